@@ -1,0 +1,221 @@
+#include "basictools/Log.h"
+
+#include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+
+#include "platform/Console.h"
+#include "platform/ThreadNames.h"
+
+namespace {
+
+const char* const kLevelNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
+
+int64_t NowTicks()
+{
+    // 100 ns ticks since 1970
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
+void PadRight(std::string& out, std::string_view value, size_t width)
+{
+    out.append(value);
+    if (value.size() < width)
+        out.append(width - value.size(), ' ');
+}
+
+} // namespace
+
+BASICTOOLS_COPY_BEGIN
+
+CLog::CLog()
+{
+    mSavedCoutBuffer = std::cout.rdbuf();
+    std::cout.clear();
+    mStartTime = NowTicks();
+}
+
+CLog::~CLog()
+{
+    {
+        std::lock_guard<std::mutex> out(mOutputLock);
+        // Give stdout its own buffer back before the file goes away.
+        std::cout.rdbuf(mSavedCoutBuffer);
+        if (mConsoleAttached != 0)
+        {
+            Korvane::Platform::ReleaseConsole();
+            mConsoleAttached = 0;
+        }
+        CloseOutputFileLocked();
+    }
+}
+
+void CLog::CloseOutputFileLocked()
+{
+    // stdout must never stay bound to a buffer that is about to be closed
+    if (std::cout.rdbuf() == mOutputStream.rdbuf())
+        std::cout.rdbuf(mSavedCoutBuffer);
+    if (mOutputStream.is_open())
+        mOutputStream.close();
+    mOutputRedirected.store(false);
+}
+
+int64_t CLog::ElapsedMs() const
+{
+    return (NowTicks() - mStartTime) / 10000;
+}
+
+const char* CLog::GetLevelName(int32_t level)
+{
+    if (level < 0 || level > 6)
+        return "";
+    return kLevelNames[level];
+}
+
+bool CLog::IsEnabled(std::string_view category, int32_t level)
+{
+    if (!mLogInRelease.load(std::memory_order_relaxed) && !mOutputRedirected.load(std::memory_order_relaxed))
+        return false;
+    {
+        std::shared_lock<std::shared_mutex> read(mTableLock);
+        auto it = mCategories.find(category);
+        if (it != mCategories.end())
+            return level >= it->second;
+    }
+    std::unique_lock<std::shared_mutex> write(mTableLock);
+    auto [it, inserted] = mCategories.try_emplace(std::string(category), mDebugAllFlag.load() ? 0 : 3);
+    return level >= it->second;
+}
+
+int32_t CLog::GetCategoryLevel(std::string_view category) const
+{
+    std::shared_lock<std::shared_mutex> read(mTableLock);
+    auto it = mCategories.find(category);
+    return it == mCategories.end() ? -1 : it->second;
+}
+
+bool CLog::HasCategory(std::string_view category) const
+{
+    return GetCategoryLevel(category) >= 0;
+}
+
+std::string CLog::FormatLine(std::string_view category, int32_t level, std::string_view message) const
+{
+    std::string line;
+    line.reserve(48 + category.size() + message.size());
+    line += "| ";
+    PadRight(line, std::to_string(ElapsedMs()), 9);
+    line += " | T";
+    PadRight(line, std::to_string(Korvane::Platform::CurrentThreadId()), 5);
+    line += " | ";
+    PadRight(line, category, mCategoryWidth);
+    line += " | ";
+    PadRight(line, GetLevelName(level), 7);
+    line += " | ";
+    line += message;
+    line += '\n';
+    return line;
+}
+
+std::string CLog::FormatCsvLine(std::string_view category, int32_t level, std::string_view message) const
+{
+    std::string line = std::to_string(ElapsedMs());
+    line += ',';
+    line += std::to_string(Korvane::Platform::CurrentThreadId());
+    line += ',';
+    line += category;
+    line += ',';
+    line += GetLevelName(level);
+    line += ",\"";
+    for (char c : message)
+    {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += "\"\n";
+    return line;
+}
+
+void CLog::Write(std::string_view category, int32_t level, const std::ostringstream& message)
+{
+    Write(category, level, std::string_view(message.str()));
+}
+
+void CLog::Write(std::string_view category, int32_t level, std::string_view message)
+{
+    try
+    {
+        std::string line = mCsvFormat.load() ? FormatCsvLine(category, level, message)
+                                             : FormatLine(category, level, message);
+        {
+            std::lock_guard<std::mutex> out(mOutputLock);
+            if (mOutputStream.is_open() && mOutputRedirected.load())
+            {
+                std::cout << line;
+                std::cout.flush();
+            }
+            else if (mLogInRelease.load())
+            {
+                bool colours = mLogOutputColors.load();
+                if (colours)
+                {
+                    if (level == kLogWarning)
+                        std::cout << "\033[1;33m";
+                    else if (level == kLogError)
+                        std::cout << "\033[1;31m";
+                }
+                std::cout << line;
+                if (colours)
+                    std::cout << "\033[0m";
+                std::cout.flush();
+            }
+        }
+        if (Output* sink = mOutput.load())
+            sink->OnNewLine(line);
+    }
+    catch (...)
+    {
+        // writing a log line never throws
+    }
+}
+
+void CLog::SetCategoryLevel(std::string_view category, int32_t level)
+{
+    std::lock_guard<std::mutex> lock(mLogLock);
+    std::cout << "[LOG] Setting category " << category << " to level " << GetLevelName(level) << "\n";
+    std::unique_lock<std::shared_mutex> write(mTableLock);
+    mCategories[std::string(category)] = level;
+}
+
+int32_t CLog::GetLevelFromName(std::string_view name)
+{
+    for (int32_t i = 0; i < 7; ++i)
+        if (name == kLevelNames[i])
+            return i;
+    std::cout << "Log level " << name << " not existing." << "\n";
+    return kLogError;
+}
+
+const char* CLog::ShortName(const char* text, const char* set)
+{
+    if (text == nullptr)
+        return "";
+    const char* result = text;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (std::strchr(set, *p) != nullptr)
+            result = p + 1;
+    return result;
+}
+
+void CLog::ConditionFailed(const char* condition, const char* file, int line, const char* category)
+{
+    CLog::Log(category, kLogError, "Condition failed  => ", condition, "\n", "in file : ",
+              ShortName(file, "/\\"), ":", line, "\n");
+}
+
+BASICTOOLS_COPY_END

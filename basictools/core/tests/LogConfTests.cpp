@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "TestHelpers.h"
+#include "basictools/Log.h"
+#include "basictools/LogInit.h"
+#include "basictools/Resources.h"
+#include "basictools/StringTools.h"
+
+using bt_test::CoutCapture;
+using bt_test::ReadFile;
+using bt_test::ScopedEnv;
+using bt_test::SinkCollector;
+using bt_test::TempDir;
+
+class LogConfTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CLog::Destroy(); }
+    void TearDown() override
+    {
+        CLog::GetInstance().SetOutput(nullptr);
+        CLog::Destroy();
+    }
+    TempDir dir;
+    ScopedEnv desktop{"XDG_DESKTOP_DIR", nullptr};
+    ScopedEnv home{"HOME", dir.str().c_str()};
+};
+
+TEST_F(LogConfTest, ParseKeysCategoriesAndMessages)
+{
+    std::string conf = dir.Write("log.conf",
+                                 "# comment\r\n"
+                                 "// another\n"
+                                 "   \t \n"
+                                 "LogInRelease 1\n"
+                                 "LogOutputColors 0\n"
+                                 "CsvFormat 1\n"
+                                 "controller warning\n"
+                                 "controller debug\n"
+                                 "  # note\n"
+                                 "PERF_HISTO_MIN 10 %\n"
+                                 "PERF_LOGGER 1\n"
+                                 "OutputFile C:/My Logs/x.txt\n"
+                                 "DebugAllFlag 1\n"
+                                 "midi error\n");
+    CoutCapture cap;
+    CLog::Conf c = CLog::ParseConfFile(conf);
+    EXPECT_TRUE(c.logInRelease);
+    EXPECT_FALSE(c.logOutputColors);
+    EXPECT_TRUE(c.csvFormat);
+    EXPECT_TRUE(c.debugAllFlag);
+    EXPECT_TRUE(c.outputFile.empty());
+    EXPECT_EQ(c.categories.at("controller"), kLogWarning); // first line wins
+    EXPECT_EQ(c.categories.at("#"), kLogError);
+    EXPECT_EQ(c.categories.at("midi"), kLogDebug);
+    EXPECT_EQ(c.categories.count("PERF_LOGGER"), 0u);
+    EXPECT_EQ(cap.str(), "## LogInRelease : 1\n"
+                         "## LogOutputColors : 0\n"
+                         "## CsvFormat : 1\n"
+                         "Log level note not existing.\n"
+                         "## WARNING : this line is ignored as not well-formed OutputFile C:/My Logs/x.txt\n"
+                         "## DebugAllFlag : 1\n");
+}
+
+TEST_F(LogConfTest, RotateAndExtendedInteraction)
+{
+    struct Case { std::string text; bool extended; int rotate; };
+    const Case cases[] = {
+        {"LogRotate 2\nExtendedFilename 1\n", false, 2},
+        {"ExtendedFilename 0\nLogRotate 0\n", false, 0},
+        {"ExtendedFilename 1\n", true, 0},
+        {"DebugAllFlag abc\nLogRotate x\n", true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CoutCapture cap;
+        CLog::Conf conf = CLog::ParseConfFile(dir.Write("r.conf", c.text));
+        EXPECT_EQ(conf.extendedFilename, c.extended) << c.text;
+        EXPECT_EQ(conf.logRotate, c.rotate) << c.text;
+        EXPECT_FALSE(conf.debugAllFlag);
+    }
+}
+
+TEST_F(LogConfTest, LongLinesDoNotStopTheReader)
+{
+    std::string longLine(600, 'x');
+    CoutCapture cap;
+    CLog::Conf c = CLog::ParseConfFile(dir.Write("l.conf", "a " + longLine + "\nLogInRelease 1\n"));
+    EXPECT_TRUE(c.logInRelease);
+}
+
+TEST_F(LogConfTest, MacrosAndDesktopFallback)
+{
+    std::string p = "${CONF_DIR}/out.txt";
+    EXPECT_TRUE(CLog::ExpandPathMacros(p, "\\conf\\dir"));
+    EXPECT_EQ(p, "\\conf\\dir/out.txt");
+    std::string u = "${USER_DIR}/a.log";
+    EXPECT_TRUE(CLog::ExpandPathMacros(u, ""));
+    EXPECT_EQ(u, dir.str() + "/a.log");
+    std::string bad = "${NOPE}/a.log";
+    EXPECT_FALSE(CLog::ExpandPathMacros(bad, ""));
+    EXPECT_EQ(bad, "${NOPE}/a.log");
+    std::string none = "plain";
+    EXPECT_TRUE(CLog::ExpandPathMacros(none, ""));
+    std::string two = "${CONF_DIR}${CONF_DIR}";
+    EXPECT_TRUE(CLog::ExpandPathMacros(two, "X"));
+    EXPECT_EQ(two, "X${CONF_DIR}");
+
+    CoutCapture cap;
+    CLog::Conf c = CLog::ParseConfFile(dir.Write("d.conf", "OutputFile log.txt\n"));
+    EXPECT_EQ(c.outputFile, dir.str() + "/Desktop/log.txt");
+    CLog::Conf c2 = CLog::ParseConfFile(dir.Write("sub/e.conf", "OutputFile ${CONF_DIR}/out.txt\n"));
+    EXPECT_EQ(c2.outputFile, Korvane::GetDirectory(dir.str() + "/sub/e.conf") + "/out.txt");
+}
+
+TEST_F(LogConfTest, RealConfWritesIntoOutputFileOnly)
+{
+    std::string conf = dir.Write("log.conf", "OutputFile ${CONF_DIR}/out.txt\nExtendedFilename 0\ncontroller info\n");
+    SinkCollector sink;
+    CLog& log = CLog::GetInstance();
+    log.SetOutput(&sink);
+    std::string console;
+    {
+        CoutCapture cap;
+        {
+            std::lock_guard<std::mutex> lock(log.GetLock());
+            log.LoadConf(conf, "", true);
+        }
+        EXPECT_TRUE(log.IsOutputRedirected());
+        Korvane::LogInfo("controller", "to the file");
+        Korvane::LogWarning("controller", "warned");
+        CLog::Destroy(); // gives stdout its buffer back and closes the file
+        console = cap.str();
+    }
+    std::string file = ReadFile(dir.str() + "/out.txt");
+    EXPECT_EQ(file.rfind("#### Stdout redirected to file ", 0), 0u) << file;
+    EXPECT_NE(file.find("| controller  | info    | to the file\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find('\033'), std::string::npos);
+    EXPECT_NE(console.find("#### Redirect stdout to file "), std::string::npos);
+    EXPECT_EQ(console.find("to the file"), std::string::npos);
+    EXPECT_EQ(sink.lines, 2);
+}
+
+TEST_F(LogConfTest, MissingAndEmptyConf)
+{
+    CLog& log = CLog::GetInstance();
+    CoutCapture cap;
+    log.LoadConf("", "", true);
+    log.LoadConf(dir.str() + "/absent.conf", "", true);
+    log.LoadConf(dir.str() + "/absent.conf", "", false);
+    EXPECT_EQ(cap.str(), "#### Log conf file empty.\nConf file " + dir.str() + "/absent.conf not found.\n");
+    EXPECT_FALSE(log.IsLoggingOn());
+}
+
+TEST_F(LogConfTest, RotationCyclesThroughFiles)
+{
+    std::string conf = dir.Write("rot.conf", "LogRotate 3\nOutputFile " + dir.str() + "/a.log\n");
+    const char* expected[] = {"0", "1", "2", "0"};
+    for (const char* e : expected)
+    {
+        CLog::Destroy();
+        CLog& log = CLog::GetInstance();
+        CoutCapture cap;
+        log.LoadConf(conf, "", true);
+        EXPECT_EQ(ReadFile(dir.str() + "/a_N.log"), e);
+        EXPECT_TRUE(std::filesystem::exists(dir.path / (std::string("a_") + e + ".log")));
+        CLog::Destroy();
+    }
+}
+
+TEST_F(LogConfTest, ExtendedNameCarriesStartTime)
+{
+    std::string conf = dir.Write("x.conf", "OutputFile " + dir.str() + "/app.log\n");
+    CoutCapture cap;
+    CLog& log = CLog::GetInstance();
+    log.LoadConf(conf, "", true);
+    bool found = false;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+        if (std::regex_match(e.path().filename().string(),
+                             std::regex(R"(app\.log_\d{4}_[A-Z][a-z]{2}_\d{2}_\d{2}-\d{2}-\d{2})")))
+            found = true;
+    EXPECT_TRUE(found);
+    CLog::Destroy();
+}
+
+// Reconfiguring to a file that cannot be created, or releasing the logger,
+// must leave std::cout on a live buffer.
+TEST_F(LogConfTest, ReconfigureNeverLeavesStdoutOnClosedFile)
+{
+    std::string good = dir.Write("g.conf", "ExtendedFilename 0\nOutputFile " + dir.str() + "/first.txt\n");
+    std::string bad = dir.Write("b.conf", "LogInRelease 1\nOutputFile " + dir.str() + "/no/such/dir/x.txt\n");
+    CoutCapture cap;
+    std::streambuf* before = std::cout.rdbuf();
+    CLog& log = CLog::GetInstance();
+    log.LoadConf(good, "", true);
+    EXPECT_NE(std::cout.rdbuf(), before);
+    log.LoadConf(bad, "", true);
+    EXPECT_EQ(std::cout.rdbuf(), before);
+    std::cout << "still alive\n";
+    EXPECT_TRUE(std::cout.good());
+    EXPECT_FALSE(log.IsOutputRedirected());
+    log.LoadConf(good, "", true);
+    CLog::Destroy();
+    EXPECT_EQ(std::cout.rdbuf(), before);
+    std::cout << "after release\n";
+    EXPECT_TRUE(std::cout.good());
+    EXPECT_NE(cap.str().find("after release"), std::string::npos);
+}
+
+TEST_F(LogConfTest, OverrideReplacesOutputName)
+{
+    std::string conf = dir.Write("o.conf", "LogInRelease 1\nExtendedFilename 0\n");
+    CoutCapture cap;
+    CLog& log = CLog::GetInstance();
+    log.LoadConf(conf, dir.str() + "/override.txt", true);
+    EXPECT_TRUE(log.IsOutputRedirected());
+    Korvane::LogWarning("user", "hello");
+    CLog::Destroy();
+    EXPECT_NE(ReadFile(dir.str() + "/override.txt").find("| user        | warning | hello"), std::string::npos);
+}
+
+class LogInitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CLog::Destroy();
+        Korvane::Resources::Destroy();
+    }
+    void TearDown() override
+    {
+        CLog::Destroy();
+        Korvane::Resources::Destroy();
+    }
+    TempDir dir;
+    ScopedEnv pd{"KORVANE_PROGRAMDATA", (dir.str() + "/pd").c_str()};
+};
+
+TEST_F(LogInitTest, FirstInstanceAppliesConfAndLastReleases)
+{
+    dir.Write("res/log.conf", "LogInRelease 1\nOutputFile " + dir.str() + "/run.txt\nExtendedFilename 0\n");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(dir.str() + "/res");
+    CoutCapture cap;
+    EXPECT_TRUE(Korvane::InitLogOnce());
+    EXPECT_TRUE(CLog::GetInstance().IsOutputRedirected());
+    EXPECT_FALSE(Korvane::InitLogOnce());
+    Korvane::ReleaseLog();
+    EXPECT_TRUE(CLog::Exists());
+    Korvane::ReleaseLog();
+    EXPECT_FALSE(CLog::Exists());
+    std::filesystem::remove(dir.path / "run.txt");
+    EXPECT_TRUE(Korvane::InitLogOnce());
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "run.txt"));
+    Korvane::ReleaseLog();
+}
+
+TEST_F(LogInitTest, ConfInWorkingFolderIsNotLoaded)
+{
+    dir.Write("cwd/log.conf", "LogInRelease 1\nOutputFile planted.txt\nExtendedFilename 0\n");
+    bt_test::ScopedCwd cwd(dir.path / "cwd");
+    CoutCapture cap;
+    EXPECT_TRUE(Korvane::InitLogOnce());
+    EXPECT_FALSE(CLog::GetInstance().IsLoggingOn());
+    Korvane::ReleaseLog();
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "cwd" / "planted.txt"));
+}

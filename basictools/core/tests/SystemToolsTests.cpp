@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "basictools/StringTools.h"
+#include "basictools/SystemTools.h"
+#include "platform/ThreadNames.h"
+
+using namespace Korvane;
+
+TEST(SystemToolsTest, ModuleAndHostPaths)
+{
+    const std::string module = GetDyLibFullPath();
+    const std::string host = GetHostFullPath();
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(module, host); // statically linked into the test executable
+    EXPECT_EQ(module.front(), '/');
+    EXPECT_NE(module.find("basictools_core_tests"), std::string::npos);
+    EXPECT_FALSE(IsRunningInJuceKorvaneLibTests());
+    EXPECT_FALSE(IsRunningInWrapperLibTests());
+}
+
+TEST(SystemToolsTest, FileVersionIsUnavailable)
+{
+    std::string out = "keep";
+    EXPECT_FALSE(GetFileVersion(GetHostFullPath(), out));
+    EXPECT_EQ(out, "keep");
+}
+
+TEST(SystemToolsTest, SharedLibraryLoadsAndReportsErrors)
+{
+    SharedLibrary missing;
+    EXPECT_FALSE(missing.LoadLib("/nonexistent/folder/nothing.dll"));
+    EXPECT_FALSE(missing.IsLoaded());
+    ASSERT_FALSE(missing.GetLastError().empty());
+    EXPECT_EQ(missing.GetLastError().back(), '\n');
+
+    SharedLibrary libm;
+    ASSERT_TRUE(libm.LoadLib("libm.so.6")) << libm.GetLastError();
+    EXPECT_TRUE(libm.GetLastError().empty());
+    EXPECT_NE(libm.GetSymbol("cos"), nullptr);
+    libm.FreeLib();
+    EXPECT_FALSE(libm.IsLoaded());
+    libm.FreeLib();
+}
+
+TEST(SystemToolsTest, ThreadNames)
+{
+    std::string name;
+    std::thread t([&name] {
+        SetCurrentThreadName("PerfLogger");
+        name = Platform::GetCurrentThreadName();
+    });
+    t.join();
+    EXPECT_EQ(name, "PerfLogger");
+    std::thread bad([] { EXPECT_THROW(SetCurrentThreadName("\xff\xfe"), std::range_error); });
+    bad.join();
+}

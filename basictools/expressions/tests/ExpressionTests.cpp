@@ -1,0 +1,234 @@
+#include "basictools/ArithmeticExpression.h"
+#include "basictools/StlUtils.h"
+#include "basictools/XmlBoolAttribute.h"
+
+#include "basictools/CException.h"
+#include "basictools/Features.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Korvane;
+
+namespace {
+
+std::string ErrorText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const CException& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+const ArithmeticExpression::HashValues kValues{{"w", 10.0}, {"x", 0.5}, {"n", 3.0}, {"a.b", 4.0}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Evaluation
+// ---------------------------------------------------------------------------
+struct EvalCase {
+    const char* expression;
+    double expected;
+};
+
+class Evaluate : public ::testing::TestWithParam<EvalCase> {};
+
+TEST_P(Evaluate, Value)
+{
+    const EvalCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(ArithmeticExpression::Evaluate(c.expression, kValues), c.expected) << c.expression;
+    const ArithmeticExpression::OrderedValues ordered(kValues.begin(), kValues.end());
+    EXPECT_DOUBLE_EQ(ArithmeticExpression::Evaluate(c.expression, ordered), c.expected) << c.expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, Evaluate,
+    ::testing::Values(EvalCase{"1 + 2 * 3", 7}, EvalCase{"(1 + 2) * 3", 9}, EvalCase{"2 * 3 ^ 2", 36},
+                      EvalCase{"-2 ^ 2", 4}, EvalCase{"7 \\ 2", 3}, EvalCase{"-7 \\ 2", -4}, EvalCase{"7 % 4", 3},
+                      EvalCase{"3 M 5", 5}, EvalCase{"3 m 5", 3}, EvalCase{"10 - 2 - 3", 5},
+                      EvalCase{"1 < 2 and 2 ge 2", 1}, EvalCase{"!0", 1}, EvalCase{"!(2)", 0},
+                      EvalCase{"1 == 1.0", 1}, EvalCase{"1 eq 2", 0}, EvalCase{"1 ne 2", 1},
+                      EvalCase{"1 != 1", 0}, EvalCase{"1 < 2 < 3", 1}, EvalCase{"3 > 2 > 1", 0},
+                      EvalCase{"2 <= 2", 1}, EvalCase{"2 lt 2", 0}, EvalCase{"2 le 2", 1}, EvalCase{"3 gt 2", 1},
+                      EvalCase{"0 || 0", 0}, EvalCase{"0 or 2", 1}, EvalCase{"1 && 0", 0}, EvalCase{"1 a n d 1", 1},
+                      EvalCase{"count(a,b,c)", 3}, EvalCase{"count()", 0}, EvalCase{"count(x)", 1},
+                      EvalCase{"${w} * 2", 20}, EvalCase{"w*2", 20}, EvalCase{"1 2", 12}, EvalCase{"1 2.5", 12.5},
+                      EvalCase{".5", 0.5}, EvalCase{"+-3", -3}, EvalCase{"n ge 3 && x", 1},
+                      EvalCase{"a.b + 1", 5}, EvalCase{"  w  ", 10}));
+
+TEST(EvaluateFeature, LooksUpEnabledSetAndRecordsName)
+{
+    SetEnabledFeatures({"X"});
+    EXPECT_EQ(ArithmeticExpression::Evaluate("feature(X)", kValues), 1.0);
+    EXPECT_EQ(ArithmeticExpression::Evaluate("feature( X )", kValues), 0.0);
+    EXPECT_EQ(ArithmeticExpression::Evaluate("feature(X) && n ge 3", kValues), 1.0);
+    EXPECT_TRUE(IsInStringPool("X"));
+    EXPECT_TRUE(IsInStringPool(" X "));
+    SetEnabledFeatures({});
+}
+
+struct ErrorCase {
+    const char* expression;
+    const char* message;
+    int caret;
+};
+
+class EvaluateError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(EvaluateError, MessageExpressionAndCaret)
+{
+    const ErrorCase& c = GetParam();
+    const std::string text = ErrorText([&] { ArithmeticExpression::Evaluate(c.expression, kValues); });
+    const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
+                                 std::string(static_cast<std::size_t>(c.caret), ' ') + "^\n(";
+    EXPECT_TRUE(StartsWith(text, expected)) << text << "\nexpected:\n" << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, EvaluateError,
+    ::testing::Values(ErrorCase{"1 +", "Unexpected end", 3}, ErrorCase{"(1 + 2", "Mismatched parentheses", 6},
+                      ErrorCase{"1 = 2", "Unknown operator '= ', did you mean '==' ?", 4},
+                      ErrorCase{"1 lx 2", "Unknown operator 'lx', did you mean 'lt' or 'le' ?", 3},
+                      ErrorCase{"1 gz 2", "Unknown operator 'gz', did you mean 'gt' or 'ge' ?", 3},
+                      ErrorCase{"1 ) 2", "Unknown character or missing operator", 2},
+                      ErrorCase{"1 + )", "Missing operand", 4},
+                      ErrorCase{"1e3", "Unknown operator 'e', did you mean 'eq' ?", 2},
+                      ErrorCase{"1 | 2", "Unknown operator '| ', did you mean '||' ?", 4},
+                      ErrorCase{"1 an 2", "Unknown operator 'an ', did you mean 'and' ?", 5},
+                      ErrorCase{"count (a)", "Unknown constant: count", 0},
+                      ErrorCase{"2 * zz", "Unknown constant: zz", 4},
+                      ErrorCase{"count(a", "Mismatched parentheses for count().", 0}));
+
+TEST(EvaluateError, DeepNestingFailsWithError)
+{
+    const std::string parens = std::string(100000, '(') + "1" + std::string(100000, ')');
+    EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(parens, kValues); }),
+                           "Expression nested too deeply in expression:"));
+    const std::string minus = std::string(100000, '-') + "1";
+    EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(minus, kValues); }),
+                           "Expression nested too deeply in expression:"));
+    const std::string fine = std::string(100, '(') + "1" + std::string(100, ')');
+    EXPECT_EQ(ArithmeticExpression::Evaluate(fine, kValues), 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Constant substitution
+// ---------------------------------------------------------------------------
+TEST(ConstantReferences, Resolves)
+{
+    using namespace stlutils;
+    EXPECT_EQ(ReplaceConstantReferences("a${X}b", {{"X", "1"}}), "a1b");
+    EXPECT_EQ(ReplaceConstantReferences("${A${B}}", {{"B", "x"}, {"Ax", "5"}}), "5");
+    EXPECT_EQ(ReplaceConstantReferences("plain", {}), "plain");
+    // inserted values are not scanned again
+    EXPECT_EQ(ReplaceConstantReferences("${X}${X}", {{"X", "${X}"}}), "${X}${X}");
+    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceConstantReferences("${Y}", {}); }),
+                           "In string \"${Y}\", constant not found: Y("));
+    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceConstantReferences("${X", {{"X", "1"}}); }),
+                           "Brackets mismatch in string: ${X("));
+}
+
+TEST(ConstantReferences, NestedKeepsUnknown)
+{
+    using namespace stlutils;
+    EXPECT_EQ(ReplaceNestedConstantReferences("${Y}-${X}", {{"X", "1"}}), "${Y}-1");
+    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceNestedConstantReferences("a${", {}); }),
+                           "Brackets mismatch in string: a${("));
+}
+
+TEST(ConstantReferences, DeepNestingDoesNotRecurse)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "${";
+    EXPECT_TRUE(StartsWith(ErrorText([&] { stlutils::ReplaceConstantReferences(deep, {}); }),
+                           "Brackets mismatch in string: "));
+}
+
+TEST(ReplaceConstants, WholeAndPartial)
+{
+    using namespace stlutils;
+    const StringConstants c{{"A", "1"}, {"AB", "2"}};
+    EXPECT_EQ(ReplaceConstants("AB", c), "2");
+    EXPECT_EQ(ReplaceConstants("AB+1", c), "1B+1");
+    // later names act on the result of earlier replacements
+    EXPECT_EQ(ReplaceConstants("xA", {{"A", "B"}, {"xB", "done"}}), "done");
+    EXPECT_EQ(ReplaceConstants("Q", {{"P", "Q"}, {"Q", "R"}}), "R");
+    // a result that is itself a name gives that constant's value
+    EXPECT_EQ(ReplaceConstants("zA", {{"A", "B"}, {"zB", "C"}}), "C");
+    EXPECT_EQ(ReplaceConstants("yA", {{"A", "B"}, {"C", "x"}, {"yB", "C"}}), "x");
+    EXPECT_EQ(ReplaceConstants("PP", {{"P", "Q"}, {"QQ", "ok"}}), "ok");
+    EXPECT_EQ(ReplaceConstants("text", {{"", "boom"}}), "text");
+}
+
+TEST(Join, Ranges)
+{
+    const std::vector<std::string> v{"a", "b", "c"};
+    EXPECT_EQ(stlutils::join(", ", v.begin(), v.end()), "a, b, c");
+    EXPECT_EQ(stlutils::join(", ", v.begin(), v.begin()), "");
+    const std::set<std::string> s{"y", "x"};
+    EXPECT_EQ(stlutils::join("-", s.begin(), s.end()), "x-y");
+    try {
+        stlutils::join(",", v.end(), v.begin());
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "stlutils::join : end must be reachable from begin");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Boolean attributes with named values
+// ---------------------------------------------------------------------------
+TEST(XmlBoolAttribute, NamedValuesAreRounded)
+{
+    auto doc = ParseXmlString("<n a=\"${X}\" b=\"X\" c=\"true\" d=\"maybe\"/>", false);
+    const XmlNode* n = doc->mRoot;
+    XmlTools::HashValues values{{"X", 0.6}};
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values));
+    values["X"] = 0.4;
+    EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
+    values["X"] = -0.4;
+    EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
+    values["X"] = 1.5;
+    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values); }),
+                           "Invalid argument for attribute a in node n: required one of 0, false, 1, true instead "
+                           "of : 2("));
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values));
+    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values); }),
+                           "Invalid argument for attribute d in node n:"));
+    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(nullptr, "n", values); }),
+                           "Attribute empty for node n("));
+    const XmlTools::OrderedValues ordered{{"X", 1.0}};
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered));
+}
+
+TEST(XmlBoolAttribute, ConstantsThenNamedValues)
+{
+    auto doc = ParseXmlString("<n a=\"${C}\" b=\"C\" c=\"1\" d=\"${Z}\"/>", false);
+    const XmlNode* n = doc->mRoot;
+    const XmlTools::HashValues values{{"V", 1.0}};
+    const stlutils::StringConstants constants{{"C", "V"}, {"1", "0"}};
+    // nested references: ${C} -> V, then V is a named value
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values, constants, true));
+    // plain replacement: C -> V
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values, constants, false));
+    // "1" is read before any substitution
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values, constants, false));
+    // an unknown nested reference stays as written and fails the strict rule
+    EXPECT_TRUE(StartsWith(
+        ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values, constants, true); }),
+        "Invalid argument for attribute d in node n: required one of 0, false, 1, true instead of : ${Z}("));
+}

@@ -1,0 +1,95 @@
+// One engine parameter: its value mapping, its name and its value, cached
+// both as the normalized value the host exchanges and as the plain value the
+// DSP code works with. Conversions between the two forms are lazy: a set
+// stores one form and marks it newer, and the other form is computed the
+// first time it is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "MappingTools/MappingTools.h"
+
+namespace Korvane::dsp {
+
+class ModuleParam {
+public:
+    // Parameter kinds. 1..16 are mapped kinds: the value is the mapping type
+    // handed to MakePotardMapping.
+    static constexpr std::uint32_t kRaw = 0;
+    static constexpr std::uint32_t kStepped = 18;
+
+    // Which of the two cached values is newer.
+    enum State : std::int32_t {
+        kBothValid = 0,
+        kNormalizedNewer = 1,
+        kPlainNewer = 2,
+    };
+
+    // Raw parameter: plain value == normalized value, range [0, 1].
+    explicit ModuleParam(std::string_view name);
+    // Stepped parameter: `count` values start, start + step, ...
+    ModuleParam(std::string_view name, std::uint32_t count, float start, float step);
+    // Mapped parameter over [min, max] with a mapping type (0..16) and its curve.
+    // Throws Korvane::CException for a type above 16.
+    ModuleParam(std::string_view name, std::uint32_t kind, float min, float max, float curve);
+
+    ModuleParam(const ModuleParam& other);
+    ModuleParam(ModuleParam&& other) noexcept;
+    ModuleParam& operator=(const ModuleParam& other);
+    ModuleParam& operator=(ModuleParam&& other) noexcept;
+    ~ModuleParam() = default;
+
+    // Normalized value; converts from the plain value (and caches) when that is newer.
+    float GetNormalizedValue() noexcept;
+    // Plain value; converts from the normalized value (and caches) when that is newer.
+    float GetPlainValue() noexcept;
+    // Converts a normalized value to a plain value without touching the record.
+    float NormalizedToValue(float normalized) const noexcept;
+    void SetNormalizedValue(float value) noexcept
+    {
+        normalizedValue = value;
+        state = kNormalizedNewer;
+    }
+    void SetPlainValue(float value) noexcept
+    {
+        plainValue = value;
+        state = kPlainNewer;
+    }
+
+    // Brings plainValue up to date when the normalized value is newer, without
+    // changing `state` (used by the change-detecting plain setters, whose
+    // store follows at once).
+    void RefreshPlainForCompare() noexcept
+    {
+        if (state == kNormalizedNewer)
+            plainValue = NormalizedToValue(normalizedValue);
+    }
+
+    bool IsStepped() const noexcept { return kind == kStepped; }
+
+    // --- fields, in this order ---
+    MappingTools::MappingHolder mapping;
+    std::string name;
+    std::uint32_t kind = kRaw;
+    float stepCount = 2.0f;
+    float step = 1.0f;
+    float low = 0.0f;
+    float high = 1.0f;
+    float normalizedValue = 0.0f;
+    float plainValue = 0.0f;
+    std::int32_t state = kBothValid;
+
+private:
+    void CopyValueFields(const ModuleParam& other) noexcept;
+};
+
+// True when a and b differ; an unordered comparison (NaN on either side)
+// counts as equal, so a NaN never raises a changed flag.
+inline bool ValueDiffers(float a, float b) noexcept
+{
+    return a < b || a > b;
+}
+
+}  // namespace Korvane::dsp

@@ -1,0 +1,172 @@
+// Smoothers turn a stepwise control value into a gliding one so that gains,
+// mixes and filter settings do not click. Each can be ticked one value at a
+// time (Next) or fill a whole block (ProcessBlock, count a positive multiple
+// of 4); both give the same sequence.
+#pragma once
+
+#include <cstdint>
+
+namespace Korvane::dsp {
+
+template <class T>
+class Smoother {
+public:
+    virtual ~Smoother() = default;
+    virtual float Next() = 0;
+    virtual void SetTarget(float value) { target = value; }
+    virtual void SetCurrentAndTarget(float currentValue, float targetValue)
+    {
+        target = targetValue;
+        current = currentValue;
+    }
+    virtual void ResetTo(float value)
+    {
+        target = value;
+        current = value;
+    }
+    virtual void UpdateCoefficients() = 0;
+
+    T target = 0;
+    T current = 0;
+};
+
+// One-pole glide: covers all but e^-5 of the distance in `time` seconds, and
+// snaps onto the target once a step falls below a threshold relative to it,
+// so that the glide ends exactly on the target.
+class SmootherLPF : public Smoother<double> {
+public:
+    explicit SmootherLPF(double timeSeconds = 0.0) : time(timeSeconds) {}
+
+    float Next() override;
+    void SetTarget(float value) override;
+    // e = exp(-5 * ticksPerUpdate / (sampleRate * time)); coef = 1 - e.
+    void UpdateCoefficients() override;
+    void ProcessBlock(float* out, std::uint32_t count);
+
+    double time;
+    std::uint32_t ticksPerUpdate = 1;
+    double sampleRate = 0.0;
+    double coef = 0.0;
+    double invCoef = 0.0;
+    double decay4 = 0.0;
+    double snapThreshold = 1e-12;
+
+protected:
+    // Closed-form glide from `current` towards `goal` (no ramp).
+    void GlideBlock(float* out, std::uint32_t count, double goal);
+};
+
+// A linear ramp of rampSteps ticks towards the target, followed by the
+// one-pole glide of SmootherLPF towards the ramp's present value.
+class SmootherInterpLPF : public SmootherLPF {
+public:
+    explicit SmootherInterpLPF(double timeSeconds = 0.0, std::int32_t steps = 1) : SmootherLPF(timeSeconds)
+    {
+        SetRampSteps(steps);
+    }
+
+    float Next() override;
+    void SetTarget(float value) override;
+    void SetCurrentAndTarget(float currentValue, float targetValue) override;
+    void ResetTo(float value) override;
+    void ProcessBlock(float* out, std::uint32_t count);
+
+    // Sets the ramp length in ticks (at least 1) and ends any running ramp.
+    void SetRampSteps(std::int32_t steps);
+
+    std::int32_t rampSteps = 1;
+    double invRampSteps = 1.0;
+    std::int32_t rampCounter = 0;
+    double rampIncrement = 0.0;
+    double rampValue = 0.0;
+
+private:
+    bool RampRunning() const noexcept
+    {
+        return static_cast<std::uint32_t>(rampCounter) < static_cast<std::uint32_t>(rampSteps - 1);
+    }
+};
+
+// Slew-rate limiter: moves towards the target at a constant speed, crossing
+// `range` in `time` seconds.
+class SmootherSRL : public Smoother<float> {
+public:
+    explicit SmootherSRL(float timeSeconds = 0.0f, float valueRange = 1.0f) : time(timeSeconds), range(valueRange) {}
+
+    float Next() override;
+    void SetTarget(float value) override { target = value; }
+    // maxStep = range * ticksPerUpdate / (time * sampleRate)
+    void UpdateCoefficients() override;
+    void ProcessBlock(float* out, std::uint32_t count);
+
+    float time;
+    std::uint32_t ticksPerUpdate = 1;
+    float sampleRate = 0.0f;
+    float range;
+    float maxStep = 0.0f;
+};
+
+}  // namespace Korvane::dsp
+
+namespace Korvane::fw_dsp {
+
+// Linear ramp over N ticks, used inside the DSP kernels (N = 32 at 96 kHz,
+// N = 16 at 48 kHz). A new target restarts the ramp from the present value;
+// the N-th tick lands exactly on the target.
+template <class T, int Rate, int N>
+class SmootherInterp {
+public:
+    static_assert(N >= 1, "ramp of at least one tick");
+
+    virtual ~SmootherInterp() = default;
+
+    virtual T Next()
+    {
+        if (counter >= N - 1) {
+            current = target;
+        } else {
+            ++counter;
+            current += increment;
+        }
+        return current;
+    }
+
+    virtual void SetTarget(T value)
+    {
+        if (value < target || value > target) {
+            target = value;
+            counter = 0;
+            increment = (value - current) / static_cast<T>(N);
+        }
+    }
+
+    virtual void SetCurrentAndTarget(T currentValue, T targetValue)
+    {
+        if (currentValue == targetValue) {
+            counter = N;
+            target = currentValue;
+        } else {
+            target = targetValue;
+        }
+        current = currentValue;
+    }
+
+    virtual void ResetTo(T value)
+    {
+        target = value;
+        current = value;
+        counter = N;
+        increment = 0;
+    }
+
+    virtual bool IsSettled() const { return !(target < current || target > current); }
+
+    virtual void UpdateCoefficients() {}
+
+    T target = 0;
+    T current = 0;
+    std::int32_t counter = N;
+    T increment = 0;
+};
+
+}  // namespace Korvane::fw_dsp

@@ -1,0 +1,111 @@
+#pragma once
+// Rate conversion state of the host-rate resampler: the libresample
+// converters of each audio port and direction, the internal-rate input
+// buffers and the host-rate output queues. ModuleResampler runs the child
+// between the two halves.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Korvane::dsp {
+
+class HostRateConverter
+{
+public:
+    static constexpr uint32_t kMaxInputs = 2;
+    static constexpr uint32_t kMaxOutputs = 4;
+    static constexpr uint32_t kLeadSlots = 4;  // slots before the data of every input buffer
+    static constexpr float kMarkerValue = 1.23456f;
+
+    enum PortKind : uint32_t
+    {
+        kUnused = 0,
+        kControl = 1,
+        kAudio = 2,
+    };
+
+    HostRateConverter(float internalRate, uint32_t internalBlock, const std::array<uint32_t, kMaxInputs>& inputKinds,
+                      const std::array<uint32_t, kMaxInputs>& inputMarkers,
+                      const std::array<uint32_t, kMaxOutputs>& outputKinds);
+    ~HostRateConverter();
+    HostRateConverter(const HostRateConverter&) = delete;
+    HostRateConverter& operator=(const HostRateConverter&) = delete;
+
+    // Opens the converters and sizes every buffer. Allocates.
+    void Prepare(float hostRate, uint32_t hostBlock);
+    // Converters back to their primed fresh state, buffers and queues zeroed.
+    // Does not allocate.
+    void Reset() noexcept;
+    uint32_t GetLatency() const noexcept;
+
+    // Internal samples needed for n more host samples (no audio input only).
+    uint32_t SamplesNeeded(uint32_t n) noexcept;
+
+    // Converts n host samples of each input into the input buffers. A null
+    // audio input converts silence so that every audio buffer keeps the same
+    // fill; its child pointer stays null.
+    void ConvertInputs(float* const* hostInputs, uint32_t n) noexcept;
+    // Marker slot of input j at data position pos (writes slot pos - 1).
+    void WriteMarker(uint32_t j, uint32_t pos, const float* hostInput) noexcept;
+    // Drops u consumed samples from the front of every audio input buffer.
+    void ConsumeInputs(uint32_t u) noexcept;
+    // Converts the first u samples of every audio output buffer into the queues.
+    void ConvertOutputs(uint32_t u) noexcept;
+    // Inserts n zeros ahead of the queued samples when fewer than n are queued,
+    // then copies n samples to each host output and drops them from the queues.
+    void DeliverOutputs(float* const* hostOutputs, uint32_t n) noexcept;
+
+    float* InputData(uint32_t j) noexcept { return inputBuffers[j].data() + kLeadSlots; }
+    float* OutputData(uint32_t k) noexcept { return outputBuffers[k].data(); }
+
+    // Configuration and sizes.
+    std::array<uint32_t, kMaxInputs> inputKinds;
+    std::array<uint32_t, kMaxInputs> inputMarkers;
+    std::array<uint32_t, kMaxOutputs> outputKinds;
+    uint32_t audioInputCount = 0;
+    uint32_t audioOutputCount = 0;
+    float inputRatio = 1.0f;
+    float outputRatio = 1.0f;
+    float hostRate = 0.0f;
+    uint32_t hostBlock = 0;
+    float internalRate;
+    float invInternalRate;
+    uint32_t internalBlock;
+    uint32_t inputCapacity = 0;
+    uint32_t outputCapacity = 0;
+    uint32_t outputBufferCapacity = 0;  // samples the child may write into an audio output buffer
+
+    // Running state.
+    uint32_t inputFill = 0;
+    uint32_t queueFill = 0;
+
+private:
+    struct Converter
+    {
+        void* handle = nullptr;
+        double minFactor = 1.0;
+        double maxFactor = 1.0;
+        double factor = 1.0;
+        bool primePending = false;
+        bool dirty = false;                  // processed audio since it was primed
+        std::array<void*, 2> spares{};       // freshly opened handles for allocation-free resets
+    };
+
+    void OpenConverter(Converter& c, double ratio);
+    void Prime(Converter& c) noexcept;
+    void ReturnToFresh(Converter& c) noexcept;
+    void CloseAll() noexcept;
+    int FilterWidth(const Converter& c) const noexcept;
+
+    std::vector<Converter> inputConverters;
+    std::vector<Converter> outputConverters;
+    std::array<std::vector<float>, kMaxInputs> inputBuffers;
+    std::array<std::vector<float>, kMaxOutputs> outputBuffers;
+    std::vector<std::vector<float>> outputQueues;  // one per audio output, in port order
+    std::vector<float> silence;                    // host block of zeros, priming zeros
+    std::vector<float> scratch;                    // discarded output while flushing
+    std::vector<void*> retired;                    // handles replaced by a reset, closed later
+};
+
+} // namespace Korvane::dsp

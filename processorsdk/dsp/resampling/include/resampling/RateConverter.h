@@ -1,0 +1,79 @@
+#pragma once
+// Integer-factor rate converter of one audio channel: interpolates a block
+// up by L (for a child's input) and decimates a block down by L (for a
+// child's output). Both directions share the coefficients and keep their own
+// state. Two families:
+//   0: IIR cascade of second-order sections, run at the high rate;
+//   1: linear-phase FIR, polyphase upward, decimating filter downward.
+// Built off the processing thread; Interpolate/Decimate never allocate.
+
+#include <cstdint>
+#include <vector>
+
+#include <boost/align/aligned_allocator.hpp>
+
+namespace Korvane::dsp {
+
+class RateConverter
+{
+public:
+    enum Family : uint32_t
+    {
+        kIIR = 0,
+        kFIR = 1,
+    };
+
+    // factor >= 2; maxBlock: the largest block (in low-rate samples) a single
+    // call handles without splitting. Larger calls are split internally.
+    RateConverter(uint32_t factor, uint32_t family, uint32_t maxBlock);
+
+    // n low-rate samples x -> n * L high-rate samples y.
+    void Interpolate(const float* x, float* y, uint32_t n) noexcept;
+    // n * L high-rate samples u -> n low-rate samples z.
+    void Decimate(const float* u, float* z, uint32_t n) noexcept;
+    // Every filter state and history back to zero.
+    void ClearState() noexcept;
+
+    uint32_t GetFactor() const noexcept { return factor; }
+    uint32_t GetFamily() const noexcept { return family; }
+    uint32_t GetLatency() const noexcept { return latency; }
+
+private:
+    using AlignedVector = std::vector<float, boost::alignment::aligned_allocator<float, 16>>;
+
+    struct Section
+    {
+        float b, a1, a2;
+    };
+    struct State
+    {
+        float s1, s2;
+    };
+
+    void InterpolateChunk(const float* x, float* y, uint32_t n) noexcept;
+    void DecimateChunk(const float* u, float* z, uint32_t n) noexcept;
+
+    uint32_t factor;
+    uint32_t family;
+    uint32_t latency = 0;
+    uint32_t maxBlock;
+
+    // IIR
+    float gain = 0.0f;
+    float upScale = 0.0f;
+    std::vector<Section> sections;
+    std::vector<State> upState;
+    std::vector<State> downState;
+
+    // FIR
+    uint32_t taps = 0;          // N
+    uint32_t phaseLength = 0;   // Q taps per phase, rounded up to a multiple of 4
+    AlignedVector phases;       // L phases of phaseLength taps, each reversed in time
+    float upGain = 0.0f;        // L
+    AlignedVector upHistory;    // phaseLength - 1 past inputs, then the block
+    uint32_t kernelLength = 0;  // C: N rounded up to a multiple of 4
+    AlignedVector reversed;     // r[m] = h[C - 1 - m]
+    AlignedVector downHistory;  // C - 1 past inputs, then the block
+};
+
+} // namespace Korvane::dsp

@@ -1,0 +1,310 @@
+#include "resampling/HostRateConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <libresample.h>
+
+namespace Korvane::dsp {
+
+namespace {
+constexpr int kHighQuality = 1;
+constexpr int kNotLastBlock = 0;
+} // namespace
+
+HostRateConverter::HostRateConverter(float internalRate_, uint32_t internalBlock_,
+                                     const std::array<uint32_t, kMaxInputs>& inputKinds_,
+                                     const std::array<uint32_t, kMaxInputs>& inputMarkers_,
+                                     const std::array<uint32_t, kMaxOutputs>& outputKinds_)
+    : inputKinds(inputKinds_)
+    , inputMarkers(inputMarkers_)
+    , outputKinds(outputKinds_)
+    , internalRate(internalRate_)
+    , invInternalRate(1.0f / internalRate_)
+    , internalBlock(internalBlock_ < 1 ? 1 : internalBlock_)
+{
+    for (uint32_t k : inputKinds)
+        audioInputCount += k == kAudio ? 1 : 0;
+    for (uint32_t k : outputKinds)
+        audioOutputCount += k == kAudio ? 1 : 0;
+}
+
+HostRateConverter::~HostRateConverter()
+{
+    CloseAll();
+}
+
+void HostRateConverter::CloseAll() noexcept
+{
+    auto closeOne = [](void*& h) {
+        if (h != nullptr)
+            resample_close(h);
+        h = nullptr;
+    };
+    for (auto* list : {&inputConverters, &outputConverters}) {
+        for (Converter& c : *list) {
+            closeOne(c.handle);
+            for (void*& s : c.spares)
+                closeOne(s);
+        }
+    }
+    for (void*& h : retired)
+        closeOne(h);
+    retired.clear();
+}
+
+int HostRateConverter::FilterWidth(const Converter& c) const noexcept
+{
+    return c.handle != nullptr ? resample_get_filter_width(c.handle) : 0;
+}
+
+void HostRateConverter::OpenConverter(Converter& c, double ratio)
+{
+    c.handle = resample_open(kHighQuality, ratio, ratio);
+    for (void*& s : c.spares)
+        s = resample_open(kHighQuality, ratio, ratio);
+    c.minFactor = ratio;
+    c.maxFactor = ratio;
+    c.factor = std::clamp(ratio, c.minFactor, c.maxFactor);
+    c.primePending = true;
+    c.dirty = false;
+}
+
+void HostRateConverter::Prime(Converter& c) noexcept
+{
+    if (!c.primePending || c.handle == nullptr)
+        return;
+    // W zeros with no output room: afterwards every call produces output for
+    // all of its input, lagging it by W input samples.
+    const int width = resample_get_filter_width(c.handle);
+    int used = 0;
+    resample_process(c.handle, c.factor, silence.data(), width, kNotLastBlock, &used, scratch.data(), 0);
+    c.primePending = false;
+}
+
+void HostRateConverter::ReturnToFresh(Converter& c) noexcept
+{
+    if (c.handle == nullptr || !c.dirty)
+        return;  // still exactly as primed after opening: priming again would add lag
+    c.primePending = true;
+    for (void*& s : c.spares) {
+        if (s != nullptr && retired.size() < retired.capacity()) {
+            retired.push_back(c.handle);  // closed at the next Prepare, off the audio path
+            c.handle = s;
+            s = nullptr;
+            c.dirty = false;
+            return;
+        }
+    }
+    // No fresh handle left: flush the history with zeros and drain every
+    // pending output sample. The filter then holds silence, as after opening.
+    const int zeros = static_cast<int>(silence.size());
+    const int room = static_cast<int>(scratch.size());
+    int used = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        resample_process(c.handle, c.factor, silence.data(), zeros, kNotLastBlock, &used, scratch.data(), room);
+    for (int pass = 0; pass < 16; ++pass) {
+        if (resample_process(c.handle, c.factor, silence.data(), 0, kNotLastBlock, &used, scratch.data(), room) <= 0)
+            break;
+    }
+    c.primePending = false;  // the flushed history already stands for the priming zeros
+    c.dirty = false;
+}
+
+void HostRateConverter::Prepare(float rate, uint32_t block)
+{
+    CloseAll();
+    if (!(rate > 0.0f))
+        rate = internalRate;
+    if (block < 1)
+        block = 1;
+    inputRatio = internalRate / rate;
+    outputRatio = rate / internalRate;
+    hostRate = rate;
+    hostBlock = block;
+
+    inputCapacity = std::max(3 * internalBlock, static_cast<uint32_t>(inputRatio * static_cast<float>(3 * block)));
+    outputCapacity = std::max(3 * block, static_cast<uint32_t>(static_cast<float>(internalBlock) * outputRatio * 3.0f));
+    outputBufferCapacity = inputCapacity;
+
+    inputConverters.assign(audioInputCount, Converter{});
+    outputConverters.assign(audioOutputCount, Converter{});
+    for (Converter& c : inputConverters)
+        OpenConverter(c, static_cast<double>(inputRatio));
+    for (Converter& c : outputConverters)
+        OpenConverter(c, static_cast<double>(outputRatio));
+    retired.reserve(2 * (audioInputCount + audioOutputCount) * 2);
+
+    int maxWidth = 0;
+    for (auto* list : {&inputConverters, &outputConverters})
+        for (const Converter& c : *list)
+            maxWidth = std::max(maxWidth, FilterWidth(c));
+    silence.assign(std::max<std::size_t>(block, 4 * static_cast<std::size_t>(maxWidth) + 16), 0.0f);
+    const double maxFactor = std::max({1.0, static_cast<double>(inputRatio), static_cast<double>(outputRatio)});
+    scratch.assign(static_cast<std::size_t>(std::ceil(static_cast<double>(silence.size()) * maxFactor)) + 64, 0.0f);
+
+    for (uint32_t j = 0; j < kMaxInputs; ++j) {
+        const uint32_t size = (inputKinds[j] == kAudio ? inputCapacity : internalBlock) + kLeadSlots;
+        inputBuffers[j].assign(size, 0.0f);
+    }
+    outputQueues.assign(audioOutputCount, std::vector<float>(outputCapacity, 0.0f));
+    for (uint32_t k = 0; k < kMaxOutputs; ++k) {
+        // The child writes a whole internal block even into a control port.
+        const uint32_t size = outputKinds[k] == kAudio ? outputBufferCapacity : std::max(block, internalBlock);
+        outputBuffers[k].assign(size, 0.0f);
+    }
+
+    for (auto* list : {&inputConverters, &outputConverters})
+        for (Converter& c : *list)
+            Prime(c);
+    inputFill = 0;
+    queueFill = 0;
+}
+
+void HostRateConverter::Reset() noexcept
+{
+    for (auto* list : {&inputConverters, &outputConverters}) {
+        for (Converter& c : *list) {
+            ReturnToFresh(c);
+            Prime(c);
+        }
+    }
+    inputFill = 0;
+    queueFill = 0;
+    for (auto& b : inputBuffers)
+        if (b.size() > kLeadSlots)
+            std::fill(b.begin() + kLeadSlots, b.end(), 0.0f);
+    for (auto& b : outputBuffers)
+        std::fill(b.begin(), b.end(), 0.0f);
+    for (auto& q : outputQueues)
+        std::fill(q.begin(), q.end(), 0.0f);
+}
+
+uint32_t HostRateConverter::GetLatency() const noexcept
+{
+    const int wi = inputConverters.empty() ? 0 : FilterWidth(inputConverters[0]);
+    const int wo = outputConverters.empty() ? 0 : FilterWidth(outputConverters[0]);
+    if (hostRate <= 0.0f || hostBlock == 0)
+        return 0;
+    const float blockTime = static_cast<float>(internalBlock) / internalRate;
+    const float hostTime = static_cast<float>(hostBlock) / hostRate;
+    const uint32_t k = blockTime >= hostTime ? static_cast<uint32_t>(blockTime / hostTime) : 1u;
+    return hostBlock * k + static_cast<uint32_t>(static_cast<float>(wo / 2) * outputRatio) + static_cast<uint32_t>(wi / 2);
+}
+
+uint32_t HostRateConverter::SamplesNeeded(uint32_t n) noexcept
+{
+    if (outputConverters.empty())
+        return 0;
+    Converter& c = outputConverters[0];
+    const float factor = static_cast<float>(c.factor);
+    uint32_t need = static_cast<uint32_t>(std::floor((static_cast<float>(n) + 1.0f) / factor + 1.0f));
+    if (c.primePending) {
+        need += static_cast<uint32_t>(FilterWidth(c));
+        c.primePending = false;
+    }
+    return need;
+}
+
+void HostRateConverter::ConvertInputs(float* const* hostInputs, uint32_t n) noexcept
+{
+    int lastProduced = 0;
+    uint32_t audio = 0;
+    for (uint32_t j = 0; j < kMaxInputs; ++j) {
+        float* host = hostInputs[j];
+        if (inputKinds[j] == kControl) {
+            if (host != nullptr)
+                InputData(j)[0] = host[0];
+        } else if (inputKinds[j] == kAudio) {
+            Converter& c = inputConverters[audio++];
+            // A missing channel converts silence so that all audio buffers keep one fill.
+            float* source = host != nullptr ? host : silence.data();
+            const uint32_t count = host != nullptr ? n : std::min<uint32_t>(n, static_cast<uint32_t>(silence.size()));
+            int used = 0;
+            lastProduced = resample_process(c.handle, c.factor, source, static_cast<int>(count), kNotLastBlock, &used,
+                                            InputData(j) + inputFill, static_cast<int>(inputCapacity - inputFill));
+            if (lastProduced < 0)
+                lastProduced = 0;
+            c.dirty = true;
+        }
+        if (inputMarkers[j] == 1)
+            WriteMarker(j, 0, host);
+    }
+    if (audioInputCount > 0)
+        inputFill += static_cast<uint32_t>(lastProduced);
+}
+
+void HostRateConverter::WriteMarker(uint32_t j, uint32_t pos, const float* hostInput) noexcept
+{
+    // The marker is only meaningful for callers whose input buffers carry
+    // the same leading slots as ours.
+    float* slot = InputData(j) + pos - 1;
+    *slot = (hostInput != nullptr && hostInput[-1] != 0.0f) ? kMarkerValue : 0.0f;
+}
+
+void HostRateConverter::ConsumeInputs(uint32_t u) noexcept
+{
+    if (audioInputCount == 0 || u == 0)
+        return;
+    const uint32_t keep = inputFill > u ? inputFill - u : 0;
+    for (uint32_t j = 0; j < kMaxInputs; ++j) {
+        if (inputKinds[j] != kAudio)
+            continue;
+        float* data = InputData(j);
+        std::memmove(data, data + u, keep * sizeof(float));
+    }
+    inputFill = keep;
+}
+
+void HostRateConverter::ConvertOutputs(uint32_t u) noexcept
+{
+    if (u == 0)
+        return;
+    int lastProduced = 0;
+    uint32_t audio = 0;
+    for (uint32_t k = 0; k < kMaxOutputs; ++k) {
+        if (outputKinds[k] != kAudio)
+            continue;
+        Converter& c = outputConverters[audio];
+        float* queue = outputQueues[audio].data();
+        ++audio;
+        int used = 0;
+        lastProduced = resample_process(c.handle, c.factor, OutputData(k), static_cast<int>(u), kNotLastBlock, &used,
+                                        queue + queueFill, static_cast<int>(outputCapacity - queueFill));
+        if (lastProduced < 0)
+            lastProduced = 0;
+        c.dirty = true;
+    }
+    if (audioOutputCount > 0)
+        queueFill += static_cast<uint32_t>(lastProduced);
+}
+
+void HostRateConverter::DeliverOutputs(float* const* hostOutputs, uint32_t n) noexcept
+{
+    if (queueFill < n) {
+        // Not a whole block queued: put one block of silence ahead of it.
+        for (auto& q : outputQueues) {
+            std::memmove(q.data() + n, q.data(), queueFill * sizeof(float));
+            std::fill(q.begin(), q.begin() + n, 0.0f);
+        }
+        queueFill += n;
+    }
+    uint32_t audio = 0;
+    for (uint32_t k = 0; k < kMaxOutputs; ++k) {
+        float* host = hostOutputs[k];
+        if (outputKinds[k] == kControl) {
+            if (host != nullptr)
+                host[0] = OutputData(k)[0];
+        } else if (outputKinds[k] == kAudio) {
+            float* queue = outputQueues[audio++].data();
+            if (host != nullptr)
+                std::memcpy(host, queue, n * sizeof(float));
+            if (queueFill > n)
+                std::memmove(queue, queue + n, (queueFill - n) * sizeof(float));
+        }
+    }
+    queueFill -= n;
+}
+
+} // namespace Korvane::dsp

@@ -1,0 +1,375 @@
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/Module.h"
+#include "resampling/ModuleResampler.h"
+
+using namespace Korvane::dsp;
+
+namespace {
+
+// Copies input k % 2 to output k and records what each internal block saw.
+class CopyChild : public UnitModule
+{
+public:
+    static constexpr uint32_t kNumParams = 0;
+    CopyChild() : UnitModule({}, {}, 2, 4) {}
+    void Prepare(float rate, uint32_t block) override
+    {
+        preparedRate = rate;
+        preparedBlock = block;
+    }
+    void DoReset(bool) override {}
+    bool ProcessParams(ProcessContext&) override { return true; }
+    bool Process(ProcessContext& c) override
+    {
+        ++blocks;
+        frames = c.numFrames;
+        syncOffsets.push_back(c.syncOffset);
+        if (c.midiIn != nullptr)
+            for (uint32_t i = 0; i < c.midiIn->count; ++i)
+                notes.push_back({blocks, c.midiIn->events[i].message[1]});
+        for (uint32_t k = 0; k < c.numOutputs; ++k) {
+            if (c.outputs[k] == nullptr)
+                continue;
+            const float* in = c.inputs[k % 2];
+            for (uint32_t i = 0; i < c.numFrames; ++i)
+                c.outputs[k][i] = in != nullptr ? in[i] : 0.0f;
+        }
+        return true;
+    }
+
+    float preparedRate = 0.0f;
+    uint32_t preparedBlock = 0;
+    int blocks = 0;
+    uint32_t frames = 0;
+    std::vector<uint32_t> syncOffsets;
+    std::vector<std::pair<int, uint8_t>> notes;  // (block number, note)
+};
+
+using Resampler = ModuleResampler<CopyChild>;
+
+// Host channel of exactly n frames inside a larger allocation, starting at a
+// deliberately unaligned address, with guard values on both sides.
+class GuardedChannel
+{
+public:
+    static constexpr float kGuard = 12345.0f;
+    explicit GuardedChannel(uint32_t n) : n_(n), storage(n + 2 * kPad + 1, kGuard) {}
+    float* data() { return storage.data() + kPad + 1; }  // +1: not 16-byte aligned
+    bool GuardsIntact() const
+    {
+        for (uint32_t i = 0; i < kPad + 1; ++i)
+            if (storage[i] != kGuard)
+                return false;
+        for (std::size_t i = kPad + 1 + n_; i < storage.size(); ++i)
+            if (storage[i] != kGuard)
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kPad = 64;
+    uint32_t n_;
+    std::vector<float> storage;
+};
+
+struct Stream
+{
+    std::vector<float> out;  // output 0, concatenated over all calls
+};
+
+// Feeds a sine through the resampler in calls of the given frame counts
+// (cycled), using exact-size guarded host buffers.
+Stream RunSine(Resampler& r, double rate, double freq, double amp, std::size_t totalFrames,
+               const std::vector<uint32_t>& callSizes, bool* guardsOk = nullptr)
+{
+    Stream s;
+    std::size_t pos = 0;
+    std::size_t call = 0;
+    EngineMidiQueue midi;
+    bool ok = true;
+    while (pos < totalFrames) {
+        const uint32_t n = callSizes[call++ % callSizes.size()];
+        GuardedChannel in0(n), in1(n), o[4] = {GuardedChannel(n), GuardedChannel(n), GuardedChannel(n), GuardedChannel(n)};
+        for (uint32_t i = 0; i < n; ++i) {
+            in0.data()[i] = static_cast<float>(amp * std::sin(2.0 * M_PI * freq * static_cast<double>(pos + i) / rate));
+            in1.data()[i] = 0.0f;
+        }
+        float* ins[2] = {in0.data(), in1.data()};
+        float* outs[4] = {o[0].data(), o[1].data(), o[2].data(), o[3].data()};
+        ProcessContext c;
+        c.inputs = ins;
+        c.outputs = outs;
+        c.numInputs = 2;
+        c.numOutputs = 4;
+        c.numFrames = n;
+        c.midiIn = &midi;
+        r.Process(c);
+        s.out.insert(s.out.end(), o[0].data(), o[0].data() + n);
+        ok = ok && in0.GuardsIntact() && in1.GuardsIntact();
+        for (auto& g : o)
+            ok = ok && g.GuardsIntact();
+        pos += n;
+    }
+    if (guardsOk != nullptr)
+        *guardsOk = ok;
+    return s;
+}
+
+double Rms(const std::vector<float>& v, std::size_t from, std::size_t to)
+{
+    double s = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        s += static_cast<double>(v[i]) * v[i];
+    return std::sqrt(s / static_cast<double>(to - from));
+}
+
+// Frequency from the count of rising zero crossings and their span.
+double MeasuredFrequency(const std::vector<float>& v, std::size_t from, double rate)
+{
+    std::vector<double> crossings;
+    for (std::size_t i = from + 1; i < v.size(); ++i)
+        if (v[i - 1] < 0.0f && v[i] >= 0.0f)
+            crossings.push_back(static_cast<double>(i - 1) + v[i - 1] / (v[i - 1] - v[i]));
+    if (crossings.size() < 2)
+        return 0.0;
+    return rate * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+struct RateCase
+{
+    float rate;
+    uint32_t block;
+    uint32_t inWidth;
+    uint32_t outWidth;
+    uint32_t latency;
+    uint32_t inputCapacity;
+    uint32_t outputCapacity;
+};
+
+const RateCase kRates[] = {
+    {44100, 44, 28, 29, 70, 143, 132},     {48000, 48, 28, 28, 76, 144, 144},
+    {88200, 88, 43, 28, 134, 143, 264},    {96000, 96, 46, 28, 147, 144, 288},
+    {176400, 176, 76, 28, 265, 143, 528},  {192000, 192, 82, 28, 289, 144, 576},
+    {352800, 352, 142, 28, 525, 143, 1056}, {384000, 384, 154, 28, 573, 144, 1152},
+};
+
+TEST(ModuleResampler, LatencyAndSizesForEveryHostRate)
+{
+    for (const auto& c : kRates) {
+        Resampler r;
+        r.Init(c.rate, c.block);
+        EXPECT_EQ(r.GetLatency(), c.latency) << c.rate;
+        EXPECT_EQ(r.converter.inputCapacity, c.inputCapacity) << c.rate;
+        EXPECT_EQ(r.converter.outputCapacity, c.outputCapacity) << c.rate;
+        // The child always runs at 48 kHz in 16-sample blocks.
+        EXPECT_EQ(r.GetChildModule().preparedRate, 48000.0f);
+        EXPECT_EQ(r.GetChildModule().preparedBlock, 16u);
+    }
+}
+
+TEST(ModuleResampler, SineKeepsFrequencyAndLevelAtEveryHostRate)
+{
+    for (const auto& c : kRates) {
+        Resampler r;
+        r.Init(c.rate, c.block);
+        const double freq = 1000.0, amp = 0.5;
+        const std::size_t total = static_cast<std::size_t>(c.rate / 4);  // 250 ms
+        const Stream s = RunSine(r, c.rate, freq, amp, total, {c.block});
+        const std::size_t from = total / 4;
+        EXPECT_NEAR(Rms(s.out, from, total), amp / std::sqrt(2.0), 0.01) << c.rate;
+        EXPECT_NEAR(MeasuredFrequency(s.out, from, c.rate), freq, 0.5) << c.rate;
+    }
+}
+
+// At 48 kHz the output is the input low-pass filtered and delayed by the two
+// converters' filter widths (28 + 28 samples): not a copy, and never later
+// than the reported latency.
+TEST(ModuleResampler, At48kAnImpulseComesOutFilteredAndDelayed)
+{
+    Resampler r;
+    r.Init(48000.0f, 48);
+    EngineMidiQueue midi;
+    std::vector<float> in(48), out0(48), out1(48), collected;
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[4] = {out0.data(), out1.data(), out1.data(), out1.data()};
+    for (int call = 0; call < 10; ++call) {
+        std::fill(in.begin(), in.end(), 0.0f);
+        if (call == 2)
+            in[10] = 1.0f;  // host sample 106
+        ProcessContext c;
+        c.inputs = ins;
+        c.outputs = outs;
+        c.numInputs = 2;
+        c.numOutputs = 4;
+        c.numFrames = 48;
+        c.midiIn = &midi;
+        r.Process(c);
+        collected.insert(collected.end(), out0.begin(), out0.end());
+    }
+    const auto peak = std::max_element(collected.begin(), collected.end());
+    const int delay = static_cast<int>(peak - collected.begin()) - 106;
+    EXPECT_EQ(delay, 56);
+    EXPECT_LE(delay, static_cast<int>(r.GetLatency()));
+    EXPECT_LT(*peak, 0.99f);  // filtered, not copied
+    EXPECT_GT(*peak, 0.5f);
+}
+
+TEST(ModuleResampler, InternalBlocksPerCall)
+{
+    {
+        Resampler r;
+        r.Init(48000.0f, 48);
+        RunSine(r, 48000.0, 1000.0, 0.5, 48 * 100, {48});
+        EXPECT_EQ(r.GetChildModule().blocks, 300);  // exactly three per call
+        EXPECT_EQ(r.GetChildModule().frames, 16u);
+    }
+    {
+        Resampler r;
+        r.Init(44100.0f, 44);
+        RunSine(r, 44100.0, 1000.0, 0.5, 44 * 1000, {44});
+        const int blocks = r.GetChildModule().blocks;
+        // About 47.9 internal samples per call: three blocks, now and then two.
+        EXPECT_GE(blocks, 2980);
+        EXPECT_LE(blocks, 2995);
+    }
+}
+
+// Short blocks, odd frame counts and unaligned buffers: only the frames the
+// call names are read and written, and the audio stays continuous.
+TEST(ModuleResampler, ShortOddAndUnalignedBlocksStayInsideTheHostBuffers)
+{
+    struct Case
+    {
+        float rate;
+        uint32_t block;
+        std::vector<uint32_t> calls;
+    } cases[] = {
+        {48000, 48, {7}},
+        {48000, 48, {1, 13, 31, 47, 3}},
+        {44100, 44, {5, 43, 17, 2}},
+        {96000, 96, {33, 1, 95, 11}},
+        {48000, 48, {150, 49, 7}},  // longer than prepared: worked through in pieces
+        {192000, 192, {500, 3}},
+    };
+    for (const auto& c : cases) {
+        Resampler r;
+        r.Init(c.rate, c.block);
+        bool guardsOk = false;
+        const std::size_t total = static_cast<std::size_t>(c.rate / 5);
+        const Stream s = RunSine(r, c.rate, 1000.0, 0.5, total, c.calls, &guardsOk);
+        EXPECT_TRUE(guardsOk) << c.rate << " first call " << c.calls[0];
+        const std::size_t from = total / 2;
+        EXPECT_NEAR(Rms(s.out, from, s.out.size()), 0.5 / std::sqrt(2.0), 0.01) << c.rate << " " << c.calls[0];
+        EXPECT_NEAR(MeasuredFrequency(s.out, from, c.rate), 1000.0, 1.0) << c.rate << " " << c.calls[0];
+    }
+}
+
+TEST(ModuleResampler, MissingChannelsGetNothingAndNothingCrashes)
+{
+    Resampler r;
+    r.Init(48000.0f, 48);
+    std::vector<float> out0(48, 7.0f);
+    float* outs[1] = {out0.data()};
+    ProcessContext c;
+    c.inputs = nullptr;
+    c.numInputs = 0;
+    c.outputs = outs;
+    c.numOutputs = 1;
+    c.numFrames = 48;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(r.Process(c));
+    for (float v : out0)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_GT(r.GetChildModule().blocks, 0);  // silence still drives the child
+}
+
+TEST(ModuleResampler, ResetReturnsToTheFreshState)
+{
+    Resampler fresh;
+    fresh.Init(44100.0f, 44);
+    const Stream expected = RunSine(fresh, 44100.0, 700.0, 0.5, 4400, {44});
+    Resampler r;
+    r.Init(44100.0f, 44);
+    for (int resets = 0; resets < 2; ++resets) {
+        RunSine(r, 44100.0, 3000.0, 0.8, 2000, {44});
+        r.Reset(true);
+        const Stream again = RunSine(r, 44100.0, 700.0, 0.5, 4400, {44});
+        ASSERT_EQ(again.out.size(), expected.out.size());
+        for (std::size_t i = 0; i < again.out.size(); ++i)
+            ASSERT_EQ(again.out[i], expected.out[i]) << "reset " << resets << " sample " << i;
+    }
+    // Further resets flush the converters instead: still silence in, silence out.
+    for (int resets = 0; resets < 3; ++resets) {
+        RunSine(r, 44100.0, 3000.0, 0.8, 2000, {44});
+        r.Reset(true);
+    }
+    const Stream silent = RunSine(r, 44100.0, 700.0, 0.0, 2200, {44});
+    for (float v : silent.out)
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST(ModuleResampler, MidiOfABlocklessCallReachesTheNextCallFirst)
+{
+    Resampler r;
+    r.Init(48000.0f, 48);
+    std::vector<float> in(48, 0.0f), out(48);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[4] = {out.data(), out.data(), out.data(), out.data()};
+    EngineMidiQueue midi;
+    ProcessContext c;
+    c.inputs = ins;
+    c.outputs = outs;
+    c.numInputs = 2;
+    c.numOutputs = 4;
+    c.midiIn = &midi;
+
+    // 4 frames give fewer than 16 internal samples: no internal block runs.
+    midi.PushShort(0x90, 60, 100);
+    c.numFrames = 4;
+    r.Process(c);
+    EXPECT_EQ(r.GetChildModule().blocks, 0);
+
+    midi.Clear();
+    midi.PushShort(0x90, 64, 100);
+    c.numFrames = 44;
+    r.Process(c);
+    const auto& notes = r.GetChildModule().notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].first, 1);
+    EXPECT_EQ(notes[0].second, 60);
+    EXPECT_EQ(notes[1].first, 1);
+    EXPECT_EQ(notes[1].second, 64);
+    EXPECT_EQ(midi.count, 0u);  // the host queue is left empty
+}
+
+TEST(ModuleResampler, SyncOffsetLandsInItsInternalBlock)
+{
+    Resampler r;
+    r.Init(48000.0f, 48);
+    std::vector<float> in(48, 0.0f), out(48);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[4] = {out.data(), out.data(), out.data(), out.data()};
+    ProcessContext c;
+    c.inputs = ins;
+    c.outputs = outs;
+    c.numInputs = 2;
+    c.numOutputs = 4;
+    c.numFrames = 48;
+    c.syncOffset = 20;
+    c.syncPosition = 4.0f;
+    r.Process(c);
+    const auto& s = r.GetChildModule().syncOffsets;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0], 0u);
+    EXPECT_EQ(s[1], 4u);  // 20 -> block 1, offset 4
+    EXPECT_EQ(s[2], 0u);
+}
+
+} // namespace

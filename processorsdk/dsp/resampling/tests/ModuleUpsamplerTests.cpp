@@ -1,0 +1,252 @@
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/Module.h"
+#include "resampling/ModuleUpsampler.h"
+
+using namespace Korvane::dsp;
+
+namespace {
+
+// Copies input 0 to every output, records its setup and what it was handed,
+// and echoes each MIDI event to the MIDI output.
+class Child : public UnitModule
+{
+public:
+    static constexpr uint32_t kNumParams = 3;
+    Child() : UnitModule({}, {}, 2, 9)
+    {
+        AppendParameter(ModuleParam("A"));
+        AppendParameter(ModuleParam("B"));
+        AppendParameter(ModuleParam("C"));
+    }
+    bool SetParameterNormalized(uint32_t id, float v) override
+    {
+        ++sets;
+        return UnitModule::SetParameterNormalized(id, v);
+    }
+    void Prepare(float rate, uint32_t block) override
+    {
+        preparedRate = rate;
+        preparedBlock = block;
+    }
+    void DoReset(bool) override {}
+    bool ProcessParams(ProcessContext&) override { return true; }
+    bool Process(ProcessContext& c) override
+    {
+        frames = c.numFrames;
+        seenOffsets.clear();
+        if (c.midiIn != nullptr)
+            for (uint32_t i = 0; i < c.midiIn->count; ++i) {
+                seenOffsets.push_back(c.midiIn->events[i].sampleOffset);
+                if (c.midiOut != nullptr)
+                    c.midiOut->PushShort(0x90, 60, 1, c.midiIn->events[i].sampleOffset);
+            }
+        for (uint32_t k = 0; k < c.numOutputs; ++k) {
+            if (c.outputs[k] == nullptr)
+                continue;
+            for (uint32_t i = 0; i < c.numFrames; ++i)
+                c.outputs[k][i] = c.inputs[0] != nullptr ? c.inputs[0][i] : 0.0f;
+        }
+        return true;
+    }
+
+    float preparedRate = 0.0f;
+    uint32_t preparedBlock = 0;
+    uint32_t frames = 0;
+    int sets = 0;
+    std::vector<int32_t> seenOffsets;
+};
+
+using Upsampler = ModuleUpsampler<Child>;
+constexpr uint32_t kFilterType = Child::kNumParams;
+constexpr uint32_t kFactor = Child::kNumParams + 1;
+
+struct Host
+{
+    explicit Host(uint32_t block) : in(block, 1.0f), out(9, std::vector<float>(block, 0.0f))
+    {
+        ins[0] = ins[1] = in.data();
+        for (int k = 0; k < 9; ++k)
+            outs[k] = out[k].data();
+        context.inputs = ins;
+        context.outputs = outs;
+        context.numInputs = 2;
+        context.numOutputs = 9;
+        context.numFrames = block;
+    }
+    void Run(Upsampler& u) { RunModule(u, context); }
+
+    std::vector<float> in;
+    std::vector<std::vector<float>> out;
+    float* ins[2];
+    float* outs[9];
+    ProcessContext context;
+};
+
+TEST(ModuleUpsampler, DefaultIsFactorTwoIIR)
+{
+    Upsampler u;
+    u.SetAdaptive(true);
+    u.Init(48000.0f, 16);
+    EXPECT_EQ(u.EffectiveFactor(), 2u);
+    EXPECT_EQ(u.GetLatency(), 4u);
+    EXPECT_EQ(u.GetChildModule().preparedRate, 96000.0f);
+    EXPECT_EQ(u.GetChildModule().preparedBlock, 32u);
+    Host h(16);
+    for (int b = 0; b < 200; ++b)
+        h.Run(u);
+    EXPECT_EQ(u.GetChildModule().frames, 32u);
+    // A constant passes at unit level through both converters.
+    EXPECT_NEAR(h.out[0][15], 1.0f, 2e-3f);
+    EXPECT_NEAR(h.out[8][15], 1.0f, 2e-3f);
+    u.Shutdown();
+}
+
+struct OfflineCase
+{
+    float rate;
+    bool adaptive;
+    float filterType;
+    float factorIndex;
+    uint32_t factor;
+    uint32_t latency;
+};
+
+// Offline changes take effect in the same block, without a fade.
+TEST(ModuleUpsampler, OfflineChangesTakeEffectAtOnce)
+{
+    const OfflineCase cases[] = {
+        {48000, true, 1, 0, 2, 48},  // FIR at factor 2: 97 taps
+        {48000, true, 0, 1, 4, 5},   {48000, true, 1, 3, 8, 48},
+        {96000, true, 0, 0, 1, 0},   // adaptive at 96 kHz: 2 -> 1, plain copies
+        {96000, true, 1, 3, 4, 48},  {96000, false, 0, 2, 6, 5},
+    };
+    for (const auto& c : cases) {
+        Upsampler u;
+        u.SetAdaptive(c.adaptive);
+        u.Init(c.rate, 16);
+        Host h(16);
+        h.context.offline = 1;
+        h.Run(u);
+        u.SetParameterValue(kFilterType, c.filterType);
+        u.SetParameterValue(kFactor, c.factorIndex);
+        h.Run(u);
+        EXPECT_TRUE(u.IsEnabled());
+        EXPECT_EQ(u.GetCurrent()->factor, c.factor) << c.rate << " " << c.factorIndex;
+        EXPECT_EQ(u.GetLatency(), c.latency) << c.rate << " " << c.factorIndex;
+        EXPECT_EQ(u.GetChildModule().preparedRate, c.rate * static_cast<float>(c.factor));
+        EXPECT_EQ(u.GetChildModule().frames, 16u * c.factor);
+        if (c.factor == 1) {
+            for (int i = 0; i < 16; ++i)
+                h.in[i] = static_cast<float>(i) * 0.1f;
+            h.Run(u);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(h.out[0][i], h.in[i]);
+        }
+        u.Shutdown();
+    }
+}
+
+// In real time: fade out over 20 ms, silence while the worker builds, then a
+// 20 ms fade in; child parameters set meanwhile are applied once, last value.
+TEST(ModuleUpsampler, RealTimeChangeFadesAndRebuildsOnTheWorker)
+{
+    Upsampler u;
+    u.Init(48000.0f, 16);
+    Host h(16);
+    for (int b = 0; b < 100; ++b)
+        h.Run(u);
+    EXPECT_NEAR(h.out[0][15], 1.0f, 2e-3f);
+
+    u.SetParameterValue(kFactor, 1.0f);  // factor 4
+    int fadeBlocks = 0;
+    float previous = 2.0f;
+    while (u.IsEnabled() && fadeBlocks < 200) {
+        h.Run(u);
+        EXPECT_LE(h.out[0][15], previous + 1e-6f);
+        previous = h.out[0][15];
+        ++fadeBlocks;
+    }
+    // 20 ms at 48 kHz = 960 samples = 60 blocks of 16.
+    EXPECT_EQ(fadeBlocks, 60);
+    EXPECT_EQ(h.out[0][15], 0.0f);
+    EXPECT_EQ(u.GetLatency(), 1u);
+
+    const int setsBefore = u.GetChildModule().sets;
+    u.SetParameterNormalized(0, 0.2f);
+    u.SetParameterNormalized(0, 0.7f);
+    EXPECT_EQ(u.GetChildModule().sets, setsBefore);
+
+    // While disabled the outputs are left as they are.
+    for (auto& o : h.out)
+        std::fill(o.begin(), o.end(), 5.0f);
+    int waited = 0;
+    while (!u.IsEnabled() && waited < 2000) {
+        h.Run(u);
+        if (!u.IsEnabled()) {
+            EXPECT_EQ(h.out[0][0], 5.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ++waited;
+    }
+    ASSERT_TRUE(u.IsEnabled());
+    EXPECT_EQ(u.GetChildModule().sets, setsBefore + 1);
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(0), 0.7f);
+    EXPECT_EQ(u.GetLatency(), 5u);
+    EXPECT_EQ(u.GetChildModule().preparedRate, 192000.0f);
+
+    int inBlocks = 1;
+    while (!(u.GetFadeGain().current == 1.0f) && inBlocks < 200) {
+        h.Run(u);
+        ++inBlocks;
+    }
+    EXPECT_NEAR(inBlocks, 60, 1);
+    for (int b = 0; b < 50; ++b)
+        h.Run(u);
+    EXPECT_NEAR(h.out[0][15], 1.0f, 2e-3f);
+    u.Shutdown();
+}
+
+TEST(ModuleUpsampler, MidiOffsetsScaleWithTheFactor)
+{
+    Upsampler u;
+    u.SetFactorList({4});
+    u.Init(48000.0f, 16);
+    EngineMidiQueue in, out;
+    in.PushShort(0x90, 60, 100, 3);
+    in.PushShort(0x80, 60, 0, 15);
+    Host h(16);
+    h.context.midiIn = &in;
+    h.context.midiOut = &out;
+    h.Run(u);
+    EXPECT_EQ(u.GetChildModule().seenOffsets, (std::vector<int32_t>{12, 60}));
+    ASSERT_EQ(out.count, 2u);
+    EXPECT_EQ(out.events[0].sampleOffset, 3);
+    EXPECT_EQ(out.events[1].sampleOffset, 15);
+    EXPECT_EQ(in.events[0].sampleOffset, 3);  // the caller's queue is untouched
+    u.Shutdown();
+}
+
+TEST(ModuleUpsampler, ParametersFollowTheChildsIds)
+{
+    Upsampler u;
+    ParamNameWriter w;
+    char buffer[64];
+    w.capacity = sizeof buffer;
+    w.buffer = buffer;
+    u.GetParameterName(kFilterType, w);
+    EXPECT_STREQ(buffer, "Filter Type");
+    ParamNameWriter w2;
+    w2.capacity = sizeof buffer;
+    w2.buffer = buffer;
+    u.GetParameterName(kFactor, w2);
+    EXPECT_STREQ(buffer, "Upsampling Factor");
+    EXPECT_EQ(Upsampler::kNumParams, 5u);
+}
+
+} // namespace

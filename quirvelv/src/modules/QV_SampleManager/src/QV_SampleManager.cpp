@@ -1,0 +1,102 @@
+#include "QV_SampleManager/QV_SampleManager.h"
+
+#include <cmath>
+#include <exception>
+#include <fstream>
+
+#include <boost/filesystem.hpp>
+
+#include "LoaderSupport.h"
+
+namespace fs = boost::filesystem;
+
+namespace Korvane::Quirvel {
+
+std::size_t SampleCountFor12BitFile(uint64_t size)
+{
+    // Two samples per three bytes, rounded up.
+    return static_cast<std::size_t>(std::ceil(static_cast<double>(size) * 0.6666666666666666));
+}
+
+void Decode12BitSamples(const uint8_t* bytes, std::size_t size, int16_t* out, std::size_t count)
+{
+    const std::size_t groups = size / 3;
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        const uint8_t b0 = bytes[3 * g];
+        const uint8_t b1 = bytes[3 * g + 1];
+        const uint8_t b2 = bytes[3 * g + 2];
+        const std::size_t first = 2 * g;
+        if (first < count)
+            out[first] = static_cast<int16_t>(static_cast<uint16_t>((b0 << 8) | ((b2 & 0x0F) << 4)));
+        if (first + 1 < count)
+            out[first + 1] = static_cast<int16_t>(static_cast<uint16_t>((b1 << 8) | (b2 & 0xF0)));
+    }
+}
+
+SampleManager::~SampleManager()
+{
+    // No load may run while this object is being torn down.
+    try
+    {
+        resources.Stop();
+    }
+    catch (...)
+    {
+    }
+}
+
+void SampleManager::Load(int slot, const std::vector<uint8_t>& pathBytes)
+{
+    Load12BitSampleAs16Bit(slot, pathBytes);
+}
+
+void SampleManager::Load12BitSampleAs16Bit(int slot, const std::vector<uint8_t>& pathBytes)
+{
+    try
+    {
+        const std::string text = detail::PathText(pathBytes);
+        if (!detail::IsValidUtf8(text))
+        {
+            QV_SAMPLES_LOG_ERROR("Cannot load sample: path is not valid UTF-8");
+            return;
+        }
+        // File names are UTF-8 on this system, so the text is the native form.
+        const fs::path path(text);
+
+        const uint64_t size = fs::file_size(path);
+        if (fs::status(path).type() != fs::regular_file || size == 0)
+            return;
+
+        const std::size_t count = SampleCountFor12BitFile(size);
+        if (count > engine::kMaxSampleDataBytes / sizeof(int16_t))
+        {
+            // More than the sample memory can hold: refuse before allocating.
+            QV_SAMPLES_LOG_ERROR("Cannot load sample: file too large (", path.string(), ")");
+            return;
+        }
+
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(size), 0);
+        std::vector<int16_t> samples(count, 0);
+        {
+            std::ifstream in(path.string(), std::ios::in | std::ios::binary);
+            in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (in.fail())
+                QV_SAMPLES_LOG_ERROR("Cannot load sample: fail (", path.string(), ")");
+        }
+        Decode12BitSamples(bytes.data(), bytes.size(), samples.data(), samples.size());
+
+        auto data = resources.AddResource<SampleData>(std::move(samples));
+        QueueInstall(slot, data);
+    }
+    catch (const std::exception& e)
+    {
+        QV_SAMPLES_LOG_ERROR("Cannot load sample: ", e.what());
+    }
+    catch (...)
+    {
+        QV_SAMPLES_LOG_ERROR("Cannot load sample: unknown error");
+    }
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,99 @@
+#include "QV_SampleManager/QV_WavetableManager.h"
+
+#include <exception>
+#include <fstream>
+
+#include <boost/filesystem.hpp>
+
+#include "LoaderSupport.h"
+
+namespace fs = boost::filesystem;
+
+namespace Korvane::Quirvel {
+
+void Decode24BitWavetable(const uint8_t* bytes, std::size_t size, int32_t* out)
+{
+    const std::size_t count = size / 3;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const uint32_t b0 = bytes[3 * k];
+        const uint32_t b1 = bytes[3 * k + 1];
+        const uint32_t b2 = bytes[3 * k + 2];
+        out[k] = static_cast<int32_t>((b2 << 24) | (b1 << 16) | (b0 << 8));
+    }
+}
+
+WavetableManager::~WavetableManager()
+{
+    // No load may run while this object is being torn down.
+    try
+    {
+        resources.Stop();
+    }
+    catch (...)
+    {
+    }
+}
+
+void WavetableManager::Load(int slot, const std::vector<uint8_t>& pathBytes)
+{
+    Load24bitsWavetable(slot, pathBytes);
+}
+
+void WavetableManager::Load24bitsWavetable(int slot, const std::vector<uint8_t>& pathBytes)
+{
+    try
+    {
+        const std::string text = detail::PathText(pathBytes);
+        if (!detail::IsValidUtf8(text))
+        {
+            QV_SAMPLES_LOG_ERROR("Cannot load wavetable: path is not valid UTF-8");
+            return;
+        }
+        const fs::path path(text);
+
+        const fs::file_status status = fs::status(path);
+        if (status.type() == fs::file_not_found)
+        {
+            QV_SAMPLES_LOG_ERROR("Wavetable does not exist: ", text);
+            return;
+        }
+        if (status.type() != fs::regular_file)
+        {
+            QV_SAMPLES_LOG_ERROR("Path does not point to a file: ", text);
+            return;
+        }
+
+        const uint64_t size = fs::file_size(path);
+        const uint64_t count = size / 3;
+        if (count > engine::kMaxSampleDataBytes / sizeof(int32_t))
+        {
+            // More than the sample memory can hold: refuse before allocating.
+            QV_SAMPLES_LOG_ERROR("Cannot load wavetable: file too large (", text, ")");
+            return;
+        }
+        if (count == 0)
+            return; // shorter than one sample: nothing to install
+
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(size), 0);
+        {
+            std::ifstream in(path.string(), std::ios::in | std::ios::binary);
+            in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::vector<int32_t> samples(static_cast<std::size_t>(count), 0);
+        Decode24BitWavetable(bytes.data(), bytes.size(), samples.data());
+
+        auto data = resources.AddResource<WavetableData>(std::move(samples));
+        QueueInstall(slot, data);
+    }
+    catch (const std::exception& e)
+    {
+        QV_SAMPLES_LOG_ERROR("Cannot load wavetable: ", e.what());
+    }
+    catch (...)
+    {
+        QV_SAMPLES_LOG_ERROR("Cannot load wavetable: unknown error");
+    }
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,111 @@
+// The whole instrument at the internal rate: 48 kHz in blocks of 16 samples.
+// Runs, in this order, the sequencer and arpeggiator, the voice engine (up-
+// sampled) and the effects; owns the control and settings parameters, the
+// note path, the global model shared by the three, the type parameter
+// memory, the routing of notes (sequencer first, note path second) and of
+// clock events, and the engine's MIDI note output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "adapter/ProcessContext.h"
+#include "engine/QRVEngine.h"
+#include "framework/ModuleContainer.h"
+#include "models/IModel.h"
+#include "params/ParamEnums.h"
+#include "params/ParameterTables.h"
+#include "standins/Cable.h"
+#include "standins/QRVSequencer.h"
+#include "standins/QRV_NotePath.h"
+#include "standins/QuirvelFX.h"
+#include "standins/TypeParamMemory.h"
+
+namespace Korvane::Processor {
+
+class QuirvelResampled : public dsp::ModuleContainer<Quirvel::QRVSequencer, QRVEngine, QuirvelFX>,
+                         public CtrlParams_dsp_module<2443>,
+                         public SettingsParams_dsp_module<2497>,
+                         public staff::app::model::IModel<eCtrlParams, short>,
+                         public staff::app::model::IModel<eSettingsParams, short> {
+public:
+    using Container = dsp::ModuleContainer<Quirvel::QRVSequencer, QRVEngine, QuirvelFX>;
+
+    static constexpr std::uint32_t kEngineFirst = 1968;
+    static constexpr std::uint32_t kEffectsFirst = 2398;
+    static constexpr std::uint32_t kCtrlFirst = 2443;
+    static constexpr std::uint32_t kCtrlCount = 54;
+    static constexpr std::uint32_t kSettingsFirst = 2497;
+    static constexpr std::uint32_t kSettingsCount = 112;
+    static constexpr std::uint32_t kNumParams = 2609;
+    static_assert(Container::kNumChildParams == kCtrlFirst, "children own ids 0..2442");
+    static_assert(Container::kChildStarts[1] == kEngineFirst && Container::kChildStarts[2] == kEffectsFirst,
+                  "child id ranges");
+
+    static constexpr int kGlobalWords = 178;
+    static constexpr std::uint32_t kScratchBuffers = 8;
+    static constexpr std::uint32_t kMidiCapacity = dsp::EngineMidiQueue::kCapacity;
+
+    QuirvelResampled();
+    ~QuirvelResampled() override;
+
+    void Prepare(float sampleRate, std::uint32_t blockSize) override;
+    void DoReset(bool) override {}
+    bool ProcessParams(dsp::ProcessContext& context) override;
+    bool Process(dsp::ProcessContext& context) override;
+
+    // Control model: index i addresses id 2443 + i (i above 53 reads 0).
+    void Set(eCtrlParams index, short value) override;
+    short Get(eCtrlParams index) override;
+    // Settings model: index i addresses id 2497 + i (i above 111 reads 0).
+    void Set(eSettingsParams index, short value) override;
+    short Get(eSettingsParams index) override;
+
+    // Plain value of any id of this container; 0 past 2608.
+    float GetPlainValue(std::uint32_t id);
+
+    static std::uint32_t CtrlIndexOf(std::uint32_t id) noexcept;      // 54 outside the control ids
+    static std::uint32_t SettingsIndexOf(std::uint32_t id) noexcept;  // 112 outside the settings ids
+
+    // The note path's voice callback.
+    void OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, std::int8_t voice);
+    static void VoiceNoteThunk(void* self, const quirvel_main::VoiceNoteRecord& record, std::int8_t voice)
+    {
+        static_cast<QuirvelResampled*>(self)->OnVoiceNote(record, voice);
+    }
+
+    Quirvel::QRVSequencer& Sequencer() noexcept { return GetChild<0>(); }
+    QRVEngine& Engine() noexcept { return GetChild<1>(); }
+    UpSampledQRVEngine& Voices() noexcept { return GetChild<1>().Voices(); }
+    QuirvelFX& Effects() noexcept { return GetChild<2>(); }
+    Quirvel::QRV_NotePath& NotePath() noexcept { return notePath; }
+
+    // --- state the product engine reads or writes ---
+    std::array<std::int16_t, kGlobalWords> globalModel{};
+    std::array<std::int16_t, kGlobalWords> globalModelPrevious{};
+    Quirvel::QRV_NotePath notePath;
+    Quirvel::TypeParamMemory typeMemory;
+    dsp::EngineMidiQueue midiOutList;            // the engine's own note events of the block
+    Quirvel::Cable<Quirvel::note_trig_t, 1> seqNoteCable;
+    Quirvel::Cable<Quirvel::aft_data_t, 1> aftertouchCable;
+    std::uint8_t midiOutputSelector = 1;         // 1: own notes, 0: MIDI input passed through
+
+private:
+    void ForwardControl(std::uint32_t c);
+    void DrainClockEvents();
+    void RetriggerOnFirstNote(std::uint32_t started, std::uint32_t released);
+    std::int16_t CtrlWord(std::uint32_t c);
+    std::int16_t SettingsWord(std::uint32_t s);
+
+    dsp::AlignedFloatBuffer scratch_;
+    float* scratchPointers_[kScratchBuffers] = {};
+    std::uint32_t scratchStride_ = 0;
+    bool prepared_ = false;
+    float* engineInputs_[2] = {};
+    float* engineOutputs_[9] = {};
+    float* fxInputs_[8] = {};
+    float* fxOutputs_[2] = {};
+    Quirvel::note_trig_t directNote_;
+};
+
+}  // namespace Korvane::Processor

@@ -1,0 +1,466 @@
+#include "engine/QuirvelResampled.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/ModelConversions.h"
+
+namespace Korvane::Processor {
+
+using dsp::ModuleParam;
+namespace conv = staff::app::model;
+
+namespace {
+
+// Control indexes converted around the centre (B-ctrl) for the note path.
+constexpr bool CtrlIsBipolar(std::uint32_t c) noexcept
+{
+    return c == 1 || c == 20 || (c >= 22 && c <= 29) || (c >= 35 && c <= 39) || (c >= 45 && c <= 49);
+}
+// Control indexes never sent to the note path.
+constexpr bool CtrlIsSkipped(std::uint32_t c) noexcept { return c == 2 || c == 3 || c >= 50; }
+// Control indexes whose model Set takes a signed value around the centre.
+constexpr bool CtrlSetIsBipolar(std::uint32_t c) noexcept
+{
+    return c == 1 || c == 20 || (c >= 35 && c <= 39) || (c >= 45 && c <= 49);
+}
+// Settings sent to the note path when they change.
+constexpr bool SettingGoesToNotePath(std::uint32_t s) noexcept
+{
+    return s == 4 || s == 8 || s == 9 || s == 10 || (s >= 17 && s <= 30) || s == 34 || s == 37 || s == 38;
+}
+
+constexpr std::uint32_t kModWheel = 0;
+constexpr std::uint32_t kPitchWheel = 1;
+constexpr std::uint32_t kAudioInputType = 9;
+constexpr std::uint32_t kAudioInputGain = 10;
+constexpr std::uint32_t kMasterTune = 17;
+constexpr float kOneOver24 = 0.041666668f;
+
+float SignedToNormalized(short v) noexcept
+{
+    return v < 0 ? (v + 32768.0f) / 65536.0f : v / 65534.0f + 0.5f;
+}
+
+// Word of a global-model parameter: stepped by S-signed, others by U-nearest
+// or, for a range reaching below zero, B-set; halved.
+std::int16_t GlobalWord(ModuleParam& p) noexcept
+{
+    if (p.IsStepped())
+        return conv::Half(conv::SSigned(p.GetPlainValue(), p.low, p.high));
+    return conv::Half(p.low >= 0.0f ? conv::UNearest(p.GetNormalizedValue()) : conv::BSet(p.GetNormalizedValue()));
+}
+
+}  // namespace
+
+QuirvelResampled::QuirvelResampled()
+    : Container({}, 2, 4),
+      notePath(static_cast<Quirvel::SynthModel*>(&GetChild<1>().Voices()),
+               static_cast<Quirvel::CtrlModel*>(this), this, &QuirvelResampled::VoiceNoteThunk)
+{
+    typeMemory.Init();
+    midiOutList.count = 0;
+    for (auto& e : midiOutList.events)
+        e = dsp::EngineMidiEvent{};
+
+    seqNoteCable.Connect(&notePath, &Quirvel::QRV_NotePath::NoteInputThunk, 255);
+    Sequencer().Task().noteOut = &seqNoteCable;
+    aftertouchCable.Connect(&notePath, &Quirvel::QRV_NotePath::AftertouchThunk, 255);
+    midiOutputSelector = 1;
+
+    std::vector<ModuleParam> own;
+    own.reserve(kCtrlCount + kSettingsCount);
+    for (const ModuleParam& row : CtrlParams_dsp_module<2443>::Table())
+        own.push_back(row);
+    for (const ModuleParam& row : SettingsParams_dsp_module<2497>::Table())
+        own.push_back(row);
+    AddParameters(std::move(own));
+
+    Voices().SetSharedModels(globalModel.data(), globalModelPrevious.data(), &notePath, &typeMemory);
+    Effects().SetSharedModels(globalModel.data(), globalModelPrevious.data(), &typeMemory);
+    Sequencer().SetSharedModels(globalModel.data(), globalModelPrevious.data(), &notePath);
+}
+
+QuirvelResampled::~QuirvelResampled() = default;
+
+std::uint32_t QuirvelResampled::CtrlIndexOf(std::uint32_t id) noexcept
+{
+    return (id >= kCtrlFirst && id < kCtrlFirst + kCtrlCount) ? id - kCtrlFirst : kCtrlCount;
+}
+
+std::uint32_t QuirvelResampled::SettingsIndexOf(std::uint32_t id) noexcept
+{
+    return (id >= kSettingsFirst && id < kSettingsFirst + kSettingsCount) ? id - kSettingsFirst : kSettingsCount;
+}
+
+void QuirvelResampled::Prepare(float, std::uint32_t blockSize)
+{
+    const std::uint32_t stride = dsp::RoundUpToMultipleOf4(std::max<std::uint32_t>(blockSize, 1));
+    // Allocated once; only a larger block than any before makes it grow, so
+    // no block can run past the scratch buffers.
+    if (prepared_ && stride <= scratchStride_)
+        return;
+    scratch_.assign(static_cast<std::size_t>(kScratchBuffers) * stride, 0.0f);
+    for (std::uint32_t j = 0; j < kScratchBuffers; ++j)
+        scratchPointers_[j] = scratch_.data() + j * stride;
+    scratchStride_ = stride;
+    prepared_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+std::int16_t QuirvelResampled::CtrlWord(std::uint32_t c)
+{
+    ModuleParam& p = additionalParams[c];
+    if (CtrlIsBipolar(c))
+        return conv::BCtrl(p.GetNormalizedValue());
+    if (p.IsStepped())
+        return conv::SSigned(p.GetPlainValue(), p.low, p.high);
+    return conv::UTrunc(p.GetNormalizedValue());
+}
+
+std::int16_t QuirvelResampled::SettingsWord(std::uint32_t s)
+{
+    ModuleParam& p = additionalParams[kCtrlCount + s];
+    if (s == kMasterTune)
+        return conv::BSet(p.GetNormalizedValue());
+    if (p.IsStepped())
+        return conv::SSigned(p.GetPlainValue(), p.low, p.high);
+    return conv::UTrunc(p.GetNormalizedValue());
+}
+
+short QuirvelResampled::Get(eCtrlParams index)
+{
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    return i < kCtrlCount ? CtrlWord(i) : 0;
+}
+
+void QuirvelResampled::Set(eCtrlParams index, short value)
+{
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    if (i >= kCtrlCount)
+        return;
+    float n;
+    if (CtrlSetIsBipolar(i))
+        n = SignedToNormalized(value);
+    else if (additionalParams[i].IsStepped())
+        n = (value + 32768.0f) / 65535.0f;
+    else
+        n = value / 32767.0f;
+    SetParameterNormalized(kCtrlFirst + i, n);
+}
+
+short QuirvelResampled::Get(eSettingsParams index)
+{
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    return i < kSettingsCount ? SettingsWord(i) : 0;
+}
+
+void QuirvelResampled::Set(eSettingsParams index, short value)
+{
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    if (i >= kSettingsCount)
+        return;
+    float n;
+    if (i == kMasterTune)
+        n = SignedToNormalized(value);
+    else if (additionalParams[kCtrlCount + i].IsStepped())
+        n = (value + 32768.0f) / 65535.0f;
+    else
+        n = value / 32767.0f;
+    SetParameterNormalized(kSettingsFirst + i, n);
+}
+
+float QuirvelResampled::GetPlainValue(std::uint32_t id)
+{
+    if (id >= kCtrlFirst && id < kNumParams)
+        return additionalParams[id - kCtrlFirst].GetPlainValue();
+    if (id < kEngineFirst)
+        return Sequencer().params[id].GetPlainValue();
+    if (id < kEffectsFirst)
+        return Engine().GetParameterValue(id - kEngineFirst);
+    if (id < kCtrlFirst)
+        return Effects().params[id - kEffectsFirst].GetPlainValue();
+    return 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter pass
+
+bool QuirvelResampled::ProcessParams(dsp::ProcessContext&)
+{
+    globalModelPrevious = globalModel;
+    Effects().ConvertParameters();
+
+    for (std::uint32_t c = 0; c < kCtrlCount; ++c) {
+        if (c == kModWheel || c == kPitchWheel)
+            globalModel[c == kModWheel ? 33 : 32] = GlobalWord(additionalParams[c]);
+        if (!IsAdditionalChanged(c) || CtrlIsSkipped(c))
+            continue;
+        notePath.SetControl({static_cast<std::uint16_t>(c), CtrlWord(c)});
+    }
+
+    for (std::uint32_t s = 0; s < kSettingsCount; ++s) {
+        const std::uint32_t k = kCtrlCount + s;
+        if (!IsAdditionalChanged(k))
+            continue;
+        ModuleParam& p = additionalParams[k];
+        if (s == kMasterTune || s == kAudioInputType || s == kAudioInputGain) {
+            std::int16_t word;
+            if (p.IsStepped()) {
+                word = conv::SUnsigned(p.GetPlainValue(), p.low, p.high);
+                if (s == kAudioInputGain)
+                    word = static_cast<std::int16_t>(word >> 1);
+            } else {
+                word = GlobalWord(p);
+            }
+            globalModel[s == kMasterTune ? 174 : (s == kAudioInputType ? 175 : 176)] = word;
+        }
+        if (SettingGoesToNotePath(s))
+            notePath.SetSetting({static_cast<std::uint16_t>(s), SettingsWord(s)});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Block
+
+bool QuirvelResampled::Process(dsp::ProcessContext& context)
+{
+    dsp::ProcessContext ctx = context;
+    if (!prepared_)
+        return true;
+    ctx.numFrames = std::min(ctx.numFrames, scratchStride_);
+    auto hostIn = [&](std::uint32_t i) -> float* {
+        return (ctx.inputs != nullptr && i < ctx.numInputs) ? ctx.inputs[i] : nullptr;
+    };
+    auto hostOut = [&](std::uint32_t i) -> float* {
+        return (ctx.outputs != nullptr && i < ctx.numOutputs) ? ctx.outputs[i] : nullptr;
+    };
+
+    // 1. Channel tables.
+    engineInputs_[0] = hostIn(0);
+    engineInputs_[1] = hostIn(1);
+    for (std::uint32_t j = 0; j < 7; ++j) {
+        engineOutputs_[j] = scratchPointers_[j];
+        fxInputs_[j] = scratchPointers_[j];
+    }
+    engineOutputs_[7] = hostOut(2);
+    engineOutputs_[8] = hostOut(3);
+    fxInputs_[7] = hostIn(0);
+    fxOutputs_[0] = hostOut(0);
+    fxOutputs_[1] = hostOut(1);
+    midiOutList.count = 0;
+
+    Quirvel::QRVSequencer& seq = Sequencer();
+
+    // 2. Notes: the sequencer task first, the note path for what it leaves.
+    if (ctx.midiIn != nullptr) {
+        const std::uint32_t count = std::min(ctx.midiIn->count, dsp::EngineMidiQueue::kCapacity);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const dsp::EngineMidiEvent& e = ctx.midiIn->events[i];
+            if (e.kind != dsp::EngineMidiEvent::kShortMessage)
+                continue;
+            const std::uint8_t type = e.message[0] & 0xF0;
+            if (type != 0x80 && type != 0x90)
+                continue;
+            Quirvel::keytrig_data_t key;
+            key.gate = (type == 0x90 && e.message[2] > 0) ? 1 : 0;
+            key.note = e.message[1];
+            key.velocity = e.message[2];
+            if (seq.paramDirty != 0) {
+                seq.paramDirty = 0;
+                seq.RefreshParameters();
+            }
+            seq.Task().KeyInput(key);
+            if (key.taken != 0)
+                continue;
+            if (notePath.newBlock != 0)
+                for (auto& slot : notePath.slots)
+                    slot.fresh = 0;
+            directNote_.kind = key.gate == 1 ? 0 : 1;
+            directNote_.note = key.note;
+            directNote_.velocity = key.velocity;
+            directNote_.source = notePath.sustain != 0 ? 0x11 : 0x01;
+            for (int k = 0; k < Quirvel::note_trig_t::kEntries; ++k)
+                directNote_.ResetEntry(k);
+            directNote_.lastNote = key.note;
+            directNote_.lastZero = 0;
+            notePath.NoteInput(directNote_);
+            notePath.newBlock = 0;
+        }
+    }
+
+    // 3. Sequencer: no audio.
+    {
+        dsp::ProcessContext seqCtx = ctx;
+        seqCtx.inputs = nullptr;
+        seqCtx.outputs = nullptr;
+        seqCtx.numInputs = 0;
+        seqCtx.numOutputs = 0;
+        dsp::RunModule(seq, seqCtx);
+    }
+
+    // 4. Notes started and released in this block.
+    if (notePath.notesStarted != 0 || notePath.notesReleased != 0)
+        RetriggerOnFirstNote(notePath.notesStarted, notePath.notesReleased);
+    notePath.newBlock = 1;
+    notePath.notesStarted = 0;
+    notePath.notesReleased = 0;
+
+    // 5. Clock events.
+    DrainClockEvents();
+
+    // 6. MIDI output.
+    const dsp::EngineMidiQueue* source = midiOutputSelector == 1 ? &midiOutList : ctx.midiIn;
+    if (ctx.midiOut != nullptr && source != nullptr) {
+        const std::uint32_t count = std::min(source->count, dsp::EngineMidiQueue::kCapacity);
+        for (std::uint32_t i = 0; i < count && ctx.midiOut->count < dsp::EngineMidiQueue::kCapacity; ++i) {
+            dsp::EngineMidiEvent e = source->events[i];
+            e.kind = dsp::EngineMidiEvent::kShortMessage;
+            ctx.midiOut->events[ctx.midiOut->count++] = e;
+        }
+    }
+
+    // 7. Tempo, in hundredths of a beat per minute.
+    const float hundredths = ctx.tempo * 100.0f;
+    if (std::isfinite(hundredths) && std::fabs(hundredths) < 2.0e9f)
+        Voices().Voices().SetTempo(static_cast<std::int32_t>(std::lround(hundredths)));
+
+    // 8. Voice engine: 2 inputs, 9 outputs.
+    {
+        dsp::ProcessContext engineCtx = ctx;
+        engineCtx.inputs = engineInputs_;
+        engineCtx.numInputs = 2;
+        engineCtx.outputs = engineOutputs_;
+        engineCtx.numOutputs = 9;
+        dsp::RunModule(Engine(), engineCtx);
+    }
+
+    // 9. Voice levels and pannings into the effects.
+    QuirvelFX& fx = Effects();
+    UpSampledQRVEngine& voices = Voices();
+    for (std::uint32_t n = 0; n < 7; ++n) {
+        const std::uint32_t pairs[2][2] = {{UpSampledQRVEngine::kEnvelopeFirst + n, QuirvelFX::kEnvelopeFirst + n},
+                                           {UpSampledQRVEngine::kPanningFirst + n, QuirvelFX::kPanningFirst + n}};
+        for (const auto& pair : pairs) {
+            const float value = voices.GetParameterNormalized(pair[0]);
+            ModuleParam& p = fx.params[pair[1]];
+            const bool changed = fx.paramChanged[pair[1]] != 0 || dsp::ValueDiffers(value, p.GetNormalizedValue());
+            p.SetNormalizedValue(value);
+            fx.paramChanged[pair[1]] = changed ? 1 : 0;
+            if (changed)
+                fx.anyParamChanged = true;
+        }
+    }
+
+    // 10., 11. Effects: 8 inputs, 2 outputs.
+    fx.ApplyVoiceModulation(voices.voiceOutput);
+    {
+        dsp::ProcessContext fxCtx = ctx;
+        fxCtx.inputs = fxInputs_;
+        fxCtx.numInputs = 8;
+        fxCtx.outputs = fxOutputs_;
+        fxCtx.numOutputs = 2;
+        dsp::RunModule(fx, fxCtx);
+    }
+    return true;
+}
+
+void QuirvelResampled::OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, std::int8_t voice)
+{
+    if (voice < 0 || voice >= UpSampledQRVEngine::kSlots)
+        return;
+    UpSampledQRVEngine& voices = Voices();
+    voices.voiceSlots[voice] = record;
+    if (record.gate == 1)
+        voices.displayedVoice = static_cast<std::uint32_t>(voice);
+    midiOutList.PushShort(record.gate == 1 ? 0x90 : 0x80, record.note & 0x7F, record.velocity & 0x7F, 0);
+}
+
+void QuirvelResampled::RetriggerOnFirstNote(std::uint32_t started, std::uint32_t released)
+{
+    QuirvelFX& fx = Effects();
+    fx.heldNotes = fx.heldNotes > released ? fx.heldNotes - released : 0;
+    if (started == 0)
+        return;
+    if (fx.heldNotes != 0) {
+        fx.heldNotes += started;
+        return;
+    }
+    constexpr float kValueScale = 1.0f / 65532.0f;
+    for (auto& slot : fx.retrigger) {
+        const float on = slot.retrigSwitch.ToPlain(slot.retrigSwitch.value * kValueScale);
+        if (!(on > 0.5f))
+            continue;
+        const float countPlain = slot.retrigCount.ToPlain(slot.retrigCount.value * kValueScale);
+        int n = countPlain > 0.0f ? static_cast<std::uint8_t>(std::min(countPlain, 255.0f)) : 0;
+        // The value arrays hold six entries; a larger count is limited to them.
+        n = std::min(n, QuirvelFX::kRetrigValues);
+        for (int k = 0; k < n; ++k) {
+            slot.valuesA[k] = 0.0f;
+            slot.valuesB[k] = 0.0f;
+            slot.interpolators[k] = {slot.startValues[k], 16};
+            slot.interpolators[k + QuirvelFX::kRetrigValues] = {slot.startValues[k + QuirvelFX::kRetrigValues], 16};
+        }
+    }
+    fx.heldNotes += started;
+}
+
+void QuirvelResampled::DrainClockEvents()
+{
+    Quirvel::ClockRing& ring = Sequencer().clockRing;
+    auto& voiceEngine = Voices().Voices();
+    QuirvelFX& fx = Effects();
+    Quirvel::ClockEvent e;
+    while (ring.Pop(e)) {
+        if ((e.flags & 1) != 0) {
+            switch (e.kind) {
+            case 1:
+                voiceEngine.clockFlags[0] = 1;
+                break;
+            case 3:
+            case 7:
+            case 16:
+                voiceEngine.SetTempo(static_cast<std::int32_t>(e.tempo));
+                if (e.kind == 3) {
+                    const std::int32_t c = (120 * static_cast<std::int32_t>(e.ratio) - 1) / 20;
+                    if (c != voiceEngine.clockRatio) {
+                        voiceEngine.clockRatio = c;
+                        const float scale = static_cast<float>(c) * kOneOver24;
+                        for (int v = 0; v < quirvel_main::QuirvelAudioEngine::kVoices; ++v)
+                            for (auto& m : voiceEngine.Voice(v).modulators) {
+                                m.rateScale = scale;
+                                m.increment = scale * m.factor0 * m.factor1;
+                                m.dirty = 1;
+                            }
+                    }
+                }
+                break;
+            case 13:
+                voiceEngine.clockFlags[1] = 1;
+                break;
+            default:
+                break;
+            }
+        }
+        if (e.kind == 1 || e.kind == 3 || e.kind == 7) {
+            const float position = (e.tempo / 100.0f - 30.0f) * (1.0f / 210.0f) * 65535.0f;
+            const float clamped = std::clamp(std::isnan(position) ? 0.0f : position, 0.0f, 65535.0f);
+            const std::uint16_t u = static_cast<std::uint16_t>(clamped);
+            for (auto& unit : fx.tempoUnits) {
+                unit.param4 = u;
+                unit.changed = 1;
+            }
+            fx.tempo = e.tempo;
+            for (auto& rate : fx.slotRates) {
+                rate.rateScale = static_cast<float>(e.period) * kOneOver24;
+                rate.increment = rate.rateScale * rate.factor0 * rate.factor1;
+                rate.dirty = 1;
+            }
+        }
+    }
+}
+
+}  // namespace Korvane::Processor

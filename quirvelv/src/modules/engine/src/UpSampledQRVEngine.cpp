@@ -1,0 +1,717 @@
+#include "engine/UpSampledQRVEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "models/ModelConversions.h"
+
+namespace Korvane::Processor {
+
+using dsp::ModuleParam;
+namespace conv = staff::app::model;
+
+namespace {
+
+// Synth indexes of the editor columns 1..136, in column order.
+constexpr std::array<std::uint16_t, 136> kColumnSynthIndex = [] {
+    std::array<std::uint16_t, 136> t{};
+    std::size_t n = 0;
+    auto add = [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            t[n++] = static_cast<std::uint16_t>(i);
+    };
+    add(3, 6);
+    add(10, 10);
+    add(13, 16);
+    add(20, 21);
+    add(25, 32);
+    add(39, 41);
+    add(47, 49);
+    add(54, 56);
+    add(61, 62);
+    add(82, 82);
+    add(96, 186);
+    add(192, 192);
+    add(196, 197);
+    add(199, 202);
+    add(207, 213);
+    return t;
+}();
+constexpr std::uint16_t kSpecialCodes[9] = {0x2002, 0x2003, 0x2004, 0x200B, 0x200C, 0x200D, 0x2014, 0x2015, 0x2016};
+constexpr std::uint32_t kSynthColumns = 136;
+constexpr std::uint32_t kNoSynthIndex = 224;
+
+constexpr std::uint32_t SynthId(eSynthParams p) { return 17u + static_cast<std::uint32_t>(p); }
+
+template <class T>
+T Clamp(T v, T lo, T hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+float Clamp01(float v)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;  // also NaN
+    return v > 1.0f ? 1.0f : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Column tables
+
+std::uint16_t UpSampledQRVEngine::ColumnCode(std::uint32_t column) noexcept
+{
+    if (column == 0 || column > kFeedbackColumns)
+        return 0;
+    if (column <= kSynthColumns)
+        return static_cast<std::uint16_t>(0x1000 + kColumnSynthIndex[column - 1]);
+    return kSpecialCodes[column - kSynthColumns - 1];
+}
+
+std::uint32_t UpSampledQRVEngine::ColumnOfCode(std::uint16_t code) noexcept
+{
+    for (std::uint32_t c = 1; c <= kFeedbackColumns; ++c)
+        if (ColumnCode(c) == code)
+            return c;
+    return 0;
+}
+
+std::uint32_t UpSampledQRVEngine::FeedbackColumn(std::uint32_t k) noexcept
+{
+    return k < kSynthColumns ? kColumnSynthIndex[k] : kNoSynthIndex;
+}
+
+bool UpSampledQRVEngine::SynthIsBipolar(std::uint32_t w) noexcept
+{
+    return w == 1 || w == 2 || w == 11 || w == 12 || w == 27 || (w >= 71 && w <= 78) || (w >= 96 && w <= 186) ||
+           w == 196 || w == 197 || w == 207 || w == 208 || (w >= 219 && w <= 223);
+}
+
+std::uint32_t UpSampledQRVEngine::ShaperIndexOf(std::uint32_t id) noexcept
+{
+    return (id >= kShaperFirst && id < kShaperFirst + kShaperCount) ? id - kShaperFirst : kShaperCount;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+UpSampledQRVEngine::UpSampledQRVEngine()
+    : Container({}, 2, 9),
+      objectAllocator_(arenas_.objects),
+      bufferAllocatorA_(arenas_.buffersA),
+      bufferAllocatorB_(arenas_.buffersB),
+      sampleAllocator_(arenas_.samples),
+      sampleMemory{0, nullptr, 0,
+                   static_cast<std::uint8_t*>(sampleAllocator_.AllocateOrThrow(quirvel_main::SampleMemory::kCapacity))},
+      voiceParams_([] {
+          VoiceParamTable t;
+          InitVoiceParamTable(t);
+          return t;
+      }()),
+      voiceEngine_(objectAllocator_, bufferAllocatorA_, bufferAllocatorB_, sampleMemory, voiceParams_.data(), voiceSlots,
+                   voiceOutput)
+{
+    for (auto& s : gainSmoothers_) {
+        s = dsp::SmootherInterpLPF(0.003, 1);
+        s.snapThreshold = 1e-12;
+    }
+
+    std::vector<ModuleParam> own;
+    own.reserve(kNumParams - kSynthFirst);
+    for (const ModuleParam& row : SynthParams_dsp_module<17>::Table())
+        own.push_back(row);
+    for (const ModuleParam& row : ShaperParams_dsp_module<241>::Table())
+        own.push_back(row);
+    for (int c = 0; c < 9; ++c)
+        own.emplace_back("GUI_Mx_ColId_" + std::to_string(c), 146, 0.0f, 1.0f);
+    for (int m = 1; m <= 2; ++m)
+        for (int d = 0; d < 4; ++d)
+            own.emplace_back("GUI_Macro" + std::to_string(m) + "_Dest_" + std::to_string(d), 146, 0.0f, 1.0f);
+    own.emplace_back("MasterTune");
+    own.emplace_back("Env1_ADSR_CurPhase", 5, 0.0f, 1.0f);
+    own.emplace_back("Env1_ADSR_CurValue");
+    own.emplace_back("Env2_Cyc_CurPhase", 5, 0.0f, 1.0f);
+    own.emplace_back("Env2_Cyc_CurPos");
+    own.emplace_back("Env2_ADSR_CurPhase", 5, 0.0f, 1.0f);
+    own.emplace_back("Env2_ADSR_CurValue");
+    own.emplace_back("LFO1Phase");
+    own.emplace_back("LFO1Value", 1, -1.0f, 1.0f, 1.0f);
+    own.emplace_back("LFO2Phase");
+    own.emplace_back("LFO2Value", 1, -1.0f, 1.0f, 1.0f);
+    for (int v = 1; v <= 12; ++v)
+        own.emplace_back("Voice" + std::to_string(v) + "_Used", 2, 0.0f, 1.0f);
+    own.emplace_back("FeedbackData");
+    for (int v = 1; v <= 7; ++v)
+        own.emplace_back("Envelope" + std::to_string(v));
+    for (int v = 1; v <= 7; ++v)
+        own.emplace_back("Panning" + std::to_string(v));
+    AddParameters(std::move(own));
+    if (additionalParams.size() != kNumParams - kSynthFirst)
+        throw std::length_error("UpSampledQRVEngine: parameter tables have the wrong length");
+}
+
+UpSampledQRVEngine::~UpSampledQRVEngine() = default;
+
+void UpSampledQRVEngine::SetSharedModels(std::int16_t* globalModel, std::int16_t* globalModelPrevious,
+                                         Quirvel::QRV_NotePath* notePath, Quirvel::TypeParamMemory* typeMemory) noexcept
+{
+    globalModel_ = globalModel;
+    globalModelPrevious_ = globalModelPrevious;
+    notePath_ = notePath;
+    typeMemory_ = typeMemory;
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void UpSampledQRVEngine::Prepare(float sampleRate, std::uint32_t blockSize)
+{
+    const std::uint32_t stride = dsp::RoundUpToMultipleOf4(std::max<std::uint32_t>(blockSize, 4));
+    // Buffers are made once; a later, larger block (another up-sampling
+    // factor) grows them so that no block can run past their end.
+    if (prepared != 0 && stride <= scratchStride_)
+        return;
+    voiceEngine_.Prepare();
+    scratch_.assign(static_cast<std::size_t>(quirvel_main::QuirvelAudioEngine::kScratchBuffers) * stride, 0.0f);
+    scratchStride_ = stride;
+    voiceEngine_.DistributeBuffers(scratch_.data(), stride);
+
+    for (auto& s : gainSmoothers_) {
+        s.sampleRate = sampleRate;
+        s.ticksPerUpdate = 1;
+        s.UpdateCoefficients();
+        s.SetRampSteps(static_cast<std::int32_t>(std::max<std::uint32_t>(blockSize, 1)));
+    }
+
+    if (prepared == 0) {
+        // Every word differs from its previous copy, so the voices take every
+        // value on the first block.
+        voiceModel.fill(static_cast<std::int16_t>(-1));
+        voiceModelPrevious.fill(0);
+        if (globalModel_ != nullptr && globalModelPrevious_ != nullptr) {
+            std::fill(globalModel_, globalModel_ + kGlobalWords, static_cast<std::int16_t>(-1));
+            std::fill(globalModelPrevious_, globalModelPrevious_ + kGlobalWords, static_cast<std::int16_t>(0));
+        }
+        voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
+        voiceEngine_.ApplyModel();
+    }
+    prepared = 1;
+}
+
+void UpSampledQRVEngine::DoReset(bool)
+{
+    for (auto& s : gainSmoothers_)
+        s.ResetTo(0.0f);
+    if (notePath_ == nullptr)
+        return;
+    for (int slot = 0; slot < Quirvel::QRV_NotePath::kSlots; ++slot) {
+        quirvel_main::VoiceNoteRecord& r = notePath_->slots[slot];
+        std::memset(&r, 0, sizeof(r));
+        r.fresh = 2;
+        notePath_->ReportSlot(slot);
+    }
+    std::memset(notePath_->keyTable, 0, sizeof(notePath_->keyTable));
+    const std::uint32_t resetRecord[1] = {0x10000};
+    notePath_->Reset(resetRecord);
+}
+
+void UpSampledQRVEngine::OnShutdown()
+{
+    wavetables.resources.Stop();
+    samples.resources.Stop();
+}
+
+// ---------------------------------------------------------------------------
+// Synth model
+
+short UpSampledQRVEngine::ConvertSynthWord(std::uint32_t id, bool halved)
+{
+    ModuleParam& p = additionalParams[id - kSynthFirst];
+    std::int16_t word;
+    if (p.IsStepped())
+        word = conv::SSigned(p.GetPlainValue(), p.low, p.high);
+    else if (SynthIsBipolar(id - kSynthFirst))
+        word = conv::BSet(p.GetNormalizedValue());
+    else
+        word = conv::UNearest(p.GetNormalizedValue());
+    return halved ? conv::Half(word) : word;
+}
+
+short UpSampledQRVEngine::Get(eSynthParams index)
+{
+    const std::uint32_t w = static_cast<std::uint32_t>(index);
+    if (w >= kSynthCount)
+        return 0;
+    ModuleParam& p = additionalParams[w];
+    if (SynthIsBipolar(w)) {
+        const double v = std::trunc(static_cast<double>(p.GetNormalizedValue()) * 65535.0 - 32768.0);
+        return static_cast<short>(std::isnan(v) ? 0.0 : Clamp(v, -32768.0, 32767.0));
+    }
+    if (p.IsStepped())
+        return conv::SSigned(p.GetPlainValue(), p.low, p.high);
+    return conv::UTrunc(p.GetNormalizedValue());
+}
+
+void UpSampledQRVEngine::Set(eSynthParams index, short value)
+{
+    const std::uint32_t w = static_cast<std::uint32_t>(index);
+    const std::uint32_t mxFirst = static_cast<std::uint32_t>(eSynthParams::Mx_ColId_0);
+    if (w >= mxFirst && w < mxFirst + 9) {
+        const std::uint32_t id = w + 286;
+        SetParameterValue(id, static_cast<float>(ColumnOfCode(static_cast<std::uint16_t>(value))));
+        feedbackBits.Set(id);
+        return;
+    }
+    const std::uint32_t id = w + kSynthFirst;
+    if (id >= kNumParams)
+        throw std::out_of_range("invalid bitset position");
+    float normalized;
+    if (w < kSynthCount && SynthIsBipolar(w))
+        normalized = value < 0 ? (value + 32768.0f) / 65536.0f : value / 65534.0f + 0.5f;
+    else
+        normalized = value / 32767.0f;
+    SetParameterNormalized(id, normalized);
+    feedbackBits.Set(id);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter pass
+
+bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
+{
+    voiceModelPrevious = voiceModel;
+
+    const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
+    const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
+
+    for (std::uint32_t i = kSynthFirst; i < kSynthFirst + kSynthCount; ++i) {
+        const std::uint32_t w = i - kSynthFirst;
+        const std::uint32_t k = i - kSynthFirst;  // additional index
+        const short word = ConvertSynthWord(i, true);
+        for (int v = 0; v < kVoices; ++v) {
+            voiceModel[v * kVoiceWords + w] = word;
+            voiceModel[v * kVoiceWords + w + kLayerWords] = word;
+        }
+        const bool changed = IsAdditionalChanged(k);
+        if ((i == pitch1Mod || i == pitch2Mod) && changed && additionalParams[k].GetNormalizedValue() != 0.5f)
+            additionalParams[k].SetNormalizedValue(0.5f);
+        if (!changed)
+            continue;
+
+        if (i == SynthId(eSynthParams::Gen_NoteMode))
+            feedbackBits.Set(i);
+
+        ModuleParam& p = additionalParams[k];
+        const std::int16_t value =
+            SynthIsBipolar(w) ? conv::BSet(p.GetNormalizedValue()) : conv::UNearest(p.GetNormalizedValue());
+        if (typeMemory_ != nullptr)
+            typeMemory_->SynthInput(static_cast<std::uint16_t>(w), value);
+
+        if (i == SynthId(eSynthParams::Osc1_Type)) {
+            const float type = p.GetPlainValue();
+            if (type == 15.0f)
+                LoadWavetableData(wavetables.slots[0].get());
+            else if (type >= 16.0f && type <= 23.0f)
+                LoadSampleData(samples.slots[0].get());
+        } else if (i == SynthId(eSynthParams::Gen_NoteMode) || i == SynthId(eSynthParams::Gen_PolyAlloc) ||
+                   i == SynthId(eSynthParams::Gen_UnisonMode)) {
+            if (notePath_ != nullptr)
+                notePath_->Reconfigure();
+        } else if (i == SynthId(eSynthParams::Gen_LegatoMode)) {
+            if (notePath_ != nullptr)
+                notePath_->legato[0] = notePath_->legato[1] = (value != 0) ? 1 : 0;
+        } else if (i == SynthId(eSynthParams::Gen_UnisonCount)) {
+            if (notePath_ != nullptr) {
+                const int count = (5 * value + 2) / 32768 + 2;
+                notePath_->unisonCount = static_cast<std::uint8_t>(count);
+                notePath_->unisonOdd = static_cast<std::uint8_t>(count & 1);
+            }
+        } else if (i == SynthId(eSynthParams::Gen_PolySteal)) {
+            if (notePath_ != nullptr) {
+                const int g = Get(static_cast<eSynthParams>(85));
+                notePath_->stealMode = static_cast<std::uint8_t>((3 * g + 1) / 32768);
+            }
+        } else if ((i >= 80 && i <= 87) || (i >= 104 && i <= 112)) {
+            // Device form of the macro destinations and matrix columns: mirror
+            // into the editor's column parameters.
+            const double code = std::round(static_cast<double>(p.GetNormalizedValue()) * 65535.0 - 32768.0);
+            const std::uint16_t c = static_cast<std::uint16_t>(static_cast<std::int32_t>(Clamp(code, -32768.0, 65535.0)));
+            const std::uint32_t target = i <= 87 ? i + 302 : i + 269;
+            SetParameterValue(target, static_cast<float>(ColumnOfCode(c)));
+            feedbackBits.Set(target);
+        }
+    }
+
+    for (std::uint32_t i = kShaperFirst; i < kShaperFirst + kShaperCount; ++i) {
+        ModuleParam& p = additionalParams[i - kSynthFirst];
+        std::int16_t word;
+        if (p.IsStepped())
+            word = conv::SSigned(p.GetPlainValue(), p.low, p.high);
+        else if ((i >= 273 && i <= 304) || (i >= 338 && i <= 369))
+            word = conv::BSet(p.GetNormalizedValue());
+        else
+            word = conv::UNearest(p.GetNormalizedValue());
+        if (globalModel_ != nullptr)
+            globalModel_[34 + (i - kShaperFirst)] = conv::Half(word);
+    }
+    if (globalModel_ != nullptr)
+        globalModel_[174] = 0;
+
+    // Editor form of the matrix columns: to the device codes.
+    for (std::uint32_t j = kGuiMxColIdFirst; j < kGuiMxColIdFirst + 9; ++j) {
+        const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
+        const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
+        if (IsAdditionalChanged(j - kSynthFirst) && engineMode == 0) {
+            SetParameterNormalized(j - 269, (code + 32768.0f) * (1.0f / 65535.0f));
+            feedbackBits.Set(j - 269);
+        }
+        for (int v = 0; v < kVoices; ++v)
+            voiceModel[v * kVoiceWords + (j - 286)] = static_cast<std::int16_t>(code);
+    }
+    for (std::uint32_t j = kGuiMacroDestFirst; j < kGuiMacroDestFirst + 8; ++j) {
+        const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
+        const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
+        if (IsAdditionalChanged(j - kSynthFirst)) {
+            SetParameterNormalized(j - 302, (code + 32768.0f) * (1.0f / 65535.0f));
+            feedbackBits.Set(j - 302);
+        }
+        for (int v = 0; v < kVoices; ++v)
+            voiceModel[v * kVoiceWords + (j - 319)] = static_cast<std::int16_t>(code);
+    }
+
+    if (typeMemory_ != nullptr)
+        typeMemory_->suppressRecall = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Block
+
+bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = std::min(context.numFrames, scratchStride_);
+    auto output = [&](std::uint32_t i) -> float* {
+        return (context.outputs != nullptr && i < context.numOutputs) ? context.outputs[i] : nullptr;
+    };
+
+    // 1. Newly loaded wavetable / sample data.
+    const std::uint32_t osc1Type = SynthId(eSynthParams::Osc1_Type);
+    wavetables.changedThisBlock.clear();
+    wavetables.ProcessMainQueue();
+    wavetables.TakeChangedSlots();
+    if (wavetables.changedThisBlock.contains(0) && PlainOf(osc1Type) == 15.0f)
+        LoadWavetableData(wavetables.slots[0].get());
+    wavetables.Update();
+    samples.changedThisBlock.clear();
+    samples.ProcessMainQueue();
+    samples.TakeChangedSlots();
+    if (samples.changedThisBlock.contains(0)) {
+        const float type = PlainOf(osc1Type);
+        if (type >= 16.0f && type <= 23.0f)
+            LoadSampleData(samples.slots[0].get());
+    }
+    samples.Update();
+
+    // 2. Model blocks.
+    voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
+    voiceEngine_.ApplyModel();
+    if (globalModel_ != nullptr)
+        std::copy(globalModel_, globalModel_ + quirvel_main::VoiceEngineOutput::kEffectWords, voiceEngine_.effectWords);
+
+    if (scratchStride_ == 0)
+        return true;  // not prepared
+    auto& buffers = voiceEngine_.buffers;
+    FilterCloner& cloner = Filters();
+
+    // 3. Per-voice filter settings.
+    const float filterMode = std::min(PlainOf(SynthId(eSynthParams::Vcf_Type)), 2.0f);
+    for (int j = 0; j < kVoices; ++j) {
+        QuirvelDualVCF& clone = cloner.GetClone(j);
+        clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, Clamp01(voiceOutput.voices[j].cutoff));
+        clone.SetParameterNormalized(QuirvelDualVCF::kResonance, Clamp01(voiceOutput.voices[j].resonance));
+        clone.SetParameterValue(QuirvelDualVCF::kFilterMode, filterMode);
+    }
+
+    // 4. Filter channel tables.
+    for (int j = 0; j < kVoices; ++j) {
+        clonerInputs_[2 * j] = buffers.signal[j];
+        clonerInputs_[2 * j + 1] = buffers.aux[j];
+        clonerOutputs_[j] = output(static_cast<std::uint32_t>(j));
+    }
+
+    // 5. Audio input.
+    const float* hostIn = (context.inputs != nullptr && context.numInputs > 0) ? context.inputs[0] : nullptr;
+    for (std::uint32_t k = 0; k < frames; ++k)
+        buffers.audioInput[k] = hostIn != nullptr ? hostIn[k] * voiceEngine_.inputGain : 0.0f;
+
+    // 6. Voices, one fixed voice block at a time.
+    constexpr std::uint32_t kBlock = quirvel_main::QuirvelAudioEngine::kBlock;
+    for (int j = 0; j < kVoices; ++j) {
+        for (std::uint32_t off = 0; off + kBlock <= frames; off += kBlock) {
+            std::copy(buffers.audioInput + off, buffers.audioInput + off + kBlock, buffers.single[0]);
+            voiceEngine_.RenderVoice(j, buffers.single[0], buffers.signal[j] + off, buffers.aux[j] + off);
+        }
+    }
+
+    // 7. Oscilloscope sources of the displayed voice.
+    {
+        const std::uint32_t d = displayedVoice % kSlots;
+        auto& voice = voiceEngine_.Voice(static_cast<int>(d % kVoices));
+        scopeSignal_[0] = voice.scopeSignal[0];
+        scopeSignal_[1] = voice.scopeSignal[1];
+        scopeFrequency_[0] = voice.scopeFrequency[0];
+        scopeFrequency_[1] = voice.scopeFrequency[1];
+        const int first = d < static_cast<std::uint32_t>(kVoices) ? 0 : 1;
+        const int sources[2] = {first, 1};
+        for (int o = 0; o < 2; ++o) {
+            float* out = output(7 + o);
+            const int s = sources[o];
+            if (out != nullptr && scopeSignal_[s] != nullptr && scopeFrequency_[s] != 0.0f)
+                std::copy(scopeSignal_[s], scopeSignal_[s] + frames, out);
+        }
+    }
+
+    // 8. Fresh marks.
+    for (auto& slot : voiceSlots)
+        slot.fresh = 0;
+
+    // 9. Gains, voices in use, levels and pannings.
+    activeCount_ = 0;
+    for (int j = 0; j < kVoices; ++j) {
+        const quirvel_main::VoiceStateRecord& state = voiceOutput.voices[j];
+        dsp::SmootherInterpLPF& g = gainSmoothers_[j];
+        g.SetTarget(state.gainTarget);
+        if (frames >= 4)
+            g.ProcessBlock(buffers.gain[j], frames & ~3u);
+        if (state.level > 0.0f) {
+            SetParameterNormalized(kVoiceUsedFirst + j, 1.0f);
+            activeVoices_[activeCount_++] = static_cast<std::uint8_t>(j);
+        } else {
+            SetParameterNormalized(kVoiceUsedFirst + j, 0.0f);
+            cloner.GetClone(j).Reset(false);
+            if (float* out = output(static_cast<std::uint32_t>(j)))
+                std::fill(out, out + frames, 0.0f);
+        }
+        SetParameterNormalized(kEnvelopeFirst + j, state.level);
+        SetParameterNormalized(kPanningFirst + j, (state.panning + 32768.0f) * (1.0f / 65535.0f));
+    }
+
+    // 10. Slots 7..12 in the note mode that uses them.
+    if (PlainOf(SynthId(eSynthParams::Gen_NoteMode)) == 3.0f) {
+        for (int s = 6; s < kSlots; ++s)
+            SetParameterNormalized(kVoiceUsedFirst + s, voiceSlots[s].gate > 0 ? 1.0f : 0.0f);
+    }
+
+    // 11. Pre-filter gain.
+    for (std::uint32_t a = 0; a < activeCount_; ++a) {
+        float* sig = buffers.signal[activeVoices_[a]];
+        for (std::uint32_t k = 0; k < frames; ++k)
+            sig[k] *= kPreFilterGain;
+    }
+
+    // 12. Filters of the sounding voices only.
+    dsp::ProcessContext filterContext = context;
+    filterContext.inputs = clonerInputs_;
+    filterContext.numInputs = 12;
+    filterContext.outputs = clonerOutputs_;
+    filterContext.numOutputs = 6;
+    filterContext.numFrames = frames;
+    if (cloner.ProcessParams(filterContext) && cloner.maxInputs >= 12 && cloner.maxOutputs >= 6) {
+        for (std::uint32_t a = 0; a < activeCount_; ++a)
+            cloner.RunClone(activeVoices_[a], filterContext);
+        cloner.wasReset = false;
+        cloner.wasHardReset = false;
+        cloner.SetParametersChanged(false);
+    }
+
+    // 13. Output gain of the sounding voices.
+    constexpr float kOutputGain = kOutputHalf * kPostFilterGain;
+    for (std::uint32_t a = 0; a < activeCount_; ++a) {
+        const int j = activeVoices_[a];
+        float* out = output(static_cast<std::uint32_t>(j));
+        if (out == nullptr)
+            continue;
+        const float* gain = buffers.gain[j];
+        for (std::uint32_t k = 0; k < frames; ++k)
+            out[k] = gain[k] * out[k] * kOutputGain;
+    }
+
+    // 14..17. Editor feedback.
+    WriteFeedbackSlot();
+    PublishDisplays();
+    return true;
+}
+
+void UpSampledQRVEngine::WriteFeedbackSlot()
+{
+    feedbackPosition = static_cast<std::uint8_t>((feedbackPosition + 1) & 7);
+    const std::uint32_t d = displayedVoice % kSlots;
+    const std::uint32_t v = d % kVoices;
+    const std::uint32_t layer = d / kVoices;
+    const std::int16_t* words = voiceModel.data() + v * kVoiceWords + layer * kLayerWords;
+    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(kFeedbackColumns); ++k) {
+        float t;
+        if (k >= kSynthColumns) {
+            t = voiceOutput.specialValues[k - kSynthColumns] * (1.0f / 16383.0f);
+        } else {
+            const std::uint32_t w = FeedbackColumn(k);
+            const float x = words[w];
+            t = SynthIsBipolar(w) ? (x + 16383.0f) * (1.0f / 32767.0f) : x * (1.0f / 16383.0f);
+        }
+        feedbackData[k * kFeedbackSlots + feedbackPosition] = Clamp01(t);
+    }
+}
+
+void UpSampledQRVEngine::PublishDisplays()
+{
+    const std::uint32_t d = displayedVoice % kSlots;
+    auto& shown = voiceEngine_.Voice(static_cast<int>(d % kVoices));
+    const std::uint32_t layer = d / kVoices;
+
+    SetParameterValue(kEnv1Phase, static_cast<float>(Clamp(shown.envStage - 1, 0, 4)));
+    SetParameterNormalized(kEnv1Value, Clamp01(shown.envLevel / 32768.0f));
+
+    const bool cycFromVoice0 = PlainOf(SynthId(eSynthParams::CycEnv_Mode)) == 2.0f &&
+                               PlainOf(SynthId(eSynthParams::CycEnv_RetrigSrc)) == 1.0f;
+    auto& env2 = cycFromVoice0 ? voiceEngine_.Voice(0) : shown;
+    if (env2.cycMode == 0) {
+        SetParameterValue(kEnv2AdsrPhase, static_cast<float>(Clamp(env2.cycStage - 1, 0, 4)));
+        SetParameterNormalized(kEnv2AdsrValue, Clamp01(env2.cycLevel / 32768.0f));
+    } else {
+        const int s = env2.cycStage;
+        const float order = PlainOf(SynthId(eSynthParams::CycEnv_StageOrder));
+        int phase;
+        if (order == 1.0f && s != 0) {
+            const int a = 3 - s;
+            phase = a < 2 ? a + 1 : a + 2;
+        } else if (order == 2.0f) {
+            const int a = s < 2 ? 1 - s : s;
+            phase = a + 1;
+        } else {
+            phase = s < 2 ? s + 1 : s + 2;
+        }
+        SetParameterValue(kEnv2CycPhase, static_cast<float>(phase));
+        const float pos = env2.cycPosition;
+        float shownPos;
+        if (pos >= 2.0f / 3.0f)
+            shownPos = 3.0f * (pos - 2.0f / 3.0f);
+        else if (pos >= 1.0f / 3.0f)
+            shownPos = 3.0f * (pos - 1.0f / 3.0f);
+        else
+            shownPos = 3.0f * pos;
+        SetParameterNormalized(kEnv2CycPos, Clamp01(shownPos));
+    }
+
+    const std::uint32_t retrig[2] = {SynthId(eSynthParams::LFO1_Retrig), SynthId(eSynthParams::LFO2_Retrig)};
+    const std::uint32_t phaseId[2] = {kLfo1Phase, kLfo2Phase};
+    const std::uint32_t valueId[2] = {kLfo1Value, kLfo2Value};
+    for (int l = 0; l < 2; ++l) {
+        const bool fromVoice0 = PlainOf(retrig[l]) == 2.0f;
+        auto& src = fromVoice0 ? voiceEngine_.Voice(0) : shown;
+        const std::uint32_t srcLayer = fromVoice0 ? 0 : layer;
+        float phase = src.lfoPhase[srcLayer][l];
+        float value = src.lfoValue[srcLayer][l];
+        if (std::isnan(phase))
+            phase = 0.0f;
+        if (std::isnan(value))
+            value = 0.0f;
+        SetParameterValue(phaseId[l], Clamp(phase, 0.0f, 1.0f));
+        SetParameterValue(valueId[l], Clamp(value, 0.0f, 1.0f));
+    }
+}
+
+float UpSampledQRVEngine::OscilloscopeFrequency(int oscillator) noexcept
+{
+    auto& voice = voiceEngine_.Voice(static_cast<int>((displayedVoice % kSlots) % kVoices));
+    return voice.scopeFrequency[oscillator == 0 ? 0 : 1];
+}
+
+// ---------------------------------------------------------------------------
+// Sample memory and paths
+
+void UpSampledQRVEngine::LoadData(const void* bytes, std::size_t size, std::size_t granule) noexcept
+{
+    sampleMemory.read = nullptr;
+    sampleMemory.valid = 0;
+    sampleMemory.length = 0;
+    voiceEngine_.RefreshSampleMemoryViews();
+    if (bytes == nullptr)
+        return;
+    // Data that does not fit the memory is refused whole; data of exactly
+    // the memory's size fits.
+    if (size <= quirvel_main::SampleMemory::kCapacity) {
+        const std::size_t n = size - size % granule;
+        std::memcpy(sampleMemory.buffer, bytes, n);
+        sampleMemory.length = static_cast<std::uint32_t>(n);
+        sampleMemory.read = sampleMemory.buffer;
+        sampleMemory.valid = 1;
+    }
+    voiceEngine_.RefreshSampleMemoryViews();
+}
+
+void UpSampledQRVEngine::LoadWavetableData(const Quirvel::WavetableData* data) noexcept
+{
+    if (data == nullptr)
+        LoadData(nullptr, 0, 4);
+    else
+        LoadData(data->samples.data(), data->samples.size() * sizeof(std::int32_t), 4);
+}
+
+void UpSampledQRVEngine::LoadSampleData(const Quirvel::SampleData* data) noexcept
+{
+    if (data == nullptr)
+        LoadData(nullptr, 0, 2);
+    else
+        LoadData(data->samples.data(), data->samples.size() * sizeof(std::int16_t), 2);
+}
+
+bool UpSampledQRVEngine::PathMemory::Equals(const std::uint8_t* b, std::uint32_t n) const noexcept
+{
+    return n == length && (n == 0 || std::memcmp(bytes.data(), b, n) == 0);
+}
+
+void UpSampledQRVEngine::PathMemory::Assign(const std::uint8_t* b, std::uint32_t n) noexcept
+{
+    length = n;
+    if (n != 0)
+        std::memcpy(bytes.data(), b, n);
+}
+
+template <class Manager>
+bool UpSampledQRVEngine::SetPath(Manager& manager, const std::uint8_t* bytes, std::uint32_t* length)
+{
+    if (length == nullptr)
+        return false;
+    if (*length > kMaxPathBytes) {
+        *length = kMaxPathBytes;
+        return false;
+    }
+    const std::uint32_t n = *length;
+    if (n != 0 && bytes == nullptr)
+        return false;
+    previousPath_ = lastPath_;
+    lastPath_.Assign(bytes, n);
+    const auto& pending = manager.pending[0];
+    const bool samePending = pending.size() == n && (n == 0 || std::memcmp(pending.data(), bytes, n) == 0);
+    if (previousPath_.Equals(bytes, n) && samePending)
+        return true;
+    manager.RequestLoad(0, bytes, n);
+    return true;
+}
+
+bool UpSampledQRVEngine::SetWavetablePath(const std::uint8_t* bytes, std::uint32_t* length)
+{
+    return SetPath(wavetables, bytes, length);
+}
+
+bool UpSampledQRVEngine::SetSamplePath(const std::uint8_t* bytes, std::uint32_t* length)
+{
+    return SetPath(samples, bytes, length);
+}
+
+}  // namespace Korvane::Processor

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/QuirvelResampled.h"
+#include "params/ParamNames.h"
+#include "TestSupport.h"
+
+using namespace Korvane;
+using Korvane::Processor::eCtrlParams;
+using Korvane::Processor::eSettingsParams;
+using Korvane::Processor::QuirvelResampled;
+
+namespace {
+
+// One engine at 48 kHz, 16-sample blocks, with host buffers.
+struct Rig {
+    Rig()
+    {
+        engine = std::make_unique<QuirvelResampled>();
+        engine->Init(48000.0f, 16);
+        for (int j = 0; j < 4; ++j)
+            outs[j] = out[j].data();
+        ins[0] = in[0].data();
+        ins[1] = in[1].data();
+        ctx.inputs = ins;
+        ctx.numInputs = 2;
+        ctx.outputs = outs;
+        ctx.numOutputs = 4;
+        ctx.numFrames = 16;
+        ctx.midiIn = &midiIn;
+        ctx.midiOut = &midiOut;
+    }
+    ~Rig() { engine->Shutdown(); }
+
+    bool Block()
+    {
+        midiOut.count = 0;
+        const bool ok = dsp::RunModule(*engine, ctx);
+        midiIn.count = 0;
+        return ok;
+    }
+
+    std::unique_ptr<QuirvelResampled> engine;
+    std::vector<float> in[2] = {std::vector<float>(16, 0.25f), std::vector<float>(16, 0.25f)};
+    std::vector<float> out[4] = {std::vector<float>(16, 0.5f), std::vector<float>(16, 0.5f),
+                                 std::vector<float>(16, 0.5f), std::vector<float>(16, 0.5f)};
+    float* ins[2];
+    float* outs[4];
+    dsp::EngineMidiQueue midiIn;
+    dsp::EngineMidiQueue midiOut;
+    dsp::ProcessContext ctx;
+};
+
+}  // namespace
+
+TEST(QuirvelResampled, EveryIdAndNameMatchesTheEngineList)
+{
+    auto engine = std::make_unique<QuirvelResampled>();
+    EXPECT_EQ(QuirvelResampled::kNumParams, 2609u);
+    EXPECT_EQ(engine->additionalParams.size(), 166u);
+    for (std::uint32_t id = 0; id < 2609; ++id) {
+        const std::string name = engine_test::NameOf(*engine, id);
+        if (Processor::IsFilterParameterId(id))
+            EXPECT_EQ(name.rfind("QuirvelDualVCF_", 0), 0u) << id;
+        else
+            ASSERT_EQ(name, Processor::EngineParameterName(id)) << "id " << id;
+    }
+    EXPECT_EQ(engine_test::NameOf(*engine, 2396), "Filter Type");
+    EXPECT_EQ(engine_test::NameOf(*engine, 2397), "Upsampling Factor");
+    EXPECT_EQ(QuirvelResampled::CtrlIndexOf(2443), 0u);
+    EXPECT_EQ(QuirvelResampled::CtrlIndexOf(2497), 54u);
+    EXPECT_EQ(QuirvelResampled::SettingsIndexOf(2608), 111u);
+    EXPECT_EQ(QuirvelResampled::SettingsIndexOf(2609), 112u);
+    EXPECT_EQ(engine->GetPlainValue(2609), 0.0f);
+}
+
+TEST(QuirvelResampled, SilentStandinsGiveSilenceAndNotesReachTheNotePath)
+{
+    Rig rig;
+    rig.midiIn.PushShort(0x90, 60, 100);
+    rig.midiIn.PushShort(0xB0, 1, 64);  // not a note: ignored by the router
+    ASSERT_TRUE(rig.Block());
+    for (int ch = 0; ch < 2; ++ch)
+        for (float s : rig.out[ch])
+            EXPECT_EQ(s, 0.0f) << "channel " << ch;
+    // The note path assigned the note and the engine sent it as MIDI.
+    ASSERT_EQ(rig.midiOut.count, 1u);
+    EXPECT_EQ(rig.midiOut.events[0].message[0], 0x90);
+    EXPECT_EQ(rig.midiOut.events[0].message[1], 60);
+    EXPECT_EQ(rig.midiOut.events[0].message[2], 100);
+    EXPECT_EQ(rig.engine->Voices().voiceSlots[rig.engine->Voices().displayedVoice].note, 60);
+
+    // A note on with velocity 0 is a note off.
+    rig.midiIn.PushShort(0x90, 60, 0);
+    ASSERT_TRUE(rig.Block());
+    ASSERT_EQ(rig.midiOut.count, 1u);
+    EXPECT_EQ(rig.midiOut.events[0].message[0], 0x80);
+}
+
+TEST(QuirvelResampled, NotesTakenBySequencerNeverReachTheNotePath)
+{
+    Rig rig;
+    rig.engine->Sequencer().Task().takeKeys = true;
+    rig.midiIn.PushShort(0x90, 62, 90);
+    rig.midiIn.PushShort(0x80, 62, 0);
+    ASSERT_TRUE(rig.Block());
+    EXPECT_EQ(rig.engine->Sequencer().Task().keysTaken, 2u);
+    EXPECT_EQ(rig.midiOut.count, 0u);
+    for (const auto& slot : rig.engine->NotePath().slots)
+        EXPECT_EQ(slot.gate, 0);
+}
+
+TEST(QuirvelResampled, MidiOutputSelectorPassesInputThrough)
+{
+    Rig rig;
+    rig.engine->midiOutputSelector = 0;
+    rig.midiIn.PushShort(0x90, 61, 80);
+    rig.midiIn.PushShort(0xB0, 7, 100);
+    ASSERT_TRUE(rig.Block());
+    ASSERT_EQ(rig.midiOut.count, 2u);
+    EXPECT_EQ(rig.midiOut.events[0].message[1], 61);
+    EXPECT_EQ(rig.midiOut.events[1].message[0], 0xB0);
+}
+
+TEST(QuirvelResampled, VoiceNotesFillAtMost256OutputEvents)
+{
+    auto engine = std::make_unique<QuirvelResampled>();
+    quirvel_main::VoiceNoteRecord r;
+    r.gate = 1;
+    r.note = 0xC5;  // masked to 7 bits
+    for (int i = 0; i < 300; ++i)
+        engine->OnVoiceNote(r, static_cast<std::int8_t>(i % 12));
+    EXPECT_EQ(engine->midiOutList.count, 256u);
+    EXPECT_EQ(engine->midiOutList.events[0].message[1], 0x45);
+    EXPECT_EQ(engine->Voices().displayedVoice, static_cast<std::uint32_t>(299 % 12));
+    engine->OnVoiceNote(r, 12);  // outside the slots: ignored
+    engine->OnVoiceNote(r, -1);
+    EXPECT_EQ(engine->Voices().displayedVoice, static_cast<std::uint32_t>(299 % 12));
+}
+
+TEST(QuirvelResampled, ControlAndSettingsModels)
+{
+    auto engine = std::make_unique<QuirvelResampled>();
+    struct Case {
+        float normalized;
+        short word;
+    };
+    for (const Case& c : {Case{0.0f, -32768}, Case{0.5f, 0}, Case{1.0f, 32767}}) {
+        engine->SetParameterNormalized(2443 + 22, c.normalized);
+        EXPECT_EQ(engine->Get(static_cast<eCtrlParams>(22)), c.word) << c.normalized;
+    }
+    EXPECT_EQ(engine->Get(static_cast<eCtrlParams>(54)), 0);
+    EXPECT_EQ(engine->Get(static_cast<eSettingsParams>(112)), 0);
+    engine->SetParameterNormalized(2497 + 17, 0.0f);
+    EXPECT_EQ(engine->Get(static_cast<eSettingsParams>(17)), -32767);
+
+    // Model Set of a bipolar control: negative and positive halves.
+    engine->Set(static_cast<eCtrlParams>(1), -32768);
+    EXPECT_FLOAT_EQ(engine->GetParameterNormalized(2444), 0.0f);
+    engine->Set(static_cast<eCtrlParams>(1), 32767);
+    EXPECT_FLOAT_EQ(engine->GetParameterNormalized(2444), 32767.0f / 65534.0f + 0.5f);
+}
+
+TEST(QuirvelResampled, ModWheelReachesTheGlobalModelEveryBlock)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.Block());
+    // Write the value without raising the changed flag: the wheel words are
+    // refreshed every block regardless.
+    rig.engine->additionalParams[0].SetNormalizedValue(1.0f);
+    ASSERT_TRUE(rig.Block());
+    EXPECT_EQ(rig.engine->globalModel[33], 16383);
+    EXPECT_EQ(rig.engine->globalModelPrevious[33], 0);
+}
+
+TEST(QuirvelResampled, ClockEventsRetimeVoicesAndEffects)
+{
+    Rig rig;
+    auto& ring = rig.engine->Sequencer().clockRing;
+    auto& voices = rig.engine->Voices().Voices();
+    struct Case {
+        std::uint16_t ratio;
+        std::int32_t c;
+    };
+    for (const Case& c : {Case{4, 23}, Case{0, 0}}) {
+        Quirvel::ClockEvent e;
+        e.kind = 3;
+        e.flags = 1;
+        e.ratio = c.ratio;
+        e.tempo = 24000;
+        e.period = 48;
+        ASSERT_TRUE(ring.Push(e));
+        ASSERT_TRUE(rig.Block());
+        EXPECT_EQ(voices.clockRatio, c.c) << c.ratio;
+        EXPECT_FLOAT_EQ(voices.Voice(5).modulators[5].rateScale, c.c * 0.041666668f);
+    }
+    EXPECT_TRUE(ring.Empty());
+    auto& fx = rig.engine->Effects();
+    EXPECT_EQ(fx.tempo, 24000u);
+    EXPECT_EQ(fx.tempoUnits[6].param4, 65535);
+    EXPECT_FLOAT_EQ(fx.slotRates[2].rateScale, 2.0f);
+
+    // Kind 5 changes nothing, whatever the flags; kind 13 sets the second clock flag.
+    Quirvel::ClockEvent e;
+    e.kind = 5;
+    e.flags = 1;
+    e.tempo = 6000;
+    ring.Push(e);
+    e.kind = 13;
+    ring.Push(e);
+    ASSERT_TRUE(rig.Block());
+    EXPECT_EQ(fx.tempo, 24000u);
+    EXPECT_EQ(voices.clockFlags[1], 1);
+}
+
+TEST(QuirvelResampled, FirstNoteAfterSilenceRetriggersTheEffectsOnce)
+{
+    Rig rig;
+    auto& fx = rig.engine->Effects();
+    // Slot 0: retrigger on, count 2.
+    static const fw_dsp::ParamRange countRange = fw_dsp::MakeParamRange(0.0f, 6.0f);
+    fx.retrigger[0].retrigSwitch.value = 65532;
+    fx.retrigger[0].retrigCount = fw_dsp::MappedParam(&fw_dsp::kLinearMapping, &countRange, 65532 / 3);
+    fx.retrigger[0].startValues[1] = 0.75f;
+    fx.retrigger[0].valuesA[1] = 9.0f;
+    rig.midiIn.PushShort(0x90, 60, 100);
+    ASSERT_TRUE(rig.Block());
+    EXPECT_EQ(fx.heldNotes, 1u);
+    EXPECT_EQ(fx.retrigger[0].valuesA[1], 0.0f);
+    EXPECT_EQ(fx.retrigger[0].interpolators[1].value, 0.75f);
+    EXPECT_EQ(fx.retrigger[0].interpolators[1].countdown, 16);
+
+    fx.retrigger[0].valuesA[1] = 9.0f;
+    rig.midiIn.PushShort(0x90, 64, 100);  // overlapping second note
+    ASSERT_TRUE(rig.Block());
+    EXPECT_EQ(fx.heldNotes, 2u);
+    EXPECT_EQ(fx.retrigger[0].valuesA[1], 9.0f);
+}
+
+TEST(QuirvelResampled, MissingHostChannelsGiveNoCrash)
+{
+    Rig rig;
+    rig.ctx.numOutputs = 1;
+    rig.ctx.numInputs = 0;
+    rig.ctx.inputs = nullptr;
+    EXPECT_TRUE(rig.Block());
+    rig.outs[1] = nullptr;
+    rig.outs[2] = nullptr;
+    rig.outs[3] = nullptr;
+    rig.ctx.numOutputs = 4;
+    EXPECT_TRUE(rig.Block());
+    for (float s : rig.out[0])
+        EXPECT_EQ(s, 0.0f);
+}

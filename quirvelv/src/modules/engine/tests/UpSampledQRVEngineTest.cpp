@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/UpSampledQRVEngine.h"
+#include "params/ParamNames.h"
+#include "TestSupport.h"
+
+using namespace Korvane;
+using Korvane::Processor::UpSampledQRVEngine;
+using Korvane::Processor::eSynthParams;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        engine = std::make_unique<UpSampledQRVEngine>();
+        engine->SetSharedModels(global, previous, nullptr, &memory);
+    }
+    std::int16_t global[178] = {};
+    std::int16_t previous[178] = {};
+    Quirvel::TypeParamMemory memory;
+    std::unique_ptr<UpSampledQRVEngine> engine;
+};
+
+constexpr std::uint32_t Local(eSynthParams p) { return 17u + static_cast<std::uint32_t>(p); }
+
+}  // namespace
+
+TEST(UpSampledQRVEngine, IdsAndNamesMatchTheEngineList)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    EXPECT_EQ(e.additionalParams.size(), 411u);
+    for (std::uint32_t i = 0; i < 428; ++i) {
+        const std::string name = engine_test::NameOf(e, i);
+        if (i < 17)
+            EXPECT_EQ(name.rfind("QuirvelDualVCF_", 0), 0u) << i;
+        else
+            ASSERT_EQ(name, Processor::EngineParameterName(1968 + i)) << "local id " << i;
+    }
+    EXPECT_EQ(engine_test::NameOf(e, 413), "FeedbackData");
+    EXPECT_EQ(engine_test::NameOf(e, 427), "Panning7");
+    EXPECT_EQ(e.additionalParams[373 - 17].high, 145.0f);
+    EXPECT_EQ(e.additionalParams[398 - 17].low, -1.0f);
+}
+
+TEST(UpSampledQRVEngine, FeedbackDataIsFortySixHundredFortyBytesAndCyclesItsSlot)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    EXPECT_EQ(sizeof(e.feedbackData), 4640u);
+    EXPECT_EQ(UpSampledQRVEngine::kFeedbackDataBytes, 4640u);
+    e.Init(96000.0f, 32);
+    std::vector<float> in(32, 0.0f);
+    std::vector<std::vector<float>> out(9, std::vector<float>(32, 0.5f));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[9];
+    for (int j = 0; j < 9; ++j)
+        outs[j] = out[j].data();
+    dsp::ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.numInputs = 2;
+    ctx.outputs = outs;
+    ctx.numOutputs = 9;
+    ctx.numFrames = 32;
+    const std::uint8_t expected[9] = {1, 2, 3, 4, 5, 6, 7, 0, 1};
+    for (std::uint8_t want : expected) {
+        ASSERT_TRUE(dsp::RunModule(e, ctx));
+        EXPECT_EQ(e.FeedbackWritePosition(), want);
+    }
+    // Silent voices: outputs 0..5 are zero, no voice is in use.
+    for (int j = 0; j < 6; ++j) {
+        for (float s : out[j])
+            EXPECT_EQ(s, 0.0f) << "output " << j;
+        EXPECT_EQ(e.GetParameterNormalized(UpSampledQRVEngine::kVoiceUsedFirst + j), 0.0f);
+    }
+    EXPECT_EQ(e.GetParameterNormalized(UpSampledQRVEngine::kEnvelopeFirst + 6), 0.0f);  // Envelope7 never written
+    e.Shutdown();
+}
+
+TEST(UpSampledQRVEngine, MissingOutputsAndInputsAreTolerated)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(96000.0f, 32);
+    std::vector<std::vector<float>> out(7, std::vector<float>(32, 0.5f));
+    float* outs[9] = {};
+    for (int j = 0; j < 7; ++j)
+        outs[j] = out[j].data();
+    float* ins[2] = {nullptr, nullptr};
+    dsp::ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.numInputs = 2;
+    ctx.outputs = outs;
+    ctx.numOutputs = 9;
+    ctx.numFrames = 32;
+    EXPECT_TRUE(dsp::RunModule(e, ctx));
+    ctx.inputs = nullptr;
+    ctx.numInputs = 0;
+    EXPECT_TRUE(dsp::RunModule(e, ctx));
+    e.Shutdown();
+}
+
+TEST(UpSampledQRVEngine, SynthWordsOfBipolarAndSteppedParameters)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    dsp::ProcessContext ctx;
+    struct Case {
+        float normalized;
+        std::int16_t word;
+    };
+    const std::uint32_t bipolar = Local(eSynthParams::Vcf_EnvAmount);
+    for (const Case& c : {Case{0.5f, 0}, Case{1.0f, 16383}, Case{0.0f, -16383}}) {
+        e.SetParameterNormalized(bipolar, c.normalized);
+        e.ProcessParams(ctx);
+        for (int v = 0; v < 6; ++v) {
+            EXPECT_EQ(e.voiceModel[v * 448 + 27], c.word) << c.normalized;
+            EXPECT_EQ(e.voiceModel[v * 448 + 224 + 27], c.word) << c.normalized;
+        }
+    }
+    // A stepped parameter at its high value: 16383 in both layers of every voice.
+    const std::uint32_t stepped = Local(eSynthParams::Osc1_Type);
+    ASSERT_TRUE(e.additionalParams[stepped - 17].IsStepped());
+    e.SetParameterNormalized(stepped, 1.0f);
+    e.ProcessParams(ctx);
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(e.voiceModel[v * 448 + 3], 16383);
+        EXPECT_EQ(e.voiceModel[v * 448 + 224 + 3], 16383);
+    }
+}
+
+TEST(UpSampledQRVEngine, MatrixColumnsTranslateBothWays)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    dsp::ProcessContext ctx;
+    e.SetParametersChanged(false);
+    e.SetParameterValue(UpSampledQRVEngine::kGuiMxColIdFirst, 1.0f);
+    e.ProcessParams(ctx);
+    EXPECT_FLOAT_EQ(e.GetParameterNormalized(104), (0x1003 + 32768.0f) / 65535.0f);
+    EXPECT_TRUE(e.feedbackBits.Test(104));
+    EXPECT_EQ(e.voiceModel[87], 0x1003);
+
+    Fixture g;
+    g.engine->Set(eSynthParams::Mx_ColId_0, 0x1003);
+    EXPECT_FLOAT_EQ(g.engine->GetParameterValue(373), 1.0f);
+    EXPECT_TRUE(g.engine->feedbackBits.Test(373));
+    EXPECT_THROW(g.engine->Set(static_cast<eSynthParams>(411), 1), std::out_of_range);
+
+    EXPECT_EQ(UpSampledQRVEngine::ColumnCode(0), 0);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnCode(146), 0);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnCode(136), 0x1000 + 213);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnCode(137), 0x2002);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnCode(145), 0x2016);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnOfCode(0x2016), 145u);
+    EXPECT_EQ(UpSampledQRVEngine::ColumnOfCode(0x1000), 0u);
+    for (std::uint32_t c = 1; c <= 145; ++c)
+        ASSERT_EQ(UpSampledQRVEngine::ColumnOfCode(UpSampledQRVEngine::ColumnCode(c)), c);
+    EXPECT_EQ(UpSampledQRVEngine::FeedbackColumn(144), 224u);
+    EXPECT_EQ(UpSampledQRVEngine::ShaperIndexOf(241), 0u);
+    EXPECT_EQ(UpSampledQRVEngine::ShaperIndexOf(373), 132u);
+}
+
+TEST(UpSampledQRVEngine, NotePathSettingsFromSynthParameters)
+{
+    Fixture f;
+    Quirvel::QRV_NotePath path(f.engine.get(), nullptr, nullptr, nullptr);
+    f.engine->SetSharedModels(f.global, f.previous, &path, &f.memory);
+    dsp::ProcessContext ctx;
+    const std::uint32_t unison = Local(eSynthParams::Gen_UnisonCount);
+    struct Case {
+        float normalized;
+        int count;
+    };
+    for (const Case& c : {Case{0.0f, 2}, Case{1.0f, 6}}) {
+        f.engine->SetParameterNormalized(unison, c.normalized);
+        f.engine->ProcessParams(ctx);
+        f.engine->SetParametersChanged(false);
+        EXPECT_EQ(path.unisonCount, c.count);
+        EXPECT_EQ(path.unisonOdd, c.count & 1);
+    }
+    const std::uint32_t pitch = Local(eSynthParams::Pitch1_Mod_On);
+    f.engine->SetParameterNormalized(pitch, 0.9f);
+    f.engine->ProcessParams(ctx);
+    EXPECT_EQ(f.engine->GetParameterNormalized(pitch), 0.5f);
+    EXPECT_EQ(f.memory.suppressRecall, 0);
+}
+
+TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)
+{
+    struct Case {
+        std::size_t samples;  // 16-bit samples
+        bool valid;
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {1000, true, 2000},
+        {389120 / 2, true, 389120},  // exactly the memory's size is valid
+        {389120 / 2 + 1, false, 0},  // one sample more is refused whole
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        Quirvel::SampleData data;
+        data.samples.assign(c.samples, 0x1230);
+        f.engine->LoadSampleData(&data);
+        const auto& mem = f.engine->GetSampleMemory();
+        EXPECT_EQ(mem.valid != 0, c.valid) << c.samples;
+        EXPECT_EQ(mem.length, c.length) << c.samples;
+        EXPECT_EQ(mem.read != nullptr, c.valid);
+        if (c.valid)
+            EXPECT_EQ(reinterpret_cast<const std::int16_t*>(mem.read)[c.samples - 1], 0x1230);
+        f.engine->LoadSampleData(nullptr);
+        EXPECT_EQ(mem.valid, 0);
+    }
+    Fixture f;
+    Quirvel::WavetableData table;
+    table.samples.assign(389120 / 4, 7);
+    f.engine->LoadWavetableData(&table);
+    EXPECT_EQ(f.engine->GetSampleMemory().length, 389120u);
+}
+
+TEST(UpSampledQRVEngine, PathRequestsSkipRepeatsAndRefuseLongPaths)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    auto send = [&](const std::string& path) {
+        e.samples.requestPending = false;
+        std::uint32_t n = static_cast<std::uint32_t>(path.size());
+        EXPECT_TRUE(e.SetSamplePath(reinterpret_cast<const std::uint8_t*>(path.data()), &n));
+        return e.samples.requestPending;
+    };
+    EXPECT_TRUE(send("/a.raw"));
+    EXPECT_FALSE(send("/a.raw"));  // same as the last one and still the manager's request
+    EXPECT_TRUE(send("/b.raw"));
+    EXPECT_TRUE(send("/a.raw"));
+
+    std::string tooLong(257, 'x');
+    std::uint32_t n = 257;
+    EXPECT_FALSE(e.SetWavetablePath(reinterpret_cast<const std::uint8_t*>(tooLong.data()), &n));
+    EXPECT_EQ(n, 256u);
+    std::uint32_t exact = 256;
+    EXPECT_TRUE(e.SetWavetablePath(reinterpret_cast<const std::uint8_t*>(tooLong.data()), &exact));
+    e.Shutdown();
+}

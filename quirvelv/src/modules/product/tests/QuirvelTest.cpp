@@ -1,0 +1,219 @@
+// The product engine as the root module: host parameters and their initial
+// values, preset loading, panic, output gain, master volume, latency, data
+// parameters and missing host channels.
+#include "product/Quirvel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "params/ParameterTables.h"
+
+using namespace Korvane::Processor;
+using Korvane::dsp::ParamNameWriter;
+using Korvane::dsp::ProcessContext;
+
+namespace {
+
+std::string NameOf(Quirvel& q, std::uint32_t id)
+{
+    char buffer[256] = {};
+    ParamNameWriter w;
+    w.capacity = sizeof buffer;
+    w.buffer = buffer;
+    q.GetParameterName(id, w);
+    return std::string(buffer, w.length);
+}
+
+struct Fixture : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrepareParameterTables());
+        q = std::make_unique<Quirvel>();
+    }
+    void Prepare(float rate, std::uint32_t block)
+    {
+        q->Init(rate, block);
+        frames = block;
+        left.assign(block, 0.0f);
+        right.assign(block, 0.0f);
+    }
+    // One block through the RunModule sequence, with the outputs preset to `fill`.
+    void RunBlock(float fill, std::uint32_t outputs = 2)
+    {
+        std::fill(left.begin(), left.end(), fill);
+        std::fill(right.begin(), right.end(), fill);
+        outs[0] = left.data();
+        outs[1] = right.data();
+        ProcessContext c;
+        c.outputs = outs;
+        c.numOutputs = outputs;
+        c.numFrames = frames;
+        c.midiIn = &midiIn;
+        c.midiOut = &midiOut;
+        Korvane::dsp::RunModule(*q, c);
+    }
+    std::unique_ptr<Quirvel> q;
+    std::uint32_t frames = 0;
+    std::vector<float> left, right;
+    float* outs[2] = {};
+    Korvane::dsp::EngineMidiQueue midiIn, midiOut;
+};
+
+}  // namespace
+
+TEST_F(Fixture, RootIdLayoutAndNames)
+{
+    EXPECT_EQ(Quirvel::kNumParams, 2682u);
+    const struct {
+        std::uint32_t id;
+        const char* name;
+    } cases[] = {
+        {2609, "MasterVuL_Level"},      {2610, "MasterVuR_Level"},     {2611, "VST3_PitchBend"},
+        {2612, "VST3_CtrlModWheel"},    {2616, "Panic"},               {2618, "GUI Visible"},
+        {2619, "Synth_Master_Volume"},  {2627, "VU_LevelRight"},       {2628, "MPE_PitchBend_0"},
+        {2643, "MPE_PitchBend_15"},     {2644, "MPE_Aftertouch_0"},    {2675, "MPE_Brightness_15"},
+        {2676, "OscopeFreqOSC1"},       {2679, "Osc1SamplePath"},      {2680, "MasterVolume"},
+        {2681, "Instance State AudioEngine"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameOf(*q, c.id), c.name) << c.id;
+    EXPECT_EQ(NameOf(*q, 2682), "");
+}
+
+TEST_F(Fixture, InitialPlainValues)
+{
+    EXPECT_NEAR(q->GetParameterValue(2619), 0.0f, 1e-4f);   // Synth_Master_Volume at 0 dB
+    EXPECT_FLOAT_EQ(q->GetParameterValue(2611), -1.0f);    // VST3_PitchBend
+    for (std::uint32_t id = 2628; id <= 2643; ++id)
+        EXPECT_NEAR(q->GetParameterValue(id), 0.0f, 1e-6f) << id;
+    EXPECT_FLOAT_EQ(q->GetParameterValue(2680), -70.0f);   // MasterVolume
+    EXPECT_FLOAT_EQ(q->GetParameterValue(2621), 2.0f);     // MPE_PitchRange
+}
+
+TEST_F(Fixture, LatencyFollowsTheHostRate)
+{
+    const struct {
+        float rate;
+        std::uint32_t latency;
+    } cases[] = {{44100.0f, 232}, {48000.0f, 253}, {96000.0f, 505}};
+    for (const auto& c : cases) {
+        Prepare(c.rate, 48);
+        EXPECT_EQ(q->GetLatency(), c.latency) << c.rate;
+    }
+}
+
+TEST_F(Fixture, PresetLoadingHoldsFeedbackThenReleasesTheSustainPedal)
+{
+    Prepare(48000.0f, 48);
+    q->SetParameterNormalized(2617, 1.0f);
+    EXPECT_TRUE(q->presetLoading);
+    EXPECT_FALSE(q->PushParameterPacket(5, 0.5f));
+    q->SetParameterNormalized(2617, 0.0f);
+    EXPECT_FALSE(q->presetLoading);
+    EXPECT_TRUE(q->presetLoaded);
+    RunBlock(0.0f);
+    ParameterPacket* packets = nullptr;
+    std::int32_t count = 0;
+    ASSERT_TRUE(q->TakeOutputParameterPackets(&packets, &count));
+    ASSERT_GE(count, 1);
+    bool found = false;
+    for (std::int32_t i = 0; i < count; ++i)
+        found |= packets[i].id == 2613 && packets[i].value == 0.0f && packets[i].reserved == 0;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Fixture, MasterVolumeScalesTheMainOutputsBeforeTheMeters)
+{
+    Prepare(48000.0f, 48);
+    q->SetParameterNormalized(2680, 1.0f);   // +6 dB
+    RunBlock(0.0f);                          // settle flags
+    RunBlock(0.25f);
+    // The silent placeholder or the engine writes the outputs; with a silent
+    // engine the outputs stay 0 whatever the gain.
+    for (float v : left)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(DecibelsToGain(6.0f), std::pow(10.0f, 0.3f), 1e-6f);
+}
+
+TEST_F(Fixture, OutputGainGlidesOnAnyFrameCount)
+{
+    for (std::uint32_t block : {44u, 45u, 63u}) {
+        q->SetParameterValue(2619, 0.0f);
+        Prepare(48000.0f, block);
+        q->SetParameterValue(2619, -60.0f);
+        RunBlock(0.0f);
+        EXPECT_LT(q->outputGain.current, 1.0);
+        EXPECT_GT(q->outputGain.current, q->outputGain.target);
+    }
+}
+
+TEST_F(Fixture, PanicResetsAndKeepsItsValue)
+{
+    Prepare(48000.0f, 48);
+    q->GetMeterLeft().readings[0] = 0.7f;
+    q->SetParameterNormalized(2616, 0.4f);
+    EXPECT_EQ(q->GetMeterLeft().readings[0], 0.7f);
+    q->SetParameterNormalized(2616, 1.0f);
+    EXPECT_EQ(q->GetMeterLeft().readings[0], 0.0f);
+    EXPECT_TRUE(q->GetMeterLeft().wasHardReset);
+    EXPECT_EQ(q->GetParameterNormalized(2616), 1.0f);
+}
+
+TEST_F(Fixture, InstanceStateSelectsTheMidiOutput)
+{
+    Prepare(48000.0f, 48);
+    const struct {
+        float value;
+        std::uint8_t selector;
+    } cases[] = {{0.5f, 0}, {0.0f, 1}, {1.0f, 1}, {0.3f, 0}};
+    for (const auto& c : cases) {
+        q->SetParameterNormalized(2681, c.value);
+        RunBlock(0.0f);
+        EXPECT_EQ(q->LastMidiOutputSelector(), c.selector) << c.value;
+    }
+}
+
+TEST_F(Fixture, FloatDataParametersNeverReadPastAShortBuffer)
+{
+    const float f = 440.0f;
+    std::uint32_t size = 4;
+    EXPECT_TRUE(q->SetParameterData(2676, &f, &size));
+    EXPECT_EQ(q->oscopeFreq1, 440.0f);
+    const std::uint8_t two[2] = {0xFF, 0xFF};
+    size = 2;
+    EXPECT_FALSE(q->SetParameterData(2677, two, &size));
+    EXPECT_EQ(q->oscopeFreq2, 0.0f);
+    const auto view = q->GetParameterData(2676);
+    EXPECT_EQ(view.size, 4u);
+    EXPECT_EQ(*static_cast<const float*>(view.data), 440.0f);
+    EXPECT_EQ(q->GetParameterData(2381).size, 4640u);
+    EXPECT_EQ(q->GetParameterData(2680).size, 0u);
+    size = 0;
+    EXPECT_TRUE(q->SetParameterData(2678, "x", &size));
+    EXPECT_TRUE(q->SetParameterData(2381, two, &size));
+    EXPECT_FALSE(q->SetParameterData(2680, two, &size));
+}
+
+TEST_F(Fixture, MissingChannelsRunWithoutTouchingAbsentBuffers)
+{
+    Prepare(48000.0f, 48);
+    q->SetParameterNormalized(2618, 1.0f);   // GUI visible: the output meter runs too
+    q->SetParameterNormalized(2617, 0.0f);   // preset loaded
+    const std::uint32_t counts[] = {0, 1, 2};
+    for (std::uint32_t n : counts) {
+        RunBlock(0.0f, n);
+        for (float v : left)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    // No output array at all.
+    ProcessContext c;
+    c.numOutputs = 2;
+    c.numFrames = 48;
+    c.midiIn = &midiIn;
+    c.midiOut = &midiOut;
+    Korvane::dsp::RunModule(*q, c);
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything with tests and benchmarks, then runs the whole test suite.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QV_BUILD_DIR:-$ROOT/build/test}"
+JOBS="${QV_JOBS:-$(nproc)}"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+cmake --build "$BUILD" -j"$JOBS"
+
+run_ctest() { ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@"; }
+# Tests that open windows need a display: use a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  export -f run_ctest; export BUILD JOBS
+  xvfb-run -a bash -c 'run_ctest "$@"' _ "$@"
+else
+  run_ctest "$@"
+fi
