@@ -190,6 +190,11 @@ struct CorruptCase {
     const char* message;
 };
 
+void PrintTo(const CorruptCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ZipCorrupt : public ::testing::TestWithParam<CorruptCase> {};
 
 TEST_P(ZipCorrupt, Throws)

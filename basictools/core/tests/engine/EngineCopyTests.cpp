@@ -14,16 +14,16 @@ TEST(EngineCopyTest, OwnSymbolsAndSilentLogger)
     EXPECT_NE(std::string(typeid(CLog).name()).find("engine_copy"), std::string::npos);
     EXPECT_NE(std::string(typeid(Korvane::Resources).name()).find("engine_copy"), std::string::npos);
 
+    CLog& log = CLog::GetInstance(); // created before stdout is captured
     bt_test::CoutCapture cap;
-    bt_test::SinkCollector sink;
     for (int level = 0; level <= 6; ++level)
     {
         CLog::Log("audio_engine", level, "never");
-        EXPECT_FALSE(CLog::GetInstance().IsEnabled("audio_engine", level));
+        EXPECT_FALSE(log.IsEnabled("audio_engine", level));
     }
     Korvane::LogError("description", "never");
     EXPECT_EQ(cap.str(), "");
-    EXPECT_FALSE(CLog::GetInstance().HasCategory("audio_engine"));
+    EXPECT_FALSE(log.HasCategory("audio_engine"));
 }
 
 TEST(EngineCopyTest, LibraryFolderFromProgramData)

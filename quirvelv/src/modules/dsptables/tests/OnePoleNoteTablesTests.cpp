@@ -74,8 +74,9 @@ TEST(OnePoleNoteTables, UnityAtZeroHertzAndGainRising) {
       const int64_t sum = int64_t(Pole(rate.rate, i)) + 2 * int64_t(Gain(rate.rate, i));
       EXPECT_GE(sum, kOnePoleOne - 2) << rate.hz << " note " << i;
       EXPECT_LE(sum, kOnePoleOne) << rate.hz << " note " << i;
-      if (i > 1)
+      if (i > 1) {
         EXPECT_GT(Gain(rate.rate, i), Gain(rate.rate, i - 1)) << rate.hz << " note " << i;
+      }
     }
   }
 }

@@ -211,8 +211,13 @@ void UpSampledQRVEngine::DoReset(bool)
         return;
     for (int slot = 0; slot < Quirvel::QRV_NotePath::kSlots; ++slot) {
         quirvel_main::VoiceNoteRecord& r = notePath_->slots[slot];
-        std::memset(&r, 0, sizeof(r));
+        r.gate = r.note = r.flags = r.velocity = 0;
+        r.word16 = 0;
+        r.byteA = r.byteB = 0;
         r.fresh = 2;
+        r.word32 = 0;
+        r.word16b = 0;
+        r.note2 = 0;
         notePath_->ReportSlot(slot);
     }
     std::memset(notePath_->keyTable, 0, sizeof(notePath_->keyTable));

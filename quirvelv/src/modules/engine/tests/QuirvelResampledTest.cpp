@@ -92,6 +92,9 @@ TEST(QuirvelResampled, SilentStandinsGiveSilenceAndNotesReachTheNotePath)
     EXPECT_EQ(rig.midiOut.events[0].message[1], 60);
     EXPECT_EQ(rig.midiOut.events[0].message[2], 100);
     EXPECT_EQ(rig.engine->Voices().voiceSlots[rig.engine->Voices().displayedVoice].note, 60);
+    // The voice engine ran once, behind its up-sampler at twice the rate.
+    EXPECT_EQ(rig.engine->Voices().FeedbackWritePosition(), 1);
+    EXPECT_TRUE(rig.engine->Engine().IsEnabled());
 
     // A note on with velocity 0 is a note off.
     rig.midiIn.PushShort(0x90, 60, 0);
