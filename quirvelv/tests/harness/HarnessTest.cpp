@@ -12,6 +12,10 @@
 
 #include "EngineHost.h"
 
+#if QUIRVEL_HAS_ENGINE
+#include "params/ParamNames.h"
+#endif
+
 using namespace harness;
 
 namespace {
@@ -307,3 +311,25 @@ TEST_F(Library, PresetLoadingReleasesTheSustainPedalAndTellsTheHost)
     ASSERT_TRUE(slot->processor->GetParameter(2613, &sustain));
     EXPECT_EQ(sustain, 0.0f);
 }
+
+#if QUIRVEL_HAS_ENGINE
+// Every one of the 2684 names the library reports, against the engine's id map.
+TEST_F(Library, EveryParameterNameAndIdMatchesTheIdMap)
+{
+    auto slot = NewSlot();
+    ASSERT_TRUE(slot->ok);
+    const auto& expected = Korvane::Processor::EngineParameterNames();
+    ASSERT_EQ(expected.size(), 2684u);
+    int mismatches = 0;
+    for (std::uint32_t id = 0; id < 2684; ++id) {
+        const std::string& name = slot->nameById[id];
+        if (Korvane::Processor::IsFilterParameterId(id)) {
+            EXPECT_EQ(name.rfind("QuirvelDualVCF_", 0), 0u) << id << " " << name;
+            continue;
+        }
+        if (name != expected[id] && ++mismatches <= 20)
+            ADD_FAILURE() << "id " << id << ": reported \"" << name << "\", expected \"" << expected[id] << "\"";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+#endif

@@ -31,7 +31,7 @@ constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 } // namespace
 
 RateConverter::RateConverter(uint32_t factor_, uint32_t family_, uint32_t maxBlock_)
-    : factor(factor_ < 1 ? 1 : factor_), family(family_), maxBlock(maxBlock_ < 1 ? 1 : maxBlock_)
+    : factor(std::clamp<uint32_t>(factor_, 1, kMaxFactor)), family(family_), maxBlock(maxBlock_ < 1 ? 1 : maxBlock_)
 {
     const uint32_t L = factor;
     if (family == kIIR) {

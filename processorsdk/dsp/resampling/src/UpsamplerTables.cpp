@@ -77,6 +77,16 @@ const std::vector<float>& UpsamplerFIRKernels::Get(uint32_t factor)
     return it != t.kernels.end() ? it->second : t.fallbackKernel;
 }
 
+const IIRDesign& EmptyIIRDesign()
+{
+    return GetTables().fallbackDesign;
+}
+
+const std::vector<float>& UnitFIRKernel()
+{
+    return GetTables().fallbackKernel;
+}
+
 bool UpsamplerFIRKernels::Has(uint32_t factor)
 {
     return GetTables().kernels.count(factor) != 0;

@@ -3,22 +3,18 @@
 the upsampler for the factors 2, 4, 6, 8, 16 and 32.
 
 Run from this folder:  python3 gen_upsampler_tables.py > UpsamplerTableData.inc
+(pure Python, no numpy needed; the factor-32 kernel takes a few minutes).
 
-IIR family: 16th-order inverse-Chebyshev low-pass (8 second-order sections,
-zeros on the unit circle so every numerator is 1, b, 1), stopband edge at the
-low-rate Nyquist frequency (pi / L at the high rate). The stopband attenuation
-is solved for so that the DC-normalising gain of the cascade equals the gain
-the converter is built around for that factor.
+IIR family: 16th-order Chebyshev type II low-pass, 100 dB stopband from 5/9
+of the base rate, bilinear transform, 8 second-order sections (poles by
+radius, smallest first, with the zeros by angle, highest first). The gain
+makes the response 1 at 0 Hz; the latency is the doubled group delay at
+0 Hz in base-rate samples, rounded up.
 
-FIR family: Kaiser-windowed sinc of 48 L + 1 taps (centre tap 24 L, linear
-phase), cutoff just below the low-rate Nyquist frequency, scaled so that the taps
-sum to the passband gain listed per factor. The cutoff is solved so that the
-factor-2 kernel's centre tap is 0.4736638 after that scaling; the other
-factors keep the same edge relative to their low-rate Nyquist frequency.
-
-Pure Python (no numpy needed); all arithmetic in double precision, rounded
-to float only when written out.
+FIR family: equiripple linear-phase low-pass of 48 N + 1 taps, taps stored
+as designed (not renormalised).
 """
+import cmath
 import math
 import struct
 import sys
@@ -35,99 +31,171 @@ IIR_TARGETS = {
     32: (8.651072e-6, 5),
 }
 IIR_ORDER = 16
+IIR_STOPBAND_DB = 100.0
 
-# Centre tap of the factor-2 kernel (the cutoff follows from it) and the
-# tap sum per factor.
-FIR_CENTRE_FACTOR2 = 0.4736638
-FIR_SUMS = {2: 0.99969, 4: 0.99963, 6: 0.99967, 8: 0.9997, 16: 0.9997, 32: 0.9997}
-KAISER_BETA = 8.0
+# Equiripple low-pass: passband to 19/44.1 of the base rate (weight 1),
+# stopband from 23/44.1 of the base rate to half the design rate (weight 4).
+FIR_PASS_EDGE = 0.4308390
+FIR_STOP_EDGE = 0.5215420
+FIR_PASS_WEIGHT = 1.0
+FIR_STOP_WEIGHT = 4.0
+FIR_GRID_DENSITY = 32
 
 
 def f32(x):
     return struct.unpack('f', struct.pack('f', x))[0]
 
 
-def inverse_chebyshev(order, stop_atten_db, stop_edge):
-    """Second-order sections (b, a1, a2) of an inverse-Chebyshev low-pass
-    through the bilinear transform, ordered from the lowest to the highest
-    pole radius, and the DC-normalising gain."""
-    eps = 1.0 / math.sqrt(10.0 ** (stop_atten_db / 10.0) - 1.0)
+def chebyshev2_design(factor):
+    """16th-order Chebyshev type II low-pass, 100 dB stopband from 5/9 of the
+    base rate (5 / (9 N) of the design rate), through the bilinear transform.
+    Returns the gain and the sections (b1, a1, a2): poles sorted by radius,
+    smallest first, paired with the zeros sorted by angle, highest first."""
+    order = IIR_ORDER
+    omega_s = math.tan(5.0 * math.pi / (9.0 * factor))
+    eps = 1.0 / math.sqrt(10.0 ** (IIR_STOPBAND_DB / 10.0) - 1.0)
     mu = math.asinh(1.0 / eps) / order
-    warped = math.tan(stop_edge / 2.0)
-    sections = []
+    poles, zeros = [], []
+    for k in range(1, order + 1):
+        theta = (2 * k - 1) * math.pi / (2 * order)
+        p = complex(-math.sinh(mu) * math.sin(theta), math.cosh(mu) * math.cos(theta))
+        pz = (1 + omega_s / p) / (1 - omega_s / p)
+        if pz.imag > 0:
+            poles.append(pz)
     for k in range(1, order // 2 + 1):
-        theta = math.pi * (2 * k - 1) / (2 * order)
-        cheb1 = complex(-math.sinh(mu) * math.sin(theta), math.cosh(mu) * math.cos(theta))
-        pole_s = warped / cheb1.conjugate()
-        zero_s = warped / math.cos(theta)
-        pole_z = (1 + pole_s) / (1 - pole_s)
-        zero_angle = 2.0 * math.atan(zero_s)
-        sections.append((-2.0 * math.cos(zero_angle), -2.0 * pole_z.real, abs(pole_z) ** 2))
-    sections.sort(key=lambda s: s[2])
-    gain = 1.0
+        theta = (2 * k - 1) * math.pi / (2 * order)
+        za = complex(0.0, omega_s / math.cos(theta))
+        zz = (1 + za) / (1 - za)
+        zeros.append(zz)
+    poles.sort(key=abs)
+    zeros.sort(key=lambda z: -cmath.phase(z))
+    sections = [(-2.0 * math.cos(cmath.phase(z)), -2.0 * p.real, abs(p) ** 2) for p, z in zip(poles, zeros)]
+    prod = 1.0
     for b, a1, a2 in sections:
-        gain *= (1.0 + a1 + a2) / (2.0 + b)
-    return gain, sections
+        prod *= (2.0 + b) / (1.0 + a1 + a2)
+    return 1.0 / prod, sections
 
 
-def solve_iir(factor, target_gain):
-    # The gain falls monotonically with the attenuation: bisect on it.
-    lo, hi = 20.0, 200.0
-    for _ in range(200):
-        mid = 0.5 * (lo + hi)
-        g, _ = inverse_chebyshev(IIR_ORDER, mid, math.pi / factor)
-        if g > target_gain:
-            lo = mid
-        else:
-            hi = mid
-    g, sections = inverse_chebyshev(IIR_ORDER, 0.5 * (lo + hi), math.pi / factor)
-    return 0.5 * (lo + hi), sections
+def group_delay_at_dc(sections):
+    """Group delay at 0 Hz, in design-rate samples, of the cascade."""
+    total = 0.0
+    for b, a1, a2 in sections:
+        # tau(0) of a polynomial c0 + c1 z^-1 + c2 z^-2 is (c1 + 2 c2) / (c0 + c1 + c2).
+        total += (b + 2.0) / (2.0 + b) - (a1 + 2.0 * a2) / (1.0 + a1 + a2)
+    return total
 
 
-def bessel_i0(x):
-    total, term, k = 1.0, 1.0, 1
-    while True:
-        term *= (x / (2.0 * k)) ** 2
-        total += term
-        k += 1
-        if term < 1e-18 * total:
-            return total
-
-
-def windowed_sinc(factor, fc):
-    centre = 24 * factor
-    taps = 48 * factor + 1
+def remez_lowpass(numtaps, fpass, fstop, wpass=1.0, wstop=4.0, density=16, maxiter=40):
+    """Equiripple (Parks-McClellan) type-I low-pass of odd length: Remez
+    exchange on a dense grid with barycentric interpolation, then the taps by
+    frequency sampling of the optimal response. Edges in cycles/sample."""
+    r = (numtaps + 1) // 2              # cosine coefficients
+    delf = 0.5 / (density * r)
+    grid, des, wt = [], [], []
+    # passband grid
+    n1 = max(2, int(round(fpass / delf)) + 1)
+    for i in range(n1):
+        grid.append(fpass * i / (n1 - 1)); des.append(1.0); wt.append(wpass)
+    n2 = max(2, int(round((0.5 - fstop) / delf)) + 1)
+    for i in range(n2):
+        grid.append(fstop + (0.5 - fstop) * i / (n2 - 1)); des.append(0.0); wt.append(wstop)
+    G = len(grid)
+    xs = [math.cos(2 * math.pi * f) for f in grid]
+    ext = [int(round(i * (G - 1) / r)) for i in range(r + 1)]
+    def bary(xk):
+        n = len(xk)
+        logs, signs = [], []
+        for k in range(n):
+            s = 0.0; sg = 1
+            xkk = xk[k]
+            for j in range(n):
+                if j != k:
+                    d = xkk - xk[j]
+                    if d < 0: sg = -sg
+                    s -= math.log(abs(d))
+            logs.append(s); signs.append(sg)
+        m = max(logs)
+        return [sg * math.exp(l - m) for l, sg in zip(logs, signs)]
+    for it in range(maxiter):
+        xk = [xs[i] for i in ext]
+        a = bary(xk)
+        num = sum(a[k] * des[ext[k]] for k in range(r + 1))
+        den = sum(a[k] * (-1) ** k / wt[ext[k]] for k in range(r + 1))
+        delta = num / den
+        ck = [des[ext[k]] - (-1) ** k * delta / wt[ext[k]] for k in range(r + 1)]
+        xi = xk[:r]; ci = ck[:r]
+        bi = bary(xi)
+        bc = [b * c for b, c in zip(bi, ci)]
+        def A(x):
+            n = 0.0; d = 0.0
+            for xj, bj, bcj in zip(xi, bi, bc):
+                t = x - xj
+                if t == 0.0:
+                    return None, xj
+                n += bcj / t; d += bj / t
+            return n / d, None
+        E = [0.0] * G
+        cmap = dict(zip(xi, ci))
+        for g in range(G):
+            v, hit = A(xs[g])
+            if v is None:
+                v = cmap[hit]
+            E[g] = wt[g] * (des[g] - v)
+        # local extrema
+        cand = []
+        edges = {0, n1 - 1, n1, G - 1}
+        for g in range(G):
+            e = E[g]
+            if g in edges:
+                cand.append(g)
+                continue
+            l, rr = E[g - 1], E[g + 1]
+            if (e > 0 and e >= l and e > rr) or (e < 0 and e <= l and e < rr):
+                cand.append(g)
+        # alternation
+        alt = []
+        for g in cand:
+            if alt and (E[g] > 0) == (E[alt[-1]] > 0):
+                if abs(E[g]) > abs(E[alt[-1]]):
+                    alt[-1] = g
+            else:
+                alt.append(g)
+        while len(alt) > r + 1:
+            if abs(E[alt[0]]) < abs(E[alt[-1]]):
+                alt.pop(0)
+            else:
+                alt.pop()
+        emax = max(abs(E[g]) for g in alt)
+        if len(alt) < r + 1:
+            break
+        conv = (emax - abs(delta)) / abs(delta)
+        ext = alt
+        if conv < 1e-9:
+            break
+    # frequency sampling of A at k / numtaps
+    N = numtaps; M = (N - 1) // 2
+    Ak = []
+    for k in range(M + 1):
+        x = math.cos(2 * math.pi * k / N)
+        v, hit = A(x)
+        if v is None: v = cmap[hit]
+        Ak.append(v)
     h = []
-    for n in range(taps):
-        m = n - centre
-        s = 2.0 * fc if m == 0 else math.sin(2.0 * math.pi * fc * m) / (math.pi * m)
-        w = bessel_i0(KAISER_BETA * math.sqrt(max(0.0, 1.0 - (m / centre) ** 2))) / bessel_i0(KAISER_BETA)
-        h.append(s * w)
-    return h
-
-
-def factor2_cutoff():
-    """Cutoff (cycles per high-rate sample) for which the factor-2 kernel,
-    once scaled to its tap sum, has the listed centre tap."""
-    fc = FIR_CENTRE_FACTOR2 / 2.0
-    for _ in range(50):
-        h = windowed_sinc(2, fc)
-        scale = FIR_SUMS[2] / sum(h)
-        fc = FIR_CENTRE_FACTOR2 / (2.0 * scale)
-    return fc
+    for n in range(N):
+        s = Ak[0]
+        for k in range(1, M + 1):
+            s += 2 * Ak[k] * math.cos(2 * math.pi * k * (n - M) / N)
+        h.append(s / N)
+    return h, delta, it
 
 
 def fir_kernel(factor):
-    centre = 24 * factor
-    taps = 48 * factor + 1
-    # The same band edge relative to the low-rate Nyquist for every factor.
-    fc = factor2_cutoff() * 2.0 / factor
-    h = windowed_sinc(factor, fc)
-    scale = FIR_SUMS[factor] / sum(h)
-    h = [x * scale for x in h]
-    # Make the two halves bit-identical after rounding to float.
-    for n in range(centre):
-        h[taps - 1 - n] = h[n]
+    h, _, _ = remez_lowpass(48 * factor + 1, FIR_PASS_EDGE / factor, FIR_STOP_EDGE / factor,
+                            FIR_PASS_WEIGHT, FIR_STOP_WEIGHT, FIR_GRID_DENSITY)
+    # Exactly symmetric after rounding to float.
+    n = len(h)
+    for i in range(n // 2):
+        h[n - 1 - i] = h[i]
     return h
 
 
@@ -140,10 +208,13 @@ def main():
     out.write('// Generated by gen_upsampler_tables.py; do not edit by hand.\n')
     out.write('// clang-format off\n\n')
     for factor in FACTORS:
-        gain, latency = IIR_TARGETS[factor]
-        atten, sections = solve_iir(factor, gain)
-        out.write('// Factor %d: inverse Chebyshev, %d sections, stopband %.3f dB from pi/%d.\n'
-                  % (factor, len(sections), atten, factor))
+        gain, sections = chebyshev2_design(factor)
+        # One pass up and one down, in base-rate samples, rounded up.
+        latency = math.ceil(2.0 * group_delay_at_dc(sections) / factor)
+        assert abs(gain / IIR_TARGETS[factor][0] - 1.0) < 1e-6, (factor, gain)
+        assert latency == IIR_TARGETS[factor][1], (factor, latency)
+        out.write('// Factor %d: Chebyshev II, %d sections, 100 dB from 5/9 of the base rate.\n'
+                  % (factor, len(sections)))
         out.write('constexpr float kIIRNumerators%d[] = {%s};\n'
                   % (factor, ', '.join(fmt(s[0]) for s in sections)))
         pairs = []

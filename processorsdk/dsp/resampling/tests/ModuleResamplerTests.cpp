@@ -346,7 +346,14 @@ TEST(ModuleResampler, MidiOfABlocklessCallReachesTheNextCallFirst)
     EXPECT_EQ(notes[0].second, 60);
     EXPECT_EQ(notes[1].first, 1);
     EXPECT_EQ(notes[1].second, 64);
-    EXPECT_EQ(midi.count, 0u);  // the host queue is left empty
+
+    // A later call delivers only its own events, never the carried ones again.
+    midi.Clear();
+    midi.PushShort(0x90, 67, 100);
+    r.Process(c);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[2].second, 67);
+    EXPECT_EQ(midi.count, 0u);  // the host's own queue is left empty
 }
 
 TEST(ModuleResampler, SyncOffsetLandsInItsInternalBlock)

@@ -89,6 +89,10 @@ TEST(RateConverter, LatencyPerFactorAndFamily)
         EXPECT_EQ(RateConverter(c.factor, RateConverter::kIIR, 16).GetLatency(), c.iir) << c.factor;
         EXPECT_EQ(RateConverter(c.factor, RateConverter::kFIR, 16).GetLatency(), 48u) << c.factor;
     }
+    // Factors above 32 are limited to 32 and get its designs.
+    const RateConverter big(64, RateConverter::kIIR, 16);
+    EXPECT_EQ(big.GetFactor(), 32u);
+    EXPECT_EQ(big.GetLatency(), 5u);
 }
 
 TEST(RateConverter, IIRZerosAfterClearStayZero)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -30,41 +31,50 @@ struct IIRCase
 {
     uint32_t factor;
     float gain;
-    int32_t mode;
+    int32_t latency;
+    float first[3];  // b1, a1, a2 of the first section
+    float last[3];   // of the eighth
+    double halfBaseRateDb;
 };
 
-TEST(UpsamplerIIRDesigns, GainModeAndOrderPerFactor)
+TEST(UpsamplerIIRDesigns, ReferenceValuesPerFactor)
 {
     const IIRCase cases[] = {
-        {2, 0.0030733873f, 4},   {4, 0.000114154296f, 5}, {6, 3.9815746e-5f, 5},
-        {8, 2.3654547e-5f, 5},   {16, 1.11843365e-5f, 5}, {32, 8.651072e-6f, 5},
+        {2, 0.0030733873f, 4, {1.973124f, 0.34268466f, 0.034826297f}, {0.35665116f, -0.16560659f, 0.88158149f}, -21.3},
+        {4, 0.0001141543f, 5, {1.8307447f, -0.5803948f, 0.089085124f}, {-1.2798926f, -1.4854703f, 0.92285824f}, -37.0},
+        {6, 3.9815746e-05f, 5, {1.6127468f, -0.9576183f, 0.23271392f}, {-1.6680487f, -1.7507203f, 0.94627851f}, -39.3},
+        {8, 2.3654547e-05f, 5, {1.3459474f, -1.172941f, 0.34645474f}, {-1.8108838f, -1.8485841f, 0.95902836f}, -40.1},
+        {16, 1.1184336e-05f, 5, {0.22098373f, -1.5445631f, 0.59737033f}, {-1.9521376f, -1.9512854f, 0.9791072f}, -40.9},
+        {32, 8.6510718e-06f, 5, {-1.0528512f, -1.7594951f, 0.77425498f}, {-1.9879977f, -1.9824874f, 0.98947459f}, -41.0},
     };
     for (const auto& c : cases) {
         const IIRDesign& d = UpsamplerIIRDesigns::Get(c.factor);
-        EXPECT_EQ(d.gain, c.gain) << c.factor;
-        EXPECT_EQ(d.mode, c.mode) << c.factor;
+        EXPECT_FLOAT_EQ(d.gain, c.gain) << c.factor;
+        EXPECT_EQ(d.mode, c.latency) << c.factor;
         EXPECT_EQ(d.sectionCount, 8) << c.factor;
         ASSERT_EQ(d.numerators.size(), 8u) << c.factor;
         ASSERT_EQ(d.denominatorPairs.size(), 16u) << c.factor;
-        // A usable low-pass at that gain: unity at DC, every pole inside the
-        // unit circle, and the images above the low-rate Nyquist frequency
-        // pushed far down.
-        EXPECT_NEAR(Magnitude(d, 0.0), 1.0, 1e-3) << c.factor;
-        EXPECT_NEAR(Magnitude(d, 0.5 * M_PI / c.factor), 1.0, 0.02) << c.factor;
-        for (int i = 0; i < 8; ++i) {
-            const double a1 = d.denominatorPairs[2 * i], a2 = d.denominatorPairs[2 * i + 1];
-            EXPECT_LT(a2, 1.0) << c.factor;
-            EXPECT_LT(std::fabs(a1), 1.0 + a2) << c.factor;
-        }
-        for (double w = 1.05 * M_PI / c.factor; w < M_PI; w += 0.01)
-            EXPECT_LT(Magnitude(d, w), 1e-4) << c.factor << " w=" << w;
+        EXPECT_FLOAT_EQ(d.numerators[0], c.first[0]) << c.factor;
+        EXPECT_FLOAT_EQ(d.denominatorPairs[0], c.first[1]) << c.factor;
+        EXPECT_FLOAT_EQ(d.denominatorPairs[1], c.first[2]) << c.factor;
+        EXPECT_FLOAT_EQ(d.numerators[7], c.last[0]) << c.factor;
+        EXPECT_FLOAT_EQ(d.denominatorPairs[14], c.last[1]) << c.factor;
+        EXPECT_FLOAT_EQ(d.denominatorPairs[15], c.last[2]) << c.factor;
+        // Unity at 0 Hz, the listed level at half the base rate, and at
+        // least 100 dB down from 5/9 of the base rate to half the design rate.
+        EXPECT_NEAR(Magnitude(d, 0.0), 1.0, 1e-5) << c.factor;
+        EXPECT_NEAR(20.0 * std::log10(Magnitude(d, M_PI / c.factor)), c.halfBaseRateDb, 0.1) << c.factor;
+        for (double w = 2.0 * M_PI * (5.0 / 9.0) / c.factor; w <= M_PI; w += 0.003)
+            EXPECT_LT(Magnitude(d, w), 1.05e-5) << c.factor << " w=" << w;
     }
+    EXPECT_EQ(&Korvane::dsp::IIRDesignTable::Get(2), &UpsamplerIIRDesigns::Get(2));
 }
 
 TEST(UpsamplerIIRDesigns, FallbackForFactorsWithoutDesign)
 {
-    for (uint32_t factor : {0u, 1u, 3u, 5u, 64u}) {
+    for (uint32_t factor : {0u, 1u, 3u, 5u, 7u, 12u, 24u, 64u}) {
         const IIRDesign& d = UpsamplerIIRDesigns::Get(factor);
+        EXPECT_EQ(&d, &Korvane::dsp::EmptyIIRDesign());
         EXPECT_EQ(d.gain, 0.0f);
         EXPECT_EQ(d.mode, 0);
         EXPECT_EQ(d.sectionCount, 1);
@@ -77,47 +87,53 @@ struct FIRCase
 {
     uint32_t factor;
     std::size_t taps;
-    float sum;  // 0: not checked
-    bool symmetric;
+    float centre, next, first, second;
+    double sum;
 };
 
-TEST(UpsamplerFIRKernels, TapCountsCentreAndSums)
+TEST(UpsamplerFIRKernels, ReferenceTapsPerFactor)
 {
     const FIRCase cases[] = {
-        {2, 97, 0.99969f, true},  {4, 193, 0.99963f, true}, {6, 289, 0.99967f, true},
-        {8, 385, 0.0f, false},    {16, 769, 0.0f, false},   {32, 1537, 0.0f, false},
+        {2, 97, 0.47366381f, 0.3168146f, 0.00010720708f, 4.013885e-05f, 0.99968917},
+        {4, 193, 0.23683305f, 0.21550927f, 6.1712912e-05f, 3.594119e-05f, 0.99967285},
+        {6, 289, 0.15788887f, 0.15147188f, 5.3676675e-05f, 2.4553101e-05f, 0.99967102},
+        {8, 385, 0.11841351f, 0.11569182f, 5.0097118e-05f, 1.8122291e-05f, 0.99967117},
+        {16, 769, 0.059206609f, 0.058864616f, 4.5425841e-05f, 8.6494128e-06f, 0.99967075},
+        {32, 1537, 0.029604202f, 0.029561393f, 4.3397635e-05f, 4.1953645e-06f, 0.99966981},
     };
+    // An equiripple solver on a dense grid matches the reference to a few
+    // parts in a million per tap.
+    constexpr float kTol = 3e-6f;
     for (const auto& c : cases) {
         const std::vector<float>& h = UpsamplerFIRKernels::Get(c.factor);
         ASSERT_EQ(h.size(), c.taps) << c.factor;
         ASSERT_EQ(h.size(), 48 * c.factor + 1) << c.factor;
         const std::size_t centre = 24 * c.factor;
-        const auto peak = std::max_element(h.begin(), h.end());
-        const double sum = std::accumulate(h.begin(), h.end(), 0.0);
-        if (c.symmetric) {
-            EXPECT_EQ(static_cast<std::size_t>(peak - h.begin()), centre) << c.factor;
-            for (std::size_t i = 0; i < h.size(); ++i)
-                ASSERT_EQ(h[i], h[h.size() - 1 - i]) << c.factor << " tap " << i;
-        }
-        if (c.sum != 0.0f)
-            EXPECT_NEAR(sum, c.sum, 5e-6) << c.factor;
-        else
-            EXPECT_NEAR(sum, 1.0, 1e-3) << c.factor;
-        // Low-pass: the response at the low-rate Nyquist frequency and above is small.
-        for (double f = 0.6 / c.factor; f <= 0.5; f += 0.013) {
+        EXPECT_NEAR(h[centre], c.centre, kTol) << c.factor;
+        EXPECT_NEAR(h[centre + 1], c.next, kTol) << c.factor;
+        EXPECT_NEAR(h[0], c.first, kTol) << c.factor;
+        EXPECT_NEAR(h[1], c.second, kTol) << c.factor;
+        EXPECT_EQ(std::max_element(h.begin(), h.end()) - h.begin(), static_cast<std::ptrdiff_t>(centre)) << c.factor;
+        for (std::size_t i = 0; i < h.size(); ++i)
+            ASSERT_EQ(h[i], h[h.size() - 1 - i]) << c.factor << " tap " << i;
+        EXPECT_NEAR(std::accumulate(h.begin(), h.end(), 0.0), c.sum, 5e-6) << c.factor;
+        // Stopband from 23/44.1 of the base rate: about -82 dB.
+        for (double f = 0.5215420 / c.factor; f <= 0.5; f += 0.0021) {
             std::complex<double> r = 0.0;
             for (std::size_t i = 0; i < h.size(); ++i)
                 r += static_cast<double>(h[i]) * std::polar(1.0, -2.0 * M_PI * f * static_cast<double>(i));
-            EXPECT_LT(std::abs(r), 1e-3) << c.factor << " f=" << f;
+            EXPECT_LT(std::abs(r), 9e-5) << c.factor << " f=" << f;
         }
     }
-    EXPECT_FLOAT_EQ(UpsamplerFIRKernels::Get(2)[48], 0.9473276f / 2.0f);
+    EXPECT_EQ(&Korvane::dsp::FIRKernelTable::Get(4), &UpsamplerFIRKernels::Get(4));
 }
 
 TEST(UpsamplerFIRKernels, OneTapKernelForFactorsWithoutKernel)
 {
-    for (uint32_t factor : {0u, 1u, 3u, 5u, 12u})
+    for (uint32_t factor : {0u, 1u, 3u, 5u, 7u, 12u, 24u}) {
         EXPECT_EQ(UpsamplerFIRKernels::Get(factor), std::vector<float>{1.0f});
+        EXPECT_EQ(&UpsamplerFIRKernels::Get(factor), &Korvane::dsp::UnitFIRKernel());
+    }
 }
 
 } // namespace

@@ -69,14 +69,14 @@ public:
         const uint32_t block = converter.hostBlock;
         if (block == 0)
             return true;
-        uint32_t total = context.numFrames;
+        const uint32_t total = context.numFrames;
         uint32_t offset = 0;
         while (offset < total) {
             const uint32_t n = std::min(total - offset, block);
             ProcessPiece(context, offset, n);
             offset += n;
             // Events went into this piece (or the carried queue); never twice.
-            if (context.midiIn != nullptr)
+            if (offset < total && context.midiIn != nullptr)
                 context.midiIn->count = 0;
         }
         return true;

@@ -149,7 +149,7 @@ public:
             else if (moduleRate >= 88200.0f)
                 f >>= 1;
         }
-        return f == 0 ? 1 : f;
+        return std::clamp<uint32_t>(f, 1, RateConverter::kMaxFactor);
     }
 
     uint32_t FilterFamily()

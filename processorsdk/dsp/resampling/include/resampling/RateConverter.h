@@ -23,7 +23,10 @@ public:
         kFIR = 1,
     };
 
-    // factor >= 2; maxBlock: the largest block (in low-rate samples) a single
+    // Factors above this are limited to it.
+    static constexpr uint32_t kMaxFactor = 32;
+
+    // factor >= 2 (at most kMaxFactor); maxBlock: the largest block (in low-rate samples) a single
     // call handles without splitting. Larger calls are split internally.
     RateConverter(uint32_t factor, uint32_t family, uint32_t maxBlock);
 

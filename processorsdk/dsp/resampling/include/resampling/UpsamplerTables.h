@@ -10,7 +10,7 @@
 
 namespace Korvane::dsp {
 
-// IIR low-pass designs (8 second-order sections) for the factors 2, 4, 6, 8,
+// Chebyshev type II low-pass designs (8 second-order sections) for the factors 2, 4, 6, 8,
 // 16 and 32. Any other factor yields the fallback design: gain 0, one
 // section with b = a1 = a2 = 0, mode 0.
 class UpsamplerIIRDesigns
@@ -20,7 +20,7 @@ public:
     static bool Has(uint32_t factor);
 };
 
-// Linear-phase FIR low-pass kernels of 48 * factor + 1 taps for the factors
+// Equiripple linear-phase FIR low-pass kernels of 48 * factor + 1 taps for the factors
 // 2, 4, 6, 8, 16 and 32. Any other factor yields the one-tap kernel {1.0}.
 class UpsamplerFIRKernels
 {
@@ -28,5 +28,13 @@ public:
     static const std::vector<float>& Get(uint32_t factor);
     static bool Has(uint32_t factor);
 };
+
+// The same tables under their table names.
+using IIRDesignTable = UpsamplerIIRDesigns;
+using FIRKernelTable = UpsamplerFIRKernels;
+
+// Entries handed out for a factor a table does not hold.
+const IIRDesign& EmptyIIRDesign();
+const std::vector<float>& UnitFIRKernel();
 
 } // namespace Korvane::dsp

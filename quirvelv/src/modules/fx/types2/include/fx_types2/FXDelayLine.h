@@ -1,0 +1,90 @@
+// Ring delay line over caller-owned storage (carved from an effect arena).
+//
+// A fresh line reads 0 until its cells have been written: `written` counts
+// the cells 0..written-1 stored since the last Clear, so the contents need no
+// zeroing on reset. Every read distance is clamped into the ring, so no
+// setting of size, modulation or time can address memory outside it.
+#pragma once
+
+#include <cstdint>
+
+namespace Korvane::fw_dsp {
+
+class FXDelayLine {
+public:
+    FXDelayLine() = default;
+
+    void Bind(float* storage, std::uint32_t capacity) noexcept
+    {
+        cells_ = storage;
+        capacity_ = capacity;
+        Clear();
+    }
+
+    // Forgets everything written; the cells read 0 until written again.
+    void Clear() noexcept
+    {
+        write_ = 0;
+        written_ = 0;
+    }
+
+    // Cell `distance` samples behind the write position (0 = the cell about
+    // to be overwritten, the oldest one of a full ring).
+    float Read(std::int32_t distance) const noexcept
+    {
+        if (capacity_ == 0)
+            return 0.0f;
+        return Cell(IndexAt(distance));
+    }
+
+    // Cell index `distance` behind the write position, the distance clamped
+    // to 0..capacity-1 first.
+    std::uint32_t IndexAt(std::int32_t distance) const noexcept
+    {
+        const std::int32_t maxDistance = static_cast<std::int32_t>(capacity_) - 1;
+        if (distance < 0)
+            distance = 0;
+        else if (distance > maxDistance)
+            distance = maxDistance;
+        std::int32_t index = static_cast<std::int32_t>(write_) - distance;
+        if (index < 0)
+            index += static_cast<std::int32_t>(capacity_);
+        return static_cast<std::uint32_t>(index);
+    }
+
+    // Content of cell `index` (0..capacity-1), 0 while not yet written.
+    float Cell(std::uint32_t index) const noexcept { return index < written_ ? cells_[index] : 0.0f; }
+
+    void Write(float x) noexcept
+    {
+        if (capacity_ == 0)
+            return;
+        cells_[write_] = x;
+        if (written_ == write_)
+            ++written_;
+        if (++write_ >= capacity_)
+            write_ = 0;
+    }
+
+    // Allpass of coefficient g and delay d: u = read(d); v = x - g u;
+    // write(v); y = g v + u.
+    float Allpass(float x, float g, std::int32_t d) noexcept
+    {
+        const float u = Read(d);
+        const float v = x - g * u;
+        Write(v);
+        return g * v + u;
+    }
+
+    std::uint32_t Capacity() const noexcept { return capacity_; }
+    std::uint32_t WritePosition() const noexcept { return write_; }
+    std::uint32_t Written() const noexcept { return written_; }
+
+private:
+    float* cells_ = nullptr;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t write_ = 0;
+    std::uint32_t written_ = 0;
+};
+
+}  // namespace Korvane::fw_dsp

@@ -1,0 +1,99 @@
+// Gain stage between a voice's two oscillator slots and its oscillator mix.
+// Four inputs become two gain ramps: p0 share (second oscillator's volume),
+// p1 level 1, p2 level 2, p3 mode. In plain mode the oscillators have
+// independent gains; in crossfade mode (oscillator 2 processes oscillator 1)
+// p0 divides one share between the dry and the processed signal.
+#pragma once
+
+#include <cstdint>
+
+#include "oscslot/BaseModule.h"
+#include "voicesupport/ModuleAllocator.h"
+
+namespace Korvane::quirvel_main {
+
+struct OscMixerParams {
+    enum : int { kShare = 0, kLevel1 = 1, kLevel2 = 2, kMode = 3, kCount = 4 };
+};
+
+// Linear gain ramp over one 32-sample block: a new target restarts the ramp
+// from the current value; once the block has run it holds the target.
+struct OscMixerRamp {
+    float target = 0.0f;
+    float current = 1e-12f;
+    std::uint32_t counter = 0;
+    float increment = 0.0f;
+
+    // Restarts the ramp when x differs from the target (exact comparison).
+    void SetTarget(float x) noexcept
+    {
+        if (x != target) {
+            target = x;
+            counter = 0;
+            increment = (x - current) * 0.03125f;
+        }
+    }
+    // Target and current both x, no ramp running.
+    void Reset(float x) noexcept
+    {
+        target = x;
+        current = x;
+        counter = 32;
+        increment = 0.0f;
+    }
+    // 32 gains of the next block.
+    void Block(float out[32]) noexcept
+    {
+        if (counter < 31) {
+            for (int k = 0; k < 32; ++k)
+                out[k] = current + increment * static_cast<float>(k + 1);
+            counter += 32;
+        } else {
+            for (int k = 0; k < 32; ++k)
+                out[k] = target;
+        }
+        current = out[31];
+    }
+};
+
+inline constexpr std::uint32_t kOscMixerGainBytes = 256;
+
+template <int Block, int Rate>
+class OscMixer : public fw_dsp::BaseModule<2, 1, Block, 4, float>, public OscMixerParams {
+    static_assert(Block == 32, "the gain ramps cover one 32-sample block");
+    using Base = fw_dsp::BaseModule<2, 1, Block, 4, float>;
+
+public:
+    // `table`: the four descriptors; the share maximum is read from p0's range.
+    // The 256-byte gain buffer comes from `allocator`.
+    OscMixer(IAllocator& allocator, const fw_dsp::MappedParam* table);
+
+    OscMixer(const OscMixer&) = delete;
+    OscMixer& operator=(const OscMixer&) = delete;
+
+    // Recomputes the gain targets of the flagged inputs. The owner clears the flags.
+    void ApplyParams() noexcept override;
+
+    // Ramps into the gain buffer's two rows (row 0 oscillator 1, row 1 oscillator 2).
+    void FillGains() noexcept;
+    // out = osc1 x row 0 + osc2 x row 1, sample by sample.
+    void Mix(const float* osc1, const float* osc2, float* out) const noexcept;
+
+    float* GainRow(int row) const noexcept { return gains + row * Block; }
+
+    bool mode = false;
+    float* gains = nullptr;
+    float share = 0.0f;
+    float levelA = 1.0f;
+    float levelB = 1.0f;
+    float gain1 = 1.0f;
+    float gain2 = 0.0f;
+    float shareMax = 1.0f;
+    float shareMaxReciprocal = 1.0f;
+    OscMixerRamp ramp1;
+    OscMixerRamp ramp2;
+};
+
+extern template class OscMixer<32, 96000>;
+
+}  // namespace Korvane::quirvel_main

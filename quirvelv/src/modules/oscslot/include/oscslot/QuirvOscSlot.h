@@ -1,0 +1,83 @@
+// One of the two oscillator slots of a voice: the fixed place through which
+// the voice drives whichever oscillator-type module is selected. The slot
+// forwards the three type-dependent parameters, turns its pitch computer's
+// values into note and frequency (optionally quantising the tuning offset to
+// a scale), lends its work buffer and start phase to the bound module and
+// hands it the engine's shared sample or wavetable record. It has no audio
+// step of its own: the voice runs the bound module's Process directly.
+#pragma once
+
+#include <cstdint>
+
+#include "oscslot/BaseModule.h"
+#include "oscslot/IQuirvModule.h"
+#include "oscslot/PitchComputer.h"
+#include "voicesupport/ModuleAllocator.h"
+#include "voicesupport/SampleMemory.h"
+
+namespace Korvane::quirvel_main {
+
+struct QuirvOscSlotParams {
+    enum : int { kParam1 = 0, kParam2 = 1, kParam3 = 2, kCount = 3 };
+};
+
+// Scale table of the tuning quantiser: rows for scale index 1..10.
+struct OscScale {
+    std::uint8_t count;
+    std::uint8_t degrees[12];
+};
+extern const OscScale kOscScales[10];
+
+// Quantises tuning offset t (semitones) to the degrees of scale 1..10.
+float QuantiseTuning(float t, unsigned scaleIndex) noexcept;
+
+// 440 x 2^((note - 69) / 12) in single precision, note clamped to 0..127
+// (not-a-number gives 0). Returns the clamped note in `clampedNote`.
+float SlotNoteToFrequency(float note, float& clampedNote) noexcept;
+
+inline constexpr std::uint32_t kOscSlotBufferBytes = 16384;
+
+template <int Block, int Rate>
+class QuirvOscSlot : public fw_dsp::BaseModule<1, 1, Block, 3, float>, public QuirvOscSlotParams {
+    using Base = fw_dsp::BaseModule<1, 1, Block, 3, float>;
+
+public:
+    // `table`: 12 descriptors, 0-2 for the slot, 3-11 for its pitch computer;
+    // shared by every slot. The work buffer is taken from `allocator` here
+    // and lives as long as the allocator's arena.
+    QuirvOscSlot(IAllocator& allocator, const SampleMemory* record, const fw_dsp::MappedParam* table);
+
+    QuirvOscSlot(const QuirvOscSlot&) = delete;
+    QuirvOscSlot& operator=(const QuirvOscSlot&) = delete;
+
+    void InitParams() noexcept override;
+    void Clear() noexcept override;
+    void ApplyParams() noexcept override;
+
+    // Makes `module` current: marks it in use and the previous one not in use
+    // (after the previous one's Prepare), lends it buffer, data and start
+    // phase, lets it select its tables and raises the three change flags so
+    // the next ApplyParams sends all parameters.
+    void BindModule(IQuirvModule* module) noexcept;
+
+    // Sum of the offsets and the base note, plus the (quantised) tuning,
+    // clamped and converted; handed to the bound module.
+    void ComputePitch() noexcept;
+
+    IQuirvModule* Bound() const noexcept { return bound; }
+
+    PitchComputer pitch;
+    DefaultQuirvModule<Block, Rate> placeholder;
+    IQuirvModule* bound = nullptr;
+    const SampleMemory* resources = nullptr;
+    std::uint8_t* workBuffer = nullptr;
+    float startPhase = 0.0f;
+
+private:
+    const void* ResourceData() const noexcept { return resources != nullptr ? resources->read : nullptr; }
+    std::uint32_t ResourceBytes() const noexcept { return resources != nullptr ? resources->length : 0u; }
+};
+
+extern template class QuirvOscSlot<32, 96000>;
+
+}  // namespace Korvane::quirvel_main

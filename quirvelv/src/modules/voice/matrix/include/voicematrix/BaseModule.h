@@ -1,0 +1,93 @@
+#pragma once
+// Module base of the voice engine's modules: N unsigned 16-bit inputs
+// (0..65532; unipolar as engine value x 4, bipolar as engine value x 2 +
+// 32766), one change flag per input and a pointer to the module's table of
+// N parameter descriptors. Whoever writes an input raises its flag; the owner
+// clears the flags after ApplyParams.
+//
+// Virtual operations in slot order: InitParams (act on every input and
+// cascade to children), Clear (silence the state), an operation that does
+// nothing in the voice engine, ApplyParams (act on the flagged inputs).
+
+#include <cstdint>
+
+#include "mapping/Mappings.h"
+
+namespace Korvane::fw_dsp {
+
+template <int Inputs, int Outputs, int Block, int N, typename T>
+class BaseModule
+{
+    static_assert(N >= 0, "parameter count");
+
+public:
+    static constexpr int kInputs = Inputs;
+    static constexpr int kOutputs = Outputs;
+    static constexpr int kBlock = Block;
+    static constexpr int kParamCount = N;
+
+    BaseModule() = default;
+    explicit BaseModule(const MappedParam* descriptors) noexcept : descriptors_(descriptors) {}
+    virtual ~BaseModule() = default;
+
+    virtual void InitParams() noexcept {}
+    virtual void Clear() noexcept {}
+    virtual void Unused() noexcept {}
+    virtual void ApplyParams() noexcept {}
+
+    void SetDescriptors(const MappedParam* descriptors) noexcept { descriptors_ = descriptors; }
+    const MappedParam* Descriptors() const noexcept { return descriptors_; }
+
+    // Input write with its change flag raised.
+    void SetParam(int index, std::uint16_t value) noexcept
+    {
+        params_[index] = value;
+        changed_[index] = 1;
+    }
+    void SetParamChanged(int index, bool changed) noexcept { changed_[index] = changed ? 1 : 0; }
+    std::uint16_t GetParam(int index) const noexcept { return params_[index]; }
+    bool IsParamChanged(int index) const noexcept { return changed_[index] != 0; }
+
+    void SetAllParamsChanged() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+            changed_[i] = 1;
+    }
+    void ClearParamsChanged() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+            changed_[i] = 0;
+    }
+    // Every input to its descriptor default (0 without a table).
+    void LoadDefaultParams() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+            params_[i] = descriptors_ != nullptr ? descriptors_[i].value : std::uint16_t{0};
+    }
+
+    // The input read through its descriptor: mapping(v / 65532) x scale + offset.
+    float MappedParamValue(int index) const noexcept
+    {
+        const float n = static_cast<float>(params_[index]) / 65532.0f;
+        if (descriptors_ == nullptr)
+            return n;
+        return descriptors_[index].ToPlain(n);
+    }
+    // Raw value of a plain value through the descriptor's inverse, truncated.
+    std::uint16_t PlainToRaw(int index, float plain) const noexcept
+    {
+        float n = descriptors_ != nullptr ? descriptors_[index].ToNormalized(plain) : plain;
+        if (!(n > 0.0f))
+            n = 0.0f;
+        if (n > 1.0f)
+            n = 1.0f;
+        return static_cast<std::uint16_t>(n * 65532.0f);
+    }
+
+protected:
+    std::uint16_t params_[N > 0 ? N : 1] = {};
+    std::uint8_t changed_[N > 0 ? N : 1] = {};
+    const MappedParam* descriptors_ = nullptr;
+};
+
+} // namespace Korvane::fw_dsp
