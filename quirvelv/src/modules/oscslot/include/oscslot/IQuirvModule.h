@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "oscslot/BaseModule.h"
+#include "voicematrix/BaseModule.h"
 
 namespace Korvane::quirvel_main {
 
@@ -48,8 +48,8 @@ public:
 
     void Reset() noexcept override
     {
-        Base::SetAllChanged(true);
-        Base::LoadDefaults();
+        Base::SetAllParamsChanged();
+        Base::LoadDefaultParams();
     }
     void Prepare() noexcept override {}
     void Process(const float*, float* out, const float*) noexcept override
@@ -57,7 +57,7 @@ public:
         for (int i = 0; i < Block; ++i)
             out[i] = out[i] * gain;
     }
-    void ApplyParams() noexcept override { Base::SetAllChanged(false); }
+    void ApplyParams() noexcept override { Base::ClearParamsChanged(); }
     void SelectTables() noexcept override {}
     void Gate(bool) noexcept override {}
     void SetPitch(float f, float) noexcept override
@@ -70,7 +70,7 @@ public:
     void SetResources(const void*, std::uint32_t) noexcept override {}
     bool IsInUse() const noexcept override { return inUse; }
     void SetInUse(bool u) noexcept override { inUse = u; }
-    void SetParam(int index, std::uint16_t value) noexcept override { Base::SetParam(index, value); }
+    void SetParam(int index, std::uint16_t value) noexcept override { this->params_[index] = value; }
     void SetParamChanged(int index, bool changed) noexcept override { Base::SetParamChanged(index, changed); }
 
     fw_dsp::MappedParam ownDescriptors[3] = {};

@@ -7,53 +7,14 @@
 
 #include <cstdint>
 
-#include "oscslot/BaseModule.h"
+#include "framework/Smoothers.h"
+#include "voicematrix/BaseModule.h"
 #include "voicesupport/ModuleAllocator.h"
 
 namespace Korvane::quirvel_main {
 
 struct OscMixerParams {
     enum : int { kShare = 0, kLevel1 = 1, kLevel2 = 2, kMode = 3, kCount = 4 };
-};
-
-// Linear gain ramp over one 32-sample block: a new target restarts the ramp
-// from the current value; once the block has run it holds the target.
-struct OscMixerRamp {
-    float target = 0.0f;
-    float current = 1e-12f;
-    std::uint32_t counter = 0;
-    float increment = 0.0f;
-
-    // Restarts the ramp when x differs from the target (exact comparison).
-    void SetTarget(float x) noexcept
-    {
-        if (x != target) {
-            target = x;
-            counter = 0;
-            increment = (x - current) * 0.03125f;
-        }
-    }
-    // Target and current both x, no ramp running.
-    void Reset(float x) noexcept
-    {
-        target = x;
-        current = x;
-        counter = 32;
-        increment = 0.0f;
-    }
-    // 32 gains of the next block.
-    void Block(float out[32]) noexcept
-    {
-        if (counter < 31) {
-            for (int k = 0; k < 32; ++k)
-                out[k] = current + increment * static_cast<float>(k + 1);
-            counter += 32;
-        } else {
-            for (int k = 0; k < 32; ++k)
-                out[k] = target;
-        }
-        current = out[31];
-    }
 };
 
 inline constexpr std::uint32_t kOscMixerGainBytes = 256;
@@ -80,6 +41,11 @@ public:
     void Mix(const float* osc1, const float* osc2, float* out) const noexcept;
 
     float* GainRow(int row) const noexcept { return gains + row * Block; }
+    // 32 values of a ramp: a running ramp is laid across the block, a
+    // settled one repeats its target.
+    static void RampBlock(fw_dsp::SmootherInterp<float, Rate, 32>& ramp, float* out) noexcept;
+    // Normalised input: v x 0x4001 x 2^-30 (0..65532 onto 0..1).
+    float Unit(int i) const noexcept { return static_cast<float>(this->GetParam(i)) * (16385.0f / 1073741824.0f); }
 
     bool mode = false;
     float* gains = nullptr;
@@ -90,8 +56,8 @@ public:
     float gain2 = 0.0f;
     float shareMax = 1.0f;
     float shareMaxReciprocal = 1.0f;
-    OscMixerRamp ramp1;
-    OscMixerRamp ramp2;
+    fw_dsp::SmootherInterp<float, Rate, 32> ramp1;
+    fw_dsp::SmootherInterp<float, Rate, 32> ramp2;
 };
 
 extern template class OscMixer<32, 96000>;

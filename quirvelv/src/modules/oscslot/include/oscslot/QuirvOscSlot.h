@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "oscslot/BaseModule.h"
+#include "voicematrix/BaseModule.h"
 #include "oscslot/IQuirvModule.h"
-#include "oscslot/PitchComputer.h"
+#include "voicematrix/PitchComputer.h"
 #include "voicesupport/ModuleAllocator.h"
 #include "voicesupport/SampleMemory.h"
 
@@ -64,9 +64,27 @@ public:
     // clamped and converted; handed to the bound module.
     void ComputePitch() noexcept;
 
+    // Glided note of the voice (written by the pitch engine); makes the pitch dirty.
+    void SetBaseNote(float note) noexcept
+    {
+        baseNote = note;
+        pitchDirty = true;
+    }
+    // Start phase assigned by the pitch engine, handed to the bound module.
+    void SetStartPhase(float phase) noexcept
+    {
+        startPhase = phase;
+        bound->SetPhase(phase);
+    }
+
     IQuirvModule* Bound() const noexcept { return bound; }
+    std::uint16_t Param(int i) const noexcept { return this->GetParam(i); }
 
     PitchComputer pitch;
+    float baseNote = 0.0f;
+    bool pitchDirty = false;  // base note changed (the pitch computer keeps its own flag)
+    float noteOut = 0.0f;
+    float frequencyOut = 0.0f;
     DefaultQuirvModule<Block, Rate> placeholder;
     IQuirvModule* bound = nullptr;
     const SampleMemory* resources = nullptr;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace Korvane::staff::facets {
@@ -110,7 +111,14 @@ public:
     };
 
     Cable() = default;
-    explicit Cable(const std::array<Target, N>& targets) : targets_(targets) {}
+    // Targets in table order; places beyond N are ignored.
+    Cable(std::initializer_list<Target> targets) noexcept
+    {
+        std::size_t i = 0;
+        for (const Target& t : targets)
+            if (i < N)
+                targets_[i++] = t;
+    }
 
     // Sets target `index` (ignored when out of range).
     void Attach(std::size_t index, IModuleBase<T>* module, std::uint8_t port = kAnyPort) noexcept

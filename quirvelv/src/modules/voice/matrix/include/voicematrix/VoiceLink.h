@@ -16,6 +16,10 @@ class PitchComputer;
 class IVoiceLink
 {
 public:
+    // Paraphonic note mode as the voice last received it (voice parameter 0
+    // at 32766 or above).
+    virtual bool Paraphonic() const noexcept = 0;
+
     // --- oscillator slots (osc 0, 1) ---
     // Base note of the slot in semitones; raises the slot's pitch-dirty flag.
     virtual void SetOscBaseNote(int osc, float note) noexcept = 0;

@@ -2,7 +2,8 @@
 // or once per block (3,000 Hz). Rate and Ticks fix the coefficient: one call
 // stands for Ticks periods of Rate.
 //   SmootherLPF: one-pole glide covering all but e^-5 of a step in `time`
-//   seconds, snapping onto the target when a step falls below |target|*1e-12.
+//   seconds, snapping onto the target when a step falls below |target|*1e-12
+//   or no longer changes the value.
 //   SmootherSRL: slew-rate limiter crossing `range` in `time` seconds.
 // The linear per-block ramp is fw_dsp::SmootherInterp<float,48000,16>
 // (framework/Smoothers.h).
@@ -43,10 +44,13 @@ public:
     T Next() noexcept
     {
         const T d = (target - current) * coefficient;
-        if (std::fabs(d) < threshold)
+        const T next = current + d;
+        // A step below the threshold, or one too small to move the value at
+        // this precision, lands on the target (so the glide always ends).
+        if (std::fabs(d) < threshold || next == current)
             current = target;
         else
-            current += d;
+            current = next;
         return current;
     }
     bool Settled() const noexcept { return !(current < target || current > target); }

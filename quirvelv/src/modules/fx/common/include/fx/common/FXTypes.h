@@ -17,7 +17,9 @@
 
 namespace Korvane::quirvel_fx {
 
-class EffectLfo;
+template <int Rate, int N, int Kind>
+class Lfo;
+using EffectLfo = Lfo<3000, 10, 1>;
 
 enum FXType : int {
     kFxChorus = 0,

@@ -31,6 +31,7 @@ public:
     using Base = BaseModule<1, 1, Block, kMacros, float>;
     using Inner = X;
 
+    static_assert(kMacros >= 1 && kMacros <= 8, "one to eight macros");
     static_assert(((Maps::kMacro >= 0 && Maps::kMacro < kMacros) && ...), "macro index out of range");
     static_assert(((Maps::kTarget >= 0 && Maps::kTarget < X::kNumParams) && ...), "target out of range");
 

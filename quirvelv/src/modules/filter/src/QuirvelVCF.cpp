@@ -1,0 +1,277 @@
+#include "filter/QuirvelVCF.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "filter/VCFCurves.h"
+
+namespace Korvane::Processor {
+
+using dsp::ModuleParam;
+
+namespace {
+
+// Circuit constants of the node solve and the resonance path.
+constexpr float kA = 0.45325777f;
+constexpr float kB = 0.09348442f;
+constexpr float kIn = 0.3791509f;
+constexpr float kRes = 27049.18f;
+constexpr float kOutputBias = 0.016f;
+constexpr float kOutputDrive = 0.2099901f;
+constexpr float kOutputGain = 6.8f;
+constexpr float kFinalGain = 1.1535f;
+
+std::uint32_t NoiseSeed()
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const auto seed = static_cast<std::uint32_t>(micros);
+    // A zero state would keep the xorshift generator (and the noise) at 0.
+    return seed != 0 ? seed : 0x2545F491u;
+}
+
+// Integer filter mode from a plain value; anything out of reach of an int
+// (NaN included) becomes a mode that selects nothing.
+std::int32_t TruncateMode(float plain) noexcept
+{
+    if (!(plain > -1000.0f && plain < 1000.0f))
+        return -1;
+    return static_cast<std::int32_t>(plain);
+}
+
+}  // namespace
+
+QuirvelVCF::QuirvelVCF(std::string_view moduleName) : dsp::UnitModule(moduleName, {}, 2, 1)
+{
+    params.reserve(kNumParams);
+    paramChanged.reserve(kNumParams);
+    AppendParameter(ModuleParam("Cutoff", 1u, 0.0f, 100.0f, 1.0f));
+    AppendParameter(ModuleParam("Resonance", 1u, 0.0f, 100.0f, 1.0f));
+    AppendParameter(ModuleParam("FilterMode", 3u, 0.0f, 1.0f));
+    AppendParameter(ModuleParam("NoiseOn"));
+    AppendParameter(ModuleParam("QV49ModeOn"));
+    noiseState = NoiseSeed();
+    outputOffset = vcf::Saturate(kOutputBias);
+}
+
+void QuirvelVCF::ApplyVariant()
+{
+    variant49 = GetParameterValue(kQV49ModeOn) > 0.5f;
+    capacitor = variant49 ? kCapacitor49 : kCapacitor37;
+    const double c = capacitor;
+    const double rate = fs;
+    leak = static_cast<float>(1.0 / std::sqrt(1.0 / (rate * rate * 802352960.0 * c * c) + 1.0));
+}
+
+void QuirvelVCF::Prepare(float sampleRate, std::uint32_t blockSize)
+{
+    fs = sampleRate;
+    period = 1.0f / sampleRate;
+    ApplyVariant();
+
+    dcPole = std::exp(-12.566371f * period);
+    dcGain = (1.0f + dcPole) * 0.5f;
+    dcState = 0.0f;
+
+    for (dsp::SmootherLPF* s : {&gainSmoother, &resoSmoother}) {
+        s->sampleRate = sampleRate;
+        s->ticksPerUpdate = blockSize;
+        s->UpdateCoefficients();
+    }
+
+    // Block size minus one rounded down to a multiple of 4, plus 4: the block
+    // rounded up to whole groups of four (at least one group).
+    const std::uint32_t length = blockSize == 0 ? 4u : ((blockSize - 1u) & ~3u) + 4u;
+    const std::size_t needed = static_cast<std::size_t>(length) * 6u;
+    if (work.size() != needed)
+        dsp::AlignedFloatBuffer(needed, 0.0f).swap(work);
+    arrayLength = length;
+    float* base = work.data();
+    rArray = base;
+    cutoffArray = base + length;
+    codeArray = base + 2u * length;
+    correctionArray = base + 3u * length;
+    staticCutoffArray = base + 4u * length;
+    staticCodeArray = base + 5u * length;
+}
+
+void QuirvelVCF::ClearState() noexcept
+{
+    s1 = 0.0f;
+    s2 = 0.0f;
+    cp = 0.0f;
+    nf = 0.0f;
+    dcState = 0.0f;
+}
+
+void QuirvelVCF::DoReset(bool)
+{
+    const float a = params[kResonance].GetNormalizedValue();
+    const float kick = a >= 0.98f ? (a - 0.98f) * 10.5f : 0.0f;
+    ClearState();
+    if (filterMode == 1) {
+        s2 = kick;
+    } else {
+        s1 = kick;
+        cp = kick;
+    }
+}
+
+float QuirvelVCF::ResonanceFor(float a, float hz) const noexcept
+{
+    return variant49 ? vcf::Resonance49(a, hz) : vcf::Resonance37(a, hz);
+}
+
+bool QuirvelVCF::ProcessParams(dsp::ProcessContext&)
+{
+    if (IsParamChanged(kQV49ModeOn))
+        ApplyVariant();
+
+    const bool cutoffChanged = IsParamChanged(kCutoff);
+    const bool resonanceChanged = IsParamChanged(kResonance);
+    if (wasReset || cutoffChanged || resonanceChanged) {
+        const float c = params[kCutoff].GetNormalizedValue();
+        const float a = params[kResonance].GetNormalizedValue();
+        if (wasReset || cutoffChanged) {
+            cutoffHz = variant49 ? vcf::CutoffHz49(c) : vcf::CutoffHz37(c);
+            gain = vcf::IntegratorGain(cutoffHz, period);
+        }
+        reso = ResonanceFor(a, cutoffHz);
+        if (wasReset) {
+            gainSmoother.ResetTo(gain);
+            resoSmoother.ResetTo(reso);
+        } else {
+            if (cutoffChanged)
+                gainSmoother.SetTarget(gain);
+            resoSmoother.SetTarget(reso);
+        }
+    }
+    if (IsParamChanged(kFilterMode))
+        filterMode = TruncateMode(GetParameterValue(kFilterMode));
+    if (IsParamChanged(kNoiseOn))
+        noiseOn = GetParameterValue(kNoiseOn) > 0.5f;
+    return true;
+}
+
+void QuirvelVCF::Convert49(const float* m, std::uint32_t n, float c, float a) noexcept
+{
+    // Separate passes over the block so that the table reads vectorize.
+    const float staticCode = vcf::StaticCode49(c);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float mod = m != nullptr ? m[i] : 0.0f;
+        cutoffArray[i] = std::clamp(1.009f * mod + c, 0.0f, 1.0f);
+        staticCutoffArray[i] = c;
+        staticCodeArray[i] = staticCode;
+        codeArray[i] = std::clamp(137224.0f * mod + staticCode, 203.0f, 65535.0f);
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        correctionArray[i] = vcf::ReadTable(vcf::kCorrection49, 40.0f * cutoffArray[i]);
+    for (std::uint32_t i = 0; i < n; ++i)
+        codeArray[i] = std::min(correctionArray[i] * codeArray[i], 65535.0f);
+    for (std::uint32_t i = 0; i < n; ++i)
+        cutoffArray[i] = vcf::ReadTable(vcf::kExpConverter49, codeArray[i] * (1.0f / 1024.0f));
+    for (std::uint32_t i = 0; i < n; ++i)
+        rArray[i] = vcf::Resonance49(a, cutoffArray[i]);
+}
+
+void QuirvelVCF::RunSamples(const float* x, float* y, std::uint32_t n, const float* perSampleF,
+                            const float* perSampleR, float blockG, float blockR) noexcept
+{
+    float g = blockG;
+    float r = blockR;
+    const float k = leak;
+    const std::int32_t fmode = filterMode;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (perSampleF != nullptr) {
+            g = vcf::IntegratorGain(perSampleF[i], period);
+            r = perSampleR[i];
+        }
+        float v = x != nullptr ? x[i] : 0.0f;
+        if (noiseOn) {
+            std::uint32_t ns = noiseState;
+            ns ^= ns << 13;
+            ns ^= ns >> 17;
+            ns ^= ns << 5;
+            noiseState = ns;
+            v = (static_cast<float>(ns) * 1.3969839e-13f + v) - 0.0003f;
+        }
+
+        // Implicit solve of the filter node.
+        const float num = (kRes * r - (kA * g + kB)) * s1 + kIn * v - kA * s2 + k * (s1 - cp) + kRes * nf;
+        const float den = kA * g * g + kB * g + kA - kRes * r * g - k * g;
+        const float d = num / den;
+
+        const float c1 = d * g + s1;
+        cp = c1;
+        s1 = c1 + d * g;
+        const float e = c1 * g + s2;
+        s2 = e + c1 * g;
+
+        // Diode-like resonance path, used by the next sample.
+        const float h = 0.71794873f * c1 - (kA * (d + e) + kB * c1);
+        const float sign = std::signbit(h) ? -1.0f : 1.0f;
+        nf = sign * (5.695102e-07f * vcf::WrightOmega(27.962393f * std::fabs(h) - 4.413527f) - 6.81606e-09f);
+
+        // A blown-up solve (extreme settings, non-finite input) must not reach
+        // the voice mix: clear the state and mute this sample.
+        if (!(std::fabs(s1) + std::fabs(s2) + std::fabs(nf) < kStateLimit)) {
+            ClearState();
+            ++recoveries;
+            if (y != nullptr)
+                y[i] = 0.0f;
+            continue;
+        }
+
+        float sel;
+        switch (fmode) {
+        case 0:
+            sel = e;
+            break;
+        case 1:
+            sel = c1;
+            break;
+        case 2:
+            sel = d;
+            break;
+        default:
+            sel = 0.0f;
+            break;
+        }
+        const float o = (vcf::Saturate(kOutputBias - kOutputDrive * sel) - outputOffset) * kOutputGain;
+        const float out = dcGain * o + dcState;
+        dcState = dcPole * out - dcGain * o;
+        if (y != nullptr)
+            y[i] = out * kFinalGain;
+    }
+}
+
+bool QuirvelVCF::Process(dsp::ProcessContext& context)
+{
+    const std::uint32_t n = context.numFrames;
+    const float* x = (context.inputs != nullptr && context.numInputs > 0) ? context.inputs[0] : nullptr;
+    float* y = (context.outputs != nullptr && context.numOutputs > 0) ? context.outputs[0] : nullptr;
+
+    if (!variant49) {
+        const float g = gainSmoother.Next();
+        const float r = resoSmoother.Next();
+        RunSamples(x, y, n, nullptr, nullptr, g, r);
+        return true;
+    }
+
+    const float* m = (context.inputs != nullptr && context.numInputs > 1) ? context.inputs[1] : nullptr;
+    const float c = params[kCutoff].GetNormalizedValue();
+    const float a = params[kResonance].GetNormalizedValue();
+    // Blocks longer than the work arrays run in pieces.
+    for (std::uint32_t done = 0; done < n && arrayLength > 0;) {
+        const std::uint32_t count = std::min(n - done, arrayLength);
+        Convert49(m != nullptr ? m + done : nullptr, count, c, a);
+        RunSamples(x != nullptr ? x + done : nullptr, y != nullptr ? y + done : nullptr, count, cutoffArray,
+                   rArray, 0.0f, 0.0f);
+        done += count;
+    }
+    return true;
+}
+
+}  // namespace Korvane::Processor

@@ -1,0 +1,525 @@
+#include "fx/section/FXPool.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "mapping/FastExp.h"
+#include "mapping/ShippedMappings.h"
+
+namespace Korvane::quirvel_fx {
+
+namespace {
+
+using fw_dsp::MappedParam;
+
+constexpr fw_dsp::ParamRange kLevelRange = fw_dsp::MakeParamRange(-18.0f, 10.0f);
+constexpr fw_dsp::ParamRange kUnit = fw_dsp::MakeParamRange(0.0f, 1.0f);
+
+// Master: level (dB), fade gain, mono.
+const MappedParam kMasterRows[3] = {
+    MappedParam(&fw_dsp::shipped::kLinear, &kLevelRange, 0),
+    MappedParam(&fw_dsp::shipped::kExpMapping_2_2, &kUnit, 0),
+    MappedParam(&fw_dsp::shipped::kLinear, &kUnit, 0),
+};
+// Slot: four knobs, enable, send routing.
+const MappedParam kSlotRows[6] = {};
+// The send level of a slot that runs as a send.
+const MappedParam kSendLevelRow(&fw_dsp::shipped::kExpMapping_2_5, &kUnit, 32766);
+// Bus: three types and two routing switches.
+const MappedParam kBusRows[5] = {};
+
+// Pan offsets of the two spread patterns.
+constexpr float kSpreadOffsets[2][kFxSources] = {
+    {0.0f, 1.0f, -1.0f, 0.0f, 0.5f, -0.5f, 0.0f},
+    {-1.0f, -0.6f, -0.2f, 0.2f, 0.6f, 1.0f, 0.0f},
+};
+
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kThreeQuarterPi = 2.3561945f;
+constexpr float kSourceGain = 0.14154974f;
+
+void Copy16(float* dst, const float* src) noexcept { std::memcpy(dst, src, sizeof(float) * kFxBlock); }
+void Zero16(float* dst) noexcept { std::memset(dst, 0, sizeof(float) * kFxBlock); }
+
+// 20*log10(x) from the float's exponent and a cubic in its mantissa.
+float FastDb(float x) noexcept
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const float exponent = static_cast<float>((bits >> 23) & 0xFF);
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    return 6.0206003f * (exponent - 127.0f - 2.2134752f + m * (3.148298f + m * (-1.0988653f + m * 0.16404256f)));
+}
+
+// The fixed initialisation order of the unshared types within a column.
+constexpr int kColumnInitOrder[] = {kFxBitCrusher, kFx3BandEQ, kFxPeakEQ,     kFxPhaser,
+                                    kFxChorus,     kFxFlanger, kFxDistortion, kFxSuperUnison};
+constexpr int kSharedInitOrder[] = {kFxMultibandComp, kFxDelay, kFxReverb, kFxVocoderSelf};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Master
+
+Master<16, 48000>::Master() : BaseModule(kMasterRows)
+{
+}
+
+void Master<16, 48000>::Reset()
+{
+    fade.Reset(fade.target);
+    std::fill(std::begin(fadeGain), std::end(fadeGain), fade.target);
+    for (LimiterChannel& ch : limiter)
+        ch = LimiterChannel{};
+}
+
+void Master<16, 48000>::ProcessParams()
+{
+    if (Changed(kLevel)) {
+        const float dB = Mapped(kLevel);
+        levelGain = std::pow(10.0f, dB * 0.05f);
+    }
+    if (Changed(kFade)) {
+        // The parameter may carry 0xFFFF, which maps slightly above 1; a fade
+        // never amplifies, so the target stays within 0..1.
+        const float target = std::clamp(Mapped(kFade), 0.0f, 1.0f);
+        fade.SetTarget(target);
+    }
+    if (Changed(kMono))
+        mono = SwitchOn(kMono);
+}
+
+float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
+{
+    const float a = std::fabs(x);
+    if (a >= ch.envelope)
+        ch.envelope = a;
+    else
+        ch.envelope = ch.envelope + (a - ch.envelope) * 0.0020811558f;
+
+    float target = 0.0f;
+    if (ch.envelope >= 1e-7f) {
+        const float level = FastDb(ch.envelope + 1e-10f);
+        if (level > -1.0f)
+            target = -1.0f - level;
+    }
+    const float coefficient = std::fabs(target) > std::fabs(ch.reduction) ? 0.034126341f : 0.000078618527f;
+    ch.reduction = ch.reduction + (target - ch.reduction) * coefficient;
+    const float gain = fw_dsp::FastExp2(ch.reduction * 0.1660964f);
+
+    const int read = ch.position + 1 == kRing ? 0 : ch.position + 1;
+    const float delayed = ch.ring[read];
+    ch.ring[ch.position] = x;
+    ch.position = read;
+    return delayed * gain;
+}
+
+void Master<16, 48000>::Process(float* const* inputs, float* const*)
+{
+    float* left = inputs[0];
+    float* right = inputs[1];
+    const float g = 4.0f * levelGain;
+    for (int k = 0; k < 16; ++k) {
+        left[k] *= g;
+        right[k] *= g;
+    }
+    if (mono) {
+        for (int k = 0; k < 16; ++k) {
+            const float sum = left[k] * 0.5f + right[k] * 0.5f;
+            left[k] = sum;
+            right[k] = sum;
+        }
+    }
+    for (int k = 0; k < 16; ++k) {
+        left[k] = Limit(limiter[0], left[k]);
+        right[k] = Limit(limiter[1], right[k]);
+    }
+    for (int k = 0; k < 16; ++k) {
+        left[k] = std::clamp(left[k], -1.0f, 1.0f);
+        right[k] = std::clamp(right[k], -1.0f, 1.0f);
+    }
+    if (!fade.Settled()) {
+        for (float& v : fadeGain)
+            v = fade.Next();
+    } else if (fadeGain[0] != fade.current) {
+        // Settled during the last block: hold the final value rather than
+        // repeating that block's ramp.
+        std::fill(std::begin(fadeGain), std::end(fadeGain), fade.current);
+    }
+    for (int k = 0; k < 16; ++k) {
+        left[k] *= fadeGain[k];
+        right[k] *= fadeGain[k];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Slot
+
+FXSlot<16, 48000>::FXSlot() : BaseModule(kSlotRows)
+{
+    current = &ownPlaceholder;
+    std::fill(std::begin(sendGain), std::end(sendGain), sendLevel.current);
+}
+
+void FXSlot<16, 48000>::Init()
+{
+    current->Init();
+}
+
+void FXSlot<16, 48000>::Reset()
+{
+    current->Reset();
+    sendLevel.Reset(sendLevel.target);
+}
+
+void FXSlot<16, 48000>::ProcessParams()
+{
+    if (OnPlaceholder())
+        return;
+    if (Changed(kSendRouting)) {
+        sendMode = SwitchOn(kSendRouting);
+        changed[kMacro2] = 1;
+    }
+    for (int i : {kMacro0, kMacro1}) {
+        if (Changed(i)) {
+            current->SetParam(i, values[i]);
+            current->SetParamChanged(i, true);
+        }
+    }
+    if (Changed(kMacro2)) {
+        if (sendMode) {
+            sendTarget = kSendLevelRow.ToPlain(Normalized(kMacro2));
+            sendLevel.SetTarget(sendTarget);
+            current->SetParam(kMacro2, 0xFFFF);
+        } else {
+            current->SetParam(kMacro2, values[kMacro2]);
+        }
+        current->SetParamChanged(kMacro2, true);
+    }
+    if (Changed(kMacro3) && current->HasFourthMacro()) {
+        current->SetParam(kMacro3, values[kMacro3]);
+        current->SetParamChanged(kMacro3, true);
+    }
+    if (Changed(kEnable))
+        bypass = values[kEnable] < 32766;
+    current->ProcessParams();
+}
+
+void FXSlot<16, 48000>::Run(float* const* input, float* const* bus, float* aux, float* const* output,
+                            float* const* send, float* const* ret) noexcept
+{
+    if (OnPlaceholder()) {
+        // No effect to run (a shared type held by another slot, or the block
+        // after a type request): the signal passes on unchanged and nothing
+        // is sent, so no stale block of an earlier effect is heard.
+        Copy16(output[0], input[0]);
+        Copy16(output[1], input[1]);
+        Zero16(send[0]);
+        Zero16(send[1]);
+        return;
+    }
+
+    if (!sendMode) {
+        Copy16(dry[0], input[0]);
+        Copy16(dry[1], input[1]);
+        float* const in[kFxInputRecordSize] = {input[0], input[1], bus[0], bus[1], aux};
+        float* const out[kFxOutputRecordSize] = {output[0], output[1], ret[0], ret[1]};
+        current->Process(in, out);
+        Zero16(send[0]);
+        Zero16(send[1]);
+        if (bypass) {
+            Copy16(output[0], dry[0]);
+            Copy16(output[1], dry[1]);
+        }
+        return;
+    }
+
+    // Send: the dry signal continues down the chain; the effect runs fully
+    // wet on the input scaled by the send level.
+    Copy16(output[0], input[0]);
+    Copy16(output[1], input[1]);
+    if (!sendLevel.Settled()) {
+        for (float& g : sendGain)
+            g = sendLevel.Next();
+    } else if (sendGain[0] != sendLevel.current) {
+        std::fill(std::begin(sendGain), std::end(sendGain), sendLevel.current);
+    }
+    for (int k = 0; k < 16; ++k) {
+        dry[0][k] = input[0][k] * sendGain[k];
+        dry[1][k] = input[1][k] * sendGain[k];
+    }
+    float* const in[kFxInputRecordSize] = {dry[0], dry[1], bus[0], bus[1], aux};
+    float* const out[kFxOutputRecordSize] = {send[0], send[1], ret[0], ret[1]};
+    current->Process(in, out);
+    if (bypass) {
+        Zero16(send[0]);
+        Zero16(send[1]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bus
+
+FXBus<16, 48000>::FXBus() : BaseModule(kBusRows)
+{
+}
+
+void FXBus<16, 48000>::Init()
+{
+    for (auto& slot : slots)
+        slot.Init();
+}
+
+void FXBus<16, 48000>::Reset()
+{
+    for (auto& slot : slots)
+        slot.Reset();
+    std::memset(chainIn, 0, sizeof(chainIn));
+    std::memset(sends, 0, sizeof(sends));
+    std::memset(returns, 0, sizeof(returns));
+    std::memset(outputs, 0, sizeof(outputs));
+}
+
+void FXBus<16, 48000>::SetSlotType(int k, int type, bool& pendingFlag)
+{
+    type = std::clamp(type, 0, kFxTypeCount - 1);
+    FXSlot<16, 48000>& slot = slots[k];
+    IQuirvFXModule* next = table != nullptr ? (*table)[type][k] : nullptr;
+    if (next == nullptr)
+        next = placeholders[k] != nullptr ? placeholders[k] : &slot.ownPlaceholder;
+
+    if (next->IsInUse()) {
+        // Held by a slot (possibly this one): wait on the placeholder and ask
+        // again at the next parameter pass.
+        pendingFlag = true;
+        slot.current->inUse = 0;
+        slot.current->Reset();
+        slot.current = placeholders[k] != nullptr ? placeholders[k] : &slot.ownPlaceholder;
+        slot.current->Activate();
+    } else {
+        next->inUse = 1;
+        if (type == kFxVocoderSelf)
+            next->SetMode(true);
+        else if (type == kFxVocoderExt)
+            next->SetMode(false);
+        slot.current->inUse = 0;
+        slot.current->Reset();
+        slot.current = next;
+        next->Activate();
+        pendingFlag = false;
+    }
+    slot.SetAllChanged(true);
+
+    isReverb[k] = type == kFxReverb;
+    isDelay[k] = type == kFxDelay;
+    const bool send = (reverbRouting && isReverb[k]) || (delayRouting && isDelay[k]);
+    slot.values[FXSlot<16, 48000>::kSendRouting] = send ? 0xFFFF : 0;
+    slot.changed[FXSlot<16, 48000>::kSendRouting] = 1;
+}
+
+void FXBus<16, 48000>::ProcessParams()
+{
+    for (int k = 0; k < kFxSlots; ++k) {
+        if (Changed(k) || pending[k])
+            SetSlotType(k, Choice(k, 13, 6), pending[k]);
+    }
+    if (Changed(kReverbRouting) || Changed(kDelayRouting)) {
+        reverbRouting = SwitchOn(kReverbRouting);
+        delayRouting = SwitchOn(kDelayRouting);
+        for (int k = 0; k < kFxSlots; ++k) {
+            const bool send = (reverbRouting && isReverb[k]) || (delayRouting && isDelay[k]);
+            slots[k].values[FXSlot<16, 48000>::kSendRouting] = send ? 0xFFFF : 0;
+            slots[k].changed[FXSlot<16, 48000>::kSendRouting] = 1;
+        }
+    }
+    for (auto& slot : slots) {
+        slot.ProcessParams();
+        slot.ClearChanged();
+    }
+}
+
+void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* const* out) noexcept
+{
+    float busCopy[2][16];
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 16; ++k) {
+            busCopy[c][k] = busIn[c][k] * busGains[0];
+            float sum = busCopy[c][k];
+            for (int s = 0; s < kFxSlots; ++s) {
+                returns[s][c][k] *= busGains[1 + s];
+                sum += returns[s][c][k];
+            }
+            chainIn[c][k] = sum;
+        }
+    }
+    float* const busPair[2] = {busCopy[0], busCopy[1]};
+    for (int s = 0; s < kFxSlots; ++s) {
+        float* const in[2] = {s == 0 ? chainIn[0] : outputs[s - 1][0], s == 0 ? chainIn[1] : outputs[s - 1][1]};
+        float* const o[2] = {outputs[s][0], outputs[s][1]};
+        float* const snd[2] = {sends[s][0], sends[s][1]};
+        float* const r[2] = {returns[s][0], returns[s][1]};
+        slots[s].Run(in, busPair, aux, o, snd, r);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 16; ++k)
+            out[c][k] = outputs[2][c][k] + sends[0][c][k] + sends[1][c][k] + sends[2][c][k];
+}
+
+// ---------------------------------------------------------------------------
+// Pool
+
+FXBuildResult BuildLinkedFxType(const FXBuildRequest& request)
+{
+#ifdef QV_FX_HAVE_TYPES1
+    {
+        FXBuildResult r = BuildFxTypes1(request);
+        if (r.module)
+            return r;
+    }
+#endif
+#ifdef QV_FX_HAVE_TYPES2
+    {
+        FXBuildResult r = BuildFxTypes2(request);
+        if (r.module)
+            return r;
+    }
+#endif
+    (void)request;
+    return {};
+}
+
+FXPool<16, 48000>::FXPool(FXBuilder builder)
+{
+    for (int k = 0; k < kFxSlots; ++k) {
+        bus.placeholders[k] = &columnPlaceholders[k];
+        bus.slots[k].columnPlaceholder = &columnPlaceholders[k];
+    }
+    for (auto& row : table)
+        for (int k = 0; k < kFxSlots; ++k)
+            row[k] = &columnPlaceholders[k];
+    bus.table = &table;
+
+    FXArenas arenas{engineAllocator, reverbAllocator, singleAllocator, tripleAllocator};
+    owned.reserve(kFxTypeCount * kFxSlots);
+    for (int type = 0; type < kFxTypeCount; ++type) {
+        if (type == kFxVocoderExt)
+            continue;  // served by the vocoder instance of type 11
+        const bool shared = IsSharedType(type);
+        const int columns = shared ? 1 : kFxSlots;
+        for (int column = 0; column < columns; ++column) {
+            FXBuildResult built = builder != nullptr ? builder(FXBuildRequest{type, column, arenas}) : FXBuildResult{};
+            if (!built.module)
+                continue;
+            IQuirvFXModule* instance = built.module.get();
+            owned.push_back(std::move(built.module));
+            if (shared) {
+                for (int k = 0; k < kFxSlots; ++k) {
+                    table[type][k] = instance;
+                    lfos[type][k] = built.lfo;
+                    if (type == kFxVocoderSelf) {
+                        table[kFxVocoderExt][k] = instance;
+                        lfos[kFxVocoderExt][k] = built.lfo;
+                    }
+                }
+            } else {
+                table[type][column] = instance;
+                lfos[type][column] = built.lfo;
+            }
+        }
+    }
+}
+
+FXPool<16, 48000>::~FXPool() = default;
+
+void FXPool<16, 48000>::InitAll()
+{
+    for (int column = 0; column < kFxSlots; ++column)
+        for (int type : kColumnInitOrder)
+            if (table[type][column] != &columnPlaceholders[column])
+                table[type][column]->Init();
+    for (int type : kSharedInitOrder)
+        if (table[type][0] != &columnPlaceholders[0])
+            table[type][0]->Init();
+    bus.Init();
+    master.Init();
+}
+
+void FXPool<16, 48000>::Reset() noexcept
+{
+    for (int column = 0; column < kFxSlots; ++column)
+        for (int type : kColumnInitOrder)
+            table[type][column]->Reset();
+    for (int type : kSharedInitOrder)
+        table[type][0]->Reset();
+    master.Reset();
+    std::memset(stereoBus, 0, sizeof(stereoBus));
+    std::memset(output, 0, sizeof(output));
+    std::memset(auxCopy, 0, sizeof(auxCopy));
+    std::memset(sourceBuffers, 0, sizeof(sourceBuffers));
+}
+
+void FXPool<16, 48000>::Process(const float* const* external, const float* aux, float* const* out,
+                                const float* const* sources, const float* levels, const float* pans) noexcept
+{
+    const float* offsets = kSpreadOffsets[spreadPattern == 0 ? 0 : 1];
+    for (int i = 0; i < kFxSources; ++i) {
+        float* left = sourceBuffers[i][0];
+        float* right = sourceBuffers[i][1];
+        if (sources[i] != nullptr)
+            Copy16(left, sources[i]);
+        else
+            Zero16(left);
+
+        float p = pans[i] + spread * offsets[i];
+        if (p > 1.0f)
+            p = 2.0f - p;
+        else if (p < -1.0f)
+            p = -2.0f - p;
+        const float c = p * kQuarterPi;
+        const float gR = std::sin(c + kQuarterPi) * levels[i] * kSourceGain;
+        const float gL = std::sin(c + kThreeQuarterPi) * levels[i] * kSourceGain;
+        const float gL0 = previousGains[i][0];
+        const float gR0 = previousGains[i][1];
+        for (int k = 0; k < kFxBlock; ++k) {
+            const float t = static_cast<float>(k) * (1.0f / 16.0f);
+            const float s = left[k];
+            right[k] = (gR0 + (gR - gR0) * t) * s;
+            left[k] = (gL0 + (gL - gL0) * t) * s;
+        }
+        previousGains[i][0] = gL;
+        previousGains[i][1] = gR;
+    }
+
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < kFxBlock; ++k) {
+            float sum = 0.0f;
+            for (int i = 0; i < kFxSources; ++i)
+                sum += sourceBuffers[i][c][k];
+            stereoBus[c][k] = sum;
+        }
+    }
+    if (external != nullptr && external[0] != nullptr && external[1] != nullptr) {
+        Copy16(stereoBus[0], external[0]);
+        Copy16(stereoBus[1], external[1]);
+    }
+
+    for (int k = 0; k < kFxBlock; ++k) {
+        auxCopy[k] = aux != nullptr ? aux[k] * auxGain : 0.0f;
+        stereoBus[0][k] *= busGain;
+        stereoBus[1][k] *= busGain;
+    }
+
+    const float* const busPair[2] = {stereoBus[0], stereoBus[1]};
+    float* const outPair[2] = {output[0], output[1]};
+    bus.Process(busPair, auxCopy, outPair);
+    master.Process(outPair, outPair);
+    if (out != nullptr) {
+        if (out[0] != nullptr)
+            Copy16(out[0], output[0]);
+        if (out[1] != nullptr)
+            Copy16(out[1], output[1]);
+    }
+}
+
+}  // namespace Korvane::quirvel_fx

@@ -1,0 +1,544 @@
+// Modulated-delay effects: the chorus (up to two voices) and the flanger (one
+// voice), both built on the same core.
+//
+// Core parameters (raw 16-bit, rows in Types1Rows):
+//   0 LFO rate (free) or division (synced)   8 high-cut frequency, Hz
+//   1 modulation depth, ms                   9 low-cut frequency, Hz
+//   2 dry/wet mix                            10 high cut on
+//   3 centre delay, ms                       11 low cut on
+//   4 feedback                               12 LFO sync on
+//   5 voices                                 13 tempo (copied to the LFO)
+//   6 LFO waveform (sine/triangle)           14.. chorus: type; flanger: depth
+//   7 feedback polarity                            source, delay offset, type
+//
+// Each voice reads its delay line through an all-pass interpolator at
+// delay + depth x LFO (+ 5 ms per extra voice), optionally high- and
+// low-cuts the tap, feeds it back into the line and mixes it with the input
+// (equal-power dry/wet).
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "fx/common/EffectLfo.h"
+#include "fx/common/FXArenas.h"
+#include "fx/common/FXSmoothers.h"
+#include "fx/common/IQuirvFXModule.h"
+#include "fx/common/MacroModule.h"
+#include "fx_types1/Types1Common.h"
+
+namespace Korvane::fw_dsp {
+
+// One voice's delay line for one channel. The buffer lives in an arena.
+struct ModDelayLine {
+    std::uint32_t filled = 0;
+    std::uint32_t size = 0;
+    std::uint32_t write = 0;
+    float allpass = 0.0f;
+    float* buffer = nullptr;
+
+    // Sample written `back` writes ago (1 = the most recent); 0 where the
+    // line has not been filled that far.
+    float Read(std::uint32_t back) const noexcept
+    {
+        if (back == 0 || back > filled || back > size)
+            return 0.0f;
+        std::uint32_t idx = write + size - back;
+        if (idx >= size)
+            idx -= size;
+        return buffer[idx];
+    }
+    void Write(float x) noexcept
+    {
+        buffer[write] = x;
+        if (++write >= size)
+            write = 0;
+        if (filled < size)
+            ++filled;
+    }
+    void Clear() noexcept
+    {
+        filled = 0;
+        write = 0;
+        allpass = 0.0f;
+    }
+};
+
+// One-pole filter state and coefficients: y = x*a0 + s; s = x*a1 - y*b1.
+struct OnePole {
+    float a0 = 1.0f;
+    float a1 = 0.0f;
+    float b1 = 0.0f;
+};
+
+template <int Block, int Rate, int N, int Voices, int MaxDelayMs, int MaxDepthMs>
+class Chorus : public FXModule<Block, Rate, N> {
+public:
+    using Base = FXModule<Block, Rate, N>;
+    using Lfo = quirvel_fx::EffectLfo;
+
+    enum Param : int {
+        kRate = 0,
+        kDepth = 1,
+        kMix = 2,
+        kDelay = 3,
+        kFeedback = 4,
+        kVoices = 5,
+        kWaveform = 6,
+        kPolarity = 7,
+        kHighCut = 8,
+        kLowCut = 9,
+        kHighCutOn = 10,
+        kLowCutOn = 11,
+        kSync = 12,
+        kTempo = 13,
+    };
+
+    static_assert(Voices >= 1 && Voices <= 3, "one to three voices");
+    // Voice slots of the core; slots beyond Voices get one-sample lines.
+    static constexpr int kVoiceSlots = 3;
+    static constexpr int kVoiceSpacing = Rate / 200;  // 5 ms between voices
+    static constexpr std::uint32_t kLineSamples =
+        static_cast<std::uint32_t>((MaxDelayMs + MaxDepthMs) * (Rate / 1000) + 5);
+    static constexpr float kMsToSamples = 48.000004f;
+    static constexpr float kPiOverRate = 6.544985e-5f;  // pi / 48000
+
+    Chorus(const MappedParam* parameterRows, const MappedParam* lfoRows, quirvel_main::IAllocator& arena)
+        : Base(parameterRows), lfos(MakeLfos(lfoRows, std::make_index_sequence<Voices>{}))
+    {
+        for (int v = 0; v < kVoiceSlots; ++v) {
+            const std::uint32_t size = v < Voices ? kLineSamples + static_cast<std::uint32_t>(v * kVoiceSpacing) : 1u;
+            for (int c = 0; c < 2; ++c) {
+                lines[v][c].size = size;
+                lines[v][c].buffer = quirvel_fx::ArenaArray<float>(arena, size);
+            }
+        }
+    }
+
+    // Loads the LFOs' defaults and the core's fixed LFO settings.
+    void Init() override
+    {
+        for (int v = 0; v < Voices; ++v) {
+            Lfo& lfo = lfos[static_cast<std::size_t>(v)];
+            lfo.LoadDefaultsAllChanged();
+            lfo.Init();
+            extraDelay[v] = static_cast<float>(v * kVoiceSpacing);
+            // Right output a quarter cycle ahead of the left.
+            lfo.values[Lfo::kRightOffset] = 16383;
+            lfo.changed[Lfo::kRightOffset] = 1;
+        }
+    }
+
+    void ProcessParams() override
+    {
+        const auto& val = this->values;
+        const bool depthChanged = this->Changed(kDepth);
+        const bool delayChanged = this->Changed(kDelay);
+
+        if (this->Changed(kVoices)) {
+            int n = static_cast<int>((static_cast<std::uint32_t>(val[kVoices]) * 3u + 1u) >> 16) + 1;
+            if (n < 1)
+                n = 1;
+            if (n > Voices)
+                n = Voices;
+            voices = n;
+            invVoices = 1.0f / static_cast<float>(n);
+            sqrtInvVoices = std::sqrt(invVoices);
+            for (int v = 0; v < n; ++v) {
+                Lfo& lfo = lfos[static_cast<std::size_t>(v)];
+                lfo.Reset();
+                lfo.values[Lfo::kPhaseOffset] =
+                    static_cast<std::uint16_t>(static_cast<float>(v) / static_cast<float>(n) * 65532.0f);
+                lfo.changed[Lfo::kPhaseOffset] = 1;
+            }
+        }
+        if (this->Changed(kSync)) {
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kSync, val[kSync]); });
+            synced = val[kSync] > 32766;
+            this->changed[kRate] = 1;
+        }
+        if (this->Changed(kTempo))
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kTempo, val[kTempo]); });
+        if (this->Changed(kRate)) {
+            const int target = synced ? Lfo::kDivision : Lfo::kRate;
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, target, val[kRate]); });
+        }
+        if (depthChanged)
+            requestedDepth = this->Mapped(kDepth) * kMsToSamples;
+        if (this->Changed(kMix)) {
+            const float theta = static_cast<float>(val[kMix]) * 2.3969913e-5f;
+            dryRamp.SetTarget(std::cos(theta));
+            wetRamp.SetTarget(std::sin(theta));
+        }
+        if (delayChanged)
+            requestedDelay = this->Mapped(kDelay) * kMsToSamples;
+        if (this->Changed(kFeedback))
+            feedbackSmoother.SetTarget(this->Mapped(kFeedback));
+        if (this->Changed(kWaveform)) {
+            const bool triangle = ((static_cast<std::uint32_t>(val[kWaveform]) * 2u) >> 16) == 1u;
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kWaveform, triangle ? 8192 : 0); });
+        }
+        if (this->Changed(kPolarity))
+            feedbackSign = val[kPolarity] < 32766 ? 1.0f : -1.0f;
+        if (this->Changed(kHighCutOn)) {
+            highCutOn = this->SwitchOn(kHighCutOn);
+            this->changed[kHighCut] = 1;
+        }
+        if (this->Changed(kLowCutOn)) {
+            lowCutOn = this->SwitchOn(kLowCutOn);
+            this->changed[kLowCut] = 1;
+        }
+        if (this->Changed(kHighCut) && highCutOn) {
+            const float c = std::tan(this->Mapped(kHighCut) * kPiOverRate);
+            const float d = 1.0f / (1.0f + c);
+            highCut.a0 = c * d;
+            highCut.a1 = c * d;
+            highCut.b1 = (c - 1.0f) * d;
+        }
+        if (this->Changed(kLowCut) && lowCutOn) {
+            const float w = this->Mapped(kLowCut) * kPiOverRate;
+            const float c = 1.0f / (1.0f + w);
+            lowCut.a0 = c;
+            lowCut.a1 = -c;
+            lowCut.b1 = (w - 1.0f) * c;
+        }
+        if (delayChanged || depthChanged) {
+            LimitDelayAndDepth();
+            delaySmoother.SetTarget(delaySamples);
+            depthSmoother.SetTarget(depthSamples);
+        }
+        ForEachLfo([](Lfo& lfo) { lfo.ProcessParams(); });
+    }
+
+    void Process(float* const* inputs, float* const* outputs) override
+    {
+        const int n = voices;
+        for (int v = 0; v < n; ++v) {
+            float out[2];
+            lfos[static_cast<std::size_t>(v)].Tick(out[0], out[1]);
+            for (int c = 0; c < 2; ++c)
+                rampIncrement[v][c] = (out[c] - rampValue[v][c]) * (1.0f / static_cast<float>(Block));
+        }
+        const float* inL = inputs[0];
+        const float* inR = inputs[1];
+        float* outL = outputs[0];
+        float* outR = outputs[1];
+        for (int k = 0; k < Block; ++k) {
+            const float delay = delaySmoother.Next();
+            float depth = depthSmoother.Next();
+            const float feedback = feedbackSmoother.Next() * feedbackSign;
+            const float dry = dryRamp.Next();
+            const float wet = wetRamp.Next();
+            if (depth >= delay)
+                depth = delay - 1.0f;
+            const float in[2] = {inL[k], inR[k]};
+            float out[2] = {0.0f, 0.0f};
+            for (int v = 0; v < n; ++v) {
+                for (int c = 0; c < 2; ++c) {
+                    ModDelayLine& line = lines[v][c];
+                    rampValue[v][c] += rampIncrement[v][c];
+                    float p = depth * rampValue[v][c] + delay + extraDelay[v];
+                    // The read must stay inside the line whatever the smoothers do.
+                    const float maxPos = static_cast<float>(line.size) - 2.0f;
+                    if (!(p >= 1.0f))
+                        p = 1.0f;
+                    if (p > maxPos)
+                        p = maxPos;
+                    const auto i = static_cast<std::uint32_t>(p);
+                    const float f = p - static_cast<float>(i);
+                    const float x0 = line.Read(i);
+                    const float x1 = line.Read(i + 1);
+                    const float g = (1.0f - f) / (1.0f + f);
+                    float y = g * x0 + x1 - g * line.allpass;
+                    line.allpass = y;
+                    if (highCutOn) {
+                        float& s = highCutState[v][c];
+                        const float yh = y * highCut.a0 + s;
+                        s = y * highCut.a1 - yh * highCut.b1;
+                        y = yh;
+                    }
+                    if (lowCutOn) {
+                        float& s = lowCutState[v][c];
+                        const float yl = y * lowCut.a0 + s;
+                        s = y * lowCut.a1 - yl * lowCut.b1;
+                        y = yl;
+                    }
+                    line.Write(in[c] - feedback * y);
+                    out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
+                }
+            }
+            outL[k] = out[0];
+            outR[k] = out[1];
+        }
+    }
+
+    void Reset() override
+    {
+        for (auto& voice : lines)
+            for (auto& line : voice)
+                line.Clear();
+        for (int v = 0; v < kVoiceSlots; ++v) {
+            for (int c = 0; c < 2; ++c) {
+                highCutState[v][c] = 0.0f;
+                lowCutState[v][c] = 0.0f;
+                rampValue[v][c] = 0.0f;
+                rampIncrement[v][c] = 0.0f;
+            }
+        }
+        ForEachLfo([](Lfo& lfo) { lfo.Reset(); });
+        LimitDelayAndDepth();
+        delaySmoother.SetTarget(delaySamples);
+        depthSmoother.SetTarget(depthSamples);
+        delaySmoother.Reset(delaySmoother.target);
+        depthSmoother.Reset(depthSmoother.target);
+        feedbackSmoother.Reset(feedbackSmoother.target);
+        dryRamp.ResetTo(dryRamp.target);
+        wetRamp.ResetTo(wetRamp.target);
+    }
+
+    // --- state ---
+    std::array<Lfo, Voices> lfos;
+    int voices = 1;
+    float invVoices = 1.0f;
+    float sqrtInvVoices = 1.0f;
+    float extraDelay[kVoiceSlots] = {};
+    ModDelayLine lines[kVoiceSlots][2];
+    float highCutState[kVoiceSlots][2] = {};
+    float lowCutState[kVoiceSlots][2] = {};
+    float rampValue[kVoiceSlots][2] = {};
+    float rampIncrement[kVoiceSlots][2] = {};
+    quirvel_fx::SmootherLPF<float, 48000, 1> delaySmoother{0.2f};
+    quirvel_fx::SmootherLPF<float, 48000, 1> depthSmoother{0.2f};
+    quirvel_fx::SmootherLPF<float, 48000, 1> feedbackSmoother{0.01f};
+    quirvel_fx::InterpSmoother16 dryRamp;
+    quirvel_fx::InterpSmoother16 wetRamp;
+    float feedbackSign = 1.0f;
+    bool highCutOn = false;
+    bool lowCutOn = false;
+    OnePole highCut;
+    OnePole lowCut;
+    bool synced = false;
+    float requestedDelay = 0.0f;  // samples, as set
+    float requestedDepth = 0.0f;
+    float delaySamples = 2.0f;    // samples, after the limits
+    float depthSamples = 0.0f;
+
+protected:
+    static void SetLfo(Lfo& lfo, int index, std::uint16_t value) noexcept
+    {
+        lfo.values[index] = value;
+        lfo.changed[index] = 1;
+    }
+
+    template <class F>
+    void ForEachLfo(F&& f)
+    {
+        for (auto& lfo : lfos)
+            f(lfo);
+    }
+
+    // The delay is at least 2 samples and the depth at most delay - 2, so the
+    // read position never falls below 2 samples.
+    void LimitDelayAndDepth() noexcept
+    {
+        float d = requestedDelay;
+        if (!(d >= 2.0f))
+            d = 2.0f;
+        float depth = requestedDepth;
+        if (!(depth >= 0.0f))
+            depth = 0.0f;
+        if (depth > d - 2.0f)
+            depth = d - 2.0f;
+        delaySamples = d;
+        depthSamples = depth;
+    }
+
+private:
+    template <std::size_t... I>
+    static std::array<Lfo, Voices> MakeLfos(const MappedParam* rows, std::index_sequence<I...>)
+    {
+        return {{((void)I, Lfo(rows))...}};
+    }
+};
+
+// The flanger: the one-voice core with a 3 ms delay range and a 1 ms depth
+// reserve.
+template <int Block, int Rate, int N, int MaxDelayMs, int MaxDepthMs>
+class Flanger : public Chorus<Block, Rate, N, 1, MaxDelayMs, MaxDepthMs> {
+public:
+    using Chorus<Block, Rate, N, 1, MaxDelayMs, MaxDepthMs>::Chorus;
+
+    enum FlangerParam : int {
+        kDepthSource = 14,
+        kDelayOffset = 15,
+        kType = 16,
+    };
+
+    // Depth source of the last change, ms.
+    float depthSource = 0.0f;
+};
+
+}  // namespace Korvane::fw_dsp
+
+namespace Korvane::quirvel_fx {
+
+// Chorus presets: feedback, high cut (Hz), voices, delay (ms).
+struct ChorusPreset {
+    float feedback;
+    float highCutHz;
+    int voices;
+    float delayMs;
+};
+inline constexpr ChorusPreset kChorusPresets[5] = {
+    {0.115f, 10000.0f, 2, 13.0f},
+    {0.6f, 10000.0f, 2, 13.0f},
+    {0.115f, 3000.0f, 2, 13.0f},
+    {0.6f, 3000.0f, 2, 13.0f},
+    {0.0f, 10000.0f, 1, 3.0f},
+};
+
+// Flanger presets: depth (ms), delay offset (ms), raw polarity, low cut (Hz),
+// raw sync.
+struct FlangerPreset {
+    float depthMs;
+    float offsetMs;
+    std::uint16_t polarity;
+    float lowCutHz;
+    std::uint16_t sync;
+};
+inline constexpr FlangerPreset kFlangerPresets[4] = {
+    {0.5557325f, 0.18058623f, 65535, 125.0f, 0},
+    {0.5557325f, 0.18058623f, 65535, 125.0f, 65535},
+    {0.34854597f, 2.7989326f, 0, 200.0f, 0},
+    {0.34854597f, 2.7989326f, 0, 200.0f, 65535},
+};
+
+template <int Block, int Rate>
+class QuirvChorus : public QuirvFX<fw_dsp::Chorus<Block, Rate, 15, 2, 13, 7>> {
+public:
+    using Core = fw_dsp::Chorus<Block, Rate, 15, 2, 13, 7>;
+    using Fx = QuirvFX<Core>;
+    static constexpr int kType = 14;
+
+    explicit QuirvChorus(IAllocator& engineArena) : Fx(ChorusRows(), ChorusLfoRows(), engineArena) {}
+
+    void Init() override
+    {
+        Fx::Init();
+        ApplyFixedSettings();
+    }
+
+    void ProcessParams() override
+    {
+        const bool typeChanged = this->Changed(kType);
+        if (typeChanged) {
+            int pos = static_cast<int>((static_cast<std::uint32_t>(this->values[kType]) * 5u + 2u) >> 16);
+            if (pos > 4)
+                pos = 4;
+            const ChorusPreset& p = kChorusPresets[pos];
+            Set(Core::kFeedback, PlainToRaw(this->rows[Core::kFeedback], p.feedback));
+            Set(Core::kHighCut, PlainToRaw(this->rows[Core::kHighCut], p.highCutHz));
+            Set(Core::kVoices, static_cast<std::uint16_t>(((p.voices - 1) * 65535 + 1) / 2));
+            Set(Core::kDelay, PlainToRaw(this->rows[Core::kDelay], p.delayMs));
+        }
+        Core::ProcessParams();
+        if (typeChanged)
+            Core::Reset();
+        this->ClearChanged();
+    }
+
+protected:
+    void ApplyFixedSettings() override
+    {
+        Set(Core::kWaveform, 0);
+        Set(Core::kPolarity, 0);
+        Set(Core::kHighCutOn, 0xFFFF);
+        Set(Core::kLowCutOn, 0);
+        Set(Core::kSync, 0);
+    }
+
+    void Set(int index, std::uint16_t value) noexcept
+    {
+        this->values[index] = value;
+        this->changed[index] = 1;
+    }
+};
+
+template <int Block, int Rate, int MaxDelayMs, int MaxDepthMs>
+class QuirvFlanger : public QuirvFX<fw_dsp::Flanger<Block, Rate, 17, MaxDelayMs, MaxDepthMs>> {
+public:
+    using Core = fw_dsp::Flanger<Block, Rate, 17, MaxDelayMs, MaxDepthMs>;
+    using Fx = QuirvFX<Core>;
+    using Lfo = typename Core::Lfo;
+
+    explicit QuirvFlanger(IAllocator& tripleArena) : Fx(FlangerRows(), FlangerLfoRows(), tripleArena) {}
+
+    void Init() override
+    {
+        Fx::Init();
+        ApplyFixedSettings();
+    }
+
+    void ProcessParams() override
+    {
+        const bool typeChanged = this->Changed(Core::kType);
+        if (typeChanged) {
+            const int index = static_cast<int>(this->values[Core::kType] >> 14);
+            const FlangerPreset& p = kFlangerPresets[index > 3 ? 3 : index];
+            Set(Core::kDepthSource, PlainToRaw(this->rows[Core::kDepthSource], p.depthMs));
+            // The offsets of the last two presets lie above the row's range:
+            // they are clamped to the range, not wrapped.
+            Set(Core::kDelayOffset, PlainToRaw(this->rows[Core::kDelayOffset], p.offsetMs));
+            Set(Core::kPolarity, p.polarity);
+            Set(Core::kLowCut, PlainToRaw(this->rows[Core::kLowCut], p.lowCutHz));
+            Set(Core::kSync, p.sync);
+        }
+        if (this->Changed(Core::kDepthSource)) {
+            this->depthSource = this->Mapped(Core::kDepthSource);
+            Set(Core::kDepth, PlainToRaw(this->rows[Core::kDepth], this->depthSource));
+            this->changed[Core::kDelayOffset] = 1;
+        }
+        if (this->Changed(Core::kDelayOffset))
+            Set(Core::kDelay,
+                PlainToRaw(this->rows[Core::kDelay], this->Mapped(Core::kDelayOffset) + this->depthSource));
+        Core::ProcessParams();
+        if (typeChanged)
+            Core::Reset();
+        this->ClearChanged();
+    }
+
+    // The LFO that follows the engine's transport.
+    Lfo& TransportLfo() noexcept { return this->lfos[0]; }
+
+protected:
+    void ApplyFixedSettings() override
+    {
+        Set(Core::kVoices, 0);
+        Set(Core::kWaveform, 0xFFFF);
+        Set(Core::kHighCutOn, 0xFFFF);
+        Set(Core::kHighCut, PlainToRaw(this->rows[Core::kHighCut], 9930.0f));
+        Set(Core::kLowCutOn, 0xFFFF);
+        Lfo& lfo = this->lfos[0];
+        lfo.values[Lfo::kResync] = 0xFFFF;
+        lfo.changed[Lfo::kResync] = 1;
+    }
+
+    void Set(int index, std::uint16_t value) noexcept
+    {
+        this->values[index] = value;
+        this->changed[index] = 1;
+    }
+};
+
+// The wrappers the effect section holds.
+template <int Block, int Rate>
+using ChorusFX = MacroQuirvFXModule<Block, QuirvChorus<Block, Rate>, fw_dsp::MacroParam<0, 0>, fw_dsp::MacroParam<1, 1>,
+                                    fw_dsp::MacroParam<2, 2>, fw_dsp::MacroParam<3, 14>>;
+template <int Block, int Rate>
+using FlangerFX =
+    MacroQuirvFXModule<Block, QuirvFlanger<Block, Rate, 3, 1>, fw_dsp::MacroParam<0, 0>, fw_dsp::MacroParam<1, 4>,
+                       fw_dsp::MacroParam<2, 2>, fw_dsp::MacroParam<3, 16>, fw_dsp::MacroParam<4, 13>>;
+
+}  // namespace Korvane::quirvel_fx

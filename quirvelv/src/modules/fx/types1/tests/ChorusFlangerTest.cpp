@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FxTestUtil.h"
+
+using namespace fxtest;
+
+namespace {
+
+// Chorus and flanger behind the same wrapper interface.
+struct ModDelayFixture {
+    Arenas mem;
+    ChorusEffect chorus{mem.engine};
+    FlangerEffect flanger{mem.triple};
+    ModDelayFixture()
+    {
+        chorus.Init();
+        flanger.Init();
+        chorus.Activate();
+        flanger.Activate();
+    }
+    IQuirvFXModule& Get(bool isFlanger) { return isFlanger ? static_cast<IQuirvFXModule&>(flanger) : chorus; }
+    // Switches the inner high and low cuts off so that the tap is the plain
+    // interpolated delay.
+    void FiltersOff(bool isFlanger)
+    {
+        auto set = [](auto& inner) {
+            inner.values[10] = 0;
+            inner.changed[10] = 1;
+            inner.values[11] = 0;
+            inner.changed[11] = 1;
+        };
+        if (isFlanger)
+            set(flanger.inner);
+        else
+            set(chorus.inner);
+    }
+};
+
+// The delay in samples seen by a slowly rising ramp: wet-only output of
+// x[n] = n * scale is (n - p) * scale * wet.
+std::vector<double> DelayTrace(const std::vector<float>& in, const std::vector<float>& out, double scale,
+                               double wetGain)
+{
+    std::vector<double> p(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        p[i] = (static_cast<double>(in[i]) - static_cast<double>(out[i]) / wetGain) / scale;
+    return p;
+}
+
+std::vector<float> Ramp(std::size_t n, double scale)
+{
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<float>(static_cast<double>(i) * scale);
+    return v;
+}
+
+}  // namespace
+
+struct MixCase {
+    const char* name;
+    bool flanger;
+    std::uint16_t mix;
+    bool expectDryOnly;
+};
+
+class ModDelayMix : public ::testing::TestWithParam<MixCase> {};
+
+TEST_P(ModDelayMix, DryAndWetExtremes)
+{
+    const MixCase c = GetParam();
+    ModDelayFixture f;
+    IQuirvFXModule& fx = f.Get(c.flanger);
+    Runner run(fx);
+    run.Knob(0, 20000);  // rate
+    run.Knob(2, c.mix);
+    std::vector<float> in = Noise(48 * 16), outL, outR;
+    std::vector<float> inR = Noise(48 * 16, 0.5, 777);
+    run.Run(in, inR, {}, outL, outR);
+    if (c.expectDryOnly) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            ASSERT_NEAR(outL[i], in[i], 1e-6f) << i;
+            ASSERT_NEAR(outR[i], inR[i], 1e-6f) << i;
+        }
+    } else {
+        // No dry part: an impulse produces nothing before the shortest tap
+        // (at least two samples) and the output is not the input.
+        std::vector<float> imp(64 * 16, 0.0f);
+        Runner again(fx);
+        again.Idle(400);  // let the lines run empty
+        const std::size_t at = 16 * 10;
+        imp[at] = 1.0f;
+        again.Run(imp, imp, {}, outL, outR);
+        EXPECT_NEAR(outL[at], 0.0f, 1e-4f);
+        EXPECT_NEAR(outR[at], 0.0f, 1e-4f);
+        EXPECT_NEAR(outL[at + 1], 0.0f, 1e-4f);
+        double energy = 0.0;
+        for (float x : outL)
+            energy += x * x;
+        EXPECT_GT(energy, 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extremes, ModDelayMix,
+                         ::testing::Values(MixCase{"chorus_dry", false, 0, true},
+                                           MixCase{"chorus_wet", false, 65532, false},
+                                           MixCase{"flanger_dry", true, 0, true},
+                                           MixCase{"flanger_wet", true, 65532, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RangeCase {
+    const char* name;
+    bool flanger;
+    std::uint16_t type;   // macro 3
+    std::uint16_t depth;  // macro 1 (chorus only: the flanger's macro 1 is feedback)
+    double minDelay;      // samples
+    double maxDelay;
+};
+
+class ModDelayRange : public ::testing::TestWithParam<RangeCase> {};
+
+// The read position sweeps delay - depth .. delay + depth and never leaves it.
+TEST_P(ModDelayRange, DelayModulationStaysInRange)
+{
+    const RangeCase c = GetParam();
+    ModDelayFixture f;
+    IQuirvFXModule& fx = f.Get(c.flanger);
+    Runner run(fx);
+    run.Knob(0, 40000);  // a few Hz
+    if (!c.flanger)
+        run.Knob(1, c.depth);
+    run.Knob(2, 65532);  // wet only
+    run.Knob(3, c.type);
+    f.FiltersOff(c.flanger);
+    const double scale = 0.01;
+    const std::size_t n = 48000 * 2;
+    std::vector<float> in = Ramp(n, scale), outL, outR;
+    run.RunMono(in, outL, outR);
+    const double wet = std::sin(65532.0 * 2.3969913e-5);
+    const std::vector<double> p = DelayTrace(in, outL, scale, wet);
+    double lo = 1e9, hi = -1e9;
+    for (std::size_t i = 4800; i < n; ++i) {
+        lo = std::min(lo, p[i]);
+        hi = std::max(hi, p[i]);
+    }
+    EXPECT_NEAR(lo, c.minDelay, 1.0);
+    EXPECT_NEAR(hi, c.maxDelay, 1.0);
+    EXPECT_GE(lo, 2.0 - 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, ModDelayRange,
+    ::testing::Values(
+        // chorus type 4: one voice, 3 ms = 144 samples; depth 2 ms = 96 samples
+        RangeCase{"chorus_3ms_depth2", false, 65532, static_cast<std::uint16_t>(2.0 / 7.0 * 65532 + 0.5), 48, 240},
+        // depth above the delay is limited to delay - 2 samples
+        RangeCase{"chorus_depth_limited", false, 65532, 65532, 2, 286},
+        // flanger type 0: delay 0.7363 ms = 35.34 samples, depth 0.5557 ms = 26.67 samples
+        RangeCase{"flanger_type0", true, 0, 0, 35.34 - 26.67, 35.34 + 26.67}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SyncCase {
+    double bpm;
+    double expectedHz;  // a quarter bar = one beat
+};
+
+class FlangerSync : public ::testing::TestWithParam<SyncCase> {};
+
+// The synced flanger's sweep follows the tempo that the engine writes into the
+// fifth macro.
+TEST_P(FlangerSync, SweepPeriodFollowsTempo)
+{
+    const SyncCase c = GetParam();
+    ModDelayFixture f;
+    IQuirvFXModule& fx = f.flanger;
+    Runner run(fx);
+    run.Knob(0, RawForChoice(16, 27, 13));  // division 1/4 bar
+    run.Knob(2, 65532);
+    run.Knob(3, 1 << 14);  // type 1: synced
+    run.Knob(4, TempoMacro(c.bpm));
+    f.FiltersOff(true);
+    const double scale = 0.01;
+    const std::size_t n = 48000 * 4;
+    std::vector<float> in = Ramp(n, scale), outL, outR;
+    run.RunMono(in, outL, outR);
+    const double wet = std::sin(65532.0 * 2.3969913e-5);
+    const std::vector<double> p = DelayTrace(in, outL, scale, wet);
+    const double mid = 35.34;  // type 1 centre delay in samples
+    // Upward crossings of the centre, with hysteresis against rounding noise.
+    std::vector<std::size_t> ups;
+    bool below = false;
+    for (std::size_t i = 4800; i < n; ++i) {
+        if (p[i] < mid - 5.0)
+            below = true;
+        else if (below && p[i] >= mid) {
+            ups.push_back(i);
+            below = false;
+        }
+    }
+    ASSERT_GE(ups.size(), 3u);
+    const double period = static_cast<double>(ups.back() - ups.front()) / static_cast<double>(ups.size() - 1);
+    EXPECT_NEAR(48000.0 / period, c.expectedHz, c.expectedHz * 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, FlangerSync,
+                         ::testing::Values(SyncCase{60.0, 1.0}, SyncCase{120.0, 2.0}, SyncCase{180.0, 3.0}));
+
+struct ChorusPresetCase {
+    int type;
+    double feedback, highCut;
+    int voices;
+    double delayMs;
+};
+
+class ChorusPresets : public ::testing::TestWithParam<ChorusPresetCase> {};
+
+TEST_P(ChorusPresets, TypeSetsItsTableValues)
+{
+    const ChorusPresetCase c = GetParam();
+    Arenas mem;
+    ChorusEffect fx(mem.engine);
+    fx.Init();
+    fx.Activate();
+    Runner run(fx);
+    run.Knob(3, RawForChoice(c.type, 5, 2));
+    run.Idle(1);
+    auto& in = fx.inner;
+    EXPECT_NEAR(in.Mapped(4), c.feedback, 1e-4);
+    EXPECT_NEAR(in.Mapped(8), c.highCut, 0.5);
+    EXPECT_NEAR(in.Mapped(3), c.delayMs, 1e-3);
+    EXPECT_EQ(in.voices, c.voices);
+    EXPECT_NEAR(in.delaySamples, c.delayMs * 48.0, 0.1);
+    // Voices sit 5 ms apart and a half cycle apart in LFO phase.
+    if (c.voices == 2) {
+        EXPECT_FLOAT_EQ(in.extraDelay[1], 240.0f);
+        EXPECT_NEAR(std::fmod(in.lfos[1].phase - in.lfos[0].phase + 2.0f, 1.0f), 0.5f, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ChorusPresets,
+                         ::testing::Values(ChorusPresetCase{0, 0.115, 10000, 2, 13}, ChorusPresetCase{1, 0.6, 10000, 2, 13},
+                                           ChorusPresetCase{2, 0.115, 3000, 2, 13}, ChorusPresetCase{3, 0.6, 3000, 2, 13},
+                                           ChorusPresetCase{4, 0.0, 10000, 1, 3}));
+
+struct FlangerPresetCase {
+    int type;
+    double depthMs, offsetMs;  // offset after clamping to the 0.001..1 ms row
+    std::uint16_t polarity;
+    double lowCut;
+    std::uint16_t sync;
+    double delayMs;  // parameter 3 after clamping
+};
+
+class FlangerPresets : public ::testing::TestWithParam<FlangerPresetCase> {};
+
+TEST_P(FlangerPresets, TypeSetsItsTableValuesClampedToRange)
+{
+    const FlangerPresetCase c = GetParam();
+    Arenas mem;
+    FlangerEffect fx(mem.triple);
+    fx.Init();
+    fx.Activate();
+    Runner run(fx);
+    run.Knob(3, static_cast<std::uint16_t>(c.type << 14));
+    run.Idle(1);
+    auto& in = fx.inner;
+    EXPECT_NEAR(in.Mapped(14), c.depthMs, 1e-4);
+    EXPECT_NEAR(in.Mapped(15), c.offsetMs, 1e-4);
+    EXPECT_EQ(in.values[7], c.polarity);
+    EXPECT_NEAR(in.Mapped(9), c.lowCut, c.lowCut * 1e-3);
+    EXPECT_EQ(in.values[12], c.sync);
+    EXPECT_NEAR(in.Mapped(1), c.depthMs, 1e-4);
+    EXPECT_NEAR(in.Mapped(3), c.delayMs, 1e-4);
+    // The offsets above the row's range are clamped, never wrapped into the
+    // low 16 bits (which would give about 0.80 ms and 0.15 ms).
+    EXPECT_LE(in.values[15], 65532);
+    EXPECT_GE(in.Mapped(3), in.Mapped(15) - 1e-4);
+    EXPECT_EQ(in.feedbackSign, c.polarity == 0 ? 1.0f : -1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FlangerPresets,
+    ::testing::Values(FlangerPresetCase{0, 0.5557325, 0.18058623, 65535, 125, 0, 0.7363187},
+                      FlangerPresetCase{1, 0.5557325, 0.18058623, 65535, 125, 65535, 0.7363187},
+                      FlangerPresetCase{2, 0.34854597, 1.0, 0, 200, 0, 1.0},
+                      FlangerPresetCase{3, 0.34854597, 1.0, 0, 200, 65535, 1.0}));
+
+TEST(ConvertPlain, OutOfRangeValuesClampInsteadOfWrapping)
+{
+    const Korvane::fw_dsp::MappedParam* rows = FlangerRows();
+    struct Case {
+        float plain;
+        std::uint16_t raw;
+    } cases[] = {{2.7989326f, 65532}, {-5.0f, 0}, {0.001f, 0}, {1.0f, 65532}, {NAN, 0}, {INFINITY, 65532}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainToRaw(rows[15], c.plain), c.raw) << c.plain;
+    // Inside the range the value maps back to the plain value.
+    EXPECT_NEAR(rows[15].ToPlain(PlainToRaw(rows[15], 0.5f) / 65532.0f), 0.5f, 1e-4f);
+}
+
+TEST(ModDelayType, ChangingTypeClearsTheLines)
+{
+    for (bool isFlanger : {false, true}) {
+        ModDelayFixture f;
+        IQuirvFXModule& fx = f.Get(isFlanger);
+        Runner run(fx);
+        run.Knob(2, 65532);
+        std::vector<float> loud = Noise(16 * 50), outL, outR;
+        run.RunMono(loud, outL, outR);
+        ASSERT_GT(Rms(outL, 16 * 20), 0.01);
+        run.Knob(3, isFlanger ? 32768 : 65532);
+        std::vector<float> quiet(16 * 4, 0.0f);
+        run.RunMono(quiet, outL, outR);
+        for (float x : outL)
+            ASSERT_EQ(x, 0.0f) << (isFlanger ? "flanger" : "chorus");
+    }
+}
+
+struct MacroCase {
+    const char* name;
+    int type;
+    std::vector<std::pair<int, int>> map;
+};
+
+class MacroMaps : public ::testing::TestWithParam<MacroCase> {};
+
+// Each knob lands unscaled on its internal parameter.
+TEST_P(MacroMaps, KnobsReachTheirInternalParameters)
+{
+    const MacroCase c = GetParam();
+    Arenas mem;
+    FXBuildResult built = BuildFxTypes1(FXBuildRequest{c.type, 0, mem.arenas});
+    ASSERT_NE(built.module, nullptr);
+    IQuirvFXModule& fx = *built.module;
+    fx.Init();
+    fx.Activate();
+    fx.ProcessParams();
+    std::uint16_t v = 1111;
+    for (const auto& [macro, target] : c.map) {
+        fx.SetParam(macro, v);
+        fx.SetParamChanged(macro, true);
+        v = static_cast<std::uint16_t>(v + 7001);
+    }
+    fx.ProcessParams();
+    auto check = [&](const auto& inner) {
+        std::uint16_t expect = 1111;
+        for (const auto& [macro, target] : c.map) {
+            EXPECT_EQ(inner.values[target], expect) << "macro " << macro;
+            expect = static_cast<std::uint16_t>(expect + 7001);
+        }
+    };
+    switch (c.type) {
+    case kFxChorus:
+        check(static_cast<ChorusEffect&>(fx).inner);
+        break;
+    case kFxFlanger:
+        check(static_cast<FlangerEffect&>(fx).inner);
+        break;
+    case kFxPhaser:
+        check(static_cast<PhaserEffect&>(fx).inner);
+        break;
+    case kFxSuperUnison:
+        check(static_cast<SuperUnisonEffect&>(fx).inner);
+        break;
+    default:
+        check(static_cast<VocoderEffect&>(fx).inner);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrappers, MacroMaps,
+    ::testing::Values(MacroCase{"chorus", kFxChorus, {{0, 0}, {1, 1}, {2, 2}, {3, 14}}},
+                      MacroCase{"phaser", kFxPhaser, {{0, 0}, {1, 1}, {2, 2}, {3, 10}, {4, 9}}},
+                      MacroCase{"flanger", kFxFlanger, {{0, 0}, {1, 4}, {2, 2}, {3, 16}, {4, 13}}},
+                      MacroCase{"super_unison", kFxSuperUnison, {{0, 9}, {1, 8}, {2, 4}, {3, 10}}},
+                      MacroCase{"vocoder", kFxVocoderSelf, {{0, 15}, {1, 16}, {2, 17}, {3, 18}}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,249 @@
+#include "fx_types2/Delay.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "fx_types2/Types2Rows.h"
+
+namespace Korvane::fw_dsp {
+
+using DL = Delay<16, 48000, 14, 1000>;
+
+const float DL::kDivisionFractions[16] = {1.0f / 48, 1.0f / 32, 1.0f / 24, 3.0f / 64, 1.0f / 16, 1.0f / 12,
+                                          3.0f / 32, 1.0f / 8,  1.0f / 6,  3.0f / 16, 1.0f / 4,  1.0f / 3,
+                                          3.0f / 8,  1.0f / 2,  2.0f / 3,  3.0f / 4};
+
+DL::Delay(const MappedParam* parameterRows, quirvel_fx::IAllocator& lineArena) : FXModule(parameterRows)
+{
+    left.Bind(quirvel_fx::ArenaArray<float>(lineArena, kLeftCapacity), kLeftCapacity);
+    right.Bind(quirvel_fx::ArenaArray<float>(lineArena, kRightCapacity), kRightCapacity);
+}
+
+float DL::SyncedTimeMs(float tempoBpm, int div) noexcept
+{
+    if (div < 0)
+        div = 0;
+    if (div > 15)
+        div = 15;
+    // The tempo row spans 30..240; anything else (or NaN) falls back to the
+    // slowest tempo so the division never divides by zero.
+    if (!(tempoBpm >= 1.0f))
+        tempoBpm = 30.0f;
+    float ms = (240000.0f / tempoBpm) * kDivisionFractions[div];
+    while (ms > 1000.01044f)
+        ms *= 0.5f;
+    return ms;
+}
+
+float DL::ClampedSamples(float ms, float offsetSamples) noexcept
+{
+    const float t = ms * 48.0f + offsetSamples;
+    if (!(t > kMinSamples))
+        return kMinSamples;
+    if (t > kMaxSamples)
+        return kMaxSamples;
+    return t;
+}
+
+void DL::ProcessParams()
+{
+    bool timeChanged = false;
+    if (Changed(kSync)) {
+        const bool on = SwitchOn(kSync);
+        if (on != sync) {
+            sync = on;
+            changed[on ? kDivision : kFreeTime] = 1;
+        }
+        timeChanged = true;
+    }
+    if (Changed(kFreeTime)) {
+        freeMs = Mapped(kFreeTime);
+        timeChanged = true;
+    }
+    if (Changed(kTempo)) {
+        tempo = Mapped(kTempo);
+        if (sync)
+            changed[kDivision] = 1;
+    }
+    if (Changed(kDivision)) {
+        const int d = Choice(kDivision, 16, 0);
+        division = d > 15 ? 15 : d;
+        syncedMs = SyncedTimeMs(tempo, division);
+        timeChanged = true;
+    }
+    if (Changed(kFeedback)) {
+        feedback = Mapped(kFeedback);
+        feedbackSmoother.SetTarget(feedback);
+    }
+    if (Changed(kDryWet)) {
+        mix = 2.0f * Mapped(kDryWet);
+        mixSmoother.SetTarget(mix);
+    }
+    if (Changed(kLowCut))
+        highPass.c = biquad_design::DelayHighPass(Mapped(kLowCut));
+    if (Changed(kHighCut))
+        lowPass.c = biquad_design::DelayLowPass(Mapped(kHighCut));
+    if (Changed(kPingPong))
+        pingPong = SwitchOn(kPingPong);
+    if (Changed(kSpread))
+        spread = Mapped(kSpread);
+    if (Changed(kWidth))
+        width = Mapped(kWidth);
+    if (Changed(kTimeOffset)) {
+        timeOffset = Mapped(kTimeOffset);
+        timeChanged = true;
+    }
+    if (timeChanged)
+        timeSmoother.SetTarget(CurrentTargetSamples());
+}
+
+void DL::Reset()
+{
+    left.Clear();
+    right.Clear();
+    highPass.Clear();
+    lowPass.Clear();
+    timeSmoother.Reset(CurrentTargetSamples());
+    feedbackSmoother.Reset(feedback);
+    mixSmoother.Reset(mix);
+}
+
+namespace {
+// Four-point interpolation at distance i with fraction t.
+inline float Interpolate(const FXDelayLine& line, std::int32_t i, float t) noexcept
+{
+    const float pm1 = line.Read(i - 1);
+    const float p0 = line.Read(i);
+    const float p1 = line.Read(i + 1);
+    const float p2 = line.Read(i + 2);
+    const float c1 = (p1 - pm1) * 0.5f;
+    const float c2 = (pm1 + p1) * 0.5f - p0;
+    const float c3 = 4.5f * (p1 - p0) - 1.5f * (p2 - pm1);
+    const float c4 = 2.5f * (p2 - pm1) - 7.5f * (p1 - p0);
+    const float c5 = 3.0f * (p1 - p0) + pm1 - p2;
+    return p0 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
+}
+
+inline float Clamp01(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+}  // namespace
+
+void DL::Process(float* const* inputs, float* const* outputs)
+{
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+
+    for (int n = 0; n < 16; ++n) {
+        const float d = timeSmoother.Next();
+        const std::int32_t i = static_cast<std::int32_t>(d);
+        const float r = d - static_cast<float>(i);
+        const float fb = feedbackSmoother.Next();
+        const float d2 = pingPong ? d : (1.0f + spread) * d;
+        const std::int32_t i2 = static_cast<std::int32_t>(d2);
+        const float r2 = d2 - static_cast<float>(i2);
+
+        float echoL;
+        float echoR;
+        if (!timeSmoother.Settled()) {
+            echoL = Interpolate(left, i, r);
+            echoR = Interpolate(right, i2, r2);
+        } else {
+            echoL = left.Read(i);
+            echoR = right.Read(i2);
+        }
+        const float eL = lowPass.Run(0, highPass.Run(0, echoL));
+        const float eR = lowPass.Run(1, highPass.Run(1, echoR));
+
+        const float xL = inL[n];
+        const float xR = inR[n];
+        float wetL;
+        float wetR;
+        if (!pingPong) {
+            left.Write(eL * fb + xL);
+            right.Write(eR * fb + xR);
+            wetL = eL;
+            wetR = eR;
+        } else {
+            right.Write(eL);
+            left.Write((xL + xR) * 0.5f + eR * fb);
+            const float c = (eL + eR) * (1.0f - width) * 0.5f;
+            wetL = width * eL + c;
+            wetR = width * eR + c;
+        }
+        const float m = mixSmoother.Next();
+        const float dry = Clamp01(2.0f - m);
+        const float wet = Clamp01(m);
+        outL[n] = dry * xL + wet * wetL;
+        outR[n] = dry * xR + wet * wetR;
+    }
+}
+
+}  // namespace Korvane::fw_dsp
+
+namespace Korvane::quirvel_fx {
+
+using QD = QuirvDelay<16, 48000>;
+
+const QD::TypeRow QD::kTypes[12] = {
+    {false, false, 0.0f, 0.0f, 20.0f, 20000.0f},   {true, false, 0.0f, 0.0f, 20.0f, 20000.0f},
+    {false, false, 0.04f, 0.0f, 125.0f, 15000.0f}, {true, false, 0.04f, 0.0f, 125.0f, 15000.0f},
+    {false, true, 0.0f, 0.75f, 250.0f, 12000.0f},  {true, true, 0.0f, 0.75f, 250.0f, 12000.0f},
+    {false, false, 0.0f, 0.0f, 250.0f, 8000.0f},   {true, false, 0.0f, 0.0f, 250.0f, 8000.0f},
+    {false, false, 0.04f, 0.0f, 400.0f, 1800.0f},  {true, false, 0.04f, 0.0f, 400.0f, 1800.0f},
+    {false, true, 0.0f, 0.75f, 400.0f, 1800.0f},   {true, true, 0.0f, 0.75f, 400.0f, 1800.0f},
+};
+
+QD::QuirvDelay(IAllocator& lineArena) : QuirvFX(rows::kDelay, lineArena) {}
+QD::QuirvDelay(const fw_dsp::MappedParam* parameterRows, IAllocator& lineArena) : QuirvFX(parameterRows, lineArena) {}
+
+void QD::ApplyFixedSettings()
+{
+    values[kTimeOffset] = rows::RawFromPlain(this->rows[kTimeOffset], 0.0f);
+    changed[kTimeOffset] = 1;
+}
+
+void QD::Init()
+{
+    QuirvFX::Init();
+    ApplyFixedSettings();
+}
+
+void QD::ProcessParams()
+{
+    using Dsp = fw_dsp::Delay<16, 48000, 14, 1000>;
+    const bool typeChanged = Changed(kType);
+    if (typeChanged) {
+        int index = Choice(kType, 12, 5);
+        if (index > 11)
+            index = 11;
+        const TypeRow& row = kTypes[index];
+        values[kSync] = row.sync ? 65535 : 0;
+        syncMarker = row.sync;
+        values[kPingPong] = row.pingPong ? 65535 : 0;
+        values[kSpread] = rows::RawFromPlain(this->rows[kSpread], row.spread);
+        values[kWidth] = rows::RawFromPlain(this->rows[kWidth], row.width);
+        values[kLowCut] = rows::RawFromPlain(this->rows[kLowCut], row.lowCut);
+        values[kHighCut] = rows::RawFromPlain(this->rows[kHighCut], row.highCut);
+        for (int p : {int(kSync), int(kPingPong), int(kSpread), int(kWidth), int(kLowCut), int(kHighCut)})
+            changed[p] = 1;
+    }
+    if (Changed(kTimeMacro)) {
+        values[kFreeTime] = values[kTimeMacro];
+        values[kDivision] = values[kTimeMacro];
+        changed[syncMarker ? kDivision : kFreeTime] = 1;
+    }
+    Dsp::ProcessParams();
+    if (typeChanged) {
+        left.Clear();
+        right.Clear();
+        highPass.Clear();
+        lowPass.Clear();
+        timeSmoother.Reset(timeSmoother.target);
+        feedbackSmoother.Reset(feedbackSmoother.target);
+        mixSmoother.Reset(mixSmoother.target);
+    }
+    ClearChanged();
+}
+
+}  // namespace Korvane::quirvel_fx

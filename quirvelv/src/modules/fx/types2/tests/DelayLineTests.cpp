@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "fx_types2/FXDelayLine.h"
+
+using Korvane::fw_dsp::FXDelayLine;
+
+TEST(FXDelayLine, ReadsZeroUntilWrittenThenReturnsHistory)
+{
+    float cells[8];
+    for (float& c : cells)
+        c = 99.0f;  // stale contents must never be read
+    FXDelayLine line;
+    line.Bind(cells, 8);
+    EXPECT_EQ(line.Read(1), 0.0f);
+    for (int i = 1; i <= 3; ++i)
+        line.Write(static_cast<float>(i));
+    EXPECT_EQ(line.Read(1), 3.0f);
+    EXPECT_EQ(line.Read(3), 1.0f);
+    EXPECT_EQ(line.Read(4), 0.0f);  // not yet written
+    EXPECT_EQ(line.Read(7), 0.0f);
+
+    line.Clear();
+    EXPECT_EQ(line.Read(1), 0.0f);  // cleared lines read silence again
+}
+
+TEST(FXDelayLine, AnyDistanceStaysInsideTheRing)
+{
+    float cells[5] = {};
+    FXDelayLine line;
+    line.Bind(cells, 5);
+    for (int i = 1; i <= 12; ++i)
+        line.Write(static_cast<float>(i));  // wraps: cells hold 11 12 8 9 10, write position 2
+    struct Case {
+        int distance;
+        float expected;
+    };
+    const Case cases[] = {
+        {1, 12.0f}, {4, 9.0f}, {5, 9.0f} /* clamped to 4 */, {4000000, 9.0f}, {-7, 8.0f} /* clamped to 0 */, {0, 8.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(line.Read(c.distance), c.expected) << "distance " << c.distance;
+        EXPECT_LT(line.IndexAt(c.distance), 5u);
+    }
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestHelpers.h"
+#include "fx_types2/Dattorro.h"
+#include "fx_types2/Types2Rows.h"
+
+using namespace fxtest;
+using Korvane::fw_dsp::Dattorro;
+using Korvane::quirvel_fx::QuirvReverb;
+namespace rows = Korvane::quirvel_fx::rows;
+
+namespace {
+using Dsp = Dattorro<16, 48000, 9>;
+
+struct ReverbFixture {
+    Arenas a;
+    QuirvReverb<16, 48000> r{a.reverb};
+
+    ReverbFixture()
+    {
+        r.Init();
+        r.ProcessParams();  // applies the row defaults and type 0
+    }
+    void Set(int p, float plain)
+    {
+        r.values[p] = rows::RawFromPlain(rows::kReverb[p], plain);
+        r.changed[p] = 1;
+    }
+    void SetRaw(int p, std::uint16_t v)
+    {
+        r.values[p] = v;
+        r.changed[p] = 1;
+    }
+    // Applies and lets every smoother jump to its target.
+    void Apply()
+    {
+        r.ProcessParams();
+        r.Dsp::Reset();
+    }
+};
+
+std::size_t FirstAbove(const std::vector<float>& x, float threshold, std::size_t from = 1)
+{
+    for (std::size_t i = from; i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold)
+            return i;
+    return x.size();
+}
+}  // namespace
+
+TEST(Reverb, ArenaIsExactlyTheThirteenLines)
+{
+    EXPECT_EQ(Dsp::ArenaBytes(), Korvane::quirvel_fx::kReverbArenaBytes);
+    Arenas a;
+    QuirvReverb<16, 48000> r{a.reverb};
+    EXPECT_EQ(a.reverb.Used(), a.reverb.Capacity());
+}
+
+TEST(Reverb, PredelayShiftsTheFirstEchoOfBothSides)
+{
+    const float predelays[] = {0.0f, 0.01f, 0.05f, 0.2f};
+    for (float seconds : predelays) {
+        ReverbFixture f;
+        f.Set(Dsp::kPredelay, seconds);
+        f.SetRaw(Dsp::kDryWet, 65532);
+        f.Set(Dsp::kSize, 1.0f);
+        f.Apply();
+        const std::int32_t p = f.r.predelaySamples;
+        EXPECT_NEAR(p, seconds * 48000.0f, 2.0f);
+        const Stereo out = RunDsp<Dsp>(f.r, Impulse(16 * 700));
+        // Earliest taps: left reads the first tank delay, right the second.
+        EXPECT_EQ(FirstAbove(out.l, 1e-6f), static_cast<std::size_t>(p + f.r.tapLeft[0] - 1)) << seconds;
+        EXPECT_EQ(FirstAbove(out.r, 1e-6f), static_cast<std::size_t>(p + f.r.tapRight[0] - 1)) << seconds;
+    }
+}
+
+TEST(Reverb, DecaySetsTheTailLength)
+{
+    auto tail = [](float decay) {
+        ReverbFixture f;
+        f.Set(Dsp::kDecay, decay);
+        f.SetRaw(Dsp::kDryWet, 65532);
+        f.Apply();
+        Stereo in = Noise(48000 * 2, 0.5f);
+        for (std::size_t i = 4800; i < in.size(); ++i)
+            in.l[i] = in.r[i] = 0.0f;  // 0.1 s burst
+        const Stereo out = RunDsp<Dsp>(f.r, in);
+        EXPECT_TRUE(AllFinite(out));
+        return Rms(out.l, 4800 + 24000, 4800 + 48000);
+    };
+    const double longTail = tail(0.925f);
+    const double shortTail = tail(0.2f);
+    EXPECT_GT(longTail, 1e-3);
+    EXPECT_GT(longTail, 10.0 * shortTail);
+}
+
+TEST(Reverb, ResetAndTypeChangeClearTheTail)
+{
+    enum How { kReset, kTypeChange };
+    for (How how : {kReset, kTypeChange}) {
+        ReverbFixture f;
+        f.Set(Dsp::kDecay, 0.9f);
+        f.SetRaw(Dsp::kDryWet, 65532);
+        f.Apply();
+        RunDsp<Dsp>(f.r, Noise(4800, 0.5f));
+        if (how == kReset) {
+            f.r.Reset();
+        } else {
+            f.SetRaw(Dsp::kType, fxtest::ChoiceRaw(2, 6, 2));
+            f.r.ProcessParams();
+        }
+        const Stereo out = RunDsp<Dsp>(f.r, Stereo(48000));
+        EXPECT_EQ(MaxAbs(out), 0.0f) << (how == kReset ? "reset" : "type change");
+    }
+}
+
+TEST(Reverb, DryWetExtremes)
+{
+    const Stereo in = Noise(4800, 0.5f);
+    {
+        ReverbFixture f;
+        f.SetRaw(Dsp::kDryWet, 0);
+        f.Set(Dsp::kDecay, 0.9f);
+        f.Apply();
+        const Stereo out = RunDsp<Dsp>(f.r, in);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(out.l[i], in.l[i]) << i;
+            ASSERT_EQ(out.r[i], in.r[i]) << i;
+        }
+    }
+    {
+        // Fully wet: nothing of the dry input before the first echo.
+        ReverbFixture f;
+        f.r.values[Dsp::kDryWet] = 65532;
+        f.r.changed[Dsp::kDryWet] = 1;
+        f.Apply();
+        const Stereo out = RunDsp<Dsp>(f.r, in);
+        const std::size_t first = static_cast<std::size_t>(f.r.predelaySamples + f.r.tapLeft[0] - 1);
+        EXPECT_LT(Rms(out.l, 0, first), 1e-4 * Rms(in.l));
+    }
+}
+
+TEST(Reverb, TypesSetTheirFiveParameters)
+{
+    for (int type = 0; type < 6; ++type) {
+        ReverbFixture f;
+        f.SetRaw(Dsp::kType, ChoiceRaw(type, 6, 2));
+        f.r.ProcessParams();
+        const auto& row = QuirvReverb<16, 48000>::kTypes[type];
+        EXPECT_NEAR(f.r.predelaySamples, row.predelaySeconds * 48000.0f, 0.01f * row.predelaySeconds * 48000.0f + 1.0f)
+            << type;
+        EXPECT_NEAR(f.r.sizeSmoother.target, row.size, 1e-3f) << type;
+        EXPECT_NEAR(f.r.size, row.size, 1e-3f) << type;  // the type change clears: no glide
+        EXPECT_NEAR(f.r.lowCut, row.lowCut, 0.01f * row.lowCut) << type;
+        EXPECT_NEAR(f.r.highCut, row.highCut, 0.01f * row.highCut) << type;
+        EXPECT_NEAR(f.r.depth, row.depth, 0.05f) << type;
+    }
+}
+
+TEST(Reverb, ExtremeSettingsStayFiniteAndInsideTheLines)
+{
+    // Full-scale (0xFFFF) size, depth and predelay map slightly above their
+    // ranges; every read must still land inside its line.
+    ReverbFixture f;
+    for (int p : {Dsp::kSize, Dsp::kModDepth, Dsp::kPredelay, Dsp::kDecay, Dsp::kDryWet, Dsp::kHighCut})
+        f.SetRaw(p, 0xFFFF);
+    f.Apply();
+    for (int i = 1; i < Dsp::kLineCount; ++i)
+        EXPECT_LE(f.r.length[i], static_cast<std::int32_t>(Dsp::kCapacity[i])) << i;
+    const Stereo out = RunDsp<Dsp>(f.r, Noise(48000, 1.0f));
+    EXPECT_TRUE(AllFinite(out));
+    EXPECT_LT(MaxAbs(out), 20.0f);
+
+    // Smallest size with the deepest modulation: the modulated allpasses skip.
+    ReverbFixture g;
+    g.SetRaw(Dsp::kSize, 0);
+    g.SetRaw(Dsp::kModDepth, 0xFFFF);
+    g.SetRaw(Dsp::kDryWet, 65532);
+    g.Apply();
+    EXPECT_TRUE(AllFinite(RunDsp<Dsp>(g.r, Noise(9600, 1.0f))));
+}

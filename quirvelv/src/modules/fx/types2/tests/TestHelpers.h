@@ -1,0 +1,75 @@
+// Fixtures shared by the effect tests: the four arenas, block runners and
+// level measurements.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fx/common/FXArenas.h"
+#include "fx/common/IQuirvFXModule.h"
+
+namespace fxtest {
+
+using Korvane::quirvel_fx::FXArenas;
+using Korvane::quirvel_fx::IQuirvFXModule;
+
+struct Arenas {
+    Arenas();
+    std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kEngineArenaBytes>> engineMem;
+    std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kReverbArenaBytes>> reverbMem;
+    std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kSingleArenaBytes>> singleMem;
+    std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kTripleArenaBytes>> tripleMem;
+    Korvane::quirvel_fx::EngineAllocator engine;
+    Korvane::quirvel_fx::ReverbAllocator reverb;
+    Korvane::quirvel_fx::SingleAllocator single;
+    Korvane::quirvel_fx::TripleAllocator triple;
+    FXArenas arenas;
+};
+
+// Stereo signal as two vectors of equal length (a multiple of 16).
+struct Stereo {
+    std::vector<float> l, r;
+    explicit Stereo(std::size_t n = 0) : l(n, 0.0f), r(n, 0.0f) {}
+    std::size_t size() const { return l.size(); }
+};
+
+// Runs `in` through a DSP object block by block (Process(in{l,r,aux}, out{l,r})).
+template <class Dsp>
+Stereo RunDsp(Dsp& dsp, const Stereo& in)
+{
+    Stereo out(in.size());
+    float aux[16] = {};
+    for (std::size_t b = 0; b + 16 <= in.size(); b += 16) {
+        float il[16], ir[16], ol[16], orr[16];
+        for (int k = 0; k < 16; ++k) {
+            il[k] = in.l[b + k];
+            ir[k] = in.r[b + k];
+        }
+        float* const i3[3] = {il, ir, aux};
+        float* const o2[2] = {ol, orr};
+        dsp.Dsp::Process(i3, o2);
+        for (int k = 0; k < 16; ++k) {
+            out.l[b + k] = ol[k];
+            out.r[b + k] = orr[k];
+        }
+    }
+    return out;
+}
+
+// Runs `in` through a slot-interface module, with ProcessParams before each block.
+Stereo RunModule(IQuirvFXModule& m, const Stereo& in);
+
+Stereo Impulse(std::size_t n, float left = 1.0f, float right = 1.0f);
+Stereo Sine(std::size_t n, float freq, float amp);
+Stereo Noise(std::size_t n, float amp, std::uint32_t seed = 1);
+
+double Rms(const std::vector<float>& x, std::size_t from = 0, std::size_t to = SIZE_MAX);
+bool AllFinite(const Stereo& s);
+float MaxAbs(const Stereo& s);
+
+// Smallest raw value v with (v * count + c) >> 16 == index.
+std::uint16_t ChoiceRaw(int index, std::uint32_t count, std::uint32_t c);
+
+}  // namespace fxtest

@@ -1,0 +1,116 @@
+#pragma once
+// The voice engine's modulation matrix, once per voice block at the start of
+// the parameter distribution. It computes seven source rows per voice layer
+// (cycling envelope, envelope, LFO 1, LFO 2, velocity/aftertouch, controller,
+// keyboard), multiplies them by the matrix amounts and adds the results into
+// the current synth block; it also applies the macros, controller routes and
+// offset routes, the velocity sensitivities, the filter envelope amount, and
+// turns the amplitude destinations into levels.
+//
+// All arithmetic is int16 fixed point: sources in Q15, amounts in Q14, sums in
+// 32 bits, and every value written back into a 16-bit field is saturated to
+// -32768..32767 (never wrapped).
+
+#include <cstdint>
+
+#include "voicematrix/TriggerMatrix.h"
+#include "voicematrix/VoiceLink.h"
+#include "voicematrix/VoiceTrig.h"
+
+namespace Korvane::quirvel_main {
+
+// Source values of one voice layer, gathered by the voice engine before the
+// matrix runs.
+struct MatrixLayerSources
+{
+    float lfo[2] = {0.0f, 0.0f};     // LFO 1, LFO 2 outputs
+    std::int16_t adsr = 0;           // ADSR envelope output (Q15)
+    float cycEnv = 0.0f;             // cycling envelope output in its cycle modes
+    std::int16_t cycEnvAdsr = 0;     // its inner ADSR output (envelope mode)
+    bool cycEnvAdsrMode = false;     // envelope mode: the inner ADSR is the source
+    float notePitch = 60.0f;         // the layer's note in semitones (pitch engine)
+};
+
+struct MatrixSources
+{
+    MatrixLayerSources layer[6][2];  // [voice][layer]
+    float vibrato = 0.0f;            // vibrato generator output, -1..1
+};
+
+class ModulationMatrix
+{
+public:
+    static constexpr int kVoices = 6;
+    static constexpr int kBlockValues = 448;   // per voice, 224 per layer
+    static constexpr int kLayerValues = 224;
+    static constexpr int kShaperValues = 178;
+    static constexpr int kRows = 7;
+    static constexpr std::uint32_t kRandomSeed = 305419896u;
+
+    // Destination codes.
+    static constexpr std::uint16_t kSynthDest = 0x1000;
+    static constexpr std::uint16_t kGlobalDest = 0x2000;
+    static constexpr std::uint16_t kOffsetController = 0x3000; // shaper value 33
+    static constexpr std::uint16_t kOffsetBend = 0x3001;       // shaper value 32
+
+    ModulationMatrix() noexcept = default;
+
+    void SetVoices(IVoiceLink* const voices[6]) noexcept;
+    void SetVoice(int v, IVoiceLink* voice) noexcept { voices_[v] = voice; }
+    void SetNoteSlots(const voice_trig_t* slots) noexcept { slots_ = slots; }
+
+    // Adds this block's modulation to `synth` (6 x 448 values) and to the
+    // global values 0..30 and 32..33 of `shaper`; writes the pitch and vibrato
+    // inputs of the pitch computers.
+    void ApplyMatrix(std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
+                     const std::int16_t* prevShaper, const TriggerLayerBytes& bytes,
+                     const MatrixSources& sources, bool paraphonic) noexcept;
+
+    // Per-voice pair for the AHR para envelope and the pair of the previous block.
+    std::int16_t ShorterAttack(int v) const noexcept { return ahrAttack_[v]; }
+    std::int16_t LongerRelease(int v) const noexcept { return ahrRelease_[v]; }
+    std::int16_t PrevShorterAttack(int v) const noexcept { return prevAhrAttack_[v]; }
+    std::int16_t PrevLongerRelease(int v) const noexcept { return prevAhrRelease_[v]; }
+
+    // Source row r of voice v, layer j, as computed in the last block.
+    std::int16_t Row(int v, int j, int r) const noexcept { return rows_[v][j][r]; }
+    // Fixed column outputs of the last block.
+    std::int16_t FixedOut(int v, int j, int c) const noexcept { return fixedOut_[v][j][c]; }
+    // Random keyboard value of layer l (0..11).
+    std::int16_t RandomKey(int l) const noexcept { return randomKey_[l]; }
+    std::uint32_t RandomState() const noexcept { return random_; }
+    std::uint16_t SentPitch(int v, int osc) const noexcept { return sentPitch_[v][osc]; }
+    std::uint16_t SentVibrato(int v, int osc) const noexcept { return sentVibrato_[v][osc]; }
+
+    // Saturation of a 32-bit value into the int16 range.
+    static constexpr std::int16_t Sat16(std::int64_t x) noexcept
+    {
+        return static_cast<std::int16_t>(x > 32767 ? 32767 : (x < -32768 ? -32768 : x));
+    }
+
+private:
+    std::int16_t ColumnOut(int v, int j, const std::int16_t* prevLayer, int firstAmount, int stride) const noexcept;
+
+    IVoiceLink* voices_[6] = {};
+    const voice_trig_t* slots_ = nullptr;
+
+    std::int16_t rows_[6][2][7] = {};
+    std::int16_t fixedOut_[6][2][4] = {};
+    std::int32_t gain_[6][2] = {};
+    // Amplitude destinations: [voice][layer][Vca_Mod, CycEnv, LFO1, LFO2].
+    std::int32_t depth_[6][2][4] = {};
+    std::int32_t columnSum_[6][2][4] = {};
+    std::int32_t routeSum_[6][2][4] = {};
+
+    std::int16_t randomKey_[12] = {};
+    std::uint32_t random_ = kRandomSeed;
+    std::uint16_t sentPitch_[6][2] = {};
+    std::uint16_t sentVibrato_[6][2] = {};
+    bool sentValid_ = false;
+    std::int16_t ahrAttack_[6] = {};
+    std::int16_t ahrRelease_[6] = {};
+    std::int16_t prevAhrAttack_[6] = {};
+    std::int16_t prevAhrRelease_[6] = {};
+};
+
+} // namespace Korvane::quirvel_main
