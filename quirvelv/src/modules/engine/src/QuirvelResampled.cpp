@@ -58,6 +58,9 @@ QuirvelResampled::QuirvelResampled()
       notePath(static_cast<Quirvel::SynthModel*>(&GetChild<1>().Voices()),
                static_cast<Quirvel::CtrlModel*>(this), this, &QuirvelResampled::VoiceNoteThunk)
 {
+    notePath.SetHostNoteOutput(this, &QuirvelResampled::HostNoteThunk);
+    // The effects' parameter model is wired once the effect section offers it.
+    typeMemory.SetModels(&GetChild<1>().Voices(), nullptr);
     typeMemory.Init();
     midiOutList.count = 0;
     for (auto& e : midiOutList.events)
@@ -251,11 +254,11 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
     fxInputs_[7] = hostIn(0);
     fxOutputs_[0] = hostOut(0);
     fxOutputs_[1] = hostOut(1);
-    midiOutList.count = 0;
 
     Quirvel::QRVSequencer& seq = Sequencer();
 
-    // 2. Notes: the sequencer task first, the note path for what it leaves.
+    // 2. Notes: the sequencer task first, the note path for what it leaves;
+    // poly pressure straight into the allocator's aftertouch input.
     if (ctx.midiIn != nullptr) {
         const std::uint32_t count = std::min(ctx.midiIn->count, dsp::EngineMidiQueue::kCapacity);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -263,12 +266,22 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
             if (e.kind != dsp::EngineMidiEvent::kShortMessage)
                 continue;
             const std::uint8_t type = e.message[0] & 0xF0;
+            if (type == 0xA0) {
+                if (aftertouchCable.HasReceiver()) {
+                    Quirvel::aft_data_t pressure;
+                    pressure.value = Quirvel::aft_data_t::FromPressure7(e.message[2]);
+                    pressure.key = e.message[1] & 0x7F;
+                    pressure.kind = Quirvel::aft_data_t::kKindPressure;
+                    aftertouchCable.Send(pressure);
+                }
+                continue;
+            }
             if (type != 0x80 && type != 0x90)
                 continue;
             Quirvel::keytrig_data_t key;
             key.gate = (type == 0x90 && e.message[2] > 0) ? 1 : 0;
-            key.note = e.message[1];
-            key.velocity = e.message[2];
+            key.note = e.message[1] & 0x7F;
+            key.velocity = e.message[2] & 0x7F;
             if (seq.paramDirty != 0) {
                 seq.paramDirty = 0;
                 seq.RefreshParameters();
@@ -276,19 +289,7 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
             seq.Task().KeyInput(key);
             if (key.taken != 0)
                 continue;
-            if (notePath.newBlock != 0)
-                for (auto& slot : notePath.slots)
-                    slot.fresh = 0;
-            directNote_.kind = key.gate == 1 ? 0 : 1;
-            directNote_.note = key.note;
-            directNote_.velocity = key.velocity;
-            directNote_.source = notePath.sustain != 0 ? 0x11 : 0x01;
-            for (int k = 0; k < Quirvel::note_trig_t::kEntries; ++k)
-                directNote_.ResetEntry(k);
-            directNote_.lastNote = key.note;
-            directNote_.lastZero = 0;
-            notePath.NoteInput(directNote_);
-            notePath.newBlock = 0;
+            notePath.KeyInput(::keytrig_data_t{key.gate, key.note, key.velocity, 0, 0, 0});
         }
     }
 
@@ -312,7 +313,9 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
     // 5. Clock events.
     DrainClockEvents();
 
-    // 6. MIDI output.
+    // 6. MIDI output. The engine's own list also holds the note-offs of
+    // changes made between blocks (pedal up, resets); it is emptied once it
+    // has been handed on, so none of them is lost.
     const dsp::EngineMidiQueue* source = midiOutputSelector == 1 ? &midiOutList : ctx.midiIn;
     if (ctx.midiOut != nullptr && source != nullptr) {
         const std::uint32_t count = std::min(source->count, dsp::EngineMidiQueue::kCapacity);
@@ -322,6 +325,7 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
             ctx.midiOut->events[ctx.midiOut->count++] = e;
         }
     }
+    midiOutList.count = 0;
 
     // 7. Tempo, in hundredths of a beat per minute.
     const float hundredths = ctx.tempo * 100.0f;
@@ -374,9 +378,13 @@ void QuirvelResampled::OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, 
         return;
     UpSampledQRVEngine& voices = Voices();
     voices.voiceSlots[voice] = record;
-    if (record.gate == 1)
+    if (voicetrig::Kind(record) == kTrigAttack)
         voices.displayedVoice = static_cast<std::uint32_t>(voice);
-    midiOutList.PushShort(record.gate == 1 ? 0x90 : 0x80, record.note & 0x7F, record.velocity & 0x7F, 0);
+}
+
+void QuirvelResampled::OnHostNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
+{
+    midiOutList.PushShort(status, note & 0x7F, velocity & 0x7F, 0);
 }
 
 void QuirvelResampled::RetriggerOnFirstNote(std::uint32_t started, std::uint32_t released)

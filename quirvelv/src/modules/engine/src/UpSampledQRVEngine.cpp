@@ -209,18 +209,10 @@ void UpSampledQRVEngine::DoReset(bool)
         s.ResetTo(0.0f);
     if (notePath_ == nullptr)
         return;
-    for (int slot = 0; slot < Quirvel::QRV_NotePath::kSlots; ++slot) {
-        quirvel_main::VoiceNoteRecord& r = notePath_->slots[slot];
-        r.gate = r.note = r.flags = r.velocity = 0;
-        r.word16 = 0;
-        r.byteA = r.byteB = 0;
-        r.fresh = 2;
-        r.word32 = 0;
-        r.word16b = 0;
-        r.note2 = 0;
-        notePath_->ReportSlot(slot);
-    }
-    std::memset(notePath_->keyTable, 0, sizeof(notePath_->keyTable));
+    // Every layer is released (reported, so the voices and the host note
+    // stream see it), then the note path's all-notes-off resets the rest.
+    for (int slot = 0; slot < Quirvel::QRV_NotePath::kSlots; ++slot)
+        notePath_->ReleaseSlot(slot);
     const std::uint32_t resetRecord[1] = {0x10000};
     notePath_->Reset(resetRecord);
 }
@@ -329,18 +321,13 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
                 notePath_->Reconfigure();
         } else if (i == SynthId(eSynthParams::Gen_LegatoMode)) {
             if (notePath_ != nullptr)
-                notePath_->legato[0] = notePath_->legato[1] = (value != 0) ? 1 : 0;
+                notePath_->SetLegatoMode(value);
         } else if (i == SynthId(eSynthParams::Gen_UnisonCount)) {
-            if (notePath_ != nullptr) {
-                const int count = (5 * value + 2) / 32768 + 2;
-                notePath_->unisonCount = static_cast<std::uint8_t>(count);
-                notePath_->unisonOdd = static_cast<std::uint8_t>(count & 1);
-            }
+            if (notePath_ != nullptr)
+                notePath_->SetUnisonCount(value);
         } else if (i == SynthId(eSynthParams::Gen_PolySteal)) {
-            if (notePath_ != nullptr) {
-                const int g = Get(static_cast<eSynthParams>(85));
-                notePath_->stealMode = static_cast<std::uint8_t>((3 * g + 1) / 32768);
-            }
+            if (notePath_ != nullptr)
+                notePath_->SetStealPolicy(Get(eSynthParams::Gen_PolySteal));
         } else if ((i >= 80 && i <= 87) || (i >= 104 && i <= 112)) {
             // Device form of the macro destinations and matrix columns: mirror
             // into the editor's column parameters.
@@ -390,7 +377,7 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     }
 
     if (typeMemory_ != nullptr)
-        typeMemory_->suppressRecall = 0;
+        typeMemory_->suspended = false;
     return true;
 }
 

@@ -128,20 +128,33 @@ TEST(QuirvelResampled, MidiOutputSelectorPassesInputThrough)
     EXPECT_EQ(rig.midiOut.events[1].message[0], 0xB0);
 }
 
-TEST(QuirvelResampled, VoiceNotesFillAtMost256OutputEvents)
+TEST(QuirvelResampled, HostNotesFillAtMost256OutputEventsAndAttacksPickTheDisplayedVoice)
 {
     auto engine = std::make_unique<QuirvelResampled>();
-    quirvel_main::VoiceNoteRecord r;
-    r.gate = 1;
-    r.note = 0xC5;  // masked to 7 bits
     for (int i = 0; i < 300; ++i)
-        engine->OnVoiceNote(r, static_cast<std::int8_t>(i % 12));
+        engine->OnHostNote(0x90, 0xC5, 0xFF);  // masked to 7 bits
     EXPECT_EQ(engine->midiOutList.count, 256u);
     EXPECT_EQ(engine->midiOutList.events[0].message[1], 0x45);
-    EXPECT_EQ(engine->Voices().displayedVoice, static_cast<std::uint32_t>(299 % 12));
+    EXPECT_EQ(engine->midiOutList.events[0].message[2], 0x7F);
+
+    quirvel_main::VoiceNoteRecord r;
+    r.gate = 1;
+    r.note = 64;
+    voicetrig::Kind(r) = kTrigAttack;
+    engine->OnVoiceNote(r, 7);
+    EXPECT_EQ(engine->Voices().displayedVoice, 7u);
+    EXPECT_EQ(engine->Voices().voiceSlots[7].note, 64);
+    // Other kinds are copied but leave the displayed voice alone.
+    for (std::uint8_t kind : {kTrigRelease, kTrigLegato, kTrigRetrigger, kTrigKill, kTrigAftertouch}) {
+        voicetrig::Kind(r) = kind;
+        engine->OnVoiceNote(r, 3);
+        EXPECT_EQ(engine->Voices().displayedVoice, 7u) << int(kind);
+        EXPECT_EQ(voicetrig::Kind(engine->Voices().voiceSlots[3]), kind);
+    }
+    voicetrig::Kind(r) = kTrigAttack;
     engine->OnVoiceNote(r, 12);  // outside the slots: ignored
     engine->OnVoiceNote(r, -1);
-    EXPECT_EQ(engine->Voices().displayedVoice, static_cast<std::uint32_t>(299 % 12));
+    EXPECT_EQ(engine->Voices().displayedVoice, 7u);
 }
 
 TEST(QuirvelResampled, ControlAndSettingsModels)
@@ -229,6 +242,13 @@ TEST(QuirvelResampled, FirstNoteAfterSilenceRetriggersTheEffectsOnce)
     fx.retrigger[0].retrigCount = fw_dsp::MappedParam(&fw_dsp::kLinearMapping, &countRange, 65532 / 3);
     fx.retrigger[0].startValues[1] = 0.75f;
     fx.retrigger[0].valuesA[1] = 9.0f;
+    // Poly ("Gen_NoteMode" position 2 of 4): the second key takes a voice of
+    // its own instead of moving the first one.
+    rig.engine->SetParameterNormalized(1985 + static_cast<std::uint32_t>(Processor::eSynthParams::Gen_NoteMode),
+                                       2.0f / 3.0f);
+    ASSERT_TRUE(rig.Block());  // the voice engine's pass applies the mode (and its reset)
+    ASSERT_TRUE(rig.Block());
+    ASSERT_EQ(fx.heldNotes, 0u);
     rig.midiIn.PushShort(0x90, 60, 100);
     ASSERT_TRUE(rig.Block());
     EXPECT_EQ(fx.heldNotes, 1u);
@@ -257,4 +277,38 @@ TEST(QuirvelResampled, MissingHostChannelsGiveNoCrash)
     EXPECT_TRUE(rig.Block());
     for (float s : rig.out[0])
         EXPECT_EQ(s, 0.0f);
+}
+
+// The per-type memory is wired to the voice engine's synth model: a type
+// change writes that type's remembered values back as parameters.
+TEST(QuirvelResampled, OscillatorTypeChangesRecallEachTypesOwnValues)
+{
+    Rig rig;
+    auto& e = *rig.engine;
+    const std::uint32_t type = 1985 + static_cast<std::uint32_t>(Processor::eSynthParams::Osc1_Type);
+    const std::uint32_t param1 = 1985 + static_cast<std::uint32_t>(Processor::eSynthParams::Osc1_Param1);
+    auto selectType = [&](int t) {
+        e.SetParameterNormalized(type, static_cast<float>(t) / 23.0f);
+        ASSERT_TRUE(rig.Block());
+    };
+    selectType(4);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 16383.0f / 32767.0f, 1e-6f);  // type 4's start value
+    e.SetParameterNormalized(param1, 0.8f);
+    ASSERT_TRUE(rig.Block());
+    selectType(5);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 16383.0f / 32767.0f, 1e-6f);
+    e.SetParameterNormalized(param1, 0.1f);
+    ASSERT_TRUE(rig.Block());
+    selectType(4);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 26214.0f / 32767.0f, 1e-6f);  // 0.8 as remembered
+    selectType(5);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 3277.0f / 32767.0f, 1e-6f);   // 0.1 as remembered
+
+    // While suspended (a preset loads) a type change recalls nothing; the
+    // voice engine's pass lifts the suspension.
+    e.typeMemory.suspended = true;
+    e.SetParameterNormalized(param1, 0.3f);
+    selectType(4);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 0.3f, 1e-6f);
+    EXPECT_FALSE(e.typeMemory.suspended);
 }

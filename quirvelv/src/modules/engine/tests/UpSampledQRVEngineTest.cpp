@@ -177,7 +177,7 @@ TEST(UpSampledQRVEngine, NotePathSettingsFromSynthParameters)
         float normalized;
         int count;
     };
-    for (const Case& c : {Case{0.0f, 2}, Case{1.0f, 6}}) {
+    for (const Case& c : {Case{1.0f, 6}, Case{0.0f, 2}}) {
         f.engine->SetParameterNormalized(unison, c.normalized);
         f.engine->ProcessParams(ctx);
         f.engine->SetParametersChanged(false);
@@ -185,10 +185,12 @@ TEST(UpSampledQRVEngine, NotePathSettingsFromSynthParameters)
         EXPECT_EQ(path.unisonOdd, c.count & 1);
     }
     const std::uint32_t pitch = Local(eSynthParams::Pitch1_Mod_On);
+    f.memory.suspended = true;
     f.engine->SetParameterNormalized(pitch, 0.9f);
     f.engine->ProcessParams(ctx);
     EXPECT_EQ(f.engine->GetParameterNormalized(pitch), 0.5f);
-    EXPECT_EQ(f.memory.suppressRecall, 0);
+    // The pass lifts the type memory's suspension at its end.
+    EXPECT_FALSE(f.memory.suspended);
 }
 
 TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)

@@ -21,6 +21,9 @@ constexpr float kOutputBias = 0.016f;
 constexpr float kOutputDrive = 0.2099901f;
 constexpr float kOutputGain = 6.8f;
 constexpr float kFinalGain = 1.1535f;
+constexpr float kDiodeScale = 5.695102e-07f;
+constexpr float kDiodeSlope = 27.962393f;
+constexpr float kDiodeOffset = -4.413527f;
 
 std::uint32_t NoiseSeed()
 {
@@ -41,6 +44,16 @@ std::int32_t TruncateMode(float plain) noexcept
     return static_cast<std::int32_t>(plain);
 }
 
+// Normalized cutoff or resonance as the curves read it: NaN reads as 0 and
+// magnitudes are bounded, so that coefficients (and the smoothers that glide
+// them) always stay finite.
+float SafeControl(float value) noexcept
+{
+    if (!(value == value))
+        return 0.0f;
+    return std::clamp(value, -1.0e6f, 1.0e6f);
+}
+
 }  // namespace
 
 QuirvelVCF::QuirvelVCF(std::string_view moduleName) : dsp::UnitModule(moduleName, {}, 2, 1)
@@ -54,6 +67,9 @@ QuirvelVCF::QuirvelVCF(std::string_view moduleName) : dsp::UnitModule(moduleName
     AppendParameter(ModuleParam("QV49ModeOn"));
     noiseState = NoiseSeed();
     outputOffset = vcf::Saturate(kOutputBias);
+    // The diode current vanishes at zero voltage: the bias is the current of
+    // the omega term at h = 0, so silence in stays silence out.
+    diodeBias = kDiodeScale * vcf::WrightOmega(kDiodeOffset);
 }
 
 void QuirvelVCF::ApplyVariant()
@@ -108,7 +124,7 @@ void QuirvelVCF::ClearState() noexcept
 
 void QuirvelVCF::DoReset(bool)
 {
-    const float a = params[kResonance].GetNormalizedValue();
+    const float a = SafeControl(params[kResonance].GetNormalizedValue());
     const float kick = a >= 0.98f ? (a - 0.98f) * 10.5f : 0.0f;
     ClearState();
     if (filterMode == 1) {
@@ -132,8 +148,8 @@ bool QuirvelVCF::ProcessParams(dsp::ProcessContext&)
     const bool cutoffChanged = IsParamChanged(kCutoff);
     const bool resonanceChanged = IsParamChanged(kResonance);
     if (wasReset || cutoffChanged || resonanceChanged) {
-        const float c = params[kCutoff].GetNormalizedValue();
-        const float a = params[kResonance].GetNormalizedValue();
+        const float c = SafeControl(params[kCutoff].GetNormalizedValue());
+        const float a = SafeControl(params[kResonance].GetNormalizedValue());
         if (wasReset || cutoffChanged) {
             cutoffHz = variant49 ? vcf::CutoffHz49(c) : vcf::CutoffHz37(c);
             gain = vcf::IntegratorGain(cutoffHz, period);
@@ -212,7 +228,7 @@ void QuirvelVCF::RunSamples(const float* x, float* y, std::uint32_t n, const flo
         // Diode-like resonance path, used by the next sample.
         const float h = 0.71794873f * c1 - (kA * (d + e) + kB * c1);
         const float sign = std::signbit(h) ? -1.0f : 1.0f;
-        nf = sign * (5.695102e-07f * vcf::WrightOmega(27.962393f * std::fabs(h) - 4.413527f) - 6.81606e-09f);
+        nf = sign * (kDiodeScale * vcf::WrightOmega(kDiodeSlope * std::fabs(h) + kDiodeOffset) - diodeBias);
 
         // A blown-up solve (extreme settings, non-finite input) must not reach
         // the voice mix: clear the state and mute this sample.
@@ -261,8 +277,8 @@ bool QuirvelVCF::Process(dsp::ProcessContext& context)
     }
 
     const float* m = (context.inputs != nullptr && context.numInputs > 1) ? context.inputs[1] : nullptr;
-    const float c = params[kCutoff].GetNormalizedValue();
-    const float a = params[kResonance].GetNormalizedValue();
+    const float c = SafeControl(params[kCutoff].GetNormalizedValue());
+    const float a = SafeControl(params[kResonance].GetNormalizedValue());
     // Blocks longer than the work arrays run in pieces.
     for (std::uint32_t done = 0; done < n && arrayLength > 0;) {
         const std::uint32_t count = std::min(n - done, arrayLength);

@@ -99,12 +99,13 @@ inline double Minus3dBFrequency(const std::vector<float>& h, double reference, d
 }
 
 // Frequency of the largest magnitude between lo and hi (1/96-octave grid).
-inline double PeakFrequency(const std::vector<float>& h, double lo, double hi, double scale, double* peak = nullptr)
+inline double PeakFrequency(const std::vector<float>& h, double lo, double hi, double scale, double* peak = nullptr,
+                            double rate = kVoiceRate)
 {
     double best = 0.0;
     double bestHz = lo;
     for (double hz = lo; hz <= hi; hz *= std::pow(2.0, 1.0 / 96.0)) {
-        const double m = MagnitudeAt(h, hz, scale);
+        const double m = MagnitudeAt(h, hz, scale, rate);
         if (m > best) {
             best = m;
             bestHz = hz;

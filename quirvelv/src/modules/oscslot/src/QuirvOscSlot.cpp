@@ -84,8 +84,8 @@ template <int Block, int Rate>
 void QuirvOscSlot<Block, Rate>::InitParams() noexcept
 {
     bound->SetBuffer(workBuffer, kOscSlotBufferBytes);
-    bound->SetResources(ResourceData(), ResourceBytes());
-    bound->Reset();
+    bound->SetData(ResourceData(), ResourceBytes());
+    bound->ResetParams();
     pitch.SetAllParamsChanged();
     pitch.LoadDefaultParams();
     pitch.InitParams();
@@ -94,7 +94,7 @@ void QuirvOscSlot<Block, Rate>::InitParams() noexcept
 template <int Block, int Rate>
 void QuirvOscSlot<Block, Rate>::Clear() noexcept
 {
-    bound->Prepare();
+    bound->Reset();
     pitch.Clear();
     std::memset(workBuffer, 0, kOscSlotBufferBytes);
 }
@@ -112,7 +112,7 @@ void QuirvOscSlot<Block, Rate>::ApplyParams() noexcept
     pitch.ClearParamsChanged();
     if (pitchDirty || pitch.PitchDirty())
         ComputePitch();
-    bound->ApplyParams();
+    bound->ProcessParams();
 }
 
 template <int Block, int Rate>
@@ -134,14 +134,16 @@ void QuirvOscSlot<Block, Rate>::ComputePitch() noexcept
 template <int Block, int Rate>
 void QuirvOscSlot<Block, Rate>::BindModule(IQuirvModule* module) noexcept
 {
-    if (module == nullptr || module == bound)
+    // A module that is already current (here or in the other slot) stays
+    // where it is: nothing changes.
+    if (module == nullptr || module == bound || module->IsActive())
         return;
-    module->SetInUse(true);
-    bound->Prepare();
-    bound->SetInUse(false);
+    module->SetActive(true);
+    bound->Reset();
+    bound->SetActive(false);
     bound = module;
     bound->SetBuffer(workBuffer, kOscSlotBufferBytes);
-    bound->SetResources(ResourceData(), ResourceBytes());
+    bound->SetData(ResourceData(), ResourceBytes());
     bound->SetPhase(startPhase);
     bound->SelectTables();
     this->SetAllParamsChanged();

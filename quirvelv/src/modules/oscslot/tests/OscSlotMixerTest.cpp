@@ -27,12 +27,12 @@ struct RecordingModule : IQuirvModule {
     void* buffer = nullptr;
     bool inUse = false;
 
+    void ResetParams() noexcept override { calls.push_back("ResetParams"); }
     void Reset() noexcept override { calls.push_back("Reset"); }
-    void Prepare() noexcept override { calls.push_back("Prepare"); }
-    void Process(const float*, float*, const float*) noexcept override {}
-    void ApplyParams() noexcept override { calls.push_back("ApplyParams"); }
+    void Process(const float*, float*) noexcept override {}
+    void ProcessParams() noexcept override { calls.push_back("ProcessParams"); }
     void SelectTables() noexcept override { calls.push_back("SelectTables"); }
-    void Gate(bool) noexcept override {}
+    void Trigger(bool) noexcept override {}
     void SetPitch(float f, float n) noexcept override
     {
         frequency = f;
@@ -41,13 +41,14 @@ struct RecordingModule : IQuirvModule {
     }
     void SetPhase(float p) noexcept override { phase = p; }
     void SetBuffer(void* b, std::uint32_t) noexcept override { buffer = b; }
-    void SetResources(const void* d, std::uint32_t bytes) noexcept override
+    void SetData(const void* d, std::uint32_t bytes) noexcept override
     {
         data = d;
         dataBytes = bytes;
     }
-    bool IsInUse() const noexcept override { return inUse; }
-    void SetInUse(bool u) noexcept override { inUse = u; }
+    void ReloadDefaults() noexcept override {}
+    bool IsActive() const noexcept override { return inUse; }
+    void SetActive(bool u) noexcept override { inUse = u; }
     void SetParam(int i, std::uint16_t v) noexcept override
     {
         params[i] = v;
@@ -160,7 +161,7 @@ TEST(OscSlot, RebindingResendsAllParameters)
     EXPECT_EQ(f.module.params[1], 200);
     EXPECT_EQ(f.module.params[2], 300);
     EXPECT_TRUE(f.module.changed[0] && f.module.changed[1] && f.module.changed[2]);
-    EXPECT_EQ(f.module.calls.back(), "ApplyParams");
+    EXPECT_EQ(f.module.calls.back(), "ProcessParams");
 
     // Unchanged parameters are not sent again.
     f.slot.ClearParamsChanged();
@@ -182,7 +183,7 @@ TEST(OscSlot, InitParamsKeepsSlotValuesAndLoadsPitchDefaults)
     EXPECT_EQ(f.slot.pitch.GetParam(PitchComputerParams::kPitchMod),
               PitchComputerParams::Descriptors()[PitchComputerParams::kPitchMod].value);
     ASSERT_FALSE(f.module.calls.empty());
-    EXPECT_EQ(f.module.calls.back(), "Reset");
+    EXPECT_EQ(f.module.calls.back(), "ResetParams");
 }
 
 TEST(OscSlot, ClearZeroesWorkBufferAndPreparesModule)
@@ -195,7 +196,7 @@ TEST(OscSlot, ClearZeroesWorkBufferAndPreparesModule)
     f.slot.Clear();
     for (std::uint32_t i = 0; i < kOscSlotBufferBytes; ++i)
         ASSERT_EQ(f.slot.workBuffer[i], 0);
-    EXPECT_EQ(f.module.calls.front(), "Prepare");
+    EXPECT_EQ(f.module.calls.front(), "Reset");
 }
 
 TEST(OscSlot, PlaceholderIsSilentAndBufferComesFromAllocator)

@@ -18,8 +18,6 @@ constexpr std::uint32_t kVoiceEngineFirst = 1968;
 constexpr std::uint32_t kEffectsFirst = 2398;
 constexpr std::uint32_t kOsc2TypeLocal = 30;      // engine id 1998
 constexpr std::uint32_t kNoteModeLocal = 96;      // engine id 2064
-constexpr std::uint8_t kHeldFlag = 0x04;
-constexpr std::uint8_t kPedalFlag = 0x10;
 
 // Halved while above 220 Hz, so the scope shows a few periods.
 float FoldScopeFrequency(float f) noexcept
@@ -58,31 +56,14 @@ void DeliverAftertouch(QuirvelCore& core, float value)
         return;
     qv::aft_data_t message;
     message.value = static_cast<std::int16_t>(std::isnan(value) ? 0.0f : value * 32767.0f);
-    message.code = 0x0380;
+    message.key = 128;
+    message.kind = 3;
     core.aftertouchCable.Send(message);
 }
 
 void ApplySustain(QuirvelCore& core, std::int16_t p, bool down)
 {
-    qv::QRV_NotePath& notePath = core.NotePath();
-    if (notePath.sustain != 0 && !down) {
-        for (int slot = 0; slot < qv::QRV_NotePath::kSlots; ++slot) {
-            const auto& record = notePath.slots[slot];
-            if (record.gate == 2 || (record.flags & kHeldFlag) != 0)
-                notePath.ReleaseSlot(slot);
-        }
-        for (auto& key : notePath.keyTable)
-            key = 0;
-    }
-    notePath.sustain = down ? 1 : 0;
-    if (down) {
-        const int active = notePath.activeSlots < qv::QRV_NotePath::kSlots ? notePath.activeSlots
-                                                                            : qv::QRV_NotePath::kSlots;
-        for (int slot = 0; slot < active; ++slot) {
-            if (notePath.slots[slot].gate == 1)
-                notePath.slots[slot].flags |= kPedalFlag;
-        }
-    }
+    core.NotePath().SustainPedal(down);
     qv::seq_command_t command;
     command.code = static_cast<std::int16_t>(qv::QRVSequencer::kSustainCommand);
     command.value = p;
@@ -99,7 +80,7 @@ void SetPresetLoading(QuirvelCore& core, bool loading)
     core.Voices().engineMode = loading ? 1 : 0;
     core.Sequencer().SetPresetLoadingState(loading);
     if (loading) {
-        core.typeMemory.presetLoadingFlag = 1;
+        core.typeMemory.suspended = true;
         core.typeMemory.Init();
     }
 }

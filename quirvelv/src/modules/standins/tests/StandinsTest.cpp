@@ -8,10 +8,9 @@
 #include "params/ParamNames.h"
 #include "standins/AudioEngine.h"
 #include "standins/QRVSequencer.h"
-#include "standins/QRV_NotePath.h"
 #include "standins/QuirvelDualVCF.h"
 #include "standins/QuirvelFX.h"
-#include "standins/TypeParamMemory.h"
+#include "oscslot/TypeParamMemory.h"
 
 using namespace Korvane;
 
@@ -148,12 +147,27 @@ TEST(QuirvelFXStandin, ConvertParametersWritesHalvedWordsAndReportsChanges)
         fx.SetParameterNormalized(raw, 1.0f);
     fx.ConvertParameters();
     EXPECT_EQ(global[stepped], 16383);
-    EXPECT_EQ(memory.lastEffect[stepped], 32767);
-    if (raw >= 0) {
+    if (raw >= 0)
         EXPECT_EQ(global[raw], 16383);
-        EXPECT_EQ(memory.lastEffect[raw], 32767);
-    }
     EXPECT_EQ(global[31], 0);
+}
+
+TEST(QuirvelFXStandin, ChangedEffectValuesReachTheTypeMemory)
+{
+    Processor::QuirvelFX fx;
+    std::int16_t global[178] = {};
+    std::int16_t previous[178] = {};
+    Quirvel::TypeParamMemory memory;
+    fx.SetSharedModels(global, previous, &memory);
+    // "FX2_Param1" (code 11) is remembered under slot 2's current type.
+    fx.SetParameterNormalized(11, 1.0f);
+    fx.ConvertParameters();
+    EXPECT_EQ(memory.fxMemory[1][memory.fxType[1]][0], 32767);
+    // An unchanged row is not handed over again.
+    memory.fxMemory[1][memory.fxType[1]][0] = 5;
+    fx.SetParametersChanged(false);
+    fx.ConvertParameters();
+    EXPECT_EQ(memory.fxMemory[1][memory.fxType[1]][0], 5);
 }
 
 TEST(QuirvelDualVCFStandin, NamesThroughAnUnnamedClonerAndForwarding)
@@ -214,71 +228,6 @@ TEST(QuirvelDualVCFStandin, ClonesOutputSilence)
     for (auto& o : out)
         for (float s : o)
             EXPECT_EQ(s, 0.0f);
-}
-
-namespace {
-struct CallbackLog {
-    std::vector<std::pair<int, Korvane::quirvel_main::VoiceNoteRecord>> calls;
-    static void On(void* self, const Korvane::quirvel_main::VoiceNoteRecord& r, std::int8_t slot)
-    {
-        static_cast<CallbackLog*>(self)->calls.emplace_back(slot, r);
-    }
-};
-}  // namespace
-
-TEST(QRVNotePathStandin, AssignsAndReleasesSlotsThroughTheCallback)
-{
-    CallbackLog log;
-    Quirvel::QRV_NotePath path(nullptr, nullptr, &log, &CallbackLog::On);
-    Quirvel::note_trig_t on;
-    on.kind = 0;
-    on.note = 64;
-    on.velocity = 90;
-    path.NoteInput(on);
-    ASSERT_EQ(log.calls.size(), 1u);
-    EXPECT_EQ(log.calls[0].second.gate, 1);
-    EXPECT_EQ(log.calls[0].second.note, 64);
-    EXPECT_EQ(log.calls[0].second.velocity, 90);
-    EXPECT_EQ(path.notesStarted, 1);
-    const int slot = log.calls[0].first;
-
-    Quirvel::note_trig_t off = on;
-    off.kind = 1;
-    path.NoteInput(off);
-    ASSERT_EQ(log.calls.size(), 2u);
-    EXPECT_EQ(log.calls[1].first, slot);
-    EXPECT_EQ(log.calls[1].second.gate, 0);
-    EXPECT_EQ(path.notesReleased, 1);
-
-    // Seven notes on six slots: the seventh steals a slot, all are reported.
-    for (int n = 0; n < 7; ++n) {
-        on.note = static_cast<std::uint8_t>(50 + n);
-        path.NoteInput(on);
-    }
-    EXPECT_EQ(log.calls.size(), 9u);
-    for (std::size_t i = 2; i < log.calls.size(); ++i) {
-        EXPECT_GE(log.calls[i].first, 0);
-        EXPECT_LT(log.calls[i].first, 6);
-    }
-}
-
-TEST(QRVNotePathStandin, ReleaseSlotReportsClearedRecordThenClearsFlags)
-{
-    CallbackLog log;
-    Quirvel::QRV_NotePath path(nullptr, nullptr, &log, &CallbackLog::On);
-    path.slots[3].gate = 2;
-    path.slots[3].flags = 0x14;
-    path.slots[3].word16 = 123;
-    path.ReleaseSlot(3);
-    ASSERT_EQ(log.calls.size(), 1u);
-    EXPECT_EQ(log.calls[0].first, 3);
-    EXPECT_EQ(log.calls[0].second.gate, 0);
-    EXPECT_EQ(log.calls[0].second.word16, 0);
-    EXPECT_EQ(log.calls[0].second.byteB, 2);
-    EXPECT_EQ(log.calls[0].second.flags, 0x14);  // flags are cleared after the report
-    EXPECT_EQ(path.slots[3].flags, 0);
-    path.ReleaseSlot(12);  // outside: nothing
-    EXPECT_EQ(log.calls.size(), 1u);
 }
 
 TEST(AudioEngineStandin, BuildsInItsArenasAndRendersSilence)

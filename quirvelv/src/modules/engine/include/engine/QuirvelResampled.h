@@ -13,13 +13,13 @@
 #include "engine/QRVEngine.h"
 #include "framework/ModuleContainer.h"
 #include "models/IModel.h"
+#include "notepath/QRV_NotePathFrame.h"
+#include "oscslot/TypeParamMemory.h"
 #include "params/ParamEnums.h"
 #include "params/ParameterTables.h"
 #include "standins/Cable.h"
 #include "standins/QRVSequencer.h"
-#include "standins/QRV_NotePath.h"
 #include "standins/QuirvelFX.h"
-#include "standins/TypeParamMemory.h"
 
 namespace Korvane::Processor {
 
@@ -73,6 +73,13 @@ public:
     {
         static_cast<QuirvelResampled*>(self)->OnVoiceNote(record, voice);
     }
+    // The note path's host note stream: queued for the MIDI output (at most
+    // 256 events; further ones are dropped).
+    void OnHostNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity);
+    static void HostNoteThunk(void* self, std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
+    {
+        static_cast<QuirvelResampled*>(self)->OnHostNote(status, note, velocity);
+    }
 
     Quirvel::QRVSequencer& Sequencer() noexcept { return GetChild<0>(); }
     QRVEngine& Engine() noexcept { return GetChild<1>(); }
@@ -105,7 +112,6 @@ private:
     float* engineOutputs_[9] = {};
     float* fxInputs_[8] = {};
     float* fxOutputs_[2] = {};
-    Quirvel::note_trig_t directNote_;
 };
 
 }  // namespace Korvane::Processor

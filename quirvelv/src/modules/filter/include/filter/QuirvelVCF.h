@@ -88,6 +88,7 @@ private:
     float gain = 0.0f;
     float reso = 0.0f;
     float outputOffset = 0.0f;
+    float diodeBias = 6.81606e-09f;
     // filter state
     float s1 = 0.0f;
     float s2 = 0.0f;

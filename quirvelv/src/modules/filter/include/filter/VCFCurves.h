@@ -72,8 +72,7 @@ inline constexpr std::array<float, 7> kResonance37 = {0.9f, 0.92f, 0.94f, 0.96f,
 
 // Linear interpolation in a table at position t. Positions below 0 (and NaN)
 // read the first entry, positions past the last pair read the last entry, so
-// no input can index outside the table.
-// Interpolating reader over `size` entries (at least 2).
+// no input can index outside the table. `size` is at least 2.
 inline float ReadTable(const float* table, std::size_t size, float t) noexcept
 {
     const float top = static_cast<float>(size - 1);

@@ -1,4 +1,4 @@
-// Test fixture pieces: arenas of the effect section's sizes and a block
+// Test helpers: arenas of the effect section's sizes and a block
 // runner that drives an effect the way a slot does.
 #pragma once
 

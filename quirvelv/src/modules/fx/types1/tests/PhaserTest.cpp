@@ -153,7 +153,6 @@ TEST_P(PhaserStages, StageCountAndStateClear)
     auto& p = f.fx.inner;
     p.values[7] = c.raw;
     p.changed[7] = 1;
-    f.run.Idle(0);
     f.fx.ProcessParams();
     EXPECT_EQ(p.stages, c.stages);
     if (c.stages != 6) {

@@ -1,5 +1,7 @@
 #include "fx_types2/Dattorro.h"
 
+#include "fx_types2/FlushDenormals.h"
+
 #include <cmath>
 
 #include "fx_types2/Types2Rows.h"
@@ -153,6 +155,7 @@ float D::ModulatedAllpass(Line line, float x, float m) noexcept
 
 void D::Process(float* const* inputs, float* const* outputs)
 {
+    const ScopedFlushDenormals flushDenormals;
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];

@@ -1,5 +1,7 @@
 #include "fx_types2/Delay.h"
 
+#include "fx_types2/FlushDenormals.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -129,6 +131,7 @@ inline float Clamp01(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.
 
 void DL::Process(float* const* inputs, float* const* outputs)
 {
+    const ScopedFlushDenormals flushDenormals;
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];

@@ -1,5 +1,7 @@
 #include "fx_types2/GantrelEQ.h"
 
+#include "fx_types2/FlushDenormals.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -96,6 +98,7 @@ void GantrelEQ<Block, Rate, N>::Reset()
 template <int Block, int Rate, int N>
 void GantrelEQ<Block, Rate, N>::Process(float* const* inputs, float* const* outputs)
 {
+    const ScopedFlushDenormals flushDenormals;
     for (int c = 0; c < 2; ++c) {
         const float* in = inputs[c];
         float* out = outputs[c];

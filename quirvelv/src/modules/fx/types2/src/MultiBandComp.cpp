@@ -1,5 +1,7 @@
 #include "fx_types2/MultiBandComp.h"
 
+#include "fx_types2/FlushDenormals.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -11,6 +13,7 @@ namespace Korvane::fw_dsp {
 
 namespace {
 inline float DbToGain(float db) noexcept { return FastExp2(db * 0.1660964f); }
+constexpr float kMaxGainDb = 240.0f;
 inline float Clamp01(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 inline float FollowerCoefficient(float seconds) noexcept
 {
@@ -155,8 +158,19 @@ void CU::Process(float* const* inputs, float* const* outputs)
 
             if (lowerRatio > 1.0f)
                 raise *= gateValue[c];
-            const float t = raise + lower;
+            // Expander settings (ratios below 1) can ask for any gain; beyond
+            // +-240 dB the fast exponential would leave the float range.
+            float t = raise + lower;
+            t = t > kMaxGainDb ? kMaxGainDb : (t < -kMaxGainDb ? -kMaxGainDb : t);
             gainDb[c] += (t - gainDb[c]) * (std::fabs(t) > std::fabs(gainDb[c]) ? gainAttack : gainRelease);
+            // Decaying states settle on exact zero rather than crawling
+            // through subnormal values.
+            if (std::fabs(gainDb[c]) < 1e-20f)
+                gainDb[c] = 0.0f;
+            if (power[c] < 1e-30f)
+                power[c] = 0.0f;
+            if (sidePower[c] < 1e-30f)
+                sidePower[c] = 0.0f;
             outputs[c][n] = DbToGain(gainDb[c]) * gOut * x;
         }
     }
@@ -303,6 +317,7 @@ void MB::ProcessParams()
 
 void MB::Process(float* const* inputs, float* const* outputs)
 {
+    const ScopedFlushDenormals flushDenormals;
     const float* inL = inputs[0];
     const float* inR = inputs[1];
 

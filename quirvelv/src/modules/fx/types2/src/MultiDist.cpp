@@ -1,5 +1,7 @@
 #include "fx_types2/MultiDist.h"
 
+#include "fx_types2/FlushDenormals.h"
+
 #include <bit>
 #include <cmath>
 
@@ -160,6 +162,7 @@ void MD::ProcessParams()
 
 void MD::Process(float* const* inputs, float* const* outputs)
 {
+    const ScopedFlushDenormals flushDenormals;
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];

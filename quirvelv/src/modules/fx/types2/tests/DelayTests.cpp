@@ -193,3 +193,12 @@ TEST(Delay, TypeRowsAndTypeChangeClearsEchoes)
     f.fx.SetParamChanged(3, true);
     EXPECT_EQ(MaxAbs(RunModule(f.fx, Stereo(48000))), 0.0f);
 }
+
+TEST(Delay, BothLinesFillTheSingleInstanceArenaExactly)
+{
+    Arenas a;
+    DelayFX fx(a.single);
+    EXPECT_EQ(a.single.Used(), Korvane::quirvel_fx::kSingleArenaBytes);
+    EXPECT_EQ(fx.inner.left.Capacity(), Dsp::kLeftCapacity);
+    EXPECT_EQ(fx.inner.right.Capacity(), Dsp::kRightCapacity);
+}

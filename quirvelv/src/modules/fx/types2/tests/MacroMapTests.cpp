@@ -7,10 +7,6 @@ using namespace fxtest;
 namespace qfx = Korvane::quirvel_fx;
 
 namespace {
-struct Target {
-    const std::uint16_t* values;
-};
-
 // The inner effect's parameter values behind a built wrapper.
 const std::uint16_t* InnerValues(int type, qfx::IQuirvFXModule* m)
 {

@@ -156,6 +156,34 @@ TEST(MultiBandComp, EveryPresetRunsFiniteOnLoudAndSilentInput)
             in.l[i] = in.r[i] = 0.0f;
         const Stereo out = RunModule(f.m, in);
         EXPECT_TRUE(AllFinite(out)) << preset;
-        EXPECT_LT(MaxAbs(out), 16.0f) << preset;
+        // Preset 4 expands upward above its upper thresholds: loud input is
+        // meant to grow, so only the compressing presets have a ceiling.
+        if (preset != 4)
+            EXPECT_LT(MaxAbs(out), 16.0f) << preset;
     }
+}
+
+TEST(MultiBandComp, ExtremeExpansionStaysFinite)
+{
+    // Strongest upward expansion: lowest ratios, highest detector gains,
+    // lowest thresholds, full-scale input. The gain must stay a float.
+    CompFixture f;
+    f.SetRaw(MB::kPreset, ChoiceRaw(4, 5, 2));
+    f.m.ProcessParams();
+    f.SetRaw(MB::kAmount, 65532);
+    for (int b = 0; b < 3; ++b) {
+        f.SetBand(b, C::kUpperRatio, 0.25f);
+        f.SetBand(b, C::kLowerRatio, 0.25f);
+        f.SetBand(b, C::kUpperThreshold, -80.0f);
+        f.SetBand(b, C::kDetectorGain, 24.0f);
+        f.SetBand(b, C::kOutputGain, 24.0f);
+    }
+    Stereo in = Sine(48000, 1000.0f, 1.0f);
+    const Stereo out = RunModule(f.m, in);
+    EXPECT_TRUE(AllFinite(out));
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_LE(f.m.comp[b].gainDb[0], 240.0f) << b;
+        EXPECT_GE(f.m.comp[b].gainDb[0], -240.0f) << b;
+    }
+    EXPECT_GT(f.m.comp[1].gainDb[0], 100.0f);  // the band holding the sine did expand hard
 }

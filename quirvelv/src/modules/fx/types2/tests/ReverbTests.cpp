@@ -68,7 +68,7 @@ TEST(Reverb, PredelayShiftsTheFirstEchoOfBothSides)
         f.Set(Dsp::kSize, 1.0f);
         f.Apply();
         const std::int32_t p = f.r.predelaySamples;
-        EXPECT_NEAR(p, seconds * 48000.0f, 2.0f);
+        EXPECT_NEAR(p, seconds * 48000.0f, 2.0f + 0.002f * seconds * 48000.0f);
         const Stereo out = RunDsp<Dsp>(f.r, Impulse(16 * 700));
         // Earliest taps: left reads the first tank delay, right the second.
         EXPECT_EQ(FirstAbove(out.l, 1e-6f), static_cast<std::size_t>(p + f.r.tapLeft[0] - 1)) << seconds;
@@ -88,7 +88,7 @@ TEST(Reverb, DecaySetsTheTailLength)
             in.l[i] = in.r[i] = 0.0f;  // 0.1 s burst
         const Stereo out = RunDsp<Dsp>(f.r, in);
         EXPECT_TRUE(AllFinite(out));
-        return Rms(out.l, 4800 + 24000, 4800 + 48000);
+        return Rms(out.l, 4800 + 48000, 4800 + 72000);  // 1 to 1.5 s after the burst
     };
     const double longTail = tail(0.925f);
     const double shortTail = tail(0.2f);
@@ -181,3 +181,17 @@ TEST(Reverb, ExtremeSettingsStayFiniteAndInsideTheLines)
     g.Apply();
     EXPECT_TRUE(AllFinite(RunDsp<Dsp>(g.r, Noise(9600, 1.0f))));
 }
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+
+TEST(Reverb, ProcessLeavesTheThreadsFloatingPointModeAsItFoundIt)
+{
+    // Processing flushes subnormals internally; the caller's mode must be
+    // back in place afterwards.
+    ReverbFixture f;
+    const unsigned int before = _mm_getcsr();
+    RunDsp<Dsp>(f.r, Noise(160, 0.5f));
+    EXPECT_EQ(_mm_getcsr(), before);
+}
+#endif

@@ -1,83 +1,164 @@
 // Interface of the oscillator-type modules that an oscillator slot drives,
-// and the silent placeholder every slot holds until a type is selected.
+// the adapter that turns a kernel (see OscModule.h) into such a module, and
+// the silent placeholder every slot holds until a type is selected.
 #pragma once
 
 #include <cstdint>
 
-#include "voicematrix/BaseModule.h"
+#include "oscslot/OscModule.h"
 
 namespace Korvane::quirvel_main {
 
+// Every oscillator mode (wave oscillators, sample and granular players,
+// modelled oscillators and the oscillator-2 processors) is driven through
+// these fifteen operations, in this slot order.
 class IQuirvModule {
 public:
     virtual ~IQuirvModule() = default;
-    // Raises all change flags, loads the defaults, resets the kernel's parameters.
+
+    // Defaults into the raw values, every changed flag raised, kernel Init.
+    virtual void ResetParams() noexcept = 0;
+    // Restarts the kernel (its state, not its parameters).
     virtual void Reset() noexcept = 0;
-    // Clears the kernel's state.
-    virtual void Prepare() noexcept = 0;
-    // One block: input block, 32-sample output block, modulation values.
-    virtual void Process(const float* in, float* out, const float* modulation) noexcept = 0;
-    // The kernel applies flagged parameters; the flags are cleared.
-    virtual void ApplyParams() noexcept = 0;
-    // Re-derives table pointers once the module became current.
-    virtual void SelectTables() noexcept = 0;
-    // Note start (true) or release (false) on the module's voice layer.
-    virtual void Gate(bool on) noexcept = 0;
+    // One block: `in` is the block the voice passes (oscillators ignore it),
+    // `out` the 32-float output block.
+    virtual void Process(const float* in, float* out) noexcept = 0;
+    // The kernel turns its changed raw values into controls; the flags are cleared.
+    virtual void ProcessParams() noexcept = 0;
+    // Re-derives what depends on the tables and the work buffer once the
+    // module became current.
+    virtual void SelectTables() noexcept {}
+    // Note on (true) or note off (false).
+    virtual void Trigger(bool on) noexcept {}
     virtual void SetPitch(float frequency, float note) noexcept = 0;
-    virtual void SetPhase(float phase) noexcept = 0;
+    // Start phase in cycles, 0..1.
+    virtual void SetPhase(float phase) noexcept {}
     // Lends the slot's work buffer.
-    virtual void SetBuffer(void* buffer, std::uint32_t bytes) noexcept = 0;
-    // Hands the engine's sample or wavetable data (null / 0 when none).
-    virtual void SetResources(const void* data, std::uint32_t bytes) noexcept = 0;
-    virtual void Unused() noexcept {}
-    virtual bool IsInUse() const noexcept = 0;
-    virtual void SetInUse(bool inUse) noexcept = 0;
+    virtual void SetBuffer(void* buffer, std::uint32_t bytes) noexcept {}
+    // The engine's shared sample or wavetable data (null / 0 when none).
+    virtual void SetData(const void* data, std::uint32_t bytes) noexcept {}
+    // Defaults into the raw values; changed flags untouched.
+    virtual void ReloadDefaults() noexcept = 0;
+    virtual bool IsActive() const noexcept { return active_ != 0; }
+    virtual void SetActive(bool active) noexcept { active_ = active ? 1 : 0; }
+    // Raw value of slot parameter `index` (0..2).
     virtual void SetParam(int index, std::uint16_t value) noexcept = 0;
+    // Changed flag(s) belonging to slot parameter `index` (0..2).
     virtual void SetParamChanged(int index, bool changed) noexcept = 0;
+
+    // Names under which the voice frame calls the same operations.
+    void Prepare() noexcept { Reset(); }
+    void ApplyParams() noexcept { ProcessParams(); }
+    void Gate(bool on) noexcept { Trigger(on); }
+    void SetResources(const void* data, std::uint32_t bytes) noexcept { SetData(data, bytes); }
+    bool IsInUse() const noexcept { return IsActive(); }
+    void SetInUse(bool inUse) noexcept { SetActive(inUse); }
+    void Process(const float* in, float* out, const float* /*modulation*/) noexcept { Process(in, out); }
+
+    // The module's type byte.
+    std::uint8_t GetType() const noexcept { return type_; }
+    void SetType(std::uint8_t type) noexcept { type_ = type; }
+
+protected:
+    std::uint8_t active_ = 0;
+    std::uint8_t type_ = 0;
 };
 
-// Placeholder: three linear unit-range parameters at 0, 440 Hz, gain 1.0 and
-// no signal of its own: its process step only applies the gain to the block
-// it is given.
-template <int Block, int Rate>
-class DefaultQuirvModule : public fw_dsp::BaseModule<1, 1, Block, 3, float>, public IQuirvModule {
-    using Base = fw_dsp::BaseModule<1, 1, Block, 3, float>;
-
+// A mode built from a kernel (a class derived from fw_dsp::OscModule or
+// fw_dsp::FilterModule). The interface operations forward to the kernel's
+// operations of the same name. Optional kernel members, used when present:
+//   void SelectTables() noexcept;
+//   void SetData(const void* data, std::uint32_t bytes) noexcept;
+//   void SetSlotParam(int index, std::uint16_t value) noexcept;   // spread of a
+//   void SetSlotParamChanged(int index, bool changed) noexcept;   // slot parameter
+//   static constexpr bool kStoresActiveFlag = false;               // SetActive ignored
+// Without the spread members, slot parameter i is kernel parameter i.
+template <class Kernel>
+class QuirvMode : public Kernel, public virtual IQuirvModule {
 public:
-    DefaultQuirvModule() noexcept : Base(ownDescriptors) {}
+    using Kernel::Kernel;
 
-    void Reset() noexcept override
+    void ResetParams() noexcept override
     {
-        Base::SetAllParamsChanged();
-        Base::LoadDefaultParams();
+        Kernel::CopyDefaults();
+        Kernel::SetAllParamsChanged();
+        Kernel::Init();
     }
-    void Prepare() noexcept override {}
-    void Process(const float*, float* out, const float*) noexcept override
+    void Reset() noexcept override { Kernel::Reset(); }
+    void Process(const float* in, float* out) noexcept override { Kernel::Process(in, out); }
+    void ProcessParams() noexcept override
     {
-        for (int i = 0; i < Block; ++i)
-            out[i] = out[i] * gain;
+        Kernel::ProcessParams();
+        Kernel::ClearParamsChanged();
     }
-    void ApplyParams() noexcept override { Base::ClearParamsChanged(); }
-    void SelectTables() noexcept override {}
-    void Gate(bool) noexcept override {}
-    void SetPitch(float f, float) noexcept override
+    void SelectTables() noexcept override
     {
-        frequency = f;
-        increment = f * (1.0f / static_cast<float>(Rate));
+        if constexpr (requires(Kernel& k) { k.SelectTables(); })
+            Kernel::SelectTables();
     }
-    void SetPhase(float) noexcept override {}
-    void SetBuffer(void*, std::uint32_t) noexcept override {}
-    void SetResources(const void*, std::uint32_t) noexcept override {}
-    bool IsInUse() const noexcept override { return inUse; }
-    void SetInUse(bool u) noexcept override { inUse = u; }
-    void SetParam(int index, std::uint16_t value) noexcept override { this->params_[index] = value; }
-    void SetParamChanged(int index, bool changed) noexcept override { Base::SetParamChanged(index, changed); }
+    void Trigger(bool on) noexcept override { Kernel::Trigger(on); }
+    void SetPitch(float hz, float note) noexcept override { Kernel::SetPitch(hz, note); }
+    void SetPhase(float phase) noexcept override { Kernel::SetPhase(phase); }
+    void SetBuffer(void* buffer, std::uint32_t bytes) noexcept override { Kernel::SetBuffer(buffer, bytes); }
+    void SetData(const void* data, std::uint32_t bytes) noexcept override
+    {
+        if constexpr (requires(Kernel& k) { k.SetData(data, bytes); })
+            Kernel::SetData(data, bytes);
+    }
+    void ReloadDefaults() noexcept override { Kernel::CopyDefaults(); }
+    void SetActive(bool active) noexcept override
+    {
+        if constexpr (requires { Kernel::kStoresActiveFlag; }) {
+            if constexpr (!Kernel::kStoresActiveFlag)
+                return;
+        }
+        IQuirvModule::SetActive(active);
+    }
+    void SetParam(int index, std::uint16_t value) noexcept override
+    {
+        if constexpr (requires(Kernel& k) { k.SetSlotParam(index, value); })
+            Kernel::SetSlotParam(index, value);
+        else if (index >= 0 && index < Kernel::kParamCount)
+            this->params_[index] = value;
+    }
+    void SetParamChanged(int index, bool changed) noexcept override
+    {
+        if constexpr (requires(Kernel& k) { k.SetSlotParamChanged(index, changed); })
+            Kernel::SetSlotParamChanged(index, changed);
+        else if (index >= 0 && index < Kernel::kParamCount)
+            Kernel::SetParamChanged(index, changed);
+    }
 
+    // Both bases know these names; callers of a concrete mode mean the interface's.
+    using IQuirvModule::ApplyParams;
+    using IQuirvModule::Prepare;
+    using IQuirvModule::IsInUse;
+    using IQuirvModule::SetInUse;
+    using IQuirvModule::Process;
+    using IQuirvModule::SetParam;
+    using IQuirvModule::SetParamChanged;
+};
+
+// Kernel of the placeholder: renders nothing, so Process leaves the block it
+// is given times the output gain 1.0; SetPitch keeps frequency and
+// frequency / Rate.
+template <int Block, int Rate>
+class DefaultQuirvKernel : public fw_dsp::OscModule<Block, Rate, 3> {
+public:
+    DefaultQuirvKernel() noexcept : fw_dsp::OscModule<Block, Rate, 3>(ownDescriptors, 1.0f) {}
+    DefaultQuirvKernel(const DefaultQuirvKernel&) = delete;
+    DefaultQuirvKernel& operator=(const DefaultQuirvKernel&) = delete;
+
+    void Render(const float*, float*) noexcept override {}
+
+    // Linear over the unit range, default 0.
     fw_dsp::MappedParam ownDescriptors[3] = {};
-    float frequency = 440.0f;
-    float increment = 0.0045833f;
-    float gain = 1.0f;
-    bool inUse = false;
+};
+
+// The placeholder: each slot embeds one and renders through it until the
+// first type switch.
+template <int Block, int Rate>
+class DefaultQuirvModule : public QuirvMode<DefaultQuirvKernel<Block, Rate>> {
 };
 
 }  // namespace Korvane::quirvel_main

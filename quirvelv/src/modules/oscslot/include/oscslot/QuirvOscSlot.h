@@ -54,10 +54,10 @@ public:
     void Clear() noexcept override;
     void ApplyParams() noexcept override;
 
-    // Makes `module` current: marks it in use and the previous one not in use
-    // (after the previous one's Prepare), lends it buffer, data and start
-    // phase, lets it select its tables and raises the three change flags so
-    // the next ApplyParams sends all parameters.
+    // Makes `module` current unless it is already active: marks it active,
+    // resets the previous one and marks it inactive, lends the new one buffer,
+    // data and start phase, lets it select its tables and raises the three
+    // change flags so the next ApplyParams sends all parameters.
     void BindModule(IQuirvModule* module) noexcept;
 
     // Sum of the offsets and the base note, plus the (quantised) tuning,

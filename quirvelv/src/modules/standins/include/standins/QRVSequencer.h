@@ -12,9 +12,9 @@
 
 #include "adapter/ProcessContext.h"
 #include "framework/Module.h"
+#include "notepath/QRV_NotePathFrame.h"
 #include "params/ParameterTables.h"
 #include "standins/Cable.h"
-#include "standins/QRV_NotePath.h"
 #include "voicesupport/ChangedBitSet.h"
 
 namespace Korvane::Quirvel {

@@ -13,8 +13,8 @@
 #include "adapter/ProcessContext.h"
 #include "framework/Module.h"
 #include "mapping/Mappings.h"
+#include "oscslot/TypeParamMemory.h"
 #include "params/ParameterTables.h"
-#include "standins/TypeParamMemory.h"
 #include "standins/VoiceEngineOutput.h"
 #include "voicesupport/ChangedBitSet.h"
 

@@ -72,6 +72,25 @@ inline float KeyCurve(float p) noexcept
     return (p - 84.0f) * 0.29767442f + 51.2f;
 }
 
+// Outputs of C matrix columns for one layer: the seven source rows times the
+// amounts (Q14, read >> 2), where column c's amount of row r sits at
+// amounts[C * r + c]. A row value is at most 2^15 and an amount at most 2^13
+// in size, so seven products stay below 2^31 and sum in 32 bits; the sum
+// limited to +-2^27 and taken >> 12 is the same as the sum >> 12 saturated.
+template <int C>
+inline void ColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+{
+    std::int32_t acc[C] = {};
+    for (int r = 0; r < ModulationMatrix::kRows; ++r) {
+        const std::int32_t s = row[r];
+        const std::int16_t* a = amounts + C * r;
+        for (int c = 0; c < C; ++c)
+            acc[c] += s * static_cast<std::int32_t>(a[c] >> 2);
+    }
+    for (int c = 0; c < C; ++c)
+        out[c] = static_cast<std::int16_t>(Clamp(acc[c] >> 12, -32768, 32767));
+}
+
 const voice_trig_t kIdleSlot{};
 
 } // namespace
@@ -80,19 +99,6 @@ void ModulationMatrix::SetVoices(IVoiceLink* const voices[6]) noexcept
 {
     for (int v = 0; v < 6; ++v)
         voices_[v] = voices[v];
-}
-
-std::int16_t ModulationMatrix::ColumnOut(int v, int j, const std::int16_t* prevLayer, int firstAmount,
-                                         int stride) const noexcept
-{
-    std::int64_t sum = 0;
-    for (int r = 0; r < kRows; ++r)
-        sum += static_cast<std::int64_t>(rows_[v][j][r]) * (prevLayer[firstAmount + stride * r] >> 2);
-    if (sum > (std::int64_t{1} << 27))
-        sum = std::int64_t{1} << 27;
-    if (sum < -(std::int64_t{1} << 27))
-        sum = -(std::int64_t{1} << 27);
-    return Sat(sum >> 12);
 }
 
 void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
@@ -147,6 +153,16 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             v = 1.0f;
         return static_cast<std::int32_t>((v + 1.0f) * 32766.0f);
     }();
+
+    // Assignable columns with a destination: their outputs are worked out
+    // with the fixed ones.
+    bool assignUsed = false;
+    for (int c = 0; c < 9; ++c) {
+        const auto code = static_cast<std::uint16_t>(p00[K(E::Mx_ColId_0) + c]);
+        assignUsed = assignUsed || (code >= kSynthDest && code < kSynthDest + kLayerValues) ||
+                     (code >= kGlobalDest && code < kGlobalDest + 31);
+    }
+    std::int16_t assignOut[kVoices][2][9];
 
     // 2. Sources and fixed columns per voice and layer.
     for (int i = 0; i < kVoices; ++i) {
@@ -231,9 +247,10 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             b[K(E::Env_Decay)] = Sat((Clamp(b[K(E::Env_Decay)], 0, 16383) * aux) >> 14);
             b[K(E::Env_Release)] = Sat((Clamp(b[K(E::Env_Release)], 0, 16383) * aux) >> 14);
 
-            // 2.5 fixed columns.
-            for (int c = 0; c < 4; ++c)
-                fixedOut_[i][j][c] = ColumnOut(i, j, pb, K(E::Mx_Dot_0) + c, 4);
+            // 2.5 fixed columns, and the assignable columns applied in step 4.
+            ColumnOuts<4>(row, pb + K(E::Mx_Dot_0), fixedOut_[i][j]);
+            if (assignUsed)
+                ColumnOuts<9>(row, pb + K(E::Mx_AssignDot_0), assignOut[i][j]);
 
             // 2.6 pitch and vibrato inputs of oscillator slot j.
             if (voices_[i] != nullptr) {
@@ -312,32 +329,25 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         if (code >= kSynthDest && code < kSynthDest + kLayerValues) {
             const int k = code - kSynthDest;
             const int amp = AmpIndex(k);
-            std::int16_t out[6][2];
-            for (int i = 0; i < kVoices; ++i)
-                for (int j = 0; j < 2; ++j)
-                    out[i][j] = ColumnOut(i, j, prev(i, j), first, 9);
             if (amp >= 0) {
+                // Depth: the bipolar rows (LFOs, keyboard) count with their
+                // size, the others with their positive part.
+                auto pos = [](std::int32_t a) { return a > 0 ? a : 0; };
+                auto mag = [](std::int32_t a) { return a < 0 ? -a : a; };
                 for (int i = 0; i < kVoices; ++i)
                     for (int j = 0; j < 2; ++j) {
-                        const std::int16_t* pb = prev(i, j);
-                        std::int32_t depth = 0;
-                        for (int r = 0; r < kRows; ++r) {
-                            const std::int32_t amount = pb[first + 9 * r];
-                            if (r == 2 || r == 3 || r == 6)
-                                depth += amount < 0 ? -amount : amount;
-                            else
-                                depth += amount > 0 ? amount : 0;
-                        }
-                        columnSum_[i][j][amp] += out[i][j] >> 1;
+                        const std::int16_t* a = prev(i, j) + first;
+                        const std::int32_t depth = pos(a[0]) + pos(a[9]) + mag(a[18]) + mag(a[27]) + pos(a[36]) +
+                                                   pos(a[45]) + mag(a[54]);
+                        columnSum_[i][j][amp] += assignOut[i][j][c] >> 1;
                         depth_[i][j][amp] += depth;
                     }
             } else {
-                addSynth(k, [&](int i, int j) { return static_cast<std::int32_t>(out[i][j] >> 1); });
+                addSynth(k, [&](int i, int j) { return static_cast<std::int32_t>(assignOut[i][j][c] >> 1); });
             }
         } else if (code >= kGlobalDest && code < kGlobalDest + 31) {
             const int k = code - kGlobalDest;
-            const std::int16_t out = ColumnOut(latestV, latestJ, prev(latestV, latestJ), first, 9);
-            AddSat(shaper[k], out >> 1);
+            AddSat(shaper[k], assignOut[latestV][latestJ][c] >> 1);
         }
     }
 

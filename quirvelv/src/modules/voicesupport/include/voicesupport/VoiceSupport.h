@@ -27,18 +27,7 @@ void FollowThree(float state[4], const float target[4]) noexcept;
 // while the envelope is above 1. The envelope persists between calls.
 void SoftLimit16(float& envelope, float gain, float samples[16]) noexcept;
 
-// The oscillator-module interface as far as the frame uses it: the module's
-// type byte, and the update of its view of the shared sample memory.
-class IQuirvModule {
-public:
-    virtual ~IQuirvModule() = default;
-    std::uint8_t GetType() const noexcept { return type_; }
-    void SetType(std::uint8_t type) noexcept { type_ = type; }
-    // Re-reads where wavetable or sample data lies (nullptr / 0 when none).
-    virtual void UpdateSampleMemory(const void* data, std::uint32_t length) noexcept = 0;
-
-protected:
-    std::uint8_t type_ = 0;
-};
+// The oscillator-module interface `IQuirvModule` (with its type accessors)
+// is declared in oscslot/IQuirvModule.h.
 
 }  // namespace Korvane::quirvel_main

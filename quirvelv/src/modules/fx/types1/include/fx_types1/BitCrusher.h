@@ -60,11 +60,10 @@ public:
 
     void Process(float* const* inputs, float* const* outputs) override
     {
-        if (refillMix || !mixRamp.IsSettled()) {
-            for (int k = 0; k < Block; ++k)
-                mixBuffer[k] = mixRamp.Next();
-            refillMix = false;
-        }
+        // The ramp's 16 values for this block (the target once it settled).
+        for (int k = 0; k < Block; ++k)
+            mixBuffer[k] = mixRamp.Next();
+        refillMix = false;
         // A period that is not a finite number >= 1 would stall the counter.
         const float p = (period >= 1.0f && period < 1.0e6f) ? period : 1.0f;
         for (int c = 0; c < 2; ++c) {

@@ -254,7 +254,9 @@ public:
             lowPass[c].Clear();
         }
         depthSmoother.Reset(depthSmoother.target);
-        mixRamp.ResetTo(mixRamp.current);
+        // The mix jumps to its target, so a mix set together with a new
+        // type applies at once instead of being dropped.
+        mixRamp.ResetTo(mixRamp.target);
         for (auto& side : tapRamp)
             for (auto& ramp : side)
                 ramp.ResetTo(ramp.current);
@@ -278,7 +280,8 @@ public:
     float width = 0.0f;
     float norm = 1.0f;
     quirvel_fx::InterpSmoother16 mixRamp;
-    quirvel_fx::SmootherLPF<float, 48000, 1> toneSmoother{0.01f};
+    // Advanced once per block by the parameter pass.
+    quirvel_fx::SmootherLPF<float, 48000, 16> toneSmoother{0.01f};
     StateVariableFilter highPass[2];
     StateVariableFilter lowPass[2];
     float* scratch = nullptr;

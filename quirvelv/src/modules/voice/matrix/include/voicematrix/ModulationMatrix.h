@@ -89,7 +89,6 @@ public:
     }
 
 private:
-    std::int16_t ColumnOut(int v, int j, const std::int16_t* prevLayer, int firstAmount, int stride) const noexcept;
 
     IVoiceLink* voices_[6] = {};
     const voice_trig_t* slots_ = nullptr;

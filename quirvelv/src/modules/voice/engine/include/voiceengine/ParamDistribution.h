@@ -1,0 +1,121 @@
+// Once per voice block the engine parameter blocks (int16 engine values,
+// modulated by the matrix first) become the unsigned 16-bit inputs of the
+// voice engine's modules, each flagged when its source changed since the
+// previous block.
+//
+// Every conversion saturates: a value outside its 16-bit field is limited
+// to the field, never wrapped (a wrapped negative value would read as a
+// large positive one).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "models/ShaperModel.h"
+#include "voicematrix/ModulationMatrix.h"
+#include "voicematrix/PitchEngine.h"
+#include "voicematrix/TriggerMatrix.h"
+#include "voicematrix/VibratoGenerator.h"
+#include "voiceengine/AudioIn.h"
+#include "voiceengine/Voice.h"
+
+namespace Korvane::quirvel_main {
+
+namespace dist {
+
+inline constexpr int kLayerValues = 224;
+inline constexpr int kVoiceValues = 448;
+inline constexpr int kShaperValues = 178;
+
+// Shaper block positions.
+inline constexpr int kShaperPitchBend = 32;
+inline constexpr int kShaperController = 33;
+inline constexpr int kShaperFirstParam = 34;  // Shp1_Step_En_0
+inline constexpr int kShaperMasterTune = 174;
+inline constexpr int kShaperAudioMode = 175;
+inline constexpr int kShaperAudioLevel = 176;
+// Offsets inside one shaper's 65 values (Shp2 follows at +65).
+inline constexpr int kShpEnable = 0;
+inline constexpr int kShpSlope = 16;
+inline constexpr int kShpAmp = 32;
+inline constexpr int kShpCurve = 48;
+inline constexpr int kShpLength = 64;
+inline constexpr int kShpStride = 65;
+inline constexpr int kShp1Rate = 164;
+inline constexpr int kShp2Rate = 165;
+
+// Conversions of an engine value v into a module input.
+constexpr std::uint16_t X4(int v) noexcept { return static_cast<std::uint16_t>(std::clamp(v, 0, 16383) * 4); }
+// v x 4 limited to the input range (a negative v reads as 0, a value past
+// full scale as full scale).
+constexpr std::uint16_t RawX4(int v) noexcept { return static_cast<std::uint16_t>(std::clamp(v * 4, 0, 65532)); }
+constexpr std::uint16_t Bip(int v) noexcept { return static_cast<std::uint16_t>(std::clamp(v, -16383, 16383) * 2 + 32766); }
+// v x 2 + 32766 limited to the input range.
+constexpr std::uint16_t RawBip(int v) noexcept { return static_cast<std::uint16_t>(std::clamp(v * 2 + 32766, 0, 65532)); }
+// Shaper model values: v x 2, saturated to int16.
+constexpr std::int16_t X2(int v) noexcept { return static_cast<std::int16_t>(std::clamp(v * 2, -32768, 32767)); }
+constexpr std::uint16_t Switch(bool on) noexcept { return on ? 65532 : 0; }
+
+// Choice indices of an engine value (negative values count as 0).
+constexpr int Choice(int v, int mul, int add) noexcept { return (mul * std::clamp(v, 0, 16383) + add) >> 15; }
+constexpr int NoteModeIndex(int v) noexcept { return Choice(v, 8, 1); }
+constexpr int UnisonModeIndex(int v) noexcept { return Choice(v, 6, 1); }
+constexpr int RetrigIndex(int v) noexcept { return Choice(v, 16, 3); }
+constexpr int WaveIndex(int v) noexcept { return Choice(v, 18, 4); }
+constexpr int SyncIndex(int v) noexcept { return Choice(v, 54, 13); }
+constexpr int GlideIndex(int v) noexcept { return Choice(v, 24, 5); }
+constexpr int Osc1TypeChoice(int v) noexcept { return Choice(v, 48, 11); }
+
+inline constexpr std::uint16_t kWaveCode[9] = {0, 7282, 14563, 29127, 50972, 58253, 36408, 43690, 65535};
+inline constexpr std::uint16_t kGlideCode[12] = {65535, 63108, 60681, 58253, 53399, 50972,
+                                                 46117, 43690, 38836, 36408, 31554, 24272};
+inline constexpr std::uint16_t kOsc2Code[24] = {0,     2260,  4520,  6779,  9039,  11299, 13559, 15819,
+                                                20338, 22598, 24858, 27118, 29378, 31638, 0,     47456,
+                                                49716, 51976, 54236, 56496, 58756, 61015, 63275, 65535};
+constexpr std::uint16_t SyncCode(int i) noexcept { return static_cast<std::uint16_t>((i * 65535 * 2 + 26) / 52); }
+constexpr std::uint16_t WaveCode(int v) noexcept { return kWaveCode[WaveIndex(v)]; }
+constexpr std::uint16_t SyncCodeOf(int v) noexcept { return SyncCode(SyncIndex(v)); }
+constexpr std::uint16_t GlideCode(int v) noexcept { return kGlideCode[GlideIndex(v)]; }
+constexpr std::uint16_t Osc2Code(int v) noexcept { return kOsc2Code[Osc1TypeChoice(v)]; }
+
+}  // namespace dist
+
+// What the distribution reaches: the engine's module table.
+struct EngineModuleTable {
+    using Engine = PitchEngine<6, 32, 96000, 2>;
+    using Triggers = TriggerMatrix<6, 32, 96000, 2>;
+
+    EngineVoice* voices[6] = {};
+    AudioIn<32>* audioIn = nullptr;
+    Engine* pitchEngine = nullptr;
+    Triggers* triggerMatrix = nullptr;
+    VibratoGenerator<3000>* vibrato = nullptr;
+    const voice_trig_t* noteSlots = nullptr;
+    ShaperModel* shaperModels[2] = {};
+    ModulationMatrix* matrix = nullptr;
+    const MatrixSources* sources = nullptr;
+};
+
+class ParamDistribution {
+public:
+    // Runs the matrix on `synth` / `shaper`, then writes every module input.
+    void Distribute(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
+                    const std::int16_t* prevShaper, const TriggerLayerBytes& bytes) noexcept;
+
+    bool Paraphonic() const noexcept { return paraphonic_; }
+    bool Mono() const noexcept { return mono_; }
+    int NoteMode() const noexcept { return noteMode_; }
+
+    // Derived modes of a block, from voice 0's layer-0 values.
+    static bool IsParaphonic(const std::int16_t* layer0) noexcept;
+    static bool IsMono(const std::int16_t* layer0) noexcept;
+
+private:
+    bool paraphonic_ = false;
+    bool mono_ = false;
+    int noteMode_ = 0;
+    bool prevParaphonic_ = false;
+    bool prevMono_ = false;
+};
+
+}  // namespace Korvane::quirvel_main
