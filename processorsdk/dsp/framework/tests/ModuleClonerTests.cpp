@@ -1,4 +1,5 @@
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,24 @@ TEST(ModuleCloner, MirrorChangedFlags)
     cloner.SetParametersChanged(true);
     for (auto flag : cloner.paramChanged)
         EXPECT_EQ(flag, 1);
+}
+
+TEST(ModuleCloner, RealValueAfterStoredNaNRaisesTheMirrorFlag)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Cloner cloner;
+    cloner.SetParameterNormalized(1, nan);
+    EXPECT_EQ(cloner.paramChanged[1], 0);
+    cloner.SetParameterNormalized(1, 0.3f);
+    EXPECT_EQ(cloner.paramChanged[1], 1);
+    for (auto& clone : cloner.clones)
+        EXPECT_EQ(clone.GetParameterNormalized(1), 0.3f);
+
+    cloner.SetParametersChanged(false);
+    cloner.SetParameterValue(2, nan);
+    EXPECT_EQ(cloner.paramChanged[2], 0);
+    cloner.SetParameterValue(2, 4.0f);
+    EXPECT_EQ(cloner.paramChanged[2], 1);
 }
 
 TEST(ModuleCloner, NamesContinueWithThePrototypeName)

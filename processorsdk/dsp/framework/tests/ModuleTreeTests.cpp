@@ -177,11 +177,71 @@ TEST(ModuleTree, NaNIsStoredButNeverRaisesAFlag)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     leaf.SetParameterNormalized(0, nan);
     EXPECT_EQ(leaf.paramChanged[0], 0);
+    EXPECT_FALSE(leaf.anyParamChanged);
     EXPECT_TRUE(std::isnan(leaf.params[0].normalizedValue));
+    leaf.SetParameterNormalized(0, nan);
+    EXPECT_EQ(leaf.paramChanged[0], 0) << "NaN over NaN is no change either";
     leaf.SetParameterNormalized(0, 0.5f);
-    EXPECT_EQ(leaf.paramChanged[0], 0) << "NaN on the stored side compares equal too";
+    EXPECT_EQ(leaf.paramChanged[0], 1) << "the first real value after a NaN is a change";
+    EXPECT_TRUE(leaf.anyParamChanged);
+    EXPECT_EQ(leaf.params[0].normalizedValue, 0.5f);
     leaf.SetParameterValue(2, nan);
     EXPECT_EQ(leaf.paramChanged[2], 0);
+}
+
+TEST(ValueDiffers, NaNOnlyOnTheStoredSideDiffers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float incoming, stored;
+        bool differs;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, false}, {0.5f, 0.25f, true}, {0.0f, -0.0f, false}, {inf, inf, false}, {inf, 1.0f, true},
+        {nan, 0.5f, false},  {nan, nan, false},   {0.5f, nan, true},    {0.0f, nan, true}, {-inf, nan, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueDiffers(c.incoming, c.stored), c.differs) << c.incoming << " over " << c.stored;
+}
+
+// Every change-detecting setter (leaf and container, normalized and plain)
+// sees the first real value after a stored NaN as a change, so it reaches
+// the DSP at the next block instead of waiting for a hard reset.
+TEST(ModuleTree, RealValueAfterStoredNaNIsChangedInEverySetter)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ProcessContext ctx;
+
+    TestLeaf leaf;
+    leaf.Init(48000.0f, 16);
+    RunModule(leaf, ctx);
+    leaf.SetParameterValue(2, nan);
+    EXPECT_EQ(leaf.paramChanged[2], 0);
+    RunModule(leaf, ctx);
+    leaf.SetParameterValue(2, 0.5f);
+    EXPECT_EQ(leaf.paramChanged[2], 1);
+    RunModule(leaf, ctx);
+    EXPECT_EQ(leaf.seenChanged, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(leaf.GetParameterValue(2), 0.5f);
+
+    Inner inner;
+    inner.Init(48000.0f, 16);
+    RunModule(inner, ctx);
+    inner.SetParameterNormalized(6, nan);
+    EXPECT_EQ(inner.additionalChangedFlags[0], 0);
+    inner.SetParameterNormalized(6, 0.25f);
+    EXPECT_EQ(inner.additionalChangedFlags[0], 1);
+    EXPECT_TRUE(inner.additionalChanged);
+    EXPECT_EQ(inner.GetChild<0>().params[0].normalizedValue, 0.25f) << "forwarded as before";
+
+    inner.SetParametersChanged(false);
+    inner.SetParameterValue(7, nan);
+    EXPECT_EQ(inner.additionalChangedFlags[1], 0);
+    inner.SetParameterValue(7, -30.0f);
+    EXPECT_EQ(inner.additionalChangedFlags[1], 1);
+    EXPECT_FLOAT_EQ(inner.GetParameterValue(7), -30.0f);
 }
 
 TEST(ModuleTree, PlainSetterComparesWithFreshPlainValue)

@@ -33,12 +33,14 @@ struct Tables
     Tables()
     {
         designs.emplace(2u, MakeDesign(kIIRGain2, kIIRNumerators2, kIIRDenominatorPairs2, kIIRMode2));
+        designs.emplace(3u, MakeDesign(kIIRGain3, kIIRNumerators3, kIIRDenominatorPairs3, kIIRMode3));
         designs.emplace(4u, MakeDesign(kIIRGain4, kIIRNumerators4, kIIRDenominatorPairs4, kIIRMode4));
         designs.emplace(6u, MakeDesign(kIIRGain6, kIIRNumerators6, kIIRDenominatorPairs6, kIIRMode6));
         designs.emplace(8u, MakeDesign(kIIRGain8, kIIRNumerators8, kIIRDenominatorPairs8, kIIRMode8));
         designs.emplace(16u, MakeDesign(kIIRGain16, kIIRNumerators16, kIIRDenominatorPairs16, kIIRMode16));
         designs.emplace(32u, MakeDesign(kIIRGain32, kIIRNumerators32, kIIRDenominatorPairs32, kIIRMode32));
         kernels.emplace(2u, MakeKernel(kFIRKernel2));
+        kernels.emplace(3u, MakeKernel(kFIRKernel3));
         kernels.emplace(4u, MakeKernel(kFIRKernel4));
         kernels.emplace(6u, MakeKernel(kFIRKernel6));
         kernels.emplace(8u, MakeKernel(kFIRKernel8));

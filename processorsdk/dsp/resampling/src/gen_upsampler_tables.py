@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates UpsamplerTableData.inc: the interpolation/decimation filters of
-the upsampler for the factors 2, 4, 6, 8, 16 and 32.
+the upsampler for the factors 2, 3, 4, 6, 8, 16 and 32 (3 serves an
+instance that halves the factor 6 at a doubled base rate).
 
 Run from this folder:  python3 gen_upsampler_tables.py > UpsamplerTableData.inc
 (pure Python, no numpy needed; the factor-32 kernel takes a few minutes).
@@ -19,11 +20,12 @@ import math
 import struct
 import sys
 
-FACTORS = [2, 4, 6, 8, 16, 32]
+FACTORS = [2, 3, 4, 6, 8, 16, 32]
 
 # factor: (cascade gain, latency handed to the converter)
 IIR_TARGETS = {
     2: (0.0030733873, 4),
+    3: (0.000333509961, 5),
     4: (0.000114154296, 5),
     6: (3.9815746e-5, 5),
     8: (2.3654547e-5, 5),

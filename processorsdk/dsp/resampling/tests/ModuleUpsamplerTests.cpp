@@ -212,6 +212,109 @@ TEST(ModuleUpsampler, RealTimeChangeFadesAndRebuildsOnTheWorker)
     u.Shutdown();
 }
 
+// An instance at 96 kHz with the adaptive flag and the list {2, 4, 6, 8}
+// runs its child at 1, 2, 3 and 4 times the rate. Every setting, with either
+// filter family, passes a low tone at unit level with the table's latency;
+// factor 1 copies and never silences.
+TEST(ModuleUpsampler, HalvedFactorsAtDoubledRatePassAudio)
+{
+    struct Case
+    {
+        float filterType;
+        float factorIndex;
+        uint32_t factor;
+        uint32_t latency;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0}, {0, 1, 2, 4}, {0, 2, 3, 5}, {0, 3, 4, 5},
+        {1, 0, 1, 0}, {1, 1, 2, 48}, {1, 2, 3, 48}, {1, 3, 4, 48},
+    };
+    const uint32_t block = 16;
+    for (const auto& c : cases) {
+        Upsampler u;
+        u.SetAdaptive(true);
+        u.SetParameterValue(kFilterType, c.filterType);
+        u.SetParameterValue(kFactor, c.factorIndex);
+        u.Init(96000.0f, block);
+        ASSERT_TRUE(u.IsEnabled());
+        EXPECT_EQ(u.GetCurrent()->factor, c.factor) << c.filterType << " " << c.factorIndex;
+        EXPECT_EQ(u.GetLatency(), c.latency) << c.filterType << " " << c.factorIndex;
+        EXPECT_EQ(u.GetChildModule().preparedRate, 96000.0f * static_cast<float>(c.factor));
+
+        Host h(block);
+        const int blocks = 150;
+        double inEnergy = 0.0, outEnergy = 0.0;
+        for (int b = 0; b < blocks; ++b) {
+            for (uint32_t i = 0; i < block; ++i)
+                h.in[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * (b * block + i) / 96000.0));
+            h.Run(u);
+            if (b < 50)
+                continue;
+            for (uint32_t i = 0; i < block; ++i) {
+                inEnergy += static_cast<double>(h.in[i]) * h.in[i];
+                outEnergy += static_cast<double>(h.out[0][i]) * h.out[0][i];
+            }
+            if (c.factor == 1)
+                for (uint32_t i = 0; i < block; ++i)
+                    ASSERT_EQ(h.out[0][i], h.in[i]) << "factor 1 is a plain copy";
+        }
+        EXPECT_NEAR(std::sqrt(outEnergy / inEnergy), 1.0, 0.01) << c.filterType << " " << c.factorIndex;
+        u.Shutdown();
+    }
+}
+
+// Child values sent before the first Prepare reach the child once it has
+// been built, one set per id with its last value; the module's own
+// parameters set before Prepare choose what is built.
+TEST(ModuleUpsampler, ValuesSetBeforeFirstPrepareAreApplied)
+{
+    Upsampler u;
+    EXPECT_TRUE(u.SetParameterNormalized(0, 0.7f));
+    EXPECT_TRUE(u.SetParameterNormalized(2, 0.3f));
+    EXPECT_TRUE(u.SetParameterNormalized(0, 0.9f));
+    u.SetParameterValue(kFactor, 1.0f);  // factor 4
+    EXPECT_EQ(u.GetChildModule().sets, 0);
+
+    u.Init(48000.0f, 16);
+    ASSERT_TRUE(u.IsEnabled());
+    EXPECT_EQ(u.GetChildModule().preparedRate, 192000.0f);
+    EXPECT_EQ(u.GetChildModule().sets, 2);
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(0), 0.9f);
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(1), 0.0f);
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(2), 0.3f);
+    EXPECT_EQ(u.GetParameterNormalized(0), 0.9f);
+
+    // Applied once: a further Prepare does not apply them again, and values
+    // sent while enabled go straight to the child.
+    u.Prepare(48000.0f, 16);
+    EXPECT_EQ(u.GetChildModule().sets, 2);
+    u.SetParameterNormalized(1, 0.4f);
+    EXPECT_EQ(u.GetChildModule().sets, 3);
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(1), 0.4f);
+    u.Shutdown();
+}
+
+// A Prepare that arrives while a rebuild is pending keeps the child values
+// that waited for it.
+TEST(ModuleUpsampler, PrepareDuringRebuildKeepsPendingValues)
+{
+    Upsampler u;
+    u.Init(48000.0f, 16);
+    Host h(16);
+    h.Run(u);
+    u.SetParameterValue(kFactor, 2.0f);  // factor 6, faded in real time
+    int guard = 0;
+    while (u.IsEnabled() && guard++ < 200)
+        h.Run(u);
+    ASSERT_FALSE(u.IsEnabled());
+    u.SetParameterNormalized(1, 0.6f);
+    u.Prepare(48000.0f, 16);
+    ASSERT_TRUE(u.IsEnabled());
+    EXPECT_EQ(u.GetChildModule().GetParameterNormalized(1), 0.6f);
+    EXPECT_EQ(u.GetCurrent()->factor, 6u);
+    u.Shutdown();
+}
+
 TEST(ModuleUpsampler, MidiOffsetsScaleWithTheFactor)
 {
     Upsampler u;

@@ -53,25 +53,25 @@ TEST(RateConverter, FIRFactor2DecimatedConstantSettlesToTheTapSum)
 
 TEST(RateConverter, FactorWithoutTableEntry)
 {
-    RateConverter fir(3, RateConverter::kFIR, 8);
+    RateConverter fir(5, RateConverter::kFIR, 8);
     EXPECT_EQ(fir.GetLatency(), 0u);
     const float x[4] = {0.5f, -1.0f, 0.25f, 2.0f};
-    float y[12];
+    float y[20];
     fir.Interpolate(x, y, 4);
     for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(y[3 * t], 3.0f * x[t]);
-        EXPECT_EQ(y[3 * t + 1], 0.0f);
-        EXPECT_EQ(y[3 * t + 2], 0.0f);
+        EXPECT_EQ(y[5 * t], 5.0f * x[t]);
+        for (int j = 1; j < 5; ++j)
+            EXPECT_EQ(y[5 * t + j], 0.0f);
     }
-    const float u[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float u[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     float z[3];
     fir.Decimate(u, z, 3);
     EXPECT_EQ(z[0], 1.0f);
-    EXPECT_EQ(z[1], 4.0f);
-    EXPECT_EQ(z[2], 7.0f);
+    EXPECT_EQ(z[1], 6.0f);
+    EXPECT_EQ(z[2], 11.0f);
 
-    // The IIR family has no design for 3: the fallback delivers silence.
-    RateConverter iir(3, RateConverter::kIIR, 8);
+    // The IIR family has no design for 5: the fallback delivers silence.
+    RateConverter iir(5, RateConverter::kIIR, 8);
     EXPECT_EQ(iir.GetLatency(), 0u);
     iir.Interpolate(x, y, 4);
     for (float v : y)
@@ -84,7 +84,7 @@ TEST(RateConverter, LatencyPerFactorAndFamily)
     {
         uint32_t factor;
         uint32_t iir;
-    } cases[] = {{2, 4}, {4, 5}, {6, 5}, {8, 5}, {16, 5}, {32, 5}};
+    } cases[] = {{2, 4}, {3, 5}, {4, 5}, {6, 5}, {8, 5}, {16, 5}, {32, 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(RateConverter(c.factor, RateConverter::kIIR, 16).GetLatency(), c.iir) << c.factor;
         EXPECT_EQ(RateConverter(c.factor, RateConverter::kFIR, 16).GetLatency(), 48u) << c.factor;
@@ -113,7 +113,7 @@ TEST(RateConverter, IIRZerosAfterClearStayZero)
 TEST(RateConverter, SineRoundTripKeepsLevelAndFrequency)
 {
     for (uint32_t family : {RateConverter::kIIR, RateConverter::kFIR}) {
-        for (uint32_t L : {2u, 4u, 6u, 8u, 16u, 32u}) {
+        for (uint32_t L : {2u, 3u, 4u, 6u, 8u, 16u, 32u}) {
             const uint32_t block = 16;
             RateConverter c(L, family, L * block);
             const int blocks = 200;
@@ -129,6 +129,97 @@ TEST(RateConverter, SineRoundTripKeepsLevelAndFrequency)
             EXPECT_NEAR(Rms(out, settle) / Rms(in, settle), 1.0, 0.01) << "L=" << L << " family=" << family;
             EXPECT_NEAR(RisingCrossings(out, settle), RisingCrossings(in, settle), 1)
                 << "L=" << L << " family=" << family;
+        }
+    }
+}
+
+constexpr uint32_t kTableFactors[] = {2, 3, 4, 6, 8, 16, 32};
+
+// Amplitude of the component at f (cycles per sample) of v[from..], by
+// correlation with a complex exponential over whole periods of the input.
+double AmplitudeAt(const std::vector<float>& v, std::size_t from, double f)
+{
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = from; i < v.size(); ++i) {
+        re += static_cast<double>(v[i]) * std::cos(2.0 * M_PI * f * static_cast<double>(i));
+        im += static_cast<double>(v[i]) * std::sin(2.0 * M_PI * f * static_cast<double>(i));
+    }
+    return 2.0 * std::hypot(re, im) / static_cast<double>(v.size() - from);
+}
+
+// A tone above the base rate's Nyquist frequency (0.6 of the base rate, in
+// every design's stopband) is removed before decimation instead of folding
+// back as an alias; and the image of a low tone that interpolation creates
+// is removed from the high-rate signal. The IIR designs reach 100 dB, the
+// FIR kernels about 81 dB.
+TEST(RateConverter, StopbandIsRejectedInBothDirections)
+{
+    for (uint32_t family : {RateConverter::kIIR, RateConverter::kFIR}) {
+        const double floor = family == RateConverter::kIIR ? 2e-5 : 1.5e-4;
+        for (uint32_t L : kTableFactors) {
+            const uint32_t block = 32;
+            const int blocks = 40;
+            const std::size_t lowCount = static_cast<std::size_t>(block) * blocks;
+            const std::size_t settle = 400;
+
+            RateConverter down(L, family, block);
+            std::vector<float> high(lowCount * L), low(lowCount);
+            const double fHigh = 0.6 / L;  // cycles per high-rate sample
+            for (std::size_t m = 0; m < high.size(); ++m)
+                high[m] = static_cast<float>(std::sin(2.0 * M_PI * fHigh * static_cast<double>(m)));
+            for (int b = 0; b < blocks; ++b)
+                down.Decimate(&high[static_cast<std::size_t>(b) * block * L], &low[static_cast<std::size_t>(b) * block],
+                              block);
+            EXPECT_LT(Rms(low, settle), floor) << "decimation L=" << L << " family=" << family;
+
+            // 0.125 of the base rate up: the tone stays, its image at
+            // 0.875 of the base rate goes.
+            RateConverter up(L, family, block);
+            std::vector<float> x(lowCount), y(lowCount * L);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = static_cast<float>(std::sin(2.0 * M_PI * 0.125 * static_cast<double>(i)));
+            for (int b = 0; b < blocks; ++b)
+                up.Interpolate(&x[static_cast<std::size_t>(b) * block], &y[static_cast<std::size_t>(b) * block * L],
+                               block);
+            const std::size_t from = settle * L;
+            EXPECT_NEAR(AmplitudeAt(y, from, 0.125 / L), 1.0, 1e-2) << "interpolation L=" << L << " family=" << family;
+            EXPECT_LT(AmplitudeAt(y, from, 0.875 / L), 2.0 * floor) << "image L=" << L << " family=" << family;
+        }
+    }
+}
+
+// The reported latency matches the delay of an impulse sent up and back
+// down: the IIR latency is the round trip's group delay at 0 Hz (the
+// centroid of its impulse response) rounded up; the FIR round trip is
+// symmetric about exactly its latency.
+TEST(RateConverter, LatencyMatchesTheMeasuredRoundTripDelay)
+{
+    for (uint32_t family : {RateConverter::kIIR, RateConverter::kFIR}) {
+        for (uint32_t L : kTableFactors) {
+            const uint32_t n = 256;
+            RateConverter c(L, family, n);
+            std::vector<float> x(n, 0.0f), y(static_cast<std::size_t>(n) * L), z(n);
+            x[0] = 1.0f;
+            c.Interpolate(x.data(), y.data(), n);
+            c.Decimate(y.data(), z.data(), n);
+            double sum = 0.0, moment = 0.0;
+            std::size_t peak = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                sum += z[k];
+                moment += static_cast<double>(k) * z[k];
+                if (std::fabs(z[k]) > std::fabs(z[peak]))
+                    peak = k;
+            }
+            EXPECT_NEAR(sum, 1.0, 2e-3) << "L=" << L << " family=" << family;
+            const double delay = moment / sum;
+            const uint32_t latency = c.GetLatency();
+            if (family == RateConverter::kIIR) {
+                EXPECT_GT(delay, static_cast<double>(latency) - 1.0) << "L=" << L;
+                EXPECT_LE(delay, static_cast<double>(latency)) << "L=" << L;
+            } else {
+                EXPECT_NEAR(delay, static_cast<double>(latency), 1e-3) << "L=" << L;
+                EXPECT_EQ(peak, latency) << "L=" << L;
+            }
         }
     }
 }

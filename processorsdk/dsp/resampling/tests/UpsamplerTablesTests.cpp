@@ -41,6 +41,8 @@ TEST(UpsamplerIIRDesigns, ReferenceValuesPerFactor)
 {
     const IIRCase cases[] = {
         {2, 0.0030733873f, 4, {1.973124f, 0.34268466f, 0.034826297f}, {0.35665116f, -0.16560659f, 0.88158149f}, -21.3},
+        // Factor 3 (factor 6 halved at a doubled base rate), same recipe.
+        {3, 0.000333509961f, 5, {1.91309297f, -0.250418603f, 0.0212998092f}, {-0.784004688f, -1.12906468f, 0.903199613f}, -33.5},
         {4, 0.0001141543f, 5, {1.8307447f, -0.5803948f, 0.089085124f}, {-1.2798926f, -1.4854703f, 0.92285824f}, -37.0},
         {6, 3.9815746e-05f, 5, {1.6127468f, -0.9576183f, 0.23271392f}, {-1.6680487f, -1.7507203f, 0.94627851f}, -39.3},
         {8, 2.3654547e-05f, 5, {1.3459474f, -1.172941f, 0.34645474f}, {-1.8108838f, -1.8485841f, 0.95902836f}, -40.1},
@@ -70,9 +72,25 @@ TEST(UpsamplerIIRDesigns, ReferenceValuesPerFactor)
     EXPECT_EQ(&Korvane::dsp::IIRDesignTable::Get(2), &UpsamplerIIRDesigns::Get(2));
 }
 
+// Every factor the upsampler can reach from its factor list {2, 4, 6, 8},
+// directly or halved at a doubled base rate, has a real entry in both
+// tables; only factor 1, which needs no filter, has none.
+TEST(UpsamplerTables, EveryReachableFactorHasAnEntry)
+{
+    for (uint32_t factor : {2u, 3u, 4u, 6u, 8u, 16u, 32u}) {
+        EXPECT_TRUE(UpsamplerIIRDesigns::Has(factor)) << factor;
+        EXPECT_TRUE(UpsamplerFIRKernels::Has(factor)) << factor;
+        EXPECT_NE(&UpsamplerIIRDesigns::Get(factor), &Korvane::dsp::EmptyIIRDesign()) << factor;
+        EXPECT_NE(&UpsamplerFIRKernels::Get(factor), &Korvane::dsp::UnitFIRKernel()) << factor;
+        EXPECT_GT(UpsamplerIIRDesigns::Get(factor).gain, 0.0f) << factor;
+    }
+    EXPECT_FALSE(UpsamplerIIRDesigns::Has(1));
+    EXPECT_FALSE(UpsamplerFIRKernels::Has(1));
+}
+
 TEST(UpsamplerIIRDesigns, FallbackForFactorsWithoutDesign)
 {
-    for (uint32_t factor : {0u, 1u, 3u, 5u, 7u, 12u, 24u, 64u}) {
+    for (uint32_t factor : {0u, 1u, 5u, 7u, 9u, 12u, 24u, 64u}) {
         const IIRDesign& d = UpsamplerIIRDesigns::Get(factor);
         EXPECT_EQ(&d, &Korvane::dsp::EmptyIIRDesign());
         EXPECT_EQ(d.gain, 0.0f);
@@ -95,6 +113,7 @@ TEST(UpsamplerFIRKernels, ReferenceTapsPerFactor)
 {
     const FIRCase cases[] = {
         {2, 97, 0.47366381f, 0.3168146f, 0.00010720708f, 4.013885e-05f, 0.99968917},
+        {3, 145, 0.315769017f, 0.266314715f, 7.20672761e-05f, 4.33164605e-05f, 0.99967482},
         {4, 193, 0.23683305f, 0.21550927f, 6.1712912e-05f, 3.594119e-05f, 0.99967285},
         {6, 289, 0.15788887f, 0.15147188f, 5.3676675e-05f, 2.4553101e-05f, 0.99967102},
         {8, 385, 0.11841351f, 0.11569182f, 5.0097118e-05f, 1.8122291e-05f, 0.99967117},
@@ -130,7 +149,7 @@ TEST(UpsamplerFIRKernels, ReferenceTapsPerFactor)
 
 TEST(UpsamplerFIRKernels, OneTapKernelForFactorsWithoutKernel)
 {
-    for (uint32_t factor : {0u, 1u, 3u, 5u, 7u, 12u, 24u}) {
+    for (uint32_t factor : {0u, 1u, 5u, 7u, 9u, 12u, 24u}) {
         EXPECT_EQ(UpsamplerFIRKernels::Get(factor), std::vector<float>{1.0f});
         EXPECT_EQ(&UpsamplerFIRKernels::Get(factor), &Korvane::dsp::UnitFIRKernel());
     }

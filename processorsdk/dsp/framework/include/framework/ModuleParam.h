@@ -5,6 +5,7 @@
 // first time it is read.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,10 +86,16 @@ private:
     void CopyValueFields(const ModuleParam& other) noexcept;
 };
 
-// True when a and b differ; an unordered comparison (NaN on either side)
-// counts as equal, so a NaN never raises a changed flag.
+// True when the new value a differs from the stored value b. A NaN new value
+// never counts as a change (it is stored but raises no flag). A NaN stored
+// value differs from any real new value, so the first real value after a NaN
+// is seen as a change instead of being ignored until a hard reset.
 inline bool ValueDiffers(float a, float b) noexcept
 {
+    if (std::isnan(a))
+        return false;
+    if (std::isnan(b))
+        return true;
     return a < b || a > b;
 }
 

@@ -198,7 +198,10 @@ public:
         }
         manager = std::make_unique<Manager>();
         enabled = true;
-        pending.clear();
+        // Child values that arrived while there was no object to hand them to
+        // (before the first Prepare, or during a rebuild that Prepare cuts
+        // short) are kept: the activation below applies them once the child
+        // has been initialised, and then empties the list.
         moduleRate = sampleRate;
         block = blockSize;
         ramp.assign(std::max<uint32_t>(RoundUpToMultipleOf4(blockSize), 4), 0.0f);

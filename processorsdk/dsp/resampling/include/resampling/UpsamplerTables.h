@@ -10,9 +10,10 @@
 
 namespace Korvane::dsp {
 
-// Chebyshev type II low-pass designs (8 second-order sections) for the factors 2, 4, 6, 8,
-// 16 and 32. Any other factor yields the fallback design: gain 0, one
-// section with b = a1 = a2 = 0, mode 0.
+// Chebyshev type II low-pass designs (8 second-order sections) for the factors 2, 3, 4, 6,
+// 8, 16 and 32. Factor 3 is what an instance at a doubled base rate runs when
+// it halves the factor 6. Any other factor yields the fallback design: gain
+// 0, one section with b = a1 = a2 = 0, mode 0.
 class UpsamplerIIRDesigns
 {
 public:
@@ -21,7 +22,7 @@ public:
 };
 
 // Equiripple linear-phase FIR low-pass kernels of 48 * factor + 1 taps for the factors
-// 2, 4, 6, 8, 16 and 32. Any other factor yields the one-tap kernel {1.0}.
+// 2, 3, 4, 6, 8, 16 and 32. Any other factor yields the one-tap kernel {1.0}.
 class UpsamplerFIRKernels
 {
 public:

@@ -160,12 +160,8 @@ TEST(QuirvelDualVCF, EveryUpsamplingFactorRunsAtItsRateAndKeepsTheCutoff)
         d->Reset(true);
         const auto h = Render(*d, Impulse(65536, 0.01f), nullptr, kVoiceBlock, true);
         EXPECT_TRUE(AllFinite(h));
-        if (c.factor > 1 && !dsp::UpsamplerIIRDesigns::Has(c.factor)) {
-            // The shared design tables hold no resampling filter for this
-            // factor (3 at 96 kHz); the converters then pass nothing.
-            RecordProperty("missing_resampler_design_for_factor", static_cast<int>(c.factor));
-            continue;
-        }
+        if (c.factor > 1)
+            ASSERT_TRUE(dsp::UpsamplerIIRDesigns::Has(c.factor)) << c.factor;
         const double fc = vcf::CutoffHz49(0.6f);
         double peak = 0.0;
         const double at = PeakFrequency(h, fc / 4.0, fc * 4.0, 0.01, &peak, c.rate);

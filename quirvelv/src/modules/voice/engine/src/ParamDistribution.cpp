@@ -2,6 +2,10 @@
 
 #include "params/ParamEnums.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Korvane::quirvel_main {
 
 namespace {
@@ -30,6 +34,13 @@ void Put(M& module, int index, std::uint16_t value) noexcept
     module.SetParamChanged(index, was);
 }
 
+// Whether a coded input changed: equal engine values give equal codes.
+template <class F>
+bool CodeChanged(int v, int prev, F code) noexcept
+{
+    return v != prev && code(v) != code(prev);
+}
+
 struct Block {
     const std::int16_t* cur;
     const std::int16_t* prev;
@@ -38,6 +49,38 @@ struct Block {
     int V(P p) const noexcept { return cur[I(p)]; }
     bool D(P p) const noexcept { return D(I(p)); }
 };
+
+// The 16 step values of a shaper run, each x 2 saturated to int16 (X2).
+inline void DoubleSteps(const std::int16_t* src, std::int16_t* dst) noexcept
+{
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_adds_epi16(v, v));
+    }
+#else
+    for (int k = 0; k < 16; ++k)
+        dst[k] = X2(src[k]);
+#endif
+}
+
+// Whether any of n values differs from the previous block.
+inline bool AnyChanged(const std::int16_t* cur, const std::int16_t* prev, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)) != 0xFFFF)
+            return true;
+    }
+#endif
+    for (; k < n; ++k)
+        if (cur[k] != prev[k])
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -94,25 +137,20 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
             Route(tm, i, RawX4(v0.V(src[i])), v0.D(src[i]));
     }
 
-    // 4. Shaper models.
+    // 4. Shaper models: length, then the step amplitudes, curves, enables
+    // and slopes, each a run of 16 values.
     for (int s = 0; s < 2; ++s) {
         ShaperModel* model = m.shaperModels[s];
         if (model == nullptr)
             continue;
         const int base = kShaperFirstParam + s * kShpStride;
-        bool changed = false;
-        auto put = [&](int value, int k) {
-            model->values[static_cast<std::size_t>(value)] = X2(sh.V(k));
-            changed = changed || sh.D(k);
-        };
-        put(0, base + kShpLength);
-        for (int step = 0; step < 16; ++step) {
-            put(1 + step, base + kShpAmp + step);
-            put(17 + step, base + kShpCurve + step);
-            put(33 + step, base + kShpEnable + step);
-            put(49 + step, base + kShpSlope + step);
-        }
-        if (changed)
+        std::int16_t* values = model->values.data();
+        values[0] = X2(sh.V(base + kShpLength));
+        DoubleSteps(shaper + base + kShpAmp, values + 1);
+        DoubleSteps(shaper + base + kShpCurve, values + 17);
+        DoubleSteps(shaper + base + kShpEnable, values + 33);
+        DoubleSteps(shaper + base + kShpSlope, values + 49);
+        if (AnyChanged(shaper + base, prevShaper + base, kShpStride))
             model->dirty = 1;
     }
 
@@ -121,7 +159,22 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
         Route(*m.vibrato, VibratoParams::kRate, X4(v0.V(P::Vibrato_Rate)), true);
     const bool legatoChanged = monoChanged || v0.D(P::Gen_LegatoMode);
     const std::uint16_t legato = Switch(mono_ && v0.V(P::Gen_LegatoMode) * 4 > 32766);
+    // Every write below depends on one of these changes; without any the
+    // voices are left as they are.
+    bool anyRouted = legatoChanged || sh.D(kShaperFirstParam + kShpLength) ||
+                     sh.D(kShaperFirstParam + kShpStride + kShpLength) || sh.D(kShp1Rate) || sh.D(kShp2Rate);
+    {
+        const P watched[] = {P::Vibrato_Depth,   P::CycEnv_Mode,       P::CycEnv_RiseCurve, P::CycEnv_FallCurve,
+                             P::CycEnv_StageOrder, P::CycEnv_TempoSync, P::LFO1_SyncEn,      P::LFO1_SyncFilter,
+                             P::LFO1_Loop,       P::LFO1_Retrig,       P::LFO2_SyncEn,      P::LFO2_SyncFilter,
+                             P::LFO2_Loop,       P::LFO2_Retrig,       P::Env_AttackCurve,  P::Env_DecayCurve,
+                             P::Env_ReleaseCurve, P::Gen_RetrigMode,   P::Osc_Freerun};
+        for (P p : watched)
+            anyRouted = anyRouted || v0.D(p);
+    }
     for (EngineVoice* voice : m.voices) {
+        if (!anyRouted)
+            break;
         if (voice == nullptr)
             continue;
         if (v0.D(P::Vibrato_Depth)) {
@@ -235,7 +288,7 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
                 const int glide = b.V(P::Osc_Glide);
                 const int prevGlide = b.prev[I(P::Osc_Glide)];
                 Route(pe, PE::kGlideTime0 + v + 6 * j, X4(glide), b.D(P::Osc_Glide));
-                Route(pe, PE::kGlideDivision0 + v + 6 * j, GlideCode(glide), GlideCode(glide) != GlideCode(prevGlide));
+                Route(pe, PE::kGlideDivision0 + v + 6 * j, GlideCode(glide), CodeChanged(glide, prevGlide, GlideCode));
             }
         } else {
             // 8. Other modes: both oscillators from layer 0.
@@ -254,7 +307,7 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
             const int glide = l0.V(P::Osc_Glide);
             const int prevGlide = l0.prev[I(P::Osc_Glide)];
             Route(pe, PE::kGlideTime0 + v, X4(glide), l0.D(P::Osc_Glide));
-            Route(pe, PE::kGlideDivision0 + v, GlideCode(glide), GlideCode(glide) != GlideCode(prevGlide));
+            Route(pe, PE::kGlideDivision0 + v, GlideCode(glide), CodeChanged(glide, prevGlide, GlideCode));
             Route(slot2.pitch, PC::kPitchOffset, Bip(l0.V(P::Pitch2_Mod_On)), l0.D(P::Pitch2_Mod_On));
             Put(*voice, VoiceParams::kAmpLevel, X4(l0.V(P::Vca_Mod)));
         }
@@ -295,11 +348,11 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
                 auto& lfo = voice->LfoOf(n, k);
                 const int w = b.V(waves[n]);
                 const int pw = b.prev[I(waves[n])];
-                Route(lfo, fw_dsp::LfoParams::kWave, WaveCode(w), WaveCode(w) != WaveCode(pw));
+                Route(lfo, fw_dsp::LfoParams::kWave, WaveCode(w), CodeChanged(w, pw, WaveCode));
                 Route(lfo, fw_dsp::PhaseGeneratorParams::kFreeRate, X4(b.V(rates[n])), b.D(rates[n]));
                 const int s = b.V(syncs[n]);
                 const int ps = b.prev[I(syncs[n])];
-                Route(lfo, fw_dsp::PhaseGeneratorParams::kSyncDivision, SyncCodeOf(s), SyncCodeOf(s) != SyncCodeOf(ps));
+                Route(lfo, fw_dsp::PhaseGeneratorParams::kSyncDivision, SyncCodeOf(s), CodeChanged(s, ps, SyncCodeOf));
             }
             Route(voice->SlotOf(k).pitch, PC::kVibratoAmount, X4(b.V(P::Vibrato_Amount_Global)),
                   b.D(P::Vibrato_Amount_Global));

@@ -3,6 +3,10 @@
 #include "params/ParamEnums.h"
 #include "voicematrix/PitchComputer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Korvane::quirvel_main {
 
 namespace {
@@ -30,7 +34,11 @@ constexpr std::int32_t Clamp(std::int32_t x, std::int32_t lo, std::int32_t hi) n
 
 inline std::int16_t Sat(std::int64_t x) noexcept { return ModulationMatrix::Sat16(x); }
 
-inline void AddSat(std::int16_t& dst, std::int32_t x) noexcept { dst = Sat(static_cast<std::int64_t>(dst) + x); }
+// dst + x saturated; x is at most 2^30 in size, so the sum fits 32 bits.
+inline void AddSat(std::int16_t& dst, std::int32_t x) noexcept
+{
+    dst = static_cast<std::int16_t>(Clamp(static_cast<std::int32_t>(dst) + x, -32768, 32767));
+}
 
 // Choice index floor((mul x v + add) / 32768), kept inside 0..n-1 for values
 // that modulation pushed beyond the parameter's range.
@@ -78,7 +86,7 @@ inline float KeyCurve(float p) noexcept
 // in size, so seven products stay below 2^31 and sum in 32 bits; the sum
 // limited to +-2^27 and taken >> 12 is the same as the sum >> 12 saturated.
 template <int C>
-inline void ColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+inline void ColumnOutsScalar(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
 {
     std::int32_t acc[C] = {};
     for (int r = 0; r < ModulationMatrix::kRows; ++r) {
@@ -90,6 +98,62 @@ inline void ColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std
     for (int c = 0; c < C; ++c)
         out[c] = static_cast<std::int16_t>(Clamp(acc[c] >> 12, -32768, 32767));
 }
+
+#if defined(__SSE2__)
+// The same sums four or eight columns at a time: the 16 x 16-bit products
+// are formed exactly from their low and high halves and widened to 32 bits.
+inline __m128i Products(__m128i s, __m128i a, bool high) noexcept
+{
+    const __m128i lo = _mm_mullo_epi16(s, a);
+    const __m128i hi = _mm_mulhi_epi16(s, a);
+    return high ? _mm_unpackhi_epi16(lo, hi) : _mm_unpacklo_epi16(lo, hi);
+}
+
+// Sum >> 12 saturated to int16 (the saturating pack).
+inline __m128i Outputs(__m128i acc0, __m128i acc1) noexcept
+{
+    return _mm_packs_epi32(_mm_srai_epi32(acc0, 12), _mm_srai_epi32(acc1, 12));
+}
+
+// The four fixed columns (amounts at stride 4).
+inline void FixedColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < ModulationMatrix::kRows; ++r) {
+        const __m128i s = _mm_set1_epi16(row[r]);
+        const __m128i a = _mm_srai_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts + 4 * r)), 2);
+        acc = _mm_add_epi32(acc, Products(s, a, false));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), Outputs(acc, acc));
+}
+
+// The nine assignable columns (amounts at stride 9): eight in vectors, the
+// last one in scalar.
+inline void AssignColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+{
+    __m128i acc0 = _mm_setzero_si128();
+    __m128i acc1 = _mm_setzero_si128();
+    std::int32_t last = 0;
+    for (int r = 0; r < ModulationMatrix::kRows; ++r) {
+        const __m128i s = _mm_set1_epi16(row[r]);
+        const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + 9 * r)), 2);
+        acc0 = _mm_add_epi32(acc0, Products(s, a, false));
+        acc1 = _mm_add_epi32(acc1, Products(s, a, true));
+        last += static_cast<std::int32_t>(row[r]) * static_cast<std::int32_t>(amounts[9 * r + 8] >> 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Outputs(acc0, acc1));
+    out[8] = static_cast<std::int16_t>(Clamp(last >> 12, -32768, 32767));
+}
+#else
+inline void FixedColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+{
+    ColumnOutsScalar<4>(row, amounts, out);
+}
+inline void AssignColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
+{
+    ColumnOutsScalar<9>(row, amounts, out);
+}
+#endif
 
 const voice_trig_t kIdleSlot{};
 
@@ -248,9 +312,9 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             b[K(E::Env_Release)] = Sat((Clamp(b[K(E::Env_Release)], 0, 16383) * aux) >> 14);
 
             // 2.5 fixed columns, and the assignable columns applied in step 4.
-            ColumnOuts<4>(row, pb + K(E::Mx_Dot_0), fixedOut_[i][j]);
+            FixedColumnOuts(row, pb + K(E::Mx_Dot_0), fixedOut_[i][j]);
             if (assignUsed)
-                ColumnOuts<9>(row, pb + K(E::Mx_AssignDot_0), assignOut[i][j]);
+                AssignColumnOuts(row, pb + K(E::Mx_AssignDot_0), assignOut[i][j]);
 
             // 2.6 pitch and vibrato inputs of oscillator slot j.
             if (voices_[i] != nullptr) {
@@ -314,12 +378,17 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     // A value added to synth destination k of every voice and layer
     // (`value(i, j)`), or of the last layer only for the filter destinations.
     auto addSynth = [&](int k, auto value) {
-        for (int i = 0; i < kVoices; ++i)
-            for (int j = 0; j < 2; ++j) {
-                if (LastLayerOnly(k) && j != (bytes.lastLayer[i] & 1))
-                    continue;
+        if (LastLayerOnly(k)) {
+            for (int i = 0; i < kVoices; ++i) {
+                const int j = bytes.lastLayer[i] & 1;
                 AddSat(cur(i, j)[k], value(i, j));
             }
+        } else {
+            for (int i = 0; i < kVoices; ++i) {
+                AddSat(cur(i, 0)[k], value(i, 0));
+                AddSat(cur(i, 1)[k], value(i, 1));
+            }
+        }
     };
 
     // 4. Assignable columns.
@@ -355,16 +424,18 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     auto route = [&](int amountPos, int destPos, int valuePos) {
         const std::int32_t A = p00[amountPos];
         const auto code = static_cast<std::uint16_t>(p00[destPos]);
+        // A x V is at most 2^30 in size.
         auto product = [&](int i, int j) {
-            return static_cast<std::int32_t>(Sat((A * static_cast<std::int32_t>(prev(i, j)[valuePos])) >> 14));
+            return Clamp((A * static_cast<std::int32_t>(prev(i, j)[valuePos])) >> 14, -32768, 32767);
         };
         if (code >= kSynthDest && code < kSynthDest + kLayerValues) {
             const int k = code - kSynthDest;
             const int amp = AmpIndex(k);
             if (amp >= 0) {
+                const std::int32_t depth = Clamp(A, 0, 32767);
                 for (int i = 0; i < kVoices; ++i)
                     for (int j = 0; j < 2; ++j) {
-                        depth_[i][j][amp] += Clamp(A, 0, 32767);
+                        depth_[i][j][amp] += depth;
                         routeSum_[i][j][amp] += product(i, j);
                     }
             } else {

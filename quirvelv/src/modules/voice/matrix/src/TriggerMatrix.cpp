@@ -194,16 +194,19 @@ void TM::SourceRetriggers(int v, int l) noexcept
     IVoiceLink* voice = voices_[v];
     if (voice == nullptr)
         return;
+    // A cycle end is only asked for when it would retrigger something.
     for (int i = 0; i < 2; ++i) {
         const int other = 1 - i;
-        if (voice->LfoCycleEnded(l, i) && !lfoGlobal_[i] && lfoMode_[i] != 3) {
-            if (lfoMode_[other] == 5)
+        const bool retrigOther = lfoMode_[other] == 5;
+        const bool retrigCyc = cycSource_ == 3 + i && cycMode_ != 1;
+        if ((retrigOther || retrigCyc) && !lfoGlobal_[i] && lfoMode_[i] != 3 && voice->LfoCycleEnded(l, i)) {
+            if (retrigOther)
                 voice->RetriggerLfo(l, other);
-            if (cycSource_ == 3 + i && cycMode_ != 1)
+            if (retrigCyc)
                 voice->RetriggerCycEnv(l);
         }
     }
-    if (voice->CycEnvCycleEnded(l) && !cycGlobal_ && !cycLegato_) {
+    if ((lfoMode_[0] == 6 || lfoMode_[1] == 6) && !cycGlobal_ && !cycLegato_ && voice->CycEnvCycleEnded(l)) {
         for (int i = 0; i < 2; ++i)
             if (lfoMode_[i] == 6)
                 voice->RetriggerLfo(l, i);
