@@ -59,15 +59,15 @@ QuirvelResampled::QuirvelResampled()
                static_cast<Quirvel::CtrlModel*>(this), this, &QuirvelResampled::VoiceNoteThunk)
 {
     notePath.SetHostNoteOutput(this, &QuirvelResampled::HostNoteThunk);
-    // The effects' parameter model is wired once the effect section offers it.
-    typeMemory.SetModels(&GetChild<1>().Voices(), nullptr);
+    typeMemory.SetModels(&GetChild<1>().Voices(),
+                         static_cast<staff::app::model::IModel<eFXParams, short>*>(&GetChild<2>()));
     typeMemory.Init();
     midiOutList.count = 0;
     for (auto& e : midiOutList.events)
         e = dsp::EngineMidiEvent{};
 
-    seqNoteCable.Connect(&notePath, &Quirvel::QRV_NotePath::NoteInputThunk, 255);
-    Sequencer().Task().noteOut = &seqNoteCable;
+    seqNoteCable.Attach(0, static_cast<staff::facets::IModuleBase<note_trig_t>*>(&notePath));
+    Sequencer().ConnectNoteOutput(&seqNoteCable);
     aftertouchCable.Connect(&notePath, &Quirvel::QRV_NotePath::AftertouchThunk, 255);
     midiOutputSelector = 1;
 
@@ -278,7 +278,7 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
             }
             if (type != 0x80 && type != 0x90)
                 continue;
-            Quirvel::keytrig_data_t key;
+            ::keytrig_data_t key;
             key.gate = (type == 0x90 && e.message[2] > 0) ? 1 : 0;
             key.note = e.message[1] & 0x7F;
             key.velocity = e.message[2] & 0x7F;
@@ -286,10 +286,10 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
                 seq.paramDirty = 0;
                 seq.RefreshParameters();
             }
-            seq.Task().KeyInput(key);
-            if (key.taken != 0)
+            seq.KeyInput(key);
+            if (key.consumed != 0)
                 continue;
-            notePath.KeyInput(::keytrig_data_t{key.gate, key.note, key.velocity, 0, 0, 0});
+            notePath.KeyInput(key);
         }
     }
 
@@ -462,6 +462,8 @@ void QuirvelResampled::DrainClockEvents()
                 unit.changed = 1;
             }
             fx.tempo = e.tempo;
+            // The phaser and flanger LFOs follow the song position.
+            fx.OnTransportPosition(static_cast<std::int32_t>(e.period));
             for (auto& rate : fx.slotRates) {
                 rate.rateScale = static_cast<float>(e.period) * kOneOver24;
                 rate.increment = rate.rateScale * rate.factor0 * rate.factor1;

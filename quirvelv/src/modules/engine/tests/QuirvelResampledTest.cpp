@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ TEST(QuirvelResampled, EveryIdAndNameMatchesTheEngineList)
     EXPECT_EQ(engine->GetPlainValue(2609), 0.0f);
 }
 
-TEST(QuirvelResampled, SilentStandinsGiveSilenceAndNotesReachTheNotePath)
+TEST(QuirvelResampled, NotesReachTheNotePathAndTheMidiOutput)
 {
     Rig rig;
     rig.midiIn.PushShort(0x90, 60, 100);
@@ -85,7 +86,7 @@ TEST(QuirvelResampled, SilentStandinsGiveSilenceAndNotesReachTheNotePath)
     ASSERT_TRUE(rig.Block());
     for (int ch = 0; ch < 2; ++ch)
         for (float s : rig.out[ch])
-            EXPECT_EQ(s, 0.0f) << "channel " << ch;
+            EXPECT_TRUE(std::isfinite(s) && std::fabs(s) <= 1.0f) << "channel " << ch << ": " << s;
     // The note path assigned the note and the engine sent it as MIDI.
     ASSERT_EQ(rig.midiOut.count, 1u);
     EXPECT_EQ(rig.midiOut.events[0].message[0], 0x90);
@@ -106,11 +107,11 @@ TEST(QuirvelResampled, SilentStandinsGiveSilenceAndNotesReachTheNotePath)
 TEST(QuirvelResampled, NotesTakenBySequencerNeverReachTheNotePath)
 {
     Rig rig;
-    rig.engine->Sequencer().Task().takeKeys = true;
+    rig.engine->Sequencer().SetParameterValue(1920, 1.0f);  // "Seq_Mode" 1: the arpeggiator takes the keys
+    ASSERT_TRUE(rig.Block());
     rig.midiIn.PushShort(0x90, 62, 90);
     rig.midiIn.PushShort(0x80, 62, 0);
     ASSERT_TRUE(rig.Block());
-    EXPECT_EQ(rig.engine->Sequencer().Task().keysTaken, 2u);
     EXPECT_EQ(rig.midiOut.count, 0u);
     for (const auto& slot : rig.engine->NotePath().slots)
         EXPECT_EQ(slot.gate, 0);
@@ -229,7 +230,8 @@ TEST(QuirvelResampled, ClockEventsRetimeVoicesAndEffects)
     ring.Push(e);
     ASSERT_TRUE(rig.Block());
     EXPECT_EQ(fx.tempo, 24000u);
-    EXPECT_EQ(voices.clockFlags[1], 1);
+    // The voice engine takes the flag in the same block (see below).
+    EXPECT_EQ(voices.clockFlags[1], 0);
 }
 
 TEST(QuirvelResampled, FirstNoteAfterSilenceRetriggersTheEffectsOnce)
@@ -311,4 +313,100 @@ TEST(QuirvelResampled, OscillatorTypeChangesRecallEachTypesOwnValues)
     selectType(4);
     EXPECT_NEAR(e.GetParameterNormalized(param1), 0.3f, 1e-6f);
     EXPECT_FALSE(e.typeMemory.suspended);
+}
+
+// The per-type memory is wired to the effects' model as well: an effect type
+// change writes that type's remembered knob values back as parameters.
+TEST(QuirvelResampled, EffectTypeChangesRecallEachTypesOwnValues)
+{
+    Rig rig;
+    auto& e = *rig.engine;
+    const std::uint32_t type = QuirvelResampled::kEffectsFirst + static_cast<std::uint32_t>(Processor::eFXParams::FX2_Type);
+    const std::uint32_t param1 =
+        QuirvelResampled::kEffectsFirst + static_cast<std::uint32_t>(Processor::eFXParams::FX2_Param1);
+    auto selectType = [&](int t) {
+        e.SetParameterNormalized(type, static_cast<float>(t) / 12.0f);
+        ASSERT_TRUE(rig.Block());
+    };
+    selectType(3);
+    e.SetParameterNormalized(param1, 0.8f);
+    ASSERT_TRUE(rig.Block());
+    selectType(7);
+    e.SetParameterNormalized(param1, 0.1f);
+    ASSERT_TRUE(rig.Block());
+    selectType(3);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 26214.0f / 32767.0f, 1e-6f);
+    selectType(7);
+    EXPECT_NEAR(e.GetParameterNormalized(param1), 3277.0f / 32767.0f, 1e-6f);
+}
+
+// Transport events carry the song position (24ths of a beat) to the phaser
+// and flanger LFOs; a plain clock tick of kind 5 does not move them.
+TEST(QuirvelResampled, TransportEventsRealignTheEffectLfos)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.Block());
+    auto& pool = rig.engine->Effects().Pool();
+    struct Case {
+        std::uint8_t kind;
+        std::uint32_t position24;
+        float beats;
+    };
+    const Case cases[] = {{1, 96, 4.0f}, {3, 36, 1.5f}, {7, 240, 10.0f}, {5, 480, 10.0f}};
+    for (const Case& c : cases) {
+        Quirvel::ClockEvent ev;
+        ev.kind = c.kind;
+        ev.flags = 1;
+        ev.tempo = 12000;
+        ev.period = c.position24;
+        ASSERT_TRUE(rig.engine->Sequencer().clockRing.Push(ev));
+        ASSERT_TRUE(rig.Block());
+        for (int type : {quirvel_fx::kFxPhaser, quirvel_fx::kFxFlanger})
+            for (int k = 0; k < Processor::QuirvelFX::kSlots; ++k) {
+                const quirvel_fx::EffectLfo* lfo = pool.LfoOf(type, k);
+                ASSERT_NE(lfo, nullptr) << type << " " << k;
+                // One 16-sample block of the effects has run since.
+                EXPECT_NEAR(lfo->beatPosition, c.beats, 0.01f) << "kind " << int(c.kind);
+            }
+    }
+}
+
+// The limiter's look-ahead is the effects' latency.
+TEST(QuirvelResampled, EffectsReportTheLimiterLookAhead)
+{
+    auto engine = std::make_unique<QuirvelResampled>();
+    EXPECT_EQ(engine->Effects().GetLatency(), 144u);
+    // Containers report no latency of their children.
+    EXPECT_EQ(engine->GetLatency(), 0u);
+}
+
+// A synth event (kind 13) with the apply bit reaches the voice engine's
+// trigger matrix in the same block: an LFO set to restart on it starts over.
+TEST(QuirvelResampled, SynthEventsWithTheApplyBitRestartLfos)
+{
+    struct Case {
+        std::uint8_t flags;
+        bool restarts;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        Rig rig;
+        auto& e = *rig.engine;
+        const std::uint32_t retrig = 1985 + static_cast<std::uint32_t>(Processor::eSynthParams::LFO1_Retrig);
+        e.SetParameterNormalized(retrig, 1.0f);  // mode 7: restart on a synth event
+        rig.midiIn.PushShort(0x90, 60, 100);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(rig.Block());
+        auto& display = e.Voices().Voices().Voice(static_cast<int>(e.Voices().displayedVoice % 6));
+        const float before = display.lfoPhase[0][0];
+        ASSERT_GT(before, 0.001f);
+        Quirvel::ClockEvent ev;
+        ev.kind = 13;
+        ev.flags = c.flags;
+        ASSERT_TRUE(e.Sequencer().clockRing.Push(ev));
+        ASSERT_TRUE(rig.Block());
+        if (c.restarts)
+            EXPECT_LT(display.lfoPhase[0][0], before * 0.1f);
+        else
+            EXPECT_GT(display.lfoPhase[0][0], before);
+    }
 }

@@ -12,14 +12,15 @@
 #include "adapter/ProcessContext.h"
 #include "engine/QRVEngine.h"
 #include "framework/ModuleContainer.h"
+#include "fx/section/QuirvelFX.h"
 #include "models/IModel.h"
 #include "notepath/QRV_NotePathFrame.h"
 #include "oscslot/TypeParamMemory.h"
 #include "params/ParamEnums.h"
 #include "params/ParameterTables.h"
+#include "seqcore/QRVSequencer.h"
+#include "staff/Facets.h"
 #include "standins/Cable.h"
-#include "standins/QRVSequencer.h"
-#include "standins/QuirvelFX.h"
 
 namespace Korvane::Processor {
 
@@ -93,7 +94,7 @@ public:
     Quirvel::QRV_NotePath notePath;
     Quirvel::TypeParamMemory typeMemory;
     dsp::EngineMidiQueue midiOutList;            // the engine's own note events of the block
-    Quirvel::Cable<Quirvel::note_trig_t, 1> seqNoteCable;
+    staff::facets::Cable<note_trig_t, 1> seqNoteCable;
     Quirvel::Cable<Quirvel::aft_data_t, 1> aftertouchCable;
     std::uint8_t midiOutputSelector = 1;         // 1: own notes, 0: MIDI input passed through
 

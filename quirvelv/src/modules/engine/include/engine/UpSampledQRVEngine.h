@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "adapter/ProcessContext.h"
+#include "filter/QuirvelDualVCF.h"
 #include "framework/ModuleCloner.h"
 #include "framework/ModuleContainer.h"
 #include "framework/Smoothers.h"
@@ -24,8 +25,7 @@
 #include "params/VoiceParamTable.h"
 #include "QV_SampleManager/QV_SampleManager.h"
 #include "QV_SampleManager/QV_WavetableManager.h"
-#include "standins/AudioEngine.h"
-#include "standins/QuirvelDualVCF.h"
+#include "voiceengine/AudioEngine.h"
 #include "voicesupport/ChangedBitSet.h"
 #include "voicesupport/ModuleAllocator.h"
 #include "voicesupport/SampleMemory.h"

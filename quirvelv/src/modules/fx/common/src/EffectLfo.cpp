@@ -51,7 +51,7 @@ bool Passed(float from, float to, float point) noexcept
 
 }  // namespace
 
-Lfo<3000, 10, 1>::Lfo(const fw_dsp::MappedParam* parameterRows) noexcept : BaseModule(parameterRows)
+Lfo<3000, 10, 1>::Lfo(const fw_dsp::MappedParam* parameterRows) noexcept : FxBaseModule(parameterRows)
 {
     randomSmoother.Reset(1e-12f, 0.0f);
 }

@@ -62,7 +62,7 @@ constexpr int kSharedInitOrder[] = {kFxMultibandComp, kFxDelay, kFxReverb, kFxVo
 // ---------------------------------------------------------------------------
 // Master
 
-Master<16, 48000>::Master() : BaseModule(kMasterRows)
+Master<16, 48000>::Master() : FxBaseModule(kMasterRows)
 {
 }
 
@@ -156,7 +156,7 @@ void Master<16, 48000>::Process(float* const* inputs, float* const*)
 // ---------------------------------------------------------------------------
 // Slot
 
-FXSlot<16, 48000>::FXSlot() : BaseModule(kSlotRows)
+FXSlot<16, 48000>::FXSlot() : FxBaseModule(kSlotRows)
 {
     current = &ownPlaceholder;
     std::fill(std::begin(sendGain), std::end(sendGain), sendLevel.current);
@@ -261,7 +261,7 @@ void FXSlot<16, 48000>::Run(float* const* input, float* const* bus, float* aux, 
 // ---------------------------------------------------------------------------
 // Bus
 
-FXBus<16, 48000>::FXBus() : BaseModule(kBusRows)
+FXBus<16, 48000>::FXBus() : FxBaseModule(kBusRows)
 {
 }
 

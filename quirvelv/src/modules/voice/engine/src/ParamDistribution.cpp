@@ -20,18 +20,14 @@ constexpr int I(P p) noexcept { return static_cast<int>(p); }
 template <class M>
 void Route(M& module, int index, std::uint16_t value, bool changed) noexcept
 {
-    const bool was = module.IsParamChanged(index);
-    module.SetParam(index, value);
-    module.SetParamChanged(index, was || changed);
+    module.WriteParam(index, value, changed);
 }
 
 // Writes a module input without touching its flag.
 template <class M>
 void Put(M& module, int index, std::uint16_t value) noexcept
 {
-    const bool was = module.IsParamChanged(index);
-    module.SetParam(index, value);
-    module.SetParamChanged(index, was);
+    module.WriteParam(index, value, false);
 }
 
 // Whether a coded input changed: equal engine values give equal codes.

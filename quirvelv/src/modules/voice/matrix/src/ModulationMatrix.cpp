@@ -100,13 +100,14 @@ inline void ColumnOutsScalar(const std::int16_t* row, const std::int16_t* amount
 }
 
 #if defined(__SSE2__)
-// The same sums four or eight columns at a time: the 16 x 16-bit products
-// are formed exactly from their low and high halves and widened to 32 bits.
-inline __m128i Products(__m128i s, __m128i a, bool high) noexcept
+// The same sums four or eight columns at a time, two rows per step: the
+// amounts of rows r and r + 1 are interleaved and multiplied by the pair of
+// row values, each 32-bit lane getting both products summed. No product
+// reaches 2^30, so the pair sum is exact.
+inline __m128i RowPair(std::int16_t r0, std::int16_t r1) noexcept
 {
-    const __m128i lo = _mm_mullo_epi16(s, a);
-    const __m128i hi = _mm_mulhi_epi16(s, a);
-    return high ? _mm_unpackhi_epi16(lo, hi) : _mm_unpacklo_epi16(lo, hi);
+    return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(r0)) |
+                                           (static_cast<std::uint32_t>(static_cast<std::uint16_t>(r1)) << 16)));
 }
 
 // Sum >> 12 saturated to int16 (the saturating pack).
@@ -119,11 +120,14 @@ inline __m128i Outputs(__m128i acc0, __m128i acc1) noexcept
 inline void FixedColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
 {
     __m128i acc = _mm_setzero_si128();
-    for (int r = 0; r < ModulationMatrix::kRows; ++r) {
-        const __m128i s = _mm_set1_epi16(row[r]);
-        const __m128i a = _mm_srai_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts + 4 * r)), 2);
-        acc = _mm_add_epi32(acc, Products(s, a, false));
+    for (int r = 0; r < 6; r += 2) {
+        // Rows r and r + 1: eight amounts in a row.
+        const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + 4 * r)), 2);
+        const __m128i pairs = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs, RowPair(row[r], row[r + 1])));
     }
+    const __m128i a6 = _mm_srai_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts + 24)), 2);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a6, _mm_setzero_si128()), RowPair(row[6], 0)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), Outputs(acc, acc));
 }
 
@@ -133,14 +137,26 @@ inline void AssignColumnOuts(const std::int16_t* row, const std::int16_t* amount
 {
     __m128i acc0 = _mm_setzero_si128();
     __m128i acc1 = _mm_setzero_si128();
-    std::int32_t last = 0;
-    for (int r = 0; r < ModulationMatrix::kRows; ++r) {
-        const __m128i s = _mm_set1_epi16(row[r]);
-        const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + 9 * r)), 2);
-        acc0 = _mm_add_epi32(acc0, Products(s, a, false));
-        acc1 = _mm_add_epi32(acc1, Products(s, a, true));
-        last += static_cast<std::int32_t>(row[r]) * static_cast<std::int32_t>(amounts[9 * r + 8] >> 2);
+    auto load = [&](int r) {
+        return _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(amounts + 9 * r)), 2);
+    };
+    for (int r = 0; r < 6; r += 2) {
+        const __m128i a0 = load(r);
+        const __m128i a1 = load(r + 1);
+        const __m128i s = RowPair(row[r], row[r + 1]);
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), s));
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), s));
     }
+    {
+        const __m128i a6 = load(6);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i s = RowPair(row[6], 0);
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a6, zero), s));
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a6, zero), s));
+    }
+    std::int32_t last = 0;
+    for (int r = 0; r < ModulationMatrix::kRows; ++r)
+        last += static_cast<std::int32_t>(row[r]) * static_cast<std::int32_t>(amounts[9 * r + 8] >> 2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Outputs(acc0, acc1));
     out[8] = static_cast<std::int16_t>(Clamp(last >> 12, -32768, 32767));
 }
@@ -152,6 +168,147 @@ inline void FixedColumnOuts(const std::int16_t* row, const std::int16_t* amounts
 inline void AssignColumnOuts(const std::int16_t* row, const std::int16_t* amounts, std::int16_t* out) noexcept
 {
     ColumnOutsScalar<9>(row, amounts, out);
+}
+#endif
+
+// One synth value of each of the twelve voice layers (layer L = 2 x voice +
+// layer, 224 values apart in a block), for applying additions to all layers
+// at once. Lanes 12 to 15 are unused.
+#if defined(__SSE2__)
+struct LayerLanes
+{
+    __m128i lo, hi;
+};
+
+inline LayerLanes GatherLayers(const std::int16_t* base, int k, int stride) noexcept
+{
+    auto at = [&](int L) { return base[L * stride + k]; };
+    return {_mm_setr_epi16(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)),
+            _mm_setr_epi16(at(8), at(9), at(10), at(11), 0, 0, 0, 0)};
+}
+
+inline void ScatterLayers(const LayerLanes& x, std::int16_t* base, int k, int stride) noexcept
+{
+    auto put = [&](int L, int v) { base[L * stride + k] = static_cast<std::int16_t>(v); };
+    put(0, _mm_extract_epi16(x.lo, 0));
+    put(1, _mm_extract_epi16(x.lo, 1));
+    put(2, _mm_extract_epi16(x.lo, 2));
+    put(3, _mm_extract_epi16(x.lo, 3));
+    put(4, _mm_extract_epi16(x.lo, 4));
+    put(5, _mm_extract_epi16(x.lo, 5));
+    put(6, _mm_extract_epi16(x.lo, 6));
+    put(7, _mm_extract_epi16(x.lo, 7));
+    put(8, _mm_extract_epi16(x.hi, 0));
+    put(9, _mm_extract_epi16(x.hi, 1));
+    put(10, _mm_extract_epi16(x.hi, 2));
+    put(11, _mm_extract_epi16(x.hi, 3));
+}
+
+// The twelve lanes into out[0..11].
+inline void StoreLayers(const LayerLanes& x, std::int16_t* out) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x.lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), x.hi);
+}
+
+inline LayerLanes BroadcastLanes(std::int16_t v) noexcept
+{
+    const __m128i x = _mm_set1_epi16(v);
+    return {x, x};
+}
+
+// a + b saturated to int16 in every lane.
+inline LayerLanes AddSatLanes(const LayerLanes& a, const LayerLanes& b) noexcept
+{
+    return {_mm_adds_epi16(a.lo, b.lo), _mm_adds_epi16(a.hi, b.hi)};
+}
+
+inline LayerLanes AndLanes(const LayerLanes& a, const LayerLanes& mask) noexcept
+{
+    return {_mm_and_si128(a.lo, mask.lo), _mm_and_si128(a.hi, mask.hi)};
+}
+
+inline LayerLanes HalfLanes(const LayerLanes& a) noexcept
+{
+    return {_mm_srai_epi16(a.lo, 1), _mm_srai_epi16(a.hi, 1)};
+}
+
+// (A x V) >> 14 saturated to int16 in every lane.
+inline LayerLanes ProductLanes(std::int16_t A, const LayerLanes& V) noexcept
+{
+    const __m128i a = _mm_set1_epi16(A);
+    auto half = [&](__m128i v) {
+        const __m128i lo = _mm_mullo_epi16(a, v);
+        const __m128i hi = _mm_mulhi_epi16(a, v);
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 14),
+                               _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 14));
+    };
+    return {half(V.lo), half(V.hi)};
+}
+#else
+struct LayerLanes
+{
+    std::int16_t v[12];
+};
+
+inline LayerLanes GatherLayers(const std::int16_t* base, int k, int stride) noexcept
+{
+    LayerLanes x;
+    for (int L = 0; L < 12; ++L)
+        x.v[L] = base[L * stride + k];
+    return x;
+}
+
+inline void ScatterLayers(const LayerLanes& x, std::int16_t* base, int k, int stride) noexcept
+{
+    for (int L = 0; L < 12; ++L)
+        base[L * stride + k] = x.v[L];
+}
+
+inline void StoreLayers(const LayerLanes& x, std::int16_t* out) noexcept
+{
+    for (int L = 0; L < 12; ++L)
+        out[L] = x.v[L];
+}
+
+inline LayerLanes BroadcastLanes(std::int16_t v) noexcept
+{
+    LayerLanes x;
+    for (std::int16_t& e : x.v)
+        e = v;
+    return x;
+}
+
+inline LayerLanes AddSatLanes(const LayerLanes& a, const LayerLanes& b) noexcept
+{
+    LayerLanes x;
+    for (int L = 0; L < 12; ++L)
+        x.v[L] = static_cast<std::int16_t>(Clamp(a.v[L] + b.v[L], -32768, 32767));
+    return x;
+}
+
+inline LayerLanes AndLanes(const LayerLanes& a, const LayerLanes& mask) noexcept
+{
+    LayerLanes x;
+    for (int L = 0; L < 12; ++L)
+        x.v[L] = static_cast<std::int16_t>(a.v[L] & mask.v[L]);
+    return x;
+}
+
+inline LayerLanes HalfLanes(const LayerLanes& a) noexcept
+{
+    LayerLanes x;
+    for (int L = 0; L < 12; ++L)
+        x.v[L] = static_cast<std::int16_t>(a.v[L] >> 1);
+    return x;
+}
+
+inline LayerLanes ProductLanes(std::int16_t A, const LayerLanes& V) noexcept
+{
+    LayerLanes x;
+    for (int L = 0; L < 12; ++L)
+        x.v[L] = static_cast<std::int16_t>(Clamp((A * static_cast<std::int32_t>(V.v[L])) >> 14, -32768, 32767));
+    return x;
 }
 #endif
 
@@ -323,11 +480,15 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
                     q = 0;
                 const auto pitch = static_cast<std::uint16_t>(2 * q);
                 const auto vib = static_cast<std::uint16_t>(vibrato);
-                PitchComputer& pc = voices_[i]->OscPitchComputer(j);
-                if (!sentValid_ || pitch != sentPitch_[i][j])
-                    pc.SetParam(PitchComputerParams::kPitchMod, pitch);
-                if (!sentValid_ || vib != sentVibrato_[i][j])
-                    pc.SetParam(PitchComputerParams::kVibratoSignal, vib);
+                const bool sendPitch = !sentValid_ || pitch != sentPitch_[i][j];
+                const bool sendVibrato = !sentValid_ || vib != sentVibrato_[i][j];
+                if (sendPitch || sendVibrato) {
+                    PitchComputer& pc = voices_[i]->OscPitchComputer(j);
+                    if (sendPitch)
+                        pc.SetParam(PitchComputerParams::kPitchMod, pitch);
+                    if (sendVibrato)
+                        pc.SetParam(PitchComputerParams::kVibratoSignal, vib);
+                }
                 sentPitch_[i][j] = pitch;
                 sentVibrato_[i][j] = vib;
             }
@@ -369,104 +530,150 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     }
     sentValid_ = true;
 
-    // 3. Amplitude accumulators start from zero.
-    for (int i = 0; i < kVoices; ++i)
-        for (int j = 0; j < 2; ++j)
-            for (int d = 0; d < 4; ++d)
-                depth_[i][j][d] = columnSum_[i][j][d] = routeSum_[i][j][d] = 0;
-
-    // A value added to synth destination k of every voice and layer
-    // (`value(i, j)`), or of the last layer only for the filter destinations.
-    auto addSynth = [&](int k, auto value) {
-        if (LastLayerOnly(k)) {
-            for (int i = 0; i < kVoices; ++i) {
-                const int j = bytes.lastLayer[i] & 1;
-                AddSat(cur(i, j)[k], value(i, j));
-            }
-        } else {
-            for (int i = 0; i < kVoices; ++i) {
-                AddSat(cur(i, 0)[k], value(i, 0));
-                AddSat(cur(i, 1)[k], value(i, 1));
-            }
+    // Destinations of the assignable columns (4), the macro and controller
+    // routes (5, 6: amount A x value V >> 14) and the offset routes (7),
+    // decoded once for all layers. Synth and global destinations each
+    // receive their additions in the order columns, macros, controller
+    // routes, offsets.
+    struct SynthOp
+    {
+        int k = -1;         // synth destination, -1 for none
+        int amp = -1;       // amplitude accumulator, -1 for an ordinary destination
+        bool lastOnly = false;
+        std::int32_t amount = 0;
+        int valuePos = 0;
+    };
+    auto decode = [](std::uint16_t code, SynthOp& op) {
+        if (code >= kSynthDest && code < kSynthDest + kLayerValues) {
+            op.k = code - kSynthDest;
+            op.amp = AmpIndex(op.k);
+            op.lastOnly = LastLayerOnly(op.k);
         }
     };
-
-    // 4. Assignable columns.
+    constexpr int kRoutes = 13;
+    SynthOp colOps[9];
+    SynthOp routeOps[kRoutes];
+    SynthOp offsetOps[4];
+    bool anyColumn = false;
     for (int c = 0; c < 9; ++c) {
-        const auto code = static_cast<std::uint16_t>(p00[K(E::Mx_ColId_0) + c]);
-        const int first = K(E::Mx_AssignDot_0) + c;
-        if (code >= kSynthDest && code < kSynthDest + kLayerValues) {
-            const int k = code - kSynthDest;
-            const int amp = AmpIndex(k);
-            if (amp >= 0) {
-                // Depth: the bipolar rows (LFOs, keyboard) count with their
-                // size, the others with their positive part.
-                auto pos = [](std::int32_t a) { return a > 0 ? a : 0; };
-                auto mag = [](std::int32_t a) { return a < 0 ? -a : a; };
-                for (int i = 0; i < kVoices; ++i)
-                    for (int j = 0; j < 2; ++j) {
-                        const std::int16_t* a = prev(i, j) + first;
-                        const std::int32_t depth = pos(a[0]) + pos(a[9]) + mag(a[18]) + mag(a[27]) + pos(a[36]) +
-                                                   pos(a[45]) + mag(a[54]);
-                        columnSum_[i][j][amp] += assignOut[i][j][c] >> 1;
-                        depth_[i][j][amp] += depth;
-                    }
-            } else {
-                addSynth(k, [&](int i, int j) { return static_cast<std::int32_t>(assignOut[i][j][c] >> 1); });
-            }
-        } else if (code >= kGlobalDest && code < kGlobalDest + 31) {
-            const int k = code - kGlobalDest;
-            AddSat(shaper[k], assignOut[latestV][latestJ][c] >> 1);
-        }
+        decode(static_cast<std::uint16_t>(p00[K(E::Mx_ColId_0) + c]), colOps[c]);
+        anyColumn = anyColumn || colOps[c].k >= 0;
     }
-
-    // 5, 6. Macros and controller routes: amount A x value V >> 14.
-    auto route = [&](int amountPos, int destPos, int valuePos) {
-        const std::int32_t A = p00[amountPos];
-        const auto code = static_cast<std::uint16_t>(p00[destPos]);
-        // A x V is at most 2^30 in size.
-        auto product = [&](int i, int j) {
-            return Clamp((A * static_cast<std::int32_t>(prev(i, j)[valuePos])) >> 14, -32768, 32767);
-        };
-        if (code >= kSynthDest && code < kSynthDest + kLayerValues) {
-            const int k = code - kSynthDest;
-            const int amp = AmpIndex(k);
-            if (amp >= 0) {
-                const std::int32_t depth = Clamp(A, 0, 32767);
-                for (int i = 0; i < kVoices; ++i)
-                    for (int j = 0; j < 2; ++j) {
-                        depth_[i][j][amp] += depth;
-                        routeSum_[i][j][amp] += product(i, j);
-                    }
-            } else {
-                addSynth(k, product);
-            }
-        } else if (code >= kGlobalDest && code < kGlobalDest + 31) {
-            AddSat(shaper[code - kGlobalDest], product(latestV, latestJ));
-        }
-    };
-    for (int m = 0; m < 2; ++m)
-        for (int n = 0; n < 4; ++n)
-            route(K(E::Macro1_Amount_0) + 4 * m + n, K(E::Macro1_Dest_0) + 4 * m + n, K(E::Macro1_Value) + m);
-    for (int n = 0; n < 5; ++n)
-        route(K(E::MxCtrl_Amount_0) + n, K(E::MxCtrl_Dest_0) + n, K(E::MxCtrl_Value_0) + n);
-
-    // 7. Offset routes from the previous shaper block.
+    for (int n = 0; n < kRoutes; ++n) {
+        const int amountPos = n < 8 ? K(E::Macro1_Amount_0) + n : K(E::MxCtrl_Amount_0) + n - 8;
+        const int destPos = n < 8 ? K(E::Macro1_Dest_0) + n : K(E::MxCtrl_Dest_0) + n - 8;
+        routeOps[n].amount = p00[amountPos];
+        routeOps[n].valuePos = n < 8 ? K(E::Macro1_Value) + n / 4 : K(E::MxCtrl_Value_0) + n - 8;
+        decode(static_cast<std::uint16_t>(p00[destPos]), routeOps[n]);
+    }
     for (int n = 0; n < 4; ++n) {
-        const auto code = static_cast<std::uint16_t>(prevShaper[166 + n]);
-        const std::int32_t amount = prevShaper[170 + n];
-        if (code >= kSynthDest && code < kSynthDest + kLayerValues)
-            addSynth(code - kSynthDest, [&](int, int) { return amount; });
-        else if (code >= kGlobalDest && code < kGlobalDest + 31)
-            AddSat(shaper[code - kGlobalDest], amount);
-        else if (code == kOffsetController)
-            AddSat(shaper[33], amount);
-        else if (code == kOffsetBend)
-            AddSat(shaper[32], amount);
+        offsetOps[n].amount = prevShaper[170 + n];
+        decode(static_cast<std::uint16_t>(prevShaper[166 + n]), offsetOps[n]);
+    }
+    // A x V is at most 2^30 in size.
+    auto product = [](std::int32_t A, std::int16_t V) {
+        return Clamp((A * static_cast<std::int32_t>(V)) >> 14, -32768, 32767);
+    };
+    // Depth of an amplitude column: the bipolar rows (LFOs, keyboard) count
+    // with their size, the others with their positive part.
+    auto columnDepth = [](const std::int16_t* a) {
+        auto pos = [](std::int32_t x) { return x > 0 ? x : 0; };
+        auto mag = [](std::int32_t x) { return x < 0 ? -x : x; };
+        return pos(a[0]) + pos(a[9]) + mag(a[18]) + mag(a[27]) + pos(a[36]) + pos(a[45]) + mag(a[54]);
+    };
+
+    // 3. Amplitude accumulators start from zero, per amplitude destination
+    // (Vca_Mod, CycEnv, LFO1, LFO2) and layer L = 2 x voice + layer: the
+    // depth, and the column outputs plus route products (only their sum is
+    // used; no sum comes near the 32-bit limits).
+    std::int32_t depth[4][12] = {};
+    std::int32_t modSum[4][12] = {};
+
+    // 4, 5, 6. Amplitude destinations of the columns and routes accumulate.
+    for (int c = 0; c < 9 && anyColumn; ++c) {
+        const SynthOp& op = colOps[c];
+        if (op.k < 0 || op.amp < 0)
+            continue;
+        for (int L = 0; L < 12; ++L) {
+            depth[op.amp][L] += columnDepth(prevSynth + L * kLayerValues + K(E::Mx_AssignDot_0) + c);
+            modSum[op.amp][L] += assignOut[L >> 1][L & 1][c] >> 1;
+        }
+    }
+    for (const SynthOp& op : routeOps) {
+        if (op.k < 0 || op.amp < 0)
+            continue;
+        const std::int32_t d = Clamp(op.amount, 0, 32767);
+        const LayerLanes values = GatherLayers(prevSynth, op.valuePos, kLayerValues);
+        std::int16_t p[12];
+        StoreLayers(ProductLanes(static_cast<std::int16_t>(op.amount), values), p);
+        for (int L = 0; L < 12; ++L) {
+            depth[op.amp][L] += d;
+            modSum[op.amp][L] += p[L];
+        }
     }
 
-    // 8. AHR para envelope pair.
+    // 4 to 7. Other synth destinations: each destination of the columns,
+    // routes and offsets (offsets also onto amplitude destinations) takes its
+    // additions in their order, all twelve layers at once. The filter
+    // destinations only change in each voice's last layer.
+    {
+        struct Addition
+        {
+            const SynthOp* op;
+            int kind;   // 0 column, 1 route, 2 offset
+            int index;  // column or route number
+        };
+        Addition additions[9 + kRoutes + 4];
+        int count = 0;
+        for (int c = 0; c < 9; ++c)
+            if (colOps[c].k >= 0 && colOps[c].amp < 0)
+                additions[count++] = {&colOps[c], 0, c};
+        for (int n = 0; n < kRoutes; ++n)
+            if (routeOps[n].k >= 0 && routeOps[n].amp < 0)
+                additions[count++] = {&routeOps[n], 1, n};
+        for (int n = 0; n < 4; ++n)
+            if (offsetOps[n].k >= 0)
+                additions[count++] = {&offsetOps[n], 2, n};
+
+        LayerLanes lastMask = BroadcastLanes(0);
+        bool maskReady = false;
+        bool done[9 + kRoutes + 4] = {};
+        for (int a = 0; a < count; ++a) {
+            if (done[a])
+                continue;
+            const int k = additions[a].op->k;
+            const bool lastOnly = additions[a].op->lastOnly;
+            if (lastOnly && !maskReady) {
+                std::int16_t m[12];
+                for (int L = 0; L < 12; ++L)
+                    m[L] = (L & 1) == (bytes.lastLayer[L >> 1] & 1) ? std::int16_t{-1} : std::int16_t{0};
+                lastMask = GatherLayers(m, 0, 1);
+                maskReady = true;
+            }
+            LayerLanes value = GatherLayers(synth, k, kLayerValues);
+            for (int next = a; next < count; ++next) {
+                const Addition& add = additions[next];
+                if (add.op->k != k)
+                    continue;
+                done[next] = true;
+                LayerLanes x;
+                if (add.kind == 0)
+                    x = HalfLanes(GatherLayers(&assignOut[0][0][0], add.index, 9));
+                else if (add.kind == 1)
+                    x = ProductLanes(static_cast<std::int16_t>(add.op->amount),
+                                     GatherLayers(prevSynth, add.op->valuePos, kLayerValues));
+                else
+                    x = BroadcastLanes(static_cast<std::int16_t>(add.op->amount));
+                if (lastOnly)
+                    x = AndLanes(x, lastMask);
+                value = AddSatLanes(value, x);
+            }
+            ScatterLayers(value, synth, k, kLayerValues);
+        }
+    }
+
     for (int i = 0; i < kVoices; ++i) {
+        // 8. AHR para envelope pair.
         prevAhrAttack_[i] = ahrAttack_[i];
         prevAhrRelease_[i] = ahrRelease_[i];
         const std::int16_t a0 = cur(i, 0)[K(E::Env_Attack)];
@@ -475,20 +682,44 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         const std::int16_t r1 = cur(i, 1)[K(E::Env_Release)];
         ahrAttack_[i] = a0 < a1 ? a0 : a1;
         ahrRelease_[i] = r0 > r1 ? r0 : r1;
-    }
 
-    // 9. Amplitude destinations become levels; 10. the amplifier.
-    for (int i = 0; i < kVoices; ++i)
+        // 9. Amplitude destinations become levels; 10. the amplifier.
         for (int j = 0; j < 2; ++j) {
             std::int16_t* b = cur(i, j);
+            const int L = 2 * i + j;
             for (int d = 0; d < 4; ++d) {
-                const std::int32_t v = columnSum_[i][j][d] + (b[kAmpDest[d]] - Clamp(depth_[i][j][d], 0, 16383)) +
-                                       routeSum_[i][j][d];
+                const std::int32_t v = (b[kAmpDest[d]] - Clamp(depth[d][L], 0, 16383)) + modSum[d][L];
                 b[kAmpDest[d]] = static_cast<std::int16_t>(Clamp(v, 0, 16383));
             }
             const std::int32_t env = Sat((static_cast<std::int64_t>(rows_[i][j][1]) * gain_[i][j]) >> 15);
             b[K(E::Vca_Mod)] = static_cast<std::int16_t>(Clamp((env * b[K(E::Vca_Mod)]) >> 14, 0, 16383));
         }
+    }
+
+    // Global destinations of the columns and routes take the latest note's
+    // values; offsets also reach the controller and the bend.
+    for (int c = 0; c < 9; ++c) {
+        const auto code = static_cast<std::uint16_t>(p00[K(E::Mx_ColId_0) + c]);
+        if (code >= kGlobalDest && code < kGlobalDest + 31)
+            AddSat(shaper[code - kGlobalDest], assignOut[latestV][latestJ][c] >> 1);
+    }
+    for (int n = 0; n < kRoutes; ++n) {
+        const int destPos = n < 8 ? K(E::Macro1_Dest_0) + n : K(E::MxCtrl_Dest_0) + n - 8;
+        const auto code = static_cast<std::uint16_t>(p00[destPos]);
+        if (code >= kGlobalDest && code < kGlobalDest + 31)
+            AddSat(shaper[code - kGlobalDest],
+                   product(routeOps[n].amount, prev(latestV, latestJ)[routeOps[n].valuePos]));
+    }
+    for (int n = 0; n < 4; ++n) {
+        const auto code = static_cast<std::uint16_t>(prevShaper[166 + n]);
+        const std::int32_t amount = prevShaper[170 + n];
+        if (code >= kGlobalDest && code < kGlobalDest + 31)
+            AddSat(shaper[code - kGlobalDest], amount);
+        else if (code == kOffsetController)
+            AddSat(shaper[33], amount);
+        else if (code == kOffsetBend)
+            AddSat(shaper[32], amount);
+    }
 
     // 11. Shared sources take the settings of the latest note.
     std::int16_t* b00 = cur(0, 0);

@@ -41,9 +41,9 @@ template <int Block, int Rate, int N>
 class CompressorUpDown;
 
 template <>
-class CompressorUpDown<16, 48000, 15> : public BaseModule<4, 2, 16, 15, float>, public CompressorUpDownParams {
+class CompressorUpDown<16, 48000, 15> : public FxBaseModule<4, 2, 16, 15, float>, public CompressorUpDownParams {
 public:
-    explicit CompressorUpDown(const MappedParam* parameterRows = nullptr) noexcept : BaseModule(parameterRows) {}
+    explicit CompressorUpDown(const MappedParam* parameterRows = nullptr) noexcept : FxBaseModule(parameterRows) {}
 
     void Init() override {}
     void Reset() override;

@@ -18,11 +18,11 @@ template <int Block, int Rate, int N, int Variant>
 class TriModeFilter;
 
 template <>
-class TriModeFilter<16, 48000, 4, 1> : public BaseModule<2, 2, 16, 4, float>, public TriModeFilterParams {
+class TriModeFilter<16, 48000, 4, 1> : public FxBaseModule<2, 2, 16, 4, float>, public TriModeFilterParams {
 public:
     static constexpr int kMaxStages = 3;
 
-    explicit TriModeFilter(const MappedParam* parameterRows) noexcept : BaseModule(parameterRows) {}
+    explicit TriModeFilter(const MappedParam* parameterRows) noexcept : FxBaseModule(parameterRows) {}
 
     void Init() override {}
     // Clears every integrator state.

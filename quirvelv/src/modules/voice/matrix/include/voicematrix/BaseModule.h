@@ -45,6 +45,14 @@ public:
         changed_[index] = 1;
     }
     void SetParamChanged(int index, bool changed) noexcept { changed_[index] = changed ? 1 : 0; }
+    // Input write that raises its flag only when `raise`; a flag raised
+    // earlier stays raised, a clear one stays clear.
+    void WriteParam(int index, std::uint16_t value, bool raise) noexcept
+    {
+        params_[index] = value;
+        if (raise)
+            changed_[index] = 1;
+    }
     std::uint16_t GetParam(int index) const noexcept { return params_[index]; }
     bool IsParamChanged(int index) const noexcept { return changed_[index] != 0; }
 

@@ -96,10 +96,6 @@ private:
     std::int16_t rows_[6][2][7] = {};
     std::int16_t fixedOut_[6][2][4] = {};
     std::int32_t gain_[6][2] = {};
-    // Amplitude destinations: [voice][layer][Vca_Mod, CycEnv, LFO1, LFO2].
-    std::int32_t depth_[6][2][4] = {};
-    std::int32_t columnSum_[6][2][4] = {};
-    std::int32_t routeSum_[6][2][4] = {};
 
     std::int16_t randomKey_[12] = {};
     std::uint32_t random_ = kRandomSeed;

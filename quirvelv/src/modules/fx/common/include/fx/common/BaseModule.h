@@ -27,8 +27,10 @@ inline constexpr std::uint16_t kFxFullScale = 65532;
 // A switch parameter is on above this value.
 inline constexpr std::uint16_t kFxSwitchThreshold = 32765;
 
+// Named apart from the voice engine's module base (voicematrix/BaseModule.h),
+// whose operations differ: both are linked into the same engine.
 template <int Inputs, int Outputs, int Block, int N, class T = float>
-class BaseModule {
+class FxBaseModule {
 public:
     static constexpr int kInputs = Inputs;
     static constexpr int kOutputs = Outputs;
@@ -36,10 +38,10 @@ public:
     static constexpr int kNumParams = N;
     using Sample = T;
 
-    explicit BaseModule(const MappedParam* parameterRows = nullptr) noexcept : rows(parameterRows) {}
-    BaseModule(const BaseModule&) = delete;
-    BaseModule& operator=(const BaseModule&) = delete;
-    virtual ~BaseModule() = default;
+    explicit FxBaseModule(const MappedParam* parameterRows = nullptr) noexcept : rows(parameterRows) {}
+    FxBaseModule(const FxBaseModule&) = delete;
+    FxBaseModule& operator=(const FxBaseModule&) = delete;
+    virtual ~FxBaseModule() = default;
 
     // inputs: `Inputs` channel pointers (some effects read one more, see the
     // effect); outputs: `Outputs` channel pointers. Each channel holds Block
@@ -85,10 +87,10 @@ public:
 // output gains that the slot interface applies around Process (1.0 except
 // where an effect says otherwise).
 template <int Block, int Rate, int N>
-class FXModule : public BaseModule<2, 2, Block, N, float> {
+class FXModule : public FxBaseModule<2, 2, Block, N, float> {
 public:
     static constexpr int kRate = Rate;
-    using BaseModule<2, 2, Block, N, float>::BaseModule;
+    using FxBaseModule<2, 2, Block, N, float>::FxBaseModule;
 
     float inputGain = 1.0f;
     float outputGain = 1.0f;

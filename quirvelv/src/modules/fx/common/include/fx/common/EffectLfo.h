@@ -25,7 +25,7 @@ template <int Rate, int N, int Kind>
 class Lfo;
 
 template <>
-class Lfo<3000, 10, 1> : public fw_dsp::BaseModule<1, 1, 1, 10, float> {
+class Lfo<3000, 10, 1> : public fw_dsp::FxBaseModule<1, 1, 1, 10, float> {
 public:
     enum Param : int {
         kRate = 0,

@@ -61,7 +61,7 @@ public:
 };
 
 // The slot interface over an effect DSP class. DSP must derive from
-// fw_dsp::FXModule (or BaseModule) and take its rows pointer (plus any
+// fw_dsp::FXModule (or FxBaseModule) and take its rows pointer (plus any
 // further constructor arguments) in its constructor.
 //
 // Customisation points for a derived effect class:

@@ -22,13 +22,13 @@ struct MacroParam {
 // default 0), by macro count.
 const MappedParam* MacroRows(int count) noexcept;
 
-// X: the inner effect (a class with BaseModule fields values/changed and
+// X: the inner effect (a class with FxBaseModule fields values/changed and
 // kNumParams). Held by value after the macro fields.
 template <int Block, class X, class... Maps>
-class MacroModule : public BaseModule<1, 1, Block, static_cast<int>(sizeof...(Maps)), float> {
+class MacroModule : public FxBaseModule<1, 1, Block, static_cast<int>(sizeof...(Maps)), float> {
 public:
     static constexpr int kMacros = static_cast<int>(sizeof...(Maps));
-    using Base = BaseModule<1, 1, Block, kMacros, float>;
+    using Base = FxBaseModule<1, 1, Block, kMacros, float>;
     using Inner = X;
 
     static_assert(kMacros >= 1 && kMacros <= 8, "one to eight macros");

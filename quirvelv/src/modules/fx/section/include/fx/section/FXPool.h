@@ -38,7 +38,7 @@ template <int Block, int Rate>
 class Master;
 
 template <>
-class Master<16, 48000> : public fw_dsp::BaseModule<2, 2, 16, 3, float> {
+class Master<16, 48000> : public fw_dsp::FxBaseModule<2, 2, 16, 3, float> {
 public:
     enum Param : int { kLevel = 0, kFade = 1, kMono = 2 };
     static constexpr int kLookAhead = 144;          // samples of limiter delay
@@ -76,7 +76,7 @@ template <int Block, int Rate>
 class FXSlot;
 
 template <>
-class FXSlot<16, 48000> : public fw_dsp::BaseModule<3, 2, 16, 6, float> {
+class FXSlot<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 6, float> {
 public:
     enum Param : int { kMacro0 = 0, kMacro1 = 1, kMacro2 = 2, kMacro3 = 3, kEnable = 4, kSendRouting = 5 };
 
@@ -114,7 +114,7 @@ template <int Block, int Rate>
 class FXBus;
 
 template <>
-class FXBus<16, 48000> : public fw_dsp::BaseModule<3, 2, 16, 5, float> {
+class FXBus<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 5, float> {
 public:
     enum Param : int { kType1 = 0, kType2 = 1, kType3 = 2, kReverbRouting = 3, kDelayRouting = 4 };
     using Table = std::array<std::array<IQuirvFXModule*, kFxSlots>, kFxTypeCount>;

@@ -23,9 +23,9 @@
 #include "fx/section/FXPool.h"
 #include "mapping/Mappings.h"
 #include "models/IModel.h"
+#include "oscslot/TypeParamMemory.h"
 #include "params/ParamEnums.h"
 #include "params/ParameterTables.h"
-#include "standins/TypeParamMemory.h"
 #include "standins/VoiceEngineOutput.h"
 #include "voicesupport/ChangedBitSet.h"
 
