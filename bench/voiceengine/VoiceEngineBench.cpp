@@ -3,6 +3,8 @@
 // all 28 fixed and 63 assignable matrix amounts are set, nine assignable
 // columns, macros, controller and offset routes are routed.
 // Counters: rtf48k = processing time / real time of the audio at 48 kHz.
+// The oscillator slots play the registered modes (basic waves on both
+// unless a case selects others).
 #include <benchmark/benchmark.h>
 
 #include "EngineRig.h"
@@ -94,6 +96,35 @@ void BM_ModulationAndDistribution(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ModulationAndDistribution);
+
+// Six voices holding notes with two native oscillators each (the common
+// heavy patch without its filter): oscillator 1 and 2 of type range(0) /
+// range(1), both audible, plain modulation. coreShare = share of one core
+// the voice part takes in real time.
+void BM_SixVoicesTwoNativeOscillators(benchmark::State& state)
+{
+    auto rig = std::make_unique<EngineRig>();
+    auto& b = rig->base;
+    const auto typeWord = [](int t, int types) {
+        return static_cast<std::int16_t>((2 * t + 1) * 8192 / types);
+    };
+    b[W(SP::Osc1_Type)] = typeWord(static_cast<int>(state.range(0)), 24);
+    b[W(SP::Osc2_Type)] = typeWord(static_cast<int>(state.range(1)), 30);
+    b[W(SP::Osc2_Volume)] = 12000;
+    b[W(SP::Osc2_CoarseTune)] = 200;
+    rig->Prepare();
+    for (int s = 0; s < 6; ++s)
+        rig->NoteOn(s, 48 + 5 * s);
+    rig->Blocks(100);
+    for (auto _ : state) {
+        rig->Block();
+        benchmark::ClobberMemory();
+    }
+    state.counters["coreShare"] = benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// Basic waves on both; super wave on both; saw-x and harm.
+BENCHMARK(BM_SixVoicesTwoNativeOscillators)->Args({0, 0})->Args({1, 1})->Args({12, 14});
 
 }  // namespace
 

@@ -112,6 +112,21 @@ void Put32(std::ostream& out, uint32_t v)
     out.write(b, 4);
 }
 
+// The fields the local header and the central directory entry share, from
+// the version needed to extract through the name length.
+void PutSharedHeaderFields(std::ostream& out, const DirectoryEntry& e)
+{
+    Put16(out, e.versionNeeded);
+    Put16(out, e.flags);
+    Put16(out, e.compressionMethod);
+    Put16(out, e.modificationTime);
+    Put16(out, e.modificationDate);
+    Put32(out, e.crc32);
+    Put32(out, e.compressedSize);
+    Put32(out, e.uncompressedSize);
+    Put16(out, static_cast<uint16_t>(e.name.size()));
+}
+
 uint32_t Crc32(const std::string& bytes)
 {
     boost::crc_32_type crc;
@@ -338,15 +353,7 @@ std::ostream& WriteDirectoryEntry(std::ostream& out, const DirectoryEntry& e)
 {
     Put32(out, kCentralDirectorySignature);
     Put16(out, e.versionMadeBy);
-    Put16(out, e.versionNeeded);
-    Put16(out, e.flags);
-    Put16(out, e.compressionMethod);
-    Put16(out, e.modificationTime);
-    Put16(out, e.modificationDate);
-    Put32(out, e.crc32);
-    Put32(out, e.compressedSize);
-    Put32(out, e.uncompressedSize);
-    Put16(out, static_cast<uint16_t>(e.name.size()));
+    PutSharedHeaderFields(out, e);
     Put16(out, static_cast<uint16_t>(e.extra.size()));
     Put16(out, static_cast<uint16_t>(e.comment.size()));
     Put16(out, e.diskNumberStart);
@@ -368,15 +375,7 @@ std::ostream& operator<<(std::ostream& out, const ZipFile& zip)
             throw CException(message, __FILE__, __LINE__);
         }
         Put32(out, kLocalHeaderSignature);
-        Put16(out, e.versionNeeded);
-        Put16(out, e.flags);
-        Put16(out, e.compressionMethod);
-        Put16(out, e.modificationTime);
-        Put16(out, e.modificationDate);
-        Put32(out, e.crc32);
-        Put32(out, e.compressedSize);
-        Put32(out, e.uncompressedSize);
-        Put16(out, static_cast<uint16_t>(e.name.size()));
+        PutSharedHeaderFields(out, e);
         Put16(out, 0);
         out << e.name;
         out.write(it->second.data(), static_cast<std::streamsize>(it->second.size()));

@@ -141,22 +141,32 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+namespace {
+// Appends the runs of text between any of the delimiter characters; empty
+// runs are skipped.
+template <class Piece>
+void SplitSkippingEmpty(std::string_view text, std::vector<Piece>& out, std::string_view delimiters)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        i = text.find_first_not_of(delimiters, i);
+        if (i == std::string_view::npos)
+            break;
+        size_t end = text.find_first_of(delimiters, i);
+        if (end == std::string_view::npos)
+            end = text.size();
+        out.emplace_back(text.substr(i, end - i));
+        i = end;
+    }
+}
+} // namespace
+
 void SplitString(std::string_view text, std::vector<std::string>& out, std::string_view delimiters, bool keepEmpty)
 {
     if (!keepEmpty)
     {
-        size_t i = 0;
-        while (i < text.size())
-        {
-            i = text.find_first_not_of(delimiters, i);
-            if (i == std::string_view::npos)
-                break;
-            size_t end = text.find_first_of(delimiters, i);
-            if (end == std::string_view::npos)
-                end = text.size();
-            out.emplace_back(text.substr(i, end - i));
-            i = end;
-        }
+        SplitSkippingEmpty(text, out, delimiters);
         return;
     }
     if (delimiters.empty())
@@ -187,18 +197,7 @@ void Tokenize(std::string_view text, std::vector<std::string>& out, std::string_
 
 void SplitToViews(std::string_view text, std::vector<std::string_view>& out, std::string_view delimiters)
 {
-    size_t i = 0;
-    while (i < text.size())
-    {
-        i = text.find_first_not_of(delimiters, i);
-        if (i == std::string_view::npos)
-            break;
-        size_t end = text.find_first_of(delimiters, i);
-        if (end == std::string_view::npos)
-            end = text.size();
-        out.push_back(text.substr(i, end - i));
-        i = end;
-    }
+    SplitSkippingEmpty(text, out, delimiters);
 }
 
 std::string FormatNamedArgs(std::string text, const NamedValues& values, const std::vector<std::string>& excluded)

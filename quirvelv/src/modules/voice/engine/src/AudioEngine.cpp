@@ -4,6 +4,7 @@
 #include <new>
 
 #include "modsources/ModSourceCommon.h"
+#include "oscprocessing/ProcessingModes.h"
 #include "params/ParamEnums.h"
 
 namespace Korvane::quirvel_main {
@@ -43,7 +44,7 @@ std::uint16_t GranularTempo(std::int32_t tempo) noexcept
 QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAllocator& slots2, SampleMemory& resources,
                                 const fw_dsp::MappedParam* table, VoiceNoteRecord* noteSlots,
                                 VoiceEngineOutput& output)
-    : audioIn_(At(table, VoiceTableLayout::kAudioIn)),
+    : audioIn_(table != nullptr ? table + VoiceTableLayout::kAudioIn : AudioInGainDescriptors()),
       pitch_(At(table, VoiceTableLayout::kPitchEngine)),
       triggers_(At(table, VoiceTableLayout::kTriggerMatrix)),
       vibrato_(At(table, VoiceTableLayout::kVibrato)),
@@ -108,7 +109,7 @@ void QuirvelAudioEngine::Initialize() noexcept
     ApplyAndClear(audioIn_);
     ApplyAndClear(pitch_);
     ApplyAndClear(triggers_);
-    inputGain = audioIn_.Gain(0);
+    inputGain = audioIn_.TotalGain();
 }
 
 void QuirvelAudioEngine::AssignBuffers(float* pool, std::uint32_t stride) noexcept
@@ -198,7 +199,7 @@ void QuirvelAudioEngine::TickModulation() noexcept
         v->TickModulation();
     WriteFeedback();
     vibrato_.Tick();
-    inputGain = audioIn_.Gain(0);
+    inputGain = audioIn_.TotalGain();
 }
 
 void QuirvelAudioEngine::WriteFeedback() noexcept

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "voiceengine/EngineOscModes.h"
 #include "voiceengine/VoiceTableLayout.h"
 
 namespace Korvane::quirvel_main {
@@ -16,6 +17,16 @@ constexpr std::uint32_t kBlockBytes = 32 * sizeof(float);
 const fw_dsp::MappedParam* At(const fw_dsp::MappedParam* table, int offset) noexcept
 {
     return table != nullptr ? table + offset : nullptr;
+}
+
+// Hands the shared sample / wavetable record to a slot's current module:
+// the data and its size while the record is valid, null and 0 otherwise (a
+// stale size without data would let a mode read through a null pointer).
+void HandData(QuirvOscSlot<32, 96000>& slot) noexcept
+{
+    const SampleMemory* r = slot.resources;
+    const bool valid = r != nullptr && r->valid != 0 && r->read != nullptr;
+    slot.bound->SetResources(valid ? r->read : nullptr, valid ? r->length : 0u);
 }
 
 void Multiply(float* x, const float* g) noexcept
@@ -50,7 +61,8 @@ EngineVoice::Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const
             Adsr(table != nullptr ? table + VoiceTableLayout::kAdsr : fw_dsp::ADSREnvelopeParams::DefaultDescriptors())},
       cyc_{CycEnvelope(table != nullptr ? table + VoiceTableLayout::kCycEnv : QuirvCycEnvParams::DefaultDescriptors()),
            CycEnvelope(table != nullptr ? table + VoiceTableLayout::kCycEnv : QuirvCycEnvParams::DefaultDescriptors())},
-      ahr_(table != nullptr ? table + VoiceTableLayout::kAhr : QuirvAHREnvParams::DefaultDescriptors())
+      ahr_(table != nullptr ? table + VoiceTableLayout::kAhr : QuirvAHREnvParams::DefaultDescriptors()),
+      types_(EngineOscModes())
 {
     osc1_ = TakeBlock(work);
     osc2_ = TakeBlock(work);
@@ -132,8 +144,7 @@ void EngineVoice::ApplyParams() noexcept
         if (index != slot1Type_) {
             slot1Type_ = static_cast<std::uint16_t>(index);
             BindModule(1, index);
-            slot1_.bound->SetResources(slot1_.resources != nullptr ? slot1_.resources->read : nullptr,
-                                       slot1_.resources != nullptr ? slot1_.resources->length : 0u);
+            HandData(slot1_);
         }
     }
 
@@ -146,8 +157,7 @@ void EngineVoice::ApplyParams() noexcept
             feedsOsc2_ = index > 15 && !secondInstance;
             mixer_.SetParam(OscMixerParams::kMode, feedsOsc2_ ? 65532 : 0);
             scaleBefore_ = index != 15;
-            slot2_.bound->SetResources(slot2_.resources != nullptr ? slot2_.resources->read : nullptr,
-                                       slot2_.resources != nullptr ? slot2_.resources->length : 0u);
+            HandData(slot2_);
         }
     }
 

@@ -58,11 +58,21 @@ TEST(AudioEngine, TempoReachesGranularLfoAndPitchInputs)
         EXPECT_EQ(e.Tempo(), c.tempo);
         for (int v = 0; v < 6; ++v) {
             for (int i = 0; i < TypeModuleSet::kTempoModules; ++i) {
-                auto* m = dynamic_cast<DefaultQuirvModule<32, 96000>*>(
-                    e.VoiceAt(v).Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]));
-                ASSERT_NE(m, nullptr);
-                EXPECT_EQ(m->GetParam(1), c.granular) << c.tempo;
-                EXPECT_TRUE(m->IsParamChanged(1));
+                // Lick (4 kernel parameters) and raster (5) keep slot
+                // parameter 1 in their kernel parameter 1.
+                IQuirvModule* m = e.VoiceAt(v).Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]);
+                const std::uint16_t* raw = nullptr;
+                bool flagged = false;
+                if (auto* k4 = dynamic_cast<fw_dsp::KernelModule<32, 4>*>(m)) {
+                    raw = k4->RawValues();
+                    flagged = k4->IsParamChanged(1);
+                } else if (auto* k5 = dynamic_cast<fw_dsp::KernelModule<32, 5>*>(m)) {
+                    raw = k5->RawValues();
+                    flagged = k5->IsParamChanged(1);
+                }
+                ASSERT_NE(raw, nullptr) << i;
+                EXPECT_EQ(raw[1], c.granular) << c.tempo;
+                EXPECT_TRUE(flagged);
             }
         }
         const std::uint16_t expectedLfo = static_cast<std::uint16_t>((c.tempo * 0.01f - 30.0f) / 210.0f * 65532.0f);

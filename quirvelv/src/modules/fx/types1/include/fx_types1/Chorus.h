@@ -31,33 +31,11 @@
 
 namespace Korvane::fw_dsp {
 
-// One voice's delay line for one channel. The buffer lives in an arena.
-struct ModDelayLine {
-    std::uint32_t filled = 0;
-    std::uint32_t size = 0;
-    std::uint32_t write = 0;
+// One voice's delay line for one channel, with the all-pass interpolator's
+// state. The buffer lives in an arena.
+struct ModDelayLine : ArenaDelayLine {
     float allpass = 0.0f;
-    float* buffer = nullptr;
 
-    // Sample written `back` writes ago (1 = the most recent); 0 where the
-    // line has not been filled that far.
-    float Read(std::uint32_t back) const noexcept
-    {
-        if (back == 0 || back > filled || back > size)
-            return 0.0f;
-        std::uint32_t idx = write + size - back;
-        if (idx >= size)
-            idx -= size;
-        return buffer[idx];
-    }
-    void Write(float x) noexcept
-    {
-        buffer[write] = x;
-        if (++write >= size)
-            write = 0;
-        if (filled < size)
-            ++filled;
-    }
     void Clear() noexcept
     {
         filled = 0;

@@ -56,30 +56,7 @@ struct StateVariableFilter {
 };
 
 // A plain delay line (buffer in an arena) read with linear interpolation.
-struct UnisonLine {
-    std::uint32_t filled = 0;
-    std::uint32_t size = 0;
-    std::uint32_t write = 0;
-    float* buffer = nullptr;
-
-    float Read(std::uint32_t back) const noexcept
-    {
-        if (back == 0 || back > filled || back > size)
-            return 0.0f;
-        std::uint32_t idx = write + size - back;
-        if (idx >= size)
-            idx -= size;
-        return buffer[idx];
-    }
-    void Write(float x) noexcept
-    {
-        buffer[write] = x;
-        if (++write >= size)
-            write = 0;
-        if (filled < size)
-            ++filled;
-    }
-};
+using UnisonLine = ArenaDelayLine;
 
 template <int Block, int Rate, int N>
 class SuperUnison : public FXModule<Block, Rate, N> {

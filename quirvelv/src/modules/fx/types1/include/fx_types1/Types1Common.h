@@ -1,7 +1,7 @@
 // Small helpers shared by the chorus, flanger, phaser, super unison, bit
 // crusher and vocoder: conversion of a plain value back to a raw 16-bit
-// parameter value, the fast base-2 logarithm, and the mapping rows of each
-// effect type.
+// parameter value, the fast base-2 logarithm, the mapping rows of each
+// effect type, and the delay line the chorus and the super unison read.
 #pragma once
 
 #include <bit>
@@ -67,3 +67,35 @@ const fw_dsp::MappedParam* BitCrusherRows() noexcept;      // 3 rows
 const fw_dsp::MappedParam* VocoderRows() noexcept;         // 19 rows
 
 }  // namespace Korvane::quirvel_fx
+
+namespace Korvane::fw_dsp {
+
+// A delay line whose buffer lives in an arena, read back by whole samples.
+struct ArenaDelayLine {
+    std::uint32_t filled = 0;
+    std::uint32_t size = 0;
+    std::uint32_t write = 0;
+    float* buffer = nullptr;
+
+    // Sample written `back` writes ago (1 = the most recent); 0 where the
+    // line has not been filled that far.
+    float Read(std::uint32_t back) const noexcept
+    {
+        if (back == 0 || back > filled || back > size)
+            return 0.0f;
+        std::uint32_t idx = write + size - back;
+        if (idx >= size)
+            idx -= size;
+        return buffer[idx];
+    }
+    void Write(float x) noexcept
+    {
+        buffer[write] = x;
+        if (++write >= size)
+            write = 0;
+        if (filled < size)
+            ++filled;
+    }
+};
+
+}  // namespace Korvane::fw_dsp

@@ -130,11 +130,38 @@ public:
     std::uint32_t randomState = 0;
 };
 
+// A granular kernel whose slot parameters 0 and 1 are its kernel parameters
+// 0 and 1 and whose slot parameter 2 sets kernel parameters 2 .. N-1 at once.
+template <int B, int R, int SR, int K, int N>
+class GrainTailKernel : public GrainKernel<B, R, SR, K, N> {
+public:
+    using GrainKernel<B, R, SR, K, N>::GrainKernel;
+
+    void SetSlotParam(int index, std::uint16_t v) noexcept
+    {
+        if (index == 0 || index == 1) {
+            this->params_[index] = v;
+        } else if (index == 2) {
+            for (int k = 2; k < N; ++k)
+                this->params_[k] = v;
+        }
+    }
+    void SetSlotParamChanged(int index, bool on) noexcept
+    {
+        if (index == 0 || index == 1) {
+            this->SetParamChanged(index, on);
+        } else if (index == 2) {
+            for (int k = 2; k < N; ++k)
+                this->SetParamChanged(k, on);
+        }
+    }
+};
+
 // Cloud: chaos jitters position, pitch and density; grain rate follows the
 // square root of the pitch; grains hold at the note start.
 template <int B, int R, int SR>
-class GrainCloud : public GrainKernel<B, R, SR, 3, 4>, public GrainCloudParams {
-    using Base = GrainKernel<B, R, SR, 3, 4>;
+class GrainCloud : public GrainTailKernel<B, R, SR, 3, 4>, public GrainCloudParams {
+    using Base = GrainTailKernel<B, R, SR, 3, 4>;
 
 public:
     explicit GrainCloud(const MappedParam* d) noexcept
@@ -166,30 +193,14 @@ public:
         this->pitchFactor = 1.0f + (u[2] - u[3]) * pitchDepth * 0.057939947f;
         this->lengthFactor = 1.0f / ((u[4] - u[5]) * densityDepth * 0.8f + 1.0f);
     }
-    void SetSlotParam(int index, std::uint16_t v) noexcept
-    {
-        if (index == 0 || index == 1)
-            this->params_[index] = v;
-        else if (index == 2)
-            this->params_[2] = this->params_[3] = v;
-    }
-    void SetSlotParamChanged(int index, bool on) noexcept
-    {
-        if (index == 0 || index == 1) {
-            this->SetParamChanged(index, on);
-        } else if (index == 2) {
-            this->SetParamChanged(2, on);
-            this->SetParamChanged(3, on);
-        }
-    }
 
     float positionDepth = 0.0f, pitchDepth = 0.0f, densityDepth = 0.0f;
 };
 
 // Hit: no randomisation; attack and linear decay envelope.
 template <int B, int R, int SR>
-class GrainHit : public GrainKernel<B, R, SR, 3, 4>, public GrainHitParams {
-    using Base = GrainKernel<B, R, SR, 3, 4>;
+class GrainHit : public GrainTailKernel<B, R, SR, 3, 4>, public GrainHitParams {
+    using Base = GrainTailKernel<B, R, SR, 3, 4>;
 
 public:
     explicit GrainHit(const MappedParam* d) noexcept
@@ -207,22 +218,6 @@ public:
             this->duration = this->Control(2);
         if (this->IsParamChanged(3))
             this->windowSkew = this->Control(3);
-    }
-    void SetSlotParam(int index, std::uint16_t v) noexcept
-    {
-        if (index == 0 || index == 1)
-            this->params_[index] = v;
-        else if (index == 2)
-            this->params_[2] = this->params_[3] = v;
-    }
-    void SetSlotParamChanged(int index, bool on) noexcept
-    {
-        if (index == 0 || index == 1) {
-            this->SetParamChanged(index, on);
-        } else if (index == 2) {
-            this->SetParamChanged(2, on);
-            this->SetParamChanged(3, on);
-        }
     }
 };
 
@@ -263,8 +258,8 @@ public:
 
 // Skan: scans through the sample at a set speed; grain rate follows the pitch.
 template <int B, int R, int SR>
-class GrainSkan : public GrainKernel<B, R, SR, 4, 5>, public GrainSkanParams {
-    using Base = GrainKernel<B, R, SR, 4, 5>;
+class GrainSkan : public GrainTailKernel<B, R, SR, 4, 5>, public GrainSkanParams {
+    using Base = GrainTailKernel<B, R, SR, 4, 5>;
 
 public:
     explicit GrainSkan(const MappedParam* d) noexcept
@@ -301,22 +296,6 @@ public:
         this->amplitude = 1.0f - u[4] * amplitudeDepth;
         this->pitchFactor = 1.0f + (static_cast<float>(r[5]) * 5.4693305e-11f - 0.11745298f) * pitchDepth;
     }
-    void SetSlotParam(int index, std::uint16_t v) noexcept
-    {
-        if (index == 0 || index == 1)
-            this->params_[index] = v;
-        else if (index == 2)
-            this->params_[2] = this->params_[3] = this->params_[4] = v;
-    }
-    void SetSlotParamChanged(int index, bool on) noexcept
-    {
-        if (index == 0 || index == 1) {
-            this->SetParamChanged(index, on);
-        } else if (index == 2) {
-            for (int k = 2; k < 5; ++k)
-                this->SetParamChanged(k, on);
-        }
-    }
 
     float pitchDepth = 0.0f, densityDepth = 0.0f, amplitudeDepth = 0.0f, positionDepth = 0.0f;
 };
@@ -324,8 +303,8 @@ public:
 // Particle: short triangle grains with jittered position, density, pitch,
 // amplitude and size.
 template <int B, int R, int SR>
-class GrainParticle : public GrainKernel<B, R, SR, 4, 5>, public GrainParticleParams {
-    using Base = GrainKernel<B, R, SR, 4, 5>;
+class GrainParticle : public GrainTailKernel<B, R, SR, 4, 5>, public GrainParticleParams {
+    using Base = GrainTailKernel<B, R, SR, 4, 5>;
 
 public:
     explicit GrainParticle(const MappedParam* d) noexcept
@@ -366,22 +345,6 @@ public:
         this->amplitude = 1.0f - u[4] * amplitudeDepth;
         this->lengthOffset = (u[6] - 0.3f) * sizeDepth * 3.0f * u[5];
         this->pitchFactor = 1.0f + (static_cast<float>(r[7]) * 2.4928526e-10f - 0.535336f) * pitchDepth;
-    }
-    void SetSlotParam(int index, std::uint16_t v) noexcept
-    {
-        if (index == 0 || index == 1)
-            this->params_[index] = v;
-        else if (index == 2)
-            this->params_[2] = this->params_[3] = this->params_[4] = v;
-    }
-    void SetSlotParamChanged(int index, bool on) noexcept
-    {
-        if (index == 0 || index == 1) {
-            this->SetParamChanged(index, on);
-        } else if (index == 2) {
-            for (int k = 2; k < 5; ++k)
-                this->SetParamChanged(k, on);
-        }
     }
 
     float positionDepth = 0.08f, densityDepth = 0.0f, pitchDepth = 0.0f, amplitudeDepth = 0.0f, sizeDepth = 0.0f;

@@ -18,36 +18,16 @@ struct HarmParams {};
 struct BassParams {};
 
 template <int B, int R>
-class Harm : public OscModule<B, R, 3>, public HarmParams {
-    using Frame = OscModule<B, R, 3>;
+class Harm : public GlidedFloatOsc<B, R>, public HarmParams {
+    using Frame = GlidedFloatOsc<B, R>;
 
 public:
+    using Frame::glide;
+    using Frame::inputFrequency;
+    using Frame::kSamplePeriod;
     static constexpr int kPartials = 4;
 
-    explicit Harm(const MappedParam* d) noexcept
-        : Frame(d, quirvel_main::OscModeGain(quirvel_main::OscModeId::Harm))
-    {
-    }
-
-    void Init() noexcept override {}
-    void Reset() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            glide.SetTarget(i, 0.0f);
-    }
-    void ProcessParams() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            if (this->IsParamChanged(i))
-                glide.SetTarget(i, this->Fraction(i));
-    }
-    void SetPitch(float hz, float note) noexcept override
-    {
-        Frame::SetPitch(hz, note);
-        inputFrequency = hz;
-    }
-    void SetPhase(float p) noexcept override { startPhase = p; }
-    void Trigger(bool) noexcept override {}
+    explicit Harm(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::Harm) {}
 
     void Render(const float*, float* out) noexcept override
     {
@@ -88,9 +68,6 @@ public:
         }
     }
 
-    static constexpr float kSamplePeriod = 1.0f / static_cast<float>(R);
-
-    ParamGlide3 glide;
     float increment[kPartials] = {};
     float phase[kPartials] = {};
     float offset[kPartials] = {0.0f, 0.125f, 0.25f, 0.375f};
@@ -99,40 +76,17 @@ public:
     float amplitude[kPartials] = {0.5f, 0.16666667f, 0.1f, 0.071428575f};
     std::uint32_t noiseState = 1;
     float heldNoise = 0.0f;
-    float inputFrequency = 440.0f;
-    float startPhase = 0.0f;
-    std::uint8_t freeRunning = 1;
 };
 
 template <int B, int R>
-class Bass : public OscModule<B, R, 3>, public BassParams {
-    using Frame = OscModule<B, R, 3>;
+class Bass : public GlidedFloatOsc<B, R>, public BassParams {
+    using Frame = GlidedFloatOsc<B, R>;
 
 public:
-    explicit Bass(const MappedParam* d) noexcept
-        : Frame(d, quirvel_main::OscModeGain(quirvel_main::OscModeId::Bass))
-    {
-    }
-
-    void Init() noexcept override {}
-    void Reset() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            glide.SetTarget(i, 0.0f);
-    }
-    void ProcessParams() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            if (this->IsParamChanged(i))
-                glide.SetTarget(i, this->Fraction(i));
-    }
-    void SetPitch(float hz, float note) noexcept override
-    {
-        Frame::SetPitch(hz, note);
-        inputFrequency = hz;
-    }
-    void SetPhase(float p) noexcept override { startPhase = p; }
-    void Trigger(bool) noexcept override {}
+    using Frame::glide;
+    using Frame::inputFrequency;
+    using Frame::kSamplePeriod;
+    explicit Bass(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::Bass) {}
 
     void Render(const float*, float* out) noexcept override
     {
@@ -164,15 +118,9 @@ public:
         }
     }
 
-    static constexpr float kSamplePeriod = 1.0f / static_cast<float>(R);
-
-    ParamGlide3 glide;
     float phaseA = 0.0f;
     float phaseB = 0.0f;
     std::uint32_t noiseState = 1;
-    float inputFrequency = 440.0f;
-    float startPhase = 0.0f;
-    std::uint8_t freeRunning = 1;
 };
 
 }  // namespace Korvane::fw_dsp

@@ -1,7 +1,7 @@
 // Small pieces shared by the native oscillator kernels: the band-limited
 // wave table addressed by a flat index, the 16-bit fixed-point table read,
-// the noise and random generators, the soft clip and the glide of the
-// controls.
+// the noise and random generators, the soft clip, the glide of the
+// controls and the frame of the float oscillators that glide three controls.
 #pragma once
 
 #include <cmath>
@@ -99,5 +99,48 @@ inline bool SmootherSettled(const S& s) noexcept
 {
     return s.current == s.target;
 }
+
+// Frame of the float oscillators that glide their three controls once per
+// block (Harm, Bass, SawX): a parameter change sets its control's target to
+// the parameter's fraction, a reset sends the targets back to 0, the pitch
+// is kept for the next render, and the oscillator runs free across notes.
+template <int B, int R>
+class GlidedFloatOsc : public OscModule<B, R, 3> {
+    using Frame = OscModule<B, R, 3>;
+
+public:
+    GlidedFloatOsc(const MappedParam* d, quirvel_main::OscModeId id) noexcept
+        : Frame(d, quirvel_main::OscModeGain(id))
+    {
+    }
+
+    void Init() noexcept override {}
+    // The slot re-sends the parameters when it selects the mode again.
+    void Reset() noexcept override
+    {
+        for (int i = 0; i < 3; ++i)
+            glide.SetTarget(i, 0.0f);
+    }
+    void ProcessParams() noexcept override
+    {
+        for (int i = 0; i < 3; ++i)
+            if (this->IsParamChanged(i))
+                glide.SetTarget(i, this->Fraction(i));
+    }
+    void SetPitch(float hz, float note) noexcept override
+    {
+        Frame::SetPitch(hz, note);
+        inputFrequency = hz;
+    }
+    void SetPhase(float p) noexcept override { startPhase = p; }
+    void Trigger(bool) noexcept override {}
+
+    static constexpr float kSamplePeriod = 1.0f / static_cast<float>(R);
+
+    ParamGlide3 glide;
+    float inputFrequency = 440.0f;
+    float startPhase = 0.0f;
+    std::uint8_t freeRunning = 1;
+};
 
 }  // namespace Korvane::fw_dsp

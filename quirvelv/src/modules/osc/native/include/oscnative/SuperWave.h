@@ -145,37 +145,16 @@ public:
 };
 
 template <int B, int R>
-class SawX : public OscModule<B, R, 3>, public SawXParams {
-    using Frame = OscModule<B, R, 3>;
+class SawX : public GlidedFloatOsc<B, R>, public SawXParams {
+    using Frame = GlidedFloatOsc<B, R>;
 
 public:
+    using Frame::glide;
+    using Frame::inputFrequency;
+    using Frame::kSamplePeriod;
     static constexpr int kRamps = 6;
 
-    explicit SawX(const MappedParam* d) noexcept
-        : Frame(d, quirvel_main::OscModeGain(quirvel_main::OscModeId::SawX))
-    {
-    }
-
-    void Init() noexcept override {}
-    // The slot re-sends the parameters when it selects the mode again.
-    void Reset() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            glide.SetTarget(i, 0.0f);
-    }
-    void ProcessParams() noexcept override
-    {
-        for (int i = 0; i < 3; ++i)
-            if (this->IsParamChanged(i))
-                glide.SetTarget(i, this->Fraction(i));
-    }
-    void SetPitch(float hz, float note) noexcept override
-    {
-        Frame::SetPitch(hz, note);
-        inputFrequency = hz;
-    }
-    void SetPhase(float p) noexcept override { startPhase = p; }
-    void Trigger(bool) noexcept override {}
+    explicit SawX(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::SawX) {}
 
     void Render(const float*, float* out) noexcept override
     {
@@ -205,17 +184,12 @@ public:
     }
 
     static constexpr float kNoiseScale = 0.00097751711f;  // 1/1023
-    static constexpr float kSamplePeriod = 1.0f / static_cast<float>(R);
 
-    ParamGlide3 glide;
     float phase = 0.0f;
     std::uint32_t noiseState = 5;
     float heldNoise = 0.0f;
     float drift[kRamps] = {};
     float driftRate[kRamps] = {0.1f / R, -0.1f / R, 0.087f / R, -0.087f / R, 0.0653f / R, -0.0653f / R};
-    float inputFrequency = 440.0f;
-    float startPhase = 0.0f;
-    std::uint8_t freeRunning = 1;
 };
 
 }  // namespace Korvane::fw_dsp

@@ -143,6 +143,7 @@ public:
 
     // --- modules ---
     EngineVoice& VoiceAt(int v) noexcept { return *voices_[v]; }
+    // The gain stage of the external input; inputGain follows its total gain.
     AudioIn<32>& AudioInput() noexcept { return audioIn_; }
     Engine& Pitch() noexcept { return pitch_; }
     Triggers& TriggerMatrixModule() noexcept { return triggers_; }

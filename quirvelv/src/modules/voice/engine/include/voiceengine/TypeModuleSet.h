@@ -1,13 +1,19 @@
 // The oscillator-type modules of one voice: a table indexed by type and slot
-// (24 types usable by slot 1, 30 by slot 2) and the modules behind it. Types
-// whose oscillator is not built yet are held by silent placeholders; every
-// entry is its own object, so the in-use flags of the two slots never meet.
-// A real module set installs its modules with Install.
+// (24 types usable by slot 1, 30 by slot 2) and the modules behind it. Every
+// mode the registry offers is built here once, for each slot that offers it,
+// in an arena of the set's own sized for exactly those modes; types whose
+// mode is not built answer through a silent stand-in. Every entry is its own
+// object, so the in-use flags of the two slots never meet, and selecting a
+// type only repoints the slot: nothing is allocated after construction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "osccommon/QuirvModeBank.h"
 #include "oscslot/IQuirvModule.h"
+#include "voicesupport/ModuleAllocator.h"
 
 namespace Korvane::quirvel_main {
 
@@ -22,16 +28,9 @@ public:
     static constexpr int kTempoType[kTempoModules] = {22, 23, 28, 29};
     static constexpr int kTempoParam = 1;
 
-    TypeModuleSet() noexcept
-    {
-        int n = 0;
-        for (int t = 0; t < kSlot1Types; ++t)
-            table_[t][0] = &placeholders_[n++];
-        for (int t = 0; t < kSlot2Types; ++t)
-            table_[t][1] = &placeholders_[n++];
-        for (int t = kSlot1Types; t < kSlot2Types; ++t)
-            table_[t][0] = nullptr;
-    }
+    // Builds every mode of `registry` (construction time only). Throws
+    // std::bad_alloc when the mode arena cannot be had.
+    explicit TypeModuleSet(const OscModeRegistry& registry);
     TypeModuleSet(const TypeModuleSet&) = delete;
     TypeModuleSet& operator=(const TypeModuleSet&) = delete;
 
@@ -49,7 +48,13 @@ public:
         return table_[type][slot];
     }
 
-    // Replaces a placeholder by a real module (construction time only).
+    // Is the module behind (slot, type) a built mode (not a stand-in)?
+    bool IsBuilt(int slot, int type) const noexcept { return bank_.IsBuilt(type, slot); }
+    const QuirvModeBank& Bank() const noexcept { return bank_; }
+    // Bytes of the mode arena.
+    std::size_t ArenaBytes() const noexcept { return arenaBytes_; }
+
+    // Replaces a table entry by another module (construction time only).
     void Install(int slot, int type, IQuirvModule* module) noexcept
     {
         if (module != nullptr && type >= 0 && type < TypeCount(slot))
@@ -69,8 +74,16 @@ public:
     }
 
 private:
+    struct alignas(16) Granule {
+        std::byte bytes[16];
+    };
+    struct ArenaTag {};
+
+    std::size_t arenaBytes_;
+    std::unique_ptr<Granule[]> arena_;
+    ModuleAllocator<16, ArenaTag> allocator_;
+    QuirvModeBank bank_;
     IQuirvModule* table_[kSlot2Types][2] = {};
-    DefaultQuirvModule<32, 96000> placeholders_[kSlot1Types + kSlot2Types];
     std::uint8_t* freeRun_[kFreeRunModules] = {};
     int freeRunCount_ = 0;
 };

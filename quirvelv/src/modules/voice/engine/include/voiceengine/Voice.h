@@ -69,7 +69,9 @@ public:
     // `slot1` and `slot2` the work buffers of the two oscillator slots.
     // `table` is the engine's descriptor table (all 259 slots); `shapers`
     // points at the two step shapers (LFO 1 reads the first, LFO 2 the
-    // second). Throws std::bad_alloc when an allocator runs out.
+    // second). Every oscillator mode of the engine registry is built here for
+    // both slots (EngineOscModes). Throws std::bad_alloc when an allocator
+    // runs out.
     Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const SampleMemory* resources,
           const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers);
     Voice(const Voice&) = delete;

@@ -8,6 +8,7 @@
 
 #include "modsources/ValueSmoothers.h"
 #include "oscmodelled/ModeledEngine.h"
+#include "oscmodes2/Q15CoreKernel.h"
 #include "oscslot/OscModule.h"
 
 namespace Korvane::fw_dsp {
@@ -84,17 +85,18 @@ private:
 };
 
 template <int Block, int Rate>
-class Harmo : public OscModule<Block, Rate, 3>, public HarmoParams {
+class Harmo : public BufferedQ15CoreKernel<Block, Rate, HarmoCore>, public HarmoParams {
+    using Frame = BufferedQ15CoreKernel<Block, Rate, HarmoCore>;
+
     static_assert(Block == 32 && Rate == 96000, "the harmo kernel runs 32-sample blocks at 96 kHz");
 
 public:
-    explicit Harmo(const MappedParam* descriptors, float outputGain) noexcept
-        : OscModule<Block, Rate, 3>(descriptors, outputGain)
-    {
-    }
+    using Frame::core;
 
-    void Init() noexcept override { core.SetUp(buffer_, bytes_); }
-    void SelectTables() noexcept { core.SetUp(buffer_, bytes_); }
+    explicit Harmo(const MappedParam* descriptors, float outputGain) noexcept : Frame(descriptors, outputGain) {}
+
+    void Init() noexcept override { core.SetUp(this->buffer_, this->bytes_); }
+    void SelectTables() noexcept { core.SetUp(this->buffer_, this->bytes_); }
     void Reset() noexcept override { core.Reset(); }
     void ProcessParams() noexcept override
     {
@@ -107,24 +109,6 @@ public:
         core.SetPitch(hz);
     }
     void SetPhase(float phase) noexcept override { core.SetPhase(phase); }
-    void Trigger(bool on) noexcept override { core.Trigger(on); }
-    void SetBuffer(void* buffer, std::uint32_t bytes) noexcept override
-    {
-        buffer_ = buffer;
-        bytes_ = buffer != nullptr ? bytes : 0;
-    }
-    void Render(const float*, float* out) noexcept override
-    {
-        std::int16_t s[Block];
-        core.Render(s);
-        modeled::ConvertQ15ToFloat<Block>(s, out);
-    }
-
-    HarmoCore core;
-
-private:
-    void* buffer_ = nullptr;
-    std::uint32_t bytes_ = 0;
 };
 
 }  // namespace Korvane::fw_dsp

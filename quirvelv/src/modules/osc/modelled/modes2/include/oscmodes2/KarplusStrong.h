@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "oscmodelled/ModeledEngine.h"
+#include "oscmodes2/Q15CoreKernel.h"
 #include "oscslot/OscModule.h"
 
 namespace Korvane::fw_dsp {
@@ -82,12 +83,15 @@ private:
 };
 
 template <int Block, int Rate>
-class KarplusStrong : public OscModule<Block, Rate, 3>, public KarplusStrongParams {
+class KarplusStrong : public BufferedQ15CoreKernel<Block, Rate, KarplusStrongCore>, public KarplusStrongParams {
+    using Frame = BufferedQ15CoreKernel<Block, Rate, KarplusStrongCore>;
+
     static_assert(Block == 32 && Rate == 96000, "the string kernel runs 32-sample blocks at 96 kHz");
 
 public:
-    explicit KarplusStrong(const MappedParam* descriptors, float outputGain) noexcept
-        : OscModule<Block, Rate, 3>(descriptors, outputGain)
+    using Frame::core;
+
+    explicit KarplusStrong(const MappedParam* descriptors, float outputGain) noexcept : Frame(descriptors, outputGain)
     {
     }
 
@@ -96,41 +100,15 @@ public:
     void Init() noexcept override { SelectTables(); }
     void SelectTables() noexcept
     {
-        core.SetBuffer(buffer_, bytes_);
+        core.SetBuffer(this->buffer_, this->bytes_);
         core.ClearControls();
     }
-    void ProcessParams() noexcept override
-    {
-        if (this->IsParamChanged(0))
-            core.SetParam1(this->params_[0]);
-        if (this->IsParamChanged(1))
-            core.SetParam2(this->params_[1]);
-        if (this->IsParamChanged(2))
-            core.SetParam3(this->params_[2]);
-    }
+    void ProcessParams() noexcept override { this->ForwardChangedParams(); }
     void SetPitch(float hz, float note) noexcept override
     {
         OscModule<Block, Rate, 3>::SetPitch(hz, note);
         core.SetPitch(hz, note);
     }
-    void Trigger(bool on) noexcept override { core.Trigger(on); }
-    void SetBuffer(void* buffer, std::uint32_t bytes) noexcept override
-    {
-        buffer_ = buffer;
-        bytes_ = buffer != nullptr ? bytes : 0;
-    }
-    void Render(const float*, float* out) noexcept override
-    {
-        std::int16_t s[Block];
-        core.Render(s);
-        modeled::ConvertQ15ToFloat<Block>(s, out);
-    }
-
-    KarplusStrongCore core;
-
-private:
-    void* buffer_ = nullptr;
-    std::uint32_t bytes_ = 0;
 };
 
 }  // namespace Korvane::fw_dsp

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "oscmodelled/ModeledEngine.h"
+#include "oscmodes2/Q15CoreKernel.h"
 #include "oscslot/OscModule.h"
 
 namespace Korvane::fw_dsp {
@@ -72,40 +73,24 @@ private:
 };
 
 template <int Block, int Rate>
-class Noise : public OscModule<Block, Rate, 3>, public NoiseParams {
+class Noise : public Q15CoreKernel<Block, Rate, NoiseCore>, public NoiseParams {
+    using Frame = Q15CoreKernel<Block, Rate, NoiseCore>;
+
     static_assert(Block == 32 && Rate == 96000, "the noise kernel runs 32-sample blocks at 96 kHz");
 
 public:
-    explicit Noise(const MappedParam* descriptors, float outputGain) noexcept
-        : OscModule<Block, Rate, 3>(descriptors, outputGain)
-    {
-    }
+    using Frame::core;
+
+    explicit Noise(const MappedParam* descriptors, float outputGain) noexcept : Frame(descriptors, outputGain) {}
 
     void Init() noexcept override { core.ClearControls(); }
     void SelectTables() noexcept { core.ClearControls(); }
-    void ProcessParams() noexcept override
-    {
-        if (this->IsParamChanged(0))
-            core.SetParam1(this->params_[0]);
-        if (this->IsParamChanged(1))
-            core.SetParam2(this->params_[1]);
-        if (this->IsParamChanged(2))
-            core.SetParam3(this->params_[2]);
-    }
+    void ProcessParams() noexcept override { this->ForwardChangedParams(); }
     void SetPitch(float hz, float note) noexcept override
     {
         OscModule<Block, Rate, 3>::SetPitch(hz, note);
         core.SetPitch(hz);
     }
-    void Trigger(bool on) noexcept override { core.Trigger(on); }
-    void Render(const float*, float* out) noexcept override
-    {
-        std::int16_t s[Block];
-        core.Render(s);
-        modeled::ConvertQ15ToFloat<Block>(s, out);
-    }
-
-    NoiseCore core;
 };
 
 }  // namespace Korvane::fw_dsp
