@@ -3,10 +3,16 @@
 # Engine code must give the same floating-point results on every machine:
 # no contraction into fused multiply-add, no machine-specific instruction sets.
 function(qv_engine_flags target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
 
 function(qv_warnings target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 

@@ -9,11 +9,10 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
 cmake --build "$BUILD" -j"$JOBS"
 
-run_ctest() { ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@"; }
+CTEST=(ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 600 "$@")
 # Tests that open windows need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  export -f run_ctest; export BUILD JOBS
-  xvfb-run -a bash -c 'run_ctest "$@"' _ "$@"
+  xvfb-run -a "${CTEST[@]}"
 else
-  run_ctest "$@"
+  "${CTEST[@]}"
 fi

@@ -20,7 +20,7 @@
 #include "params/ParameterTables.h"
 #include "seqcore/QRVSequencer.h"
 #include "staff/Facets.h"
-#include "standins/Cable.h"
+#include "enginerecords/Cable.h"
 
 namespace Korvane::Processor {
 

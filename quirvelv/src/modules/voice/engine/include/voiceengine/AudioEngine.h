@@ -15,7 +15,7 @@
 #include "mapping/Mappings.h"
 #include "models/ShaperModel.h"
 #include "modsources/StepShaper.h"
-#include "standins/VoiceEngineOutput.h"
+#include "enginerecords/VoiceEngineOutput.h"
 #include "voicematrix/ModulationMatrix.h"
 #include "voicematrix/PitchEngine.h"
 #include "voicematrix/TriggerMatrix.h"

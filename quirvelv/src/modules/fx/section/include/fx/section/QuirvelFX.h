@@ -26,7 +26,7 @@
 #include "oscslot/TypeParamMemory.h"
 #include "params/ParamEnums.h"
 #include "params/ParameterTables.h"
-#include "standins/VoiceEngineOutput.h"
+#include "enginerecords/VoiceEngineOutput.h"
 #include "voicesupport/ChangedBitSet.h"
 
 namespace Korvane::Processor {
