@@ -40,7 +40,7 @@ struct EndToEnd : ::testing::Test {
     }
     // Normalized value that selects step `value` of a stepped parameter with
     // `count` steps (a quarter step above it, safe from rounding).
-    static float Stepped(int value, int count) { return (static_cast<float>(value) + 0.25f) / static_cast<float>(count - 1); }
+    static float Stepped(int value, int count) { return (static_cast<float>(value) + 0.5f) / static_cast<float>(count); }
     void Block(const EngineSlot::HostEvents& events = {})
     {
         slot->ProcessHostBlock(left.data(), right.data(), slot->blockSize, events);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineHost.h"
+#include "params/ParamRows.h"
 
 namespace harness {
 
@@ -48,11 +49,36 @@ public:
         return it == slot->idByName.end() ? -1 : static_cast<std::int32_t>(it->second);
     }
     // Normalized value of step `value` of a stepped parameter with `count`
-    // steps (a quarter step above it, safe from rounding).
+    // steps: the middle of the step's share of 0..1, safe from rounding.
     static float Stepped(int value, int count)
     {
-        return (static_cast<float>(value) + 0.25f) / static_cast<float>(count - 1);
+        return (static_cast<float>(value) + 0.5f) / static_cast<float>(count);
     }
+    // A plain patch to hear the voice: every parameter starts at its lowest
+    // value, which for the bipolar ones (tunings, matrix and macro amounts,
+    // filter envelope amount, pan) is full negative modulation, and the host
+    // pitch bend starts fully down. Those go to their centre; the master
+    // volume to 0 dB; oscillator 1 full, full sustain, shortest release,
+    // filter open.
+    bool SetPlainPatch()
+    {
+        using Korvane::Processor::RowShape;
+        bool known = true;
+        for (const auto& rows : {Korvane::Processor::SynthRows(), Korvane::Processor::CtrlRows(),
+                                 Korvane::Processor::SettingsRows(), Korvane::Processor::FxRows(),
+                                 Korvane::Processor::ShaperRows()})
+            for (const auto& row : rows)
+                if (row.shape == RowShape::Bipolar)
+                    known &= Set(row.name, 0.5f);
+        known &= Set("VST3_PitchBend", 0.5f);
+        known &= Set("MasterVolume", kMasterVolumeUnity);
+        known &= Set("Osc1_Volume", 1.0f);
+        known &= Set("Env_Sustain", 1.0f);
+        known &= Set("Env_Release", 0.0f);
+        known &= Set("Vcf_Cutoff", 1.0f);
+        return known;
+    }
+
     // Queued for the next host block; false when the name is unknown.
     bool Set(const std::string& name, float normalized)
     {

@@ -360,7 +360,7 @@ bool QuirvelResampled::Process(dsp::ProcessContext& context)
     }
 
     // 10., 11. Effects: 8 inputs, 2 outputs.
-    fx.ApplyVoiceModulation(voices.voiceOutput);
+    fx.ApplyModel(globalModel.data());
     {
         dsp::ProcessContext fxCtx = ctx;
         fxCtx.inputs = fxInputs_;

@@ -4,10 +4,15 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FxTestSupport.h"
+#if __has_include("fx_types1/FxTypes1.h")
+#include "fx_types1/FxTypes1.h"
+#define QV_TEST_HAVE_VOCODER 1
+#endif
 
 // Counts heap allocations while `g_countAllocations` is set.
 namespace {
@@ -522,3 +527,114 @@ TEST(QuirvelFXLinkedTypes, EveryTypeInEverySlotStaysWithinFullScaleWithoutAlloca
 }
 
 }  // namespace
+
+#ifdef QV_TEST_HAVE_VOCODER
+namespace {
+
+// The vocoder through the section with the linked effect libraries. The
+// slot's type knob divides its range into 13 equal bins: step i is reached at
+// i / 12 and every value inside bin i selects type i, so a value just below
+// full scale is type 12, the external-mode vocoder, not type 11.
+struct VocoderRun {
+    double rms = 0.0;       // left output over the last 200 blocks
+    double dryRms = 0.0;    // the same run with slot 1 disabled
+    double difference = 0.0;  // rms of (output - disabled output)
+    bool selfMode = false;
+    bool holdsVocoder = false;
+};
+
+VocoderRun RunVocoderSlot(float typeValue, float wet, bool auxSounds)
+{
+    VocoderRun r;
+    std::vector<float> on[2];
+    for (bool enable : {true, false}) {
+        Driver d(&quirvel_fx::BuildLinkedFxType);
+        d.Set(0u, enable ? 1.0f : 0.0f);
+        d.Set(1u, typeValue);
+        d.Set(2u, 0.5f);
+        d.Set(3u, 0.5f);
+        d.Set(4u, wet);
+        double sum = 0.0, diff = 0.0;
+        int n = 0;
+        for (int b = 0; b < 600; ++b) {
+            for (int k = 0; k < 16; ++k) {
+                const float t = static_cast<float>(b * 16 + k);
+                // A rich source: 220 Hz square-ish tone plus a 1.3 kHz partial.
+                d.inputs[0][k] = 0.4f * std::tanh(4.0f * std::sin(0.0287979f * t)) + 0.1f * std::sin(0.170170f * t);
+                d.inputs[7][k] = auxSounds ? 0.5f * std::sin(0.0575958f * t) : 0.0f;
+            }
+            d.Block();
+            if (b < 400)
+                continue;
+            for (int k = 0; k < 16; ++k) {
+                sum += static_cast<double>(d.outL[k]) * d.outL[k];
+                if (enable)
+                    on[0].push_back(d.outL[k]);
+                else
+                    diff += std::pow(static_cast<double>(on[0][static_cast<std::size_t>(n)] - d.outL[k]), 2);
+                ++n;
+            }
+        }
+        if (enable) {
+            r.rms = std::sqrt(sum / n);
+            quirvel_fx::IQuirvFXModule* vocoder = d.Pool().Instance(quirvel_fx::kFxVocoderSelf, 0);
+            r.holdsVocoder = d.Pool().bus.slots[0].current == vocoder;
+            r.selfMode = static_cast<quirvel_fx::VocoderEffect*>(vocoder)->inner.selfMode;
+        } else {
+            r.dryRms = std::sqrt(sum / n);
+            r.difference = std::sqrt(diff / n);
+        }
+    }
+    return r;
+}
+
+TEST(QuirvelFXVocoderSlot, SelfModeVocoderShapesASoundingInput)
+{
+    const VocoderRun r = RunVocoderSlot(11.0f / 12.0f, 0.5f, false);
+    ASSERT_TRUE(r.holdsVocoder);
+    EXPECT_TRUE(r.selfMode);
+    EXPECT_GT(r.dryRms, 0.01);
+    EXPECT_GT(r.rms, 0.1 * r.dryRms) << "the vocoder silences its own signal";
+    EXPECT_GT(r.difference, 0.01 * r.dryRms) << "the vocoder leaves the signal unchanged";
+}
+
+TEST(QuirvelFXVocoderSlot, SelfModeAtZeroWetPassesTheDrySignal)
+{
+    const VocoderRun r = RunVocoderSlot(11.0f / 12.0f, 0.0f, false);
+    ASSERT_TRUE(r.holdsVocoder);
+    EXPECT_TRUE(r.selfMode);
+    EXPECT_GT(r.dryRms, 0.01);
+    EXPECT_LT(r.difference, 1e-4 * r.dryRms);
+}
+
+// Values near the top of the type range select the external-mode vocoder,
+// whose modulator and dry path are the auxiliary input: silent aux, silent
+// slot; a sounding aux makes it sound again.
+TEST(QuirvelFXVocoderSlot, TypeKnobBinsSelectTheVocoderMode)
+{
+    const struct {
+        float value;
+        bool aux;
+        bool selfMode;
+        bool sounds;
+    } cases[] = {
+        {11.0f / 12.0f, false, true, true},   // step 11 exactly
+        {11.5f / 13.0f, false, true, true},   // centre of bin 11
+        {11.25f / 12.0f, false, false, false},  // inside bin 12
+        {1.0f, false, false, false},
+        {1.0f, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type value " << c.value << (c.aux ? ", aux sounding" : ""));
+        const VocoderRun r = RunVocoderSlot(c.value, 0.5f, c.aux);
+        ASSERT_TRUE(r.holdsVocoder);
+        EXPECT_EQ(r.selfMode, c.selfMode);
+        if (c.sounds)
+            EXPECT_GT(r.rms, 0.1 * r.dryRms);
+        else
+            EXPECT_EQ(r.rms, 0.0);
+    }
+}
+
+}  // namespace
+#endif
