@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -353,3 +354,59 @@ TEST(ModuleUpsampler, ParametersFollowTheChildsIds)
 }
 
 } // namespace
+
+namespace {
+
+// A child whose set-up takes a while and which records whether it was shut
+// down while a set-up was still running on another thread.
+class SlowChild : public Child
+{
+public:
+    void Prepare(float rate, uint32_t block) override
+    {
+        preparing.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Child::Prepare(rate, block);
+        preparing.store(false);
+    }
+    void Shutdown() override
+    {
+        if (preparing.load())
+            overlapped.store(true);
+    }
+
+    std::atomic<bool> preparing{false};
+    std::atomic<bool> overlapped{false};
+};
+
+}  // namespace
+
+// Shutting down while the worker rebuilds (and so sets up the child) joins the
+// worker first: the child is never shut down in the middle of its set-up.
+TEST(ModuleUpsampler, ShutdownWaitsForARebuildBeforeShuttingTheChildDown)
+{
+    ModuleUpsampler<SlowChild> u;
+    u.Init(48000.0f, 16);
+    std::vector<float> in(16, 1.0f);
+    std::vector<std::vector<float>> out(9, std::vector<float>(16, 0.0f));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[9];
+    for (int k = 0; k < 9; ++k)
+        outs[k] = out[k].data();
+    ProcessContext context;
+    context.inputs = ins;
+    context.outputs = outs;
+    context.numInputs = 2;
+    context.numOutputs = 9;
+    context.numFrames = 16;
+
+    u.SetParameterValue(kFactor, 1.0f);
+    // Run the fade out; the rebuild then starts on the worker.
+    for (int b = 0; b < 200 && u.IsEnabled(); ++b)
+        RunModule(u, context);
+    ASSERT_FALSE(u.IsEnabled());
+    for (int i = 0; i < 200 && !u.GetChildModule().preparing.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    u.Shutdown();
+    EXPECT_FALSE(u.GetChildModule().overlapped.load());
+}

@@ -166,6 +166,16 @@ public:
         this->wasHardReset = true;
     }
 
+    // The worker may be rebuilding an object whose constructor initialises
+    // our child (and the child's own upsamplers): stop and join it before the
+    // child is shut down, so the two never touch the child at once.
+    void Shutdown() override
+    {
+        if (manager)
+            manager->Stop();
+        Base::Shutdown();
+    }
+
     void OnShutdown() override
     {
         if (manager)

@@ -48,10 +48,9 @@ TEST(OscSmoothers, LowPassCoefficients)
         s.SetTime(c.time);
         EXPECT_NEAR(s.coef, c.coef, 2e-8f) << c.time;
     }
-    // Towards 1.0 it closes in monotonically. In single precision a step of
-    // less than half a unit in the last place no longer changes the value,
-    // so it rests a few units below the target (never snapping onto it:
-    // the snap threshold, 1e-12 of the target, lies below float resolution).
+    // Towards 1.0 it closes in monotonically and, once a step no longer
+    // moves the value in single precision, lands exactly on the target (the
+    // 1e-12 snap threshold alone lies below float resolution there).
     SmootherLPF<float, 96000, 32> s;
     s.SetTime(0.01f);
     s.ResetTo(0.0f);
@@ -64,6 +63,7 @@ TEST(OscSmoothers, LowPassCoefficients)
         last = v;
     }
     EXPECT_NEAR(s.current, 1.0f, 1e-6f);
+    EXPECT_EQ(s.current, 1.0f);
 }
 
 TEST(OscSmoothers, InterpolatorLandsOnTheThirtySecondCall)

@@ -72,9 +72,6 @@ QRVSequencer::QRVSequencer(std::string_view moduleName, SeqGraphFactory factory)
     inputs.editModel = static_cast<EditModel*>(this);
     graph_ = (factory != nullptr ? factory : &MakeSeqGraph)(inputs);
 
-    random_.seed(5489u);
-    diceLow = 0;
-    diceHigh = 32767;
     selfChanged.ClearAll();
     paramDirty = 0;
 }
@@ -147,8 +144,7 @@ void QRVSequencer::Prepare(float rate, std::uint32_t blockSize)
 
     // A new seed from the operating system once per preparation, so that
     // two instances do not roll the same dice.
-    std::random_device device;
-    random_.seed(static_cast<std::uint32_t>(device()));
+    dice.ReseedFromSource();
 
     const float unitsPerSample = rate * 1e-7f;
     const float step = unitsPerSample > 0.0f ? static_cast<float>(blockSize) / unitsPerSample : 0.0f;
@@ -374,19 +370,7 @@ bool QRVSequencer::Process(dsp::ProcessContext& context)
 
 std::int32_t QRVSequencer::DrawDice()
 {
-    const std::int64_t lo = diceLow;
-    const std::int64_t hi = diceHigh;
-    const std::uint64_t n = hi >= lo ? static_cast<std::uint64_t>(hi - lo + 1) : 1u;
-    if (n == 65536u)
-        return static_cast<std::int32_t>(random_());
-    constexpr std::uint64_t kSpan = 4294967296ull;
-    std::uint64_t x = random_();
-    if (kSpan % n != 0) {
-        const std::uint64_t limit = 4294967295ull / n;
-        while (x / n >= limit)
-            x = random_();
-    }
-    return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(x % n));
+    return dice.Draw();
 }
 
 void QRVSequencer::LaunchDice()

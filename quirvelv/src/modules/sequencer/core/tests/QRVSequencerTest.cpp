@@ -358,8 +358,7 @@ TEST_F(Fixture, DiceDrawFollowsTheMersenneTwisterAndReachesTheGraph)
     // A range that does not divide 2^32 rejects the top draws: 0..2 with a
     // known generator gives x mod 3 of the first accepted output.
     seq.ReseedDice(99u);
-    seq.diceLow = 0;
-    seq.diceHigh = 2;
+    seq.dice.SetRange(0, 2);
     std::mt19937 ref3(99u);
     std::uint32_t x = ref3();
     while (x / 3u >= 4294967295u / 3u)

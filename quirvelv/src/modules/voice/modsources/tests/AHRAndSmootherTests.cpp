@@ -163,6 +163,31 @@ TEST(SmootherLPF, SnapsExactlyOntoZero)
     EXPECT_EQ(s.current, 0.0f);
 }
 
+// A zero, negative or NaN time is an immediate jump: the smoothers never step
+// away from their target, and the low-pass one always lands on it.
+TEST(SmootherTimes, NonPositiveTimesJumpAndGlidesEnd)
+{
+    for (float t : {0.0f, -0.5f, std::nanf("")}) {
+        fw_dsp::SmootherSRL<float, 3000, 1> srl;
+        srl.SetTime(t);
+        srl.SetCurrentAndTarget(0.0f, 0.75f);
+        EXPECT_EQ(srl.Next(), 0.75f) << t;
+        fw_dsp::SmootherLPF<float, 96000, 32> lpf;
+        lpf.SetTime(t);
+        lpf.SetCurrentAndTarget(0.0f, 0.75f);
+        EXPECT_EQ(lpf.Next(), 0.75f) << t;
+    }
+    fw_dsp::SmootherLPF<float, 96000, 32> glide;
+    glide.SetTime(0.05f);
+    glide.SetCurrentAndTarget(0.0f, 1.0f);
+    int steps = 0;
+    while (glide.current != glide.target && steps < 100000) {
+        glide.Next();
+        ++steps;
+    }
+    EXPECT_LT(steps, 100000);
+}
+
 TEST(SmootherInterp, BlockRampsAcrossOneBlockThenHolds)
 {
     fw_dsp::SmootherInterp<float, 96000, 32> s;

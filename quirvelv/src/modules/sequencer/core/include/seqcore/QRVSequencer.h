@@ -9,12 +9,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string_view>
 
 #include "adapter/ProcessContext.h"
 #include "framework/Module.h"
 #include "params/ParameterTables.h"
+#include "seqcore/DiceLauncher.h"
 #include "seqcore/ISeqGraph.h"
 #include "seqcore/SeqRings.h"
 #include "seqcore/SeqTypes.h"
@@ -126,7 +126,7 @@ public:
     void LaunchDice();
     // One uniform draw from the dice range with the module's generator.
     std::int32_t DrawDice();
-    void ReseedDice(std::uint32_t seed) { random_.seed(seed); }
+    void ReseedDice(std::uint32_t seed) { dice.Reseed(seed); }
 
     // The 16-bit value of a sequence parameter as the graph takes it.
     std::int16_t SeqValueOf(std::uint32_t id);
@@ -144,8 +144,7 @@ public:
     std::uint32_t clock = 0;      // 100 ns units
     std::uint32_t clockStep = 0;  // 100 ns units per block
     bool diceLaunched = false;
-    std::int16_t diceLow = 0;
-    std::int16_t diceHigh = 32767;
+    DiceLauncher dice;  // range 0..32767, reseeded from the system once per prepare
     SeqRing<std::uint64_t, 513> midiRing;  // packed: status << 32 | data1 << 40 | data2 << 48
     TransportTracker transport;
 
@@ -172,7 +171,6 @@ private:
 
     step_t stepRecords_[64];
     autom_t automRecords_[64];
-    std::mt19937 random_{5489u};
     std::int16_t* controlTable_ = nullptr;
     std::int16_t* settingsTable_ = nullptr;
     ::QRV_NotePath* notePath_ = nullptr;

@@ -63,8 +63,10 @@ public:
     // step = (Block / Rate) / time * range: `range` is crossed in `seconds`.
     void SetTime(T seconds) noexcept override
     {
-        time = seconds;
-        step = kStepSeconds / seconds * range;
+        // A time of zero or below (or NaN) would give a step that moves away
+        // from the target: it means an immediate jump instead.
+        time = seconds > T(1e-12) ? seconds : T(1e-12);
+        step = kStepSeconds / time * range;
     }
 
     T time = 0;
@@ -83,8 +85,11 @@ public:
     T Next() noexcept override
     {
         const T d = (this->target - this->current) * coef;
-        if (std::fabs(d) >= threshold)
-            this->current += d;
+        const T next = this->current + d;
+        // A step below the threshold, or one too small to move the value at
+        // this precision, lands on the target, so the glide always ends.
+        if (std::fabs(d) >= threshold && next != this->current)
+            this->current = next;
         else
             this->current = this->target;
         return this->current;
@@ -101,8 +106,9 @@ public:
 
     void SetTime(T seconds) noexcept override
     {
-        time = seconds;
-        coef = T(1) - std::exp(-kFiveSteps / seconds);
+        // A time of zero or below (or NaN) means an immediate jump.
+        time = seconds > T(1e-12) ? seconds : T(1e-12);
+        coef = T(1) - std::exp(-kFiveSteps / time);
     }
 
     T time = 0;

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "seqarp/DiceLauncher.h"
+#include "seqcore/DiceLauncher.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "seqarp/DiceLauncher.h"
+#include "seqcore/DiceLauncher.h"
 
 #include <limits>
 
