@@ -1,0 +1,65 @@
+# JUCE (Debian's juce-modules-source) compiled from source inside our build,
+# with our own configuration flags. Two static libraries:
+#   qv_juce       : what the plug-in module and its libraries use (no plug-in
+#                   hosting, so the module never carries a second copy of the
+#                   VST3 SDK's class identifiers);
+#   qv_juce_host  : the same plus VST3 hosting, for the test host only.
+find_package(JUCE 7.0.5 REQUIRED CONFIG)
+
+set(_qv_juce_defs
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_DARK_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1
+  JUCE_USE_XCURSOR=1
+  JUCE_USE_MP3AUDIOFORMAT=1
+  JUCE_CHECK_MEMORY_LEAKS=0
+  JUCE_LOG_ASSERTIONS=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+  NDEBUG=1)
+
+function(_qv_make_juce target)
+  cmake_parse_arguments(J "" "" "MODULES;DEFS" ${ARGN})
+  add_library(${target} STATIC)
+  target_link_libraries(${target} PRIVATE ${J_MODULES})
+  # The module targets are INTERFACE libraries: their sources compile into this
+  # static library; users get the include folders and the definitions.
+  foreach(m ${J_MODULES})
+    target_include_directories(${target} SYSTEM PUBLIC
+      $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PUBLIC
+      $<TARGET_PROPERTY:${m},INTERFACE_COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PUBLIC
+      $<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+  target_compile_definitions(${target} PUBLIC ${_qv_juce_defs} ${J_DEFS})
+  target_compile_options(${target} PRIVATE -w)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+set(_qv_juce_modules
+  juce::juce_core juce::juce_events juce::juce_data_structures
+  juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+  juce::juce_audio_basics juce::juce_audio_formats juce::juce_opengl)
+
+_qv_make_juce(qv_juce MODULES ${_qv_juce_modules})
+
+_qv_make_juce(qv_juce_host
+  MODULES ${_qv_juce_modules} juce::juce_audio_processors
+  DEFS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0
+       JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_AU=0)
+
+# The VST3 SDK copy that ships inside JUCE: interfaces and base classes.
+set(QV_VST3_SDK_DIR
+  /usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
+  CACHE PATH "VST3 SDK copy inside JUCE")
+if(NOT EXISTS ${QV_VST3_SDK_DIR}/pluginterfaces/base/funknown.h)
+  message(FATAL_ERROR "VST3 SDK not found in ${QV_VST3_SDK_DIR} (package juce-modules-source)")
+endif()
