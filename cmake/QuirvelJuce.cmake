@@ -23,21 +23,62 @@ set(_qv_juce_defs
   JUCE_LOG_ASSERTIONS=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
   JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-  NDEBUG=1)
+  JUCE_PLUGINHOST_ARA=0)
+
+# The module targets that juce_add_module makes are INTERFACE libraries that
+# carry their .cpp files as INTERFACE_SOURCES; linking them anywhere would
+# compile JUCE again into every user. So each module's sources, include
+# folders, definitions and system libraries are gathered here by hand and go
+# into one static library; the module targets are never linked.
+function(_qv_juce_collect target module)
+  if(module MATCHES "^juce::")
+    string(REPLACE "juce::" "" module "${module}")
+  endif()
+  get_property(_seen TARGET ${target} PROPERTY QV_JUCE_SEEN)
+  if(module IN_LIST _seen)
+    return()
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY QV_JUCE_SEEN ${module})
+  get_target_property(_srcs ${module} INTERFACE_SOURCES)
+  if(_srcs)
+    foreach(src ${_srcs})
+      # The ARA and LV2 library units are not used by this project.
+      if(NOT src MATCHES "_ara\\.cpp$|_lv2_libs\\.cpp$")
+        target_sources(${target} PRIVATE ${src})
+      endif()
+    endforeach()
+  endif()
+  get_target_property(_inc ${module} INTERFACE_INCLUDE_DIRECTORIES)
+  if(_inc)
+    target_include_directories(${target} SYSTEM PUBLIC ${_inc})
+  endif()
+  get_target_property(_defs ${module} INTERFACE_COMPILE_DEFINITIONS)
+  if(_defs)
+    target_compile_definitions(${target} PUBLIC ${_defs})
+  endif()
+  get_target_property(_opts ${module} INTERFACE_COMPILE_OPTIONS)
+  if(_opts)
+    target_compile_options(${target} PRIVATE ${_opts})
+  endif()
+  get_target_property(_libs ${module} INTERFACE_LINK_LIBRARIES)
+  if(_libs)
+    foreach(lib ${_libs})
+      set(_name "${lib}")
+      string(REPLACE "juce::" "" _name "${_name}")
+      if(TARGET ${_name} AND _name MATCHES "^juce_")
+        _qv_juce_collect(${target} ${_name})
+      else()
+        target_link_libraries(${target} PUBLIC ${lib})
+      endif()
+    endforeach()
+  endif()
+endfunction()
 
 function(_qv_make_juce target)
   cmake_parse_arguments(J "" "" "MODULES;DEFS" ${ARGN})
   add_library(${target} STATIC)
-  target_link_libraries(${target} PRIVATE ${J_MODULES})
-  # The module targets are INTERFACE libraries: their sources compile into this
-  # static library; users get the include folders and the definitions.
   foreach(m ${J_MODULES})
-    target_include_directories(${target} SYSTEM PUBLIC
-      $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PUBLIC
-      $<TARGET_PROPERTY:${m},INTERFACE_COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PUBLIC
-      $<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>)
+    _qv_juce_collect(${target} ${m})
   endforeach()
   target_compile_definitions(${target} PUBLIC ${_qv_juce_defs} ${J_DEFS})
   target_compile_options(${target} PRIVATE -w)

@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds every deliverable in release mode and
-# installs them where they are used (see README).
+# Installs the dependencies, builds every deliverable with the same build type
+# and flags as the tested build, and installs the plug-in bundle where VST3
+# hosts look for it (see README).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QV_BUILD_DIR:-$ROOT/build/release}"
-PREFIX="${QV_INSTALL_PREFIX:-$HOME/.vst3/quirvelv_vst3.vst3/Contents}"
+PREFIX="${QV_INSTALL_PREFIX:-$HOME/.vst3}"
 
 bash "$ROOT/scripts/install-deps.sh"
-# The deliverables built so far.
-DELIVERABLES=(quirvelvProcessor)
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j"$(nproc)" --target "${DELIVERABLES[@]}"
+# Same build type as scripts/test.sh: the installed build is the tested build.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+cmake --build "$BUILD" -j"$(nproc)" --target quirvelv_bundle
+
+# An earlier layout installed only the engine into "quirvelv_vst3.vst3":
+# remove that folder when it holds nothing else.
+OLD="$PREFIX/quirvelv_vst3.vst3"
+if [ -d "$OLD" ] && [ -z "$(find "$OLD" -type f ! -name 'libquirvelvProcessor.so' -print -quit)" ]; then
+  rm -rf "$OLD"
+fi
 cmake --install "$BUILD" --prefix "$PREFIX"
-echo "Installed into $PREFIX"
+
+# User presets live outside the bundle, under the program-data folder, so a
+# reinstall never touches them.
+DATA="${KORVANE_PROGRAMDATA:-}"
+if [ -z "$DATA" ]; then
+  case "${XDG_DATA_HOME:-}" in
+    /*) DATA="$XDG_DATA_HOME" ;;
+    *) DATA="$HOME/.local/share" ;;
+  esac
+fi
+mkdir -p "$DATA/Korvane/Presets"
+echo "Installed $PREFIX/Quirvel V.vst3"

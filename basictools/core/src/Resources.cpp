@@ -130,6 +130,9 @@ bool Resources::Init()
     mSearchList.push_back(first);
     mSearchList.push_back(m + "\\resources\\");
     mSearchList.push_back(p + "\\resources\\");
+    // A VST3 bundle keeps its resources in "Contents/Resources", beside the
+    // module's own folder.
+    mSearchList.push_back(p + "\\Resources\\");
     mSearchList.push_back(p + "\\");
     // The process's working folder is deliberately not part of the list: a
     // file planted where the host happens to run must never be picked up.

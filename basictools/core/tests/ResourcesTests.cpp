@@ -48,7 +48,7 @@ TEST_F(ResourcesTest, ConstructionAndSearchList)
     const std::string g = Korvane::GetDirectory(p);
     const std::string prod = dir.str() + "/pd\\Korvane\\basictools_core_tests\\";
     const std::vector<std::string> expected = {
-        m + "\\", m + "\\resources\\", p + "\\resources\\", p + "\\", g + "\\data\\resources\\", prod, prod + "resources\\",
+        m + "\\", m + "\\resources\\", p + "\\resources\\", p + "\\Resources\\", p + "\\", g + "\\data\\resources\\", prod, prod + "resources\\",
     };
     EXPECT_EQ(r.GetSearchList(), expected);
     for (const auto& e : expected)

@@ -1,0 +1,553 @@
+// Field order, class versions and version rules of the records in a text
+// archive.
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <locale.h>
+#include <ostream>
+#include <stdexcept>
+
+#include "Preset/PresetData.h"
+#include "Preset/TextArchive.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+constexpr uint32_t kFileToImportVersion = 1;
+
+[[noreturn]] void ThrowTooHigh(const char* type, uint32_t version)
+{
+    throw std::runtime_error(std::string(type) + " version " + std::to_string(version) +
+                             " is too high. Can't read preset.");
+}
+
+void SaveStrings(TextArchiveWriter& ar, const std::vector<std::string>& values)
+{
+    ar.WritePreamble(ArchiveClass::VectorOfString, 0);
+    ar.WriteCollectionHeader(values.size(), 0);
+    for (const std::string& v : values)
+        ar.WriteString(v);
+}
+
+std::vector<std::string> LoadStrings(TextArchiveReader& ar)
+{
+    ar.ReadPreamble(ArchiveClass::VectorOfString);
+    const uint64_t count = ar.ReadCollectionHeader();
+    std::vector<std::string> values;
+    for (uint64_t i = 0; i < count; ++i)
+        values.push_back(ar.ReadString());
+    return values;
+}
+
+void SaveStringMap(TextArchiveWriter& ar, const std::map<std::string, std::string>& map)
+{
+    ar.WritePreamble(ArchiveClass::MapStringString, 0);
+    ar.WriteCollectionHeader(map.size(), 0);
+    for (const auto& [key, value] : map)
+    {
+        ar.WritePreamble(ArchiveClass::PairStringString, 0);
+        ar.WriteString(key);
+        ar.WriteString(value);
+    }
+}
+
+void LoadStringMap(TextArchiveReader& ar, std::map<std::string, std::string>& map)
+{
+    ar.ReadPreamble(ArchiveClass::MapStringString);
+    const uint64_t count = ar.ReadCollectionHeader();
+    map.clear();
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        ar.ReadPreamble(ArchiveClass::PairStringString);
+        std::string key = ar.ReadString();
+        std::string value = ar.ReadString();
+        map.emplace(std::move(key), std::move(value)); // the first of equal keys wins
+    }
+}
+
+void SaveIds(TextArchiveWriter& ar, std::vector<PresetDataId>& ids)
+{
+    ar.WritePreamble(ArchiveClass::VectorOfPresetDataId, 0);
+    ar.WriteCollectionHeader(ids.size(), kPresetClassVersion);
+    for (PresetDataId& id : ids)
+        id.Save(ar);
+}
+
+void LoadIds(TextArchiveReader& ar, std::vector<PresetDataId>& ids)
+{
+    ar.ReadPreamble(ArchiveClass::VectorOfPresetDataId);
+    const uint64_t count = ar.ReadCollectionHeader();
+    ids.clear();
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        ids.emplace_back();
+        ids.back().Load(ar);
+    }
+}
+
+// std::stof rules in the C locale: leading white space skipped, the longest
+// numeric prefix taken; no prefix or a value outside the float range fails.
+bool ConvertLikeStof(const std::string& text, float& out)
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float v = strtof_l(begin, &end, cLocale);
+    if (end == begin || errno == ERANGE)
+        return false;
+    out = v;
+    return true;
+}
+
+int ToInt(const std::string& text) { return std::stoi(text, nullptr, 10); }
+
+// UTF-8 <-> wide text of file paths; an invalid sequence is a std::range_error.
+std::string WideToUtf8(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t wc : text)
+    {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            throw std::range_error("wstring_convert::to_bytes");
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    std::wstring out;
+    size_t i = 0;
+    auto bad = [] { throw std::range_error("wstring_convert::from_bytes"); };
+    while (i < text.size())
+    {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        uint32_t c = 0;
+        size_t extra = 0;
+        uint32_t minimum = 0;
+        if (b0 < 0x80)
+            c = b0;
+        else if ((b0 & 0xE0) == 0xC0)
+            c = b0 & 0x1F, extra = 1, minimum = 0x80;
+        else if ((b0 & 0xF0) == 0xE0)
+            c = b0 & 0x0F, extra = 2, minimum = 0x800;
+        else if ((b0 & 0xF8) == 0xF0)
+            c = b0 & 0x07, extra = 3, minimum = 0x10000;
+        else
+            bad();
+        if (extra > 0 && i + extra >= text.size())
+            bad();
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80)
+                bad();
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            bad();
+        out.push_back(static_cast<wchar_t>(c));
+        i += extra + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ characteristics
+
+std::string FormatCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics)
+{
+    std::string text;
+    for (const auto& [group, values] : characteristics)
+    {
+        text += group;
+        text += ',';
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (i)
+                text += '|';
+            text += values[i];
+        }
+        text += ';';
+    }
+    return text;
+}
+
+namespace {
+std::vector<std::string> SplitNonEmpty(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+} // namespace
+
+std::map<std::string, std::vector<std::string>> ParseCharacteristics(const std::string& text)
+{
+    std::map<std::string, std::vector<std::string>> result;
+    for (const std::string& piece : SplitNonEmpty(text, ';'))
+    {
+        const std::vector<std::string> parts = SplitNonEmpty(piece, ',');
+        if (parts.empty())
+            continue;
+        std::vector<std::string> values;
+        if (parts.size() > 1)
+            values = SplitNonEmpty(parts[1], '|');
+        result.emplace(parts[0], std::move(values)); // a group named twice keeps its first values
+    }
+    return result;
+}
+
+// ------------------------------------------------------------------ identity
+
+void PresetDataId::RefreshMetadata()
+{
+    auto& m = mMetadata;
+    auto setOrErase = [&m](const char* key, bool present, const std::string& value) {
+        if (present)
+            m[key] = value;
+        else
+            m.erase(key);
+    };
+    m.erase("Tags");
+    setOrErase("PlaylistPreset", mPlaylistPreset > 0, std::to_string(mPlaylistPreset));
+    setOrErase("InstrumentPart1", mInstrumentPart1 != 0, std::to_string(mInstrumentPart1));
+    setOrErase("InstVersionPart1", mInstrumentPart1 != 0, mInstVersionPart1);
+    setOrErase("InstrumentPart2", mInstrumentPart2 != 0, std::to_string(mInstrumentPart2));
+    setOrErase("InstVersionPart2", mInstrumentPart2 != 0, mInstVersionPart2);
+    setOrErase("InstrumentPart1VariationIdx", mInstrumentPart1VariationIdx != -1,
+               std::to_string(mInstrumentPart1VariationIdx));
+    setOrErase("InstrumentPart2VariationIdx", mInstrumentPart2VariationIdx != -1,
+               std::to_string(mInstrumentPart2VariationIdx));
+    setOrErase("VintrixVersionFirst", !mVintrixVersionFirst.empty(), mVintrixVersionFirst);
+    setOrErase("VintrixVersionLast", !mVintrixVersionLast.empty(), mVintrixVersionLast);
+    setOrErase("OriginalPackName", !mOriginalPackName.empty(), mOriginalPackName);
+    setOrErase("OriginalPresetName", !mOriginalPresetName.empty(), mOriginalPresetName);
+    setOrErase("OriginalFactory", mOriginalFactory, "1");
+    setOrErase("Artist", !mArtist.empty(), mArtist);
+    setOrErase("Subtype", !mSubtype.empty(), mSubtype);
+    setOrErase("Type", !mType.empty(), mType);
+    setOrErase("Characteristics", !mCharacteristics.empty(), FormatCharacteristics(mCharacteristics));
+    setOrErase("HardwareVersion", mHardwareVersion != -1, std::to_string(mHardwareVersion));
+    setOrErase("IsInitPreset", mIsInitPreset != -1, std::to_string(mIsInitPreset));
+}
+
+void PresetDataId::TakeMetadata()
+{
+    auto text = [this](const char* key) -> const std::string* {
+        auto it = mMetadata.find(key);
+        return it == mMetadata.end() ? nullptr : &it->second;
+    };
+    auto integer = [&](const char* key, int32_t absent) {
+        const std::string* t = text(key);
+        return t ? ToInt(*t) : absent;
+    };
+    auto string = [&](const char* key) {
+        const std::string* t = text(key);
+        return t ? *t : std::string();
+    };
+    mPlaylistPreset = integer("PlaylistPreset", 0);
+    mInstrumentPart1 = integer("InstrumentPart1", 0);
+    mInstrumentPart2 = integer("InstrumentPart2", 0);
+    mInstrumentPart1VariationIdx = integer("InstrumentPart1VariationIdx", -1);
+    mInstrumentPart2VariationIdx = integer("InstrumentPart2VariationIdx", -1);
+    mInstVersionPart1 = string("InstVersionPart1");
+    mInstVersionPart2 = string("InstVersionPart2");
+    mVintrixVersionFirst = string("VintrixVersionFirst");
+    mVintrixVersionLast = string("VintrixVersionLast");
+    mOriginalPackName = string("OriginalPackName");
+    mOriginalPresetName = string("OriginalPresetName");
+    mOriginalFactory = integer("OriginalFactory", 0) > 0;
+    mArtist = string("Artist");
+    mSubtype = string("Subtype");
+    mType = string("Type");
+    const std::string* characteristics = text("Characteristics");
+    mCharacteristics = characteristics ? ParseCharacteristics(*characteristics)
+                                       : std::map<std::string, std::vector<std::string>>();
+    mHardwareVersion = integer("HardwareVersion", -1);
+    mIsInitPreset = integer("IsInitPreset", -1);
+}
+
+void PresetDataId::Save(TextArchiveWriter& ar)
+{
+    ar.WritePreamble(ArchiveClass::PresetDataId, kPresetClassVersion);
+    ar.WriteString(mName);
+    ar.WriteString(mPack);
+    ar.WriteI32(mInstrumentId);
+    ar.WriteString(mSoundDesigner);
+    ar.WriteString(mLegacyType);
+    SaveStrings(ar, mTags);
+    ar.WriteBool(mIsFactory);
+    ar.WriteBool(mIsFavorite);
+    ar.WriteString(mComment);
+    ar.WriteU64(mLastSaveTime);
+    ar.WriteString(mInstrumentVersion);
+    ar.WriteU8(mExtraByte1);
+    ar.WriteU8(mExtraByte2);
+    ar.WriteU8(mExtraByte3);
+    ar.WriteI32(mMode);
+    ar.WriteI32(mVariationIndex);
+    // a vector of int32 has no preamble
+    ar.WriteCollectionHeader(mProductIds.size(), 0);
+    for (int32_t id : mProductIds)
+        ar.WriteI32(id);
+    ar.WriteString(mExtraStoredText);
+    RefreshMetadata();
+    SaveStringMap(ar, mMetadata);
+}
+
+void PresetDataId::Load(TextArchiveReader& ar)
+{
+    const uint32_t version = ar.ReadPreamble(ArchiveClass::PresetDataId);
+    if (version > kPresetMaxReadVersion)
+        ThrowTooHigh("PresetDataId", version);
+    *this = PresetDataId();
+    if (version == 0)
+    {
+        mName = ar.ReadString();
+        mSoundDesigner = ar.ReadString();
+        mLegacyType = ar.ReadString();
+        mIsFactory = ar.ReadBool();
+        mPack = mIsFactory ? "Factory" : "User";
+        return;
+    }
+    mName = ar.ReadString();
+    mPack = ar.ReadString();
+    mInstrumentId = ar.ReadI32();
+    mSoundDesigner = ar.ReadString();
+    mLegacyType = ar.ReadString();
+    mTags = LoadStrings(ar);
+    mIsFactory = ar.ReadBool();
+    mIsFavorite = ar.ReadBool();
+    mComment = ar.ReadString();
+    mLastSaveTime = ar.ReadU64();
+    mInstrumentVersion = ar.ReadString();
+    if (version >= 2)
+    {
+        mExtraByte1 = ar.ReadU8();
+        mExtraByte2 = ar.ReadU8();
+        mExtraByte3 = ar.ReadU8();
+        mMode = ar.ReadI32();
+    }
+    if (version >= 4)
+        mVariationIndex = ar.ReadI32();
+    if (version >= 5)
+    {
+        const uint64_t count = ar.ReadCollectionHeader();
+        for (uint64_t i = 0; i < count; ++i)
+            mProductIds.push_back(ar.ReadI32());
+        mExtraStoredText = ar.ReadString();
+    }
+    if (version == 6)
+    {
+        const uint64_t duration = ar.ReadU64();
+        if (duration != 0)
+            mMetadata.emplace("SampleDuration", std::to_string(duration));
+    }
+    if (version >= 7)
+    {
+        LoadStringMap(ar, mMetadata);
+        TakeMetadata();
+    }
+    if (version >= 8)
+    {
+        (void)LoadStrings(ar);
+        if (version == 9)
+            mPlaylistPreset = ar.ReadI32();
+    }
+}
+
+// ------------------------------------------------------------ small records
+
+void PresetDataFactoryModified::Save(TextArchiveWriter& ar) const
+{
+    ar.WritePreamble(ArchiveClass::PresetDataFactoryModified, kPresetClassVersion);
+    ar.WriteBool(mIsFavorite);
+}
+
+void PresetDataFactoryModified::Load(TextArchiveReader& ar)
+{
+    ar.ReadPreamble(ArchiveClass::PresetDataFactoryModified);
+    mIsFavorite = ar.ReadBool();
+}
+
+void SaveFilesToImport(TextArchiveWriter& ar, const std::vector<FileToImport>& files)
+{
+    ar.WritePreamble(ArchiveClass::VectorOfFileToImport, 0);
+    ar.WriteCollectionHeader(files.size(), kFileToImportVersion);
+    for (const FileToImport& f : files)
+    {
+        ar.WritePreamble(ArchiveClass::FileToImport, kFileToImportVersion);
+        std::wstring path = f.mPath;
+        for (wchar_t& c : path)
+            if (c == L'\\')
+                c = L'/';
+        ar.WriteString(WideToUtf8(path));
+        ar.WriteString(f.mContent);
+    }
+}
+
+void LoadFilesToImport(TextArchiveReader& ar, std::vector<FileToImport>& files)
+{
+    ar.ReadPreamble(ArchiveClass::VectorOfFileToImport);
+    const uint64_t count = ar.ReadCollectionHeader();
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        ar.ReadPreamble(ArchiveClass::FileToImport);
+        FileToImport f;
+        f.mPath = Utf8ToWide(ar.ReadString());
+        f.mContent = ar.ReadString();
+        files.push_back(std::move(f));
+    }
+}
+
+// ------------------------------------------------------------------ record
+
+void PresetData::Save(TextArchiveWriter& ar)
+{
+    ar.WritePreamble(ArchiveClass::PresetData, kPresetClassVersion);
+    mId.Save(ar);
+    SaveIds(ar, mChildren);
+    ar.WritePreamble(ArchiveClass::VectorOfVectorOfPresetDataId, 0);
+    ar.WriteCollectionHeader(mNestedChildren.size(), 0);
+    for (std::vector<PresetDataId>& nested : mNestedChildren)
+        SaveIds(ar, nested);
+    for (auto& [name, value] : mParameters)
+        if (!std::isfinite(value))
+            value = 0.f;
+    ar.WritePreamble(ArchiveClass::MapStringFloat, 0);
+    ar.WriteCollectionHeader(mParameters.size(), 0);
+    for (const auto& [name, value] : mParameters)
+    {
+        ar.WritePreamble(ArchiveClass::PairStringFloat, 0);
+        ar.WriteString(name);
+        ar.WriteFloat(value);
+    }
+    SaveStringMap(ar, mDataParameters);
+}
+
+namespace {
+// Version check and the legacy prefix; returns the class version.
+uint32_t LoadRecordStart(TextArchiveReader& ar, PresetData& data)
+{
+    const uint32_t version = ar.ReadPreamble(ArchiveClass::PresetData);
+    if (version > kPresetMaxReadVersion)
+        ThrowTooHigh("PresetData", version);
+    uint8_t b1 = 0, b2 = 0, b3 = 0;
+    int32_t mode = 0;
+    if (version == 0)
+    {
+        b1 = ar.ReadU8();
+        b2 = ar.ReadU8();
+        b3 = ar.ReadU8();
+        mode = ar.ReadI32();
+        (void)ar.ReadBool();
+    }
+    data.mId.Load(ar);
+    if (version == 0)
+    {
+        data.mId.mExtraByte2 = b1;
+        data.mId.mExtraByte1 = b2;
+        data.mId.mExtraByte3 = b3;
+        data.mId.mMode = mode >= 2 ? 1 : mode;
+    }
+    return version;
+}
+} // namespace
+
+void PresetData::LoadIdentityOnly(TextArchiveReader& ar)
+{
+    LoadRecordStart(ar, *this);
+}
+
+void PresetData::Load(TextArchiveReader& ar)
+{
+    const uint32_t version = LoadRecordStart(ar, *this);
+    LoadIds(ar, mChildren);
+    mNestedChildren.clear();
+    if (version >= 3)
+    {
+        ar.ReadPreamble(ArchiveClass::VectorOfVectorOfPresetDataId);
+        const uint64_t count = ar.ReadCollectionHeader();
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            mNestedChildren.emplace_back();
+            LoadIds(ar, mNestedChildren.back());
+        }
+    }
+    ar.ReadPreamble(ArchiveClass::MapStringFloat);
+    const uint64_t count = ar.ReadCollectionHeader();
+    mParameters.clear();
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        ar.ReadPreamble(ArchiveClass::PairStringFloat);
+        std::string name = ar.ReadString();
+        const float value = ar.ReadFloat();
+        mParameters.emplace(std::move(name), value);
+    }
+    LoadStringMap(ar, mDataParameters);
+    if (version == 0)
+    {
+        for (auto it = mDataParameters.begin(); it != mDataParameters.end();)
+        {
+            float value = 0.f;
+            if (ConvertLikeStof(it->second, value))
+            {
+                mParameters[it->first] = value;
+                it = mDataParameters.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+}
+
+void WritePresetArchive(std::ostream& os, PresetData& data)
+{
+    TextArchiveWriter ar(os);
+    data.Save(ar);
+    ar.Finish();
+}
+
+void ReadPresetArchive(PresetData& data, std::istream& is)
+{
+    TextArchiveReader ar(is);
+    data = PresetData();
+    data.Load(ar);
+}
+
+} // namespace Korvane::JuceKorvaneLib

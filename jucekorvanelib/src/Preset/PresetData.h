@@ -1,0 +1,240 @@
+#pragma once
+// The preset record: parameter values, identity and metadata, and for a multi
+// preset the identities its slots hold; with its files, queries, conversions
+// between single and multi form, macro entries, fix-ups and clean-up.
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Korvane::JuceKorvaneLib {
+
+class TextArchiveWriter;
+class TextArchiveReader;
+
+// Class version written for the records; files of versions 0 to 9 are read.
+constexpr uint32_t kPresetClassVersion = 7;
+constexpr uint32_t kPresetMaxReadVersion = 9;
+
+// Folder words of the presets tree.
+extern const char* const kFactoryFolderName;     // "Factory"
+extern const char* const kUserFolderName;        // "User"
+extern const char* const kFactoryEditFolderName; // "FactoryEdit"
+extern const char* const kHardwarePresetsFolderName; // "HardwarePresets"
+
+// Read flags of ReadPresetFile / ReadPresetId.
+constexpr unsigned kReadCheckFileSystem = 1; // make name and pack follow the file's name and folder
+constexpr unsigned kReadNormalize = 2;       // migrate taxonomy (id) or clean up after load (whole preset)
+
+struct PresetDataId
+{
+    enum Mode : int32_t
+    {
+        eMode_Single = 0,
+        eMode_Multi = 1,
+    };
+
+    std::string mName;
+    std::string mPack;
+    int32_t mInstrumentId = 0;
+    std::string mSoundDesigner;
+    std::string mLegacyType = "Unknown";
+    std::string mDefaultType = "Custom";
+    std::vector<std::string> mTags;
+    bool mIsFactory = false;
+    bool mIsFavorite = false;
+    std::string mComment;
+    uint64_t mLastSaveTime = 0;
+    std::string mInstrumentVersion;
+    int32_t mVariationIndex = -1;
+    uint8_t mExtraByte1 = 0;
+    uint8_t mExtraByte2 = 0;
+    uint8_t mExtraByte3 = 0;
+    int32_t mMode = 0;
+    bool mExtraFlag = false;
+    std::string mExtraText;
+    bool mTransientFlag1 = false;
+    bool mTransientFlag2 = false;
+    std::vector<int32_t> mProductIds;
+    std::string mExtraStoredText;
+    std::map<std::string, std::string> mMetadata;
+    int32_t mPlaylistPreset = 0;
+    int32_t mHardwareVersion = -1;
+    int32_t mIsInitPreset = -1;
+    std::string mOriginalPackName;
+    std::string mOriginalPresetName;
+    bool mOriginalFactory = false;
+    int32_t mInstrumentPart1 = 0;
+    int32_t mInstrumentPart2 = 0;
+    int32_t mInstrumentPart1VariationIdx = -1;
+    int32_t mInstrumentPart2VariationIdx = -1;
+    std::string mVintrixVersionFirst;
+    std::string mVintrixVersionLast;
+    std::string mInstVersionPart1;
+    std::string mInstVersionPart2;
+    std::string mArtist;
+    std::string mSubtype;
+    std::string mType;
+    std::map<std::string, std::vector<std::string>> mCharacteristics;
+
+    PresetDataId() = default;
+    PresetDataId(const PresetDataId&) = default;
+    PresetDataId& operator=(const PresetDataId&) = default;
+    PresetDataId(PresetDataId&&) noexcept = default;
+    PresetDataId& operator=(PresetDataId&&) noexcept = default;
+
+    // Compares the user-visible identity only (see the .cpp for the list).
+    bool operator==(const PresetDataId& other) const;
+    bool operator!=(const PresetDataId& other) const { return !(*this == other); }
+
+    std::string ToString() const;
+    // <display name with version>/<Factory|User>/<pack>/<name>
+    std::filesystem::path GetBrowserPath() const;
+    nlohmann::json ToJson() const;
+    bool IsDualPartMulti() const;
+
+    // Taxonomy: older free type and flat tags into the current vocabulary.
+    bool MigrateTaxonomy();
+    bool FilterCharacteristics();
+    bool FixTypeFromSubtype();
+
+    // Metadata entries refreshed from / taken into the keyed members.
+    void RefreshMetadata();
+    void TakeMetadata();
+
+    void Save(TextArchiveWriter& ar);
+    void Load(TextArchiveReader& ar);
+};
+
+// The characteristics as one text ("group,v1|v2;group2,v;") and back.
+std::string FormatCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics);
+std::map<std::string, std::vector<std::string>> ParseCharacteristics(const std::string& text);
+
+// Favourite flag of a factory preset, kept in a companion file.
+struct PresetDataFactoryModified
+{
+    bool mIsFavorite = false;
+    void Save(TextArchiveWriter& ar) const;
+    void Load(TextArchiveReader& ar);
+};
+
+// A file carried inside an import or export stream.
+struct FileToImport
+{
+    std::wstring mPath;
+    std::string mContent;
+};
+
+struct FileToExport
+{
+    std::filesystem::path mDiskPath;
+    std::filesystem::path mArchivePath;
+    std::filesystem::path mOtherPath;
+};
+
+void SaveFilesToImport(TextArchiveWriter& ar, const std::vector<FileToImport>& files);
+void LoadFilesToImport(TextArchiveReader& ar, std::vector<FileToImport>& files);
+
+class PresetData
+{
+public:
+    std::map<std::string, float> mParameters;
+    std::map<std::string, std::string> mDataParameters;
+    PresetDataId mId;
+    std::vector<PresetDataId> mChildren;
+    std::vector<std::vector<PresetDataId>> mNestedChildren;
+
+    PresetData() = default;
+    PresetData(const PresetData&) = default;
+    PresetData& operator=(const PresetData&) = default;
+    PresetData(PresetData&&) noexcept = default;
+    PresetData& operator=(PresetData&&) noexcept = default;
+
+    // ---- archive ----
+    // Writes this record (non-finite parameter values become 0 in the record).
+    void Save(TextArchiveWriter& ar);
+    void Load(TextArchiveReader& ar);
+    // Reads only the legacy prefix and the identity of an archive's record.
+    void LoadIdentityOnly(TextArchiveReader& ar);
+
+    // ---- files ----
+    static bool ReadPresetFile(const std::filesystem::path& path, PresetData& out, unsigned flags);
+    static bool ReadPresetId(const std::filesystem::path& path, PresetDataId& out, unsigned flags);
+    static bool WritePresetFile(const std::filesystem::path& path, const PresetData& data);
+    static void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetDataId& id);
+    bool SaveToFileFromFullPath(const std::string& fullPath) const;
+    bool SaveToFile(const std::string& presetsRoot) const;
+
+    // ---- queries ----
+    bool operator!=(const PresetData& other) const;
+    bool operator==(const PresetData& other) const { return !(*this != other); }
+    std::pair<int32_t, int32_t> GetEffectiveInstrument() const;
+    int32_t GetMainInstrument() const;
+    int32_t GetSlotInstrumentId(unsigned slot) const;
+    std::vector<int32_t> GetInstrumentList() const;
+    int32_t GetSlotVariationIndex(unsigned slot) const;
+    std::string GetSlotVersion(unsigned slot) const;
+    std::tuple<int32_t, int32_t, int32_t> GetSlotVersionNumbers(unsigned slot) const;
+    bool UpdateVariationIndex();
+    bool UpdatePartInfo();
+    static PresetDataId GetSlotId(const PresetData& preset, unsigned& slot);
+
+    // ---- single and multi conversion ----
+    bool ConvertPresetToVintrixSlot(unsigned slot, int mode);
+    bool SetHostEffectSelectors();
+    bool ConvertVintrixSlotToPluginSingle(unsigned slot, bool keepNameAndPack);
+    bool ReplaceVintrixSlotWithPluginSingle(const PresetData& single, unsigned slot);
+    bool RemoveSlot(unsigned slot);
+    bool RemoveParameters(const std::vector<std::string>& parameterNames, const std::vector<std::string>& dataNames);
+    bool ConvertPresetChildXToChildY(int x, int y);
+    static PresetData MakePresetToSave(const PresetDataId& newId, const PresetData& current, unsigned slot,
+                                       int32_t instrument);
+
+    // ---- macros and mappings ----
+    bool RemoveMacrosParameters(int slot, std::optional<int> macroIndex = std::nullopt);
+    bool SetMacroNames(std::optional<int> macroIndex, const std::string (&names)[4]);
+    bool NormalizeMacroNames();
+    bool RemoveMacroMappings();
+    bool RemoveReservedStateEntries();
+    void MoveMappedParamsToInternal(uint32_t first, uint32_t last);
+    void RenumberInternalMacroTargets(const std::string& prefix, const std::string& macro,
+                                      const std::vector<uint32_t>& targets, int32_t base);
+    void ShiftMacroTargets(const std::string& prefix, const std::string& macro,
+                           const std::vector<uint32_t>& thresholds, const std::vector<uint32_t>& shifts);
+
+    // ---- fix-ups and clean-up ----
+    bool ApplySlotFixups(int slot);
+    bool SanitizeAfterLoad();
+};
+
+// root / ("Factory" | "User") / pack / name
+std::filesystem::path GetPresetFilePath(const PresetDataId& id, const std::filesystem::path& root, bool factory);
+
+// One PresetData as a whole text archive on a caller's stream; errors are
+// thrown (ArchiveError, std::runtime_error, std::invalid_argument...).
+void WritePresetArchive(std::ostream& os, PresetData& data);
+void ReadPresetArchive(PresetData& data, std::istream& is);
+
+// Factory-edit companions (".info") of a preset file.
+std::filesystem::path GetFactoryEditInfoPath(const std::filesystem::path& presetPath);
+bool ReadFactoryEditInfo(const std::filesystem::path& path, PresetDataId& id);
+bool WriteFactoryEditInfo(const std::filesystem::path& path, const PresetDataId& id);
+
+// A name that becomes one path component: not empty, not "." or "..", no
+// '/' or '\', no NUL.
+bool IsSafePathComponent(const std::string& name);
+
+// Version texts.
+bool VersionAStrictlyGreaterThanVersionB(const std::string& a, const std::string& b);
+bool IsVersionLower(const std::string& a, const std::string& b);
+bool IsVersionLowerOrEqual(const std::string& a, const std::string& b);
+void SetVintrixVersions(int32_t productId, PresetDataId& id, bool setLast);
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,61 @@
+#pragma once
+// The maker's products by id (0 to 110): names, display names, kinds, and the
+// start-up tables that hang off product ids (name overrides, successors,
+// variation parameters). Built when the module loads, never changed after.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Korvane::JuceKorvaneLib {
+
+struct ProductInfo
+{
+    std::string name;    // without version, e.g. "Quirvel"
+    int32_t version = 0; // generation number; shown after the suffix when above 1
+    std::string key;     // run together in small letters, e.g. "quirvelv"
+    int32_t kind = 0;    // category 0..10; 9 = effect
+    std::string suffix;  // " V" or empty
+    std::string slug;    // e.g. "quirvel-v"
+};
+
+constexpr uint32_t kProductCount = 111;
+constexpr uint32_t kOwnProductId = 66;
+constexpr int32_t kEffectKind = 9;
+
+// The whole table, indexed by id.
+const std::vector<ProductInfo>& GetProductTable();
+// Short names replacing the table name in GetProductName.
+const std::map<uint32_t, std::string>& GetProductNameOverrides();
+// Category number to its name ("No Category" ... "Companion").
+const std::map<int32_t, std::string>& GetProductCategoryNames();
+// Superseded product id to its successor.
+const std::map<uint32_t, uint32_t>& GetProductSuccessorMap();
+
+// Variation parameter of a product and its variation names.
+struct VariationInfo
+{
+    std::string parameter;
+    std::vector<std::string> names;
+};
+const std::map<uint32_t, VariationInfo>& GetVariationTable();
+
+bool IsEffectProduct(uint32_t id);
+std::string GetProductTableName(uint32_t id);
+std::string GetProductName(uint32_t id);
+std::string GetCanonicalProductName(const std::string& name);
+std::string GetProductDisplayName(uint32_t id, bool withVersion);
+uint32_t GetProductIdFromName(const std::string& name);
+uint32_t GetProductIdFromDisplayName(const std::string& displayName);
+std::vector<std::string> GetEffectProductIds();
+// Position of id in the ascending set {0} + ids, and the id's table name;
+// (0, "") when the set lacks it. Throws std::invalid_argument /
+// std::out_of_range for a text that is not a 32-bit decimal number.
+std::pair<size_t, std::string> FindProductInIdList(const std::vector<std::string>& ids, uint32_t id);
+std::string GetOwnProductDisplayName();
+
+// Kind of the running product (this product is an instrument).
+int32_t GetOwnProductKind();
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,114 @@
+// Product ids, names and slot names.
+#include <gtest/gtest.h>
+
+#include "Preset/ProductTable.h"
+#include "Preset/SlotParamNames.h"
+
+using namespace Korvane::JuceKorvaneLib;
+
+TEST(ProductTable, OwnRowAndLookups)
+{
+    ASSERT_EQ(GetProductTable().size(), 111u);
+    const ProductInfo& own = GetProductTable()[66];
+    EXPECT_EQ(own.name, "Quirvel");
+    EXPECT_EQ(own.version, 5);
+    EXPECT_EQ(own.key, "quirvelv");
+    EXPECT_EQ(own.kind, 2);
+    EXPECT_EQ(own.suffix, " V");
+    EXPECT_EQ(own.slug, "quirvel-v");
+    const ProductInfo& none = GetProductTable()[0];
+    EXPECT_TRUE(none.name.empty() && none.key.empty() && none.slug.empty() && none.version == 0 && none.kind == 0);
+    EXPECT_EQ(GetProductDisplayName(66, true), "Quirvel V");
+    EXPECT_EQ(GetProductDisplayName(66, false), "Quirvel V");
+    EXPECT_EQ(GetOwnProductDisplayName(), "Quirvel V");
+    EXPECT_EQ(GetProductDisplayName(0, true), "");
+    EXPECT_EQ(GetProductDisplayName(111, true), "");
+    EXPECT_EQ(GetProductTableName(111), "");
+    EXPECT_EQ(GetProductIdFromName("Quirvel"), 66u);
+    EXPECT_EQ(GetProductIdFromName("Quirvel V"), 0u);
+    EXPECT_EQ(GetProductIdFromName(""), 0u);
+    EXPECT_EQ(GetProductIdFromDisplayName("Quirvel V"), 66u);
+    EXPECT_EQ(GetProductIdFromDisplayName("nothing"), 0u);
+    EXPECT_FALSE(IsEffectProduct(200));
+    EXPECT_FALSE(IsEffectProduct(66));
+}
+
+TEST(ProductTable, DisplayNamesShowVersionsByRule)
+{
+    // every row: the version shows only when asked, above 1, and outside the no-version list
+    const std::set<uint32_t> neverVersion{15, 22, 48, 60, 66, 71, 77, 78, 82, 84, 86, 96, 101, 110};
+    for (uint32_t id = 1; id < kProductCount; ++id)
+    {
+        const ProductInfo& p = GetProductTable()[id];
+        const std::string plain = p.name + p.suffix;
+        EXPECT_EQ(GetProductDisplayName(id, false), plain) << id;
+        const bool shows = !neverVersion.count(id) && p.version > 1;
+        EXPECT_EQ(GetProductDisplayName(id, true), shows ? plain + std::to_string(p.version) : plain) << id;
+    }
+}
+
+TEST(ProductTable, RowsKeepTheIdsOtherTablesRelyOn)
+{
+    // the effects named by the taxonomy migration
+    for (uint32_t id : {24u, 29u, 30u, 31u, 32u, 33u, 40u, 41u, 42u, 43u, 44u, 45u, 46u, 47u, 49u, 54u, 55u, 56u, 61u})
+        EXPECT_TRUE(IsEffectProduct(id)) << id;
+    // instruments treated specially elsewhere
+    for (uint32_t id : {1u, 9u, 11u, 14u, 16u, 17u, 18u, 23u, 28u, 36u, 38u, 50u, 58u, 59u, 60u, 66u})
+        EXPECT_FALSE(IsEffectProduct(id)) << id;
+    std::vector<std::string> effects = GetEffectProductIds();
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects.front(), "24");
+    EXPECT_EQ(GetProductSuccessorMap().size(), 11u);
+    EXPECT_EQ(GetProductSuccessorMap().at(28), 73u);
+    EXPECT_EQ(GetProductNameOverrides().size(), 11u);
+    EXPECT_EQ(GetProductCategoryNames().at(9), "Effects");
+    EXPECT_EQ(GetVariationTable().size(), 24u);
+    EXPECT_EQ(GetVariationTable().count(16), 0u);
+    EXPECT_EQ(GetVariationTable().count(28), 0u);
+}
+
+TEST(ProductTable, OverridesAndCanonicalNames)
+{
+    EXPECT_EQ(GetProductName(66), "Quirvel");
+    EXPECT_EQ(GetProductName(60), GetProductNameOverrides().at(60));
+    EXPECT_EQ(GetCanonicalProductName(GetProductNameOverrides().at(60)), GetProductTableName(60));
+    EXPECT_EQ(GetCanonicalProductName("Quirvel"), "Quirvel");
+    EXPECT_EQ(GetProductName(500), "");
+}
+
+TEST(ProductTable, FindInIdList)
+{
+    EXPECT_EQ(FindProductInIdList({"66", "12", "66"}, 66), std::make_pair(size_t{2}, std::string("Quirvel")));
+    EXPECT_EQ(FindProductInIdList({"66", "12", "66"}, 5), std::make_pair(size_t{0}, std::string()));
+    EXPECT_EQ(FindProductInIdList({"66"}, 0), std::make_pair(size_t{0}, std::string()));
+    EXPECT_EQ(FindProductInIdList({" 12abc"}, 12).first, 1u);
+    EXPECT_THROW(FindProductInIdList({"x"}, 1), std::invalid_argument);
+    EXPECT_THROW(FindProductInIdList({"99999999999"}, 1), std::out_of_range);
+}
+
+TEST(SlotParamNames, PrefixesLabelsAndCounts)
+{
+    struct Case
+    {
+        int n;
+        uint32_t id;
+        const char* prefix;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, 60, "", ""},          {2, 60, "_Slot2_", "Part 2"}, {1, 1, "_Slot1_", "Part 1"},
+        {0, 7, "PROG0_", "Upper"}, {1, 7, "PROG1_", "Lower"},   {5, 7, "PROG5_", "Lower"},
+        {0, 13, "Voice0_", "Voice 1"}, {3, 4, "Patch3_", "Patch 4"}, {9, 26, "Voice9_", "Voice 10"},
+        {0, 105, "Mode", "Mode "}, {7, 105, "Mode", "Mode "},  {1, 66, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [prefix, label] = ConvertSlotParamName(c.n, c.id);
+        EXPECT_EQ(prefix, c.prefix) << c.n << " " << c.id;
+        EXPECT_EQ(label, c.label) << c.n << " " << c.id;
+    }
+    const std::pair<uint32_t, uint32_t> counts[] = {{60, 2}, {1, 2}, {50, 2}, {7, 2}, {13, 12}, {26, 10},
+                                                    {105, 1}, {4, 0}, {66, 0}, {500, 0}};
+    for (const auto& [id, count] : counts)
+        EXPECT_EQ(GetSlotCount(id), count) << id;
+}

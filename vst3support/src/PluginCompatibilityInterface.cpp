@@ -1,0 +1,5 @@
+#include "vst3support/PluginCompatibilityInterface.h"
+
+namespace Steinberg {
+DEF_CLASS_IID(IPluginCompatibility)
+} // namespace Steinberg

@@ -1,0 +1,200 @@
+#include "vst3support/ProcessDataHelpers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Korvane::vst3support {
+
+void ClearOutputs(Vst::ProcessData& data)
+{
+    ForEachOutputChannel(data, [](float* channel, int32 frames) {
+        std::memset(channel, 0, sizeof(float) * static_cast<size_t>(frames));
+    });
+    if (data.outputs == nullptr)
+        return;
+    for (int32 b = 0; b < data.numOutputs; ++b)
+    {
+        const int32 n = std::min<int32>(data.outputs[b].numChannels, 64);
+        data.outputs[b].silenceFlags = n >= 64 ? ~uint64{0} : ((uint64{1} << n) - 1);
+    }
+}
+
+// --- EventList ---
+
+EventList::EventList(int32 capacity) : mEvents(static_cast<size_t>(std::max<int32>(capacity, 0))) {}
+
+tresult EventList::getEvent(int32 index, Vst::Event& e)
+{
+    if (index < 0 || index >= mCount)
+        return kInvalidArgument;
+    e = mEvents[static_cast<size_t>(index)];
+    return kResultOk;
+}
+
+tresult EventList::addEvent(Vst::Event& e)
+{
+    if (mCount >= static_cast<int32>(mEvents.size()))
+        return kResultFalse;
+    mEvents[static_cast<size_t>(mCount++)] = e;
+    return kResultOk;
+}
+
+tresult EventList::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IEventList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = static_cast<Vst::IEventList*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+// --- ParamValueQueue ---
+
+ParamValueQueue::ParamValueQueue(int32 capacity) : mPoints(static_cast<size_t>(std::max<int32>(capacity, 1))) {}
+
+tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || index >= mCount)
+        return kInvalidArgument;
+    sampleOffset = mPoints[static_cast<size_t>(index)].offset;
+    value = mPoints[static_cast<size_t>(index)].value;
+    return kResultOk;
+}
+
+tresult ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index)
+{
+    // Points are kept ordered by offset; a point at an existing offset
+    // replaces it.
+    int32 pos = 0;
+    while (pos < mCount && mPoints[static_cast<size_t>(pos)].offset < sampleOffset)
+        ++pos;
+    if (pos < mCount && mPoints[static_cast<size_t>(pos)].offset == sampleOffset)
+    {
+        mPoints[static_cast<size_t>(pos)].value = value;
+        index = pos;
+        return kResultOk;
+    }
+    if (mCount >= static_cast<int32>(mPoints.size()))
+        return kResultFalse;
+    for (int32 i = mCount; i > pos; --i)
+        mPoints[static_cast<size_t>(i)] = mPoints[static_cast<size_t>(i - 1)];
+    mPoints[static_cast<size_t>(pos)] = {sampleOffset, value};
+    ++mCount;
+    index = pos;
+    return kResultOk;
+}
+
+tresult ParamValueQueue::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = static_cast<Vst::IParamValueQueue*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+// --- ParameterChanges ---
+
+ParameterChanges::ParameterChanges(int32 maxParameters, int32 pointsPerParameter)
+{
+    mQueues.reserve(static_cast<size_t>(std::max<int32>(maxParameters, 0)));
+    for (int32 i = 0; i < maxParameters; ++i)
+        mQueues.emplace_back(pointsPerParameter);
+}
+
+Vst::IParamValueQueue* ParameterChanges::getParameterData(int32 index)
+{
+    if (index < 0 || index >= mCount)
+        return nullptr;
+    return &mQueues[static_cast<size_t>(index)];
+}
+
+Vst::IParamValueQueue* ParameterChanges::addParameterData(const Vst::ParamID& id, int32& index)
+{
+    for (int32 i = 0; i < mCount; ++i)
+    {
+        if (mQueues[static_cast<size_t>(i)].getParameterId() == id)
+        {
+            index = i;
+            return &mQueues[static_cast<size_t>(i)];
+        }
+    }
+    if (mCount >= static_cast<int32>(mQueues.size()))
+        return nullptr;
+    index = mCount;
+    mQueues[static_cast<size_t>(mCount)].reset(id);
+    return &mQueues[static_cast<size_t>(mCount++)];
+}
+
+tresult ParameterChanges::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = static_cast<Vst::IParameterChanges*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+// --- HostProcessData ---
+
+HostProcessData::HostProcessData(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
+                                 int32 maxFrames)
+    : mMaxFrames(std::max<int32>(maxFrames, 0))
+{
+    MakeBuses(inputChannels, mInputBuses, mInputPointers);
+    MakeBuses(outputChannels, mOutputBuses, mOutputPointers);
+    mData.processMode = Vst::kRealtime;
+    mData.symbolicSampleSize = Vst::kSample32;
+    mData.numInputs = static_cast<int32>(mInputBuses.size());
+    mData.numOutputs = static_cast<int32>(mOutputBuses.size());
+    mData.inputs = mInputBuses.empty() ? nullptr : mInputBuses.data();
+    mData.outputs = mOutputBuses.empty() ? nullptr : mOutputBuses.data();
+    mData.inputEvents = &mEvents;
+    mData.inputParameterChanges = &mInputChanges;
+    mData.outputParameterChanges = &mOutputChanges;
+    mData.processContext = &mContext;
+    mContext.tempo = 120.0;
+    mContext.timeSigNumerator = 4;
+    mContext.timeSigDenominator = 4;
+    mContext.state = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+}
+
+void HostProcessData::MakeBuses(const std::vector<int32>& channels, std::vector<Vst::AudioBusBuffers>& buses,
+                                std::vector<std::vector<float*>>& pointers)
+{
+    buses.resize(channels.size());
+    pointers.resize(channels.size());
+    for (size_t b = 0; b < channels.size(); ++b)
+    {
+        for (int32 c = 0; c < channels[b]; ++c)
+        {
+            mStorage.emplace_back(static_cast<size_t>(std::max<int32>(mMaxFrames, 1)), 0.0f);
+            pointers[b].push_back(mStorage.back().data());
+        }
+        buses[b].numChannels = channels[b];
+        buses[b].silenceFlags = 0;
+        buses[b].channelBuffers32 = pointers[b].empty() ? nullptr : pointers[b].data();
+    }
+}
+
+Vst::ProcessData& HostProcessData::Prepare(int32 frames, double sampleRate)
+{
+    mData.numSamples = std::clamp<int32>(frames, 0, mMaxFrames);
+    mEvents.clear();
+    mInputChanges.clear();
+    mOutputChanges.clear();
+    mContext.sampleRate = sampleRate;
+    for (auto& bus : mOutputBuses)
+        bus.silenceFlags = 0;
+    for (auto& bus : mInputBuses)
+        bus.silenceFlags = 0;
+    return mData;
+}
+
+} // namespace Korvane::vst3support

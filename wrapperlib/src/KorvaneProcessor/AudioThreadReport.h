@@ -1,0 +1,45 @@
+#pragma once
+// Counts of the conditions that the audio thread meets and must not log there
+// (it never allocates, locks or writes a log line). The message thread writes
+// the lines later, with the number of occurrences since the last report.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace Korvane::WrapperLib {
+
+class AudioThreadReport
+{
+public:
+    enum Kind : uint32_t
+    {
+        kParamIdMinusOne = 0,       // a parameter packet with id -1 reached an engine block
+        kOutputParametersLost,      // engine output parameter packets beyond the host record's room
+        kMidiOutputLost,            // engine MIDI output packets beyond the host record's room
+        kUnknownMidiBus,            // a MIDI output bus index the record does not have
+        kTooManyMidiBuses,          // the engine asks for more MIDI output buses than a record holds
+        kMidiInputOverflow,         // host MIDI events beyond the block's room
+        kInputQueueFull,            // values pushed to the engine queue while it was full
+        kEngineException,           // an exception left the engine side of a block
+        kChannelMismatch,           // a host record whose channel counts the engine was not set up for
+        kHostBlockMismatch,         // a block size other than the fixed host block size
+        kValueNotMapped,            // a value that a parameter's items could not map to or from the engine
+        kUnknownEngineParameter,    // a packet for an engine parameter the engine does not have
+        kKindCount
+    };
+
+    static AudioThreadReport& Instance();
+
+    // Audio thread: lock-free, no allocation.
+    void Count(Kind kind, uint64_t n = 1) { mCounts[kind].fetch_add(n, std::memory_order_relaxed); }
+
+    // Message thread: writes one line per kind that occurred and resets it.
+    void Flush();
+    // Takes (and resets) one count; for tests.
+    uint64_t Take(Kind kind) { return mCounts[kind].exchange(0, std::memory_order_relaxed); }
+
+private:
+    std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
+};
+
+} // namespace Korvane::WrapperLib

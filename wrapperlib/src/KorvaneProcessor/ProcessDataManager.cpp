@@ -1,0 +1,171 @@
+#include "KorvaneProcessor/ProcessDataManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_events/juce_events.h>
+
+#include "KorvaneProcessor/AudioThreadReport.h"
+#include "KorvaneProcessor/ProcessorHandler.h"
+#include "basictools/Log.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+struct ProcessDataManager::Timer : juce::Timer
+{
+    explicit Timer(ProcessDataManager& owner) : mOwner(owner) {}
+    void timerCallback() override { mOwner.OnTimer(); }
+    ProcessDataManager& mOwner;
+};
+
+ProcessDataManager::ProcessDataManager() = default;
+
+ProcessDataManager::~ProcessDataManager()
+{
+    if (mTimer != nullptr)
+    {
+        mTimer->stopTimer();
+        delete mTimer;
+    }
+}
+
+void ProcessDataManager::SetUp(ProcessorsManager* manager)
+{
+    if (mSetUp)
+    {
+        CLog::Log("process", kLogError, "second call to this function processDataManager::SetUp should not happen");
+        return;
+    }
+    mSetUp = true;
+    mManager = manager;
+    mTimer = new Timer(*this);
+    mTimer->startTimer(20);
+}
+
+void ProcessDataManager::OnTimer()
+{
+    AudioThreadReport::Instance().Flush();
+}
+
+bool ProcessDataManager::ConvertEvent(const Vst::Event& e, KorvaneMIDIPacket& out)
+{
+    out = KorvaneMIDIPacket{};
+    out.sampleOffset = std::max<int32>(e.sampleOffset, 0);
+    out.length = 3;
+    switch (e.type)
+    {
+    case Vst::Event::kNoteOnEvent:
+    {
+        const int32 channel = e.noteOn.channel & 0x0f;
+        const int32 pitch = e.noteOn.pitch;
+        if (pitch < 0 || pitch > 127)
+            return false;
+        const int32 velocity = std::clamp(static_cast<int32>(std::lround(e.noteOn.velocity * 127.0f)), 0, 127);
+        // A note-on of velocity 0 is a note-off.
+        out.status = static_cast<uint8_t>((velocity == 0 ? 0x80 : 0x90) | channel);
+        out.data1 = static_cast<uint8_t>(pitch);
+        out.data2 = static_cast<uint8_t>(velocity == 0 ? 64 : velocity);
+        return true;
+    }
+    case Vst::Event::kNoteOffEvent:
+    {
+        const int32 pitch = e.noteOff.pitch;
+        if (pitch < 0 || pitch > 127)
+            return false;
+        out.status = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 0x0f));
+        out.data1 = static_cast<uint8_t>(pitch);
+        out.data2 = static_cast<uint8_t>(std::clamp(static_cast<int32>(std::lround(e.noteOff.velocity * 127.0f)), 0, 127));
+        return true;
+    }
+    case Vst::Event::kPolyPressureEvent:
+    {
+        const int32 pitch = e.polyPressure.pitch;
+        if (pitch < 0 || pitch > 127)
+            return false;
+        out.status = static_cast<uint8_t>(0xA0 | (e.polyPressure.channel & 0x0f));
+        out.data1 = static_cast<uint8_t>(pitch);
+        out.data2 = static_cast<uint8_t>(std::clamp(static_cast<int32>(std::lround(e.polyPressure.pressure * 127.0f)), 0, 127));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ProcessDataManager::BuildBlock(Vst::ProcessData& data, ProcessorHandler& handler, ProcessDataWithBuffers& r)
+{
+    if (data.numSamples <= 0 || data.outputs == nullptr || data.numOutputs < 1)
+        return false;
+    Vst::AudioBusBuffers& out = data.outputs[0];
+    if (out.channelBuffers32 == nullptr)
+        return false;
+    const Processor::InfoData& info = handler.GetInfo();
+    r.audio.numFrames = static_cast<uint32_t>(data.numSamples);
+    r.audio.outputs = out.channelBuffers32;
+    r.audio.numOutputs = static_cast<uint32_t>(std::clamp<int32>(std::min(out.numChannels, info.mOutputNumber), 0, 64));
+    r.audio.inputs = nullptr;
+    r.audio.numInputs = 0;
+    if (data.inputs != nullptr && data.numInputs > 0 && data.inputs[0].channelBuffers32 != nullptr)
+    {
+        r.audio.inputs = data.inputs[0].channelBuffers32;
+        r.audio.numInputs = static_cast<uint32_t>(std::clamp<int32>(std::min(data.inputs[0].numChannels, info.mInputNumber), 0, 64));
+    }
+    const auto& feedback = handler.GetFeedbackBuffers();
+    r.auxOutput.channels = feedback.empty() ? nullptr : const_cast<float**>(feedback.data());
+    r.auxOutput.count = static_cast<uint32_t>(feedback.size());
+    r.auxInput.channels = nullptr;
+    r.auxInput.count = 0;
+    r.parameterInput.count = 0;
+    r.dataInput.count = 0;
+    r.parameterOutput.count = 0;
+    r.midiOutput.count = 0;
+
+    // Transport.
+    float rate = 44100.0f, tempo = 120.0f, position = 0.0f;
+    bool playing = false;
+    if (const Vst::ProcessContext* ctx = data.processContext)
+    {
+        if (ctx->sampleRate > 0.0)
+            rate = static_cast<float>(ctx->sampleRate);
+        if ((ctx->state & Vst::ProcessContext::kTempoValid) != 0 && ctx->tempo > 0.0 && std::isfinite(ctx->tempo))
+            tempo = static_cast<float>(ctx->tempo);
+        playing = (ctx->state & Vst::ProcessContext::kPlaying) != 0;
+        if (playing && (ctx->state & Vst::ProcessContext::kProjectTimeMusicValid) != 0 &&
+            std::isfinite(ctx->projectTimeMusic))
+            position = static_cast<float>(ctx->projectTimeMusic);
+    }
+    const uint32_t offline = data.processMode == Vst::kOffline ? 1u : 0u;
+    r.transport = Processor::TransportInfo{offline, rate, tempo, static_cast<uint8_t>(playing ? 1 : 0)};
+    r.transportV3.transport = r.transport;
+    r.transportV3.songPosition = playing ? position : 0.0f;
+
+    // MIDI input.
+    r.midiInput.count = 0;
+    if (Vst::IEventList* events = data.inputEvents)
+    {
+        const int32 n = events->getEventCount();
+        for (int32 i = 0; i < n; ++i)
+        {
+            Vst::Event e{};
+            if (events->getEvent(i, e) != kResultOk)
+                continue;
+            KorvaneMIDIPacket p{};
+            if (!ConvertEvent(e, p))
+                continue;
+            if (r.midiInput.count >= ProcessDataWithBuffers::kMaxMidiEvents)
+            {
+                AudioThreadReport::Instance().Count(AudioThreadReport::kMidiInputOverflow);
+                continue;
+            }
+            p.sampleOffset = std::min<int32_t>(p.sampleOffset, data.numSamples - 1);
+            r.midiInput.events[r.midiInput.count++] = p;
+        }
+    }
+    return true;
+}
+
+} // namespace Korvane::WrapperLib

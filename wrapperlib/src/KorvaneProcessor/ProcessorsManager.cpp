@@ -1,0 +1,303 @@
+#include "KorvaneProcessor/ProcessorsManager.h"
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
+
+namespace Korvane::WrapperLib {
+
+namespace {
+constexpr const char* kProcess = "process";
+} // namespace
+
+ProcessorSlot& ProcessorSlot::operator=(ProcessorSlot&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    mHandler = std::move(other.mHandler);
+    mProcessorId = other.mProcessorId;
+    mNeedsBinding = other.mNeedsBinding;
+    mSampleRate = other.mSampleRate;
+    mHostBlockSize = other.mHostBlockSize;
+    other.mProcessorId = -1;
+    other.mNeedsBinding = true;
+    other.mSampleRate = 0.0f;
+    other.mHostBlockSize.reset();
+    return *this;
+}
+
+ProcessorsManager::ProcessorsManager() = default;
+
+ProcessorsManager::~ProcessorsManager()
+{
+    // Processors go before the factories that made them, factories before
+    // the modules that hold their code.
+    mIncoming.clear();
+    mOutgoing.clear();
+    mCurrent.clear();
+    mProcessorFactories.clear();
+    mLibraries.clear();
+}
+
+bool ProcessorsManager::Init(IParametersModifier* owner)
+{
+    mOwner = owner;
+    mFactoriesLoaded = false;
+    const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
+    const size_t n = descriptors.size();
+    const size_t slots = n == 1 ? 1 : kMaxSlots;
+    for (auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+    {
+        role->resize(slots);
+        for (ProcessorSlot& e : *role)
+        {
+            e.mHandler.reset();
+            e.mProcessorId = -1;
+            e.mNeedsBinding = true;
+        }
+    }
+    for (auto& l : mSlotLocks)
+        l.store(0);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const ProcessorDescriptor& d = descriptors[k];
+        if (d.mInstanceName.empty() || d.mIndex != static_cast<int32_t>(k))
+        {
+            CLog::Log("description", kLogError, "one of the processor is bad");
+            return false;
+        }
+        if (mProcessorFactories.count(static_cast<int32_t>(k)) != 0)
+        {
+            CLog::Log("description", kLogError, "twice the same \n[LOG] ## desc.mProcessorId = ", d.mIndex,
+                      "\n[LOG] ## desc.mProcessorInstanceName = ", d.mInstanceName,
+                      " ProcessorDescriptor state:\n ", ProcessorDescriptors::Get().Dump());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProcessorsManager::LoadPlugInsFactories()
+{
+    if (mFactoriesLoaded)
+    {
+        CLog::Log("internal", kLogError, "Processors already loaded, no need to reload");
+        return true;
+    }
+    const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
+    mLibraries.resize(descriptors.size());
+    bool result = true;
+    for (size_t i = 0; i < descriptors.size(); ++i)
+    {
+        const std::string name = descriptors[i].mInstanceName;
+        if (!LoadProcessor(static_cast<int32_t>(i)))
+        {
+            CLog::Log("internal", kLogError, "could not load the engine \n[LOG] ## processor_name.c_str() = ", name);
+            result = false;
+        }
+        else if (descriptors[i].mIsMain && !mCurrent.empty())
+        {
+            result = PutProcessorInstanceInSlot(mCurrent[0], static_cast<int32_t>(i), kInstrumentId) && result;
+        }
+    }
+    mFactoriesLoaded = true;
+    return result;
+}
+
+bool ProcessorsManager::LoadProcessor(int32_t index)
+{
+    const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
+    if (index < 0 || static_cast<size_t>(index) >= descriptors.size())
+    {
+        CLog::Log(kProcess, kLogError, "invalid processor id");
+        return false;
+    }
+    const ProcessorDescriptor& d = descriptors[static_cast<size_t>(index)];
+    if (d.mLibraryPath.empty())
+        return false;
+    // The engine module is loaded by its full path, and only from the
+    // resources folder: an absolute path must exist; a relative one is taken
+    // inside the resources folder.
+    std::string path = Platform::ToNativePath(d.mLibraryPath);
+    std::error_code ec;
+    if (!std::filesystem::path(path).is_absolute())
+    {
+        std::string folder = Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder());
+        if (path.size() > 2 && path.compare(0, 2, "./") == 0)
+            path = path.substr(2);
+        path = (std::filesystem::path(folder) / path).string();
+    }
+    if (!std::filesystem::is_regular_file(path, ec))
+    {
+        CLog::Log(kProcess, kLogError, "unable to find lib: ", d.mLibraryPath);
+        return false;
+    }
+    try
+    {
+        CLog::Log(kProcess, kLogNotice, "Loading Processor ", path, "...");
+        if (mLibraries.size() <= static_cast<size_t>(index))
+            mLibraries.resize(static_cast<size_t>(index) + 1);
+        auto library = std::make_unique<SharedLibrary>();
+        ProcessorFactories factories = LoadProcessorFactories(*library, path);
+        // Factories of a module go before the module they come from.
+        mProcessorFactories[index] = std::move(factories);
+        mLibraries[static_cast<size_t>(index)] = std::move(library);
+        return mProcessorFactories[index].processor != nullptr;
+    }
+    catch (...)
+    {
+        CLog::Log(kProcess, kLogError, "ERROR : exception caught");
+        return false;
+    }
+}
+
+bool ProcessorsManager::PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId)
+{
+    if (mOwner == nullptr)
+        return false;
+    if (entry.mHandler)
+    {
+        if (entry.mProcessorId == processorId)
+            return SetUpProcessorSlot(entry);
+        ProcessorSlot old(std::move(entry));
+        AddToCacheOrDestroy(std::move(old));
+    }
+    if (processorId == -1)
+    {
+        entry.mProcessorId = -1;
+        return true;
+    }
+    return CreateProcessorInSlot(entry, processorId, instrumentId, instrumentId == 16);
+}
+
+bool ProcessorsManager::CreateProcessorInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId,
+                                              bool legacy)
+{
+    entry.mHandler.reset();
+    entry.mProcessorId = processorId;
+    auto it = mProcessorFactories.find(processorId);
+    if (it == mProcessorFactories.end())
+    {
+        CLog::Log(kProcess, kLogError, "invalid processorid ", processorId, " for mProcessorFactories");
+        return false;
+    }
+    if (!it->second.processor)
+    {
+        CLog::Log(kProcess, kLogError, "invalid handler ", processorId, " for mProcessorFactories");
+        return false;
+    }
+    const auto* f = it->second.processor.get();
+    const std::string name(f->mNameText, strnlen(f->mNameText, Processor::IProcessorFactory::kTextSize));
+    entry.mHandler = CreateProcessorHandler(name, instrumentId, it->second);
+    if (!entry.mHandler->Initialize(legacy))
+    {
+        CLog::Log("internal", kLogError, "could not init the engine ", name);
+        return false;
+    }
+    entry.mNeedsBinding = true;
+    entry.mSampleRate = 0.0f;
+    entry.mHostBlockSize.reset();
+    return SetUpProcessorSlot(entry);
+}
+
+bool ProcessorsManager::SetUpProcessorSlot(ProcessorSlot& entry)
+{
+    if (!entry.mHandler)
+    {
+        entry.mSampleRate = 0.0f;
+        entry.mHostBlockSize.reset();
+        return true;
+    }
+    bool ok = true;
+    if (mSampleRate != entry.mSampleRate)
+    {
+        Processor::ProcessSetup setup{mSampleRate};
+        if (entry.mHandler->SetUpProcessing(setup))
+        {
+            entry.mSampleRate = mSampleRate;
+        }
+        else
+        {
+            CLog::Log("init", kLogError, "error when setting processor::setup on plug in handler ",
+                      entry.mHandler->GetName(), " ", CLog::ShortName(__FILE__, "/\\"), ":", __LINE__,
+                      " [SetUpProcessorSlot] ");
+            entry.mSampleRate = 0.0f;
+            ok = false;
+        }
+    }
+    if (mHostBlockSize != entry.mHostBlockSize)
+    {
+        if (entry.mHandler->SetHostBufferSize(mHostBlockSize))
+        {
+            entry.mHostBlockSize = mHostBlockSize;
+        }
+        else
+        {
+            CLog::Log("init", kLogError, "error when setting processor::setup on plug in handler ",
+                      entry.mHandler->GetName(), " ", CLog::ShortName(__FILE__, "/\\"), ":", __LINE__,
+                      " [SetUpProcessorSlot] ");
+            entry.mHostBlockSize.reset();
+            return false;
+        }
+    }
+    return ok;
+}
+
+void ProcessorsManager::SetUpProcessing(float sampleRate, std::optional<uint32_t> hostBlockSize)
+{
+    mSampleRate = sampleRate;
+    mHostBlockSize = hostBlockSize;
+    for (auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+        for (ProcessorSlot& e : *role)
+            SetUpProcessorSlot(e);
+}
+
+void ProcessorsManager::ReleaseIncomingProcessor(uint32_t slot)
+{
+    if (slot < mIncoming.size() && mIncoming[slot].mHandler)
+    {
+        ProcessorSlot old(std::move(mIncoming[slot]));
+        AddToCacheOrDestroy(std::move(old));
+    }
+}
+
+void ProcessorsManager::AddToCacheOrDestroy(ProcessorSlot&& entry)
+{
+    ProcessorSlot gone(std::move(entry));
+    gone.mHandler.reset();
+}
+
+void ProcessorsManager::LockSlot(bool lock, uint32_t slot)
+{
+    if (slot >= kMaxSlots)
+        return;
+    if (!lock)
+    {
+        mSlotLocks[slot].store(0, std::memory_order_release);
+        return;
+    }
+    mSlotLockWanted[slot].store(true, std::memory_order_release);
+    for (;;)
+    {
+        int32_t expected = 0;
+        if (mSlotLocks[slot].compare_exchange_strong(expected, 2, std::memory_order_acq_rel))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mSlotLockWanted[slot].store(false, std::memory_order_release);
+}
+
+bool ProcessorsManager::TryLockSlotForAudio(uint32_t slot)
+{
+    if (slot >= kMaxSlots || mSlotLockWanted[slot].load(std::memory_order_acquire))
+        return false;
+    int32_t expected = 0;
+    return mSlotLocks[slot].compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,102 @@
+#pragma once
+// Everything about the engine processors of one plug-in instance: loads the
+// engine modules that the processor descriptors name and keeps their
+// factories, holds per slot the processor handlers that run the engines (in
+// three roles: current, outgoing and incoming), applies the instance's sample
+// rate and fixed host block size, and carries the lock words through which
+// the controller and the audio thread share a slot.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "KorvaneProcessor/ProcessorHandler.h"
+#include "basictools/SystemTools.h"
+
+namespace Korvane::WrapperLib {
+
+class IParametersModifier;
+
+struct ProcessorSlot
+{
+    ProcessorSlot() = default;
+    ProcessorSlot(ProcessorSlot&& other) noexcept { *this = std::move(other); }
+    ProcessorSlot& operator=(ProcessorSlot&& other) noexcept;
+    ProcessorSlot(const ProcessorSlot&) = delete;
+    ProcessorSlot& operator=(const ProcessorSlot&) = delete;
+
+    std::unique_ptr<ProcessorHandler> mHandler;
+    int32_t mProcessorId = -1;
+    bool mNeedsBinding = true;
+    float mSampleRate = 0.0f;
+    std::optional<uint32_t> mHostBlockSize;
+};
+
+class ProcessorsManager
+{
+public:
+    static constexpr int32_t kInstrumentId = 66;
+    static constexpr uint32_t kMaxSlots = 3;
+
+    ProcessorsManager();
+    ~ProcessorsManager();
+    ProcessorsManager(const ProcessorsManager&) = delete;
+    ProcessorsManager& operator=(const ProcessorsManager&) = delete;
+
+    bool Init(IParametersModifier* owner);
+    bool LoadPlugInsFactories();
+    bool LoadProcessor(int32_t index);
+    bool PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId);
+    bool CreateProcessorInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId, bool legacy);
+    bool SetUpProcessorSlot(ProcessorSlot& entry);
+    void ReleaseIncomingProcessor(uint32_t slot);
+    // Takes (true) or releases (false) the controller's hold on a slot.
+    void LockSlot(bool lock, uint32_t slot);
+    // Hands a processor that leaves its slot on for destruction, never on the
+    // audio thread.
+    void AddToCacheOrDestroy(ProcessorSlot&& entry);
+
+    // Sample rate and optional fixed host block size; re-applied to every
+    // handler of the three roles.
+    void SetUpProcessing(float sampleRate, std::optional<uint32_t> hostBlockSize);
+
+    // Audio thread: one try at the slot's lock word; false when the slot is
+    // wanted by the controller or held.
+    bool TryLockSlotForAudio(uint32_t slot);
+    void UnlockSlotForAudio(uint32_t slot) { mSlotLocks[slot].store(0, std::memory_order_release); }
+
+    uint32_t GetSlotCount() const { return static_cast<uint32_t>(mCurrent.size()); }
+    std::vector<ProcessorSlot>& Current() { return mCurrent; }
+    std::vector<ProcessorSlot>& Outgoing() { return mOutgoing; }
+    std::vector<ProcessorSlot>& Incoming() { return mIncoming; }
+    ProcessorHandler* GetCurrentHandler(uint32_t slot) const
+    {
+        return slot < mCurrent.size() ? mCurrent[slot].mHandler.get() : nullptr;
+    }
+    bool AreFactoriesLoaded() const { return mFactoriesLoaded; }
+    float GetSampleRate() const { return mSampleRate; }
+    uint32_t GetTransitionKind() const { return mTransitionKind; }
+    void SetTransitionKind(uint32_t kind) { mTransitionKind = kind; }
+    void SetCacheCapacity(uint32_t capacity) { mCacheCapacity = capacity; }
+
+private:
+    IParametersModifier* mOwner = nullptr;
+    float mSampleRate = 44100.0f;
+    std::optional<uint32_t> mHostBlockSize;
+    bool mFactoriesLoaded = false;
+    uint32_t mTransitionKind = 0;
+    bool mWaitForAsyncLoad = false;
+    std::vector<std::unique_ptr<SharedLibrary>> mLibraries;
+    std::map<int32_t, ProcessorFactories> mProcessorFactories;
+    std::vector<ProcessorSlot> mCurrent, mOutgoing, mIncoming;
+    uint32_t mCacheCapacity = 0;
+    std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks{};
+    std::array<std::atomic<bool>, kMaxSlots> mSlotLockWanted{};
+    std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};
+    std::array<std::atomic<bool>, kMaxSlots> mOutgoingLockWanted{};
+};
+
+} // namespace Korvane::WrapperLib

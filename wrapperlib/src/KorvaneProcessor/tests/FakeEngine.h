@@ -1,0 +1,150 @@
+#pragma once
+// An engine for tests: copies its inputs to its outputs, records what it was
+// given per engine block, and lets a test choose its information record.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interface/IProcessor.h"
+
+namespace Korvane::WrapperLib::Testing {
+
+using namespace Processor;
+
+struct FakeBlock
+{
+    std::vector<ParameterPacket> parameters;  // as set, with the block's parameter offsets
+    std::vector<KorvaneMIDIPacket> midi;
+    float tempo = 0.0f;
+    float position = 0.0f;
+    uint32_t syncOffset = 0;
+};
+
+class FakeEngine : public IProcessor_V9
+{
+public:
+    struct Config
+    {
+        int32_t inputs = 2;
+        int32_t outputs = 2;
+        int32_t feedback = 0;
+        int32_t blockSize = 44;
+        int32_t version = 9;
+        std::vector<std::string> names{"A", "B", "C"};
+        std::vector<uint32_t> ids;  // engine ids; default 0..n-1
+        int32_t outputPackets = 0;  // output parameter packets per block
+        float minRate = 44100.0f;
+        float maxRate = 192000.0f;
+        bool initOk = true;
+    };
+
+    explicit FakeEngine(Config c) : IProcessor_V9(new Info_V6()), mConfig(std::move(c))
+    {
+        auto* info = static_cast<Info_V6*>(mInfo);
+        info->mParameterNumber = static_cast<int32_t>(mConfig.names.size());
+        info->mOutputNumber = mConfig.outputs;
+        info->mInputNumber = mConfig.inputs;
+        info->mAuxOutputNumber = mConfig.feedback;
+        info->mBlockSize = mConfig.blockSize;
+        info->mVersion = mConfig.version;
+        info->mAuxInputNumber = 0;
+        info->mMidiOutputInProcessData = 1;
+        info->mMidiOutputBusNumber = 0;
+        info->mMinSampleRate = mConfig.minRate;
+        info->mMaxSampleRate = mConfig.maxRate;
+        mValues.assign(mConfig.names.size(), 0.5f);
+        mOut.resize(static_cast<size_t>(std::max(mConfig.outputPackets, 0)));
+    }
+
+    bool SetupProcessing(const ProcessSetup* setup) override
+    {
+        mRate = setup->sampleRate;
+        return true;
+    }
+    bool OnInitialize() override { return mConfig.initOk; }
+    std::uint32_t GetParameterCount() override { return static_cast<uint32_t>(mConfig.names.size()); }
+    bool GetParameter(std::uint32_t index, float* value) override
+    {
+        if (index >= mValues.size())
+            return false;
+        *value = mValues[index];
+        return true;
+    }
+    bool SetParameter(std::uint32_t index, float value) override
+    {
+        if (index >= mValues.size())
+            return false;
+        mValues[index] = value;
+        mCurrent.parameters.push_back(ParameterPacket{static_cast<int32_t>(index), 0, value});
+        return true;
+    }
+    bool GetParameterDescription(std::uint32_t index, ParameterDescription* d) override
+    {
+        if (index >= mConfig.names.size())
+            return false;
+        std::strncpy(d->name, mConfig.names[index].c_str(), sizeof d->name - 1);
+        return true;
+    }
+    bool GetParameterInfo(std::uint32_t index, std::uint32_t* id, ParameterDescription* d) override
+    {
+        if (!GetParameterDescription(index, d))
+            return false;
+        *id = index < mConfig.ids.size() ? mConfig.ids[index] : index;
+        return true;
+    }
+    bool PushMidiEvent(const KorvaneMIDIPacket* p) override
+    {
+        mCurrent.midi.push_back(*p);
+        return true;
+    }
+    std::uint32_t GetPreferredBlockSize(float) override { return static_cast<uint32_t>(mConfig.blockSize); }
+    bool ProcessV6(KorvaneProcessData* data) override { return Process(data); }
+    bool Process(KorvaneProcessData* data) override
+    {
+        for (uint32_t c = 0; c < data->audio.numOutputs; ++c)
+            for (uint32_t i = 0; i < data->audio.numFrames; ++i)
+                data->audio.outputs[c][i] = c < data->audio.numInputs ? data->audio.inputs[c][i] : 0.0f;
+        mCurrent.tempo = data->transportV3.transport.tempo;
+        mCurrent.position = data->transportV3.songPosition;
+        mCurrent.syncOffset = data->sync.offset;
+        blocks.push_back(mCurrent);
+        mCurrent = FakeBlock{};
+        return true;
+    }
+    bool GetOutputParameterPackets(ParameterPacket** packets, std::int32_t* count) override
+    {
+        for (size_t i = 0; i < mOut.size(); ++i)
+            mOut[i] = ParameterPacket{static_cast<int32_t>(i % mValues.size()), 0, 0.25f};
+        *packets = mOut.empty() ? nullptr : mOut.data();
+        *count = static_cast<int32_t>(mOut.size());
+        return true;
+    }
+    Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
+
+    std::vector<FakeBlock> blocks;
+    float mRate = 0.0f;
+
+private:
+    Config mConfig;
+    std::vector<float> mValues;
+    std::vector<ParameterPacket> mOut;
+    FakeBlock mCurrent;
+};
+
+class FakeFactory : public IProcessorFactory
+{
+public:
+    explicit FakeFactory(FakeEngine::Config c) : mConfig(std::move(c)) { std::strcpy(mNameText, "Fake"); }
+    std::int32_t GetInterfaceVersion() override { return 9; }
+    IProcessor* CreateProcessor() override
+    {
+        last = new FakeEngine(mConfig);
+        return last;
+    }
+    FakeEngine* last = nullptr;
+
+private:
+    FakeEngine::Config mConfig;
+};
+
+} // namespace Korvane::WrapperLib::Testing

@@ -1,0 +1,80 @@
+// Processors manager over the real engine module named by one processor
+// descriptor (the descriptor store is process-wide: this binary fills it once).
+#include <gtest/gtest.h>
+
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+class ProcessorsManagerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (ProcessorDescriptors::Get().size() == 0)
+            ProcessorDescriptors::Get().AddDescriptor(QUIRVEL_PROCESSOR_LIBRARY, "quirvelvProcessor", true);
+    }
+    // Any non-null owner: the manager only keeps it.
+    IParametersModifier* Owner() { return reinterpret_cast<IParametersModifier*>(this); }
+};
+
+TEST_F(ProcessorsManagerTest, OneDescriptorGivesOneSlotWithTheMainEngine)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    EXPECT_EQ(m.GetSlotCount(), 1u);
+    ASSERT_TRUE(m.LoadPlugInsFactories());
+    ProcessorHandler* h = m.GetCurrentHandler(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->IsInitialised());
+    EXPECT_EQ(m.Current()[0].mProcessorId, 0);
+    EXPECT_FLOAT_EQ(m.Current()[0].mSampleRate, 44100.0f);
+
+    // A second load changes nothing.
+    EXPECT_TRUE(m.LoadPlugInsFactories());
+    EXPECT_EQ(m.GetCurrentHandler(0), h);
+    // The same processor id only re-applies the set-up.
+    EXPECT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], 0, 66));
+    EXPECT_EQ(m.GetCurrentHandler(0), h);
+    // Id -1 empties the entry.
+    EXPECT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], -1, 66));
+    EXPECT_EQ(m.GetCurrentHandler(0), nullptr);
+    EXPECT_EQ(m.Current()[0].mProcessorId, -1);
+}
+
+TEST_F(ProcessorsManagerTest, RateAndHostBlockAreAppliedAndRefusalsReset)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    ASSERT_TRUE(m.LoadPlugInsFactories());
+    m.SetUpProcessing(96000.0f, std::nullopt);
+    EXPECT_FLOAT_EQ(m.Current()[0].mSampleRate, 96000.0f);
+    m.SetUpProcessing(96000.0f, 512u);
+    EXPECT_EQ(m.Current()[0].mHostBlockSize, 512u);
+    // A fixed host block of 4096 is refused by the handler: the entry forgets it.
+    m.SetUpProcessing(96000.0f, 4096u);
+    EXPECT_FALSE(m.Current()[0].mHostBlockSize.has_value());
+}
+
+TEST_F(ProcessorsManagerTest, AudioThreadSkipsASlotTheControllerHolds)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    m.LockSlot(true, 0);
+    EXPECT_FALSE(m.TryLockSlotForAudio(0));
+    m.LockSlot(false, 0);
+    EXPECT_TRUE(m.TryLockSlotForAudio(0));
+    m.UnlockSlotForAudio(0);
+}
+
+TEST_F(ProcessorsManagerTest, WithoutOwnerNothingIsPutInASlot)
+{
+    ProcessorsManager m;
+    ProcessorSlot entry;
+    EXPECT_FALSE(m.PutProcessorInstanceInSlot(entry, 0, 66));
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,722 @@
+#include "VST3/BaseController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <juce_events/juce_events.h>
+
+#include "KorvaneProcessor/AudioThreadReport.h"
+#include "KorvaneProcessor/Description/ContentLoader.h"
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "KorvaneProcessor/ProcessorsMixer.h"
+#include "Params/ParameterDescriptors.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HostStateChunk.h"
+#include "VST3/MessageThread.h"
+#include "VST3/OutputLimiter.h"
+#include "basictools/Log.h"
+#include "basictools/LogInit.h"
+#include "basictools/MultiThreadLoader.h"
+#include "basictools/Resources.h"
+#include "basictools/SystemTools.h"
+#include "basictools/Timing.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "platform/PathConversion.h"
+#include "vst3support/ProcessDataHelpers.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+int32_t gControllerCount = 0;
+std::vector<const void*> gGuiInstances;
+
+// Deletes an object that the message thread may be using: on the message
+// thread at once; from another thread only while holding the message
+// manager's lock, which is tried without waiting on anything the host holds.
+// When the lock cannot be had in time the object is left alive rather than
+// pulled from under the message thread.
+template <typename T>
+void DeleteAwayFromMessageThread(std::unique_ptr<T>& object)
+{
+    if (!object)
+        return;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread() || MessageThread::GetMode() == MessageThread::Mode::kNone)
+    {
+        object.reset();
+        return;
+    }
+    juce::MessageManager::Lock lock;
+    for (int attempt = 0; attempt < 2000; ++attempt)
+    {
+        if (lock.tryEnter())
+        {
+            object.reset();
+            lock.exit();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CLog::Log("internal", kLogError, "message thread busy: an object is left alive at terminate");
+    (void)object.release();
+}
+
+} // namespace
+
+// --- BaseControllerInitFirst ---
+
+BaseControllerInitFirst::BaseControllerInitFirst()
+{
+    if (gControllerCount++ == 0)
+        juce::MessageManager::getInstance();
+}
+
+BaseControllerInitFirst::~BaseControllerInitFirst()
+{
+    if (--gControllerCount == 0)
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            mm->setCurrentThreadAsMessageThread();
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+}
+
+int32_t BaseControllerInitFirst::GetCount()
+{
+    return gControllerCount;
+}
+
+// --- BaseController ---
+
+std::string BaseController::ProductNameFromModulePath(const std::string& modulePath)
+{
+    std::string name = modulePath;
+    const size_t sep = name.find_last_of("/\\");
+    if (sep != std::string::npos)
+        name = name.substr(sep + 1);
+    if (name.rfind("lib", 0) == 0)
+        name = name.substr(3);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+BaseController::BaseController()
+{
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
+        InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
+    mProductName = ProductNameFromModulePath(GetDyLibFullPath());
+    InitLogOnce();
+    mLogStarted = true;
+    CLog::Log("init", kLogDebug, "BaseController::BaseController");
+    FindDescriptionFiles(mProductName);
+    Resources& resources = Resources::GetInstance();
+    mAccessibilityStateFilePath = resources.GetProgramDataPath() + "\\Korvane\\AccessibilityState.txt";
+}
+
+BaseController::~BaseController()
+{
+    CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetCount());
+    ReleaseEngineSide();
+    DeleteAwayFromMessageThread(mMessageListener);
+    if (mMessageThreadAcquired)
+    {
+        MessageThread::Release();
+        mMessageThreadAcquired = false;
+    }
+    if (mLogStarted)
+        ReleaseLog();
+}
+
+void BaseController::FindDescriptionFiles(const std::string& productName)
+{
+    std::string base = productName;
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos)
+        base.resize(dot);
+    Resources& resources = Resources::GetInstance();
+    resources.EnsureInitialized();
+    std::string folder;
+    const std::string description = base + ".xml";
+    if (resources.FindFile(description, folder))
+        mDescriptionFilePath = Platform::ToNativePath(folder + description);
+    else
+        CLog::Log("description", kLogError, "[XML] Parameter XML file not found : ", description);
+    const std::string actions = base + "_actions.xml";
+    if (resources.FindFile(actions, folder))
+        mActionsFilePath = Platform::ToNativePath(folder + actions);
+    else
+        CLog::Log("description", kLogNotice, "There's no parameter actions XML.");
+    const std::string gui = base + "_gui.xml";
+    if (resources.FindFile(gui, folder))
+        mGuiFilePath = Platform::ToNativePath(folder + gui);
+    else
+        CLog::Log("description", kLogError, "[XML] GUI XML file not found: ", gui);
+
+    if (mDescriptionFilePath.empty())
+        return;
+    const std::filesystem::path resourcesFolder = std::filesystem::path(mDescriptionFilePath).parent_path();
+    std::error_code ec;
+    const auto midi = resourcesFolder / "controllers" / "controllers.prefmidi.xml";
+    const auto midiCommon = resourcesFolder / "controllers" / "controllers-common.prefmidi.xml";
+    if (std::filesystem::exists(midi, ec))
+        mMidiControllersFilePath = midi.string();
+    else if (std::filesystem::exists(midiCommon, ec))
+        mMidiControllersFilePath = midiCommon.string();
+    else
+        mMidiControllersFilePath.clear();
+    CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
+    resources.SetResourcesFolder(resourcesFolder.string() + "/");
+}
+
+tresult BaseController::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
+    {
+        addRef();
+        *obj = static_cast<Vst::IMidiMapping*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+void BaseController::RegisterGuiInstance(const void* key)
+{
+    if (gGuiInstances.empty())
+        CLog::Log("gui", kLogNotice, "JUCE INITIALIZE GUI");
+    else
+        CLog::Log("gui", kLogError, "JUCE already initialized, ", gGuiInstances.size(), " running.");
+    gGuiInstances.push_back(key);
+}
+
+void BaseController::UnregisterGuiInstance(const void* key)
+{
+    auto it = std::find(gGuiInstances.begin(), gGuiInstances.end(), key);
+    if (it != gGuiInstances.end())
+        gGuiInstances.erase(it);
+    if (gGuiInstances.capacity() > 2 * gGuiInstances.size())
+        gGuiInstances.shrink_to_fit();
+    if (!gGuiInstances.empty())
+        CLog::Log("gui", kLogError, "JUCE shutdowned asked, still ", gGuiInstances.size(), " running.");
+    else
+        CLog::Log("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
+}
+
+tresult BaseController::initialize(FUnknown* context)
+{
+    if (mInitialised && IsNativeVst3Host())
+        return kResultOk;
+    CLog::Log("init", kLogDebug, "BaseController::initialize");
+    CLog::Log("description", kLogNotice, "VST3 64 bits");
+    try
+    {
+        RegisterGuiInstance(this);
+        if (!mMessageThreadAcquired)
+        {
+            MessageThread::Acquire(context);
+            mMessageThreadAcquired = true;
+        }
+        DeleteAwayFromMessageThread(mMessageListener);
+        mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        mMessageListener->postMessage(new juce::Message());
+        mProductInstrumentId = kProductInstrumentId;
+        if (hostContext != nullptr)
+            return kResultFalse;
+        if (SingleComponentEffect::initialize(context) != kResultOk)
+            return kResultFalse;
+
+        // The "tmp" folder of the resources folder holds the preferences.
+        std::error_code ec;
+        const std::string resources = Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder());
+        if (!resources.empty())
+        {
+            const auto tmp = std::filesystem::path(resources) / "tmp";
+            if (!std::filesystem::create_directory(tmp, ec) && !std::filesystem::is_directory(tmp))
+                throw std::filesystem::filesystem_error("boost::filesystem::create_directory", tmp, ec);
+        }
+
+        mHostName.clear();
+        Vst::IHostApplication* app = nullptr;
+        if (context != nullptr &&
+            context->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk &&
+            app != nullptr)
+        {
+            Vst::String128 name{};
+            if (app->getName(name) == kResultOk)
+            {
+                name[127] = 0;
+                mHostName = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name))).toStdString();
+            }
+            app->release();
+        }
+
+        // Read the instrument description (once per process).
+        {
+            const std::string fileName = std::filesystem::path(mDescriptionFilePath).filename().string();
+            CTiming timing("Read Parameter XML " + fileName, kLogNotice, "timing");
+            mContentLoader = std::make_unique<ContentLoader>(mProductInstrumentId, true);
+            const int32_t status = MultiThreadLoader::Load(*mContentLoader, mDescriptionFilePath);
+            if (InstrumentParamDescArray::Get().HasInstrumentParamDesc(mProductInstrumentId))
+                mResourcesVersion =
+                    InstrumentParamDescArray::Get().GetInstrumentParamDesc(mProductInstrumentId).GetInstrumentVersion();
+            if (status == MultiThreadLoader::kFailed || mDescriptionFilePath.empty())
+            {
+                CLog::Log("init", kLogError, "The instrument description could not be read: ", mDescriptionFilePath);
+                return kResultFalse;
+            }
+        }
+
+        CreateUnitsAndProgramLists();
+        if (!InitProcessing())
+            return kResultFalse;
+
+        if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
+            mPanicParamId = static_cast<int32_t>(*id);
+        StartupHook();
+        mInitialised = true;
+        mTerminating.exchange(false);
+        CLog::Log("init", kLogDebug, "BaseController::initialize done");
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "assert fail  => false\nat file : ", CLog::ShortName(__FILE__, "/\\"), ":",
+                  __LINE__, "\n", e.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "assert fail  => false\nat file : ", CLog::ShortName(__FILE__, "/\\"), ":",
+                  __LINE__, "\nfalse");
+        return kResultFalse;
+    }
+}
+
+void BaseController::ReleaseEngineSide()
+{
+    mProcessDataManager.reset();
+    mProcessorsMixer.reset();
+    mProcessorsManager.reset();
+}
+
+tresult BaseController::terminate()
+{
+    CLog::Log("exit", kLogDebug, "BaseController::terminate");
+    mTerminating.exchange(true);
+    tresult result = kResultFalse;
+    try
+    {
+        ReleaseEngineSide();
+        mContentLoader.reset();
+        CLog::Log("exit", kLogDebug, "BaseController::terminate done");
+        result = SingleComponentEffect::terminate();
+        mInitialised = false;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "could not terminate with exception : ", e.what());
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "could not terminate");
+    }
+    if (result == kResultFalse)
+    {
+        try
+        {
+            SingleComponentEffect::terminate();
+        }
+        catch (...)
+        {
+        }
+    }
+    UnregisterGuiInstance(this);
+    return result;
+}
+
+void BaseController::CreateUnitsAndProgramLists()
+{
+    auto* root = new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId);
+    addUnit(root);
+}
+
+std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
+{
+    return std::make_unique<ProcessDataManager>();
+}
+
+bool BaseController::InitProcessing()
+{
+    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo, Vst::kMain, Vst::BusInfo::kDefaultActive);
+    addEventInput(STR16("Midi In"), 16, Vst::kMain, Vst::BusInfo::kDefaultActive);
+    mProcessorsManager = std::make_unique<ProcessorsManager>();
+    mProcessDataManager = CreateProcessDataManager();
+    mProcessorsMixer = std::make_unique<ProcessorsMixer>(*mProcessorsManager, *mProcessDataManager);
+
+    bool result = true;
+    if (!mProcessorsManager->Init(this))
+    {
+        result = false;
+        CLog::Log("init", kLogError, "mProcessorsManager->Init(this) failed: ", CLog::ShortName(__FILE__, "/\\"), ':',
+                  __LINE__, " [ ", __PRETTY_FUNCTION__, " ] ");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!mProcessorsManager->LoadPlugInsFactories())
+    {
+        result = false;
+        CLog::Log("init", kLogError, "mProcessorsManager->LoadPlugInsFactories() failed: ",
+                  CLog::ShortName(__FILE__, "/\\"), ':', __LINE__, " [ ", __PRETTY_FUNCTION__, " ] ");
+    }
+    else
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
+    }
+    mProcessDataManager->SetUp(mProcessorsManager.get());
+
+    mProcessorsManager->LockSlot(true, 0);
+    try
+    {
+        if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
+        {
+            const Processor::InfoData& info = handler->GetInfo();
+            if (info.mMinSampleRate > 0.0f && info.mMaxSampleRate >= info.mMinSampleRate)
+            {
+                mMinSampleRate = info.mMinSampleRate;
+                mMaxSampleRate = info.mMaxSampleRate;
+            }
+            if (info.mInputNumber > 0)
+                addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo, Vst::kMain);
+            if (info.mAuxInputNumber > 0 && info.mVersion >= 4)
+            {
+                const bool mainBus = mHostName == "VST2 Wrapper" ||
+                                     (mHostName == "Standalone Korvane" && info.mInputNumber == 0);
+                addAudioInput(STR16("Sidechain"), IsAaxBridgeHost() ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
+                              mainBus ? Vst::kMain : Vst::kAux);
+            }
+            if (info.mMidiOutputBusNumber > 0 && info.mVersion >= 6)
+                addEventOutput(STR16("Midi Out"), 0);
+        }
+        else
+        {
+            result = false;
+        }
+    }
+    catch (...)
+    {
+        mProcessorsManager->LockSlot(false, 0);
+        throw;
+    }
+    mProcessorsManager->LockSlot(false, 0);
+    return result;
+}
+
+tresult BaseController::setActive(TBool state)
+{
+    if (mProcessorsMixer)
+    {
+        mProcessorsMixer->SetActive(state != 0);
+        if (state == 0)
+        {
+            for (size_t i = 0; i < mSlotTransitionState.mArmed.size(); ++i)
+            {
+                mSlotTransitionState.mArmed[i] = false;
+                mSlotTransitionState.mPhase[i] = 0;
+            }
+        }
+    }
+    return kResultOk;
+}
+
+tresult BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                           Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    auto stereo = [](Vst::SpeakerArrangement* arr, int32 n) {
+        return n == 0 || (arr != nullptr && Vst::SpeakerArr::getChannelCount(arr[0]) == 2);
+    };
+    return stereo(inputs, numIns) && stereo(outputs, numOuts) ? kResultOk : kResultFalse;
+}
+
+uint32 BaseController::getLatencySamples()
+{
+    if (!mProcessorsManager)
+        return 0;
+    ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0);
+    if (handler == nullptr || !handler->IsInitialised())
+        return 0;
+    // The engine's own answer; the rebufferizer adds one engine block of delay
+    // whenever the host's blocks are not a fixed multiple of it.
+    uint32_t latency = handler->GetLatencySamples();
+    const Rebufferizer& reb = handler->GetRebufferizer();
+    if (handler->GetInfo().mVersion > 1 && !reb.GetFixedHostBlockSize() && latency < reb.GetEngineBlockSize())
+        latency += reb.GetEngineBlockSize();
+    return latency;
+}
+
+tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
+{
+    try
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, "setupProcessing", "init", kLogNotice, "");
+        tresult result = kResultOk;
+        if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        {
+            CLog::Log("init", kLogError, CLog::ShortName(__FILE__, "/\\"), ":", __LINE__,
+                      " [setupProcessing] AudioEffect::setupProcessing failed ");
+            result = kResultFalse;
+        }
+        else
+        {
+            processSetup = setup;
+        }
+        float rate = static_cast<float>(setup.sampleRate);
+        if (!std::isfinite(rate))
+            rate = mMinSampleRate;
+        if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+        {
+            mSampleRateSupported = true;
+        }
+        else if (mSampleRateSupported)
+        {
+            mSampleRateSupported = false;
+            PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0, 0.0f);
+        }
+        rate = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
+        if (mProcessorsMixer)
+        {
+            std::optional<uint32_t> block;
+            if (mHostName == "Standalone Korvane" && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
+                block = static_cast<uint32_t>(setup.maxSamplesPerBlock);
+            mProcessorsManager->LockSlot(true, 0);
+            mProcessorsMixer->SetUpProcessing(rate, block);
+            mProcessorsManager->LockSlot(false, 0);
+        }
+        else
+        {
+            CLog::Log("init", kLogError, CLog::ShortName(__FILE__, "/\\"), ":", __LINE__,
+                      " [setupProcessing] No plugin mixer at this stage ");
+        }
+        const size_t maxBlock = static_cast<size_t>(std::clamp<int32>(setup.maxSamplesPerBlock, 0, 1 << 20));
+        mInPlaceScratch[0].assign(maxBlock, 0.0f);
+        mInPlaceScratch[1].assign(maxBlock, 0.0f);
+        mSlotTransitionState.mFastFadeStep = 200.0f / rate;
+        mSlotTransitionState.mSlowFadeStep = 0.5f / rate;
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "setupProcessing failed: ", e.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "setupProcessing failed");
+        return kResultFalse;
+    }
+}
+
+void BaseController::LimitOutputs(Vst::ProcessData& data)
+{
+    vst3support::ForEachOutputChannel(data, [](float* channel, int32 frames) { LimitOutputChannel(channel, frames); });
+}
+
+void BaseController::FlushParameterChanges(Vst::ProcessData&)
+{
+    // Parameter changes reach the engines once parameters are bound to them.
+}
+
+void BaseController::ProcessCore(Vst::ProcessData& data)
+{
+    bool produced = false;
+    if (mProcessorsMixer && mProcessorsManager)
+    {
+        mInCore = true;
+        if (!mApplyingPresetData)
+        {
+            mSlotTransitionState.mHostKind = mHostKind;
+            mSlotTransitionState.mMultiCore = mMultiCore.load(std::memory_order_relaxed);
+            mSlotTransitionState.mTransitionMode = 0;
+            produced = mProcessorsMixer->Process(data, mSlotTransitionState);
+            mEngineSwapActive.store(false, std::memory_order_relaxed);
+        }
+    }
+    // A block that cannot be trusted is silence, never what the buffers held.
+    if (!produced || mApplyingPresetData || !mInitialised || !mSampleRateSupported)
+        vst3support::ClearOutputs(data);
+    mInCore = false;
+}
+
+tresult BaseController::process(Vst::ProcessData& data)
+{
+    mProcessHasRun.store(true, std::memory_order_release);
+    Vst::AudioBusBuffers* inBus = nullptr;
+    float** hostInputs = nullptr;
+    if (data.numInputs > 0 && data.inputs != nullptr && data.inputs[0].numChannels <= 2 && data.numOutputs > 0 &&
+        data.outputs != nullptr && data.inputs[0].channelBuffers32 != nullptr &&
+        data.outputs[0].channelBuffers32 != nullptr && data.numSamples > 0)
+    {
+        inBus = &data.inputs[0];
+        const int32 n = std::min(inBus->numChannels, data.outputs[0].numChannels);
+        bool inPlace = false;
+        for (int32 c = 0; c < n; ++c)
+        {
+            float* in = inBus->channelBuffers32[c];
+            if (in != nullptr && in == data.outputs[0].channelBuffers32[c] &&
+                mInPlaceScratch[c].size() >= static_cast<size_t>(data.numSamples))
+            {
+                std::memcpy(mInPlaceScratch[c].data(), in, sizeof(float) * static_cast<size_t>(data.numSamples));
+                mSubstitutedInputs[c] = mInPlaceScratch[c].data();
+                inPlace = true;
+            }
+            else
+            {
+                mSubstitutedInputs[c] = in;
+            }
+        }
+        if (inPlace)
+        {
+            hostInputs = inBus->channelBuffers32;
+            inBus->channelBuffers32 = mSubstitutedInputs;
+        }
+    }
+    auto restore = [&]() {
+        if (hostInputs != nullptr)
+            inBus->channelBuffers32 = hostInputs;
+        mSubstitutedInputs[0] = mSubstitutedInputs[1] = nullptr;
+    };
+
+    try
+    {
+        if (data.numSamples >= 1 && data.numOutputs >= 1)
+            ProcessCore(data);
+        else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
+            FlushParameterChanges(data);
+    }
+    catch (...)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
+        mInCore = false;
+        restore();
+        vst3support::ClearOutputs(data);
+        LimitOutputs(data);
+        return kResultFalse;
+    }
+    restore();
+    LimitOutputs(data);
+    return kResultOk;
+}
+
+tresult BaseController::getState(IBStream* state)
+{
+    try
+    {
+        if (state == nullptr)
+            return kResultFalse;
+        const std::vector<uint8_t> bytes = HostStateChunk::Write(CollectHostStateValues());
+        int32 written = 0;
+        if (state->write(const_cast<uint8_t*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk ||
+            written != static_cast<int32>(bytes.size()))
+            return kResultFalse;
+        return kResultOk;
+    }
+    catch (...)
+    {
+        CLog::Log("state", kLogError, "Condition failed  => false");
+        return kResultFalse;
+    }
+}
+
+tresult BaseController::setState(IBStream* state)
+{
+    try
+    {
+        if (state == nullptr)
+            return kResultFalse;
+        ++mSetStateCounter;
+        std::vector<uint8_t> bytes;
+        if (!HostStateChunk::ReadStream(*state, bytes))
+        {
+            CLog::Log("state", kLogError, "Condition failed  => false (state too large or unreadable)");
+            return kResultFalse;
+        }
+        HostStateChunk::Values values;
+        if (!HostStateChunk::Read(bytes, values))
+        {
+            CLog::Log("state", kLogError, "Condition failed  => false (not a state of this plug-in)");
+            return kResultFalse;
+        }
+        // Applied before returning: the host may read the state back at once.
+        ApplyHostStateValues(values);
+        return kResultOk;
+    }
+    catch (...)
+    {
+        CLog::Log("state", kLogError, "Condition failed  => false");
+        return kResultFalse;
+    }
+}
+
+std::vector<std::pair<uint32_t, double>> BaseController::CollectHostStateValues()
+{
+    std::vector<std::pair<uint32_t, double>> values;
+    const int32 n = parameters.getParameterCount();
+    values.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int32 i = 0; i < n; ++i)
+        if (Vst::Parameter* p = parameters.getParameterByIndex(i))
+            values.emplace_back(p->getInfo().id, p->getNormalized());
+    return values;
+}
+
+void BaseController::ApplyHostStateValues(const std::vector<std::pair<uint32_t, double>>& values)
+{
+    for (const auto& [id, value] : values)
+        if (Vst::Parameter* p = parameters.getParameter(id))
+            p->setNormalized(value);
+}
+
+tresult BaseController::getMidiControllerAssignment(int32, int16, Vst::CtrlNumber, Vst::ParamID&)
+{
+    return kResultFalse;
+}
+
+void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
+{
+    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    {
+        HandleControllerMessage(kind, arg1, arg2, value);
+        return;
+    }
+    mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, value));
+}
+
+void BaseController::HandleControllerMessage(int32_t kind, int32_t, int32_t, float)
+{
+    switch (kind)
+    {
+    case BaseControllerMessageListener::kUnsupportedSampleRate:
+        CLog::Log("init", kLogError, "Unsupported Sample Rate: the engine runs between ", mMinSampleRate, " and ",
+                  mMaxSampleRate, " Hz");
+        break;
+    default:
+        break;
+    }
+}
+
+void BaseController::HandleTimer(int)
+{
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,54 @@
+#pragma once
+// The controller's door to the message thread: messages posted from any
+// thread are carried out there, and four numbered timers run there.
+#include <juce_events/juce_events.h>
+
+namespace Korvane::WrapperLib {
+
+class BaseController;
+
+class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
+{
+public:
+    // A posted unit of work; `kind` selects what handleMessage does.
+    class PostMessageToMessageQueue : public juce::Message
+    {
+    public:
+        PostMessageToMessageQueue(int32_t kind, int32_t arg1, int32_t arg2, float value)
+            : mKind(kind), mArg1(arg1), mArg2(arg2), mValue(value)
+        {
+        }
+        int32_t mKind;
+        int32_t mArg1;
+        int32_t mArg2;
+        float mValue;
+    };
+
+    enum Kind : int32_t
+    {
+        kSetParamValue = 0,
+        kSetParamValueIfChanged = 1,
+        kApplyHostState = 2,
+        kRenotifyParams = 3,
+        kUnsupportedSampleRate = 4
+    };
+
+    enum TimerId : int
+    {
+        kEngineSwapTimer = 0,
+        kBrowsedPresetTimer = 1,
+        kKeyboardFocusTimer = 2,
+        kMapButtonLongPressTimer = 3
+    };
+
+    explicit BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+    ~BaseControllerMessageListener() override;
+
+    void handleMessage(const juce::Message& message) override;
+    void timerCallback(int timerId) override;
+
+private:
+    BaseController* mController;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,25 @@
+#pragma once
+// Controller services that slots, presets and the editor use.
+#include <string>
+
+namespace Korvane::WrapperLib {
+
+class IBaseController
+{
+public:
+    virtual ~IBaseController() = default;
+    // Locates the description files of the product and sets the resources folder.
+    virtual void FindDescriptionFiles(const std::string& productName) = 0;
+    virtual bool IsDefaultPresetApplied() const = 0;
+    virtual void ResetProcessHasRun() = 0;
+};
+
+// Value access and slot flags for the parts of the plug-in that modify
+// parameters (engine binding, presets).
+class IParametersModifier
+{
+public:
+    virtual ~IParametersModifier() = default;
+};
+
+} // namespace Korvane::WrapperLib

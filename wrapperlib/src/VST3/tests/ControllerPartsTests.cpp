@@ -1,0 +1,153 @@
+// Pieces of the controller that need no host: the output limiter, the
+// compatibility text, the host state chunk, product names and the MIDI
+// conversion of host events.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "VST3/BaseController.h"
+#include "VST3/HostStateChunk.h"
+#include "VST3/OutputLimiter.h"
+#include "VST3/PluginCompatibility.h"
+#include "public.sdk/source/common/memorystream.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+TEST(OutputLimiter, CurveTable)
+{
+    struct Case
+    {
+        float in;
+        float out;
+    };
+    const float mid = (1.8548568f - 0.17016234f * 3.0f) * 3.0f - 1.0736517f;
+    for (const Case& c : {Case{2.5f, 2.5f}, Case{-2.5f, -2.5f}, Case{2.5118864f, 2.5118864f}, Case{3.0f, mid},
+                          Case{-3.0f, -mid}, Case{6.0f, 3.9810717f}, Case{-6.0f, -3.9810717f},
+                          Case{5.4502573f, 3.9810717f}, Case{0.0f, 0.0f}})
+        EXPECT_NEAR(LimitOutputSample(c.in), c.out, 1e-6f) << c.in;
+    EXPECT_NEAR(mid, 2.9595f, 1e-4f);
+}
+
+TEST(OutputLimiter, CurveIsContinuousAtBothEnds)
+{
+    EXPECT_NEAR(LimitOutputSample(2.5118865f), 2.5118864f, 1e-5f);
+    EXPECT_NEAR(LimitOutputSample(5.4502570f), 3.9810717f, 1e-5f);
+}
+
+TEST(OutputLimiter, NonFiniteAndSubnormalBecomeZero)
+{
+    const float subnormal = std::numeric_limits<float>::denorm_min() * 8.0f;
+    for (float x : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), subnormal, -subnormal})
+        EXPECT_EQ(LimitOutputSample(x), 0.0f);
+    EXPECT_EQ(LimitOutputSample(std::numeric_limits<float>::min()), std::numeric_limits<float>::min());
+}
+
+TEST(PluginCompatibility, CompatibilityText)
+{
+    Steinberg::TUID cid;
+    std::memcpy(cid, PluginIdentity::kInstrumentClassId, sizeof cid);
+    const std::string text =
+        PluginCompatibility::CompatibilityText(cid, PluginIdentity::kDisplayName, PluginIdentity::kVst2UniqueId);
+    // "vroK" little-endian = 0x4B6F7276, "VA" = 0x4156, "SI" = 0x4953, then "QrvVProc".
+    EXPECT_EQ(text, "[{\"New\": \"4B6F7276415649535172765650726F63\",\"Old\": [\"" +
+                        PluginCompatibility::FormerClassIdText("Quirvel V", PluginIdentity::kVst2UniqueId) +
+                        "\"],},]");
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST(PluginCompatibility, FormerClassIdFromNameAndVst2Id)
+{
+    const std::string former = PluginCompatibility::FormerClassIdText("Quirvel V", PluginIdentity::kVst2UniqueId);
+    ASSERT_EQ(former.size(), 32u);
+    // "565354" + "51725678" + "qu" as the bytes read back in the class-id text form.
+    EXPECT_EQ(former.substr(0, 6), "565354");
+    EXPECT_EQ(former, "565354517256787175697276656C2076");
+    // Short names are padded with 00; long names keep their first 9 characters.
+    EXPECT_EQ(PluginCompatibility::FormerClassIdText("ab", 0).substr(18), "00000000000000");
+    EXPECT_EQ(PluginCompatibility::FormerClassIdText("abcdefghiXYZ", 0),
+              PluginCompatibility::FormerClassIdText("abcdefghi", 0));
+}
+
+TEST(PluginCompatibility, WritesIntoTheHostStreamAndRefusesNone)
+{
+    auto* compat = new PluginCompatibility();
+    EXPECT_EQ(compat->getCompatibilityJSON(nullptr), Steinberg::kResultFalse);
+    auto* stream = new Steinberg::MemoryStream();
+    EXPECT_EQ(compat->getCompatibilityJSON(stream), Steinberg::kResultOk);
+    const std::string written(stream->getData(), static_cast<size_t>(stream->getSize()));
+    EXPECT_EQ(written.substr(0, 2), "[{");
+    EXPECT_EQ(written.substr(written.size() - 3), "},]");
+    stream->release();
+    compat->release();
+}
+
+TEST(HostStateChunk, RoundTripIsExact)
+{
+    const HostStateChunk::Values values{{0, 0.0}, {7, 0.123456789012345}, {2000000, 1.0}};
+    const auto bytes = HostStateChunk::Write(values);
+    HostStateChunk::Values back;
+    ASSERT_TRUE(HostStateChunk::Read(bytes, back));
+    EXPECT_EQ(back, values);
+    EXPECT_EQ(HostStateChunk::Write(back), bytes);
+}
+
+TEST(HostStateChunk, DamagedChunksAreRefused)
+{
+    const auto good = HostStateChunk::Write({{1, 0.5}, {2, 0.25}});
+    auto mutate = [&](auto fn) {
+        auto b = good;
+        fn(b);
+        HostStateChunk::Values out;
+        return HostStateChunk::Read(b, out);
+    };
+    EXPECT_FALSE(mutate([](auto& b) { b[0] = 'X'; }));                 // not our chunk
+    EXPECT_FALSE(mutate([](auto& b) { b[4] = 2; }));                   // other version
+    EXPECT_FALSE(mutate([](auto& b) { b.pop_back(); }));               // cut
+    EXPECT_FALSE(mutate([](auto& b) { b.push_back(0); }));             // extra byte
+    EXPECT_FALSE(mutate([](auto& b) { b[8] = 0xff; b[9] = 0xff; }));    // count beyond the bytes
+    EXPECT_FALSE(mutate([](auto& b) { std::memset(b.data() + 16, 0xff, 8); }));  // NaN value
+    EXPECT_FALSE(mutate([](auto& b) { b.resize(5); }));
+    EXPECT_TRUE(mutate([](auto&) {}));
+}
+
+TEST(BaseController, ProductNameFromModulePath)
+{
+    for (const char* path : {"/a/b/Quirvel V.so", "/a/b/libQuirvel V.so", "C:\\x\\Quirvel V.vst3", "Quirvel V"})
+        EXPECT_EQ(BaseController::ProductNameFromModulePath(path), "Quirvel V") << path;
+}
+
+TEST(ProcessDataManager, HostEventsBecomeEnginePackets)
+{
+    using Steinberg::Vst::Event;
+    KorvaneMIDIPacket p{};
+    Event on{};
+    on.type = Event::kNoteOnEvent;
+    on.sampleOffset = 12;
+    on.noteOn.channel = 3;
+    on.noteOn.pitch = 60;
+    on.noteOn.velocity = 1.0f;
+    ASSERT_TRUE(ProcessDataManager::ConvertEvent(on, p));
+    EXPECT_EQ(p.status, 0x93);
+    EXPECT_EQ(p.data1, 60);
+    EXPECT_EQ(p.data2, 127);
+    EXPECT_EQ(p.sampleOffset, 12);
+
+    on.noteOn.velocity = 0.0f;  // a note-on of velocity 0 is a note-off
+    ASSERT_TRUE(ProcessDataManager::ConvertEvent(on, p));
+    EXPECT_EQ(p.status, 0x83);
+
+    on.noteOn.pitch = 128;
+    EXPECT_FALSE(ProcessDataManager::ConvertEvent(on, p));
+
+    Event other{};
+    other.type = Event::kDataEvent;
+    EXPECT_FALSE(ProcessDataManager::ConvertEvent(other, p));
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
