@@ -272,6 +272,143 @@ void ProcessorsManager::AddToCacheOrDestroy(ProcessorSlot&& entry)
     gone.mHandler.reset();
 }
 
+bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId)
+{
+    if (!entry.mHandler)
+        return true;
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    if (!store.HasInstrumentParamDesc(instrumentId))
+        return false;
+    InstrumentParamDesc& set = store.GetInstrumentParamDesc(instrumentId);
+    ProcessorHandler& h = *entry.mHandler;
+
+    bool result = true;
+    std::optional<ParamDescriptor> allSoundsOff;
+    if (auto id = set.GetParamIdFromName("VST3_CtrlAllSoundsOff"))
+    {
+        const ParamDescriptor& d = set.GetDescriptor(*id);
+        if (auto engineIndex = h.FindParamId(d.mProcessorParamName))
+        {
+            allSoundsOff = d;
+            allSoundsOff->mProcessorParamIndex = *engineIndex;
+            if (d.mProcessorParamIndex < 0)
+                result = set.SetDescriptorProcessorBinding(*id, std::nullopt, *engineIndex);
+            h.SetParameter(*allSoundsOff, 1.0f);
+            h.SetParameter(*allSoundsOff, 0.0f);
+        }
+    }
+    result = BindSlotParameters(entry, slot, instrumentId) && result;
+    // Initial values: internal parameters first, then the host's.
+    for (const auto* list : {&set.GetInternalDescriptors(), &set.GetVstDescriptors()})
+    {
+        for (const ParamDescriptor& d : *list)
+        {
+            if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
+                d.HasFlag(IgnoreOnLoad) || d.mProcessorId != entry.mProcessorId)
+                continue;
+            if (d.IsDataParameter())
+            {
+                const void* bytes = nullptr;
+                uint32_t size = 0;
+                d.mDefaultValue.GetData(bytes, size);
+                if (bytes != nullptr && size > 0)
+                    h.SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size);
+                continue;
+            }
+            Processor::ParameterPacket packet{};
+            const bool made = h.CreateParameterPacket(d, d.mDefaultValue.GetFloat(), packet);
+            if (!h.SetParameter(d, made ? packet.value : 0.0f) || !made)
+            {
+                CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName);
+                result = false;
+            }
+        }
+    }
+    h.ResetRebufferizer();
+    if (result)
+        CLog::Log("parameters", kLogNotice, "[XML] Binding between vst3 and engine parameters OK");
+    else
+        CLog::Log("parameters", kLogError, "[XML] Binding between vst3 and engine parameters FAILED for slot ", slot);
+    return result;
+}
+
+bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId)
+{
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrumentId);
+    if (!entry.mNeedsBinding)
+        return true;
+    entry.mNeedsBinding = false;
+    bool result = true;
+    const auto& internal = set.GetInternalDescriptors();
+    for (size_t k = 0; k < internal.size(); ++k)
+        result = InitBindingParamId(entry, slot, kInternalParamBit + static_cast<uint32_t>(k), internal[k], set) && result;
+    const auto& vst = set.GetVstDescriptors();
+    for (size_t k = 0; k < vst.size(); ++k)
+        result = InitBindingParamId(entry, slot, static_cast<uint32_t>(k), vst[k], set) && result;
+    return result;
+}
+
+bool ProcessorsManager::MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
+                                               const ProcessorHandler& h)
+{
+    // The last entries of each list are the reader's own reserved parameters,
+    // which an engine need not have.
+    bool inTail = false;
+    if (IsInternalParamId(index))
+    {
+        const int64_t k = index & ~kInternalParamBit;
+        inTail = k >= static_cast<int64_t>(set.GetInternalParamCount()) - 63;
+    }
+    else
+    {
+        const int64_t first = set.GetFirstMIDIHelperRaw() >= 0 ? set.GetFirstMIDIHelperRaw()
+                                                                : static_cast<int64_t>(set.GetVstParamCount());
+        inTail = static_cast<int64_t>(index) >= first - 94;
+    }
+    if (inTail)
+    {
+        set.SetShouldBeSentToEngine(index);
+        return true;
+    }
+    CLog::Log("parameters", kLogError, "param `", d.mProcessorParamName, "` not found in the engine `", h.GetName(),
+              "`. Meaning VST not recognized");
+    return false;
+}
+
+bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index,
+                                           const ParamDescriptor& d, InstrumentParamDesc& set)
+{
+    if (slot >= GetSlotCount())
+    {
+        CLog::Log("parameters", kLogError, "InitBindingParamId: slot id out of range: ", slot);
+        return false;
+    }
+    if (!entry.mHandler || entry.mProcessorId != d.mProcessorId || d.mProcessorBinding == ProcessorBinding::NotTransmitted)
+        return true;
+    if (d.mProcessorParamName.empty())
+    {
+        CLog::Log("parameters", kLogError, "the parameter ", d.mName,
+                  " did not provide processor_paramname informations and can't be connected");
+        return true;
+    }
+    if (d.mProcessorParamName == "PresetLoading")
+    {
+        set.SetShouldBeSentToEngine(index);
+        return true;
+    }
+    const auto engineIndex = entry.mHandler->FindParamId(d.mProcessorParamName);
+    if (!engineIndex)
+        return MissingEngineParameter(index, d, set, *entry.mHandler);
+    if (!set.SetDescriptorProcessorBinding(index, std::nullopt, *engineIndex))
+    {
+        CLog::Log("internal", kLogError, "could not set bindinginfo of the descriptor ");
+        return false;
+    }
+    if (d.mTriggerTransition)
+        entry.mHandler->AddTransitionTrigger(*engineIndex);
+    return true;
+}
+
 void ProcessorsManager::LockSlot(bool lock, uint32_t slot)
 {
     if (slot >= kMaxSlots)

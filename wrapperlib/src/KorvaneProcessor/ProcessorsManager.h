@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KorvaneProcessor/ProcessorHandler.h"
+#include "Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
 
 namespace Korvane::WrapperLib {
@@ -59,6 +60,13 @@ public:
     // audio thread.
     void AddToCacheOrDestroy(ProcessorSlot&& entry);
 
+    // Binds every parameter of the instrument to the engine parameter of the
+    // same name in the entry's processor and sends the parameters' values
+    // (their descriptors' defaults until parameter objects exist), framed by
+    // the all-sounds-off pulse.
+    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId);
+    bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId);
+
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
     void SetUpProcessing(float sampleRate, std::optional<uint32_t> hostBlockSize);
@@ -83,6 +91,11 @@ public:
     void SetCacheCapacity(uint32_t capacity) { mCacheCapacity = capacity; }
 
 private:
+    bool InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index, const ParamDescriptor& d,
+                            InstrumentParamDesc& set);
+    bool MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
+                                const ProcessorHandler& h);
+
     IParametersModifier* mOwner = nullptr;
     float mSampleRate = 44100.0f;
     std::optional<uint32_t> mHostBlockSize;

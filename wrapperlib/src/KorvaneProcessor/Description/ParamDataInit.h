@@ -1,0 +1,22 @@
+#pragma once
+// Initial contents of data parameters ("datainitval" with its "datainittype")
+// and the default record of an audio sample object.
+#include <cstdint>
+#include <string>
+
+namespace Korvane::WrapperLib {
+
+// Fills the zero-filled block `bytes` from the text according to the type
+// ("float", "byte", "bytes", "color"); refusals name the parameter.
+void FillInitialData(std::string& bytes, const std::string& type, const std::string& text,
+                     const std::string& paramName);
+
+// Reads a colour: "#AARRGGBB", "#RRGGBB", the same with "0x" or no prefix,
+// or a basic colour name; false when unreadable.
+bool ParseColourText(const std::string& text, uint32_t& argb);
+
+// Serialised reference to an audio sample: index, remaining number (-1) and
+// the path (at most 255 characters kept).
+std::string SerializeAudioSampleReference(const std::string& path, int32_t index);
+
+} // namespace Korvane::WrapperLib

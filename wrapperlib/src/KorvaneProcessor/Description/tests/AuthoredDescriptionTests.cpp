@@ -1,0 +1,297 @@
+// The product's own description read by the reader and checked against the
+// engine's parameter list (loaded from the built engine library) and the
+// engine's parameter tables.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "DescriptionFixture.h"
+#include "EngineHost.h"
+#include "KorvaneProcessor/Description/DescriptionLoading.h"
+#include "params/ParamIds.h"
+#include "params/ParamNames.h"
+#include "params/ParamRows.h"
+
+using namespace Korvane::WrapperLib;
+using namespace Korvane::WrapperLib::Testing;
+
+namespace {
+
+// Engine parameters the description leaves unbound on purpose: placeholders
+// and reserved rows of the engine's tables that carry nothing.
+std::set<std::string> DeliberatelyUnbound()
+{
+    std::set<std::string> names{"DummyOld", "dummy1",    "dummy2",    "dummy3",    "dummy4",
+                                "ctrl_old_dummy", "ctrDummy1", "ctrDummy2", "ctrDummy3", "ctrDummy4",
+                                "old_FX3_Send"};
+    for (int s = 0; s < 64; ++s)
+    {
+        for (int r = 1; r <= 4; ++r)
+            names.insert("Reserved" + std::to_string(r) + "_S" + std::to_string(s));
+        names.insert("AutomReserved1_S" + std::to_string(s));
+    }
+    return names;
+}
+
+// Reserved parameters the reader adds for every instrument that the engine
+// does not know; the processors manager marks them as not sent when it binds.
+const std::set<std::string> kReservedUnknownToEngine{"PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU"};
+
+std::map<std::string, Korvane::Processor::ParamRow> EngineRows()
+{
+    using namespace Korvane::Processor;
+    std::map<std::string, ParamRow> rows;
+    for (const auto& table : {SeqStepRows(), SeqAutomRows(), SeqSettingsRows(), SynthRows(), ShaperRows(), FxRows(),
+                              CtrlRows(), SettingsRows(), ProductRows()})
+        for (const auto& row : table)
+            rows.emplace(row.name, row);
+    return rows;
+}
+
+class AuthoredDescription : public DescriptionTest
+{
+protected:
+    void SetUp() override
+    {
+        DescriptionTest::SetUp();
+        // A copy, so that this process's once-per-path table starts fresh for each test.
+        const std::filesystem::path source(QUIRVEL_DESCRIPTION_FILE);
+        std::filesystem::copy_file(source, mDir / source.filename());
+        std::filesystem::copy(source.parent_path() / "description", mDir / "description");
+        mPath = (mDir / source.filename()).string();
+    }
+
+    int32_t ReadProduct()
+    {
+        mLoader = std::make_unique<ContentLoader>(kTestInstrument, true);
+        return LoadInstrumentDescription(*mLoader, mPath).status;
+    }
+
+    std::vector<const ParamDescriptor*> All()
+    {
+        std::vector<const ParamDescriptor*> all;
+        for (const auto& d : Set().GetVstDescriptors())
+            all.push_back(&d);
+        for (const auto& d : Set().GetInternalDescriptors())
+            all.push_back(&d);
+        return all;
+    }
+
+    std::string mPath;
+};
+
+} // namespace
+
+TEST_F(AuthoredDescription, ReadsAndNamesTheEngineLibrary)
+{
+    LogCapture log;
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded) << log.All();
+    const DescriptionLoadResult again = LoadInstrumentDescription(*mLoader, mPath);
+    EXPECT_EQ(again.status, MultiThreadLoader::kLoaded);
+    EXPECT_EQ(again.mainProcessorName, "Quirvel V");
+    EXPECT_EQ(again.mainLibraryFileName, "libquirvelvProcessor.so");
+    EXPECT_EQ(again.mainLibraryPath, (mDir / "libquirvelvProcessor.so").lexically_normal().generic_string());
+    EXPECT_EQ(Set().GetInstrumentVersion(), "1.0.0");
+    // the list ends with the host's MIDI controller helpers
+    EXPECT_EQ(Set().GetFirstMIDICCHelperVstIndex(), static_cast<int32_t>(Set().GetVstParamCount()) - 2080);
+    for (const char* name : {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "PresetLoading", "VST3_PitchBend",
+                             "VST3_CtrlModWheel", "MIDI Channel", "CPU", "GUI Visible"})
+        EXPECT_TRUE(Has(name)) << name;
+    EXPECT_TRUE(Param("PresetLoading").HasFlag(IgnoreOnLoad));
+}
+
+TEST_F(AuthoredDescription, HostVisibleAndInternalParts)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    // what a user plays and automates is host-visible
+    for (const char* name : {"Osc1_Type", "Osc2_Volume", "Osc_Glide", "Vcf_Cutoff", "Env_Attack", "CycEnv_Rise",
+                             "LFO1_Rate", "LFO2_Wave", "Mx_Dot_3", "Macro1_Value", "FX1_Enable", "FX3_Param2",
+                             "Delay_Routing", "Arp_Mode", "Tempo", "Seq_Length", "MasterVolume"})
+    {
+        const auto id = Set().GetParamIdFromName(name);
+        ASSERT_TRUE(id.has_value()) << name;
+        EXPECT_FALSE(IsInternalParamId(*id)) << name;
+        EXPECT_TRUE(Set().GetDescriptor(*id).IsAutomatable() || Set().GetDescriptor(*id).mVstFlags == 0) << name;
+    }
+    // step data, displays and engine feedback are internal
+    for (const char* name : {"Pitch_S0_I0", "Mod_S63_I3", "Seq_CurentStep", "LFO1Value", "Voice1_Used",
+                             "MasterVuL_Level", "QuirvelDualVCF_Cutoff", "Favorite_Slot_3", "Mx_ColId_0"})
+    {
+        const auto id = Set().GetParamIdFromName(name);
+        ASSERT_TRUE(id.has_value()) << name;
+        EXPECT_TRUE(IsInternalParamId(*id)) << name;
+    }
+    EXPECT_TRUE(Param("Seq_CurentStep").mEngineListener);
+    EXPECT_FALSE(Param("Seq_CurentStep").HasFlag(SavedInPreset));
+    EXPECT_EQ(Param("LFO2_Wave").mGroupName, "");
+    EXPECT_EQ(Param("LFO2_Wave").mParentGroupName, "LFO 2");
+    EXPECT_EQ(Param("FX2_Type").mDisplayName, "FX2 Type");
+}
+
+TEST_F(AuthoredDescription, InitPatchSounds)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    EXPECT_EQ(Param("Osc1_Type").GetItemList().mNames[0], "Basic Waves");
+    EXPECT_EQ(Param("Osc1_Type").mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_EQ(Param("Osc1_Param1").mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Param("Osc1_Volume").mDefaultValue.GetFloat(), 0.7f);
+    EXPECT_EQ(Param("Osc2_Volume").mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_EQ(Param("Vcf_Cutoff").mDefaultValue.GetFloat(), 1.0f);
+    EXPECT_EQ(Param("Vcf_Resonance").mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_EQ(Param("Vcf_EnvAmount").mDefaultValue.GetFloat(), 0.5f); // centre: no modulation
+    EXPECT_EQ(Param("Env_Sustain").mDefaultValue.GetFloat(), 1.0f);
+    EXPECT_EQ(Param("VST3_PitchBend").mDefaultValue.GetFloat(), 0.5f);
+    for (const char* fx : {"FX1_Enable", "FX2_Enable", "FX3_Enable"})
+        EXPECT_EQ(Param(fx).mDefaultValue.GetFloat(), 0.0f) << fx; // effects off
+    const ParamDescriptor& master = Param("MasterVolume");
+    EXPECT_NEAR(master.mMapping.ToPlain(master.mDefaultValue.GetFloat()), 0.0f, 0.05f); // 0 dB
+    EXPECT_EQ(master.mUnit, "dB");
+}
+
+TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    using Korvane::Processor::RowShape;
+    const auto rows = EngineRows();
+    int checked = 0;
+    for (const ParamDescriptor* d : All())
+    {
+        auto it = rows.find(d->mProcessorParamName);
+        if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || it == rows.end())
+            continue;
+        const auto& row = it->second;
+        ++checked;
+        switch (row.shape)
+        {
+        case RowShape::Stepped:
+            ASSERT_TRUE(d->mIsDiscrete) << d->mName;
+            EXPECT_EQ(d->GetItemList().mNames.size(), row.count) << d->mName;
+            EXPECT_TRUE(d->GetItemList().mAutomaticValues) << d->mName;
+            if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f))
+                EXPECT_EQ(d->GetItemList().mNames.front(), std::to_string(static_cast<int>(row.start))) << d->mName;
+            break;
+        case RowShape::Raw:
+            EXPECT_FALSE(d->mIsDiscrete) << d->mName;
+            EXPECT_EQ(d->mMapping.min, 0.0f) << d->mName;
+            EXPECT_EQ(d->mMapping.max, 1.0f) << d->mName;
+            break;
+        case RowShape::Bipolar:
+        case RowShape::Mapped:
+            EXPECT_EQ(d->mMapping.min, row.Low()) << d->mName;
+            EXPECT_EQ(d->mMapping.max, row.High()) << d->mName;
+            break;
+        }
+    }
+    EXPECT_GT(checked, 2000);
+}
+
+TEST_F(AuthoredDescription, EveryBoundNameIsAnEngineParameterBoundOnce)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    harness::EngineLibrary library(QUIRVEL_PROCESSOR_LIBRARY);
+    ASSERT_NE(library.handle, nullptr);
+    harness::EngineSlot engine(library.Find("GetProcessorFactory"));
+    ASSERT_TRUE(engine.ok);
+    ASSERT_EQ(engine.idByName.size(), Korvane::Processor::ParamIds::kParameterCount);
+
+    std::map<std::string, int> boundCount;
+    for (const ParamDescriptor* d : All())
+    {
+        if (d->mProcessorBinding == ProcessorBinding::NotTransmitted)
+            continue;
+        EXPECT_EQ(d->mProcessorId, 0) << d->mName;
+        if (kReservedUnknownToEngine.count(d->mName) != 0)
+            continue;
+        auto it = engine.idByName.find(d->mProcessorParamName);
+        ASSERT_NE(it, engine.idByName.end()) << d->mName << " -> " << d->mProcessorParamName;
+        ++boundCount[d->mProcessorParamName];
+        // data parameters of the engine are data parameters here, of the same size
+        const auto& description = engine.descriptions[it->second];
+        if (description.valueKind == Korvane::Processor::ParameterDescription::kDataValue)
+        {
+            EXPECT_TRUE(d->IsDataParameter()) << d->mName;
+            EXPECT_EQ(d->mDefaultValue.GetSize(), description.dataSize) << d->mName;
+        }
+        else
+        {
+            EXPECT_FALSE(d->IsDataParameter()) << d->mName;
+        }
+    }
+    for (const auto& [name, count] : boundCount)
+        EXPECT_EQ(count, 1) << name << " is bound " << count << " times";
+
+    const auto unbound = DeliberatelyUnbound();
+    for (const auto& [name, id] : engine.idByName)
+    {
+        if (boundCount.count(name) != 0)
+            EXPECT_EQ(unbound.count(name), 0u) << name << " is listed as unbound";
+        else
+            EXPECT_EQ(unbound.count(name), 1u) << name << " is neither bound nor listed as unbound";
+    }
+    EXPECT_EQ(boundCount.size() + unbound.size(), engine.idByName.size());
+}
+
+// The description's defaults are the engine's own starting values, except the
+// few that make the init patch: a plain oscillator through an open filter at a
+// moderate level. A default that differs by mistake silences or detunes it.
+TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    harness::EngineLibrary library(QUIRVEL_PROCESSOR_LIBRARY);
+    ASSERT_NE(library.handle, nullptr);
+    harness::EngineSlot engine(library.Find("GetProcessorFactory"));
+    ASSERT_TRUE(engine.ok);
+    const auto rows = EngineRows();
+    const std::set<std::string> initPatch{"Osc1_Volume", "Vcf_Cutoff", "Env_Sustain", "Env_Release", "MasterVolume",
+                                          "VST3_PitchBend"};
+    int differing = 0;
+    for (const ParamDescriptor* d : All())
+    {
+        if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || d->IsDataParameter() ||
+            kReservedUnknownToEngine.count(d->mName) != 0)
+            continue;
+        auto it = engine.idByName.find(d->mProcessorParamName);
+        if (it == engine.idByName.end())
+            continue;
+        float engineValue = -1.0f;
+        ASSERT_TRUE(engine.processor->GetParameter(it->second, &engineValue)) << d->mName;
+        float described = d->mDefaultValue.GetFloat();
+        if (d->mIsDiscrete && d->GetItemList().mNames.size() > 1)
+        {
+            // Compare item indexes: the engine's value count may differ from
+            // the items' count only by rounding.
+            const float n = static_cast<float>(d->GetItemList().mNames.size() - 1);
+            described = std::round(described * n) / n;
+            engineValue = std::round(engineValue * n) / n;
+        }
+        // The MPE entries are the reader's own reserved parameters (centred),
+        // and the tooltip pulse is a display the engine marks with -1.
+        if (initPatch.count(d->mProcessorParamName) != 0 || d->mName.rfind("MPE_", 0) == 0 ||
+            d->mName == "ToolTipUpdate")
+            continue;
+        // The engine starts its bipolar parameters at their minimum; the
+        // init patch centres them (no modulation, no detune).
+        auto row = rows.find(d->mProcessorParamName);
+        if (row != rows.end() && row->second.shape == Korvane::Processor::RowShape::Bipolar && described == 0.5f)
+            continue;
+        if (std::fabs(described - engineValue) > 1e-4f)
+        {
+            ++differing;
+            ADD_FAILURE() << d->mName << ": described " << d->mDefaultValue.GetFloat() << ", engine starts at "
+                          << engineValue;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(AuthoredDescription, TwoInstancesOneRead)
+{
+    auto first = std::make_unique<ContentLoader>(kTestInstrument, true);
+    auto second = std::make_unique<ContentLoader>(kTestInstrument, true);
+    EXPECT_TRUE(LoadInstrumentDescription(*first, mPath).Ok());
+    const std::size_t count = Set().GetVstParamCount();
+    EXPECT_TRUE(LoadInstrumentDescription(*second, mPath).Ok());
+    EXPECT_EQ(Set().GetVstParamCount(), count);
+    EXPECT_EQ(ProcessorDescriptors::Get().size(), 1u);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The fixed names under which an instrument declares the parameters the plug-in
+// frame itself relies on. A kind is the index in its table.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace Korvane::WrapperLib {
+
+inline constexpr std::size_t kSlotReservedParamCount = 68;
+inline constexpr std::size_t kReservedVstParamCount = 34;
+inline constexpr std::size_t kReservedInternalParamCount = 25;
+inline constexpr std::size_t kMidiControllerParamCount = 14;
+
+extern const std::array<std::string_view, kSlotReservedParamCount> kSlotReservedParamNames;
+extern const std::array<std::string_view, kReservedVstParamCount> kReservedVstParamNames;
+extern const std::array<std::string_view, kReservedInternalParamCount> kReservedInternalParamNames;
+
+// The host's MIDI controller parameters with their controller numbers
+// (128 channel pressure, 129 pitch bend), in table order.
+struct MidiControllerParam
+{
+    std::string_view name;
+    int32_t controller;
+};
+extern const std::array<MidiControllerParam, kMidiControllerParamCount> kMidiControllerParams;
+
+} // namespace Korvane::WrapperLib
