@@ -281,6 +281,8 @@ tresult BaseController::initialize(FUnknown* context)
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
+        if (!SetUpSlotProcessors())
+            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
@@ -422,6 +424,25 @@ bool BaseController::InitProcessing()
     }
     mProcessorsManager->LockSlot(false, 0);
     return result;
+}
+
+bool BaseController::SetUpSlotProcessors()
+{
+    if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
+        return false;
+    mProcessorsManager->LockSlot(true, 0);
+    bool ok = false;
+    try
+    {
+        ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[0], 0, mProductInstrumentId);
+    }
+    catch (...)
+    {
+        mProcessorsManager->LockSlot(false, 0);
+        throw;
+    }
+    mProcessorsManager->LockSlot(false, 0);
+    return ok;
 }
 
 tresult BaseController::setActive(TBool state)

@@ -105,6 +105,8 @@ public:
     void HandleTimer(int timerId);
 
     virtual bool InitProcessing();
+    // Binds the main slot's parameters to its engine and sends their values.
+    bool SetUpSlotProcessors();
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     virtual void CreateUnitsAndProgramLists();
     virtual void StartupHook() {}
