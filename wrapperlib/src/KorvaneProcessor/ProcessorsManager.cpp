@@ -2,11 +2,16 @@
 
 #include <cstring>
 #include <filesystem>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <thread>
 
 #include "KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/Log.h"
+#include "Preset/ProductTable.h"
 #include "basictools/Resources.h"
+#include "basictools/Timing.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
@@ -31,12 +36,19 @@ ProcessorSlot& ProcessorSlot::operator=(ProcessorSlot&& other) noexcept
     return *this;
 }
 
-ProcessorsManager::ProcessorsManager() = default;
+ProcessorsManager::ProcessorsManager()
+{
+    mProcessorCache.mGC.Start();
+}
 
 ProcessorsManager::~ProcessorsManager()
 {
-    // Processors go before the factories that made them, factories before
-    // the modules that hold their code.
+    // Cached engines, then the worker (and what it still holds), then the
+    // slots' processors; processors go before the factories that made them,
+    // factories before the modules that hold their code.
+    mProcessorCache.mEntries.clear();
+    mProcessorCache.mGC.Stop();
+    mProcessorCache.mGC.DestroyQueued();
     mIncoming.clear();
     mOutgoing.clear();
     mCurrent.clear();
@@ -106,6 +118,7 @@ bool ProcessorsManager::LoadPlugInsFactories()
         }
     }
     mFactoriesLoaded = true;
+    FillEngineCache();
     return result;
 }
 
@@ -172,6 +185,10 @@ bool ProcessorsManager::PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t
         entry.mProcessorId = -1;
         return true;
     }
+    if (TakeFromCache(processorId, entry))
+        return SetUpProcessorSlot(entry);
+    if (CountAllEngines() >= mCacheCapacity)
+        EvictCachedEngine();
     return CreateProcessorInSlot(entry, processorId, instrumentId, instrumentId == 16);
 }
 
@@ -266,10 +283,251 @@ void ProcessorsManager::ReleaseIncomingProcessor(uint32_t slot)
     }
 }
 
-void ProcessorsManager::AddToCacheOrDestroy(ProcessorSlot&& entry)
+// --- engine cache ---
+
+namespace {
+
+void EnterCache(ProcessorSlot& e)
 {
-    ProcessorSlot gone(std::move(entry));
-    gone.mHandler.reset();
+    if (e.mHandler && e.mHandler->GetProcessor() != nullptr && e.mHandler->GetInfo().mVersion >= 6)
+        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->ReservedV6A();
+}
+
+void LeaveCache(ProcessorSlot& e)
+{
+    if (e.mHandler && e.mHandler->GetProcessor() != nullptr && e.mHandler->GetInfo().mVersion >= 6)
+        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->ReservedV6B();
+}
+
+} // namespace
+
+ProcessorsManager::ProcessorCache::ProcessorGC::ProcessorGC() : WorkerThread("ProcessorGC")
+{
+    mQueue.reserve(10);
+}
+
+ProcessorsManager::ProcessorCache::ProcessorGC::~ProcessorGC()
+{
+    Stop();
+    DestroyQueued();
+}
+
+void ProcessorsManager::ProcessorCache::ProcessorGC::Push(ProcessorSlot&& entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mQueue.push_back(std::move(entry));
+    }
+    Wake();
+}
+
+void ProcessorsManager::ProcessorCache::ProcessorGC::DestroyQueued()
+{
+    std::vector<ProcessorSlot> local;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        local.swap(mQueue);
+    }
+    local.clear();
+}
+
+void ProcessorsManager::ProcessorCache::ProcessorGC::Execute()
+{
+    CTiming timing("ProcessorGC::Execute ", kLogNotice, "timing");
+    std::vector<ProcessorSlot> local;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        local.swap(mQueue);
+    }
+    if (!local.empty())
+        CLog::Log("ProcessorGC", kLogNotice, "Destroying ", local.size(), " cached processor(s)");
+    local.clear();
+}
+
+uint32_t ProcessorsManager::CountEngines(int32_t processorId) const
+{
+    uint32_t n = 0;
+    for (const auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+        for (const ProcessorSlot& e : *role)
+            if (e.mProcessorId == processorId)
+                ++n;
+    for (const ProcessorSlot& e : mProcessorCache.mEntries)
+        if (e.mProcessorId == processorId)
+            ++n;
+    return n;
+}
+
+uint32_t ProcessorsManager::CountAllEngines() const
+{
+    uint32_t n = 0;
+    for (const auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+        for (const ProcessorSlot& e : *role)
+            if (e.mHandler)
+                ++n;
+    return n + static_cast<uint32_t>(mProcessorCache.mEntries.size());
+}
+
+void ProcessorsManager::SetCacheSettings(std::unordered_map<int32_t, CacheSetting> settings, uint32_t capacity)
+{
+    mCacheSettings = std::move(settings);
+    mCacheCapacity = capacity;
+    if (mFactoriesLoaded)
+        FillEngineCache();
+}
+
+bool ProcessorsManager::AddToCacheOrDestroy(ProcessorSlot&& entry)
+{
+    ProcessorSlot e(std::move(entry));
+    CTiming timing("AddToCacheOrDestroy " + (e.mHandler ? e.mHandler->GetName() : std::string("Unknown")), kLogNotice,
+                   "timing");
+    const uint32_t a = CountEngines(e.mProcessorId);
+    const uint32_t b = CountAllEngines();
+    int32_t mainId = -1;
+    if (const ProcessorDescriptor* main = ProcessorDescriptors::Get().FindMainDescriptor())
+        mainId = main->mIndex;
+    else
+        CLog::Log("description", kLogError, "ProcessorDescriptors: main processor not found.");
+    const bool isMain = e.mProcessorId == mainId && mainId >= 0;
+    const CacheSetting setting = mCacheSettings[e.mProcessorId];
+    const bool wanted = isMain || (mCacheCapacity != 0 && a < setting.maxCount);
+    if (e.mHandler && wanted && (b < mCacheCapacity || EvictCachedEngine() || isMain))
+    {
+        EnterCache(e);
+        mProcessorCache.mEntries.push_back(std::move(e));
+        return true;
+    }
+    if (e.mHandler)
+        mProcessorCache.mGC.Push(std::move(e));
+    return false;
+}
+
+bool ProcessorsManager::EvictCachedEngine()
+{
+    for (auto it = mProcessorCache.mEntries.begin(); it != mProcessorCache.mEntries.end(); ++it)
+    {
+        if (CountEngines(it->mProcessorId) > mCacheSettings[it->mProcessorId].minCount)
+        {
+            ProcessorSlot e(std::move(*it));
+            mProcessorCache.mEntries.erase(it);
+            mProcessorCache.mGC.Push(std::move(e));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProcessorsManager::TakeFromCache(int32_t processorId, ProcessorSlot& entry)
+{
+    for (auto it = mProcessorCache.mEntries.begin(); it != mProcessorCache.mEntries.end(); ++it)
+    {
+        if (it->mProcessorId != processorId)
+            continue;
+        entry = std::move(*it);
+        mProcessorCache.mEntries.erase(it);
+        LeaveCache(entry);
+        return true;
+    }
+    return false;
+}
+
+void ProcessorsManager::FillEngineCache()
+{
+    auto& cached = mProcessorCache.mEntries;
+    if (mCacheCapacity == 0)
+    {
+        cached.clear();
+        return;
+    }
+    for (auto& [id, setting] : mCacheSettings)
+    {
+        if (setting.maxCount < setting.minCount)
+            setting.minCount = setting.maxCount;
+        uint32_t c = 0;
+        for (const ProcessorSlot& e : mCurrent)
+            if (e.mProcessorId == id)
+                ++c;
+        auto countCached = [&] {
+            uint32_t n = 0;
+            for (const ProcessorSlot& e : cached)
+                if (e.mProcessorId == id)
+                    ++n;
+            return n;
+        };
+        uint32_t n = countCached();
+        for (auto it = cached.begin(); it != cached.end() && c + n > setting.maxCount && n != 0;)
+        {
+            if (it->mProcessorId != id)
+            {
+                ++it;
+                continue;
+            }
+            mProcessorCache.mGC.Push(std::move(*it));
+            it = cached.erase(it);
+            --n;
+        }
+    }
+    uint32_t used = 0;
+    for (const ProcessorSlot& e : mCurrent)
+        if (e.mHandler)
+            ++used;
+    while (used + cached.size() > mCacheCapacity && !cached.empty())
+    {
+        mProcessorCache.mGC.Push(std::move(cached.front()));
+        cached.pop_front();
+    }
+    CLog::Log("init", kLogNotice, "Initializing audio engine cache...");
+
+    std::vector<std::unique_ptr<ProcessorSlot>> made;
+    {
+        boost::asio::thread_pool pool(4);
+        for (const auto& [id, setting] : mCacheSettings)
+        {
+            const int64_t wantedById = static_cast<int64_t>(setting.minCount) - CountEngines(id);
+            const int64_t room = static_cast<int64_t>(mCacheCapacity) - used - static_cast<int64_t>(cached.size()) -
+                                 static_cast<int64_t>(made.size());
+            const int64_t count = std::min(std::max<int64_t>(wantedById, 0), std::max<int64_t>(room, 0));
+            for (int64_t k = 0; k < count; ++k)
+            {
+                made.push_back(std::make_unique<ProcessorSlot>());
+                ProcessorSlot* entry = made.back().get();
+                const int32_t processorId = id;
+                boost::asio::post(pool, [this, processorId, entry] { CreateCachedProcessor(processorId, *entry); });
+            }
+        }
+        CTiming timing("Create " + std::to_string(made.size()) + " engines in cache", kLogNotice, "timing");
+        pool.join();
+    }
+    for (auto& entry : made)
+    {
+        if (!entry->mHandler)
+            continue;
+        EnterCache(*entry);
+        cached.push_back(std::move(*entry));
+    }
+}
+
+void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry)
+{
+    const ProcessorDescriptor& d = ProcessorDescriptors::Get().GetDescriptor(processorId);
+    int32_t instrumentId = 0;
+    if (d.mIsMain)
+    {
+        instrumentId = kInstrumentId;
+    }
+    else
+    {
+        for (const auto& element : std::filesystem::path(d.mLibraryPath))
+        {
+            const uint32_t id = JuceKorvaneLib::GetProductIdFromDisplayName(element.string());
+            if (id != 0)
+            {
+                instrumentId = static_cast<int32_t>(id);
+                break;
+            }
+        }
+    }
+    if (!CreateProcessorInSlot(entry, processorId, instrumentId, false))
+        CLog::Log("init", kLogError, "Failed to create processor for ", d.mInstanceName);
 }
 
 bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId)

@@ -8,7 +8,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "KorvaneProcessor/ProcessorHandler.h"
 #include "Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
+#include "basictools/WorkerThread.h"
 
 namespace Korvane::WrapperLib {
 
@@ -39,6 +43,38 @@ struct ProcessorSlot
 class ProcessorsManager
 {
 public:
+    struct CacheSetting
+    {
+        uint32_t minCount = 0;
+        uint32_t maxCount = 0;
+    };
+
+    // Ready engines kept for slots that change engine, and the worker that
+    // destroys released engines away from the thread that releases them.
+    class ProcessorCache
+    {
+    public:
+        class ProcessorGC : public WorkerThread
+        {
+        public:
+            ProcessorGC();
+            ~ProcessorGC() override;
+            void Push(ProcessorSlot&& entry);
+            // Entries still queued; destroyed by the caller's thread.
+            void DestroyQueued();
+
+        protected:
+            void Execute() override;
+
+        private:
+            std::mutex mQueueMutex;
+            std::vector<ProcessorSlot> mQueue;
+        };
+
+        ProcessorGC mGC;
+        std::list<ProcessorSlot> mEntries;  // oldest first
+    };
+
     static constexpr int32_t kInstrumentId = 66;
     static constexpr uint32_t kMaxSlots = 3;
 
@@ -56,9 +92,16 @@ public:
     void ReleaseIncomingProcessor(uint32_t slot);
     // Takes (true) or releases (false) the controller's hold on a slot.
     void LockSlot(bool lock, uint32_t slot);
-    // Hands a processor that leaves its slot on for destruction, never on the
-    // audio thread.
-    void AddToCacheOrDestroy(ProcessorSlot&& entry);
+    // A processor that leaves its slot goes into the cache or to the
+    // destruction worker; true when it was cached.
+    bool AddToCacheOrDestroy(ProcessorSlot&& entry);
+    void FillEngineCache();
+    bool EvictCachedEngine();
+    bool TakeFromCache(int32_t processorId, ProcessorSlot& entry);
+    uint32_t CountEngines(int32_t processorId) const;
+    uint32_t CountAllEngines() const;
+    void SetCacheSettings(std::unordered_map<int32_t, CacheSetting> settings, uint32_t capacity);
+    size_t GetCachedCount() const { return mProcessorCache.mEntries.size(); }
 
     // Binds every parameter of the instrument to the engine parameter of the
     // same name in the entry's processor and sends the parameters' values
@@ -88,9 +131,9 @@ public:
     float GetSampleRate() const { return mSampleRate; }
     uint32_t GetTransitionKind() const { return mTransitionKind; }
     void SetTransitionKind(uint32_t kind) { mTransitionKind = kind; }
-    void SetCacheCapacity(uint32_t capacity) { mCacheCapacity = capacity; }
 
 private:
+    void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
     bool InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index, const ParamDescriptor& d,
                             InstrumentParamDesc& set);
     bool MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
@@ -106,6 +149,8 @@ private:
     std::map<int32_t, ProcessorFactories> mProcessorFactories;
     std::vector<ProcessorSlot> mCurrent, mOutgoing, mIncoming;
     uint32_t mCacheCapacity = 0;
+    std::unordered_map<int32_t, CacheSetting> mCacheSettings;
+    ProcessorCache mProcessorCache;
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mSlotLockWanted{};
     std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};

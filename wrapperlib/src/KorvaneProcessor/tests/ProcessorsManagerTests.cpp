@@ -78,3 +78,92 @@ TEST_F(ProcessorsManagerTest, WithoutOwnerNothingIsPutInASlot)
 
 } // namespace
 } // namespace Korvane::WrapperLib
+
+#include <condition_variable>
+#include <mutex>
+
+#include "FakeEngine.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+TEST_F(ProcessorsManagerTest, MainEngineReleasedIsCachedAndTakenBack)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    ASSERT_TRUE(m.LoadPlugInsFactories());
+    ProcessorHandler* h = m.GetCurrentHandler(0);
+    ASSERT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], -1, 66));  // capacity 0, still cached
+    EXPECT_EQ(m.GetCachedCount(), 1u);
+    ASSERT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], 0, 66));
+    EXPECT_EQ(m.GetCurrentHandler(0), h);  // the same engine, not a new one
+    EXPECT_EQ(m.GetCachedCount(), 0u);
+}
+
+TEST_F(ProcessorsManagerTest, FillMakesWhatTheMinimumAndTheRoomAllow)
+{
+    struct Case
+    {
+        uint32_t capacity, minCount, maxCount;
+        size_t made;
+    };
+    // Slot 0 already holds one engine of the processor.
+    for (const Case& c : {Case{2, 2, 2, 1}, Case{1, 2, 2, 0}, Case{5, 3, 1, 0}, Case{0, 2, 2, 0}})
+    {
+        ProcessorsManager m;
+        ASSERT_TRUE(m.Init(Owner()));
+        ASSERT_TRUE(m.LoadPlugInsFactories());
+        m.SetCacheSettings({{0, ProcessorsManager::CacheSetting{c.minCount, c.maxCount}}}, c.capacity);
+        EXPECT_EQ(m.GetCachedCount(), c.made) << c.capacity << " " << c.minCount << " " << c.maxCount;
+    }
+}
+
+class LineCollector : public CLog::Output
+{
+public:
+    void OnNewLine(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> lines;
+};
+
+TEST(ProcessorGC, QueuedEnginesAreDestroyedInOnePassOnTheWorker)
+{
+    LineCollector sink;
+    CLog& log = CLog::GetInstance();
+    log.SetLogInRelease(true);
+    log.SetCategoryLevel("ProcessorGC", kLogDebug);
+    log.SetOutput(&sink);
+    {
+        ProcessorsManager::ProcessorCache::ProcessorGC gc;
+        Testing::FakeFactory factory({});
+        for (int i = 0; i < 3; ++i)
+        {
+            ProcessorSlot e;
+            e.mHandler = std::make_unique<ProcessorHandler>("Fake", 66, &factory);
+            gc.Push(std::move(e));
+        }
+        gc.Start();
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        ASSERT_TRUE(sink.cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const auto& l : sink.lines)
+                if (l.find("Destroying 3 cached processor(s)") != std::string::npos)
+                    return true;
+            return false;
+        }));
+    }
+    log.SetOutput(nullptr);
+    int passes = 0;
+    for (const auto& l : sink.lines)
+        passes += l.find("Destroying ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(passes, 1);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
