@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "KorvaneProcessor/AudioThreadReport.h"
+#include "KorvaneProcessor/MultiProcessorHandler.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -549,11 +550,23 @@ uint32_t ProcessorHandler::GetLatencySamples() const
 }
 
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
-                                                         const ProcessorFactories& factories)
+                                                         const ProcessorFactories& factories,
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre)
 {
-    // This engine family exports no pre-processor factory; a module that does
-    // is driven through its main processor only.
-    return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get());
+    if (!factories.preProcessor)
+        return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get());
+    auto handler = std::make_unique<MultiProcessorHandler>(name, productId, factories.processor.get());
+    if (sharedPre)
+    {
+        handler->SetPreProcessorHandler(sharedPre.get());
+    }
+    else
+    {
+        sharedPre = std::make_unique<PreProcessorHandler>(name, productId, factories.preProcessor.get());
+        handler->SetPreProcessorHandler(sharedPre.get());
+        handler->SetPreProcessorActive(true);
+    }
+    return handler;
 }
 
 } // namespace Korvane::WrapperLib

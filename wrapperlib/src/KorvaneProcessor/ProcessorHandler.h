@@ -52,6 +52,8 @@ ProcessorFactories LoadProcessorFactories(SharedLibrary& library, const std::str
 
 class ProcessorHandler : public Processor::IProcessorHandler
 {
+    friend class MultiProcessorHandler;
+
 public:
     static constexpr uint32_t kFeedbackBufferSize = 4096;
     static constexpr uint32_t kMaxEngineBlock = 4095;
@@ -131,8 +133,11 @@ protected:
     bool mLoading = false;
 };
 
-// Builds a handler around the module's factories.
+// Builds a handler around the module's factories: a plain handler, or, for a
+// module with a pre-processor factory, a multi-processor handler over the
+// shared pre-processor handler (created in `sharedPre` when absent).
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
-                                                         const ProcessorFactories& factories);
+                                                         const ProcessorFactories& factories,
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre);
 
 } // namespace Korvane::WrapperLib

@@ -52,6 +52,7 @@ ProcessorsManager::~ProcessorsManager()
     mIncoming.clear();
     mOutgoing.clear();
     mCurrent.clear();
+    mSharedPreProcessor.reset();
     mProcessorFactories.clear();
     mLibraries.clear();
 }
@@ -210,7 +211,12 @@ bool ProcessorsManager::CreateProcessorInSlot(ProcessorSlot& entry, int32_t proc
     }
     const auto* f = it->second.processor.get();
     const std::string name(f->mNameText, strnlen(f->mNameText, Processor::IProcessorFactory::kTextSize));
-    entry.mHandler = CreateProcessorHandler(name, instrumentId, it->second);
+    {
+        // Cache-filling tasks may run at once: one of them makes the shared
+        // pre-processor handler.
+        std::lock_guard<std::mutex> lock(mPreProcessorMutex);
+        entry.mHandler = CreateProcessorHandler(name, instrumentId, it->second, mSharedPreProcessor);
+    }
     if (!entry.mHandler->Initialize(legacy))
     {
         CLog::Log("internal", kLogError, "could not init the engine ", name);

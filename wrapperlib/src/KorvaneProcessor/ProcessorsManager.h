@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "KorvaneProcessor/ProcessorHandler.h"
+#include "KorvaneProcessor/MultiProcessorHandler.h"
 #include "Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
 #include "basictools/WorkerThread.h"
@@ -146,6 +146,8 @@ private:
     uint32_t mTransitionKind = 0;
     bool mWaitForAsyncLoad = false;
     std::vector<std::unique_ptr<SharedLibrary>> mLibraries;
+    std::mutex mPreProcessorMutex;
+    std::unique_ptr<PreProcessorHandler> mSharedPreProcessor;
     std::map<int32_t, ProcessorFactories> mProcessorFactories;
     std::vector<ProcessorSlot> mCurrent, mOutgoing, mIncoming;
     uint32_t mCacheCapacity = 0;

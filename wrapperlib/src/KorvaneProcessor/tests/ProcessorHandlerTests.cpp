@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeEngine.h"
-#include "KorvaneProcessor/ProcessorHandler.h"
+#include "KorvaneProcessor/MultiProcessorHandler.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {
@@ -131,7 +131,8 @@ TEST(LoadProcessorFactories, EngineModuleGivesItsFactory)
     ASSERT_TRUE(f.processor);
     EXPECT_FALSE(f.preProcessor);
     EXPECT_EQ(f.processor->GetInterfaceVersion(), 9);
-    auto handler = CreateProcessorHandler("engine", 66, f);
+    std::unique_ptr<PreProcessorHandler> shared;
+    auto handler = CreateProcessorHandler("engine", 66, f, shared);
     ASSERT_TRUE(handler->Initialize(false));
     EXPECT_GT(handler->GetParameterDescriptions(0).size(), 2000u);
     ASSERT_TRUE(handler->SetUpProcessing(Processor::ProcessSetup{48000.0f}));
