@@ -1,0 +1,53 @@
+#pragma once
+// The library's own parameter records, used by the protocols, the value
+// conversion and the data handlers (the wire forms are the generated
+// Protobuf::DataParameterId and Protobuf::DataParameter).
+#include <boost/variant.hpp>
+#include <cstdint>
+#include <string>
+
+namespace Korvane::Cobwire {
+
+struct DataParameterId
+{
+    static constexpr uint8_t kKindNone = 0;
+    static constexpr uint8_t kKindSingle = 1;
+    static constexpr uint8_t kKindMask = 2;
+
+    // Alternatives: empty, unsigned 16-bit, unsigned 32-bit.
+    using Number = boost::variant<boost::blank, uint16_t, uint32_t>;
+
+    uint8_t mKind = kKindNone;
+    Number mNumber;
+
+    DataParameterId() = default;
+    DataParameterId(uint8_t kind, Number number) : mKind(kind), mNumber(number) {}
+
+    // The number widened to 32 bits; false when it is empty.
+    bool GetNumber(uint32_t& out) const;
+};
+
+// Alternatives, in this order: empty, u64, i64, u32, i32, u16, i16, u8, i8,
+// text, 32-bit float.
+using DataParameterValue = boost::variant<boost::blank, uint64_t, int64_t, uint32_t, int32_t, uint16_t, int16_t,
+                                          uint8_t, int8_t, std::string, float>;
+
+struct DataParameter
+{
+    DataParameterId mId;
+    DataParameterValue mValue;
+    // Numbered as the wire enumeration DataParameterStatus.
+    uint8_t mStatus = 0;
+};
+
+// Data result and parameter status as handed to the data handlers, numbered
+// as the wire enumerations DataResult and DataParameterStatus. Any value of
+// 0-255 can occur; TextForms.h gives the names of 0-6.
+enum class DataResult : uint8_t
+{
+};
+enum class DataParameterStatus : uint8_t
+{
+};
+
+} // namespace Korvane::Cobwire

@@ -1,0 +1,89 @@
+#pragma once
+// Outcome of every operation of the device-protocol library: a code from a
+// fixed table, a free message and, for results made at a known place of the
+// library, the source file and line. Making a result with a message writes
+// that message to the log once (see Log.h).
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cobwire/Log.h"
+
+namespace Korvane::Cobwire {
+
+class Result
+{
+public:
+    enum Code : int32_t
+    {
+        kOk = 0,
+        kIgnore = 1,
+        kError = -1,
+        kInvalidParameter = -2,
+        kInvalidState = -3,
+        kNotImplemented = -4,
+        kResourceError = -5,
+        kNotFound = -6,
+        kOutOfSequence = -8,
+        kRemoteExecutionFailed = -9,
+        kCodecError = -10,
+        kCommunicationError = -20,
+        kCommunicationTimeout = -21,
+        kIncompatibleVersion = -22,
+        kProcessExecutionFailure = -30,
+        kProcessExecutionTimeout = -31,
+        kProcessExecutionError = -32,
+        kProcessExecutionAborted = -33,
+        kEncryptionError = -40,
+        kDecryptionError = -41,
+        kApiDeprecated = -127,
+    };
+
+    // Code 0, no message, nothing logged.
+    Result() = default;
+    // Plain form: no place; a non-empty message is logged under "cobwire".
+    explicit Result(int32_t code, std::string message = {});
+    // Located form: logged with its own place under the given category.
+    Result(std::string_view file, uint32_t line, std::string_view category, int32_t code,
+           std::string message);
+    virtual ~Result() = default;
+
+    Result(const Result&) = default;
+    Result& operator=(const Result&) = default;
+    Result(Result&&) noexcept = default;
+    Result& operator=(Result&&) noexcept = default;
+
+    int32_t GetCode() const { return mCode; }
+    const std::string& GetMessage() const { return mMessage; }
+    std::string_view GetFile() const { return mFile; }
+    uint32_t GetLine() const { return mLine; }
+
+    // Successful when the code is kOk or kIgnore.
+    bool IsOk() const { return static_cast<uint32_t>(mCode) <= 1u; }
+    bool Is(int32_t code) const { return mCode == code; }
+
+    // Name text of the code, then " (" message ")" when there is a message.
+    // Throws std::out_of_range for a code outside the table.
+    std::string ToString() const;
+
+    // The process-wide table from code to name text.
+    static const std::map<int32_t, std::string>& CodeTable();
+
+private:
+    std::string_view mFile;
+    uint32_t mLine = 0;
+    int32_t mCode = kOk;
+    std::string mMessage;
+};
+
+// "Result is <code>,  (<ToString>)"
+std::ostream& operator<<(std::ostream& os, const Result& result);
+
+} // namespace Korvane::Cobwire
+
+// A result made at this statement, logged under the category when it has a
+// message: return COBWIRE_RESULT("cobwire.channel", Result::kError, "failed to lock comm");
+#define COBWIRE_RESULT(category, code, message) \
+    ::Korvane::Cobwire::Result(COBWIRE_FILE, __LINE__, (category), (code), (message))

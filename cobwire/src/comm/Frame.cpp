@@ -1,0 +1,94 @@
+#include "cobwire/Frame.h"
+
+#include <cstring>
+
+namespace Korvane::Cobwire {
+
+namespace {
+constexpr const char* kCategory = "cobwire";
+
+void WriteLength(uint8_t* header, uint32_t length)
+{
+    header[1] = static_cast<uint8_t>(length & 0xFFu);
+    header[2] = static_cast<uint8_t>((length >> 8) & 0xFFu);
+    header[3] = static_cast<uint8_t>((length >> 16) & 0xFFu);
+}
+} // namespace
+
+uint32_t WriteFrame(Buffer& buffer, uint8_t flags)
+{
+    if (buffer.GetHeaderSize() != kFrameHeaderSize || buffer.GetSize() > buffer.GetMaxPayloadSize())
+        return 0;
+    uint8_t* header = buffer.Data();
+    uint32_t n = buffer.GetSize();
+    header[0] = MakeControlByte(buffer.GetPacketType(), false);
+    WriteLength(header, n);
+    header[4] = flags;
+    if (buffer.HasTrailer())
+    {
+        buffer.Payload()[n] = MakeTrailerByte(buffer.GetDestinationId(), buffer.GetSourceId(),
+                                              buffer.GetSignalFlag(), buffer.GetSpareFlag());
+        ++n;
+        buffer.SetSize(n);
+        header[0] |= 1u;
+        WriteLength(header, n);
+    }
+    return kFrameHeaderSize + n;
+}
+
+FrameHeader ReadFrameHeader(const uint8_t* bytes)
+{
+    FrameHeader header;
+    header.version = static_cast<uint8_t>(bytes[0] >> 4);
+    header.packetType = static_cast<uint8_t>((bytes[0] >> 1) & 7u);
+    header.hasTrailer = (bytes[0] & 1u) != 0;
+    header.length = uint32_t{bytes[1]} | (uint32_t{bytes[2]} << 8) | (uint32_t{bytes[3]} << 16);
+    header.flags = bytes[4];
+    return header;
+}
+
+Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload)
+{
+    if (receivedBytes < kFrameHeaderSize)
+        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Invalid packet size (less than header size)");
+    if (header.length > maxPayload || header.packetType > kPacketTypeRaw || (header.hasTrailer && header.length == 0))
+        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Header strict checking failed");
+    if (header.version != kFrameVersion)
+        return COBWIRE_RESULT(kCategory, Result::kIncompatibleVersion, "incompatible version");
+    return Result();
+}
+
+Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader* headerOut)
+{
+    buffer.SetSize(0);
+    buffer.SetHasTrailer(false);
+    FrameHeader header;
+    if (count >= kFrameHeaderSize)
+        header = ReadFrameHeader(bytes);
+    if (headerOut != nullptr)
+        *headerOut = header;
+    Result checked = CheckFrameHeader(count, header, buffer.GetMaxPayloadSize());
+    if (!checked.IsOk())
+        return checked;
+    if (count != kFrameHeaderSize + size_t{header.length})
+        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Incomplete frame");
+
+    uint32_t payload = header.length;
+    if (payload > 0)
+        std::memcpy(buffer.Payload(), bytes + kFrameHeaderSize, payload);
+    if (header.hasTrailer)
+    {
+        --payload;
+        const uint8_t trailer = buffer.Payload()[payload];
+        buffer.SetDestinationId(static_cast<uint8_t>(trailer >> 5));
+        buffer.SetSourceId(static_cast<uint8_t>((trailer >> 2) & 7u));
+        buffer.SetSignalFlag((trailer & 2u) != 0);
+        buffer.SetSpareFlag((trailer & 1u) != 0);
+        buffer.SetHasTrailer(true);
+    }
+    buffer.SetSize(payload);
+    buffer.SetPacketType(header.packetType);
+    return Result();
+}
+
+} // namespace Korvane::Cobwire

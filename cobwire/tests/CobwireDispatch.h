@@ -1,0 +1,228 @@
+#pragma once
+// Two peers over the in-memory transport pair: peer A sends with its own
+// channel; peer B receives through a message dispatcher whose stand-in
+// handlers record what reaches them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "cobwire/Channel.h"
+#include "cobwire/protocol/Handlers.h"
+#include "cobwire/protocol/MessageHandler.h"
+#include "cobwire/protocol/ProtocolProtobuf.h"
+#include "cobwire/testsupport/MemoryComm.h"
+
+namespace CobwireTest {
+
+using namespace Korvane::Cobwire;
+
+// What a stand-in handler saw.
+struct Seen
+{
+    std::string kind;
+    uint32_t messageId = 0;
+    uint8_t priority = 0;
+    Channel::Options options;
+};
+
+// Collects records from any thread; waits (bounded) until enough arrived.
+class Journal
+{
+public:
+    // Notifies under the lock: once a waiter is back, Add is done with the
+    // journal, which may then go.
+    void Add(Seen seen)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSeen.push_back(std::move(seen));
+        mChanged.notify_all();
+    }
+
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mSeen.size() >= count; });
+    }
+
+    std::vector<Seen> All() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSeen;
+    }
+
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (const Seen& s : All())
+            ids.push_back(s.messageId);
+        return ids;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<Seen> mSeen;
+};
+
+// A gate that a handler can wait on until the test opens it.
+class Gate
+{
+public:
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mEntered = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mOpen; });
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntered; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEntered = false;
+    bool mOpen = false;
+};
+
+class RecordingDataHandler : public DataHandler
+{
+public:
+    RecordingDataHandler(Journal& journal, bool takes = true, int32_t code = 0) : mJournal(journal), mTakes(takes), mCode(code) {}
+
+    Gate* gateForId = nullptr; // blocks the request whose message id is gateId
+    uint32_t gateId = 0;
+
+    Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId, const Protobuf::DataRequest&,
+                         bool& handled) override
+    {
+        mJournal.Add({"data request", messageId, options.priority, options});
+        if (gateForId != nullptr && messageId == gateId)
+            gateForId->Wait();
+        handled = mTakes;
+        return Result(mCode);
+    }
+    Result HandleRawParameters(const RawParameterList& list, bool& handled) override
+    {
+        mJournal.Add({"raw values", list.count, 0, {}});
+        handled = mTakes;
+        return Result(mCode);
+    }
+    Result HandleRawParameterIds(uint8_t argument, const RawParameterList& list, bool& handled) override
+    {
+        mJournal.Add({"raw ids", static_cast<uint32_t>(argument * 100 + list.count), 0, {}});
+        handled = mTakes;
+        return Result(mCode);
+    }
+
+private:
+    Journal& mJournal;
+    bool mTakes;
+    int32_t mCode;
+};
+
+class RecordingSystemHandler : public SystemHandler
+{
+public:
+    explicit RecordingSystemHandler(Journal& journal) : mJournal(journal) {}
+    Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId, const Protobuf::SystemRequest&,
+                         bool& handled) override
+    {
+        mJournal.Add({"system request", messageId, options.priority, options});
+        handled = true;
+        return Result();
+    }
+
+private:
+    Journal& mJournal;
+};
+
+class RecordingResourceHandler : public ResourceHandler
+{
+public:
+    explicit RecordingResourceHandler(Journal& journal) : mJournal(journal) {}
+    Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId, Protobuf::AckType ack,
+                         const Protobuf::ResourceRequest&, bool& handled) override
+    {
+        mJournal.Add({"resource request ack " + std::to_string(static_cast<int>(ack)), messageId, options.priority,
+                      options});
+        handled = true;
+        return Result();
+    }
+
+private:
+    Journal& mJournal;
+};
+
+class RecordingSecurityHandler : public SecurityHandler
+{
+public:
+    explicit RecordingSecurityHandler(Journal& journal) : mJournal(journal) {}
+    Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId,
+                         const Protobuf::SecurityRequest&, bool& handled) override
+    {
+        mJournal.Add({"security request", messageId, options.priority, options});
+        handled = true;
+        return Result();
+    }
+
+private:
+    Journal& mJournal;
+};
+
+class CobwireDispatch : public ::testing::Test
+{
+protected:
+    CobwireDispatch()
+    {
+        auto pair = Testing::MemoryComm::CreatePair();
+        commA = pair.first;
+        commB = pair.second;
+        channelA = std::make_unique<Channel>(commA, &codec);
+        channelB = std::make_unique<Channel>(commB, &codec);
+        dispatcher = std::make_unique<MessageHandler>();
+    }
+
+    ~CobwireDispatch() override { dispatcher.reset(); }
+
+    // Sends one envelope from peer A.
+    void Send(const Protobuf::Top& top, const Channel::Options& options = {})
+    {
+        Buffer b(5, commA->GetMaxPayloadSize());
+        ASSERT_TRUE(ProtocolProtobuf::Serialize(top, b).IsOk());
+        ASSERT_TRUE(channelA->Send(b, options).IsOk());
+    }
+
+    // Sends raw frame bytes from peer A's side into B's inbox.
+    void SendRawFrame(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(commB->InjectFrame(bytes)); }
+
+    // One pass of peer B's reception loop.
+    Result ReceiveOne() { return dispatcher->Receive(*channelB, 1000); }
+
+    static Protobuf::Top DataGet(uint32_t id)
+    {
+        Protobuf::Top top;
+        top.set_message_id(id);
+        top.mutable_data()->mutable_request()->mutable_parameter_get();
+        return top;
+    }
+
+    std::shared_ptr<Testing::MemoryComm> commA, commB;
+    CodecNull codec;
+    std::unique_ptr<Channel> channelA, channelB;
+    std::unique_ptr<MessageHandler> dispatcher;
+};
+
+} // namespace CobwireTest
