@@ -1,9 +1,8 @@
 # JUCE (Debian's juce-modules-source) compiled from source inside our build,
-# with our own configuration flags. Two static libraries:
-#   qv_juce       : what the plug-in module and its libraries use (no plug-in
-#                   hosting, so the module never carries a second copy of the
-#                   VST3 SDK's class identifiers);
-#   qv_juce_host  : the same plus VST3 hosting, for the test host only.
+# with our own configuration flags, as one static library `qv_juce`. It
+# includes VST3 hosting for the test host; the plug-in module links the same
+# library but never pulls the hosting unit, so it carries no second copy of
+# the VST3 SDK's classes. `qv_juce_host` names the same library.
 find_package(JUCE 7.0.5 REQUIRED CONFIG)
 
 set(_qv_juce_defs
@@ -90,12 +89,11 @@ set(_qv_juce_modules
   juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
   juce::juce_audio_basics juce::juce_audio_formats juce::juce_opengl)
 
-_qv_make_juce(qv_juce MODULES ${_qv_juce_modules})
-
-_qv_make_juce(qv_juce_host
+_qv_make_juce(qv_juce
   MODULES ${_qv_juce_modules} juce::juce_audio_processors
   DEFS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0
        JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_AU=0)
+add_library(qv_juce_host ALIAS qv_juce)
 
 # The VST3 SDK copy that ships inside JUCE: interfaces and base classes.
 set(QV_VST3_SDK_DIR
