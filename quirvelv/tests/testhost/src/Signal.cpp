@@ -1,0 +1,51 @@
+#include "testhost/Signal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace testhost {
+
+float Peak(const Channels& audio, std::size_t from)
+{
+    float peak = 0.0f;
+    for (const auto& channel : audio)
+        for (std::size_t i = from; i < channel.size(); ++i) {
+            const float x = channel[i];
+            if (!std::isfinite(x))
+                return std::numeric_limits<float>::infinity();
+            peak = std::fmax(peak, std::fabs(x));
+        }
+    return peak;
+}
+
+bool AllFinite(const Channels& audio)
+{
+    for (const auto& channel : audio)
+        for (float x : channel)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+
+double Rms(const Channels& audio, std::size_t from)
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const auto& channel : audio)
+        for (std::size_t i = from; i < channel.size(); ++i) {
+            sum += static_cast<double>(channel[i]) * channel[i];
+            ++count;
+        }
+    return count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count));
+}
+
+Channels Ramp(std::size_t channels, std::size_t frames, float scale)
+{
+    Channels audio(channels, std::vector<float>(frames));
+    for (auto& channel : audio)
+        for (std::size_t i = 0; i < frames; ++i)
+            channel[i] = static_cast<float>(i + 1) * scale;
+    return audio;
+}
+
+}  // namespace testhost

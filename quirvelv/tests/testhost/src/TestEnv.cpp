@@ -1,0 +1,91 @@
+#include "testhost/TestEnv.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace testhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary folders of this process, removed when it exits.
+struct TempFolders {
+    ~TempFolders()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& folder : folders) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    }
+    std::mutex mutex;
+    std::vector<std::string> folders;
+};
+
+TempFolders& Folders()
+{
+    static TempFolders folders;
+    return folders;
+}
+
+}  // namespace
+
+std::string MakeTempFolder(const std::string& tag)
+{
+    auto& list = Folders();
+    std::string pattern = (fs::temp_directory_path() / ("qv-testhost-" + tag + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder " + pattern);
+    std::lock_guard<std::mutex> lock(list.mutex);
+    list.folders.push_back(pattern);
+    return pattern;
+}
+
+const std::string& UseTempProgramData()
+{
+    static const std::string folder = [] {
+        std::string path = MakeTempFolder("programdata");
+        setenv("KORVANE_PROGRAMDATA", path.c_str(), 1);
+        return path;
+    }();
+    return folder;
+}
+
+std::string FindBundle(const std::string& path)
+{
+    const fs::path p(path);
+    if (p.extension() == ".vst3" && fs::is_directory(p))
+        return p.string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(p, ec))
+        if (entry.path().extension() == ".vst3" && entry.is_directory())
+            return entry.path().string();
+    return {};
+}
+
+std::string CopyBundle(const std::string& bundle, const std::string& folder)
+{
+    const fs::path target = fs::path(folder) / fs::path(bundle).filename();
+    fs::copy(bundle, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return target.string();
+}
+
+std::string EngineInBundle(const std::string& bundle)
+{
+    return (fs::path(bundle) / "Contents" / "Resources" / "libquirvelvProcessor.so").string();
+}
+
+void SetStubEngine(const std::string& settings)
+{
+    if (settings.empty())
+        unsetenv("QV_STUB_ENGINE");
+    else
+        setenv("QV_STUB_ENGINE", settings.c_str(), 1);
+}
+
+}  // namespace testhost

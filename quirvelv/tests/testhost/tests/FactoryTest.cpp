@@ -1,0 +1,127 @@
+// What a host sees of the module before any instance exists: its exports,
+// its factory, the two classes and the compatibility text.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "PluginTestSupport.h"
+
+namespace {
+
+using namespace Steinberg;
+using testhost::RawModule;
+
+class PluginModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testhost::UseTempProgramData();
+        bundle = plugintests::RealBundle();
+        ASSERT_FALSE(bundle.empty()) << "no bundle in " << QV_TEST_BUNDLE_DIR;
+        module = std::make_unique<RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    std::string bundle;
+    std::unique_ptr<RawModule> module;
+};
+
+TEST_F(PluginModule, ExportsOnlyTheThreeEntryPoints)
+{
+    const std::string command = "nm -D --defined-only '" + module->ModulePath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> exported;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        char type = 0;
+        char name[900] = {};
+        // "<address> <type> <name>"
+        if (std::sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
+            exported.insert(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+TEST_F(PluginModule, FactoryIsOneObjectWithTheMakersInformation)
+{
+    IPluginFactory* again = module->CallGetPluginFactory();
+    EXPECT_EQ(again, module->factory);
+    if (again != nullptr)
+        again->release();
+
+    const PFactoryInfo info = module->FactoryInfo();
+    EXPECT_STREQ(info.vendor, "Korvane");
+    EXPECT_EQ(info.flags, 16);
+    EXPECT_EQ(std::string(info.email).rfind("mailto:", 0), 0u) << info.email;
+}
+
+TEST_F(PluginModule, ListsTheInstrumentThenTheCompatibilityClass)
+{
+    const auto classes = module->Classes();
+    ASSERT_EQ(classes.size(), 2u);
+    struct Expected {
+        const std::uint8_t* cid;
+        const char* category;
+    };
+    const Expected expected[] = {{plugintests::InstrumentCid(), "Audio Module Class"},
+                                 {plugintests::CompatibilityCid(), "Plugin Compatibility Class"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = classes[i];
+        EXPECT_EQ(c.cid, std::vector<std::uint8_t>(expected[i].cid, expected[i].cid + 16));
+        EXPECT_EQ(c.category, expected[i].category);
+        EXPECT_EQ(c.name, "Quirvel V");
+        EXPECT_EQ(c.cardinality, PClassInfo::kManyInstances);
+        ASSERT_TRUE(c.hasInfo2);
+        EXPECT_EQ(c.classFlags, 0u);
+        EXPECT_EQ(c.subCategories, "Instrument|Synth");
+        EXPECT_EQ(c.vendor, "");
+        EXPECT_EQ(c.version, "5.0.0.6875");
+        EXPECT_EQ(c.sdkVersion, "VST 3.7.5");
+    }
+}
+
+TEST_F(PluginModule, CompatibilityTextMapsTheFormerIdToTheInstrument)
+{
+    auto* compat = static_cast<IPluginCompatibility*>(
+        module->Create(plugintests::CompatibilityCid(), IPluginCompatibility::iid));
+    ASSERT_NE(compat, nullptr);
+    testhost::MemoryStream stream;
+    EXPECT_EQ(compat->getCompatibilityJSON(&stream), kResultOk);
+    // New: the instrument's id printed as two little-endian words and eight
+    // bytes; Old: "565354", the VST2 id 'QrVx' and "quirvel v" in hex.
+    EXPECT_EQ(stream.Text(),
+              "[{\"New\": \"4B6F7276415649535172765650726F63\","
+              "\"Old\": [\"565354517256787175697276656C2076\"],},]");
+
+    void* other = nullptr;
+    EXPECT_EQ(compat->queryInterface(Vst::IComponent::iid, &other), kNoInterface);
+    EXPECT_EQ(other, nullptr);
+    FUnknown* unknown = nullptr;
+    ASSERT_EQ(compat->queryInterface(FUnknown::iid, reinterpret_cast<void**>(&unknown)), kResultOk);
+    unknown->release();
+    compat->release();
+}
+
+TEST_F(PluginModule, CompatibilityReportsAMissingOrFailingStream)
+{
+    auto* compat = static_cast<IPluginCompatibility*>(
+        module->Create(plugintests::CompatibilityCid(), IPluginCompatibility::iid));
+    ASSERT_NE(compat, nullptr);
+    EXPECT_EQ(compat->getCompatibilityJSON(nullptr), kResultFalse);
+    testhost::MemoryStream failing;
+    failing.failWrites = true;
+    EXPECT_EQ(compat->getCompatibilityJSON(&failing), kResultFalse);
+    EXPECT_EQ(failing.writeCalls, 1);
+    compat->release();
+}
+
+TEST_F(PluginModule, UnknownClassIsNotCreated)
+{
+    const auto bogus = testhost::ClassIdBytes("NotAClassOfOurs!");
+    EXPECT_EQ(module->Create(bogus.data(), Vst::IComponent::iid), nullptr);
+}
+
+}  // namespace

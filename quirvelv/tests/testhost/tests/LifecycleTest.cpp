@@ -1,0 +1,178 @@
+// Instances from creation to termination: buses, several instances, repeated
+// starts, and installations that lack a working engine.
+#include <filesystem>
+#include <vector>
+
+#include "PluginTestSupport.h"
+#include "testhost/Signal.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using plugintests::StubPlugin;
+using testhost::RawInstance;
+
+std::string Name(const BusInfo& info) { return testhost::ToAscii(info.name); }
+
+TEST_F(StubPlugin, InstrumentDeclaresStereoOutAndMidiIn)
+{
+    auto instance = Make("mode=silence");
+    ASSERT_EQ(instance->BusCount(kAudio, kOutput), 1);
+    const BusInfo out = instance->Bus(kAudio, kOutput, 0);
+    EXPECT_EQ(Name(out), "Stereo Out");
+    EXPECT_EQ(out.channelCount, 2);
+    EXPECT_EQ(out.busType, kMain);
+    EXPECT_NE(out.flags & BusInfo::kDefaultActive, 0u);
+
+    ASSERT_EQ(instance->BusCount(kEvent, kInput), 1);
+    const BusInfo midi = instance->Bus(kEvent, kInput, 0);
+    EXPECT_EQ(Name(midi), "Midi In");
+    EXPECT_EQ(midi.channelCount, 16);
+    EXPECT_EQ(midi.busType, kMain);
+
+    EXPECT_EQ(instance->BusCount(kAudio, kInput), 0);
+    EXPECT_EQ(instance->BusCount(kEvent, kOutput), 0);
+    EXPECT_EQ(instance->Terminate(), kResultOk);
+}
+
+TEST_F(StubPlugin, EngineWithInputsAddsAStereoInput)
+{
+    auto instance = Make("mode=passthrough;inputs=2");
+    ASSERT_EQ(instance->BusCount(kAudio, kInput), 1);
+    const BusInfo in = instance->Bus(kAudio, kInput, 0);
+    EXPECT_EQ(Name(in), "Stereo In");
+    EXPECT_EQ(in.channelCount, 2);
+    EXPECT_EQ(in.busType, kMain);
+}
+
+TEST_F(StubPlugin, TwoInstancesAtOnceThenTwoMore)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto a = MakeRunning("mode=constant;value=0.25");
+        auto b = MakeRunning("mode=constant;value=0.5");
+        const auto outA = a->Render(2048, {256});
+        const auto outB = b->Render(2048, {256});
+        // Each instance runs its own engine.
+        EXPECT_FLOAT_EQ(outA[0].back(), 0.25f);
+        EXPECT_FLOAT_EQ(outB[0].back(), 0.5f);
+        EXPECT_EQ(a->SetActive(false), kResultOk);
+        EXPECT_EQ(b->SetActive(false), kResultOk);
+        EXPECT_EQ(a->Terminate(), kResultOk);
+        EXPECT_EQ(b->Terminate(), kResultOk);
+    }
+}
+
+TEST_F(StubPlugin, ManyInstancesRunSideBySide)
+{
+    std::vector<std::unique_ptr<RawInstance>> instances;
+    for (int i = 0; i < 16; ++i)
+        instances.push_back(MakeRunning("mode=constant;value=" + std::to_string(0.05 * (i + 1)), 48000.0, 128));
+    for (int i = 0; i < 16; ++i) {
+        const auto out = instances[static_cast<std::size_t>(i)]->Render(512, {128});
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_NEAR(out[1].back(), 0.05f * static_cast<float>(i + 1), 1e-6f) << i;
+    }
+    instances.clear();
+}
+
+TEST_F(StubPlugin, SecondInitializeLeavesTheInstanceWorking)
+{
+    auto instance = MakeRunning("mode=constant;value=0.5");
+    EXPECT_EQ(instance->component->initialize(&instance->context), kResultOk);
+    const auto out = instance->Render(1024, {256});
+    EXPECT_FLOAT_EQ(out[0].back(), 0.5f);
+}
+
+TEST_F(StubPlugin, ActivationCyclesKeepTheInstanceSounding)
+{
+    auto instance = Make("mode=constant;value=0.5");
+    ASSERT_EQ(instance->SetupProcessing(48000.0, 256), kResultOk);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(instance->SetActive(true), kResultOk);
+        ASSERT_EQ(instance->SetProcessing(true), kResultOk);
+        const auto out = instance->Render(512, {256});
+        EXPECT_TRUE(testhost::AllFinite(out));
+        EXPECT_FLOAT_EQ(out[0].back(), 0.5f);
+        ASSERT_EQ(instance->SetProcessing(false), kResultOk);
+        ASSERT_EQ(instance->SetActive(false), kResultOk);
+        if (cycle % 5 == 4) {
+            ASSERT_EQ(instance->SetupProcessing(cycle % 2 == 0 ? 44100.0 : 48000.0, 256), kResultOk);
+        }
+    }
+}
+
+// A bundle without its engine module: initialize fails, the host can still
+// terminate and release the instance, and the module stays usable.
+TEST_F(StubPlugin, MissingEngineFailsInitializeCleanly)
+{
+    const std::string folder = testhost::MakeTempFolder("noengine");
+    const std::string broken = testhost::CopyBundle(bundle, folder);
+    std::filesystem::remove(testhost::EngineInBundle(broken));
+    testhost::RawModule brokenModule(broken);
+    ASSERT_TRUE(brokenModule.Loaded()) << brokenModule.Error();
+    for (int i = 0; i < 2; ++i) {
+        RawInstance instance(brokenModule, plugintests::InstrumentCid());
+        ASSERT_TRUE(instance.Created());
+        EXPECT_EQ(instance.Initialize(&instance.context), kResultFalse);
+        EXPECT_NO_FATAL_FAILURE(instance.Terminate());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// An engine that refuses to start gives no sound and no crash, whatever
+// initialize answered.
+TEST_F(StubPlugin, EngineThatRefusesToStartGivesSilence)
+{
+    testhost::SetStubEngine("mode=constant;value=0.5;fail_init=1");
+    RawInstance instance(*module, plugintests::InstrumentCid());
+    ASSERT_TRUE(instance.Created());
+    if (instance.Initialize(&instance.context) == kResultOk) {
+        ASSERT_EQ(instance.SetupProcessing(48000.0, 256), kResultOk);
+        instance.SetActive(true);
+        instance.SetProcessing(true);
+        // Garbage in the host's buffers must not come back.
+        for (int i = 0; i < 8; ++i) {
+            instance.Process(256, nullptr, nullptr, 0.7f);
+            EXPECT_EQ(testhost::Peak(instance.outputs[0].channels), 0.0f);
+        }
+        instance.SetActive(false);
+    }
+    EXPECT_NO_FATAL_FAILURE(instance.Terminate());
+}
+
+// Engine dumps are written to the plug-in's log folder (below
+// KORVANE_PROGRAMDATA in tests), never into the host's working folder.
+TEST_F(StubPlugin, EngineDumpsGoToTheLogFolderNotTheWorkingFolder)
+{
+    namespace fs = std::filesystem;
+    auto dumpsIn = [](const fs::path& folder, bool recursive) {
+        int count = 0;
+        std::error_code ec;
+        if (recursive) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+                count += entry.path().extension() == ".dumplog" ? 1 : 0;
+        } else {
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                count += entry.path().extension() == ".dumplog" ? 1 : 0;
+        }
+        return count;
+    };
+    const fs::path previous = fs::current_path();
+    const fs::path working = testhost::MakeTempFolder("hostcwd");
+    fs::current_path(working);
+    const int before = dumpsIn(testhost::UseTempProgramData(), true);
+    {
+        auto instance = Make("mode=silence;dump=64");
+        instance->Terminate();
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(dumpsIn(working, false), 0) << "a dump landed in the host's working folder";
+    EXPECT_EQ(dumpsIn(testhost::UseTempProgramData(), true), before + 1)
+        << "no dump below " << testhost::UseTempProgramData();
+    fs::remove_all(working);
+}
+
+}  // namespace

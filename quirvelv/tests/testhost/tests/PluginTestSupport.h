@@ -1,0 +1,73 @@
+// Shared set-up of the plug-in suites: the bundles of this build, the
+// instrument's class id and a fixture that makes instances over the
+// stub-engine bundle with chosen engine behaviour.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testhost/RawVst3.h"
+#include "testhost/TestEnv.h"
+
+namespace plugintests {
+
+// The instrument's class id, as its 16 bytes.
+inline const std::uint8_t* InstrumentCid()
+{
+    static const auto bytes = testhost::ClassIdBytes("vroKVASIQrvVProc");
+    return bytes.data();
+}
+
+// The compatibility class id, in memory order.
+inline const std::uint8_t* CompatibilityCid()
+{
+    static const std::uint8_t bytes[16] = {0x6A, 0x4B, 0xFD, 0x4A, 0xD7, 0x35, 0x40, 0xC2,
+                                           0xA5, 0xC3, 0x14, 0x14, 0xFB, 0x7D, 0x15, 0xE6};
+    return bytes;
+}
+
+inline std::string RealBundle() { return testhost::FindBundle(QV_TEST_BUNDLE_DIR); }
+inline std::string StubBundle() { return testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR); }
+
+class StubPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testhost::UseTempProgramData();
+        bundle = StubBundle();
+        ASSERT_FALSE(bundle.empty()) << "no stub-engine bundle in " << QV_TEST_STUB_BUNDLE_DIR;
+        module = std::make_unique<testhost::RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+    void TearDown() override { testhost::SetStubEngine(""); }
+
+    // A started instance whose engine behaves as `settings` say.
+    std::unique_ptr<testhost::RawInstance> Make(const std::string& settings)
+    {
+        testhost::SetStubEngine(settings);
+        auto instance = std::make_unique<testhost::RawInstance>(*module, InstrumentCid());
+        EXPECT_TRUE(instance->Created());
+        if (instance->Created()) {
+            EXPECT_TRUE(instance->Start()) << "initialize failed with engine settings " << settings;
+        }
+        return instance;
+    }
+
+    // Made, set up at `rate` for `block` frames and active.
+    std::unique_ptr<testhost::RawInstance> MakeRunning(const std::string& settings, double rate = 48000.0,
+                                                       int block = 512)
+    {
+        auto instance = Make(settings);
+        EXPECT_EQ(instance->SetupProcessing(rate, block), Steinberg::kResultOk);
+        EXPECT_EQ(instance->SetActive(true), Steinberg::kResultOk);
+        EXPECT_EQ(instance->SetProcessing(true), Steinberg::kResultOk);
+        return instance;
+    }
+
+    std::string bundle;
+    std::unique_ptr<testhost::RawModule> module;
+};
+
+}  // namespace plugintests
