@@ -7,6 +7,9 @@
 
 #include "KorvaneProcessor/AudioThreadReport.h"
 #include "KorvaneProcessor/ProcessorHandler.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "Params/ParameterDescriptors.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -33,8 +36,9 @@ ProcessDataManager::~ProcessDataManager()
     }
 }
 
-void ProcessDataManager::SetUp(ProcessorsManager* manager)
+void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick)
 {
+    mTick = std::move(tick);
     if (mSetUp)
     {
         CLog::Log("process", kLogError, "second call to this function processDataManager::SetUp should not happen");
@@ -49,6 +53,82 @@ void ProcessDataManager::SetUp(ProcessorsManager* manager)
 void ProcessDataManager::OnTimer()
 {
     AudioThreadReport::Instance().Flush();
+    if (mTick)
+        mTick();
+}
+
+bool ProcessDataManager::PushValue(uint32_t, const ParamValue& value, const ParamDescriptor& d)
+{
+    if (mManager == nullptr || d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
+        return false;
+    ProcessorHandler* handler = mManager->GetCurrentHandler(0);
+    if (handler == nullptr || !handler->IsInitialised())
+        return false;
+    if (value.IsData())
+    {
+        if (mProcessHeartbeat.load(std::memory_order_relaxed))
+            return false;  // data reaches a running engine with the real queues
+        const void* bytes = nullptr;
+        uint32_t size = 0;
+        value.GetData(bytes, size);
+        return handler->SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size);
+    }
+    Processor::ParameterPacket packet{};
+    if (!handler->CreateParameterPacket(d, value.GetFloat(), packet))
+        return false;
+    if (!mProcessHeartbeat.load(std::memory_order_relaxed))
+        return handler->SetParameter(d, packet.value);
+    if (mParamInputQueue.Push(QueuedValue{packet.id, packet.value}))
+        return true;
+    AudioThreadReport::Instance().Count(AudioThreadReport::kInputQueueFull);
+    return false;
+}
+
+void ProcessDataManager::AddHostAutomation(Vst::ProcessData& data, ProcessorHandler& handler,
+                                           ProcessDataWithBuffers& r)
+{
+    // Values the controller queued come first, at the block's start.
+    QueuedValue q;
+    while (r.parameterInput.count < ProcessDataWithBuffers::kMaxInputParameters && mParamInputQueue.Pop(q))
+        r.parameterInput.packets[r.parameterInput.count++] = ParameterPacket{q.engineId, 0, q.value};
+
+    Vst::IParameterChanges* changes = data.inputParameterChanges;
+    if (changes == nullptr || !InstrumentParamDescArray::Get().HasInstrumentParamDesc(66))
+        return;
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const Vst::ParamID id = queue->getParameterId();
+        if (id >= set.GetVstParamCount())
+            continue;
+        const ParamDescriptor& d = set.GetDescriptor(id);
+        if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
+            d.IsDataParameter())
+            continue;
+        const int32 points = queue->getPointCount();
+        int32 lastOffset = -1;
+        for (int32 k = 0; k < points; ++k)
+        {
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+            if (queue->getPoint(k, offset, value) != kResultOk || !std::isfinite(value))
+                continue;
+            // Points of one parameter stay ordered by offset inside the block.
+            offset = std::clamp(offset, std::max(lastOffset, 0), std::max(data.numSamples - 1, 0));
+            lastOffset = offset;
+            float scaled = static_cast<float>(std::clamp(value, 0.0, 1.0));
+            ProcessorHandler::ScaleParamValueToIProcessor(d, scaled, handler.GetEngineValueCount(
+                                                                         static_cast<uint32_t>(d.mProcessorParamIndex)),
+                                                          &scaled);
+            if (r.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
+                return;
+            r.parameterInput.packets[r.parameterInput.count++] = ParameterPacket{d.mProcessorParamIndex, offset, scaled};
+        }
+    }
 }
 
 bool ProcessDataManager::ConvertEvent(const Vst::Event& e, KorvaneMIDIPacket& out)
@@ -114,12 +194,12 @@ bool ProcessDataManager::BuildBlock(Vst::ProcessData& data, ProcessorHandler& ha
         r.audio.inputs = data.inputs[0].channelBuffers32;
         r.audio.numInputs = static_cast<uint32_t>(std::clamp<int32>(std::min(data.inputs[0].numChannels, info.mInputNumber), 0, 64));
     }
+    r.parameterInput.count = 0;
     const auto& feedback = handler.GetFeedbackBuffers();
     r.auxOutput.channels = feedback.empty() ? nullptr : const_cast<float**>(feedback.data());
     r.auxOutput.count = static_cast<uint32_t>(feedback.size());
     r.auxInput.channels = nullptr;
     r.auxInput.count = 0;
-    r.parameterInput.count = 0;
     r.dataInput.count = 0;
     r.parameterOutput.count = 0;
     r.midiOutput.count = 0;
@@ -142,6 +222,8 @@ bool ProcessDataManager::BuildBlock(Vst::ProcessData& data, ProcessorHandler& ha
     r.transport = Processor::TransportInfo{offline, rate, tempo, static_cast<uint8_t>(playing ? 1 : 0)};
     r.transportV3.transport = r.transport;
     r.transportV3.songPosition = playing ? position : 0.0f;
+
+    AddHostAutomation(data, handler, r);
 
     // MIDI input.
     r.midiInput.count = 0;

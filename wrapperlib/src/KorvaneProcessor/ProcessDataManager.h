@@ -4,9 +4,14 @@
 // engine: the host's MIDI events as engine packets, the transport and the
 // engine's feedback channels; and it runs the message-thread timer that
 // writes what the audio thread counted.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "KorvaneProcessor/ProcessDataWithBuffers.h"
+#include "KorvaneProcessor/SpscRing.h"
+#include "Params/ParamDescriptor.h"
+#include "Params/ParamValue.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 
@@ -23,8 +28,18 @@ public:
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
 
-    // Must be called once; starts the 20 ms message-thread timer.
-    void SetUp(ProcessorsManager* manager);
+    // Must be called once; starts the 20 ms message-thread timer, which also
+    // calls `tick` (the controller's per-tick work).
+    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {});
+
+    // Message thread: a value for the main slot's engine. While the host is
+    // not processing it goes to the engine at once; otherwise it is queued
+    // for the next block. False when the engine refused it or the queue is
+    // full.
+    bool PushValue(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor);
+    // Audio thread: set at every block, read by PushValue.
+    void MarkProcessing() { mProcessHeartbeat.store(true, std::memory_order_relaxed); }
+    void ClearProcessing() { mProcessHeartbeat.store(false, std::memory_order_relaxed); }
 
     // Audio thread: fills `record` for one host block of slot 0's engine
     // (no allocation). Returns false when the block cannot be built.
@@ -38,10 +53,21 @@ public:
     void OnTimer();
 
 private:
+    struct QueuedValue
+    {
+        int32_t engineId = -1;
+        float value = 0.0f;
+    };
+    // Host automation of the block as engine packets, sample-accurate.
+    void AddHostAutomation(Steinberg::Vst::ProcessData& data, ProcessorHandler& handler, ProcessDataWithBuffers& r);
+
     struct Timer;
     Timer* mTimer = nullptr;
     ProcessorsManager* mManager = nullptr;
+    std::function<void()> mTick;
     bool mSetUp = false;
+    std::atomic<bool> mProcessHeartbeat{false};
+    SpscRing<QueuedValue> mParamInputQueue{16384};
 };
 
 } // namespace Korvane::WrapperLib

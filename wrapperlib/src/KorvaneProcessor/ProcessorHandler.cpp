@@ -350,7 +350,22 @@ bool ProcessorHandler::SetUpProcessing(const ProcessSetup& setup)
     mRebufferizer.SetEngineBlockSize(b);
     CLog::Log(kProcess, kLogNotice, "Changed rebufferized buffer size to ", b, " samples");
     CLog::Log(kProcess, kLogNotice, "SetUpProcessing to audio engine, samplerate=", setup.sampleRate);
-    return mProcessor != nullptr && mProcessor->SetupProcessing(&setup);
+    if (mProcessor == nullptr || !mProcessor->SetupProcessing(&setup))
+        return false;
+    // The engine resets itself in its first block after a set-up; that block
+    // must not be one that carries the host's first notes.
+    try
+    {
+        WarmUpEngine(version, mRebufferizer, mProcessor, 0);
+    }
+    catch (...)
+    {
+        // An engine that fails here fails its real blocks too, where the
+        // output is silenced; the set-up itself succeeded.
+        CLog::Log(kProcess, kLogError, "The engine failed its first block after set-up");
+        mRebufferizer.Reset();
+    }
+    return true;
 }
 
 bool ProcessorHandler::SetHostBufferSize(std::optional<uint32_t> size)

@@ -536,7 +536,8 @@ void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot
         CLog::Log("init", kLogError, "Failed to create processor for ", d.mInstanceName);
 }
 
-bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId)
+bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
+                                          const ValueLookup& currentValue)
 {
     if (!entry.mHandler)
         return true;
@@ -563,27 +564,38 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     }
     result = BindSlotParameters(entry, slot, instrumentId) && result;
     // Initial values: internal parameters first, then the host's.
-    for (const auto* list : {&set.GetInternalDescriptors(), &set.GetVstDescriptors()})
+    const auto& internal = set.GetInternalDescriptors();
+    const auto& vst = set.GetVstDescriptors();
+    for (int pass = 0; pass < 2; ++pass)
     {
-        for (const ParamDescriptor& d : *list)
+        const auto& list = pass == 0 ? internal : vst;
+        for (size_t k = 0; k < list.size(); ++k)
         {
+            const ParamDescriptor& d = list[k];
             if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
                 d.HasFlag(IgnoreOnLoad) || d.mProcessorId != entry.mProcessorId)
                 continue;
-            if (d.IsDataParameter())
+            const uint32_t id = slot * kSlotIdStride + static_cast<uint32_t>(k) + (pass == 0 ? kInternalParamBit : 0u);
+            std::optional<ParamValue> value;
+            if (currentValue)
+                value = currentValue(id);
+            const ParamValue& v = value ? *value : d.mDefaultValue;
+            if (v.IsData() != d.IsDataParameter())
+                continue;
+            if (v.IsData())
             {
                 const void* bytes = nullptr;
                 uint32_t size = 0;
-                d.mDefaultValue.GetData(bytes, size);
+                v.GetData(bytes, size);
                 if (bytes != nullptr && size > 0)
                     h.SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size);
                 continue;
             }
             Processor::ParameterPacket packet{};
-            const bool made = h.CreateParameterPacket(d, d.mDefaultValue.GetFloat(), packet);
+            const bool made = h.CreateParameterPacket(d, v.GetFloat(), packet);
             if (!h.SetParameter(d, made ? packet.value : 0.0f) || !made)
             {
-                CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName);
+                CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName, " param id ", id);
                 result = false;
             }
         }

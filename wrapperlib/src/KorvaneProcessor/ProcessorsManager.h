@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -107,7 +108,11 @@ public:
     // same name in the entry's processor and sends the parameters' values
     // (their descriptors' defaults until parameter objects exist), framed by
     // the all-sounds-off pulse.
-    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId);
+    // `currentValue` gives a parameter's current value by its slot-qualified
+    // id (the descriptor's default when it answers nothing).
+    using ValueLookup = std::function<std::optional<ParamValue>(uint32_t id)>;
+    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
+                           const ValueLookup& currentValue = {});
     bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId);
 
     // Sample rate and optional fixed host block size; re-applied to every

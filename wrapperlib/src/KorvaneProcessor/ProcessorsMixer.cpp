@@ -20,6 +20,7 @@ void ProcessorsMixer::SetUpProcessing(float sampleRate, std::optional<uint32_t> 
 
 bool ProcessorsMixer::Process(Steinberg::Vst::ProcessData& data, SlotTransitionState&)
 {
+    mData.MarkProcessing();
     if (mManager.GetSlotCount() == 0 || !mManager.TryLockSlotForAudio(0))
         return false;
     bool produced = false;

@@ -111,6 +111,24 @@ void Rebufferizer::Reset()
     mPlaying = false;
 }
 
+void Rebufferizer::WarmUp(BlockCallback block, void* context)
+{
+    if (mBlockSize == 0 || mBlockSize > kChannelSize)
+        return;
+    for (auto& c : mInputs)
+        std::fill(c.begin(), c.end(), 0.0f);
+    for (auto& c : mSideChains)
+        std::fill(c.begin(), c.end(), 0.0f);
+    mEngine.audio.numFrames = mBlockSize;
+    mEngine.parameterInput.count = 0;
+    mEngine.midiInput.count = 0;
+    mEngine.midiOutput.count = 0;
+    block(context, mEngine);
+    mEngine.parameterOutput.count = 0;
+    mEngine.midiOutput.count = 0;
+    Reset();
+}
+
 void Rebufferizer::SetEngineBlockSize(uint32_t size)
 {
     mBlockSize = size;
@@ -660,6 +678,14 @@ bool RunEngineBlock(int32_t version, IProcessor* processor, uint32_t idOffset, K
             AudioThreadReport::Instance().Count(AudioThreadReport::kOutputParametersLost, static_cast<uint64_t>(count - n));
     }
     return result;
+}
+
+void WarmUpEngine(int32_t version, Rebufferizer& rebufferizer, IProcessor* processor, uint32_t idOffset)
+{
+    if (processor == nullptr || version < 2)
+        return;
+    RunnerContext ctx{version, processor, idOffset};
+    rebufferizer.WarmUp(&RunBlock, &ctx);
 }
 
 bool RunHostBlock(int32_t version, Rebufferizer& rebufferizer, KorvaneProcessData& host, IProcessor* processor,

@@ -45,6 +45,9 @@ public:
     void Reset();
 
     bool Process(KorvaneProcessData& host, ValueQuery query, BlockCallback block, void* context);
+    // Runs one silent engine block without MIDI or parameters and forgets
+    // its output: the engine settles after a set-up before real audio comes.
+    void WarmUp(BlockCallback block, void* context);
 
     // Written by the processor handler while processing is stopped.
     void SetEngineBlockSize(uint32_t size);
@@ -111,5 +114,6 @@ private:
 bool RunHostBlock(int32_t version, Rebufferizer& rebufferizer, KorvaneProcessData& host,
                   Processor::IProcessor* processor, uint32_t idOffset);
 bool RunEngineBlock(int32_t version, Processor::IProcessor* processor, uint32_t idOffset, KorvaneProcessData& block);
+void WarmUpEngine(int32_t version, Rebufferizer& rebufferizer, Processor::IProcessor* processor, uint32_t idOffset);
 
 } // namespace Korvane::WrapperLib

@@ -15,6 +15,10 @@
 #include "KorvaneProcessor/ProcessorsMixer.h"
 #include "Params/ParameterDescriptors.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "Params/BaseParameter.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/VstParam.h"
+#include "VST3/HostIdentification.h"
 #include "VST3/HostStateChunk.h"
 #include "VST3/MessageThread.h"
 #include "VST3/OutputLimiter.h"
@@ -112,6 +116,9 @@ std::string BaseController::ProductNameFromModulePath(const std::string& moduleP
 }
 
 BaseController::BaseController()
+    : mReservedIds{CreateReservedIdTables(0), CreateReservedIdTables(1)},
+      mMainSlot0(this, &mNotifier, &parameters, false),
+      mMainSlot1(this, &mNotifier, &mParametersSet1, true)
 {
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
         InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
@@ -159,7 +166,11 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         CLog::Log("description", kLogNotice, "There's no parameter actions XML.");
     const std::string gui = base + "_gui.xml";
     if (resources.FindFile(gui, folder))
+    {
         mGuiFilePath = Platform::ToNativePath(folder + gui);
+        mMainSlot0.SetGuiFilePath(mGuiFilePath);
+        mMainSlot1.SetGuiFilePath(mGuiFilePath);
+    }
     else
         CLog::Log("description", kLogError, "[XML] GUI XML file not found: ", gui);
 
@@ -177,6 +188,11 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         mMidiControllersFilePath.clear();
     CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
     resources.SetResourcesFolder(resourcesFolder.string() + "/");
+    for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
+    {
+        slot->SetActionsFilePath(mActionsFilePath);
+        slot->GetPreferences().SetFilePath(resourcesFolder.string());
+    }
 }
 
 tresult BaseController::queryInterface(const TUID iid, void** obj)
@@ -278,11 +294,36 @@ tresult BaseController::initialize(FUnknown* context)
             }
         }
 
+        // The main slot: its parameter objects, reserved ids and preferences.
+        if (mSlotInfo[0].mInstrumentId == 0)
+            mSlotInfo[0].mInstrumentId = mProductInstrumentId;
+        mSlotInfo[1].mInstrumentId = mSlotInfo[0].mInstrumentId;
+        if (mMainSlot0.LoadInstrument(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId)))
+        {
+            FillReservedIds(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId), mReservedIds[0], 0);
+            mMainSlot1.LoadInstrument(static_cast<uint32_t>(mSlotInfo[1].mInstrumentId));
+            FillReservedIds(static_cast<uint32_t>(mSlotInfo[1].mInstrumentId), mReservedIds[1], 0);
+        }
+        mMainSlot0.LoadPreferences();
+
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
         if (!SetUpSlotProcessors())
             CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        mProcessorsManager->LockSlot(true, 0);
+        try
+        {
+            mMainSlot0.ApplyPreferences();
+        }
+        catch (...)
+        {
+            mProcessorsManager->LockSlot(false, 0);
+            throw;
+        }
+        mProcessorsManager->LockSlot(false, 0);
+        mHostCode = GetHostType();
+        mHostKind = HostKindFromCode(mHostCode);
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
@@ -322,6 +363,17 @@ tresult BaseController::terminate()
     {
         ReleaseEngineSide();
         mContentLoader.reset();
+        if (mSlotInfo[0].mInstrumentId != 0)
+            mMainSlot0.SavePreferences();
+        for (int set = 0; set < 2; ++set)
+        {
+            GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
+            mSlotInfo[set].mInstrumentId = 0;
+            mSlotInfo[set].mInstrumentUI.clear();
+        }
+        for (Vst::ProgramList* list : programLists)
+            if (list != nullptr)
+                list->removeDependent(this);
         CLog::Log("exit", kLogDebug, "BaseController::terminate done");
         result = SingleComponentEffect::terminate();
         mInitialised = false;
@@ -348,10 +400,50 @@ tresult BaseController::terminate()
     return result;
 }
 
+int32_t BaseController::HostKindFromCode(int32_t code)
+{
+    if (code >= 1 && code <= 4)
+        return 1;
+    switch (code)
+    {
+    case 7: return 2;
+    case 15: return 3;
+    case 22: case 23: case 24: case 25: case 26: case 27: return 4;
+    case 11: case 12: return 5;
+    case 38: return 6;
+    case 13: return 7;
+    case 21: return 10;
+    case 14: return 11;
+    default: return 0;
+    }
+}
+
 void BaseController::CreateUnitsAndProgramLists()
 {
-    auto* root = new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId);
-    addUnit(root);
+    addUnit(new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId));
+    const auto first = GetReservedVstParamId(3, 0);  // "VST_ProgramChange_0"
+    if (!first)
+        return;
+    for (int32 c = 0; c < 16; ++c)
+    {
+        const std::string unitName = "Program Ch" + std::to_string(c + 1);
+        Vst::String128 name{};
+        Steinberg::UString(name, 128).fromAscii(unitName.c_str());
+        addUnit(new Vst::Unit(name, c + 1, Vst::kRootUnitId, c));
+        if (Vst::Parameter* p = parameters.getParameter(*first + static_cast<uint32_t>(c)))
+            p->getInfo().unitId = c + 1;
+        const std::string listName = "ProgramList Ch" + std::to_string(c + 1);
+        Steinberg::UString(name, 128).fromAscii(listName.c_str());
+        auto* list = new Vst::ProgramList(name, c, c + 1);
+        for (int32 k = 1; k <= 128; ++k)
+        {
+            const std::string program = "ProgramChange " + std::to_string(k);
+            Steinberg::UString(name, 128).fromAscii(program.c_str());
+            list->addProgram(name);
+        }
+        list->addDependent(this);
+        addProgramList(list);
+    }
 }
 
 std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
@@ -387,7 +479,7 @@ bool BaseController::InitProcessing()
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
     }
-    mProcessDataManager->SetUp(mProcessorsManager.get());
+    mProcessDataManager->SetUp(mProcessorsManager.get(), [this] { OnProcessDataTick(); });
 
     mProcessorsManager->LockSlot(true, 0);
     try
@@ -434,7 +526,18 @@ bool BaseController::SetUpSlotProcessors()
     bool ok = false;
     try
     {
-        ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[0], 0, mProductInstrumentId);
+        ok = mProcessorsManager->InitSlotProcessor(
+            mProcessorsManager->Current()[0], 0, mSlotInfo[0].mInstrumentId != 0 ? mSlotInfo[0].mInstrumentId : mProductInstrumentId,
+            [this](uint32_t id) -> std::optional<ParamValue> {
+                const SlotData slot = GetSlotHandleForSet(0, 0);
+                const uint32_t local = id & ~kInternalParamBit;
+                const BaseParameter* p = (id & kInternalParamBit) != 0
+                                             ? static_cast<const BaseParameter*>(slot.mSlot->GetInternalParam(id))
+                                             : static_cast<const BaseParameter*>(slot.mSlot->GetVstParam(local));
+                if (p == nullptr)
+                    return std::nullopt;
+                return p->GetValue();
+            });
     }
     catch (...)
     {
@@ -447,6 +550,8 @@ bool BaseController::SetUpSlotProcessors()
 
 tresult BaseController::setActive(TBool state)
 {
+    if (mProcessDataManager && state == 0)
+        mProcessDataManager->ClearProcessing();
     if (mProcessorsMixer)
     {
         mProcessorsMixer->SetActive(state != 0);
@@ -619,12 +724,36 @@ tresult BaseController::process(Vst::ProcessData& data)
         mSubstitutedInputs[0] = mSubstitutedInputs[1] = nullptr;
     };
 
+    SetOnAudioThread(true);
+    struct AudioThreadMark
+    {
+        ~AudioThreadMark() { SetOnAudioThread(false); }
+    } mark;
     try
     {
         if (data.numSamples >= 1 && data.numOutputs >= 1)
             ProcessCore(data);
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
+        // The first note of the block pulses "MidiEvent".
+        if (data.inputEvents != nullptr)
+        {
+            const int32 n = data.inputEvents->getEventCount();
+            for (int32 i = 0; i < n; ++i)
+            {
+                Vst::Event e{};
+                if (data.inputEvents->getEvent(i, e) != kResultOk)
+                    continue;
+                if (e.type != Vst::Event::kNoteOnEvent && e.type != Vst::Event::kNoteOffEvent)
+                    continue;
+                if (auto id = GetReservedSlotParamId(67, 0))
+                {
+                    ParamValue pulse(1.0f);
+                    SetParamValue(kMidiCC, *id, pulse);
+                }
+                break;
+            }
+        }
     }
     catch (...)
     {
@@ -692,26 +821,43 @@ tresult BaseController::setState(IBStream* state)
 
 std::vector<std::pair<uint32_t, double>> BaseController::CollectHostStateValues()
 {
+    // The host-visible parameters that are saved in the state; the MIDI
+    // controller helpers carry controller input, not state.
     std::vector<std::pair<uint32_t, double>> values;
     const int32 n = parameters.getParameterCount();
     values.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int32 i = 0; i < n; ++i)
-        if (Vst::Parameter* p = parameters.getParameterByIndex(i))
-            values.emplace_back(p->getInfo().id, p->getNormalized());
+    {
+        Vst::Parameter* p = parameters.getParameterByIndex(i);
+        if (p == nullptr)
+            continue;
+        const uint32_t id = p->getInfo().id;
+        const ParamDescriptor& d = GetParamDescriptor(id, 0);
+        if (!d.HasFlag(SavedInState) || (d.mVstFlags & VstFlags::kIsMidiCCHelper) != 0)
+            continue;
+        values.emplace_back(id, std::clamp(p->getNormalized(), 0.0, 1.0));
+    }
     return values;
 }
 
 void BaseController::ApplyHostStateValues(const std::vector<std::pair<uint32_t, double>>& values)
 {
+    mApplyingPresetData = true;
     for (const auto& [id, value] : values)
-        if (Vst::Parameter* p = parameters.getParameter(id))
-            p->setNormalized(value);
+    {
+        VstParam* p = GetVstParam(id);
+        if (p == nullptr)
+            continue;
+        p->Parameter::setNormalized(value);
+        ParamValue v(static_cast<float>(value));
+        ApplyParamChange(kHostState, id, v, p, 0);
+    }
+    mApplyingPresetData = false;
+    // The engine takes the restored values at once.
+    if (mProcessorsManager)
+        SetUpSlotProcessors();
 }
 
-tresult BaseController::getMidiControllerAssignment(int32, int16, Vst::CtrlNumber, Vst::ParamID&)
-{
-    return kResultFalse;
-}
 
 void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
 {
@@ -720,7 +866,8 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
         HandleControllerMessage(kind, arg1, arg2, value);
         return;
     }
-    mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, value));
+    mMessageListener->postMessage(
+        new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, ParamValue(value)));
 }
 
 void BaseController::HandleControllerMessage(int32_t kind, int32_t, int32_t, float)
@@ -738,6 +885,11 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t, int32_t, flo
 
 void BaseController::HandleTimer(int)
 {
+}
+
+void BaseController::OnProcessDataTick()
+{
+    DrainAudioThreadChanges();
 }
 
 } // namespace Korvane::WrapperLib

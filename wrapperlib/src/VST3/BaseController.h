@@ -11,7 +11,14 @@
 #include <vector>
 
 #include "KorvaneProcessor/SlotTransitionState.h"
+#include "Params/ISlot.h"
+#include "Params/MainSlot.h"
+#include "Params/MidiRPN.h"
+#include "Params/ParameterNotifier.h"
+#include "Params/ReservedParamIds.h"
+#include "VST3/AudioToMessageQueue.h"
 #include "VST3/IBaseController.h"
+#include "VST3/IParamManager.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "vst3support/SingleComponentEffect.h"
 
@@ -41,7 +48,10 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
-                       public IParametersModifier
+                       public IParamManager,
+                       public IParametersModifier,
+                       public ISlotsHolder,
+                       public ISlotController
 {
 public:
     using tresult = Steinberg::tresult;
@@ -81,6 +91,55 @@ public:
                                                    Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                    Steinberg::Vst::ParamID& id) override;
 
+    // IEditController: the host's parameter input.
+    tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    // IUnitInfo
+    tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                    int32 busIndex, int32 channel, Steinberg::Vst::UnitID& unitId) override;
+
+    // IParamManager
+    void BeginEdit(int32_t source, uint32_t id) override;
+    void EndEdit(int32_t source, uint32_t id) override;
+    bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) override;
+    int32_t RegisterController(int32_t id, IParamListener* listener) override;
+    void UnregisterController(int32_t id, IParamListener* listener) override;
+    void ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId) override;
+    BaseParameter& GetParamInterface(uint32_t id) override;
+    std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const override;
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override;
+    std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const override;
+    const ParamDescriptor& GetParamDescriptor(uint32_t id) const override;
+    const ParamDescriptor& GetParamDescriptor(uint32_t id, int32_t set) const;
+
+    bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value);
+    bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
+    virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
+    // Parameter accessors for the calling thread's slot set.
+    BaseParameter* FindParamInterface(uint32_t id);
+    BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
+    VstParam* GetVstParam(uint32_t id);
+    InternalParam* GetSlotParam(uint32_t id);
+    float GetFloatParamValue(uint32_t id);
+    SlotData GetSlotHandle(uint32_t slot);
+    SlotData GetSlotHandleForSet(uint32_t slot, uint32_t set);
+    int32_t GetSlotInstrumentId(uint32_t slot) const;
+    int32_t GetHostCode() const { return mHostCode; }
+    int32_t GetHostKind() const { return mHostKind; }
+    int32_t GetOpenHostGesture() const { return mHostGestureParam; }
+    // Whether a program-change parameter consumed the value.
+    bool HandleProgramChange(uint32_t id, float value, int32_t channelSetting);
+
+    // ISlotsHolder
+    uint32_t GetSlotCount() const override { return 1; }
+    int32_t GetCurrentSetIndex() const override;
+    std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) override;
+    std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const override;
+
+    // ISlotController
+    JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return nullptr; }
+    void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) override;
+
     // IBaseController
     void FindDescriptionFiles(const std::string& productName) override;
     bool IsDefaultPresetApplied() const override { return mDefaultPresetApplied; }
@@ -105,12 +164,21 @@ public:
     void HandleTimer(int timerId);
 
     virtual bool InitProcessing();
+    // Drains the changes that the audio thread queued for the message thread.
+    void DrainAudioThreadChanges();
     // Binds the main slot's parameters to its engine and sends their values.
     bool SetUpSlotProcessors();
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     virtual void CreateUnitsAndProgramLists();
+    // Host kind from the host-application code.
+    static int32_t HostKindFromCode(int32_t code);
+    // The process-data manager's 20 ms message-thread tick.
+    void OnProcessDataTick();
     virtual void StartupHook() {}
 
+    // Marks the calling thread as the host's audio thread for this module
+    // (set around process).
+    static void SetOnAudioThread(bool on);
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
 
@@ -172,6 +240,23 @@ protected:
     float* mSubstitutedInputs[2] = {nullptr, nullptr};
     bool mMessageThreadAcquired = false;
     bool mLogStarted = false;
+
+    // Slots, parameters and their listeners.
+    ParameterNotifier mNotifier;
+    ReservedIdTables mReservedIds[2];
+    Steinberg::Vst::ParameterContainer mParametersSet1;
+    MainSlot mMainSlot0;
+    MainSlot mMainSlot1;
+    SlotInfo mSlotInfo[2];
+    int32_t mNextControllerId = kPredefinedControllerIdsCount;
+    int32_t mParamIdAutomation = -1;
+    int32_t mHostGestureParam = -1;
+    int32_t mHostCode = 0;
+    int32_t mMidiChannelSetting = 0;
+    bool mMappingInitialisation = false;
+    MidiRPN mMidiRPN;
+    // Changes made on the audio thread, carried to the message thread.
+    AudioToMessageQueue mAudioChanges;
 };
 
 } // namespace Korvane::WrapperLib

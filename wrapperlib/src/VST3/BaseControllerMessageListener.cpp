@@ -19,7 +19,19 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
     auto* m = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     if (m == nullptr)
         return;
-    mController->HandleControllerMessage(m->mKind, m->mArg1, m->mArg2, m->mValue);
+    ParamValue value = m->mValue;
+    switch (m->mKind)
+    {
+    case kSetParamValue:
+        mController->SetParamValue(m->mArg1, static_cast<uint32_t>(m->mArg2), value);
+        break;
+    case kSetParamValueIfChanged:
+        mController->SetParamValueIfChanged(m->mArg1, static_cast<uint32_t>(m->mArg2), value);
+        break;
+    default:
+        mController->HandleControllerMessage(m->mKind, m->mArg1, m->mArg2, value.IsData() ? 0.0f : value.GetFloat());
+        break;
+    }
 }
 
 void BaseControllerMessageListener::timerCallback(int timerId)

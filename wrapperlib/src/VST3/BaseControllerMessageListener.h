@@ -3,6 +3,8 @@
 // thread are carried out there, and four numbered timers run there.
 #include <juce_events/juce_events.h>
 
+#include "Params/ParamValue.h"
+
 namespace Korvane::WrapperLib {
 
 class BaseController;
@@ -14,14 +16,14 @@ public:
     class PostMessageToMessageQueue : public juce::Message
     {
     public:
-        PostMessageToMessageQueue(int32_t kind, int32_t arg1, int32_t arg2, float value)
-            : mKind(kind), mArg1(arg1), mArg2(arg2), mValue(value)
+        PostMessageToMessageQueue(int32_t kind, int32_t arg1, int32_t arg2, ParamValue value)
+            : mKind(kind), mArg1(arg1), mArg2(arg2), mValue(std::move(value))
         {
         }
         int32_t mKind;
         int32_t mArg1;
         int32_t mArg2;
-        float mValue;
+        ParamValue mValue;
     };
 
     enum Kind : int32_t

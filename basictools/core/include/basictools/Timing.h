@@ -1,5 +1,7 @@
 #pragma once
-// Scope timer: logs "name : N ms" (or micros) when it goes out of scope.
+// Scope timer: logs "name : N ms" (or micros) when it goes out of scope. The
+// line is only formatted when its category is enabled at its level; nothing
+// is allocated or logged while the measured work runs.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -15,12 +17,23 @@ public:
         : mName(std::move(name)), mCategory(std::move(category)), mLevel(level), mStart(Now())
     {
     }
+    CTiming(const CTiming&) = delete;
+    CTiming& operator=(const CTiming&) = delete;
     virtual ~CTiming()
     {
-        int64_t elapsed = GetElapsed();
-        CLog::Log(mCategory, mLevel, mName, " : ", elapsed, " ", GetUnitName());
+        try
+        {
+            WriteLine(GetElapsed());
+        }
+        catch (...)
+        {
+            // a timer never throws out of its destructor
+        }
     }
-    virtual std::string GetUnitName() const { return mMilliseconds ? "ms" : "micros"; }
+    // "ms" or "micros".
+    virtual std::string GetUnit() const { return mMilliseconds ? "ms" : "micros"; }
+    std::string GetUnitName() const { return GetUnit(); }
+    const std::string& GetName() const { return mName; }
 
     // Elapsed time in the timer's unit, frozen at the first call.
     int64_t GetElapsed()
@@ -31,6 +44,9 @@ public:
     }
 
 protected:
+    // The report line "name : elapsed unit" in the timer's category and level.
+    void WriteLine(int64_t elapsed) const { CLog::Log(mCategory, mLevel, mName, " : ", elapsed, " ", GetUnit()); }
+
     static int64_t Now()
     {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -25,6 +25,7 @@ public:
         EXPECT_TRUE(handler.SetUpProcessing(Processor::ProcessSetup{48000.0f}));
         EXPECT_TRUE(handler.SetHostBufferSize(fixedHostBlock));
         engine = factory.last;
+        engine->blocks.clear();  // the warm-up block after set-up
         for (int c = 0; c < 2; ++c)
         {
             in[c].assign(8192, 0.0f);

@@ -1,0 +1,175 @@
+#pragma once
+// The controller's slots: a slot owns the parameter objects of one
+// instrument and its preference store. Every slot exists in two sets: set 0
+// plays, set 1 is filled by an asynchronous preset load before it becomes
+// current. This header holds the slot interface, the controller's access to
+// its slots, the slot information record, the slot handle, the choice of
+// the set by calling thread, and the controller services that slots use.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "Params/ParamValue.h"
+#include "Params/Preferences.h"
+
+namespace Korvane::JuceKorvaneLib::Performance {
+class IPerformanceManager;
+}
+
+namespace Korvane::WrapperLib {
+
+class InternalParam;
+class VstParam;
+class ParameterNotifier;
+struct ParamDescriptor;
+
+class ISlot
+{
+public:
+    using FloatList = Preferences::FloatList;
+    using DataList = Preferences::DataList;
+
+    virtual ~ISlot() = default;
+
+    // Gives the slot its instrument (0: none); rebuilds the parameter objects
+    // when needed. Answers whether the slot accepts it.
+    virtual bool LoadInstrument(uint32_t instrumentId) = 0;
+    // Drops the slot's actions and its internal parameters.
+    virtual void Clear() = 0;
+    virtual void ClearActions() = 0;
+    virtual void ReloadActions() = 0;
+    virtual uint32_t GetInstrumentId() const = 0;
+
+    // Preference store of the slot.
+    virtual bool LoadPreferences() = 0;
+    // Sets every stored preference whose parameter exists and is saved in the
+    // preference file; false when a named parameter has no object.
+    virtual bool ApplyPreferences() = 0;
+    virtual bool SavePreferences() = 0;
+    virtual FloatList GetFloatPreferences() const = 0;
+    virtual DataList GetDataPreferences() const = 0;
+    virtual void SetFloatPreference(const std::string& name, float value) = 0;
+    virtual void SetDataPreference(const std::string& name, const void* bytes, std::size_t size) = 0;
+    // GUI texts and numbers of the preference store.
+    virtual bool GetStringValue(const std::string& key, std::string& out) const = 0;
+    virtual bool GetFloatValue(const std::string& key, float& out) const = 0;
+    virtual void SetStringValue(const std::string& key, const std::string& value) = 0;
+    virtual void SetFloatValue(const std::string& key, float value) = 0;
+
+    // Parameter objects. Internal parameters by local id (bit 31 set or not),
+    // VST parameters by local index; null when out of range.
+    virtual uint64_t GetInternalParamCount() const = 0;
+    virtual const InternalParam* GetInternalParam(uint32_t localId) const = 0;
+    virtual InternalParam* GetInternalParam(uint32_t localId) = 0;
+    virtual uint64_t GetVstParamCount() const = 0;
+    virtual const VstParam* GetVstParam(uint32_t index) const = 0;
+    virtual VstParam* GetVstParam(uint32_t index) = 0;
+    virtual std::span<InternalParam> GetInternalParams() = 0;
+
+    // The names the controller's diagnostics use for the two counts.
+    uint64_t GetInternalParameterCount() const { return GetInternalParamCount(); }
+    uint64_t GetVstParameterCount() const { return GetVstParamCount(); }
+};
+
+// The record that accompanies each slot of each set.
+struct SlotInfo
+{
+    int32_t mInstrumentId = 0; // 0 = empty slot
+    uint8_t mRenotifyPending = 0;
+    uint8_t mInstrumentChanged = 0;
+    uint8_t mMappingSwapPending = 0;
+    uint8_t mGuiBuilding = 0;
+    std::string mInstrumentUI; // the instrument's GUI name
+    // Engine transition state of the slot (audio thread and message thread).
+    std::atomic<int32_t> mFadeState{0};
+    std::atomic<int32_t> mSwapState{0};
+    int32_t mPreviousInstrumentId = 0;
+    int32_t mCurrentInstrumentId = 0;
+    int32_t mNextInstrumentId = 0;
+};
+
+// A slot handle, returned by value: the slot, its record, the controller's
+// notifier, the slot index and the set index.
+struct SlotData
+{
+    ISlot* mSlot = nullptr;
+    SlotInfo* mSlotInfo = nullptr;
+    ParameterNotifier* mNotifiers = nullptr;
+    int32_t mSlotId = 0;
+    int32_t mSetIndex = 0;
+};
+
+struct ConstSlotData
+{
+    const ISlot* mSlot = nullptr;
+    const SlotInfo* mSlotInfo = nullptr;
+    const ParameterNotifier* mNotifiers = nullptr;
+    int32_t mSlotId = 0;
+    int32_t mSetIndex = 0;
+};
+
+// The controller's access to its slots by slot index and set index. No bound
+// check: callers keep the slot index below GetSlotCount() and the set below 2.
+class ISlotsHolder
+{
+public:
+    virtual ~ISlotsHolder() = default;
+    virtual uint32_t GetSlotCount() const = 0;
+    // The set index of the calling thread (see SlotSets::SelectCurrentSet).
+    virtual int32_t GetCurrentSetIndex() const = 0;
+    virtual std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) = 0;
+    virtual std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const = 0;
+};
+
+// Which slot set the calling thread works on. The preset loader marks its
+// worker threads; there the set is the one the loader fills, everywhere else
+// set 0.
+namespace SlotSets {
+
+inline constexpr int32_t kSetCount = 2;
+
+void MarkLoaderThread(bool isLoaderThread) noexcept;
+bool IsLoaderThread() noexcept;
+// `loaderSet`: the set the loader reports it fills (0 or 1).
+int32_t SelectCurrentSet(bool hasPresetManager, int32_t loaderSet) noexcept;
+
+// Marks the calling thread as a loader thread for its lifetime, then restores
+// the previous mark.
+class ScopedLoaderThread
+{
+public:
+    ScopedLoaderThread() noexcept;
+    ~ScopedLoaderThread();
+    ScopedLoaderThread(const ScopedLoaderThread&) = delete;
+    ScopedLoaderThread& operator=(const ScopedLoaderThread&) = delete;
+
+private:
+    bool mPrevious;
+};
+
+} // namespace SlotSets
+
+// Handle of slot `slot` in set `set`, from the holder and the notifier.
+SlotData MakeSlotData(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set);
+ConstSlotData MakeSlotData(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
+                           uint32_t set);
+
+// What the slots need of their controller.
+class ISlotController
+{
+public:
+    virtual ~ISlotController() = default;
+    // The receiver of the slots' load timings (may be null).
+    virtual JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() = 0;
+    // A preference value was set on a parameter of the main slot (`id`
+    // slot-qualified): the controller writes it to the idle engine when the
+    // parameter is bound to one, reacts to its reserved parameters and
+    // follows "MIDI Channel".
+    virtual void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value,
+                                             const ParamDescriptor& descriptor) = 0;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,93 @@
+#include "Params/MidiRPN.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Korvane::WrapperLib {
+
+bool MidiRPN::IsRpnController(int32_t controller) noexcept
+{
+    return controller == 6 || controller == 38 || (controller >= 98 && controller <= 101);
+}
+
+uint8_t MidiRPN::ToByte(double normalized) noexcept
+{
+    const double scaled = std::round(normalized * 127.0); // halves away from zero
+    if (!(scaled > 0.0))
+        return 0;
+    return static_cast<uint8_t>(std::min(scaled, 127.0));
+}
+
+void MidiRPN::Reset() noexcept
+{
+    mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = kNotReceived;
+    mChannel = -1;
+    mNrpn = 0;
+}
+
+MidiRPN::Step MidiRPN::Feed(int32_t channel, int32_t controller, double normalized, MidiRpnMessage& out) noexcept
+{
+    if (!IsRpnController(controller))
+        return Step::NotRpnController;
+    const uint8_t value = ToByte(normalized);
+    if (mChannel != channel)
+    {
+        // Data bytes of another channel never combine with these.
+        mDataMsb = mDataLsb = kNotReceived;
+        mChannel = channel;
+    }
+    switch (controller)
+    {
+    case 98:
+    case 99:
+    case 100:
+    case 101:
+        (controller == 98 || controller == 100 ? mParameterLsb : mParameterMsb) = value;
+        mNrpn = controller <= 99 ? 1 : 0;
+        mDataMsb = mDataLsb = kNotReceived;
+        return Step::ParameterNumber;
+    case 6:
+        mDataMsb = value;
+        break;
+    default: // 38
+        mDataLsb = value;
+        break;
+    }
+    return TryComplete(out) ? Step::Complete : Step::Incomplete;
+}
+
+bool MidiRPN::TryComplete(MidiRpnMessage& out) noexcept
+{
+    if (mParameterMsb >= 128 || mParameterLsb >= 128 || mDataMsb >= 128 || mDataLsb >= 128)
+        return false;
+    out.mParameterNumber = static_cast<uint32_t>(mParameterMsb) * 128u + mParameterLsb;
+    out.mData = static_cast<uint32_t>(mDataMsb) * 128u + mDataLsb;
+    out.mNrpn = mNrpn != 0;
+    out.mChannel = mChannel;
+    mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = kNotReceived;
+    mNrpn = 0;
+    return true;
+}
+
+double MidiRPN::DataToSigned(uint32_t data) noexcept
+{
+    const double d = static_cast<double>(data) / 8192.0;
+    return data < 8192 ? d : d - 2.0;
+}
+
+std::optional<float> MidiRPN::DataToNormalized(uint32_t data, int32_t valueMode, float rpnScaleFactor,
+                                               const MappingTools::MappingHolder& mapping) noexcept
+{
+    if (valueMode == 1)
+        return std::min(static_cast<float>(data) / 16383.0f, 1.0f);
+    if (valueMode != 0 || data > 16383 || rpnScaleFactor == 0.0f)
+        return std::nullopt;
+    const double plain = DataToSigned(data) / static_cast<double>(rpnScaleFactor);
+    const double low = std::min(mapping.min, mapping.max);
+    const double high = std::max(mapping.min, mapping.max);
+    if (!(plain >= low && plain <= high))
+        return std::nullopt;
+    return mapping.ToNormalized(static_cast<float>(plain));
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,72 @@
+#pragma once
+// Assembly of RPN and NRPN messages from the MIDI controllers the host
+// delivers one by one (normalized 0..1): the parameter number from
+// controllers 99/98 (NRPN) or 101/100 (RPN), the 14-bit data from the data
+// entry controllers 6 (MSB) and 38 (LSB). Host edit-controller thread; no
+// lock, no allocation.
+#include <cstdint>
+#include <optional>
+
+#include "MappingTools/MappingTools.h"
+
+namespace Korvane::WrapperLib {
+
+// A complete message.
+struct MidiRpnMessage
+{
+    uint32_t mParameterNumber = 0; // MSB * 128 + LSB
+    uint32_t mData = 0;            // data MSB * 128 + data LSB
+    bool mNrpn = false;
+    int32_t mChannel = -1;
+};
+
+class MidiRPN
+{
+public:
+    static constexpr uint8_t kNotReceived = 0xFF;
+
+    enum class Step
+    {
+        NotRpnController, // not 6, 38 or 98..101: nothing changed
+        ParameterNumber,  // 98..101 stored; the caller goes on as for any controller
+        Incomplete,       // 6 or 38 stored, no complete message yet
+        Complete,         // 6 or 38 completed a message (`out` filled)
+    };
+
+    static bool IsRpnController(int32_t controller) noexcept;
+    // round(normalized * 127), halves away from zero, limited to 0..127.
+    static uint8_t ToByte(double normalized) noexcept;
+
+    // One controller value on a channel (0..15).
+    Step Feed(int32_t channel, int32_t controller, double normalized, MidiRpnMessage& out) noexcept;
+    // When all four bytes arrived: fills `out`, clears the four bytes and the
+    // NRPN flag (the channel stays) and answers true.
+    bool TryComplete(MidiRpnMessage& out) noexcept;
+    void Reset() noexcept;
+
+    // 14-bit data read as signed: data / 8192 below 8192, else data / 8192 - 2.
+    static double DataToSigned(uint32_t data) noexcept;
+    // The normalized value of a complete message's data. Value mode 1: data /
+    // 16383 (at most 1); mode 0: the signed data divided by the scale factor
+    // is a plain value of the mapping, refused outside the mapping's range;
+    // other modes are refused.
+    static std::optional<float> DataToNormalized(uint32_t data, int32_t valueMode, float rpnScaleFactor,
+                                                 const MappingTools::MappingHolder& mapping) noexcept;
+
+    uint8_t GetParameterMsb() const noexcept { return mParameterMsb; }
+    uint8_t GetParameterLsb() const noexcept { return mParameterLsb; }
+    uint8_t GetDataMsb() const noexcept { return mDataMsb; }
+    uint8_t GetDataLsb() const noexcept { return mDataLsb; }
+    int32_t GetChannel() const noexcept { return mChannel; }
+    bool IsNrpn() const noexcept { return mNrpn != 0; }
+
+private:
+    uint8_t mParameterMsb = kNotReceived;
+    uint8_t mParameterLsb = kNotReceived;
+    uint8_t mDataMsb = kNotReceived;
+    uint8_t mDataLsb = kNotReceived;
+    int32_t mChannel = -1;
+    uint8_t mNrpn = 0;
+};
+
+} // namespace Korvane::WrapperLib

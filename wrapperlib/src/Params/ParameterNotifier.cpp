@@ -1,0 +1,119 @@
+#include "Params/ParameterNotifier.h"
+
+#include <algorithm>
+
+#include "Params/IParamListener.h"
+#include "Params/ParameterDescriptors.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+ParameterNotifier::~ParameterNotifier()
+{
+    Close();
+}
+
+bool ParameterNotifier::Contains(const Table& table, uint32_t id, const IParamListener* listener)
+{
+    auto it = table.find(id);
+    return it != table.end() && std::find(it->second.begin(), it->second.end(), listener) != it->second.end();
+}
+
+bool ParameterNotifier::EraseFrom(Table& table, uint32_t id, IParamListener* listener)
+{
+    auto it = table.find(id);
+    if (it == table.end())
+        return false;
+    auto pos = std::find(it->second.begin(), it->second.end(), listener);
+    if (pos == it->second.end())
+        return false;
+    it->second.erase(pos);
+    if (!listener->IsBeingDestroyed())
+        listener->EraseRegistration(id);
+    if (it->second.empty())
+        table.erase(it);
+    return true;
+}
+
+void ParameterNotifier::AddListener(uint32_t id, IParamListener* listener, bool pending)
+{
+    if (listener == nullptr || mClosed)
+        return;
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kSlotCount)
+    {
+        KLOG_LOC("internal", kLogWarning, "Param ", id, ":no slot for listener registration ");
+        return;
+    }
+    if (!listener->AddRegistration(id, this))
+        return;
+    (pending ? mPending : mActive)[slot][id].push_back(listener);
+}
+
+void ParameterNotifier::RemoveListener(uint32_t id, IParamListener* listener)
+{
+    if (mClosed || listener == nullptr)
+        return;
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot < kSlotCount && (EraseFrom(mActive[slot], id, listener) || EraseFrom(mPending[slot], id, listener)))
+        return;
+    KLOG_LOC("internal", kLogWarning, "Param ", id, ":could not find listener to remove ");
+}
+
+void ParameterNotifier::Notify(uint32_t id, const ParamValue& value, int32_t source)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kSlotCount)
+        return;
+    auto it = mActive[slot].find(id);
+    if (it == mActive[slot].end())
+        return;
+    // A copy: listeners may change the registrations while they are called.
+    const ListenerList listeners = it->second;
+    for (IParamListener* listener : listeners)
+    {
+        // Skip a listener that an earlier one unregistered (it may be gone).
+        if (listeners.size() > 1 && !Contains(mActive[slot], id, listener))
+            continue;
+        listener->ParamChangedNotification(id, value, source);
+    }
+}
+
+void ParameterNotifier::CommitPendingListeners(uint32_t slot)
+{
+    if (slot >= kSlotCount)
+        return;
+    for (auto& [id, pendingList] : mPending[slot])
+    {
+        ListenerList& active = mActive[slot][id];
+        for (IParamListener* listener : pendingList)
+            if (std::find(active.begin(), active.end(), listener) == active.end())
+                active.push_back(listener);
+    }
+    mPending[slot].clear();
+}
+
+void ParameterNotifier::Close()
+{
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        for (Table* table : {&mActive[slot], &mPending[slot]})
+        {
+            for (auto& [id, listeners] : *table)
+                for (IParamListener* listener : listeners)
+                    listener->RemoveNotifier(this);
+            table->clear();
+        }
+    mClosed = true;
+}
+
+std::vector<IParamListener*> ParameterNotifier::GetListeners(uint32_t id, bool pending) const
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kSlotCount)
+        return {};
+    const Table& table = (pending ? mPending : mActive)[slot];
+    auto it = table.find(id);
+    return it != table.end() ? it->second : ListenerList{};
+}
+
+} // namespace Korvane::WrapperLib

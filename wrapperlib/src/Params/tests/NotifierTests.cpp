@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LogCapture.h"
+#include "Params/IParamListener.h"
+#include "Params/ParameterNotifier.h"
+#include "SlotTestSupport.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using Testing::LogCapture;
+using Testing::RecordingListener;
+
+constexpr uint32_t kSlot1Id = 1000000 + 5;
+constexpr uint32_t kInternalSlot2Id = 0x80000000u + 2000000 + 1;
+
+class NotifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CLog::GetInstance().SetCategoryLevel("internal", kLogWarning); }
+    LogCapture log;
+    ParameterNotifier notifier;
+};
+
+TEST_F(NotifierTest, NotifiesRegisteredListenersInOrderWithSource)
+{
+    RecordingListener a, b, other;
+    notifier.AddListener(kSlot1Id, &b);
+    notifier.AddListener(kSlot1Id, &a);
+    notifier.AddListener(kInternalSlot2Id, &other);
+    std::vector<IParamListener*> order;
+    a.onNotify = [&](uint32_t) { order.push_back(&a); };
+    b.onNotify = [&](uint32_t) { order.push_back(&b); };
+    notifier.Notify(kSlot1Id, ParamValue(0.75f), 14);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], &b);
+    EXPECT_EQ(order[1], &a);
+    ASSERT_EQ(a.calls.size(), 1u);
+    EXPECT_EQ(a.calls[0].id, kSlot1Id);
+    EXPECT_EQ(a.calls[0].value.GetFloat(), 0.75f);
+    EXPECT_EQ(a.calls[0].source, 14);
+    EXPECT_TRUE(other.calls.empty());
+    EXPECT_EQ(a.GetNotifier(kSlot1Id), &notifier);
+    EXPECT_EQ(a.GetNotifier(kInternalSlot2Id), nullptr);
+}
+
+TEST_F(NotifierTest, SameListenerTwiceRegistersOnceAndSecondRemovalWarns)
+{
+    RecordingListener a;
+    notifier.AddListener(kSlot1Id, &a);
+    notifier.AddListener(kSlot1Id, &a);
+    EXPECT_EQ(notifier.GetListeners(kSlot1Id).size(), 1u);
+    notifier.RemoveListener(kSlot1Id, &a);
+    EXPECT_EQ(log.Count("could not find listener to remove"), 0);
+    EXPECT_EQ(a.GetNotifier(kSlot1Id), nullptr);
+    notifier.RemoveListener(kSlot1Id, &a);
+    EXPECT_EQ(log.Count("Param 1000005:could not find listener to remove"), 1) << log.All();
+    notifier.Notify(kSlot1Id, ParamValue(0.1f), 2);
+    EXPECT_TRUE(a.calls.empty());
+}
+
+TEST_F(NotifierTest, PendingRegistrationsWaitForCommit)
+{
+    RecordingListener a, b;
+    notifier.AddListener(5, &a, /*pending*/ true);
+    notifier.AddListener(5, &b, false);
+    notifier.Notify(5, ParamValue(0.2f), 2);
+    EXPECT_TRUE(a.calls.empty());
+    EXPECT_EQ(b.calls.size(), 1u);
+    notifier.CommitPendingListeners(1); // another slot: nothing moves
+    EXPECT_EQ(notifier.GetListeners(5, true).size(), 1u);
+    notifier.CommitPendingListeners(0);
+    EXPECT_TRUE(notifier.GetListeners(5, true).empty());
+    EXPECT_EQ(notifier.GetListeners(5).size(), 2u);
+    notifier.Notify(5, ParamValue(0.3f), 2);
+    EXPECT_EQ(a.calls.size(), 1u);
+    EXPECT_EQ(b.calls.size(), 2u);
+    // A pending registration is removable before the commit.
+    RecordingListener c;
+    notifier.AddListener(6, &c, true);
+    notifier.RemoveListener(6, &c);
+    EXPECT_EQ(log.Count("could not find listener"), 0);
+    EXPECT_EQ(c.GetRegistrationCount(), 0u);
+}
+
+TEST_F(NotifierTest, ListenerDestroyedWhileRegisteredLeavesEveryNotifier)
+{
+    ParameterNotifier second;
+    auto a = std::make_unique<RecordingListener>();
+    notifier.AddListener(1, a.get());
+    notifier.AddListener(kSlot1Id, a.get());
+    second.AddListener(2, a.get());
+    a.reset();
+    EXPECT_TRUE(notifier.GetListeners(1).empty());
+    EXPECT_TRUE(notifier.GetListeners(kSlot1Id).empty());
+    EXPECT_TRUE(second.GetListeners(2).empty());
+    EXPECT_EQ(log.Count("could not find listener"), 0);
+    notifier.Notify(1, ParamValue(1.0f), 0); // no dangling call
+}
+
+TEST_F(NotifierTest, NotifierGoingAwayIsForgottenByListeners)
+{
+    RecordingListener a;
+    auto first = std::make_unique<ParameterNotifier>();
+    ParameterNotifier second;
+    first->AddListener(1, &a);
+    first->AddListener(2, &a);
+    second.AddListener(3, &a);
+    first.reset();
+    EXPECT_EQ(a.GetNotifier(1), nullptr);
+    EXPECT_EQ(a.GetNotifier(2), nullptr);
+    EXPECT_EQ(a.GetNotifier(3), &second);
+    EXPECT_EQ(a.GetRegistrationCount(), 1u);
+}
+
+TEST_F(NotifierTest, CloseForgetsEverythingAndIgnoresLaterRemovals)
+{
+    RecordingListener a;
+    notifier.AddListener(1, &a);
+    notifier.AddListener(kSlot1Id, &a, true);
+    notifier.Close();
+    EXPECT_TRUE(notifier.IsClosed());
+    EXPECT_EQ(a.GetRegistrationCount(), 0u);
+    notifier.RemoveListener(1, &a);
+    EXPECT_EQ(log.Count("could not find listener"), 0);
+    notifier.AddListener(1, &a); // refused once closed
+    EXPECT_EQ(a.GetRegistrationCount(), 0u);
+    notifier.Notify(1, ParamValue(0.5f), 2);
+    EXPECT_TRUE(a.calls.empty());
+}
+
+TEST_F(NotifierTest, ListenersMayChangeRegistrationsDuringNotification)
+{
+    RecordingListener first, second, late;
+    auto doomed = std::make_unique<RecordingListener>();
+    notifier.AddListener(4, &first);
+    notifier.AddListener(4, doomed.get());
+    notifier.AddListener(4, &second);
+    // The first listener destroys a later one and registers a new one.
+    first.onNotify = [&](uint32_t id) {
+        doomed.reset();
+        notifier.AddListener(id, &late);
+        notifier.RemoveListener(id, &first);
+    };
+    notifier.Notify(4, ParamValue(0.4f), 2);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 1u);
+    EXPECT_TRUE(late.calls.empty()); // not in the copy of this round
+    notifier.Notify(4, ParamValue(0.6f), 2);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(late.calls.size(), 1u);
+}
+
+TEST_F(NotifierTest, IdsBeyondTheThirdSlotAreRefused)
+{
+    RecordingListener a;
+    notifier.AddListener(3000000, &a);
+    EXPECT_EQ(a.GetRegistrationCount(), 0u);
+    notifier.Notify(3000000, ParamValue(0.5f), 2);
+    EXPECT_TRUE(a.calls.empty());
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,581 @@
+// The controller's parameter side: slot handles and lookups, the one road of
+// parameter changes, host gestures, listener registration, and the host's
+// parameter input (MIDI controller helpers, program change).
+#include <cmath>
+#include <stdexcept>
+
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "Params/BaseParameter.h"
+#include "Params/IParamListener.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamNames.h"
+#include "Params/VstParam.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/MessageThread.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+// Set while the host's audio thread runs this module's process call: changes
+// made there go through the lock-free queue, never through a toolkit message.
+thread_local bool tOnAudioThread = false;
+
+constexpr uint32_t kSlotStride = 1000000;
+
+uint32_t SlotOf(uint32_t id)
+{
+    return (id & ~kInternalParamBit) / kSlotStride;
+}
+
+bool IsHostParameter(uint32_t id)
+{
+    return (id & kInternalParamBit) == 0 && id < kSlotStride;
+}
+
+} // namespace
+
+void BaseController::SetOnAudioThread(bool on)
+{
+    tOnAudioThread = on;
+}
+
+// --- slots ---
+
+int32_t BaseController::GetCurrentSetIndex() const
+{
+    // No preset manager yet: every thread works on set 0.
+    return SlotSets::SelectCurrentSet(false, 0);
+}
+
+std::pair<ISlot*, SlotInfo*> BaseController::GetSlot(uint32_t, uint32_t set)
+{
+    return set == 1 ? std::pair<ISlot*, SlotInfo*>{&mMainSlot1, &mSlotInfo[1]}
+                    : std::pair<ISlot*, SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
+}
+
+std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t, uint32_t set) const
+{
+    return set == 1 ? std::pair<const ISlot*, const SlotInfo*>{&mMainSlot1, &mSlotInfo[1]}
+                    : std::pair<const ISlot*, const SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
+}
+
+SlotData BaseController::GetSlotHandle(uint32_t slot)
+{
+    return MakeSlotData(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+}
+
+SlotData BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
+{
+    return MakeSlotData(*this, &mNotifier, slot, set);
+}
+
+int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
+{
+    if (slot >= GetSlotCount())
+        return 0;
+    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
+}
+
+const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id) const
+{
+    return GetParamDescriptor(id, GetCurrentSetIndex());
+}
+
+const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id, int32_t set) const
+{
+    static const ParamDescriptor kDefault;
+    const uint32_t slot = SlotOf(id);
+    if (slot >= GetSlotCount())
+        return kDefault;
+    const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(set)).second->mInstrumentId;
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    if (!store.HasInstrumentParamDesc(instrument))
+        return kDefault;
+    const uint32_t local = id - slot * kSlotStride;
+    const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+    const size_t position = local & ~kInternalParamBit;
+    const size_t count = (local & kInternalParamBit) != 0 ? desc.GetInternalParamCount() : desc.GetVstParamCount();
+    if (position >= count)
+        return kDefault;
+    return desc.GetDescriptor(local);
+}
+
+BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot)
+{
+    if (slot.mSlot == nullptr)
+        return nullptr;
+    const uint32_t local = id - static_cast<uint32_t>(slot.mSlotId) * kSlotStride;
+    BaseParameter* found = nullptr;
+    if ((id & kInternalParamBit) != 0)
+        found = slot.mSlot->GetInternalParam(local);
+    else if (VstParam* p = slot.mSlot->GetVstParam(local))
+        found = p;
+    if (found == nullptr)
+        CLog::Log("internal", kLogError, "Param not found (wrong id) \n[LOG] ## inParamId = ", id,
+                  "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", id & ~kInternalParamBit,
+                  "\n[LOG] ## inSlotData.mSlot->GetInternalParameterCount() = ",
+                  slot.mSlot->GetInternalParameterCount(),
+                  "\n[LOG] ## inSlotData.mSlot->GetVstParameterCount() = ", slot.mSlot->GetVstParameterCount(),
+                  "\n[LOG] ## inSlotData.mSlotInfo->mInstrumentUI = ",
+                  slot.mSlotInfo != nullptr ? slot.mSlotInfo->mInstrumentUI : std::string(),
+                  "\n[LOG] ## inSlotData.mSlotId = ", slot.mSlotId);
+    return found;
+}
+
+BaseParameter* BaseController::FindParamInterface(uint32_t id)
+{
+    if (id == static_cast<uint32_t>(-1) || SlotOf(id) >= GetSlotCount())
+        return nullptr;
+    return FindParamInSlot(id, GetSlotHandle(SlotOf(id)));
+}
+
+VstParam* BaseController::GetVstParam(uint32_t id)
+{
+    if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) != 0 || SlotOf(id) >= GetSlotCount())
+        return nullptr;
+    SlotData slot = GetSlotHandle(SlotOf(id));
+    return slot.mSlot->GetVstParam(id - SlotOf(id) * kSlotStride);
+}
+
+InternalParam* BaseController::GetSlotParam(uint32_t id)
+{
+    if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) == 0 || SlotOf(id) >= GetSlotCount())
+        return nullptr;
+    SlotData slot = GetSlotHandle(SlotOf(id));
+    return slot.mSlot->GetInternalParam(id - SlotOf(id) * kSlotStride);
+}
+
+float BaseController::GetFloatParamValue(uint32_t id)
+{
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr || p->GetValue().IsData())
+        return -1.0f;
+    return p->GetValue().GetFloat();
+}
+
+BaseParameter& BaseController::GetParamInterface(uint32_t id)
+{
+    if (BaseParameter* p = FindParamInterface(id))
+        return *p;
+    CLog::Log("internal", kLogError, "paraminterface is null \n[LOG] ## inParamId = ", id,
+              "\n[LOG] ## InternalParamIds::IsInternalParam(inParamId) = ", (id & kInternalParamBit) != 0 ? 1 : 0);
+    throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+}
+
+std::optional<uint32_t> BaseController::GetReservedSlotParamId(uint32_t kind, uint32_t slot) const
+{
+    return WrapperLib::GetReservedSlotParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
+}
+
+std::optional<uint32_t> BaseController::GetReservedInternalParamId(uint32_t kind, uint32_t slot) const
+{
+    return WrapperLib::GetReservedInternalParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
+}
+
+std::optional<uint32_t> BaseController::GetReservedVstParamId(uint32_t kind, uint32_t slot) const
+{
+    return WrapperLib::GetReservedVstParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
+}
+
+// --- the one road ---
+
+bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
+{
+    if (tOnAudioThread)
+    {
+        // The audio thread never builds a message: float changes go through
+        // the preallocated queue, anything else is dropped and counted.
+        if (!value.IsData())
+            mAudioChanges.Push(AudioThreadChange{source, id, value.GetFloat()});
+        else
+            mAudioChanges.Push(AudioThreadChange{source, static_cast<uint32_t>(-1), 0.0f});
+        return true;
+    }
+    if (mMessageListener != nullptr && MessageThread::GetMode() != MessageThread::Mode::kNone &&
+        !MessageThread::IsMessageThread())
+    {
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
+            BaseControllerMessageListener::kSetParamValue, source, static_cast<int32_t>(id), std::move(value));
+        value = ParamValue(0.0f);
+        mMessageListener->postMessage(message);
+        return true;
+    }
+    uint32_t slot = 0;
+    if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
+        return false;
+    BaseParameter* p = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
+    return ApplyParamChange(source, id, value, p, slot);
+}
+
+bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value)
+{
+    if (mMessageListener != nullptr && MessageThread::GetMode() != MessageThread::Mode::kNone &&
+        !MessageThread::IsMessageThread() && !tOnAudioThread)
+    {
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
+            BaseControllerMessageListener::kSetParamValueIfChanged, source, static_cast<int32_t>(id), std::move(value));
+        value = ParamValue(0.0f);
+        mMessageListener->postMessage(message);
+        return true;
+    }
+    uint32_t slot = 0;
+    if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
+        return false;
+    BaseParameter* p = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
+    if (p == nullptr)
+        return false;
+    if (p->GetValue().IsData() != value.IsData())
+        return false;
+    if (p->GetValue() == value)
+        return true;
+    return ApplyParamChange(source, id, value, p, slot);
+}
+
+bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* p,
+                                      uint32_t slot)
+{
+    if (p == nullptr)
+        return false;
+    struct AutomationReset
+    {
+        BaseController& c;
+        int32_t source;
+        uint32_t id;
+        ~AutomationReset()
+        {
+            if (source == kHostAutomation && c.mParamIdAutomation == static_cast<int32_t>(id))
+            {
+                CLog::Log("parameters", kLogInfo, "Reset mParamIdAutomation to -1");
+                c.mParamIdAutomation = -1;
+            }
+        }
+    } reset{*this, source, id};
+
+    if (source == kHardwareNotification)
+        beginEdit(id);
+    const ParamDescriptor& d = GetParamDescriptor(id, 0);
+    const bool kindMismatch = d.IsDataParameter() != value.IsData();
+    const bool tooLarge = value.IsData() && !d.HasFlag(VariableSize) && value.GetSize() > d.mDefaultValue.GetSize();
+    if (tooLarge)
+        CLog::Log("parameters", kLogError, "parameter value size set (", value.GetSize(),
+                  ") is bigger than the param data descriptor size (", d.mDefaultValue.GetSize(), ")", d.mName);
+    if (kindMismatch)
+        CLog::Log("parameters", kLogError, "Invalid parameter type", d.mName);
+    if (kindMismatch || tooLarge)
+        return false;
+    if (mHostKind == 7 && (d.mVstFlags & VstFlags::kIsProgramChange) != 0 && source == kInternalAudioEngine)
+    {
+        HandleProgramChange(id, value.GetFloat(), mMidiChannelSetting);
+        return true;
+    }
+    if (source == kHostAutomation && (id & kInternalParamBit) == 0 && mParamIdAutomation == -1)
+    {
+        CLog::Log("parameters", kLogInfo, "Set mParamIdAutomation to ", id);
+        mParamIdAutomation = static_cast<int32_t>(id);
+    }
+
+    // Store and notify.
+    if (source == kHardwareValue)
+        p->SetHardwareValue(value);
+    else
+        p->SetValue(value, source, source == kHostState || source == kPresetLoading ? kNotifyNever : kNotifyAlways);
+    if (source == kHardwareValue)
+        return false;
+
+    const ParamValue cur = p->GetValue();
+    // A registered controller that changes the MIDI channel silences the
+    // instrument.
+    if (source >= kFirstAvailable)
+    {
+        const auto midiChannel = GetReservedInternalParamId(5, 0);
+        if (midiChannel && *midiChannel == id)
+        {
+            if (auto off = InstrumentParamDescArray::Get().GetParamIdFromName(mSlotInfo[0].mInstrumentId,
+                                                                             "VST3_CtrlAllSoundsOff"))
+            {
+                ParamValue on(1.0f);
+                SetParamValue(kInternal, *off, on);
+                ParamValue offValue(0.0f);
+                SetParamValue(kInternal, *off, offValue);
+            }
+        }
+    }
+
+    const bool deliver = source == kInternal || source >= kMappableDontForwardToMapped ||
+                         (mHostKind == 3 && source == kMidiCC);
+    const bool send = (deliver && mInitialised && !mTerminating.load()) || d.HasFlag(IsAudioSamplePath);
+    if (!send && source != kInternalAudioEngine)
+    {
+        if (source == kHardwareNotification)
+            endEdit(id);
+        return true;
+    }
+    if (d.HasFlag(SavedInPrefFile) && mInitialised)
+    {
+        mMainSlot0.SetFloatPreference(d.mName, cur.IsData() ? 0.0f : cur.GetFloat());
+        mMainSlot0.SavePreferences();
+    }
+    if (!send)
+        return true;
+    if ((id & kInternalParamBit) == 0 && slot == 0)
+    {
+        const bool macroSource = d.HasMappingFlag(Mappable) && d.mMappedSlot == -1 && d.mNbMapping == 1;
+        if (mHostKind == 7 && mParamIdAutomation != -1 && mParamIdAutomation != static_cast<int32_t>(id))
+        {
+            CLog::Log("parameters", kLogWarning, "dont performEdit ", id, " (", d.mName, ") during parameter ",
+                      mParamIdAutomation, " automation. Send directly to the processor.");
+            PushParamToProcessor(id, cur);
+        }
+        else if (!macroSource)
+        {
+            CLog::Log("parameters", kLogNotice, "[performEdit] ", id, " ", d.mName);
+            const float v = cur.IsData() ? 0.0f : cur.GetFloat();
+            if (performEdit(id, v) != kResultOk && !mMappingInitialisation)
+                CLog::Log("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ", d.mName,
+                          " value ", v);
+        }
+    }
+    else
+    {
+        PushParamToProcessor(id, cur);
+    }
+    if (source == kHardwareNotification)
+        endEdit(id);
+    return true;
+}
+
+void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
+{
+    const ParamDescriptor& d = GetParamDescriptor(id, 0);
+    if (!mProcessorsManager || !mProcessDataManager)
+    {
+        CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
+                  ", name:", d.mName, ") PluginManager or ProcessDataMgr not initialized");
+        return;
+    }
+    if (!mProcessDataManager->PushValue(id, value, d))
+        CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
+                  ", name:", d.mName, ")");
+}
+
+// --- gestures and registrations ---
+
+void BaseController::BeginEdit(int32_t, uint32_t id)
+{
+    if (!IsHostParameter(id) || static_cast<int32_t>(id) == mHostGestureParam)
+        return;
+    if (mHostGestureParam != -1)
+        CLog::Log("parameters", kLogError, "[BeginEdit] Currently editing param ", mHostGestureParam,
+                  " while receiving another param ", id);
+    mHostGestureParam = static_cast<int32_t>(id);
+    CLog::Log("parameters", kLogNotice, "[BeginEdit] ", id);
+    beginEdit(id);
+}
+
+void BaseController::EndEdit(int32_t, uint32_t id)
+{
+    if (!IsHostParameter(id) || mHostGestureParam == -1)
+        return;
+    if (static_cast<int32_t>(id) != mHostGestureParam)
+        CLog::Log("parameters", kLogError, "[EndEdit] Trying to end parameter ", id, " while the edited parameter is ",
+                  mHostGestureParam);
+    CLog::Log("parameters", kLogNotice, "[EndEdit] ", id);
+    endEdit(id);
+    mHostGestureParam = -1;
+}
+
+int32_t BaseController::RegisterController(int32_t id, IParamListener* listener)
+{
+    if (id != -1 && listener != nullptr)
+        mNotifier.AddListener(static_cast<uint32_t>(id), listener, GetCurrentSetIndex() == 1);
+    return mNextControllerId++;
+}
+
+void BaseController::UnregisterController(int32_t id, IParamListener* listener)
+{
+    if (id == -1 || listener == nullptr)
+        return;
+    if (FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
+    {
+        CLog::Log("internal", kLogError, "\n[LOG] ## inParamId = ", id,
+                  "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ",
+                  static_cast<uint32_t>(id) & ~kInternalParamBit, " [ UnregisterController ] ");
+        return;
+    }
+    if (ParameterNotifier* n = listener->GetNotifier(static_cast<uint32_t>(id)))
+        n->RemoveListener(static_cast<uint32_t>(id), listener);
+}
+
+void BaseController::ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId)
+{
+    if (oldId != -1)
+        UnregisterController(oldId, listener);
+    if (newId != -1 && listener != nullptr)
+        mNotifier.AddListener(static_cast<uint32_t>(newId), listener, GetCurrentSetIndex() == 1);
+}
+
+void BaseController::DrainAudioThreadChanges()
+{
+    AudioThreadChange change;
+    while (mAudioChanges.Pop(change))
+    {
+        if (change.id == static_cast<uint32_t>(-1))
+            continue;
+        ParamValue v(change.value);
+        SetParamValue(change.source, change.id, v);
+    }
+    if (const uint64_t lost = mAudioChanges.TakeDropped())
+        CLog::Log("process", kLogError, "The queue of audio-thread changes is full: ", lost, " changes lost.");
+}
+
+void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)
+{
+    // A stored preference reaches the engine when the parameter is sent to it.
+    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
+        return;
+    if (mProcessorsManager && mProcessDataManager)
+        mProcessDataManager->PushValue(id, value, d);
+    const auto midiChannel = GetReservedInternalParamId(5, 0);
+    if (midiChannel && *midiChannel == id && !value.IsData())
+        mMidiChannelSetting = static_cast<int32_t>(ItemIndexFromNormalized(d.GetItemList().mNames.size(), value.GetFloat()));
+}
+
+// --- host parameter input ---
+
+tresult BaseController::getMidiControllerAssignment(int32 bus, int16 channel, Vst::CtrlNumber controller,
+                                                    Vst::ParamID& id)
+{
+    if (mMidiChannelSetting != 0 && mMidiChannelSetting != channel + 1)
+        return kResultFalse;
+    if (channel < 0 || channel > 15)
+        return kResultFalse;
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const int32_t instrument = mSlotInfo[0].mInstrumentId;
+    if (!store.HasInstrumentParamDesc(instrument))
+        return kResultFalse;
+    if (bus == 0)
+    {
+        if (auto helper = store.GetMIDICCHelperParamId(instrument, controller, channel))
+        {
+            id = *helper;
+            return kResultOk;
+        }
+    }
+    if (controller < 0 || controller > 129)
+        return kResultFalse;
+    const int32_t first = store.GetFirstMIDICCHelperVstIndex(instrument);
+    if (first < 0)
+        return kResultFalse;
+    id = static_cast<Vst::ParamID>(first + channel * 130 + controller);
+    CLog::Log("midi", kLogDebug, "[getMidiControllerAssignment] cc=", controller, ", chan=", channel, ", tag=", id);
+    return kResultOk;
+}
+
+bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t channelSetting)
+{
+    const ParamDescriptor& d = GetParamDescriptor(id);
+    if ((d.mVstFlags & VstFlags::kIsProgramChange) == 0)
+        return false;
+    const auto base = GetReservedVstParamId(3, 0);
+    if (!base)
+        return false;
+    const int32_t channel = static_cast<int32_t>(id) - static_cast<int32_t>(*base);
+    CLog::Log("midi", kLogNotice, "Program Change message catch to select a preset chan ", channel, " val ", value);
+    // Without a preset manager a program change selects nothing but is consumed.
+    return channelSetting == 0 || channelSetting == channel + 1;
+}
+
+tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+    CLog::Log("parameters", kLogInfo, "Controller::setParamNormalized(cc:", id, ") ", value);
+    if (!std::isfinite(value))
+        return kResultFalse;
+    if (value < 0.0)
+        return value == -1.0 ? kResultOk : kResultFalse;
+    if (value > 1.0)
+        return kResultFalse;
+    try
+    {
+        const int32_t instrument = mSlotInfo[0].mInstrumentId;
+        const int32_t first = InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument)
+                                  ? InstrumentParamDescArray::Get().GetFirstMIDICCHelperVstIndex(instrument)
+                                  : -1;
+        if (first >= 0 && InstrumentParamDescArray::IsMidiCCHelperIndex(first, static_cast<int32_t>(id)))
+        {
+            // A MIDI controller message: kept in its helper parameter. The
+            // RPN/NRPN bytes are assembled; assignments come with the MIDI
+            // configurations.
+            if (VstParam* helper = GetVstParam(id))
+            {
+                helper->Parameter::setNormalized(value);
+                helper->InitValue(ParamValue(static_cast<float>(value)));
+            }
+            const int32_t channel = (static_cast<int32_t>(id) - first) / 130;
+            const int32_t controller = (static_cast<int32_t>(id) - first) % 130;
+            CLog::Log("midi", kLogInfo, "setParamNormalized: midi cc ", controller, " chan ", channel, " val ", value);
+            MidiRpnMessage message;
+            mMidiRPN.Feed(channel, controller, value, message);
+            CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
+            return kResultOk;
+        }
+        if (HandleProgramChange(id, static_cast<float>(value), mMidiChannelSetting))
+            return kResultOk;
+        const float v = static_cast<float>(value);
+        if (v != GetFloatParamValue(id))
+        {
+            if (static_cast<int32_t>(id) == mHostGestureParam)
+            {
+                CLog::Log("parameters", kLogInfo, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
+                return kResultOk;
+            }
+            Vst::Parameter* sdk = parameters.getParameter(id);
+            if (sdk == nullptr)
+                return kResultFalse;
+            sdk->setNormalized(value);
+            ParamValue pv(v);
+            SetParamValue(kHostAutomation, id, pv);
+        }
+        else
+        {
+            CLog::Log("parameters", kLogInfo, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+        }
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "assert fail  => false\nat file : ", CLog::ShortName(__FILE__, "/\\"), ":",
+                  __LINE__, "\n", e.what());
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "assert fail  => false\nat file : ", CLog::ShortName(__FILE__, "/\\"), ":",
+                  __LINE__);
+    }
+    return kResultFalse;
+}
+
+Vst::ParamValue BaseController::getParamNormalized(Vst::ParamID id)
+{
+    if (Vst::Parameter* sdk = parameters.getParameter(id))
+        return sdk->getNormalized();
+    return 0.0;
+}
+
+tresult BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex, int32 channel,
+                                     Vst::UnitID& unitId)
+{
+    if (type == Vst::kEvent && dir == Vst::kInput && busIndex == 0 && channel >= 0 && channel <= 15)
+    {
+        unitId = channel + 1;
+        return kResultOk;
+    }
+    return kResultFalse;
+}
+
+} // namespace Korvane::WrapperLib

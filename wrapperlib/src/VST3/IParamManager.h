@@ -1,0 +1,54 @@
+#pragma once
+// The parameter manager: how actions, macros, widgets and the hardware link
+// reach parameters without knowing the controller. Every change takes one
+// road, SetParamValue(source, id, value).
+#include <cstdint>
+#include <optional>
+
+#include "Params/ParamValue.h"
+
+namespace Korvane::WrapperLib {
+
+class IParamListener;
+class BaseParameter;
+struct ParamDescriptor;
+
+// Who makes a change. Values 13 and up are handed out by RegisterController.
+enum ControllerSource : int32_t
+{
+    kHostAutomation = 0,
+    kHostState = 1,
+    kInternal = 2,
+    kInternalAudioEngine = 3,
+    kPresetLoading = 4,
+    kMidiCC = 5,
+    kHardwareValue = 6,
+    kSlavedParam = 7,
+    kUpdateAndNotify = 8,
+    kMappableDontForwardToMapped = 9,
+    kHardwareNotification = 10,
+    kFirstAvailable = 11,
+    kMidiRPN = 12,
+    kPredefinedControllerIdsCount = 13
+};
+
+class IParamManager
+{
+public:
+    virtual ~IParamManager() = default;
+    virtual void BeginEdit(int32_t source, uint32_t id) = 0;
+    virtual void EndEdit(int32_t source, uint32_t id) = 0;
+    virtual bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) = 0;
+    virtual int32_t RegisterController(int32_t id, IParamListener* listener) = 0;
+    virtual void UnregisterController(int32_t id, IParamListener* listener) = 0;
+    virtual void ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId) = 0;
+    // The parameter object of an id; throws std::out_of_range for -1 or an
+    // unknown id.
+    virtual BaseParameter& GetParamInterface(uint32_t id) = 0;
+    virtual std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const = 0;
+    virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const = 0;
+    virtual std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const = 0;
+    virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
+};
+
+} // namespace Korvane::WrapperLib
