@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #ifdef QV_TEST_HAVE_SNDFILE
 #include <sndfile.h>
 #endif
@@ -25,8 +27,10 @@ std::vector<std::int16_t> GeneratedSampleFile(std::size_t count)
 {
     const auto data = SineSample(261.6, count);
 #ifdef QV_TEST_HAVE_SNDFILE
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("qv_sample_" + std::to_string(count) + ".wav")).string();
+    // One file per process: the cases of this suite run in parallel.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("qv_sample_" + std::to_string(::getpid()) + "_" + std::to_string(count) + ".wav"))
+                                 .string();
     SF_INFO info{};
     info.samplerate = 32000;
     info.channels = 1;

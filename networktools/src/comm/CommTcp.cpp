@@ -1,0 +1,651 @@
+#include "networktools/comm/CommTcp.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "basictools/SystemTools.h"
+#include "cobwire/Frame.h"
+#include "cobwire/Log.h"
+
+namespace Korvane::Cobwire {
+
+namespace {
+constexpr const char* kCategory = "cobwire.comm.tcp";
+constexpr const char* kCategoryNoPayload = "cobwire.comm.tcp.nopayload";
+
+uint32_t PacketSizeChecked(uint32_t inPacketMaxSize)
+{
+    if (inPacketMaxSize < kFrameHeaderSize)
+        throw std::invalid_argument("inPacketMaxSize < kCobwireTcpHeaderSize");
+    return inPacketMaxSize - kFrameHeaderSize;
+}
+
+std::chrono::nanoseconds Ms(uint32_t ms) { return std::chrono::milliseconds(ms); }
+
+// Copies a frame's payload and metadata between buffers of possibly
+// different sizes; the caller has checked that the payload fits.
+void CopyFrame(const Buffer& from, Buffer& to)
+{
+    if (from.GetSize() > 0)
+        std::memcpy(to.Payload(), from.Payload(), from.GetSize());
+    to.SetSize(from.GetSize());
+    to.SetPacketType(from.GetPacketType());
+    to.SetPriority(from.GetPriority());
+    to.SetHasTrailer(from.HasTrailer());
+    to.SetSourceId(from.GetSourceId());
+    to.SetDestinationId(from.GetDestinationId());
+    to.SetSignalFlag(from.GetSignalFlag());
+    to.SetSpareFlag(from.GetSpareFlag());
+}
+
+void NameThread(const char* name)
+{
+    try
+    {
+        Korvane::SetCurrentThreadName(name);
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
+int64_t CommTcp::NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+CommTcp::CommTcp(const std::string& address, uint16_t port, uint32_t inPacketMaxSize)
+    : IComm(PacketSizeChecked(inPacketMaxSize)),
+      mAddress(address),
+      mPort(port),
+      mSocket([this] { RecordKeepaliveSign(); })
+{
+    boost::system::error_code error;
+    boost::asio::ip::make_address_v6(address, error);
+    if (error)
+    {
+        error.clear();
+        boost::asio::ip::make_address_v4(address, error);
+        if (error)
+            throw std::invalid_argument("invalid IP address");
+    }
+    if (port < 1024)
+        throw std::invalid_argument("invalid TCP port");
+    mName = "TCP";
+    mRx.mState.store(1);
+    mTx.mState.store(1);
+    mRx.mThread = std::thread([this] { RxThread(); });
+    try
+    {
+        mTx.mThread = std::thread([this] { TxThread(); });
+    }
+    catch (...)
+    {
+        mRx.mState.store(2);
+        mRx.mThread.join();
+        throw;
+    }
+    while (!mRx.mAlive.load() || !mTx.mAlive.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    COBWIRE_LOG(kCategory, 0, "Creating TCP connection to ", mAddress, ":", mPort);
+}
+
+CommTcp::~CommTcp()
+{
+    Close();
+    mRx.mState.store(2);
+    mTx.mState.store(2);
+    mRx.mWake.Signal();
+    mTx.mWake.Signal();
+    if (mRx.mThread.joinable())
+        mRx.mThread.join();
+    if (mTx.mThread.joinable())
+        mTx.mThread.join();
+    std::lock_guard<std::mutex> lock(mConnectionMutex);
+    mConnection.reset();
+}
+
+// ---------------- operations of the transport ----------------
+
+Result CommTcp::Open(int32_t role, bool resumeNow, uint32_t timeoutMs)
+{
+    Result result(Result::kInvalidParameter);
+    if (mOpened.load())
+        return result;
+    mRole.store(role);
+    mWorstKeepaliveGapMs.store(0);
+    mLastKeepaliveNs.store(NowNs());
+    if (resumeNow)
+        Resume(static_cast<int32_t>(timeoutMs));
+    if (role == kRoleClient)
+        result = Connect(timeoutMs);
+    else if (role == kRoleServer)
+        result = Result();
+    else
+        result = COBWIRE_RESULT(kCategory, Result::kInvalidState, "unsupported role");
+    if (result.IsOk())
+        mOpened.store(true);
+    return result;
+}
+
+Result CommTcp::Connect(uint32_t timeoutMs)
+{
+    COBWIRE_LOG(kCategory, 0, "Connecting to ", mAddress, ":", mPort);
+    const auto start = std::chrono::steady_clock::now();
+    auto connection = mSocket.Connect(mAddress, mPort, std::chrono::nanoseconds(int64_t{timeoutMs} * 1000000));
+    {
+        std::lock_guard<std::mutex> lock(mConnectionMutex);
+        if (connection)
+        {
+            mConnection = connection;
+            mConnectionGeneration.fetch_add(1);
+        }
+    }
+    if (!connection)
+        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "cannot connect");
+    mWorstKeepaliveGapMs.store(0);
+    mLastKeepaliveNs.store(NowNs());
+    // The link is up with the unit's first data. A paused receive thread
+    // still reads for the connect, so that a successful Open always leaves
+    // the link up; what it queues meanwhile is emptied by Resume.
+    mConnecting.store(true);
+    mRx.mWake.Signal();
+    mTx.mWake.Signal();
+    while (!mConnected.load())
+    {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= timeoutMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mConnecting.store(false);
+    if (!mConnected.load())
+        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "cannot connect");
+    return Result();
+}
+
+Result CommTcp::Close()
+{
+    COBWIRE_LOG(kCategory, 3, "Voluntary close");
+    const int32_t role = mRole.load();
+    if (role == 0)
+        return Result(Result::kInvalidState);
+    if (role == kRoleServer)
+        return Result(Result::kNotImplemented);
+    const bool wasConnected = mConnected.exchange(false);
+    std::shared_ptr<net::SocketTcpConnection> connection;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionMutex);
+        connection = mConnection;
+    }
+    if (connection)
+        connection->Shutdown();
+    mSocket.Close();
+    mOpened.store(false);
+    if (wasConnected)
+    {
+        COBWIRE_LOG(kCategory, 0, "Notifying disconnection to listeners");
+        Notify(EventComm(this, static_cast<int32_t>(EventComm::kDisconnected)));
+    }
+    mRx.mData.Signal();
+    mTx.mData.Signal();
+    mRx.mSpace.Signal();
+    mTx.mSpace.Signal();
+    return Result();
+}
+
+bool CommTcp::IsConnected() { return mConnected.load(); }
+bool CommTcp::IsExpired() { return !mConnected.load(); }
+
+Result CommTcp::Send(Buffer& buffer, int32_t timeoutMs)
+{
+    if (mRole.load() == kRoleServer)
+        return Result(Result::kCommunicationError);
+    if (buffer.GetSize() > mMaxPayloadSize)
+        return Result(Result::kInvalidParameter);
+    if (!mTx.mAlive.load() || !mConnected.load())
+        return Result(Result::kInvalidState);
+    Result result;
+    size_t count;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
+        count = mTx.mQueue.size();
+    }
+    if (count >= kQueueLimit)
+    {
+        const uint32_t wait = timeoutMs < 0 ? Semaphore::kInfinite : static_cast<uint32_t>(timeoutMs);
+        if (!mTx.mSpace.Wait(wait))
+            result = Result(Result::kCommunicationTimeout);
+    }
+    if (result.IsOk())
+    {
+        {
+            Buffer copy(mHeaderSize, mMaxPayloadSize);
+            CopyFrame(buffer, copy);
+            std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
+            mTx.mQueue.push_back(std::move(copy));
+        }
+        mTx.mData.Signal();
+    }
+    return result;
+}
+
+Result CommTcp::Receive(Buffer& buffer, uint32_t timeoutMs)
+{
+    if (mRole.load() == kRoleServer)
+        return Result(Result::kCommunicationError);
+    buffer.SetSize(0);
+    if (timeoutMs == 0)
+        return Result();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const auto elapsed = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        {
+            std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
+            if (!mRx.mQueue.empty())
+            {
+                const Buffer& frame = mRx.mQueue.front();
+                if (frame.GetSize() > buffer.GetMaxPayloadSize())
+                {
+                    // the caller's buffer cannot hold the frame: leave it queued
+                    return Result(Result::kInvalidParameter);
+                }
+                CopyFrame(frame, buffer);
+                mRx.mQueue.pop_front();
+                mRx.mSpace.Signal();
+                return Result();
+            }
+        }
+        if (elapsed >= timeoutMs)
+            return Result(Result::kCommunicationTimeout);
+        mRx.mData.Wait(static_cast<uint32_t>(timeoutMs - elapsed));
+        if (!mConnected.load())
+            return Result(Result::kCommunicationError);
+    }
+}
+
+Result CommTcp::Pause(uint32_t timeoutMs)
+{
+    COBWIRE_LOG(kCategory, 0, "About to pause the ", mName, " communication");
+    if (mRole.load() == 0)
+        return Result(Result::kInvalidState);
+    mRx.mState.store(1);
+    mTx.mState.store(1);
+    const auto start = std::chrono::steady_clock::now();
+    while ((mRx.mAlive.load() || mTx.mAlive.load()) &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    COBWIRE_LOG(kCategory, 0, "The ", mName, " communication is now paused");
+    COBWIRE_LOG(kCategory, 0, "Notifying disconnection to listeners");
+    Notify(EventComm(this, static_cast<int32_t>(EventComm::kDisconnected)));
+    return Result();
+}
+
+Result CommTcp::Resume(int32_t)
+{
+    COBWIRE_LOG(kCategory, 0, "About to resume the ", mName, " communication");
+    if (mRole.load() == 0)
+        return Result(Result::kInvalidState);
+    {
+        std::scoped_lock lock(mRx.mMutex, mTx.mMutex);
+        mRx.mQueue.clear();
+        mTx.mQueue.clear();
+        mRx.mSpace.Wait(0);
+        mRx.mData.Wait(0);
+        mTx.mSpace.Wait(0);
+        mTx.mData.Wait(0);
+    }
+    mRx.mState.store(0);
+    mTx.mState.store(0);
+    COBWIRE_LOG(kCategory, 0, "The ", mName, " communication is now resumed");
+    return Result();
+}
+
+Result CommTcp::WaitTxEmpty(uint32_t timeoutMs)
+{
+    if (timeoutMs == 0)
+        return Result(Result::kCommunicationTimeout);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const auto elapsed = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        {
+            std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
+            if (mTx.mQueue.empty())
+                return Result();
+        }
+        if (elapsed >= timeoutMs)
+            return Result(Result::kCommunicationTimeout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// ---------------- keepalive ----------------
+
+uint32_t CommTcp::KeepaliveLimitMs() const
+{
+    return mKeepalivePeriodMs.load() * static_cast<uint32_t>(kKeepaliveMultiplier);
+}
+
+Result CommTcp::RecordKeepaliveSign()
+{
+    if (mRole.load() == 0)
+        return COBWIRE_RESULT(kCategory, Result::kInvalidState, "keepalive, invalid role");
+    const int64_t now = NowNs();
+    const auto gap = static_cast<uint32_t>(std::max<int64_t>(0, (now - mLastKeepaliveNs.load()) / 1000000));
+    if (gap > mWorstKeepaliveGapMs.load())
+    {
+        mWorstKeepaliveGapMs.store(gap);
+        COBWIRE_LOG(kCategory, 3, "The worst delay between a keepalive request and its response reached ", gap, "ms");
+    }
+    mLastKeepaliveNs.store(now);
+    if (!mConnected.exchange(true))
+    {
+        COBWIRE_LOG(kCategory, 2, "Connected to ", mAddress, ":", mPort);
+        COBWIRE_LOG(kCategory, 0, "Notifying connection to listeners");
+        Notify(EventComm(this, static_cast<int32_t>(EventComm::kConnected)));
+    }
+    return Result();
+}
+
+Result CommTcp::CheckKeepalive()
+{
+    const uint32_t limit = KeepaliveLimitMs();
+    if (mRole.load() == 0 || limit == 0)
+        return COBWIRE_RESULT(kCategory, Result::kInvalidState, "keepalive, invalid role");
+    const int64_t now = NowNs();
+    const int64_t gap = (now - mLastKeepaliveNs.load()) / 1000000;
+    if (gap >= limit)
+    {
+        COBWIRE_LOG(kCategory, 3, "TCP communication received its last keepalive ", gap, "ms ago, this is more than ",
+                    limit, "ms!");
+        mLastKeepaliveNs.store(now);
+        return Result(Result::kCommunicationError);
+    }
+    return Result();
+}
+
+void CommTcp::Disconnect()
+{
+    const int32_t role = mRole.load();
+    if (role == kRoleClient)
+        Close();
+}
+
+// ---------------- threads ----------------
+
+bool CommTcp::ShouldRun(const Worker& worker, bool isRx) const
+{
+    const int32_t state = worker.mState.load();
+    return state == 0 || (isRx && state == 1 && mConnecting.load());
+}
+
+std::shared_ptr<net::SocketTcpConnection> CommTcp::WaitForConnection(Worker& worker)
+{
+    std::shared_ptr<net::SocketTcpConnection> connection;
+    if (mRole.load() == kRoleClient && mSocket.IsConnected())
+    {
+        std::lock_guard<std::mutex> lock(mConnectionMutex);
+        connection = mConnection;
+    }
+    if (!connection)
+        worker.mWake.Wait(10);
+    return connection;
+}
+
+void CommTcp::TxThread()
+{
+    NameThread("cbw.tcp.tx");
+    COBWIRE_LOG(kCategory, 0, "Starting TX thread");
+    Buffer work(mHeaderSize, mMaxPayloadSize);
+    mTx.mAlive.store(true);
+    while (mTx.mState.load() != 2)
+    {
+        if (ShouldRun(mTx, false))
+            TxPass(work);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    mTx.mAlive.store(false);
+    COBWIRE_LOG(kCategory, 0, "Exiting from TX thread");
+}
+
+void CommTcp::RxThread()
+{
+    NameThread("cbw.tcp.rx");
+    COBWIRE_LOG(kCategory, 0, "Starting RX thread");
+    Buffer work(mHeaderSize, mMaxPayloadSize);
+    mRx.mAlive.store(true);
+    while (mRx.mState.load() != 2)
+    {
+        if (ShouldRun(mRx, true))
+            RxPass(work);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    mRx.mAlive.store(false);
+    COBWIRE_LOG(kCategory, 0, "Exiting from RX thread");
+}
+
+void CommTcp::TxPass(Buffer& work)
+{
+    auto connection = WaitForConnection(mTx);
+    if (!connection)
+        return;
+    if (!CheckKeepalive().IsOk())
+    {
+        COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
+        Disconnect();
+        return;
+    }
+    auto takeFrame = [&] {
+        std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
+        if (mTx.mQueue.empty())
+            return false;
+        work = std::move(mTx.mQueue.front());
+        mTx.mQueue.pop_front();
+        mTx.mSpace.Signal();
+        return true;
+    };
+    bool taken = takeFrame();
+    if (!taken && !(mKeepalivePending.load() && mSocket.IsConnected()))
+    {
+        if (mTx.mData.Wait(100))
+            taken = takeFrame();
+    }
+    bool respond = false;
+    if (mSocket.IsConnected() && mKeepalivePending.exchange(false))
+        respond = true;
+    if (!taken && !respond)
+        return;
+    if (!taken)
+    {
+        work.SetSize(0);
+        work.SetHasTrailer(false);
+        work.SetPacketType(kPacketTypeRaw);
+    }
+    const uint32_t frameBytes = WriteFrame(work, respond ? kFlagKeepaliveResponse : 0);
+    if (frameBytes == 0)
+        return;
+    std::vector<uint8_t> bytes(work.Data(), work.Data() + frameBytes);
+    uint32_t size = frameBytes;
+    const net::SocketStatus status = connection->Tx(bytes, size, Ms(kFrameWriteTimeoutMs));
+    if (status == net::kSocketClosed)
+        return;
+    if (status == net::kSocketOk && size == frameBytes)
+    {
+        COBWIRE_LOG(work.GetSize() > 0 ? kCategory : kCategoryNoPayload, 0, "TCP (", mName, ") | Tx >>> ", work);
+        return;
+    }
+    COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed sending packet");
+    Disconnect();
+}
+
+void CommTcp::RxPass(Buffer& work)
+{
+    auto connection = WaitForConnection(mRx);
+    if (!connection)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
+        if (mRx.mQueue.size() >= kQueueLimit)
+        {
+            mRx.mSpace.Wait(100);
+            return;
+        }
+    }
+    if (!CheckKeepalive().IsOk())
+    {
+        COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
+        Disconnect();
+        return;
+    }
+
+    // Header: a header that arrives in pieces is completed over several
+    // passes instead of being dropped, so the stream stays in step.
+    if (mHeaderGeneration != mConnectionGeneration.load())
+    {
+        mHeaderGeneration = mConnectionGeneration.load();
+        mHeaderBytes = 0;
+    }
+    {
+        const uint32_t missing = kFrameHeaderSize - mHeaderBytes;
+        std::vector<uint8_t> piece(missing);
+        uint32_t size = missing;
+        const net::SocketStatus status = connection->Rx(piece, size, Ms(kHeaderReadTimeoutMs));
+        if (status == net::kSocketOk || status == net::kSocketTimeout)
+        {
+            std::memcpy(work.Data() + mHeaderBytes, piece.data(), size);
+            mHeaderBytes += size;
+        }
+        else if (status == net::kSocketClosed)
+        {
+            mHeaderBytes = 0;
+            return;
+        }
+        else
+        {
+            mHeaderBytes = 0;
+            Disconnect();
+            return;
+        }
+        if (mHeaderBytes < kFrameHeaderSize)
+            return;
+    }
+    mHeaderBytes = 0;
+
+    RecordKeepaliveSign();
+    const FrameHeader header = ReadFrameHeader(work.Data());
+    if (header.version != kFrameVersion)
+    {
+        work.SetSize(0);
+        work.SetHasTrailer(false);
+        COBWIRE_LOG(kCategory, 3, "Notifying bad version to listeners");
+        COBWIRE_LOG(kCategory, 0, "Faulty buffer is: ", work);
+        Notify(EventComm(this, static_cast<uint8_t>(header.version)));
+        Disconnect();
+        return;
+    }
+    if (header.length > mMaxPayloadSize)
+    {
+        COBWIRE_LOG(kCategory, 3, "Header indicates ", header.length, ", while maximum is ", mMaxPayloadSize);
+        COBWIRE_RESULT(kCategory, Result::kCommunicationError, "cannot receive so much data");
+        Disconnect();
+        return;
+    }
+
+    if (header.length > 0)
+    {
+        // A peer that stops in the middle of a frame must not hold this
+        // thread: after each piece that timed out, the keepalive limit
+        // applies as between frames (bytes that did arrive count as life).
+        const uint32_t limit = KeepaliveLimitMs();
+        const uint32_t pieceTimeout = std::max<uint32_t>(kHeaderReadTimeoutMs,
+                                                          limit > 0 ? std::min(kPayloadReadTimeoutMs, limit)
+                                                                    : kHeaderReadTimeoutMs);
+        uint32_t received = 0;
+        while (received < header.length)
+        {
+            const uint32_t missing = header.length - received;
+            std::vector<uint8_t> piece(missing);
+            uint32_t size = missing;
+            const net::SocketStatus status = connection->Rx(piece, size, Ms(pieceTimeout));
+            if (status != net::kSocketOk && status != net::kSocketTimeout)
+            {
+                Disconnect();
+                return;
+            }
+            std::memcpy(work.Payload() + received, piece.data(), size);
+            received += size;
+            if (status == net::kSocketTimeout && received < header.length)
+            {
+                if (size > 0)
+                    RecordKeepaliveSign();
+                if (mRx.mState.load() == 2 || !CheckKeepalive().IsOk())
+                {
+                    COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
+                    Disconnect();
+                    return;
+                }
+            }
+        }
+        uint32_t payload = header.length;
+        work.SetHasTrailer(header.hasTrailer);
+        if (header.hasTrailer)
+        {
+            --payload;
+            const uint8_t trailer = work.Payload()[payload];
+            work.SetDestinationId(static_cast<uint8_t>(trailer >> 5));
+            work.SetSourceId(static_cast<uint8_t>((trailer >> 2) & 7u));
+            work.SetSignalFlag((trailer & 2u) != 0);
+            work.SetSpareFlag((trailer & 1u) != 0);
+        }
+        work.SetSize(payload);
+        work.SetPacketType(header.packetType);
+        COBWIRE_LOG(kCategory, 0, "TCP (", mName, ") | Rx <<< ", work);
+        if (header.hasTrailer && work.GetSignalFlag())
+        {
+            Notify(EventComm(this, static_cast<int32_t>(EventComm::kSignalFlag)));
+            Disconnect();
+            return;
+        }
+        mTx.mData.Signal();
+    }
+    else
+    {
+        work.SetSize(0);
+        work.SetHasTrailer(false);
+        work.SetPacketType(header.packetType);
+        COBWIRE_LOG(kCategory, 0, "TCP (", mName, ") | Rx <<< ", work);
+    }
+
+    if (mRole.load() == kRoleClient && (header.flags & kFlagKeepaliveRequest) != 0)
+        mKeepalivePending.store(true);
+    if (header.length > 0)
+    {
+        if (IsConnected())
+        {
+            {
+                std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
+                mRx.mQueue.push_back(work);
+            }
+            mRx.mData.Signal();
+        }
+        else
+            COBWIRE_LOG(kCategory, 3, "Got data, but not connected!");
+    }
+}
+
+} // namespace Korvane::Cobwire
