@@ -291,6 +291,14 @@ void Rebufferizer::RememberParameterValues(const KorvaneProcessData& h, int32_t 
     }
 }
 
+void Rebufferizer::CopyInputs(const KorvaneProcessData& h, uint32_t sideChains, uint32_t from, uint32_t count)
+{
+    for (uint32_t c = 0; c < mEngine.audio.numInputs; ++c)
+        std::memcpy(mEngine.audio.inputs[c] + mFill, h.audio.inputs[c] + from, sizeof(float) * count);
+    for (uint32_t c = 0; c < sideChains; ++c)
+        std::memcpy(mEngine.auxInput.channels[c] + mFill, h.auxInput.channels[c] + from, sizeof(float) * count);
+}
+
 void Rebufferizer::CopyMidiInput(const KorvaneProcessData& h, uint32_t windowStart, uint32_t windowLength)
 {
     const uint32_t frames = h.audio.numFrames;
@@ -498,10 +506,7 @@ bool Rebufferizer::Process(KorvaneProcessData& h, ValueQuery query, BlockCallbac
         const uint32_t need = B - mFill;
         if (rem >= need)
         {
-            for (uint32_t c = 0; c < mEngine.audio.numInputs; ++c)
-                std::memcpy(mEngine.audio.inputs[c] + mFill, h.audio.inputs[c] + G, sizeof(float) * need);
-            for (uint32_t c = 0; c < sideChains; ++c)
-                std::memcpy(mEngine.auxInput.channels[c] + mFill, h.auxInput.channels[c] + G, sizeof(float) * need);
+            CopyInputs(h, sideChains, G, need);
             if (mFill == 0 || mSmall)
                 CollectEngineParameters(h, static_cast<int32_t>(G), static_cast<int32_t>(need), static_cast<int32_t>(mFill));
             CopyMidiInput(h, G, need);
@@ -547,10 +552,7 @@ bool Rebufferizer::Process(KorvaneProcessData& h, ValueQuery query, BlockCallbac
         }
         else
         {
-            for (uint32_t c = 0; c < mEngine.audio.numInputs; ++c)
-                std::memcpy(mEngine.audio.inputs[c] + mFill, h.audio.inputs[c] + G, sizeof(float) * rem);
-            for (uint32_t c = 0; c < sideChains; ++c)
-                std::memcpy(mEngine.auxInput.channels[c] + mFill, h.auxInput.channels[c] + G, sizeof(float) * rem);
+            CopyInputs(h, sideChains, G, rem);
             if (mEngine.parameterInput.count == 0 || mSmall)
                 CollectEngineParameters(h, static_cast<int32_t>(G), static_cast<int32_t>(need), static_cast<int32_t>(mFill));
             CopyMidiInput(h, G, rem);

@@ -78,6 +78,7 @@ private:
     Remembered* FindRemembered(int32_t id, uint32_t limit);
     void AppendRemembered(int32_t id, int32_t position, float value, uint32_t stamp);
     void AppendEngineParameter(int32_t id, int32_t offset, float value);
+    void CopyInputs(const KorvaneProcessData& h, uint32_t sideChains, uint32_t from, uint32_t count);
     void CopyMidiInput(const KorvaneProcessData& h, uint32_t windowStart, uint32_t windowLength);
     void CopyOutput(KorvaneProcessData& h, KorvaneProcessData& s, uint32_t count, bool shifting);
     void AppendOutputRecordMidi();

@@ -127,6 +127,14 @@ public:
     int32_t GetHostCode() const { return mHostCode; }
     int32_t GetHostKind() const { return mHostKind; }
     int32_t GetOpenHostGesture() const { return mHostGestureParam; }
+    struct MpeSettings
+    {
+        bool enabled = false;
+        int32_t globalChannel = 0;
+        int32_t noteChannels = 15;
+        int32_t slideController = 74;
+    };
+    MpeSettings GetMpeSettings();
     // Whether a program-change parameter consumed the value.
     bool HandleProgramChange(uint32_t id, float value, int32_t channelSetting);
 

@@ -448,10 +448,35 @@ void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& 
 
 // --- host parameter input ---
 
+BaseController::MpeSettings BaseController::GetMpeSettings()
+{
+    // Read from the instrument's MPE parameters, so they are always current.
+    MpeSettings m;
+    auto value = [this](uint32_t kind) -> std::optional<float> {
+        if (auto id = GetReservedSlotParamId(kind, 0))
+        {
+            const float v = GetFloatParamValue(*id);
+            if (v >= 0.0f)
+                return v;
+        }
+        return std::nullopt;
+    };
+    if (auto v = value(43))
+        m.enabled = *v >= 0.5f;
+    if (auto v = value(44))
+        m.globalChannel = *v > 0.5f ? 15 : 0;
+    if (auto v = value(45))
+        m.noteChannels = std::clamp(static_cast<int32_t>(*v * 15.0f), 0, 14) + 1;
+    if (auto v = value(46))
+        m.slideController = std::clamp(static_cast<int32_t>(*v * 120.0f), 0, 119);
+    return m;
+}
+
 tresult BaseController::getMidiControllerAssignment(int32 bus, int16 channel, Vst::CtrlNumber controller,
                                                     Vst::ParamID& id)
 {
-    if (mMidiChannelSetting != 0 && mMidiChannelSetting != channel + 1)
+    const MpeSettings mpe = GetMpeSettings();
+    if (!mpe.enabled && mMidiChannelSetting != 0 && mMidiChannelSetting != channel + 1)
         return kResultFalse;
     if (channel < 0 || channel > 15)
         return kResultFalse;
@@ -461,6 +486,26 @@ tresult BaseController::getMidiControllerAssignment(int32 bus, int16 channel, Vs
         return kResultFalse;
     if (bus == 0)
     {
+        if (mpe.enabled)
+        {
+            // Lower zone: global channel 0 and the note channels above it;
+            // upper zone: global channel 15 and the note channels below it.
+            if (mpe.globalChannel == 0 && channel > mpe.noteChannels)
+                return kResultFalse;
+            if (mpe.globalChannel == 15 && channel < 15 - mpe.noteChannels)
+                return kResultFalse;
+            if (controller == mpe.slideController || controller == Vst::kAfterTouch || controller == Vst::kPitchBend)
+            {
+                const int32_t c = controller == mpe.slideController ? 74 : controller;
+                const int32_t ch = channel == mpe.globalChannel ? -1 : channel;
+                uint32_t mapped = 0;
+                if (store.GetChannelControllerParamId(instrument, ch, c, mapped))
+                {
+                    id = mapped;
+                    return kResultOk;
+                }
+            }
+        }
         if (auto helper = store.GetMIDICCHelperParamId(instrument, controller, channel))
         {
             id = *helper;

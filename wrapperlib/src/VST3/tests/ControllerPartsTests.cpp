@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "KorvaneProcessor/ProcessDataManager.h"
+#include "VST3/AudioToMessageQueue.h"
 #include "VST3/BaseController.h"
 #include "VST3/HostStateChunk.h"
 #include "VST3/OutputLimiter.h"
@@ -147,6 +148,46 @@ TEST(ProcessDataManager, HostEventsBecomeEnginePackets)
     Event other{};
     other.type = Event::kDataEvent;
     EXPECT_FALSE(ProcessDataManager::ConvertEvent(other, p));
+}
+
+TEST(AudioToMessageQueue, ChangesArriveInOrderAndAFullQueueCounts)
+{
+    AudioToMessageQueue q;
+    for (uint32_t i = 0; i < AudioToMessageQueue::kCapacity; ++i)
+        ASSERT_TRUE(q.Push({kMidiCC, i, 0.25f}));
+    EXPECT_FALSE(q.Push({kMidiCC, 9999, 1.0f}));
+    EXPECT_EQ(q.TakeDropped(), 1u);
+    EXPECT_EQ(q.TakeDropped(), 0u);
+    AudioThreadChange c;
+    ASSERT_TRUE(q.Pop(c));
+    EXPECT_EQ(c.source, kMidiCC);
+    EXPECT_EQ(c.id, 0u);
+    EXPECT_EQ(c.value, 0.25f);
+    uint32_t next = 1;
+    while (q.Pop(c))
+        EXPECT_EQ(c.id, next++);
+    EXPECT_EQ(next, AudioToMessageQueue::kCapacity);
+}
+
+TEST(SpscRing, HoldsItsCapacityAndClearsToEmpty)
+{
+    SpscRing<int> ring(3);
+    EXPECT_TRUE(ring.Push(1));
+    EXPECT_TRUE(ring.Push(2));
+    EXPECT_TRUE(ring.Push(3));
+    EXPECT_TRUE(ring.Full());
+    EXPECT_FALSE(ring.Push(4));
+    EXPECT_EQ(ring.Count(), 3u);
+    ring.Clear();
+    EXPECT_TRUE(ring.Empty());
+    EXPECT_TRUE(ring.Push(5));
+    int v = 0;
+    ASSERT_TRUE(ring.Pop(v));
+    EXPECT_EQ(v, 5);
+    // A feedback ring at 48 kHz holds 0.2 s: capacity 9,601, at most 9,600 samples.
+    CircularBuffer stream(static_cast<size_t>(0.2 * 48000.0) + 1);
+    std::vector<float> samples(10000, 1.0f);
+    EXPECT_EQ(stream.Write(samples.data(), samples.size()), 9600u);
 }
 
 } // namespace
