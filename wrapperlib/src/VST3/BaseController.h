@@ -112,6 +112,21 @@ public:
     const ParamDescriptor& GetParamDescriptor(uint32_t id) const override;
     const ParamDescriptor& GetParamDescriptor(uint32_t id, int32_t set) const;
 
+    // Parameter attributes and small services.
+    void SetParamDisplayName(uint32_t id, const std::string& text);
+    void SetParamDefaultValue(uint32_t id, double value);
+    void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping);
+    void SetParamUnit(uint32_t id, const std::string& text);
+    float GetParamFloatAndChanged(uint32_t id, bool& changed);
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
+    bool HasParamName(const std::string& name, int32_t instrumentId) const;
+    bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const;
+    bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const;
+    bool SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id);
+    bool IsAnySlotFlagged() const;
+    void SetGuiBuilding(bool flag) { mSlotInfo[0].mGuiBuilding = flag ? 1 : 0; }
+    bool IsGuiBuilding() const { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
+
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
@@ -262,6 +277,7 @@ protected:
     int32_t mHostCode = 0;
     int32_t mMidiChannelSetting = 0;
     bool mMappingInitialisation = false;
+    bool mSlotSetUpInProgress = false;
     MidiRPN mMidiRPN;
     // Changes made on the audio thread, carried to the message thread.
     AudioToMessageQueue mAudioChanges;

@@ -317,10 +317,7 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return true;
     }
     if (d.HasFlag(SavedInPrefFile) && mInitialised)
-    {
-        mMainSlot0.SetFloatPreference(d.mName, cur.IsData() ? 0.0f : cur.GetFloat());
-        mMainSlot0.SavePreferences();
-    }
+        SendParamsToSlotProcessor(slot, id);
     if (!send)
         return true;
     if ((id & kInternalParamBit) == 0 && slot == 0)
@@ -362,6 +359,148 @@ void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
     if (!mProcessDataManager->PushValue(id, value, d))
         CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
                   ", name:", d.mName, ")");
+}
+
+// --- attributes and small services ---
+
+void BaseController::SetParamDisplayName(uint32_t id, const std::string& text)
+{
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr || p->GetName() == text)
+        return;
+    p->SetName(text.empty() ? GetParamDescriptor(id, 0).mDisplayName : text);
+    if (componentHandler != nullptr && mInitialised && (id & kInternalParamBit) == 0 && !mSlotSetUpInProgress &&
+        !mApplyingPresetData)
+        componentHandler->restartComponent(Vst::kParamTitlesChanged);
+}
+
+void BaseController::SetParamDefaultValue(uint32_t id, double value)
+{
+    if (BaseParameter* p = FindParamInterface(id))
+        p->SetDefaultValue(static_cast<float>(value));
+}
+
+void BaseController::SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping)
+{
+    if (id == static_cast<uint32_t>(-1))
+        return;
+    if (VstParam* p = GetVstParam(id))
+        p->SetMapping(mapping);
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const int32_t instrument = mSlotInfo[0].mInstrumentId;
+    if (SlotOf(id) == 0 && store.HasInstrumentParamDesc(instrument))
+        store.GetInstrumentParamDesc(instrument).GetDescriptorForKorvaneMandatoryParameter(id).mMapping = mapping;
+}
+
+void BaseController::SetParamUnit(uint32_t id, const std::string& text)
+{
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr)
+        return;
+    p->SetUnit(text);
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const int32_t instrument = mSlotInfo[0].mInstrumentId;
+    if (SlotOf(id) == 0 && store.HasInstrumentParamDesc(instrument))
+        store.GetInstrumentParamDesc(instrument).GetDescriptorForKorvaneMandatoryParameter(id).mUnit = text;
+}
+
+float BaseController::GetParamFloatAndChanged(uint32_t id, bool& changed)
+{
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr || p->GetValue().IsData())
+        return -1.0f;
+    changed = p->IsChanged();
+    return p->GetValue().GetFloat();
+}
+
+void BaseController::GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed)
+{
+    size = 0;
+    data = nullptr;
+    changed = false;
+    InternalParam* p = GetSlotParam(id);
+    if (p == nullptr)
+        return;
+    const ParamValue& v = p->GetValue();
+    size = v.IsData() ? static_cast<uint32_t>(v.GetSize()) : 4u;
+    data = v.GetDataPointer();
+    changed = p->IsChanged();
+}
+
+bool BaseController::HasParamName(const std::string& name, int32_t instrumentId) const
+{
+    return InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name).has_value();
+}
+
+bool BaseController::IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const
+{
+    const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
+    if (!id)
+        return false;
+    const ParamDescriptor& d = InstrumentParamDescProxy(GetSlotCount()).GetDescriptorFromParamId(*id, instrumentId);
+    if (!d.IsDataParameter())
+        defaultValue = d.mDefaultValue.GetFloat();
+    return d.HasFlag(SavedInState);
+}
+
+bool BaseController::IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const
+{
+    const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
+    if (!id)
+        return false;
+    const ParamDescriptor& d = InstrumentParamDescProxy(GetSlotCount()).GetDescriptorFromParamId(*id, instrumentId);
+    if (!d.IsDataParameter())
+        defaultValue = d.mDefaultValue.GetFloat();
+    return !d.HasFlag(SavedInPresetIfUserChangeMacro) && d.HasFlag(SavedInPreset);
+}
+
+bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id)
+{
+    if (slot >= GetSlotCount())
+        return true;
+    SlotData handle = GetSlotHandleForSet(slot, 0);
+    const int32_t instrument = handle.mSlotInfo->mInstrumentId;
+    if (slot != 0 && instrument == 0)
+        return true;
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    if (!store.HasInstrumentParamDesc(instrument))
+        return false;
+    auto store1 = [&](uint32_t pid, const ParamDescriptor& d, bool onlyWhenChanged) {
+        BaseParameter* p = FindParamInSlot(pid, handle);
+        if (p == nullptr)
+            return;
+        const ParamValue& v = p->GetValue();
+        if (v.IsData())
+        {
+            const void* bytes = nullptr;
+            uint32_t size = 0;
+            v.GetData(bytes, size);
+            handle.mSlot->SetDataPreference(d.mName, bytes, size);
+        }
+        else if (!onlyWhenChanged || v.GetFloat() != d.mDefaultValue.GetFloat())
+        {
+            handle.mSlot->SetFloatPreference(d.mName, v.GetFloat());
+        }
+    };
+    if (id)
+    {
+        store1(*id, GetParamDescriptor(*id, 0), false);
+    }
+    else
+    {
+        for (const auto& [local, descriptor] : store.GetInstrumentParamDesc(instrument).GetPrefFileParams())
+            store1(slot * kSlotStride + local, *descriptor, descriptor->HasFlag(OptimizeSave));
+    }
+    return handle.mSlot->SavePreferences();
+}
+
+bool BaseController::IsAnySlotFlagged() const
+{
+    const uint32_t set = static_cast<uint32_t>(GetCurrentSetIndex());
+    for (uint32_t s = 0; s < GetSlotCount(); ++s)
+        if (GetSlot(s, set).second->mGuiBuilding != 0)
+            return true;
+    return false;
 }
 
 // --- gestures and registrations ---
