@@ -36,9 +36,10 @@ ProcessDataManager::~ProcessDataManager()
     }
 }
 
-void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick)
+void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver)
 {
     mTick = std::move(tick);
+    mDeliver = std::move(deliver);
     if (mSetUp)
     {
         CLog::Log("process", kLogError, "second call to this function processDataManager::SetUp should not happen");
@@ -53,8 +54,50 @@ void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()>
 void ProcessDataManager::OnTimer()
 {
     AudioThreadReport::Instance().Flush();
+    // Engine feedback: at most 514 values per tick; the rest waits.
+    if (mDeliver && mManager != nullptr && InstrumentParamDescArray::Get().HasInstrumentParamDesc(66))
+    {
+        const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+        ProcessorHandler* handler = mManager->GetCurrentHandler(0);
+        int budget = 512;
+        ParameterPacket packet{};
+        while (budget >= 0 && mParamOutputQueue.Pop(packet))
+        {
+            --budget;
+            int32_t id = -1;
+            if (packet.id < 0 || !store.GetParamIdFromEngineBinding(66, 0, static_cast<uint32_t>(packet.id), id) || id < 0)
+                continue;
+            float value = packet.value;
+            if (handler != nullptr)
+            {
+                const ParamDescriptor& d = store.GetInstrumentParamDesc(66).GetDescriptor(static_cast<uint32_t>(id));
+                value = ProcessorHandler::ScaleIProcessorValueToParam(
+                    d, value, handler->GetEngineValueCount(static_cast<uint32_t>(packet.id)));
+            }
+            mDeliver(static_cast<uint32_t>(id), value);
+        }
+        mParamOutputOverflow.store(false, std::memory_order_relaxed);
+    }
     if (mTick)
         mTick();
+}
+
+bool ProcessDataManager::AddParameterPacketsOnOutputQueue(const Processor::ProcessParameterOutput& packets)
+{
+    if (packets.packets == nullptr || packets.count <= 0 || mParamOutputOverflow.load(std::memory_order_relaxed))
+        return true;
+    for (int32_t i = 0; i < packets.count; ++i)
+    {
+        if (!mParamOutputQueue.Push(packets.packets[i]))
+        {
+            // Feedback stops for this slot until the timer has served it.
+            mParamOutputOverflow.store(true, std::memory_order_relaxed);
+            AudioThreadReport::Instance().Count(AudioThreadReport::kOutputParametersLost,
+                                                static_cast<uint64_t>(packets.count - i));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ProcessDataManager::PushValue(uint32_t, const ParamValue& value, const ParamDescriptor& d)

@@ -30,7 +30,14 @@ public:
 
     // Must be called once; starts the 20 ms message-thread timer, which also
     // calls `tick` (the controller's per-tick work).
-    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {});
+    // `deliver` receives, on the message thread, the engine's parameter
+    // feedback as (slot-qualified parameter id, normalized value).
+    using Deliver = std::function<void(uint32_t id, float value)>;
+    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {});
+
+    // Audio thread: the engine's output parameter packets of a block; false
+    // when the output queue refused one (the rest of the block is dropped).
+    bool AddParameterPacketsOnOutputQueue(const Processor::ProcessParameterOutput& packets);
 
     // Message thread: a value for the main slot's engine. While the host is
     // not processing it goes to the engine at once; otherwise it is queued
@@ -65,6 +72,9 @@ private:
     Timer* mTimer = nullptr;
     ProcessorsManager* mManager = nullptr;
     std::function<void()> mTick;
+    Deliver mDeliver;
+    SpscRing<ParameterPacket> mParamOutputQueue{4096};
+    std::atomic<bool> mParamOutputOverflow{false};
     bool mSetUp = false;
     std::atomic<bool> mProcessHeartbeat{false};
     SpscRing<QueuedValue> mParamInputQueue{16384};

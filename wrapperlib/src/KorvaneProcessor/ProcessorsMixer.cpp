@@ -30,6 +30,7 @@ bool ProcessorsMixer::Process(Steinberg::Vst::ProcessData& data, SlotTransitionS
         try
         {
             produced = handler->Process(mHostRecord);
+            mData.AddParameterPacketsOnOutputQueue(mHostRecord.parameterOutput);
         }
         catch (...)
         {

@@ -479,7 +479,12 @@ bool BaseController::InitProcessing()
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
     }
-    mProcessDataManager->SetUp(mProcessorsManager.get(), [this] { OnProcessDataTick(); });
+    mProcessDataManager->SetUp(mProcessorsManager.get(), [this] { OnProcessDataTick(); },
+                               [this](uint32_t id, float value) {
+                                   // Values the engine changes itself (displays, meters).
+                                   ParamValue v(value);
+                                   SetParamValue(kInternalAudioEngine, id, v);
+                               });
 
     mProcessorsManager->LockSlot(true, 0);
     try
