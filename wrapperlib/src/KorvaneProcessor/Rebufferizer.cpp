@@ -229,8 +229,10 @@ bool Rebufferizer::SelectGroupValue(const ParameterPacket* group, uint32_t n, in
     return true;
 }
 
-void Rebufferizer::CollectEngineParameters(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c)
+template <typename Sink>
+void Rebufferizer::ForEachGroupValue(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c, Sink&& sink)
 {
+    // The block's packets come grouped by id, each group ordered by offset.
     const uint32_t count = h.parameterInput.count;
     const ParameterPacket* packets = h.parameterInput.packets;
     uint32_t i = 0;
@@ -242,24 +244,28 @@ void Rebufferizer::CollectEngineParameters(const KorvaneProcessData& h, int32_t 
         const ParameterPacket* group = packets + i;
         const uint32_t n = end - i;
         i = end;
+        // Several points at the very start pass unchanged, in order.
         if (n >= 2 && a < b && group[0].reserved == 0 && group[n - 1].reserved == 0)
         {
             for (uint32_t j = 0; j < n; ++j)
-                AppendEngineParameter(group[j].id, c, group[j].value);
+                sink(group[j].id, group[j].value);
             continue;
         }
         float v = 0.0f;
         if (SelectGroupValue(group, n, a, b, c, v))
-            AppendEngineParameter(group[0].id, c, v);
+            sink(group[0].id, v);
     }
+}
+
+void Rebufferizer::CollectEngineParameters(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c)
+{
+    ForEachGroupValue(h, a, b, c, [&](int32_t id, float v) { AppendEngineParameter(id, c, v); });
 }
 
 void Rebufferizer::RememberParameterValues(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c,
                                            uint32_t limit)
 {
-    const uint32_t count = h.parameterInput.count;
-    const ParameterPacket* packets = h.parameterInput.packets;
-    auto store = [&](int32_t id, float v) {
+    ForEachGroupValue(h, a, b, c, [&](int32_t id, float v) {
         if (Remembered* r = FindRemembered(id, limit))
         {
             r->position = c;
@@ -269,26 +275,7 @@ void Rebufferizer::RememberParameterValues(const KorvaneProcessData& h, int32_t 
         {
             AppendRemembered(id, c, v, mCallCounter - 1);
         }
-    };
-    uint32_t i = 0;
-    while (i < count)
-    {
-        uint32_t end = i + 1;
-        while (end < count && packets[end].id == packets[i].id)
-            ++end;
-        const ParameterPacket* group = packets + i;
-        const uint32_t n = end - i;
-        i = end;
-        if (n >= 2 && a < b && group[0].reserved == 0 && group[n - 1].reserved == 0)
-        {
-            for (uint32_t j = 0; j < n; ++j)
-                store(group[j].id, group[j].value);
-            continue;
-        }
-        float v = 0.0f;
-        if (SelectGroupValue(group, n, a, b, c, v))
-            store(group[0].id, v);
-    }
+    });
 }
 
 void Rebufferizer::CopyInputs(const KorvaneProcessData& h, uint32_t sideChains, uint32_t from, uint32_t count)

@@ -69,6 +69,8 @@ private:
         float value;
     };
 
+    template <typename Sink>
+    void ForEachGroupValue(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c, Sink&& sink);
     void CollectEngineParameters(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c);
     void RememberParameterValues(const KorvaneProcessData& h, int32_t a, int32_t b, int32_t c, uint32_t limit);
     // The value one parameter group gives for the engine block starting at a;

@@ -128,6 +128,7 @@ public:
     bool IsGuiBuilding() const { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
 
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value);
+    bool PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.

@@ -185,6 +185,20 @@ std::optional<uint32_t> BaseController::GetReservedVstParamId(uint32_t kind, uin
 
 // --- the one road ---
 
+bool BaseController::PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value)
+{
+    // Off the message thread, a change is carried there; the caller's value
+    // is left as the float 0.0.
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
+        return false;
+    auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(kind, source, static_cast<int32_t>(id),
+                                                                                 std::move(value));
+    value = ParamValue(0.0f);
+    mMessageListener->postMessage(message);
+    return true;
+}
+
 bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
 {
     if (tOnAudioThread)
@@ -197,15 +211,8 @@ bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& valu
             mAudioChanges.Push(AudioThreadChange{source, static_cast<uint32_t>(-1), 0.0f});
         return true;
     }
-    if (mMessageListener != nullptr && MessageThread::GetMode() != MessageThread::Mode::kNone &&
-        !MessageThread::IsMessageThread())
-    {
-        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
-            BaseControllerMessageListener::kSetParamValue, source, static_cast<int32_t>(id), std::move(value));
-        value = ParamValue(0.0f);
-        mMessageListener->postMessage(message);
+    if (PostToMessageThread(BaseControllerMessageListener::kSetParamValue, source, id, value))
         return true;
-    }
     uint32_t slot = 0;
     if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
         return false;
@@ -215,15 +222,8 @@ bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& valu
 
 bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value)
 {
-    if (mMessageListener != nullptr && MessageThread::GetMode() != MessageThread::Mode::kNone &&
-        !MessageThread::IsMessageThread() && !tOnAudioThread)
-    {
-        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
-            BaseControllerMessageListener::kSetParamValueIfChanged, source, static_cast<int32_t>(id), std::move(value));
-        value = ParamValue(0.0f);
-        mMessageListener->postMessage(message);
+    if (!tOnAudioThread && PostToMessageThread(BaseControllerMessageListener::kSetParamValueIfChanged, source, id, value))
         return true;
-    }
     uint32_t slot = 0;
     if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
         return false;
