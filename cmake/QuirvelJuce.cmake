@@ -94,6 +94,11 @@ _qv_make_juce(qv_juce
   DEFS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0
        JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_AU=0)
 add_library(qv_juce_host ALIAS qv_juce)
+# The distribution's JUCE decodes images with the system's libpng and libjpeg,
+# which its module targets do not name.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(qv_juce PUBLIC PNG::PNG JPEG::JPEG)
 
 # The VST3 SDK copy that ships inside JUCE: interfaces and base classes.
 set(QV_VST3_SDK_DIR

@@ -54,7 +54,7 @@ private:
         text += '\n';
         text.append(pos_, ' ');
         text += "^\n";
-        throw CException(text, __FILE__, __LINE__);
+        throw CException(text, "basictools/math/ArithmeticExpression", __LINE__);
     }
 
     void SkipBlanks()
@@ -84,6 +84,8 @@ private:
     }
 
     static double Truth(bool b) { return b ? 1.0 : 0.0; }
+    // A value is true when it is neither zero nor NaN.
+    static bool IsTrue(double v) { return v != 0.0 && !std::isnan(v); }
 
     double ParseOr()
     {
@@ -101,7 +103,7 @@ private:
                 return v;
             }
             const double r = ParseAnd();
-            v = Truth(v != 0.0 || r != 0.0);
+            v = Truth(IsTrue(v) || IsTrue(r));
         }
     }
 
@@ -121,7 +123,7 @@ private:
                 return v;
             }
             const double r = ParseEquality();
-            v = Truth(v != 0.0 && r != 0.0);
+            v = Truth(IsTrue(v) && IsTrue(r));
         }
     }
 
@@ -152,7 +154,9 @@ private:
                 return v;
             }
             const double r = ParseComparison();
-            v = Truth(equal ? v == r : v != r);
+            // equal unless one is less or greater than the other (NaN compares equal)
+            const bool same = !(v < r || v > r);
+            v = Truth(equal ? same : !same);
         }
     }
 
@@ -308,7 +312,8 @@ private:
                 const char ch = text_[i];
                 if (ch == '$' || ch == '{') {
                     const std::size_t close = text_.find('}', i);
-                    i = close == std::string_view::npos ? text_.size() : close + 1;
+                    // no "}" left: the name runs past this one character
+                    i = close == std::string_view::npos ? i + 1 : close + 1;
                     continue;
                 }
                 if (kNameDelimiters.find(ch) != std::string_view::npos)
@@ -335,7 +340,7 @@ private:
             Fail("Unexpected end");
         if (c == '!') {
             ++pos_;
-            return Truth(ParsePrimary() == 0.0);
+            return Truth(!IsTrue(ParsePrimary()));
         }
         if (c == '(') {
             ++pos_;

@@ -13,7 +13,7 @@ namespace {
 const XmlAttribute& Required(const XmlAttribute* attribute, std::string_view nodeName)
 {
     if (!attribute)
-        throw CException("Attribute empty for node " + std::string(nodeName), __FILE__, __LINE__);
+        throw CException("Attribute empty for node " + std::string(nodeName), "basictools/xml_tools", __LINE__);
     return *attribute;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -231,4 +232,61 @@ TEST(XmlBoolAttribute, ConstantsThenNamedValues)
     EXPECT_TRUE(StartsWith(
         ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values, constants, true); }),
         "Invalid argument for attribute d in node n: required one of 0, false, 1, true instead of : ${Z}("));
+}
+
+// ---------------------------------------------------------------------------
+// Edge cases of the GUI-attribute and actions-file readers
+// ---------------------------------------------------------------------------
+TEST(EvaluateEdgeCases, ValuesOfBothReaderTables)
+{
+    const ArithmeticExpression::HashValues values{{"W", 10.0}, {"a$b", 4.0}, {"A${B}C", 2.0}, {"X", 3.0}};
+    const struct {
+        const char* expression;
+        double expected;
+    } cases[] = {
+        {"2 + 3 * 4", 14},         {"(2 + 3) * 4", 20},   {"2 ^ 3 ^ 2", 64},   {"2 * 3 ^ 2", 36},
+        {"2^-1", 0.5},             {"7 % -2", 1},         {"-7 % 2", -1},      {"- - 3", 3},
+        {"+ 4", 4},                {"1 . 5", 1.5},        {"3 4", 34},         {"1.25", 1.25},
+        {"W/2", 5},                {"${W}*2", 20},        {"W m 3", 3},        {"1 lt 2", 1},
+        {"1 < 2 and 3 >= 3", 1},   {"count(a,,b)", 3},    {"count( )", 1},     {"2 M 5", 5},
+        {"${X} + X", 6},           {"A${B}C * 2", 4},
+        // a "$" or "{" with no "}" after it ends nowhere: the name runs past it
+        {"a$b+1", 5},
+        // NaN is false, and compares equal to everything
+        {"!(0/0)", 1},             {"(0/0) || 0", 0},     {"(0/0) && 1", 0},   {"(0/0) == 1", 1},
+        {"(0/0) eq (0/0)", 1},     {"(0/0) != 1", 0},     {"1/0 > 1000", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ArithmeticExpression::Evaluate(c.expression, values), c.expected) << c.expression;
+    EXPECT_TRUE(std::isnan(ArithmeticExpression::Evaluate("0 % 0", values)));
+}
+
+TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
+{
+    const ArithmeticExpression::HashValues values{{"W", 10.0}};
+    const struct {
+        const char* expression;
+        const char* message;
+        int caret;
+    } cases[] = {
+        {"", "Unexpected end", 0},
+        {"   ", "Unexpected end", 3},
+        {"(1", "Mismatched parentheses", 2},
+        {"1.5.2", "Unknown character or missing operator", 3},
+        {"W^2", "Unknown constant: W^2", 0},
+        {"Wm3", "Unknown constant: Wm3", 0},
+        {"2 max 5", "Unknown constant: ax", 3},
+        {"1 or x", "Unknown constant: x", 5},
+        {"1 lq 2", "Unknown operator 'lq', did you mean 'lt' or 'le' ?", 3},
+        {"1 & 2", "Unknown operator '& ', did you mean '&&' ?", 4},
+        {"1 +\t2", "Unknown constant: \t2", 3},
+        {"1\t+ 2", "Unknown character or missing operator", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ErrorText([&] { ArithmeticExpression::Evaluate(c.expression, values); });
+        const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
+                                     std::string(static_cast<std::size_t>(c.caret), ' ') +
+                                     "^\n(basictools/math/ArithmeticExpression:";
+        EXPECT_TRUE(StartsWith(text, expected)) << text << "\nexpected:\n" << expected;
+    }
 }
