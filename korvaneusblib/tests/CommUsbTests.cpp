@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FakeLibusb.h"
+#include "korvaneusblib/CommUsb.h"
+#include "korvaneusblib/testsupport/LinkTestHelpers.h"
+
+using namespace Korvane;
+using namespace Korvane::USB;
+using namespace Korvane::USB::Testing;
+using Korvane::Cobwire::Buffer;
+using Korvane::Cobwire::CommUsb;
+using Korvane::Cobwire::EventComm;
+using Korvane::Cobwire::Result;
+
+namespace {
+
+std::vector<uint8_t> Header(uint8_t control, uint32_t length, uint8_t flags)
+{
+    return {control, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length >> 16), flags};
+}
+
+// One unit of the scripted library, its bulk interface opened by a manager,
+// and a client transport on it.
+class CommUsbFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake = InstallFake();
+        fake->Add(kMakerVendorId, 0x61, "SN-U", MakeConfig({{0xFF, 0, 0}}));
+        DeviceManagerSettings settings;
+        settings.kind = 2;
+        settings.hotplug = 0;
+        manager = CreateDeviceManager(settings);
+        bulk = manager->GetBulkInterface(*manager->GetDevices().begin());
+        ASSERT_FALSE(bulk.expired());
+        comm = std::make_unique<CommUsb>(0x61, bulk, 4096, 8, 1000);
+        comm->AddListener(&events);
+    }
+    void TearDown() override
+    {
+        comm.reset();
+        manager.reset();
+    }
+    void Connect()
+    {
+        fake->PushIn(Header(0x10, 0, 0));
+        ASSERT_TRUE(comm->Open(2, true, 3000).IsOk());
+    }
+    std::vector<std::vector<uint8_t>> OutFrames()
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        return fake->outFrames;
+    }
+
+    FakeLibusb* fake = nullptr;
+    std::unique_ptr<IDeviceManager> manager;
+    std::weak_ptr<BulkInterface> bulk;
+    std::unique_ptr<CommUsb> comm;
+    EventRecorder events;
+};
+
+} // namespace
+
+TEST_F(CommUsbFixture, StateErrorsBeforeTheLinkIsUp)
+{
+    Buffer b(5, 4091);
+    EXPECT_TRUE(comm->Open(2, false, 0).IsOk());
+    EXPECT_EQ(comm->Send(b, 0).GetCode(), Result::kInvalidState);
+    EXPECT_EQ(comm->Receive(b, 0).GetCode(), Result::kCommunicationTimeout);
+    EXPECT_EQ(comm->WaitTxEmpty(0).GetCode(), Result::kCommunicationTimeout);
+    EXPECT_EQ(comm->Open(7, false, 0).GetCode(), Result::kInvalidState);
+    EXPECT_EQ(comm->Resume(10).GetCode(), Result::kNotImplemented);
+    EXPECT_TRUE(comm->Pause(0).IsOk());
+    EXPECT_EQ(comm->Open(1, false, 0).GetCode(), Result::kCommunicationError) << "server role without callbacks";
+    EXPECT_THROW(CommUsb(1, bulk, 4, 8, 1000), std::invalid_argument);
+    EXPECT_THROW(CommUsb(1, bulk, 5, 8, 1000), std::domain_error);
+}
+
+TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
+{
+    Connect();
+    EXPECT_EQ(events.Count(EventComm::kConnected), 1);
+    ASSERT_TRUE(WaitFor([&] { return OutFrames().size() >= 10; }));
+    const std::vector<uint8_t> poll = {0x12, 0, 0, 0, 0x80};
+    for (const auto& frame : OutFrames())
+        EXPECT_EQ(frame, poll);
+
+    const size_t before = OutFrames().size();
+    fake->PushIn(Header(0x10, 0, 0x40));
+    const std::vector<uint8_t> answer = {0x12, 0, 0, 0, 0xC0};
+    ASSERT_TRUE(WaitFor([&] {
+        auto frames = OutFrames();
+        return std::find(frames.begin() + static_cast<long>(before), frames.end(), answer) != frames.end();
+    }));
+
+    Buffer out(5, 4091);
+    out.SetPacketType(0);
+    out.SetSize(3);
+    out.Payload()[0] = 0xAA;
+    ASSERT_TRUE(comm->Send(out, 100).IsOk());
+    const std::vector<uint8_t> data = {0x10, 3, 0, 0, 0, 0xAA, 0, 0};
+    ASSERT_TRUE(WaitFor([&] {
+        auto frames = OutFrames();
+        return std::find(frames.begin(), frames.end(), data) != frames.end();
+    }));
+}
+
+TEST_F(CommUsbFixture, ReassemblesChunksAndReportsFrameEvents)
+{
+    Connect();
+    // 300 payload bytes: header and 59 bytes, then payload-only chunks.
+    std::vector<uint8_t> payload(300);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i);
+    auto first = Header(0x10, 300, 0);
+    first.insert(first.end(), payload.begin(), payload.begin() + 59);
+    fake->PushIn(first);
+    for (size_t pos = 59; pos < payload.size(); pos += 64)
+        fake->PushIn(std::vector<uint8_t>(payload.begin() + static_cast<long>(pos),
+                                          payload.begin() + static_cast<long>(std::min<size_t>(pos + 64, 300))));
+    Buffer in(5, 4091);
+    ASSERT_TRUE(comm->Receive(in, 2000).IsOk());
+    ASSERT_EQ(in.GetSize(), 300u);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), in.Payload()));
+
+    // A frame of another header version: event, nothing queued, link stays.
+    auto bad = Header(0x20, 1, 0);
+    bad.push_back(1);
+    fake->PushIn(bad);
+    ASSERT_TRUE(WaitFor([&] { return events.Count(EventComm::kBadVersion) == 1; }));
+    EXPECT_EQ(events.LastVersion(), 2);
+    EXPECT_TRUE(comm->IsConnected());
+
+    // A trailer with the signal flag: event and the frame is still delivered.
+    auto signal = Header(0x11, 3, 0);
+    signal.insert(signal.end(), {7, 8, 0xE2});
+    fake->PushIn(signal);
+    ASSERT_TRUE(comm->Receive(in, 2000).IsOk());
+    EXPECT_EQ(in.GetSize(), 2u);
+    EXPECT_TRUE(in.GetSignalFlag());
+    EXPECT_EQ(events.Count(EventComm::kSignalFlag), 1);
+
+    // Fewer bytes than announced, then an empty chunk: delivered at full length.
+    auto shortFrame = Header(0x10, 10, 0);
+    shortFrame.insert(shortFrame.end(), {1, 2, 3, 4, 5, 6});
+    fake->PushIn(shortFrame);
+    fake->PushIn({});
+    ASSERT_TRUE(comm->Receive(in, 2000).IsOk());
+    EXPECT_EQ(in.GetSize(), 10u);
+}
+
+TEST_F(CommUsbFixture, FatalStatusEndsBothThreadsAndResumeStartsAgain)
+{
+    Connect();
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        fake->inStatus = LIBUSB_ERROR_NOT_FOUND;
+        fake->outStatus = LIBUSB_ERROR_NOT_FOUND;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !comm->IsConnected(); }));
+    Buffer b(5, 4091);
+    b.SetSize(1);
+    ASSERT_TRUE(WaitFor([&] { return comm->Send(b, 0).GetCode() == Result::kInvalidState; }));
+    EXPECT_EQ(events.Count(EventComm::kDisconnected), 0) << "a fatal status fires no event";
+    ASSERT_TRUE(WaitFor([&] { return !comm->AreThreadsAlive(); })) << "both threads end";
+
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        fake->inStatus = LIBUSB_ERROR_TIMEOUT;
+        fake->outStatus = 0;
+    }
+    fake->PushIn(Header(0x10, 0, 0));
+    EXPECT_TRUE(comm->Resume(3000).IsOk());
+    EXPECT_TRUE(comm->IsConnected());
+    EXPECT_TRUE(comm->Send(b, 100).IsOk());
+}
+
+TEST_F(CommUsbFixture, FloodingUnitIsNotReadPastTheQueueBound)
+{
+    Connect();
+    constexpr int kFrames = 100;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        auto frame = Header(0x10, 1, 0);
+        frame.push_back(static_cast<uint8_t>(i));
+        fake->PushIn(frame);
+    }
+    ASSERT_TRUE(WaitFor([&] { return comm->GetRxQueueSize() == CommUsb::kRxQueueLimit; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(comm->GetRxQueueSize(), CommUsb::kRxQueueLimit);
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        EXPECT_GE(fake->inChunks.size(), static_cast<size_t>(kFrames) - CommUsb::kRxQueueLimit - 1)
+            << "the rest stays with the unit";
+    }
+    Buffer in(5, 4091);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        ASSERT_TRUE(comm->Receive(in, 2000).IsOk()) << i;
+        ASSERT_EQ(in.Payload()[0], static_cast<uint8_t>(i)) << "no frame lost or reordered";
+    }
+}
+
+TEST_F(CommUsbFixture, RemovalNoticeClosesTheLink)
+{
+    Connect();
+    comm->OnUsbDeviceEvent(manager.get(), UniqueDeviceIdentifier(), false);
+    EXPECT_FALSE(comm->IsConnected());
+    EXPECT_EQ(events.Count(EventComm::kDisconnected), 1);
+}

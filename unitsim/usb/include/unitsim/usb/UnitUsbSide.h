@@ -1,0 +1,99 @@
+#pragma once
+// The simulated unit's USB side, reached by the virtual USB library of the
+// tests over a local socket in the folder of QV_VIRTUALUSB_DIR (nothing
+// happens when it is not set). It is the device half of the USB link: a
+// device-protocol transport in the server role whose three callbacks are
+// served here. It answers a host poll with an empty frame when a keepalive
+// request is due (otherwise the poll's IN request waits), sends frames in IN chunks of 64 bytes,
+// can leave stale data in the IN pipe, and in DFU mode takes DNLOAD blocks
+// into its storage and answers GETSTATUS.
+//
+// Control commands: "usb-send LEN [signal]", "usb-send-version V LEN",
+// "usb-flood COUNT LEN", "usb-stale BYTES", "usb-keepalive MS", "usb-stats",
+// "usb-frames", "usb-dfu".
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unitsim/UnitSimulator.h"
+
+namespace Korvane::Cobwire {
+class CommUsb;
+}
+
+namespace Korvane::UnitSim {
+
+class UnitUsbSide
+{
+public:
+    static constexpr uint32_t kInChunkSize = 64;
+    static constexpr uint16_t kDfuTransferSize = 256;
+
+    UnitUsbSide(UnitSimulator& unit, const UnitConfig& config);
+    ~UnitUsbSide();
+    UnitUsbSide(const UnitUsbSide&) = delete;
+    UnitUsbSide& operator=(const UnitUsbSide&) = delete;
+
+    // Opens the socket and starts serving; false when there is no folder.
+    bool Start();
+    void Stop();
+
+private:
+    void AcceptLoop();
+    void ConnectionLoop(int fd);
+    void LinkLoop();
+    // The reply, or none for a request that gets no reply.
+    std::optional<std::vector<uint8_t>> Handle(const std::vector<uint8_t>& request);
+    // Joins the threads of connections the host closed.
+    void ReapFinished();
+    std::vector<uint8_t> Describe();
+    void BulkOut(const uint8_t* data, size_t size);
+    std::vector<uint8_t> BulkIn(uint32_t length, uint32_t timeoutMs);
+    std::vector<uint8_t> Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t length,
+                                 const uint8_t* data, size_t size);
+    void QueueChunks(const uint8_t* frame, size_t size, uint8_t firstByteOverride = 0);
+    void Reenumerate(uint8_t mode);
+    void RegisterCommands(UnitSimulator& unit);
+
+    UnitConfig mConfig;
+    std::string mPath;
+    uint64_t mToken;
+    std::shared_ptr<Cobwire::CommUsb> mComm;
+    std::function<int(Cobwire::Buffer&)> mEmptyFrame;
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::vector<uint8_t>> mIn;      // IN chunks waiting for the host
+    std::deque<std::vector<uint8_t>> mFromHost; // host frames for the transport
+    std::deque<std::vector<uint8_t>> mData;    // host frames with payload, for "usb-frames"
+    uint8_t mMode = 0;
+    uint32_t mGeneration = 0;
+    uint64_t mPolls80 = 0;
+    uint64_t mPollsC0 = 0;
+    uint64_t mDataFrames = 0;
+    std::vector<uint8_t> mImage;
+    uint16_t mNextBlock = 0;
+    int mBusyReplies = 0;
+    uint8_t mDfuState = 2;
+    uint8_t mDfuStatus = 0;
+    uint32_t mDownloads = 0;
+
+    std::atomic<bool> mRunning{false};
+    int mListen = -1;
+    std::thread mAcceptThread;
+    std::thread mLinkThread;
+    std::mutex mConnectionsMutex;
+    std::map<int, std::thread> mConnections;
+    std::vector<int> mFinished;
+};
+
+} // namespace Korvane::UnitSim
