@@ -12,6 +12,8 @@
 #include <string>
 
 #include "unitsim/UnitSimulator.h"
+#include "unitsim/services/UnitProtocolService.h"
+#include "unitsim/usb/UnitUsbSide.h"
 
 namespace {
 unsigned long Number(const char* text)
@@ -67,6 +69,9 @@ int main(int argc, char** argv)
             throw std::invalid_argument("--max-payload must be above 0");
         Korvane::UnitSim::UnitSimulator unit(config);
         unit.Start();
+        Korvane::UnitSim::UnitUsbSide usb(unit, config);
+        usb.Start();
+        auto services = Korvane::UnitSim::RegisterProtocolServices(unit, config.maxPayload);
         std::cout << "PORT " << unit.GetLinkPort() << "\n"
                   << "CONTROL " << unit.GetControlPort() << "\n"
                   << "MDNS " << unit.GetMdnsPort() << "\n"

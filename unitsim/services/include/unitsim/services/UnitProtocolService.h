@@ -1,0 +1,88 @@
+#pragma once
+// The simulated unit's device-protocol services: the frames the unit
+// receives go through a dispatcher to the same data, security and system
+// handlers the plug-in side uses, with unit-side implementations behind
+// them:
+//  - a parameter store (subscribe, get and set in protobuf and raw form;
+//    changes made through the control socket notify the subscribers);
+//  - authentication that succeeds, asks for a code (and checks it), refuses
+//    or stays silent;
+//  - a table of named commands ("[sync].Ping", "[sync].VersionRequest", ...)
+//    run for the plug-in side, with chunked output in clear or enciphered
+//    mode;
+//  - scripted requests towards the plug-in side: commands for it to run and
+//    data requests.
+//
+// Control commands (see RegisterCommands): param-set, param-get, auth-mode,
+// version-set, unit-exec, unit-data-get, data-seen, protocol-stats.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cobwire/Channel.h"
+#include "cobwire/protocol/MessageHandler.h"
+#include "cobwire/protocol/control/system/SystemHandlerSync.h"
+#include "cobwire/protocol/data/DataService.h"
+#include "cobwire/protocol/security/SecurityService.h"
+#include "cobwire/utils/CobwireCommandManager.h"
+#include "unitsim/UnitSimulator.h"
+
+namespace Korvane::UnitSim {
+
+class LinkComm;
+
+class UnitProtocolService : public IUnitService
+{
+public:
+    explicit UnitProtocolService(uint32_t maxPayload);
+    ~UnitProtocolService() override;
+    UnitProtocolService(const UnitProtocolService&) = delete;
+    UnitProtocolService& operator=(const UnitProtocolService&) = delete;
+
+    bool OnFrame(const Cobwire::Buffer& frame, IUnitLink& link) override;
+    // Where the services send before the host has sent anything.
+    void AttachLink(IUnitLink& link);
+
+    // Adds the control commands of the services to the unit.
+    void RegisterCommands(UnitSimulator& unit);
+
+    // One control line of the services (also used by tests in process).
+    std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
+
+private:
+    class Parameters;
+    class Authentication;
+    class Commands;
+
+    void ReceptionLoop();
+    std::vector<std::string> ExecuteOnHost(const std::vector<std::string>& args);
+
+    std::shared_ptr<LinkComm> mComm;
+    Cobwire::CodecNull mCodec;
+    std::shared_ptr<Cobwire::Channel> mChannel;
+    std::unique_ptr<Parameters> mParameters;
+    std::unique_ptr<Authentication> mAuthentication;
+    std::unique_ptr<Commands> mCommands;
+    Cobwire::Data mData;
+    std::unique_ptr<Cobwire::DataHandler> mDataHandler;
+    std::unique_ptr<Cobwire::SecurityHandler> mSecurityHandler;
+    Cobwire::CobwireCommandManager mManager;
+    Cobwire::SystemHandler mSystemHandler;
+    std::unique_ptr<Cobwire::SystemHandlerSync> mSyncHandler;
+    std::unique_ptr<Cobwire::MessageHandler> mDispatcher;
+    std::mutex mClientLock; // one data client request at a time
+    Cobwire::Data mRequests;
+    std::atomic<bool> mRunning{true};
+    std::thread mReception;
+};
+
+// Makes the services, registers them and their control commands with the
+// unit, and hands them back (the caller keeps them alive).
+std::shared_ptr<UnitProtocolService> RegisterProtocolServices(UnitSimulator& unit, uint32_t maxPayload);
+
+} // namespace Korvane::UnitSim

@@ -1,0 +1,551 @@
+#include "unitsim/services/UnitProtocolService.h"
+
+#include <condition_variable>
+#include <deque>
+#include <sstream>
+#include <stdexcept>
+
+#include "cobwire/Conversion.h"
+#include "cobwire/IComm.h"
+#include "cobwire/protocol/MessagePriorityRegistry.h"
+#include "cobwire/protocol/ServiceSend.h"
+
+namespace Korvane::UnitSim {
+
+using namespace Korvane::Cobwire;
+
+// The unit's end of the link as a transport: frames that the unit's reader
+// hands over wait in a bounded inbox; sending writes through the unit.
+class LinkComm : public IComm
+{
+public:
+    static constexpr size_t kInboxLimit = 1024;
+
+    explicit LinkComm(uint32_t maxPayload) : IComm(maxPayload) {}
+
+    void Attach(IUnitLink& link) { mLink.store(&link); }
+
+    // False when the inbox is full (the frame is dropped).
+    bool Deliver(const Buffer& frame)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mInbox.size() >= kInboxLimit)
+            return false;
+        mInbox.push_back(frame);
+        mChanged.notify_all();
+        return true;
+    }
+
+    Result Open(int32_t, bool, uint32_t) override { return Result(); }
+    Result Close() override { return Result(); }
+    bool IsConnected() override { return mLink.load() != nullptr; }
+    bool IsExpired() override { return false; }
+    Result Send(Buffer& buffer, int32_t) override
+    {
+        IUnitLink* link = mLink.load();
+        if (link == nullptr || !link->SendFrame(buffer))
+            return Result(Result::kCommunicationError, "no host attached");
+        return Result();
+    }
+    Result Receive(Buffer& buffer, uint32_t timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (!mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !mInbox.empty(); }))
+            return Result(Result::kCommunicationTimeout);
+        const Buffer frame = std::move(mInbox.front());
+        mInbox.pop_front();
+        lock.unlock();
+        const uint32_t size = std::min(frame.GetSize(), buffer.GetMaxPayloadSize());
+        std::copy(frame.Payload(), frame.Payload() + size, buffer.Payload());
+        buffer.SetSize(size);
+        buffer.SetPacketType(frame.GetPacketType());
+        buffer.SetHasTrailer(frame.HasTrailer());
+        buffer.SetSourceId(frame.GetSourceId());
+        buffer.SetDestinationId(frame.GetDestinationId());
+        return Result();
+    }
+    Result Pause(uint32_t) override { return Result(); }
+    Result Resume(int32_t) override { return Result(); }
+    Result WaitTxEmpty(uint32_t) override { return Result(); }
+
+private:
+    std::atomic<IUnitLink*> mLink{nullptr};
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Buffer> mInbox;
+};
+
+namespace {
+// "int N", "float F", "text T" or "empty", for control replies.
+struct ValueTextVisitor : boost::static_visitor<std::string>
+{
+    std::string operator()(const boost::blank&) const { return "empty"; }
+    std::string operator()(const std::string& s) const { return "text " + s; }
+    std::string operator()(float f) const
+    {
+        std::ostringstream os;
+        os << "float " << f;
+        return os.str();
+    }
+    template <typename T>
+    std::string operator()(T v) const
+    {
+        return "int " + std::to_string(static_cast<long long>(v));
+    }
+};
+
+std::string ValueText(const DataParameterValue& value)
+{
+    const ValueTextVisitor visitor;
+    return boost::apply_visitor(visitor, value);
+}
+
+DataParameterValue ParseValue(const std::string& text)
+{
+    try
+    {
+        size_t used = 0;
+        const long long integer = std::stoll(text, &used);
+        if (used == text.size())
+            return static_cast<int32_t>(integer);
+        const float number = std::stof(text, &used);
+        if (used == text.size())
+            return number;
+    }
+    catch (const std::exception&)
+    {
+    }
+    return text;
+}
+
+uint32_t ParseId(const std::string& text)
+{
+    size_t used = 0;
+    const unsigned long id = std::stoul(text, &used, 0);
+    if (used != text.size() || id > 0xFFFFFFFFul)
+        throw std::invalid_argument("bad parameter id " + text);
+    return static_cast<uint32_t>(id);
+}
+} // namespace
+
+// The unit's parameters: ids 1 to 32 with int values at start.
+class UnitProtocolService::Parameters : public IDataHandlerImplementation
+{
+public:
+    static constexpr uint32_t kCount = 32;
+
+    Parameters()
+    {
+        for (uint32_t id = 1; id <= kCount; ++id)
+            mValues[id] = static_cast<int32_t>(id * 10);
+    }
+
+    uint8_t EventRequestParameterGet(const std::vector<DataParameterId>& ids,
+                                     std::vector<DataParameterGetResponse>& answers) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const auto& id : ids)
+        {
+            uint32_t number = 0;
+            id.GetNumber(number);
+            if (id.mKind == DataParameterId::kKindMask)
+            {
+                for (const auto& [key, value] : mValues)
+                    if ((key & number) != 0 || number == 0xFFFFFFFFu)
+                        answers.push_back(Answer<DataParameterGetResponse>(key, value, 1));
+                continue;
+            }
+            auto it = mValues.find(number);
+            // A not-found entry still carries a value: the receiving side
+            // refuses parameter answers without one.
+            answers.push_back(it == mValues.end() ? Answer<DataParameterGetResponse>(number, int32_t{0}, 3)
+                                                  : Answer<DataParameterGetResponse>(number, it->second, 1));
+        }
+        return DataResults::kSuccess;
+    }
+
+    uint8_t EventRequestParameterSet(const std::vector<DataParameter>& parameters,
+                                     std::vector<DataParameterSetResponse>& answers) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const auto& parameter : parameters)
+        {
+            uint32_t number = 0;
+            parameter.mId.GetNumber(number);
+            auto it = mValues.find(number);
+            if (it == mValues.end())
+            {
+                answers.push_back(Answer<DataParameterSetResponse>(number, parameter.mValue, 3));
+                continue;
+            }
+            it->second = parameter.mValue;
+            ++mSetCount;
+            answers.push_back(Answer<DataParameterSetResponse>(number, it->second, 1));
+        }
+        return DataResults::kSuccess;
+    }
+
+    uint8_t EventResponseParameterGet(uint32_t messageId, uint8_t result,
+                                      const std::vector<DataParameterGetResponse>& entries) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::ostringstream os;
+        os << "get-response " << messageId << " result " << int(result);
+        for (const auto& entry : entries)
+        {
+            uint32_t number = 0;
+            entry.mId.GetNumber(number);
+            os << " | " << number << " " << ValueText(entry.mValue);
+        }
+        mSeen.push_back(os.str());
+        return DataResults::kSuccess;
+    }
+
+    std::string Get(uint32_t id)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto it = mValues.find(id);
+        if (it == mValues.end())
+            throw std::invalid_argument("unknown parameter");
+        return ValueText(it->second);
+    }
+    void Set(uint32_t id, const DataParameterValue& value)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mValues[id] = value;
+    }
+    std::vector<std::string> Seen()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSeen;
+    }
+    uint64_t SetCount()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSetCount;
+    }
+
+private:
+    template <typename Entry>
+    static Entry Answer(uint32_t id, const DataParameterValue& value, uint8_t status)
+    {
+        Entry entry;
+        entry.mId = DataParameterId(DataParameterId::kKindSingle, id);
+        entry.mValue = value;
+        entry.mStatus = status;
+        return entry;
+    }
+
+    std::mutex mMutex;
+    std::map<uint32_t, DataParameterValue> mValues;
+    std::vector<std::string> mSeen;
+    uint64_t mSetCount = 0;
+};
+
+class UnitProtocolService::Authentication : public ISecurityHandlerImplementation
+{
+public:
+    enum class Mode
+    {
+        kSuccess,
+        kCode,
+        kRefuse,
+        kSilent
+    };
+
+    void SetMode(Mode mode, std::string code = {})
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mMode = mode;
+        mCode = std::move(code);
+    }
+
+    SecurityResult EventRequestAuthentication(const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        switch (mMode)
+        {
+        case Mode::kSuccess:
+            return Protobuf::SECURITY_RESULT_SUCCESS;
+        case Mode::kCode:
+            return Protobuf::SECURITY_RESULT_NEED_CODE;
+        case Mode::kRefuse:
+            return Protobuf::SECURITY_RESULT_INVALID;
+        default:
+            return Protobuf::SECURITY_RESULT_NOT_IMPLEMENTED;
+        }
+    }
+    SecurityResult EventRequestAuthentication(const std::string& userId, const std::string& code) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mMode == Mode::kCode)
+                return code == mCode ? Protobuf::SECURITY_RESULT_SUCCESS : Protobuf::SECURITY_RESULT_INVALID;
+        }
+        return EventRequestAuthentication(userId);
+    }
+
+private:
+    std::mutex mMutex;
+    Mode mMode = Mode::kSuccess;
+    std::string mCode;
+};
+
+// The unit's named commands. Nothing outside this table runs.
+class UnitProtocolService::Commands : public ICommandExecution
+{
+public:
+    static constexpr size_t kMaxGeneratedBytes = 16u << 20;
+
+    Result Execute(const std::string& command, const std::vector<std::string>& arguments, std::string& stdOut,
+                   std::string& stdErr, int32_t& exitCode) override
+    {
+        ++mRuns;
+        if (command == "[sync].Ping")
+        {
+            stdOut = "[sync].Pong";
+            return Result();
+        }
+        if (command == "[sync].VersionRequest")
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            stdOut = "[sync].VersionResponse " + mVersion;
+            return Result();
+        }
+        if (command == "[sync].Lines" || command == "[sync].Bytes")
+        {
+            size_t count = 0;
+            try
+            {
+                count = arguments.empty() ? 0 : std::stoul(arguments[0]);
+            }
+            catch (const std::exception&)
+            {
+                stdErr = "bad count";
+                exitCode = 2;
+                return Result();
+            }
+            if (command == "[sync].Bytes")
+            {
+                stdOut.assign(std::min(count, kMaxGeneratedBytes), 'x');
+                return Result();
+            }
+            for (size_t i = 0; i < count && stdOut.size() < kMaxGeneratedBytes; ++i)
+                stdOut += "line " + std::to_string(i) + "\n";
+            stdErr = "lines done";
+            exitCode = 0;
+            return Result();
+        }
+        if (command == "[sync].Exit")
+        {
+            exitCode = arguments.empty() ? 1 : std::stoi(arguments[0]);
+            stdErr = "exit " + std::to_string(exitCode);
+            return Result();
+        }
+        stdErr = "unknown command";
+        return Result(Result::kNotFound);
+    }
+
+    void SetVersion(std::string version)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mVersion = std::move(version);
+    }
+    uint64_t Runs() const { return mRuns.load(); }
+
+private:
+    std::mutex mMutex;
+    std::string mVersion = "0.0.0";
+    std::atomic<uint64_t> mRuns{0};
+};
+
+UnitProtocolService::UnitProtocolService(uint32_t maxPayload)
+    : mComm(std::make_shared<LinkComm>(maxPayload)),
+      mChannel(std::make_shared<Channel>(mComm, &mCodec)),
+      mParameters(std::make_unique<Parameters>()),
+      mAuthentication(std::make_unique<Authentication>()),
+      mCommands(std::make_unique<Commands>()),
+      mData(0xFFFFFFFFu),
+      mRequests(0xFFFFFFFFu)
+{
+    mDataHandler = std::make_unique<DataHandler>(mParameters.get(), &mData);
+    mSecurityHandler = std::make_unique<SecurityHandler>(mAuthentication.get());
+    mSystemHandler.implementation = &mManager;
+    mSyncHandler = std::make_unique<SystemHandlerSync>(mCommands.get());
+    mSyncHandler->AttachComm(*mChannel, mComm);
+    mManager.SetChannel(mChannel);
+    mDispatcher = std::make_unique<MessageHandler>();
+    mDispatcher->AddDataHandler(mDataHandler.get());
+    mDispatcher->AddSecurityHandler(mSecurityHandler.get());
+    mDispatcher->AddSystemHandler(&mSystemHandler);
+    mDispatcher->AddSystemHandler(mSyncHandler.get());
+    mReception = std::thread([this] { ReceptionLoop(); });
+}
+
+UnitProtocolService::~UnitProtocolService()
+{
+    mRunning = false;
+    if (mReception.joinable())
+        mReception.join();
+    mManager.TerminateAll(1000);
+    mDispatcher.reset();
+    mSyncHandler.reset();
+}
+
+void UnitProtocolService::AttachLink(IUnitLink& link) { mComm->Attach(link); }
+
+bool UnitProtocolService::OnFrame(const Buffer& frame, IUnitLink& link)
+{
+    mComm->Attach(link);
+    mComm->Deliver(frame);
+    return true;
+}
+
+void UnitProtocolService::ReceptionLoop()
+{
+    while (mRunning.load())
+    {
+        mDispatcher->Receive(*mChannel, 20);
+        mSyncHandler->CleanOutdatedProcesses();
+    }
+}
+
+std::vector<std::string> UnitProtocolService::ExecuteOnHost(const std::vector<std::string>& args)
+{
+    // unit-exec [--enc] [--timeout MS] NAME [ARGS...]
+    int encryption = Protobuf::SYSTEM_PROCESS_ENCRYPTION_NONE;
+    uint32_t timeoutMs = 3000;
+    size_t i = 0;
+    for (; i < args.size(); ++i)
+    {
+        if (args[i] == "--enc")
+            encryption = Protobuf::SYSTEM_PROCESS_ENCRYPTION_CHACHA20;
+        else if (args[i] == "--timeout" && i + 1 < args.size())
+            timeoutMs = static_cast<uint32_t>(std::stoul(args[++i]));
+        else
+            break;
+    }
+    if (i >= args.size())
+        throw std::invalid_argument("unit-exec needs a command name");
+    auto command = std::make_shared<CobwireCommand>(
+        args[i], std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()), encryption);
+    Channel::Options options;
+    options.timeoutMs = timeoutMs;
+    const Result result = mManager.Execute(command, options, CobwireCommandManager::kModeWaitForEnd, 0);
+    return {"result " + std::to_string(result.GetCode()), "status " + std::to_string(command->GetStatus()),
+            "exit " + std::to_string(command->GetExitCode()), "stdout " + command->GetStdOut(),
+            "stderr " + command->GetStdErr()};
+}
+
+std::vector<std::string> UnitProtocolService::Control(const std::string& name, const std::vector<std::string>& args)
+{
+    if (name == "param-set")
+    {
+        if (args.size() != 2)
+            throw std::invalid_argument("param-set ID VALUE");
+        const uint32_t id = ParseId(args[0]);
+        DataParameter parameter;
+        parameter.mId = DataParameterId(DataParameterId::kKindSingle, id);
+        parameter.mValue = ParseValue(args[1]);
+        mParameters->Set(id, parameter.mValue);
+        // Tell the subscribers. The store is read on the dispatch thread too,
+        // so the notification is built from a copy of the subscriber list.
+        Protobuf::Top top;
+        top.set_message_id(NextMessageId());
+        auto* entry = top.mutable_data()->mutable_notification()->mutable_parameter()->add_parameters();
+        Conversion::ToProtobufParameter(parameter, *entry);
+        entry->clear_status();
+        size_t sent = 0;
+        if (!mData.GetSubscription().SubscribersOf(id).empty())
+        {
+            EnvelopeSendOptions how;
+            if (SendEnvelope(*mChannel, {}, top, how).IsOk())
+                ++sent;
+        }
+        return {"notified " + std::to_string(sent)};
+    }
+    if (name == "param-get")
+    {
+        if (args.size() != 1)
+            throw std::invalid_argument("param-get ID");
+        return {mParameters->Get(ParseId(args[0]))};
+    }
+    if (name == "auth-mode")
+    {
+        if (args.empty())
+            throw std::invalid_argument("auth-mode success|code CODE|refuse|silent");
+        if (args[0] == "success")
+            mAuthentication->SetMode(Authentication::Mode::kSuccess);
+        else if (args[0] == "code" && args.size() == 2)
+            mAuthentication->SetMode(Authentication::Mode::kCode, args[1]);
+        else if (args[0] == "refuse")
+            mAuthentication->SetMode(Authentication::Mode::kRefuse);
+        else if (args[0] == "silent")
+            mAuthentication->SetMode(Authentication::Mode::kSilent);
+        else
+            throw std::invalid_argument("unknown auth mode");
+        return {};
+    }
+    if (name == "version-set")
+    {
+        if (args.size() != 1)
+            throw std::invalid_argument("version-set TEXT");
+        mCommands->SetVersion(args[0]);
+        return {};
+    }
+    if (name == "unit-exec")
+        return ExecuteOnHost(args);
+    if (name == "unit-data-get")
+    {
+        std::vector<DataParameterId> ids;
+        for (const auto& arg : args)
+            ids.emplace_back(DataParameterId::kKindSingle, ParseId(arg));
+        uint32_t messageId = 0;
+        std::lock_guard<std::mutex> lock(mClientLock);
+        const Result result = mRequests.ParameterGet(*mChannel, {}, ids, messageId);
+        if (!result.IsOk())
+            throw std::invalid_argument("send failed: " + result.GetMessage());
+        return {"mid " + std::to_string(messageId)};
+    }
+    if (name == "data-seen")
+        return mParameters->Seen();
+    if (name == "protocol-stats")
+        return {"records " + std::to_string(mSyncHandler->RecordCount()),
+                "running " + std::to_string(mSyncHandler->RunningCount()),
+                "runs " + std::to_string(mCommands->Runs()), "sets " + std::to_string(mParameters->SetCount())};
+    throw std::invalid_argument("unknown services command " + name);
+}
+
+void UnitProtocolService::RegisterCommands(UnitSimulator& unit)
+{
+    for (const char* name : {"param-set", "param-get", "auth-mode", "version-set", "unit-exec", "unit-data-get",
+                             "data-seen", "protocol-stats"})
+    {
+        const std::string command = name;
+        unit.RegisterCommand(command, [this, command](const std::vector<std::string>& args) {
+            try
+            {
+                return Control(command, args);
+            }
+            catch (const std::invalid_argument&)
+            {
+                throw;
+            }
+            catch (const std::exception& e)
+            {
+                throw std::invalid_argument(e.what());
+            }
+        });
+    }
+}
+
+std::shared_ptr<UnitProtocolService> RegisterProtocolServices(UnitSimulator& unit, uint32_t maxPayload)
+{
+    auto service = std::make_shared<UnitProtocolService>(maxPayload);
+    service->AttachLink(unit);
+    service->RegisterCommands(unit);
+    unit.RegisterService(service);
+    return service;
+}
+
+} // namespace Korvane::UnitSim
