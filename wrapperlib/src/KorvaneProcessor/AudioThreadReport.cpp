@@ -39,6 +39,34 @@ void AudioThreadReport::Flush()
         CLog::Log("process", kLogError,
                   "Standalone error: process called with another buffer size than setUpProcessing: ", n,
                   " blocks refused.");
+    if (uint64_t n = Take(kUnknownHostParameter))
+        CLog::Log("process", kLogError, "error paramid unknown (", n, " times)");
+    if (uint64_t n = Take(kUnboundHostParameter))
+        CLog::Log("process", kLogError, "can't forward parameter as it was not connected to a processor param (", n,
+                  " times)");
+    if (uint64_t n = Take(kParamPacketsOverflow))
+        CLog::Log("process", kLogError, "too many param messages in input, overflow: ", n, " packets ignored");
+    if (uint64_t n = Take(kWrongInstrumentValue))
+        CLog::Log("message", kLogError, " GUI pushed an internal parameter for the wrong instrument (", n, " times)");
+    if (uint64_t n = Take(kEngineMessagesOverflow))
+        CLog::Log("process", kLogError, "overflow too many output messages (", n, " blocks)");
+    if (uint64_t n = Take(kEngineMessageLost))
+        CLog::Log("process", kLogError, "Engine data messages lost, no room to keep them: ", n);
+    if (uint64_t n = Take(kEngineParamNotFound))
+        CLog::Log("parameters", kLogError, "Audio Engine parameter not found on processor (", n, " times)");
+    if (uint64_t n = Take(kOutputQueueFull))
+        CLog::Log("parameters", kLogError, "No more space available in the parameter output queue (", n, " times)");
+    if (uint64_t n = Take(kTooManyFeedbackStreams))
+        CLog::Log("param", kLogError, "Too many feedback streams in the engine (", n, " blocks)");
+    if (uint64_t n = Take(kEventReadFailed))
+        CLog::Log("process", kLogError, "error when reading event (", n, " times)");
+    if (uint64_t n = Take(kBlockTooLong))
+        CLog::Log("process", kLogError, "ProcessorsMixer : the requested buffer period is too high (", n, " blocks)");
+    if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
+    {
+        mStatisticsWarned = true;
+        CLog::Log("process", kLogWarning, "ProcessorsMixer: Statistics queue is full.");
+    }
 }
 
 } // namespace Korvane::WrapperLib

@@ -25,6 +25,18 @@ public:
         kHostBlockMismatch,         // a block size other than the fixed host block size
         kValueNotMapped,            // a value that a parameter's items could not map to or from the engine
         kUnknownEngineParameter,    // a packet for an engine parameter the engine does not have
+        kUnknownHostParameter,      // a host parameter the description does not know
+        kUnboundHostParameter,      // a host parameter not connected to an engine parameter
+        kParamPacketsOverflow,      // parameter packets beyond the block record's room
+        kWrongInstrumentValue,      // a queued value for an instrument the slot no longer runs
+        kEngineMessagesOverflow,    // more than 256 engine data messages in one block
+        kEngineMessageLost,         // an engine data message with no room in the queue, arena or store
+        kEngineParamNotFound,       // engine output for an engine parameter no parameter is bound to
+        kOutputQueueFull,           // the parameter output queue refused a packet
+        kTooManyFeedbackStreams,    // more engine feedback outputs than feedback streams
+        kEventReadFailed,           // a host event or automation point that could not be read
+        kBlockTooLong,              // a host block longer than the mixer's buffers
+        kStatisticsQueueFull,       // the statistics sink refused a record
         kKindCount
     };
 
@@ -40,6 +52,7 @@ public:
 
 private:
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
+    bool mStatisticsWarned = false;
 };
 
 } // namespace Korvane::WrapperLib

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 
 #include <juce_events/juce_events.h>
 
@@ -9,209 +12,1002 @@
 #include "KorvaneProcessor/ProcessorHandler.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Params/ParameterDescriptors.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "basictools/Log.h"
-#include "pluginterfaces/vst/ivstevents.h"
-#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 namespace Korvane::WrapperLib {
 
 using namespace Steinberg;
 
+namespace {
+
+// Engine data parameters larger than this are not given a preallocated
+// store: the engine's description is outside input.
+constexpr uint64_t kMaxLargeMessage = 16u * 1024u * 1024u;
+
+bool IsNoteOn(const KorvaneMIDIPacket& p)
+{
+    return (p.status & 0xF0) == 0x90 && (p.data2 & 0x7F) != 0;
+}
+bool IsNoteOff(const KorvaneMIDIPacket& p)
+{
+    return (p.status & 0xF0) == 0x80 || ((p.status & 0xF0) == 0x90 && (p.data2 & 0x7F) == 0);
+}
+uint8_t ToMidiByte(float normalized)
+{
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(normalized * 127.0f), 0, 127));
+}
+
+} // namespace
+
+void FeedbackStream::SetSampleRate(float rate)
+{
+    if (mBuffer && rate == mSampleRate.load(std::memory_order_relaxed))
+        return;
+    auto fresh = std::make_unique<CircularBuffer>(CapacityFor(std::max(rate, 0.0f)));
+    mBuffer.swap(fresh);
+    mSampleRate.store(rate, std::memory_order_relaxed);
+}
+
 struct ProcessDataManager::Timer : juce::Timer
 {
     explicit Timer(ProcessDataManager& owner) : mOwner(owner) {}
-    void timerCallback() override { mOwner.OnTimer(); }
+    void timerCallback() override { mOwner.timerCallback(); }
     ProcessDataManager& mOwner;
 };
 
-ProcessDataManager::ProcessDataManager() = default;
+ProcessDataManager::ProcessDataManager(bool startTimer) : mBlock(std::make_unique<QueueBlock>()), mStartTimer(startTimer)
+{
+    for (uint32_t s = 0; s < kSlotCount; ++s)
+        mBlock->queues[s].emplace(mBlock->storage[s]);
+}
 
 ProcessDataManager::~ProcessDataManager()
 {
-    if (mTimer != nullptr)
-    {
+    if (mTimer)
         mTimer->stopTimer();
-        delete mTimer;
+    mTimer.reset();
+    for (uint32_t s = 0; s < kSlotCount; ++s)
+    {
+        try
+        {
+            ClearSlotQueues(s, true);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("exit", kLogError, "ProcessDataManager: queues of slot ", s, " not released: ", e.what());
+        }
     }
 }
 
-void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver)
+void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver,
+                               DeliverData deliverData)
 {
-    mTick = std::move(tick);
-    mDeliver = std::move(deliver);
-    if (mSetUp)
+    if (mSetUpFlag.load(std::memory_order_acquire))
     {
-        CLog::Log("process", kLogError, "second call to this function processDataManager::SetUp should not happen");
+        CLog::Log("internal", kLogError, "second call to this function processDataManager::SetUp should not happen");
         return;
     }
-    mSetUp = true;
+    mTick = std::move(tick);
+    mDeliver = std::move(deliver);
+    mDeliverData = std::move(deliverData);
     mManager = manager;
-    mTimer = new Timer(*this);
-    mTimer->startTimer(20);
-}
-
-void ProcessDataManager::OnTimer()
-{
-    AudioThreadReport::Instance().Flush();
-    // Engine feedback: at most 514 values per tick; the rest waits.
-    if (mDeliver && mManager != nullptr && InstrumentParamDescArray::Get().HasInstrumentParamDesc(66))
+    LookUpReservedIds();
+    if (!mMidiChannelParamId)
+        CLog::Log("internal", kLogError, "Couldn't find \"MIDI Channel\" reserved param.");
+    RefreshSlotData(0);
+    mSetUpFlag.store(true, std::memory_order_release);
+    if (mStartTimer)
     {
-        const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-        ProcessorHandler* handler = mManager->GetCurrentHandler(0);
-        int budget = 512;
-        ParameterPacket packet{};
-        while (budget >= 0 && mParamOutputQueue.Pop(packet))
-        {
-            --budget;
-            int32_t id = -1;
-            if (packet.id < 0 || !store.GetParamIdFromEngineBinding(66, 0, static_cast<uint32_t>(packet.id), id) || id < 0)
-                continue;
-            float value = packet.value;
-            if (handler != nullptr)
-            {
-                const ParamDescriptor& d = store.GetInstrumentParamDesc(66).GetDescriptor(static_cast<uint32_t>(id));
-                value = ProcessorHandler::ScaleIProcessorValueToParam(
-                    d, value, handler->GetEngineValueCount(static_cast<uint32_t>(packet.id)));
-            }
-            mDeliver(static_cast<uint32_t>(id), value);
-        }
-        mParamOutputOverflow.store(false, std::memory_order_relaxed);
+        mTimer = std::make_unique<Timer>(*this);
+        mTimer->startTimer(20);
     }
-    if (mTick)
-        mTick();
 }
 
-bool ProcessDataManager::AddParameterPacketsOnOutputQueue(const Processor::ProcessParameterOutput& packets)
+void ProcessDataManager::LookUpReservedIds()
 {
-    if (packets.packets == nullptr || packets.count <= 0 || mParamOutputOverflow.load(std::memory_order_relaxed))
-        return true;
-    for (int32_t i = 0; i < packets.count; ++i)
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    mAllSoundsOffId = store.GetParamIdFromName(kControllerInstrumentId, "VST3_CtrlAllSoundsOff");
+    mAllNotesOffId = store.GetParamIdFromName(kControllerInstrumentId, "VST3_CtrlAllNotesOff");
+    mMidiChannelParamId = store.GetParamIdFromName(kControllerInstrumentId, "MIDI Channel");
+}
+
+void ProcessDataManager::SetSlotInstrumentId(uint32_t slot, int32_t instrumentId)
+{
+    if (slot < kSlotCount)
+        mSlotInstrument[slot] = instrumentId;
+}
+
+void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& currentValue)
+{
+    if (slot >= kSlotCount)
+        return;
+    const int32_t instrument = mSlotInstrument[slot];
+    if (instrument == 0)
+        return;
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const InstrumentParamDesc* set = store.FindInstrumentParamDesc(instrument);
+    if (set != nullptr && slot < kServedSlots)
     {
-        if (!mParamOutputQueue.Push(packets.packets[i]))
+        SlotValues& values = mSlotParamValues[slot];
+        values.vst.resize(set->GetVstParamCount(), 0.0f);
+        values.internal.resize(set->GetInternalParamCount(), 0u);
+        for (uint32_t i = 0; i < values.vst.size(); ++i)
         {
-            // Feedback stops for this slot until the timer has served it.
-            mParamOutputOverflow.store(true, std::memory_order_relaxed);
-            AudioThreadReport::Instance().Count(AudioThreadReport::kOutputParametersLost,
-                                                static_cast<uint64_t>(packets.count - i));
+            const ParamDescriptor& d = set->GetVstDescriptors()[i];
+            std::optional<ParamValue> v = currentValue ? currentValue(MakeSlotParamId(slot, i)) : std::nullopt;
+            const ParamValue& value = v ? *v : d.mDefaultValue;
+            if (!value.IsData())
+                values.vst[i] = value.GetFloat();
+        }
+        for (uint32_t i = 0; i < values.internal.size(); ++i)
+        {
+            const ParamDescriptor& d = set->GetInternalDescriptors()[i];
+            std::optional<ParamValue> v =
+                currentValue ? currentValue(MakeSlotParamId(slot, i) | kInternalParamBit) : std::nullopt;
+            const ParamValue& value = v ? *v : d.mDefaultValue;
+            const void* bytes = nullptr;
+            uint32_t size = 0;
+            if (value.IsData())
+                value.GetData(bytes, size);
+            if (!value.IsData())
+            {
+                const float f = value.GetFloat();
+                std::memcpy(&values.internal[i], &f, 4);
+            }
+            else if (size == 4 && bytes != nullptr)
+            {
+                std::memcpy(&values.internal[i], bytes, 4);
+            }
+        }
+    }
+    if (const auto base = store.GetParamIdFromName(instrument, "KeyboardNote1"))
+        mKeyboardNoteBases[slot] = MakeSlotParamId(slot, *base);
+    else
+        mKeyboardNoteBases[slot].reset();
+
+    // The store for engine data messages that do not fit the arena: sized
+    // for the largest data parameter the slot's engine reports.
+    LargeMessageStore& large = mLargeStores[slot];
+    if (mManager != nullptr && !large.busy.load(std::memory_order_acquire))
+    {
+        uint64_t largest = 0;
+        if (ProcessorHandler* h = mManager->GetCurrentHandler(slot); h != nullptr && h->IsInitialised())
+            for (const auto& [id, description] : h->GetParameterDescriptions(0))
+                if (description.dataSize <= kMaxLargeMessage)
+                    largest = std::max(largest, description.dataSize);
+        if (largest > large.capacity)
+        {
+            large.bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(largest));
+            large.capacity = static_cast<size_t>(largest);
+        }
+    }
+}
+
+void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool includeMidi)
+{
+    if (slot >= kSlotCount)
+        return;
+    SlotQueues& q = GetQueues(slot);
+    DataPacket p{};
+    while (q.mMessageInputQueue.Pop(p))
+        std::free(const_cast<void*>(p.data));
+    while (q.mMessageReleaseQueue.Pop(p))
+        std::free(const_cast<void*>(p.data));
+    q.mParamInputQueue.Clear();
+    q.mCrossSlotParamQueue.Clear();
+    if (includeMidi)
+    {
+        q.mUIMidiInputQueue.Clear();
+        q.mPendingMidiQueue.Clear();
+    }
+    MessageOutputQueue::Message m;
+    while (q.mMessageOutputQueue.Pop(m))
+        ReleaseMessage(slot, m);
+    q.mParamOutputQueue.Clear();
+}
+
+void ProcessDataManager::ResizeFeedbackStreams(uint32_t slot, uint32_t count, float sampleRate)
+{
+    if (slot >= kSlotCount)
+        return;
+    auto& streams = mFeedbackStreams[slot];
+    streams.resize(count);
+    for (auto& stream : streams)
+    {
+        if (!stream)
+            stream = std::make_unique<FeedbackStream>();
+        stream->SetSampleRate(sampleRate);
+    }
+}
+
+FeedbackStream* ProcessDataManager::GetFeedbackStream(uint32_t slot, uint32_t index)
+{
+    if (slot >= kSlotCount || index >= mFeedbackStreams[slot].size())
+        return nullptr;
+    return mFeedbackStreams[slot][index].get();
+}
+
+// ---------------------------------------------------------------------------
+// Values and data from the controller.
+
+bool ProcessDataManager::PushValue(uint32_t id, const ParamValue& value, const ParamDescriptor& d)
+{
+    if (value.IsData())
+    {
+        const void* bytes = nullptr;
+        uint32_t size = 0;
+        value.GetData(bytes, size);
+        return PushParamDataToProcessorFromUIThread(id, bytes, size, d);
+    }
+    const float f = value.GetFloat();
+    return PushParamDataToProcessorFromUIThread(id, &f, sizeof f, d);
+}
+
+bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const void* data, uint32_t size,
+                                                              const ParamDescriptor& d)
+{
+    if (!IsSetUp())
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "message", kLogError,
+                              "you need to call setup first to use the base processor ptr");
+        return false;
+    }
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kSlotCount)
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "process", kLogError, "Slot id not defined ", slot);
+        return false;
+    }
+    if (d.mName.empty())
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "internal", kLogError,
+                              "message could not be delivered because descriptor does not exist for param ", id);
+        return false;
+    }
+    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted)
+    {
+        const auto base = mKeyboardNoteBases[slot];
+        if (base && id >= *base && id < *base + 128 && !d.IsDataParameter() && data != nullptr && size == 4)
+        {
+            float value = 0.0f;
+            std::memcpy(&value, data, 4);
+            const int32_t v = static_cast<int32_t>(value * 127.0f);
+            KorvaneMIDIPacket p{};
+            p.status = (v & 0xFF) != 0 ? 0x90 : 0x80;
+            p.data1 = static_cast<uint8_t>(id - *base);
+            p.data2 = static_cast<uint8_t>(v & 0x7F);
+            p.sampleOffset = 0;
+            p.length = 3;
+            if (slot == 0)
+            {
+                for (uint32_t s = 0; s < kSlotCount; ++s)
+                    GetQueues(s).mUIMidiInputQueue.Push(p);
+            }
+            else
+            {
+                GetQueues(slot).mUIMidiInputQueue.Push(p);
+            }
+            return true;
+        }
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "internal", kLogInfo,
+                              "this message is not handled yet for param ", d.mName);
+        return true;
+    }
+    if (d.IsDataParameter())
+    {
+        const void* bytes = nullptr;
+        uint32_t defaultSize = 0;
+        d.mDefaultValue.GetData(bytes, defaultSize);
+        if (size > defaultSize && !d.HasFlag(VariableSize))
+        {
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "internal", kLogError,
+                                  "message and data size are not coherent for param ", d.mName);
             return false;
         }
+    }
+    ProcessorHandler* handler = mManager != nullptr ? mManager->GetCurrentHandler(slot) : nullptr;
+    if (!d.IsDataParameter())
+    {
+        float value = 0.0f;
+        if (data != nullptr && size >= 4)
+            std::memcpy(&value, data, 4);
+        if (!IsProcessing())
+        {
+            Processor::ParameterPacket packet{};
+            if (handler == nullptr || !handler->CreateParameterPacket(d, value, packet) ||
+                !handler->SetParameter(d, packet.value))
+            {
+                CLog::LogWithLocation(__FILE__, __LINE__, __func__, "message", kLogError,
+                                      "Korvane::WrapperLib::ProcessDataManager::PushParamDataToProcessorFromUIThread "
+                                      "CreateParamPacket failed for param ",
+                                      d.mName);
+                return false;
+            }
+            return true;
+        }
+        if (GetQueues(slot).mParamInputQueue.Push(ParamInputEntry{mSlotInstrument[slot], id, value}))
+            return true;
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "message", kLogError,
+                              "Korvane::WrapperLib::ProcessDataManager::PushParamDataToProcessorFromUIThread Push "
+                              "failed in mParamInputQueue for param ",
+                              d.mName);
+        return false;
+    }
+    CLog::Log("parameters", kLogInfo, "Controller::pushToProcessQueue Data (", d.mName, ")");
+    if (!IsProcessing())
+    {
+        if (handler == nullptr || d.mProcessorParamIndex < 0)
+            return false;
+        uint32_t n = size;
+        return handler->SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), data, &n);
+    }
+    void* block = std::malloc(std::max<size_t>(size, 1));
+    if (block == nullptr)
+        return false;
+    if (size != 0 && data != nullptr)
+        std::memcpy(block, data, size);
+    CLog::Log("message", kLogDebug, " Push on message queue ", d.mName, " : data ");
+    if (GetQueues(slot).mMessageInputQueue.Push(DataPacket{d.mProcessorParamIndex, size, block}))
+        return true;
+    std::free(block);
+    CLog::LogWithLocation(__FILE__, __LINE__, __func__, "message", kLogError,
+                          "Korvane::WrapperLib::ProcessDataManager::PushParamDataToProcessorFromUIThread Push failed "
+                          "in mMessageInputQueue for param ",
+                          d.mName);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Block set-up.
+
+const ParamDescriptor* ProcessDataManager::FindDescriptor(uint32_t id, int32_t instrumentId) const
+{
+    const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(instrumentId);
+    if (set == nullptr)
+        return nullptr;
+    const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
+    const bool internal = IsInternalParamId(id);
+    // Range checked here so that the lookup never logs on the audio thread.
+    if (position >= (internal ? set->GetInternalParamCount() : set->GetVstParamCount()))
+        return nullptr;
+    const ParamDescriptor& d = internal ? set->GetInternalDescriptors()[position] : set->GetVstDescriptors()[position];
+    return d.mName.empty() ? nullptr : &d;
+}
+
+int32_t ProcessDataManager::SlotProcessorId(uint32_t slot) const
+{
+    if (mManager == nullptr || slot >= mManager->GetSlotCount())
+        return -1;
+    return mManager->Current()[slot].mProcessorId;
+}
+
+bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, ProcessDataWithBuffers& record,
+                                                 uint32_t slot, ProcessorHandler* handler, bool withParameters)
+{
+    if (!IsSetUp() || slot >= kSlotCount)
+        return false;
+    record.midiInput.count = 0;
+    record.midiOutput.count = 0;
+    record.parameterInput.count = 0;
+    record.parameterOutput.count = 0;
+    record.dataOutput.count = 0;
+    record.dataInput.count = 0;
+    SetUpAudio(host, record, handler);
+    const bool result = withParameters ? SetUpParams(host.inputParameterChanges, record, slot, handler) : true;
+    record.ResetMidiOutputBuses();
+    return result;
+}
+
+void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffers& record, ProcessorHandler* handler)
+{
+    const Processor::InfoData* info = handler != nullptr ? &handler->GetInfo() : nullptr;
+    const bool sideChainOnly = record.auxInput.count > 0 && record.audio.numInputs == 0;
+    record.audio.numFrames = static_cast<uint32_t>(std::max<int32>(host.numSamples, 0));
+    uint32_t outputs = 0;
+    if (host.numOutputs >= 1 && host.outputs != nullptr)
+        outputs = static_cast<uint32_t>(std::max<int32>(host.outputs[0].numChannels, 0));
+    // Never more channels than the engine was set up for.
+    if (info != nullptr)
+        outputs = std::min(outputs, static_cast<uint32_t>(std::max(info->mOutputNumber, 0)));
+    uint32_t inputs = 0, sideChain = 0;
+    if (host.numInputs >= 1 && host.inputs != nullptr)
+    {
+        if (sideChainOnly)
+        {
+            sideChain = static_cast<uint32_t>(std::max<int32>(host.inputs[0].numChannels, 0));
+        }
+        else if (info != nullptr && info->mVersion != 0)
+        {
+            inputs = static_cast<uint32_t>(std::max<int32>(host.inputs[0].numChannels, 0));
+            inputs = std::min(inputs, static_cast<uint32_t>(std::max(info->mInputNumber, 0)));
+            if (host.numInputs >= 2)
+                sideChain = static_cast<uint32_t>(std::max<int32>(host.inputs[1].numChannels, 0));
+        }
+    }
+    record.audio.numOutputs = outputs;
+    record.audio.numInputs = inputs;
+    record.auxInput.count = sideChain;
+    auto take = [](float** into, float** from, uint32_t n) {
+        if (into == nullptr)
+            return from;
+        for (uint32_t c = 0; c < n; ++c)
+            into[c] = from[c];
+        return into;
+    };
+    // Outputs: a mono or stereo bus 0.
+    Vst::AudioBusBuffers* out = host.numOutputs >= 1 && host.outputs != nullptr ? &host.outputs[0] : nullptr;
+    if (out == nullptr || outputs < 1 || outputs > 2 || out->channelBuffers32 == nullptr)
+        record.audio.numOutputs = 0;
+    else
+        record.audio.outputs = take(record.audio.outputs, out->channelBuffers32, outputs);
+    // Inputs: a mono or stereo bus 0 whose first channel exists.
+    Vst::AudioBusBuffers* in = host.numInputs >= 1 && host.inputs != nullptr ? &host.inputs[0] : nullptr;
+    if (inputs == 0 || inputs > 2 || in == nullptr || in->channelBuffers32 == nullptr ||
+        in->channelBuffers32[0] == nullptr)
+    {
+        record.audio.numInputs = 0;
+        record.audio.inputs = nullptr;
+    }
+    else
+    {
+        record.audio.inputs = take(record.audio.inputs, in->channelBuffers32, inputs);
+    }
+    // Side-chain: input bus 0 for an engine with side-chain only, else bus 1.
+    Vst::AudioBusBuffers* side = nullptr;
+    if (host.inputs != nullptr)
+        side = sideChainOnly ? (host.numInputs >= 1 ? &host.inputs[0] : nullptr)
+                             : (host.numInputs >= 2 ? &host.inputs[1] : nullptr);
+    if (sideChain == 0 || sideChain > 2 || side == nullptr || side->numChannels < static_cast<int32>(sideChain) ||
+        side->channelBuffers32 == nullptr || side->channelBuffers32[0] == nullptr || record.auxInput.channels == nullptr)
+    {
+        record.auxInput.count = 0;
+        if (sideChain == 0 || record.auxInput.channels == nullptr)
+            record.auxInput.channels = nullptr;
+    }
+    else
+    {
+        take(record.auxInput.channels, side->channelBuffers32, sideChain);
+    }
+    if (handler != nullptr)
+    {
+        const auto& feedback = handler->GetFeedbackBuffers();
+        record.auxOutput.count = static_cast<uint32_t>(feedback.size());
+        record.auxOutput.channels = feedback.empty() ? nullptr : const_cast<float**>(feedback.data());
+    }
+    else
+    {
+        record.auxOutput.count = 0;
+        record.auxOutput.channels = nullptr;
+    }
+}
+
+bool ProcessDataManager::AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset,
+                                      float value)
+{
+    if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kParamPacketsOverflow);
+        return false;
+    }
+    record.parameterInput.packets[record.parameterInput.count++] = ParameterPacket{d.mProcessorParamIndex, offset, value};
+    if (d.mPreProcessorParamIndex)
+    {
+        if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kParamPacketsOverflow);
+            return false;
+        }
+        record.parameterInput.packets[record.parameterInput.count++] =
+            ParameterPacket{*d.mPreProcessorParamIndex, offset, value};
     }
     return true;
 }
 
-bool ProcessDataManager::PushValue(uint32_t, const ParamValue& value, const ParamDescriptor& d)
+bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDataWithBuffers& record, uint32_t slot,
+                                     ProcessorHandler* handler)
 {
-    if (mManager == nullptr || d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
+    if (slot >= kSlotCount)
         return false;
-    ProcessorHandler* handler = mManager->GetCurrentHandler(0);
-    if (handler == nullptr || !handler->IsInitialised())
-        return false;
-    if (value.IsData())
+    SlotQueues& q = GetQueues(slot);
+    auto room = [&record] {
+        return ProcessDataWithBuffers::kMaxInputParameters - std::min(record.parameterInput.count,
+                                                                     ProcessDataWithBuffers::kMaxInputParameters);
+    };
+
+    // 1. Data blocks: they belong to the record until the tear-down.
+    DataPacket data{};
+    while (record.dataInput.count < ProcessDataWithBuffers::kMaxDataPackets && q.mMessageInputQueue.Pop(data))
+        record.dataInput.packets[record.dataInput.count++] = data;
+
+    // 2. Values pushed by the controller.
+    ParamInputEntry entry;
+    while (room() >= 2 && q.mParamInputQueue.Pop(entry))
     {
-        if (mProcessHeartbeat.load(std::memory_order_relaxed))
-            return false;  // data reaches a running engine with the real queues
-        const void* bytes = nullptr;
-        uint32_t size = 0;
-        value.GetData(bytes, size);
-        return handler->SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size);
+        if (entry.instrumentId != mSlotInstrument[slot])
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kWrongInstrumentValue);
+            continue;
+        }
+        const uint32_t idSlot = SlotOfParamId(entry.id);
+        const ParamDescriptor* d =
+            idSlot < kSlotCount ? FindDescriptor(entry.id, mSlotInstrument[idSlot]) : nullptr;
+        Processor::ParameterPacket packet{};
+        if (d == nullptr || handler == nullptr || !handler->CreateParameterPacket(*d, entry.value, packet))
+            continue;
+        AppendPacket(record, *d, 0, packet.value);
     }
-    Processor::ParameterPacket packet{};
-    if (!handler->CreateParameterPacket(d, value.GetFloat(), packet))
-        return false;
-    if (!mProcessHeartbeat.load(std::memory_order_relaxed))
-        return handler->SetParameter(d, packet.value);
-    if (mParamInputQueue.Push(QueuedValue{packet.id, packet.value}))
+
+    // 3. Packets other slots addressed to this one.
+    CrossSlotEntry cross;
+    while (room() >= 2 && q.mCrossSlotParamQueue.Pop(cross))
+    {
+        const ParamDescriptor* d = handler != nullptr ? FindDescriptor(cross.id, handler->GetProductId()) : nullptr;
+        Processor::ParameterPacket packet{};
+        if (d == nullptr || !handler->CreateParameterPacket(*d, cross.value, packet))
+            continue;
+        AppendPacket(record, *d, cross.sampleOffset, packet.value);
+    }
+
+    // 4. The host's changes: automation and MIDI controllers.
+    if (changes == nullptr)
         return true;
-    AudioThreadReport::Instance().Count(AudioThreadReport::kInputQueueFull);
-    return false;
-}
-
-void ProcessDataManager::AddHostAutomation(Vst::ProcessData& data, ProcessorHandler& handler,
-                                           ProcessDataWithBuffers& r)
-{
-    // Values the controller queued come first, at the block's start.
-    QueuedValue q;
-    while (r.parameterInput.count < ProcessDataWithBuffers::kMaxInputParameters && mParamInputQueue.Pop(q))
-        r.parameterInput.packets[r.parameterInput.count++] = ParameterPacket{q.engineId, 0, q.value};
-
-    Vst::IParameterChanges* changes = data.inputParameterChanges;
-    if (changes == nullptr || !InstrumentParamDescArray::Get().HasInstrumentParamDesc(66))
-        return;
-    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
-    const int32 count = changes->getParameterCount();
-    for (int32 i = 0; i < count; ++i)
+    bool result = true;
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const int32_t firstHelper = store.GetFirstMIDICCHelperVstIndex(mSlotInstrument[0]);
+    const int32_t lastFrame = std::max<int32_t>(static_cast<int32_t>(record.audio.numFrames) - 1, 0);
+    const int32 queues = changes->getParameterCount();
+    for (int32 i = 0; i < queues; ++i)
     {
         Vst::IParamValueQueue* queue = changes->getParameterData(i);
-        if (queue == nullptr)
+        if (queue == nullptr || queue->getPointCount() <= 0)
             continue;
-        const Vst::ParamID id = queue->getParameterId();
-        if (id >= set.GetVstParamCount())
+        const uint32_t id = queue->getParameterId();
+        // MIDI controllers reach the engine only through an assignment; this
+        // instrument has no assignment manager, so helper points are skipped.
+        if (InstrumentParamDescArray::IsMidiCCHelperIndex(firstHelper, static_cast<int32_t>(id)))
             continue;
-        const ParamDescriptor& d = set.GetDescriptor(id);
-        if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
-            d.IsDataParameter())
+        const uint32_t idSlot = SlotOfParamId(id);
+        const ParamDescriptor* f = idSlot < kSlotCount ? FindDescriptor(id, mSlotInstrument[idSlot]) : nullptr;
+        if (f == nullptr)
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kUnknownHostParameter);
+            result = false;
             continue;
+        }
+        const bool transmitted = f->mProcessorBinding != ProcessorBinding::NotTransmitted;
+        if (transmitted)
+        {
+            if (f->mProcessorId != SlotProcessorId(slot))
+                continue;
+            if (f->mProcessorParamIndex == -1)
+            {
+                AudioThreadReport::Instance().Count(AudioThreadReport::kUnboundHostParameter);
+                result = false;
+                continue;
+            }
+        }
+        else if (f->mProcessorId == -1 && slot != 0)
+        {
+            continue;
+        }
+        const bool pulse = slot == 0 && ((mAllNotesOffId && *mAllNotesOffId == id) ||
+                                         (mAllSoundsOffId && *mAllSoundsOffId == id));
+        const bool skipSend = f->mIsMidiChannelVariant && transmitted && slot != 0;
         const int32 points = queue->getPointCount();
-        int32 lastOffset = -1;
         for (int32 k = 0; k < points; ++k)
         {
             int32 offset = 0;
             Vst::ParamValue value = 0.0;
             if (queue->getPoint(k, offset, value) != kResultOk || !std::isfinite(value))
+            {
+                AudioThreadReport::Instance().Count(AudioThreadReport::kEventReadFailed);
                 continue;
-            // Points of one parameter stay ordered by offset inside the block.
-            offset = std::clamp(offset, std::max(lastOffset, 0), std::max(data.numSamples - 1, 0));
-            lastOffset = offset;
-            float scaled = static_cast<float>(std::clamp(value, 0.0, 1.0));
-            ProcessorHandler::ScaleParamValueToIProcessor(d, scaled, handler.GetEngineValueCount(
-                                                                         static_cast<uint32_t>(d.mProcessorParamIndex)),
-                                                          &scaled);
-            if (r.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
-                return;
-            r.parameterInput.packets[r.parameterInput.count++] = ParameterPacket{d.mProcessorParamIndex, offset, scaled};
+            }
+            // Host offsets outside the block are brought into it.
+            offset = std::clamp<int32>(offset, 0, lastFrame);
+            float v = static_cast<float>(std::clamp(value, 0.0, 1.0));
+            if (pulse)
+            {
+                AddParameterPacketOnAudioEngineQueue(record, id, 1.0f, offset, 0, handler);
+                v = 0.0f;
+            }
+            if (skipSend)
+                continue;
+            AddParameterPacketOnAudioEngineQueue(record, id, v, offset, slot, handler);
+            UpdateSlotParamValue(id, v);
         }
+    }
+    return result;
+}
+
+bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& record, uint32_t id,
+                                                              float value, int32_t sampleOffset, uint32_t currentSlot,
+                                                              ProcessorHandler* handler)
+{
+    // A chain of links is followed at most this far (a description with a
+    // cycle of linked parameters must not hang the audio thread).
+    for (int hop = 0; hop < 8; ++hop)
+    {
+        if (mManager == nullptr)
+            return false;
+        const uint32_t s = SlotOfParamId(id);
+        if (s >= kSlotCount)
+            return false;
+        const int32_t instrument =
+            s == currentSlot && handler != nullptr ? handler->GetProductId() : mSlotInstrument[s];
+        const ParamDescriptor* f = FindDescriptor(id, instrument);
+        if (f == nullptr)
+            return false;
+        if (f->mProcessorBinding == ProcessorBinding::NotTransmitted)
+        {
+            if (f->mLinkedParamId >= 0)
+            {
+                id = MakeSlotParamId(s, static_cast<uint32_t>(f->mLinkedParamId) & ~kInternalParamBit) |
+                     (static_cast<uint32_t>(f->mLinkedParamId) & kInternalParamBit);
+                value = 1.0f - value;
+                continue;
+            }
+            if ((f->mVstFlags & VstFlags::kIsProgramChange) == 0)
+                return false;
+            AddParameterPacketOnOutputQueue(OutputPacket{static_cast<int32_t>(id), 0, value}, currentSlot);
+        }
+        if (s != currentSlot)
+        {
+            GetQueues(s).mCrossSlotParamQueue.Push(CrossSlotEntry{id, value, sampleOffset});
+            return true;
+        }
+        Processor::ParameterPacket packet{};
+        if (handler == nullptr || !handler->CreateParameterPacket(*f, value, packet))
+            return false;
+        AppendPacket(record, *f, sampleOffset, packet.value);
+        return true;
+    }
+    return false;
+}
+
+void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kServedSlots)
+        return;
+    SlotValues& values = mSlotParamValues[slot];
+    const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
+    if (IsInternalParamId(id))
+    {
+        if (position < values.internal.size())
+            std::memcpy(&values.internal[position], &value, 4);
+    }
+    else if (position < values.vst.size())
+    {
+        values.vst[position] = value;
+    }
+}
+
+float ProcessDataManager::GetSlotParamValue(uint32_t id) const
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= kServedSlots)
+        return 0.0f;
+    const SlotValues& values = mSlotParamValues[slot];
+    const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
+    float v = 0.0f;
+    if (IsInternalParamId(id))
+    {
+        if (position < values.internal.size())
+            std::memcpy(&v, &values.internal[position], 4);
+    }
+    else if (position < values.vst.size())
+    {
+        v = values.vst[position];
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// MIDI input.
+
+void ProcessDataManager::SetUpMidi(Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
+                                   ProcessorHandler* handler, int32_t& gate)
+{
+    if (slot >= kSlotCount)
+        return;
+    SlotQueues& q = GetQueues(slot);
+    KorvaneMIDIPacket p{};
+    // Bounded by the queue's size: packets put back during the drain wait
+    // for the next block.
+    size_t pending = q.mPendingMidiQueue.Count();
+    while (gate != 2 && pending-- > 0 && q.mPendingMidiQueue.Pop(p))
+        DispatchMidiPacket(slot, handler, record, p, gate, true);
+    OnSetUpMidi(slot, handler, host, record, gate);
+    while (gate != 2 && q.mUIMidiInputQueue.Pop(p))
+        DispatchMidiPacket(slot, handler, record, p, gate, true);
+
+    Vst::IEventList* events = host.inputEvents;
+    if (events == nullptr)
+        return;
+    const int32 n = events->getEventCount();
+    const uint32_t held = std::min(record.midiInput.count, ProcessDataWithBuffers::kMaxMidiEvents);
+    const int32 room = static_cast<int32>(ProcessDataWithBuffers::kMaxMidiEvents - held);
+    int32 take = n;
+    if (n > room)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kMidiInputOverflow, static_cast<uint64_t>(n - room));
+        take = room;
+    }
+    const float channelValue = mMidiChannelValue.load(std::memory_order_relaxed);
+    const int32_t selected = channelValue >= 0.0f ? static_cast<int32_t>(channelValue * 16.0f) : 0;
+    for (int32 i = 0; i < take; ++i)
+    {
+        Vst::Event e{};
+        if (events->getEvent(i, e) != kResultOk)
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kEventReadFailed);
+            continue;
+        }
+        KorvaneMIDIPacket packet{};
+        if (!SteinbergToKorvaneMIDIPacket(e, packet))
+            continue;
+        if (selected == 0 || selected - 1 == (packet.status & 0x0F))
+            DispatchMidiPacket(slot, handler, record, packet, gate, true);
+    }
+}
+
+bool ProcessDataManager::DispatchMidiPacket(uint32_t slot, ProcessorHandler* handler, ProcessDataWithBuffers& record,
+                                            const KorvaneMIDIPacket& packet, int32_t& gate, bool fromQueueOrHost)
+{
+    if (slot >= kSlotCount)
+        return false;
+    SlotQueues& q = GetQueues(slot);
+    if (fromQueueOrHost && gate == 2)
+    {
+        KorvaneMIDIPacket copy = packet;
+        copy.sampleOffset = 0;
+        q.mPendingMidiQueue.Push(copy);
+        return false;
+    }
+    const bool noteOn = IsNoteOn(packet);
+    const bool noteOff = IsNoteOff(packet);
+    bool rejected = false;
+    HeldNotes& held = mHeldNotes[slot];
+    const size_t note = packet.data1 & 0x7F;
+    if (noteOn)
+    {
+        if (!held.notes.test(note))
+            ++held.count;
+        held.notes.set(note);
+    }
+    else if (noteOff)
+    {
+        if (held.notes.test(note))
+            --held.count;
+        held.notes.reset(note);
+    }
+    else
+    {
+        const uint8_t bytes[4] = {packet.status, packet.data1, packet.data2, 0};
+        rejected = !AcceptMidiPacket(slot, handler, record, bytes, packet.sampleOffset, false);
+    }
+    // Multi parts are not run by this product: an empty part drops events.
+    if (slot >= 1 && mSlotInstrument[slot] == 0)
+        return false;
+    const bool dropped = rejected || (!noteOff && gate == 4) || (noteOn && (gate == 1 || gate == 4));
+    if (!dropped && record.midiInput.count < ProcessDataWithBuffers::kMaxMidiEvents)
+        record.midiInput.events[record.midiInput.count++] = packet;
+    if (fromQueueOrHost && noteOn && gate == 1)
+    {
+        KorvaneMIDIPacket copy = packet;
+        copy.sampleOffset = 0;
+        q.mPendingMidiQueue.Push(copy);
+        gate = 2;
+    }
+    return noteOn;
+}
+
+bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, KorvaneMIDIPacket& packet)
+{
+    packet.sampleOffset = std::max<int32>(e.sampleOffset, 0);
+    auto channelOf = [](int16 channel) { return static_cast<uint8_t>(channel & 0x0F); };
+    switch (e.type)
+    {
+    case Vst::Event::kNoteOnEvent:
+        if (e.noteOn.pitch < 0 || e.noteOn.pitch > 127)
+            return false;
+        packet.status = static_cast<uint8_t>(0x90 + channelOf(e.noteOn.channel));
+        packet.data1 = static_cast<uint8_t>(e.noteOn.pitch);
+        packet.data2 = ToMidiByte(e.noteOn.velocity);
+        packet.length = 3;
+        return true;
+    case Vst::Event::kNoteOffEvent:
+        if (e.noteOff.pitch < 0 || e.noteOff.pitch > 127)
+            return false;
+        packet.status = static_cast<uint8_t>(0x80 + channelOf(e.noteOff.channel));
+        packet.data1 = static_cast<uint8_t>(e.noteOff.pitch);
+        packet.data2 = ToMidiByte(e.noteOff.velocity);
+        packet.length = 3;
+        return true;
+    case Vst::Event::kPolyPressureEvent:
+        if (e.polyPressure.pitch < 0 || e.polyPressure.pitch > 127)
+            return false;
+        packet.status = static_cast<uint8_t>(0xA0 + channelOf(e.polyPressure.channel));
+        packet.data1 = static_cast<uint8_t>(e.polyPressure.pitch);
+        packet.data2 = ToMidiByte(e.polyPressure.pressure);
+        packet.length = 3;
+        return true;
+    case Vst::Event::kDataEvent:
+    {
+        const uint8_t first = e.data.bytes != nullptr && e.data.size > 0 ? e.data.bytes[0] : 0;
+        const uint8_t kind = first & 0xF0;
+        // Controllers, pressure, program change and pitch bend arrive as
+        // parameters; system exclusive is not for the engine.
+        if (kind >= 0xA0 && kind <= 0xE0)
+            return false;
+        if (kind == 0xF0 || e.data.type == Vst::DataEvent::kMidiSysEx)
+        {
+            packet.status = 0xF0;
+            packet.length = static_cast<int32_t>(e.data.size);
+        }
+        return false;
+    }
+    default:
+        return false;
     }
 }
 
 bool ProcessDataManager::ConvertEvent(const Vst::Event& e, KorvaneMIDIPacket& out)
 {
     out = KorvaneMIDIPacket{};
-    out.sampleOffset = std::max<int32>(e.sampleOffset, 0);
-    out.length = 3;
-    switch (e.type)
-    {
-    case Vst::Event::kNoteOnEvent:
-    {
-        const int32 channel = e.noteOn.channel & 0x0f;
-        const int32 pitch = e.noteOn.pitch;
-        if (pitch < 0 || pitch > 127)
-            return false;
-        const int32 velocity = std::clamp(static_cast<int32>(std::lround(e.noteOn.velocity * 127.0f)), 0, 127);
-        // A note-on of velocity 0 is a note-off.
-        out.status = static_cast<uint8_t>((velocity == 0 ? 0x80 : 0x90) | channel);
-        out.data1 = static_cast<uint8_t>(pitch);
-        out.data2 = static_cast<uint8_t>(velocity == 0 ? 64 : velocity);
+    if (!SteinbergToKorvaneMIDIPacket(e, out))
+        return false;
+    if (IsNoteOn(out) || !IsNoteOff(out))
         return true;
-    }
-    case Vst::Event::kNoteOffEvent:
-    {
-        const int32 pitch = e.noteOff.pitch;
-        if (pitch < 0 || pitch > 127)
-            return false;
-        out.status = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 0x0f));
-        out.data1 = static_cast<uint8_t>(pitch);
-        out.data2 = static_cast<uint8_t>(std::clamp(static_cast<int32>(std::lround(e.noteOff.velocity * 127.0f)), 0, 127));
+    out.status = static_cast<uint8_t>(0x80 | (out.status & 0x0F));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Block tear-down.
+
+bool ProcessDataManager::AddParameterPacketOnOutputQueue(const OutputPacket& packet, uint32_t slot)
+{
+    if (slot >= kSlotCount)
+        return false;
+    if (GetQueues(slot).mParamOutputQueue.Push(packet))
         return true;
-    }
-    case Vst::Event::kPolyPressureEvent:
+    AudioThreadReport::Instance().Count(AudioThreadReport::kOutputQueueFull);
+    return false;
+}
+
+void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument)
+{
+    const int32_t n = record.dataOutput.packets != nullptr ? record.dataOutput.count : 0;
+    if (n > static_cast<int32_t>(kMaxForwardedMessages))
+        AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessagesOverflow);
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    MessageOutputQueue& queue = GetQueues(slot).mMessageOutputQueue;
+    LargeMessageStore& large = mLargeStores[slot];
+    for (int32_t i = 0; i < n; ++i)
     {
-        const int32 pitch = e.polyPressure.pitch;
-        if (pitch < 0 || pitch > 127)
-            return false;
-        out.status = static_cast<uint8_t>(0xA0 | (e.polyPressure.channel & 0x0f));
-        out.data1 = static_cast<uint8_t>(pitch);
-        out.data2 = static_cast<uint8_t>(std::clamp(static_cast<int32>(std::lround(e.polyPressure.pressure * 127.0f)), 0, 127));
+        const DataPacket& p = record.dataOutput.packets[i];
+        int32_t id = -1;
+        if (p.id < 0 || !store.GetParamIdFromProcessorParamId(instrument, slot, static_cast<uint32_t>(p.id), id))
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
+            continue;
+        }
+        if (queue.Full() || (p.data == nullptr && p.size != 0))
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
+            continue;
+        }
+        const size_t size = static_cast<size_t>(p.size);
+        MessageOutputQueue::Message m{id, MessageOutputQueue::Place::Arena, p.size, queue.Reserve(size)};
+        if (m.data == nullptr)
+        {
+            const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
+            if (d != nullptr && d->mCanLoseMessageFromProcessor)
+                continue;
+            // The audio thread never allocates: a message the arena cannot
+            // take goes to the slot's preallocated store when it is free.
+            if (size > large.capacity || large.busy.load(std::memory_order_acquire))
+            {
+                AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
+                continue;
+            }
+            large.busy.store(true, std::memory_order_release);
+            m.place = MessageOutputQueue::Place::Store;
+            m.data = large.bytes.get();
+        }
+        if (size != 0)
+            std::memcpy(m.data, p.data, size);
+        queue.Push(m);
+    }
+    record.dataOutput.count = 0;
+}
+
+void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument,
+                                         ProcessorHandler* handler)
+{
+    if (mParamOutputOverflow[slot].load(std::memory_order_acquire))
+        return;  // dropped until the timer has drained the slot
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    const int32_t n = record.parameterOutput.packets != nullptr ? record.parameterOutput.count : 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const ParameterPacket& p = record.parameterOutput.packets[i];
+        int32_t id = -1;
+        if (p.id < 0 || !store.GetParamIdFromProcessorParamId(instrument, slot, static_cast<uint32_t>(p.id), id))
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
+            continue;
+        }
+        const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
+        if (d == nullptr)
+            continue;
+        const int32_t count = d->mProcessorBinding == ProcessorBinding::PreProcessor
+                                  ? handler->GetPreProcessorValueCount(static_cast<uint32_t>(p.id))
+                                  : handler->GetEngineValueCount(static_cast<uint32_t>(p.id));
+        const float v = ProcessorHandler::ScaleIProcessorValueToParam(*d, p.value, count);
+        if (!AddParameterPacketOnOutputQueue(OutputPacket{id, 0, v}, slot))
+        {
+            mParamOutputOverflow[slot].store(true, std::memory_order_release);
+            break;
+        }
+    }
+}
+
+void ProcessDataManager::WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot)
+{
+    const uint32_t n = record.auxOutput.channels != nullptr ? record.auxOutput.count : 0;
+    auto& streams = mFeedbackStreams[slot];
+    if (n > streams.size())
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kTooManyFeedbackStreams);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (CircularBuffer* buffer = streams[i]->GetBuffer(); buffer != nullptr && record.auxOutput.channels[i] != nullptr)
+            buffer->Write(record.auxOutput.channels[i], record.audio.numFrames);
+}
+
+bool ProcessDataManager::KorvaneToSteinbergMIDIEvent(const KorvaneMIDIPacket& p, uint16_t setting, Vst::Event& out)
+{
+    out = Vst::Event{};
+    const int16 channel = (setting >> 8) != 0 ? static_cast<int16>(setting & 0xFF) : static_cast<int16>(p.status & 0x0F);
+    out.sampleOffset = p.sampleOffset;
+    out.busIndex = 0;
+    switch (p.status & 0xF0)
+    {
+    case 0x90:
+    case 0x80:
+        if ((p.status & 0xF0) == 0x90 && p.data2 != 0)
+        {
+            out.type = Vst::Event::kNoteOnEvent;
+            out.noteOn.channel = channel;
+            out.noteOn.pitch = p.data1;
+            out.noteOn.velocity = static_cast<float>(p.data2) / 127.0f;
+            out.noteOn.noteId = -1;
+        }
+        else
+        {
+            out.type = Vst::Event::kNoteOffEvent;
+            out.noteOff.channel = channel;
+            out.noteOff.pitch = p.data1;
+            out.noteOff.velocity = static_cast<float>(p.data2) / 127.0f;
+            out.noteOff.noteId = -1;
+        }
+        return true;
+    case 0xD0:
+    case 0xA0:
+    case 0xB0:
+    case 0xE0:
+    {
+        out.type = Vst::Event::kLegacyMIDICCOutEvent;
+        out.midiCCOut.channel = static_cast<int8>(channel);
+        const uint8_t kind = p.status & 0xF0;
+        out.midiCCOut.controlNumber = kind == 0xD0 ? 128 : kind == 0xA0 ? 131 : kind == 0xE0 ? 129 : p.data1;
+        out.midiCCOut.value = static_cast<int8>(kind == 0xB0 ? p.data2 : p.data1);
+        out.midiCCOut.value2 = static_cast<int8>(kind == 0xA0 || kind == 0xE0 ? p.data2 : 0);
         return true;
     }
     default:
@@ -219,78 +1015,173 @@ bool ProcessDataManager::ConvertEvent(const Vst::Event& e, KorvaneMIDIPacket& ou
     }
 }
 
-bool ProcessDataManager::BuildBlock(Vst::ProcessData& data, ProcessorHandler& handler, ProcessDataWithBuffers& r)
+void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Vst::ProcessData& host, uint32_t slot)
 {
-    if (data.numSamples <= 0 || data.outputs == nullptr || data.numOutputs < 1)
-        return false;
-    Vst::AudioBusBuffers& out = data.outputs[0];
-    if (out.channelBuffers32 == nullptr)
-        return false;
-    const Processor::InfoData& info = handler.GetInfo();
-    r.audio.numFrames = static_cast<uint32_t>(data.numSamples);
-    r.audio.outputs = out.channelBuffers32;
-    r.audio.numOutputs = static_cast<uint32_t>(std::clamp<int32>(std::min(out.numChannels, info.mOutputNumber), 0, 64));
-    r.audio.inputs = nullptr;
-    r.audio.numInputs = 0;
-    if (data.inputs != nullptr && data.numInputs > 0 && data.inputs[0].channelBuffers32 != nullptr)
+    if (host.outputEvents == nullptr || !mMidiToHostEnabled || mMidiToHostGeneral.mode == 0)
+        return;
+    OnTearDownMidiOutput(slot, record, host);
+    const MidiToHostSetting& own = mMidiToHostSlots[slot];
+    if (mMidiToHostGeneral.mode == 3 || (mMidiToHostGeneral.mode == 1 && slot != 0) || own.mode == 2)
+        return;
+    const bool input = mMidiToHostGeneral.mode == 1 || own.mode == 0;
+    const Processor::ProcessMidiInput source{input ? record.midiInput.count : record.midiOutput.count,
+                                  input ? record.midiInput.events : record.midiOutput.events};
+    const MidiToHostSetting& channel = slot >= 1 && own.channelOverride ? own : mMidiToHostGeneral;
+    const uint16_t setting =
+        channel.channelOverride ? static_cast<uint16_t>(0x100 | channel.channel) : static_cast<uint16_t>(0);
+    if (source.events == nullptr)
+        return;
+    for (uint32_t i = 0; i < source.count; ++i)
     {
-        r.audio.inputs = data.inputs[0].channelBuffers32;
-        r.audio.numInputs = static_cast<uint32_t>(std::clamp<int32>(std::min(data.inputs[0].numChannels, info.mInputNumber), 0, 64));
+        Vst::Event e{};
+        if (KorvaneToSteinbergMIDIEvent(source.events[i], setting, e))
+            host.outputEvents->addEvent(e);
     }
-    r.parameterInput.count = 0;
-    const auto& feedback = handler.GetFeedbackBuffers();
-    r.auxOutput.channels = feedback.empty() ? nullptr : const_cast<float**>(feedback.data());
-    r.auxOutput.count = static_cast<uint32_t>(feedback.size());
-    r.auxInput.channels = nullptr;
-    r.auxInput.count = 0;
-    r.dataInput.count = 0;
-    r.parameterOutput.count = 0;
-    r.midiOutput.count = 0;
+}
 
-    // Transport.
-    float rate = 44100.0f, tempo = 120.0f, position = 0.0f;
-    bool playing = false;
-    if (const Vst::ProcessContext* ctx = data.processContext)
+void ProcessDataManager::CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot)
+{
+    if (events.events == nullptr || !mKeyboardNoteBases[slot])
+        return;
+    const uint32_t base = *mKeyboardNoteBases[slot];
+    for (uint32_t i = 0; i < events.count; ++i)
     {
-        if (ctx->sampleRate > 0.0)
-            rate = static_cast<float>(ctx->sampleRate);
-        if ((ctx->state & Vst::ProcessContext::kTempoValid) != 0 && ctx->tempo > 0.0 && std::isfinite(ctx->tempo))
-            tempo = static_cast<float>(ctx->tempo);
-        playing = (ctx->state & Vst::ProcessContext::kPlaying) != 0;
-        if (playing && (ctx->state & Vst::ProcessContext::kProjectTimeMusicValid) != 0 &&
-            std::isfinite(ctx->projectTimeMusic))
-            position = static_cast<float>(ctx->projectTimeMusic);
+        const KorvaneMIDIPacket& p = events.events[i];
+        const uint8_t kind = p.status & 0xF0;
+        if (kind != 0x80 && kind != 0x90)
+            continue;
+        const uint32_t note = p.data1 & 0x7F;
+        const float v = IsNoteOff(p) ? 0.0f : static_cast<float>(p.data2 & 0x7F) / 127.0f;
+        mKeyboardNotes[note] = KeyboardNote{static_cast<int32_t>(base + note), 0, v, static_cast<uint8_t>(p.status & 0x0F)};
     }
-    const uint32_t offline = data.processMode == Vst::kOffline ? 1u : 0u;
-    r.transport = Processor::TransportInfo{offline, rate, tempo, static_cast<uint8_t>(playing ? 1 : 0)};
-    r.transportV3.transport = r.transport;
-    r.transportV3.songPosition = playing ? position : 0.0f;
+}
 
-    AddHostAutomation(data, handler, r);
+bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& record, Vst::ProcessData& host,
+                                                    uint32_t slot, ProcessorHandler* handler, bool withOutput)
+{
+    if (slot >= kSlotCount || handler == nullptr)
+        return false;
+    const int32_t instrument = handler->GetProductId();
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+        return false;
 
-    // MIDI input.
-    r.midiInput.count = 0;
-    if (Vst::IEventList* events = data.inputEvents)
+    if (withOutput)
+        ForwardDataMessages(record, slot, instrument);
+    record.dataOutput.count = 0;
+
+    if (withOutput)
+        ForwardFeedback(record, slot, instrument, handler);
+    record.parameterOutput.count = 0;
+
+    SlotQueues& q = GetQueues(slot);
+    for (uint32_t i = 0; i < record.dataInput.count; ++i)
+        q.mMessageReleaseQueue.Push(record.dataInput.packets[i]);
+    record.dataInput.count = 0;
+
+    if (withOutput)
+        WriteFeedbackStreams(record, slot);
+
+    SendMidiToHost(record, host, slot);
+
+    if ((withOutput || slot == 0) && mKeyboardNoteBases[0] && mKeyboardNoteBases[slot])
     {
-        const int32 n = events->getEventCount();
-        for (int32 i = 0; i < n; ++i)
+        for (KeyboardNote& k : mKeyboardNotes)
+            k.id = -1;
+        CollectKeyboardNotes(Processor::ProcessMidiInput{record.midiOutput.count, record.midiOutput.events}, slot);
+        CollectKeyboardNotes(record.midiInput, slot);
+        for (const KeyboardNote& k : mKeyboardNotes)
         {
-            Vst::Event e{};
-            if (events->getEvent(i, e) != kResultOk)
+            if (k.id < 0)
                 continue;
-            KorvaneMIDIPacket p{};
-            if (!ConvertEvent(e, p))
-                continue;
-            if (r.midiInput.count >= ProcessDataWithBuffers::kMaxMidiEvents)
-            {
-                AudioThreadReport::Instance().Count(AudioThreadReport::kMidiInputOverflow);
-                continue;
-            }
-            p.sampleOffset = std::min<int32_t>(p.sampleOffset, data.numSamples - 1);
-            r.midiInput.events[r.midiInput.count++] = p;
+            AddParameterPacketOnOutputQueue(OutputPacket{k.id, 0, k.value}, slot);
+            if (slot != 0)
+                AddParameterPacketOnOutputQueue(
+                    OutputPacket{static_cast<int32_t>(static_cast<uint32_t>(k.id) - *mKeyboardNoteBases[slot] +
+                                                      *mKeyboardNoteBases[0]),
+                                 0, k.value},
+                    slot);
         }
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The message-thread timer.
+
+void ProcessDataManager::ReleaseMessage(uint32_t slot, const MessageOutputQueue::Message& m)
+{
+    if (m.place == MessageOutputQueue::Place::Store)
+    {
+        mLargeStores[slot].busy.store(false, std::memory_order_release);
+        return;
+    }
+    GetQueues(slot).mMessageOutputQueue.Release(m);
+}
+
+void ProcessDataManager::ServeSlot(uint32_t slot)
+{
+    SlotQueues& q = GetQueues(slot);
+    DataPacket released{};
+    for (uint32_t i = 0; i < kMaxReleasesPerTick && q.mMessageReleaseQueue.Pop(released); ++i)
+        std::free(const_cast<void*>(released.data));
+
+    int budget = kTimerBudget;
+    MessageOutputQueue::Message m;
+    while (q.mMessageOutputQueue.Pop(m))
+    {
+        if (!IsSetUp())
+        {
+            ReleaseMessage(slot, m);
+            break;
+        }
+        if (mDeliverData)
+            mDeliverData(static_cast<uint32_t>(m.id), m.data, static_cast<uint32_t>(m.size));
+        ReleaseMessage(slot, m);
+        if (budget < 0)
+            break;  // at most 514 per tick; the rest waits for the next one
+        --budget;
+    }
+    if (budget < 0)
+        CLog::Log("message", kLogError, "Condition failed  => nb_messages_max >= 0\nin file : ",
+                  CLog::ShortName(__FILE__, "/\\"), ":", __LINE__, "\n", __func__,
+                  "too many messages pushed on mMessageOutputQueue by audioengine");
+
+    budget = kTimerBudget;
+    OutputPacket p;
+    while (q.mParamOutputQueue.Pop(p))
+    {
+        if (!IsSetUp())
+            break;
+        if (mDeliver && p.id != -1)  // -1: a packet for no parameter (the load report before it is bound)
+            mDeliver(static_cast<uint32_t>(p.id), p.value);
+        if (budget < 0)
+            break;
+        --budget;
+    }
+}
+
+void ProcessDataManager::timerCallback()
+{
+    AudioThreadReport::Instance().Flush();
+    if (!IsSetUp())
+    {
+        CLog::Log("message", kLogError, "you need to call setup first");
+        return;
+    }
+    for (uint32_t slot = 0; slot < kServedSlots; ++slot)
+    {
+        try
+        {
+            ServeSlot(slot);
+            mParamOutputOverflow[slot].store(false, std::memory_order_release);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("message", kLogError, "ProcessDataManager::timerCallback working quit unexpectedly: ", e.what());
+        }
+    }
+    if (mTick)
+        mTick();
 }
 
 } // namespace Korvane::WrapperLib

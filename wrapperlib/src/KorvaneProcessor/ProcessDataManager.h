@@ -1,13 +1,25 @@
 #pragma once
-// The queues and per-block records between the controller and the audio
-// thread. This first form carries what a block needs to reach the main
-// engine: the host's MIDI events as engine packets, the transport and the
-// engine's feedback channels; and it runs the message-thread timer that
-// writes what the audio thread counted.
+// Where the controller's threads and the audio threads that run the engine
+// slots meet. For each of four slots it owns a fixed set of single-producer
+// single-consumer queues, all in one block allocated at construction; it
+// builds each slot's per-block engine record on the audio thread (audio
+// pointers, parameter packets, MIDI) and takes it apart after the block
+// (data messages, parameter feedback, feedback streams, MIDI to the host,
+// keyboard notes); a 20 ms message-thread timer delivers what the engine
+// returned and frees the data blocks the audio thread hands back.
+//
+// The audio-thread operations never allocate, lock or log: conditions they
+// meet are counted in AudioThreadReport and written by the timer.
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
+#include "KorvaneProcessor/MessageOutputQueue.h"
 #include "KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "KorvaneProcessor/SpscRing.h"
 #include "Params/ParamDescriptor.h"
@@ -15,69 +27,275 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 
+namespace Steinberg::Vst {
+class IParameterChanges;
+}
+
 namespace Korvane::WrapperLib {
 
 class ProcessorsManager;
 class ProcessorHandler;
 
+// A float ring that carries one engine feedback output to the editor's
+// displays, sized for 0.2 s at its sample rate.
+class FeedbackStream
+{
+public:
+    // Message thread: a new rate builds a new buffer; the same rate keeps it.
+    void SetSampleRate(float rate);
+    float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+    CircularBuffer* GetBuffer() const { return mBuffer.get(); }
+    static size_t CapacityFor(float rate) { return static_cast<size_t>(0.2f * rate) + 1; }
+
+private:
+    std::unique_ptr<CircularBuffer> mBuffer;
+    std::atomic<float> mSampleRate{0.0f};
+};
+
 class ProcessDataManager
 {
 public:
-    ProcessDataManager();
+    static constexpr uint32_t kSlotCount = 4;
+    static constexpr uint32_t kServedSlots = 3;
+    static constexpr size_t kMessageInputCapacity = 4096;
+    static constexpr size_t kParamInputCapacity = 16384;
+    static constexpr size_t kCrossSlotCapacity = 1792;
+    static constexpr size_t kMidiQueueCapacity = 1024;
+    static constexpr size_t kParamOutputCapacity = 4096;
+    static constexpr size_t kReleaseCapacity = 4096;
+    static constexpr uint32_t kMaxReleasesPerTick = 4098;
+    static constexpr int kTimerBudget = 512;
+    static constexpr uint32_t kMaxForwardedMessages = 256;
+    static constexpr int32_t kControllerInstrumentId = 66;
+
+    struct ParamInputEntry
+    {
+        int32_t instrumentId = 0;
+        uint32_t id = 0;
+        float value = 0.0f;
+    };
+    struct CrossSlotEntry
+    {
+        uint32_t id = 0;
+        float value = 0.0f;
+        int32_t sampleOffset = 0;
+    };
+    // A parameter value on its way to the controller: slot-qualified id.
+    struct OutputPacket
+    {
+        int32_t id = -1;
+        int32_t reserved = 0;
+        float value = 0.0f;
+    };
+
+    // Every queue of one slot; the storage of all four slots is one block.
+    struct SlotQueues
+    {
+        struct Storage
+        {
+            DataPacket messageInput[kMessageInputCapacity + 1];
+            ParamInputEntry paramInput[kParamInputCapacity + 1];
+            CrossSlotEntry crossSlot[kCrossSlotCapacity + 1];
+            KorvaneMIDIPacket uiMidi[kMidiQueueCapacity + 1];
+            KorvaneMIDIPacket pendingMidi[kMidiQueueCapacity + 1];
+            OutputPacket paramOutput[kParamOutputCapacity + 1];
+            DataPacket release[kReleaseCapacity + 1];
+            MessageOutputQueue::Storage messageOutput;
+        };
+        explicit SlotQueues(Storage& s)
+            : mMessageInputQueue(s.messageInput, kMessageInputCapacity),
+              mParamInputQueue(s.paramInput, kParamInputCapacity), mCrossSlotParamQueue(s.crossSlot, kCrossSlotCapacity),
+              mUIMidiInputQueue(s.uiMidi, kMidiQueueCapacity), mPendingMidiQueue(s.pendingMidi, kMidiQueueCapacity),
+              mParamOutputQueue(s.paramOutput, kParamOutputCapacity), mMessageReleaseQueue(s.release, kReleaseCapacity),
+              mMessageOutputQueue(s.messageOutput)
+        {
+        }
+        SpscRing<DataPacket> mMessageInputQueue;
+        SpscRing<ParamInputEntry> mParamInputQueue;
+        SpscRing<CrossSlotEntry> mCrossSlotParamQueue;
+        SpscRing<KorvaneMIDIPacket> mUIMidiInputQueue;
+        SpscRing<KorvaneMIDIPacket> mPendingMidiQueue;
+        SpscRing<OutputPacket> mParamOutputQueue;
+        SpscRing<DataPacket> mMessageReleaseQueue;
+        MessageOutputQueue mMessageOutputQueue;
+    };
+
+    // A preallocated home for an engine data message that the arena cannot
+    // take: sized on the message thread for the largest data parameter the
+    // slot's engine reports, holding one message at a time.
+    struct LargeMessageStore
+    {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0;
+        std::atomic<bool> busy{false};
+    };
+
+    struct HeldNotes
+    {
+        std::bitset<128> notes;
+        int32_t count = 0;
+    };
+
+    struct MidiToHostSetting
+    {
+        int32_t mode = 1;
+        uint8_t channel = 0;
+        bool channelOverride = false;
+    };
+
+    // `startTimer` false leaves the 20 ms timer off (the owner calls OnTimer).
+    explicit ProcessDataManager(bool startTimer = true);
     virtual ~ProcessDataManager();
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
 
-    // Must be called once; starts the 20 ms message-thread timer, which also
-    // calls `tick` (the controller's per-tick work).
     // `deliver` receives, on the message thread, the engine's parameter
-    // feedback as (slot-qualified parameter id, normalized value).
+    // feedback as (slot-qualified parameter id, normalized value);
+    // `deliverData` its data messages (id, bytes, size). `tick` is the
+    // controller's per-tick work. Starts the 20 ms timer when a message loop
+    // exists.
     using Deliver = std::function<void(uint32_t id, float value)>;
-    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {});
+    using DeliverData = std::function<void(uint32_t id, const void* data, uint32_t size)>;
+    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {},
+               DeliverData deliverData = {});
+    bool IsSetUp() const { return mSetUpFlag.load(std::memory_order_acquire); }
 
-    // Audio thread: the engine's output parameter packets of a block; false
-    // when the output queue refused one (the rest of the block is dropped).
-    bool AddParameterPacketsOnOutputQueue(const Processor::ProcessParameterOutput& packets);
+    // Message thread, with the slot's audio processing held: the slot's value
+    // copies, reserved ids and large-message store. `currentValue` gives a
+    // parameter's value by its slot-qualified id (descriptor default when
+    // unset or empty).
+    using ValueLookup = std::function<std::optional<ParamValue>(uint32_t id)>;
+    void RefreshSlotData(uint32_t slot, const ValueLookup& currentValue = {});
+    void ClearSlotQueues(uint32_t slot, bool includeMidi);
+    void ResizeFeedbackStreams(uint32_t slot, uint32_t count, float sampleRate);
+    FeedbackStream* GetFeedbackStream(uint32_t slot, uint32_t index);
 
-    // Message thread: a value for the main slot's engine. While the host is
+    // Message thread: a value or data block for the engine. While the host is
     // not processing it goes to the engine at once; otherwise it is queued
-    // for the next block. False when the engine refused it or the queue is
-    // full.
+    // for the slot's next block.
+    bool PushParamDataToProcessorFromUIThread(uint32_t id, const void* data, uint32_t size, const ParamDescriptor& d);
     bool PushValue(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor);
-    // Audio thread: set at every block, read by PushValue.
+    // The "host is processing" heartbeat.
     void MarkProcessing() { mProcessHeartbeat.store(true, std::memory_order_relaxed); }
     void ClearProcessing() { mProcessHeartbeat.store(false, std::memory_order_relaxed); }
+    bool IsProcessing() const { return mProcessHeartbeat.load(std::memory_order_relaxed); }
 
-    // Audio thread: fills `record` for one host block of slot 0's engine
-    // (no allocation). Returns false when the block cannot be built.
-    bool BuildBlock(Steinberg::Vst::ProcessData& data, ProcessorHandler& handler, ProcessDataWithBuffers& record);
+    // The normalized value of slot 0's "MIDI Channel" parameter (× 16: 0 all
+    // channels, 1 to 16 one channel); set by the controller.
+    void SetMidiChannelValue(float normalized) { mMidiChannelValue.store(normalized, std::memory_order_relaxed); }
+    void SetMidiToHostEnabled(bool on) { mMidiToHostEnabled = on; }
+    void SetSlotInstrumentId(uint32_t slot, int32_t instrumentId);
+    int32_t GetSlotInstrumentId(uint32_t slot) const { return slot < kSlotCount ? mSlotInstrument[slot] : 0; }
 
-    // Converts one host event into an engine MIDI packet; false when the
-    // event carries no MIDI for the engine.
+    // Audio thread: block set-up.
+    bool SetUpKorvaneProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
+                                 ProcessorHandler* handler, bool withParameters);
+    void SetUpAudio(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, ProcessorHandler* handler);
+    bool SetUpParams(Steinberg::Vst::IParameterChanges* changes, ProcessDataWithBuffers& record, uint32_t slot,
+                     ProcessorHandler* handler);
+    bool AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& record, uint32_t id, float value,
+                                              int32_t sampleOffset, uint32_t currentSlot, ProcessorHandler* handler);
+    void UpdateSlotParamValue(uint32_t id, float value);
+    float GetSlotParamValue(uint32_t id) const;
+
+    // Audio thread: MIDI input.
+    void SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
+                   ProcessorHandler* handler, int32_t& gate);
+    bool DispatchMidiPacket(uint32_t slot, ProcessorHandler* handler, ProcessDataWithBuffers& record,
+                            const KorvaneMIDIPacket& packet, int32_t& gate, bool fromQueueOrHost);
+    static bool SteinbergToKorvaneMIDIPacket(const Steinberg::Vst::Event& e, KorvaneMIDIPacket& packet);
+    // The same conversion for callers that want a note-on of velocity 0 as a
+    // plain note-off (status 0x8n) and only valid note numbers.
     static bool ConvertEvent(const Steinberg::Vst::Event& e, KorvaneMIDIPacket& out);
 
-    // Message thread: writes what the audio thread counted.
-    void OnTimer();
+    // Audio thread: block tear-down.
+    bool TearDownKorvaneProcessData(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, uint32_t slot,
+                                    ProcessorHandler* handler, bool withOutput);
+    static bool KorvaneToSteinbergMIDIEvent(const KorvaneMIDIPacket& packet, uint16_t channelSetting,
+                                            Steinberg::Vst::Event& out);
+    bool AddParameterPacketOnOutputQueue(const OutputPacket& packet, uint32_t slot);
+
+    // Message thread: the timer's tick.
+    virtual void timerCallback();
+    void OnTimer() { timerCallback(); }
+
+    // Inspection (tests, the controller's transition code).
+    SlotQueues& GetQueues(uint32_t slot) { return *mBlock->queues[slot]; }
+    const HeldNotes& GetHeldNotes(uint32_t slot) const { return mHeldNotes[slot]; }
+    int32_t GetHeldNoteCount(uint32_t slot) const { return mHeldNotes[slot].count; }
+    bool HasParamOutputOverflow(uint32_t slot) const { return mParamOutputOverflow[slot].load(); }
+    size_t GetLargeMessageCapacity(uint32_t slot) const { return mLargeStores[slot].capacity; }
+
+protected:
+    virtual void OnSetUpMidi(uint32_t, ProcessorHandler*, Steinberg::Vst::ProcessData&, ProcessDataWithBuffers&,
+                             int32_t&)
+    {
+    }
+    virtual void OnTearDownMidiOutput(uint32_t, ProcessDataWithBuffers&, Steinberg::Vst::ProcessData&) {}
+    virtual bool AcceptMidiPacket(uint32_t, ProcessorHandler*, ProcessDataWithBuffers&, const uint8_t*, int32_t, bool)
+    {
+        return true;
+    }
 
 private:
-    struct QueuedValue
+    struct SlotValues
     {
-        int32_t engineId = -1;
-        float value = 0.0f;
+        std::vector<float> vst;
+        std::vector<uint32_t> internal;
     };
-    // Host automation of the block as engine packets, sample-accurate.
-    void AddHostAutomation(Steinberg::Vst::ProcessData& data, ProcessorHandler& handler, ProcessDataWithBuffers& r);
+    struct KeyboardNote
+    {
+        int32_t id = -1;
+        int32_t reserved = 0;
+        float value = 0.0f;
+        uint8_t channel = 0;
+    };
+
+    const ParamDescriptor* FindDescriptor(uint32_t id, int32_t instrumentId) const;
+    int32_t SlotProcessorId(uint32_t slot) const;
+    bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value);
+    void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
+    void ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
+    void WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot);
+    void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, uint32_t slot);
+    void CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot);
+    void ReleaseMessage(uint32_t slot, const MessageOutputQueue::Message& m);
+    void ServeSlot(uint32_t slot);
+    void LookUpReservedIds();
 
     struct Timer;
-    Timer* mTimer = nullptr;
+    std::unique_ptr<Timer> mTimer;
+    std::atomic<bool> mSetUpFlag{false};
     ProcessorsManager* mManager = nullptr;
     std::function<void()> mTick;
     Deliver mDeliver;
-    SpscRing<ParameterPacket> mParamOutputQueue{4096};
-    std::atomic<bool> mParamOutputOverflow{false};
-    bool mSetUp = false;
+    DeliverData mDeliverData;
+
+    // The queues of the four slots and their storage: one allocation.
+    struct QueueBlock
+    {
+        SlotQueues::Storage storage[kSlotCount];
+        std::optional<SlotQueues> queues[kSlotCount];
+    };
+    std::unique_ptr<QueueBlock> mBlock;
+    std::array<std::atomic<bool>, kSlotCount> mParamOutputOverflow{};
+    std::array<LargeMessageStore, kSlotCount> mLargeStores;
+    std::array<std::vector<std::unique_ptr<FeedbackStream>>, kSlotCount> mFeedbackStreams;
+    std::array<SlotValues, kServedSlots> mSlotParamValues;
+    std::array<int32_t, kSlotCount> mSlotInstrument{kControllerInstrumentId, 0, 0, 0};
+
+    std::optional<uint32_t> mAllSoundsOffId;
+    std::optional<uint32_t> mAllNotesOffId;
+    std::array<std::optional<uint32_t>, kSlotCount> mKeyboardNoteBases;
+    std::optional<uint32_t> mMidiChannelParamId;
+    std::atomic<float> mMidiChannelValue{-1.0f};
+    bool mMidiToHostEnabled = true;
+    MidiToHostSetting mMidiToHostGeneral{2, 0, false};
+    std::array<MidiToHostSetting, kSlotCount> mMidiToHostSlots{};
+    std::array<KeyboardNote, 128> mKeyboardNotes{};
+    std::array<HeldNotes, kSlotCount> mHeldNotes{};
     std::atomic<bool> mProcessHeartbeat{false};
-    SpscRing<QueuedValue> mParamInputQueue{16384};
+    bool mStartTimer = true;
 };
 
 } // namespace Korvane::WrapperLib

@@ -109,6 +109,7 @@ public:
     bool HasProcessor() const { return mProcessor != nullptr; }
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
     const std::string& GetName() const { return mName; }
+    int32_t GetProductId() const { return mProductId; }
     // The engine's own latency answer (interface 4 and later) or the record's
     // block size field.
     uint32_t GetLatencySamples() const;

@@ -563,6 +563,7 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
         }
     }
     result = BindSlotParameters(entry, slot, instrumentId) && result;
+    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
     // Initial values: internal parameters first, then the host's.
     const auto& internal = set.GetInternalDescriptors();
     const auto& vst = set.GetVstDescriptors();

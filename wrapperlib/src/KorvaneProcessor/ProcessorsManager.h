@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "KorvaneProcessor/EngineListenerLists.h"
 #include "KorvaneProcessor/MultiProcessorHandler.h"
 #include "Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
@@ -124,6 +125,13 @@ public:
     bool TryLockSlotForAudio(uint32_t slot);
     void UnlockSlotForAudio(uint32_t slot) { mSlotLocks[slot].store(0, std::memory_order_release); }
 
+    // Audio thread: refreshes the slot's engine-listener values (tries once).
+    bool ReadEngineListenerValues(uint32_t slot)
+    {
+        return slot < mCurrent.size() && mEngineListeners.Read(slot, mCurrent[slot].mHandler.get());
+    }
+    EngineListenerLists& GetEngineListeners() { return mEngineListeners; }
+
     uint32_t GetSlotCount() const { return static_cast<uint32_t>(mCurrent.size()); }
     std::vector<ProcessorSlot>& Current() { return mCurrent; }
     std::vector<ProcessorSlot>& Outgoing() { return mOutgoing; }
@@ -162,6 +170,7 @@ private:
     std::array<std::atomic<bool>, kMaxSlots> mSlotLockWanted{};
     std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mOutgoingLockWanted{};
+    EngineListenerLists mEngineListeners;
 };
 
 } // namespace Korvane::WrapperLib

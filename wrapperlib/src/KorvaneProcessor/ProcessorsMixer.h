@@ -1,6 +1,16 @@
 #pragma once
-// Runs the slots' engines for one host block. This first form runs the main
-// slot's engine straight into the host's outputs.
+// Runs one host block through the engine processor of the instrument's slot
+// and leaves the result in the host's output buffers: builds the slot's
+// engine record through the process-data manager, runs the engine, takes the
+// record apart, applies the slot's fade, measures the block's load (reported
+// to slot 0's parameter output queue twice a second) and asks for the
+// engine-listener refresh every 30 ms of audio.
+//
+// This instrument has one processor slot: multi parts, their part buffers,
+// the worker thread and the outgoing processor of smooth preset transitions
+// are not run.
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -8,32 +18,82 @@
 #include "KorvaneProcessor/SlotTransitionState.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
+namespace Steinberg::Vst {
+class IParameterChanges;
+}
+
 namespace Korvane::WrapperLib {
 
 class ProcessorsManager;
 class ProcessDataManager;
-
+class ProcessorHandler;
 
 class ProcessorsMixer
 {
 public:
+    static constexpr int32_t kMaxFrames = 4096;
+    static constexpr int32_t kInitialServicePeriod = 1320;
+
     ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data);
+    ~ProcessorsMixer();
     ProcessorsMixer(const ProcessorsMixer&) = delete;
     ProcessorsMixer& operator=(const ProcessorsMixer&) = delete;
 
-    // Message thread, processing stopped.
-    void SetUpProcessing(float sampleRate, std::optional<uint32_t> blockSize);
-    void SetActive(bool active) { mActive = active; }
+    // Set-up thread, processing stopped.
+    void SetSampleRate(float sampleRate, std::optional<uint32_t> blockSize);
+    void SetUpProcessing(float sampleRate, std::optional<uint32_t> blockSize) { SetSampleRate(sampleRate, blockSize); }
+    void SetActive(bool active);
     float GetSampleRate() const { return mSampleRate; }
 
-    // Audio thread. True when the outputs hold the engines' audio.
+    // Audio thread. True when the outputs hold the engine's audio; false when
+    // nothing ran or the block is longer than kMaxFrames.
     bool Process(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    // Audio thread: the host's parameter changes of a block without audio;
+    // 1 when one of them is a transition trigger.
+    int32_t PushParamsOnly(Steinberg::Vst::IParameterChanges* changes, uint32_t slot, ProcessorHandler* handler);
+
+    // The id of the controller's CPU-load parameter (-1: the load packet is
+    // still queued but reaches no parameter).
+    void SetLoadParamId(int32_t id) { mLoadPacket.id = id; }
+
+    float GetSmoothedLoad() const { return mSmoothedLoad; }
+    int32_t GetServicePeriod() const { return mServicePeriod; }
+
+    // The load arithmetic: a block's load is its processing time over its
+    // duration; the smoothed load follows the larger of the block's and the
+    // worker's load with a 0.1 weight.
+    static float BlockLoad(int64_t nanoseconds, float sampleRate, int32_t frames);
+    static float SmoothLoad(float smoothed, float blockLoad, float workerLoad);
 
 private:
+    struct SlotRun
+    {
+        int32_t slot = 0;
+        bool active = false;
+        ProcessDataWithBuffers record;
+        ProcessorHandler* handler = nullptr;
+        int64_t cost = 0;
+        std::array<float*, 2> outputs{};
+        std::array<float*, 4> inputs{};
+        std::array<float*, 2> sideChain{};
+    };
+
+    bool RunMainSlot(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    void PrepareRun(SlotRun& run, Steinberg::Vst::ProcessData& data);
+    void ApplyFade(SlotRun& run, const SlotTransitionState& state, int32_t frames);
+
     ProcessorsManager& mManager;
     ProcessDataManager& mData;
-    ProcessDataWithBuffers mHostRecord;
+    ProcessDataWithBuffers mScratch;
+    SlotRun mRun;
     float mSampleRate = 44100.0f;
+    float mSmoothedLoad = 0.0f;
+    float mReportCounter = 0.0f;
+    float mWorkerLoad = 0.0f;
+    ParameterPacket mLoadPacket{-1, 0, 0.0f};
+    int32_t mServicePeriod = kInitialServicePeriod;
+    int32_t mServiceCounter = 0;
+    std::array<bool, 3> mServiceDue{};
     bool mActive = false;
 };
 

@@ -17,6 +17,11 @@ struct SlotTransitionState
     std::array<bool, 3> mSlotActive{};
     std::array<bool, 3> mFadeRestart{};
     std::array<bool, 3> mSwapActive{};
+    // Per slot: the fade of the slot's outgoing output (0 none, 1 fast,
+    // 2 slow) and its current gain; the controller lowers the gain after
+    // each block, the mixer applies it.
+    std::array<int32_t, 3> mFadeMode{};
+    std::array<float, 3> mGain{1.0f, 1.0f, 1.0f};
     float mFastFadeStep = 200.0f / 44100.0f;
     float mSlowFadeStep = 0.5f / 44100.0f;
 };

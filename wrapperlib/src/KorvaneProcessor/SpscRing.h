@@ -14,7 +14,10 @@ template <typename T>
 class SpscRing
 {
 public:
-    explicit SpscRing(size_t capacity) : mSize(capacity + 1), mEntries(new T[capacity + 1]()) {}
+    explicit SpscRing(size_t capacity) : mSize(capacity + 1), mOwned(new T[capacity + 1]()), mEntries(mOwned.get()) {}
+    // A ring over storage of capacity + 1 entries that the caller owns and
+    // keeps alive (several rings can share one allocation).
+    SpscRing(T* storage, size_t capacity) : mSize(capacity + 1), mEntries(storage) {}
     SpscRing(const SpscRing&) = delete;
     SpscRing& operator=(const SpscRing&) = delete;
 
@@ -66,7 +69,8 @@ private:
     const size_t mSize;
     alignas(64) std::atomic<size_t> mWrite{0};
     alignas(64) std::atomic<size_t> mRead{0};
-    std::unique_ptr<T[]> mEntries;
+    std::unique_ptr<T[]> mOwned;
+    T* mEntries;
 };
 
 // A float ring for feedback streams: the engine's feedback output written on

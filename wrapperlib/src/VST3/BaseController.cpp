@@ -479,12 +479,20 @@ bool BaseController::InitProcessing()
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
     }
-    mProcessDataManager->SetUp(mProcessorsManager.get(), [this] { OnProcessDataTick(); },
-                               [this](uint32_t id, float value) {
-                                   // Values the engine changes itself (displays, meters).
-                                   ParamValue v(value);
-                                   SetParamValue(kInternalAudioEngine, id, v);
-                               });
+    mProcessDataManager->SetUp(
+        mProcessorsManager.get(), [this] { OnProcessDataTick(); },
+        [this](uint32_t id, float value) {
+            // Values the engine changes itself (displays, meters).
+            ParamValue v(value);
+            SetParamValue(kInternalAudioEngine, id, v);
+        },
+        [this](uint32_t id, const void* data, uint32_t size) {
+            ParamValue v;
+            v.SetData(data, size);
+            SetParamValue(kInternalAudioEngine, id, v);
+        });
+    if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
+        mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
 
     mProcessorsManager->LockSlot(true, 0);
     try
@@ -664,9 +672,16 @@ void BaseController::LimitOutputs(Vst::ProcessData& data)
     vst3support::ForEachOutputChannel(data, [](float* channel, int32 frames) { LimitOutputChannel(channel, frames); });
 }
 
-void BaseController::FlushParameterChanges(Vst::ProcessData&)
+void BaseController::FlushParameterChanges(Vst::ProcessData& data)
 {
-    // Parameter changes reach the engines once parameters are bound to them.
+    // A call without audio still delivers the block's parameter changes.
+    if (!mProcessorsManager || !mProcessorsMixer || mProcessorsManager->GetSlotCount() == 0)
+        return;
+    if (!mProcessorsManager->TryLockSlotForAudio(0))
+        return;
+    if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0); handler != nullptr && handler->IsInitialised())
+        mProcessorsMixer->PushParamsOnly(data.inputParameterChanges, 0, handler);
+    mProcessorsManager->UnlockSlotForAudio(0);
 }
 
 void BaseController::ProcessCore(Vst::ProcessData& data)
@@ -895,6 +910,12 @@ void BaseController::HandleTimer(int)
 void BaseController::OnProcessDataTick()
 {
     DrainAudioThreadChanges();
+    // The engine-listener values read by the audio thread.
+    if (mProcessorsManager)
+        mProcessorsManager->GetEngineListeners().Publish([this](uint32_t id, const ParamValue& value) {
+            ParamValue v = value;
+            SetParamValueIfChanged(kInternalAudioEngine, id, v);
+        });
 }
 
 } // namespace Korvane::WrapperLib

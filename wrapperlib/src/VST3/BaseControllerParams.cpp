@@ -289,6 +289,13 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // The MIDI input filter follows "MIDI Channel".
+    if (const auto midiChannel = GetReservedInternalParamId(5, 0); midiChannel && *midiChannel == id && !cur.IsData())
+    {
+        mMidiChannelSetting = static_cast<int32_t>(ItemIndexFromNormalized(d.GetItemList().mNames.size(), cur.GetFloat()));
+        if (mProcessDataManager)
+            mProcessDataManager->SetMidiChannelValue(cur.GetFloat());
+    }
     // A registered controller that changes the MIDI channel silences the
     // instrument.
     if (source >= kFirstAvailable)
@@ -582,7 +589,11 @@ void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& 
         mProcessDataManager->PushValue(id, value, d);
     const auto midiChannel = GetReservedInternalParamId(5, 0);
     if (midiChannel && *midiChannel == id && !value.IsData())
+    {
         mMidiChannelSetting = static_cast<int32_t>(ItemIndexFromNormalized(d.GetItemList().mNames.size(), value.GetFloat()));
+        if (mProcessDataManager)
+            mProcessDataManager->SetMidiChannelValue(value.GetFloat());
+    }
 }
 
 // --- host parameter input ---

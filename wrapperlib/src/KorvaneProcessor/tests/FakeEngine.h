@@ -36,6 +36,7 @@ public:
         float minRate = 44100.0f;
         float maxRate = 192000.0f;
         bool initOk = true;
+        std::vector<uint64_t> dataSizes;  // per parameter: a data parameter's size (0: a value)
     };
 
     explicit FakeEngine(Config c) : IProcessor_V9(new Info_V6()), mConfig(std::move(c))
@@ -83,6 +84,11 @@ public:
         if (index >= mConfig.names.size())
             return false;
         std::strncpy(d->name, mConfig.names[index].c_str(), sizeof d->name - 1);
+        if (index < mConfig.dataSizes.size() && mConfig.dataSizes[index] != 0)
+        {
+            d->valueKind = ParameterDescription::kDataValue;
+            d->dataSize = mConfig.dataSizes[index];
+        }
         return true;
     }
     bool GetParameterInfo(std::uint32_t index, std::uint32_t* id, ParameterDescription* d) override

@@ -1,0 +1,112 @@
+#include "KorvaneProcessor/EngineListenerLists.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "KorvaneProcessor/ProcessorHandler.h"
+#include "Params/ParameterDescriptors.h"
+
+namespace Korvane::WrapperLib {
+
+void EngineListenerLists::Lock(uint32_t slot, int32_t owner)
+{
+    int32_t expected = 0;
+    while (!mListLocks[slot].compare_exchange_weak(expected, owner, std::memory_order_acquire))
+    {
+        expected = 0;
+        std::this_thread::yield();
+    }
+}
+
+void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler)
+{
+    if (slot >= kSlots || mBuiltFor[slot] == processorId)
+        return;
+    const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(instrumentId);
+    Lists fresh;
+    if (set != nullptr)
+    {
+        const ParameterDescriptions& engine = handler.GetParameterDescriptions(0);
+        for (const auto& [local, d] : set->GetEngineListeners())
+        {
+            if (d->mProcessorId != processorId || d->mProcessorParamIndex < 0)
+                continue;
+            Entry e;
+            e.id = MakeSlotParamId(slot, local & ~kInternalParamBit) | (local & kInternalParamBit);
+            e.engineIndex = static_cast<uint32_t>(d->mProcessorParamIndex);
+            e.isFloat = !d->IsDataParameter();
+            if (!e.isFloat)
+            {
+                const void* bytes = nullptr;
+                uint32_t size = 0;
+                d->mDefaultValue.GetData(bytes, size);
+                uint64_t capacity = std::max<uint64_t>(size, kInlineBytes);
+                if (auto it = engine.find(e.engineIndex); it != engine.end())
+                    capacity = std::max<uint64_t>(capacity, std::min<uint64_t>(it->second.dataSize, 1u << 24));
+                e.bytes.assign(static_cast<size_t>(capacity), 0);
+            }
+            const bool saved = d->HasFlag(SavedInState) || d->HasFlag(SavedInPreset) || d->HasFlag(SavedInPrefFile);
+            (saved ? fresh.a : fresh.b).push_back(std::move(e));
+        }
+    }
+    Lock(slot, 1);
+    mPublished[slot] = fresh;
+    mEditable[slot] = std::move(fresh);
+    mBuiltFor[slot] = processorId;
+    Unlock(slot);
+}
+
+bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
+{
+    if (slot >= kSlots || handler == nullptr)
+        return false;
+    int32_t expected = 0;
+    if (!mListLocks[slot].compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        return false;
+    auto refresh = [handler](std::vector<Entry>& list) {
+        for (Entry& e : list)
+        {
+            if (e.isFloat)
+            {
+                float v = 0.0f;
+                if (handler->GetParameter(e.engineIndex, &v))
+                    e.value = v;
+                continue;
+            }
+            uint32_t size = static_cast<uint32_t>(e.bytes.size());
+            if (handler->GetParameterData(e.engineIndex, e.bytes.data(), &size))
+                e.size = std::min<uint32_t>(size, static_cast<uint32_t>(e.bytes.size()));
+        }
+    };
+    refresh(mEditable[slot].a);
+    if (mGuiVisible.load(std::memory_order_relaxed))
+        refresh(mEditable[slot].b);
+    mListsChanged.store(true, std::memory_order_release);
+    Unlock(slot);
+    return true;
+}
+
+void EngineListenerLists::Publish(const Deliver& deliver)
+{
+    if (!mListsChanged.load(std::memory_order_acquire))
+        return;
+    for (uint32_t s = 0; s < kSlots; ++s)
+        Lock(s, 2);
+    std::swap(mEditable, mPublished);
+    mListsChanged.store(false, std::memory_order_release);
+    for (uint32_t s = 0; s < kSlots; ++s)
+        Unlock(s);
+    if (!deliver)
+        return;
+    for (const Lists& lists : mPublished)
+        for (const auto* list : {&lists.a, &lists.b})
+            for (const Entry& e : *list)
+            {
+                ParamValue v(e.value);
+                if (!e.isFloat)
+                    v.SetData(e.bytes.data(), e.size);
+                deliver(e.id, v);
+            }
+}
+
+} // namespace Korvane::WrapperLib

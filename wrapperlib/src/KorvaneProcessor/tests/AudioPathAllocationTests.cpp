@@ -1,0 +1,160 @@
+// The audio path allocates nothing: a global operator new that counts the
+// allocations made while the current thread is marked as the audio thread,
+// around a run of blocks with automation, MIDI, engine feedback, engine
+// data messages and engine-listener reads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "FakeEngine.h"
+#include "HostFakes.h"
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "KorvaneProcessor/ProcessorsMixer.h"
+
+namespace {
+thread_local bool tCounting = false;
+std::atomic<uint64_t> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (tCounting)
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using namespace Testing;
+
+// An engine that also returns a data message and a note every block.
+class TalkativeEngine : public FakeEngine
+{
+public:
+    using FakeEngine::FakeEngine;
+    bool GetOutputDataPackets(DataPacket** packets, std::int32_t* count) override
+    {
+        mPacket = DataPacket{3, sizeof mBytes, mBytes};
+        *packets = &mPacket;
+        *count = 1;
+        return true;
+    }
+    bool PushMidiEvent(const KorvaneMIDIPacket*) override { return true; }
+    bool SetParameter(std::uint32_t, float) override { return true; }
+    bool Process(KorvaneProcessData* data) override
+    {
+        for (uint32_t c = 0; c < data->audio.numOutputs; ++c)
+            for (uint32_t i = 0; i < data->audio.numFrames; ++i)
+                data->audio.outputs[c][i] = 0.0f;
+        return true;
+    }
+
+private:
+    DataPacket mPacket{};
+    uint8_t mBytes[64]{};
+};
+
+class TalkativeFactory : public IProcessorFactory
+{
+public:
+    explicit TalkativeFactory(FakeEngine::Config c) : mConfig(std::move(c)) { std::strcpy(mNameText, "Talk"); }
+    std::int32_t GetInterfaceVersion() override { return 9; }
+    IProcessor* CreateProcessor() override { return new TalkativeEngine(mConfig); }
+
+private:
+    FakeEngine::Config mConfig;
+};
+
+TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
+{
+    FakeEngine::Config config;
+    config.names = EngineNames();
+    config.inputs = 0;
+    config.blockSize = 32;
+    config.outputPackets = 6;  // feedback every engine block
+    config.dataSizes = {0, 0, 0, 16, 0, 0};
+    TalkativeFactory factory(config);
+    ProcessorsManager manager;
+    ProcessorHandler* handler = InstallSlotZero(manager, factory);
+    ASSERT_NE(handler, nullptr);
+    manager.GetEngineListeners().Rebuild(0, 0, 66, *handler);  // engine values read every 30 ms
+    ProcessDataManager pdm(false);
+    size_t delivered = 0;
+    pdm.SetUp(&manager, {}, [&](uint32_t, float) { ++delivered; }, [&](uint32_t, const void*, uint32_t) { ++delivered; });
+    ProcessorsMixer mixer(manager, pdm);
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    mixer.SetActive(true);
+    mixer.SetLoadParamId(-1);
+    pdm.ResizeFeedbackStreams(0, 0, 48000.0f);
+    SlotTransitionState state;
+
+    HostBlock block(64);
+    Changes changes;
+    for (uint32_t id : {kCutoff, kReso, kLinked})
+        for (int32 k = 0; k < 4; ++k)
+            changes.Add(id, k * 16, 0.1 * (k + 1));
+    Events events;
+    events.NoteOn(5, 60, 0.8f);
+    events.NoteOff(40, 60);
+    Events hostOut;
+    block.data.inputParameterChanges = &changes;
+    block.data.inputEvents = &events;
+    block.data.outputEvents = &hostOut;
+
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
+    uint64_t allocations = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        hostOut.events.clear();
+        if (i % 10 == 0)
+            pdm.PushValue(kReso, ParamValue(0.3f), set.GetDescriptor(kReso));  // controller values
+        tCounting = true;
+        const uint64_t before = gAllocations.load();
+        ASSERT_TRUE(mixer.Process(block.data, state));
+        allocations += gAllocations.load() - before;
+        tCounting = false;
+        if (i % 15 == 0)
+        {
+            pdm.OnTimer();  // the message thread drains and publishes now and then
+            manager.GetEngineListeners().Publish([&](uint32_t, const ParamValue&) { ++delivered; });
+        }
+    }
+    EXPECT_EQ(allocations, 0u);
+    // The hook itself counts.
+    tCounting = true;
+    const uint64_t before = gAllocations.load();
+    auto probe = std::make_unique<int>(1);
+    const uint64_t counted = gAllocations.load() - before;
+    tCounting = false;
+    EXPECT_EQ(counted, 1u);
+    EXPECT_GT(delivered, 0u);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,593 @@
+// Process-data manager: queues and their limits, block set-up (automation,
+// controller values, MIDI), tear-down (data messages through the arena,
+// feedback, keyboard notes, MIDI to the host) and the timer's delivery.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "FakeEngine.h"
+#include "HostFakes.h"
+#include "KorvaneProcessor/AudioThreadReport.h"
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using namespace Testing;
+using Message = MessageOutputQueue::Message;
+
+class ProcessDataManagerTest : public ::testing::Test
+{
+protected:
+    ProcessDataManagerTest() : factory(Config()), pdm(false)
+    {
+        handler = InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager, {}, [this](uint32_t id, float v) { delivered.emplace_back(id, v); },
+                  [this](uint32_t id, const void* d, uint32_t n) {
+                      messages.emplace_back(id, std::string(static_cast<const char*>(d), n));
+                  });
+    }
+    static FakeEngine::Config Config()
+    {
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.dataSizes = {0, 0, 0, 16, 0, 20000};
+        return c;
+    }
+    FakeEngine& Engine() { return *factory.last; }
+    bool SetUpBlock(HostBlock& block, bool withParameters = true)
+    {
+        return pdm.SetUpKorvaneProcessData(block.data, record, 0, handler, withParameters);
+    }
+    std::vector<ParameterPacket> Packets() const
+    {
+        return {record.parameterInput.packets, record.parameterInput.packets + record.parameterInput.count};
+    }
+    static Vst::Event NoteOnEvent(int16 channel, int16 pitch, float velocity, int32 offset = 0)
+    {
+        Vst::Event e{};
+        e.type = Vst::Event::kNoteOnEvent;
+        e.sampleOffset = offset;
+        e.noteOn = {channel, pitch, 0.0f, velocity, 0, -1};
+        return e;
+    }
+
+    FakeFactory factory;
+    ProcessorsManager manager;
+    ProcessDataManager pdm;
+    ProcessorHandler* handler = nullptr;
+    ProcessDataWithBuffers record;
+    std::vector<std::pair<uint32_t, float>> delivered;
+    std::vector<std::pair<uint32_t, std::string>> messages;
+};
+
+// --- block set-up: automation ---
+
+TEST_F(ProcessDataManagerTest, AutomationKeepsSampleOffsetsAndSpecialParametersAct)
+{
+    HostBlock block(256);
+    Changes changes;
+    changes.Add(kCutoff, 0, 0.1);
+    changes.Add(kCutoff, 100, 0.2);
+    changes.Add(kCutoff, 200, 0.3);
+    changes.Add(kAllNotesOff, 10, 1.0);
+    changes.Add(kLinked, 50, 0.25);
+    changes.Add(kReso, 5000, 0.5);  // beyond the block: brought to its last frame
+    block.data.inputParameterChanges = &changes;
+    pdm.RefreshSlotData(0);
+    ASSERT_TRUE(SetUpBlock(block));
+    struct Expected
+    {
+        int32_t id;
+        int32_t offset;
+        float value;
+    };
+    const std::vector<Expected> expected{{0, 0, 0.1f},  {0, 100, 0.2f}, {0, 200, 0.3f}, {2, 10, 1.0f},
+                                         {2, 10, 0.0f}, {0, 50, 0.75f}, {1, 255, 0.5f}};
+    const auto packets = Packets();
+    ASSERT_EQ(packets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(packets[i].id, expected[i].id) << i;
+        EXPECT_EQ(packets[i].reserved, expected[i].offset) << i;
+        EXPECT_FLOAT_EQ(packets[i].value, expected[i].value) << i;
+    }
+    // The manager's copy follows what was sent.
+    EXPECT_FLOAT_EQ(pdm.GetSlotParamValue(kCutoff), 0.3f);
+    EXPECT_FLOAT_EQ(pdm.GetSlotParamValue(kReso), 0.5f);
+}
+
+TEST_F(ProcessDataManagerTest, UnknownAndUnboundHostParametersFailTheBlockButNotTheOthers)
+{
+    HostBlock block(64);
+    Changes changes;
+    changes.Add(kUnbound, 0, 0.5);
+    changes.Add(90000, 0, 0.5);  // no such parameter
+    changes.Add(kReso, 3, 0.4);
+    block.data.inputParameterChanges = &changes;
+    EXPECT_FALSE(SetUpBlock(block));
+    ASSERT_EQ(record.parameterInput.count, 1u);
+    EXPECT_EQ(record.parameterInput.packets[0].id, 1);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kUnboundHostParameter), 1u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kUnknownHostParameter), 1u);
+}
+
+TEST_F(ProcessDataManagerTest, WithoutSetUpOrWithAWrongSlotNothingIsBuilt)
+{
+    ProcessDataManager fresh(false);
+    HostBlock block(64);
+    EXPECT_FALSE(fresh.SetUpKorvaneProcessData(block.data, record, 0, handler, true));
+    EXPECT_FALSE(pdm.SetUpKorvaneProcessData(block.data, record, 4, handler, true));
+}
+
+// --- values and data from the controller ---
+
+TEST_F(ProcessDataManagerTest, ValuePushGoesToTheEngineAtOnceUnlessTheHostIsProcessing)
+{
+    const ParamDescriptor& cutoff = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff);
+    ASSERT_TRUE(pdm.PushValue(kCutoff, ParamValue(0.8f), cutoff));
+    float v = 0.0f;
+    ASSERT_TRUE(Engine().GetParameter(0, &v));
+    EXPECT_FLOAT_EQ(v, 0.8f);
+    EXPECT_TRUE(pdm.GetQueues(0).mParamInputQueue.Empty());
+
+    pdm.MarkProcessing();
+    ASSERT_TRUE(pdm.PushValue(kCutoff, ParamValue(0.3f), cutoff));
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    ASSERT_EQ(record.parameterInput.count, 1u);
+    EXPECT_EQ(record.parameterInput.packets[0].id, 0);
+    EXPECT_EQ(record.parameterInput.packets[0].reserved, 0);
+    EXPECT_FLOAT_EQ(record.parameterInput.packets[0].value, 0.3f);
+}
+
+TEST_F(ProcessDataManagerTest, InputQueuesRefuseBeyondTheirCapacity)
+{
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
+    pdm.MarkProcessing();
+    for (size_t i = 0; i < ProcessDataManager::kParamInputCapacity; ++i)
+        ASSERT_TRUE(pdm.PushValue(kReso, ParamValue(0.5f), set.GetDescriptor(kReso))) << i;
+    EXPECT_FALSE(pdm.PushValue(kReso, ParamValue(0.5f), set.GetDescriptor(kReso)));
+
+    std::array<uint8_t, kWaveSize> bytes{};
+    ParamValue wave;
+    wave.SetData(bytes.data(), bytes.size());
+    for (size_t i = 0; i < ProcessDataManager::kMessageInputCapacity; ++i)
+        ASSERT_TRUE(pdm.PushValue(kWave, wave, set.GetDescriptor(kWave))) << i;
+    EXPECT_FALSE(pdm.PushValue(kWave, wave, set.GetDescriptor(kWave)));
+    // A block larger than the parameter's data is refused.
+    std::array<uint8_t, kWaveSize + 1> big{};
+    ParamValue bigValue;
+    bigValue.SetData(big.data(), big.size());
+    EXPECT_FALSE(pdm.PushValue(kWave, bigValue, set.GetDescriptor(kWave)));
+
+    // With 16,383 packets in the record the value drain stops (room 1 < 2).
+    HostBlock block(64);
+    record.parameterInput.count = 0;
+    pdm.SetUpAudio(block.data, record, handler);
+    record.parameterInput.count = ProcessDataWithBuffers::kMaxInputParameters - 1;
+    pdm.SetUpParams(nullptr, record, 0, handler);
+    EXPECT_EQ(record.parameterInput.count, ProcessDataWithBuffers::kMaxInputParameters - 1);
+    EXPECT_EQ(pdm.GetQueues(0).mParamInputQueue.Count(), ProcessDataManager::kParamInputCapacity);
+    // The data blocks move into the record, up to its 4,096.
+    EXPECT_EQ(record.dataInput.count, ProcessDataWithBuffers::kMaxDataPackets);
+}
+
+TEST_F(ProcessDataManagerTest, KeyboardNoteValuesBecomeNotesForEverySlot)
+{
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
+    const uint32_t id = kKeyboardNote1 + 60;
+    ASSERT_TRUE(pdm.PushValue(id, ParamValue(1.0f), set.GetDescriptor(id)));
+    ASSERT_TRUE(pdm.PushValue(id, ParamValue(0.0f), set.GetDescriptor(id)));
+    for (uint32_t s = 0; s < ProcessDataManager::kSlotCount; ++s)
+    {
+        KorvaneMIDIPacket on{}, off{};
+        ASSERT_TRUE(pdm.GetQueues(s).mUIMidiInputQueue.Pop(on));
+        ASSERT_TRUE(pdm.GetQueues(s).mUIMidiInputQueue.Pop(off));
+        EXPECT_EQ(on.status, 0x90);
+        EXPECT_EQ(on.data1, 60);
+        EXPECT_EQ(on.data2, 127);
+        EXPECT_EQ(off.status, 0x80);
+        EXPECT_EQ(off.data2, 0);
+    }
+}
+
+// --- MIDI input ---
+
+TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
+{
+    struct Case
+    {
+        Vst::Event event;
+        bool used;
+        uint8_t status, data1, data2;
+    };
+    auto noteOn = [](int16 ch, int16 pitch, float vel) {
+        Vst::Event e{};
+        e.type = Vst::Event::kNoteOnEvent;
+        e.sampleOffset = 7;
+        e.noteOn = {ch, pitch, 0.0f, vel, 0, -1};
+        return e;
+    };
+    Vst::Event off{};
+    off.type = Vst::Event::kNoteOffEvent;
+    off.noteOff = {2, 61, 0.5f, -1, 0.0f};
+    Vst::Event poly{};
+    poly.type = Vst::Event::kPolyPressureEvent;
+    poly.polyPressure = {1, 64, 1.0f, -1};
+    uint8_t cc[3] = {0xB0, 1, 2};
+    uint8_t sysexLooking[3] = {0x90, 1, 2};
+    Vst::Event ccEvent{};
+    ccEvent.type = Vst::Event::kDataEvent;
+    ccEvent.data = {3, 1, cc};
+    Vst::Event sysex{};
+    sysex.type = Vst::Event::kDataEvent;
+    sysex.data = {3, Vst::DataEvent::kMidiSysEx, sysexLooking};
+    const std::vector<Case> cases{
+        {noteOn(3, 60, 1.0f), true, 0x93, 60, 127},
+        {noteOn(0, 60, 0.0f), true, 0x90, 60, 0},  // velocity 0 stays a 0x9n with data 2 = 0
+        {noteOn(0, 60, 0.999f), true, 0x90, 60, 126},  // truncated
+        {off, true, 0x82, 61, 63},
+        {poly, true, 0xA1, 64, 127},
+        {noteOn(0, 128, 1.0f), false, 0, 0, 0},  // no such note
+        {ccEvent, false, 0, 0, 0},
+        {sysex, false, 0xF0, 0, 0},  // a 0x90 first byte of type 0 is system exclusive
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        KorvaneMIDIPacket p{};
+        EXPECT_EQ(ProcessDataManager::SteinbergToKorvaneMIDIPacket(cases[i].event, p), cases[i].used) << i;
+        EXPECT_EQ(p.status, cases[i].status) << i;
+        if (!cases[i].used)
+            continue;
+        EXPECT_EQ(p.data1, cases[i].data1) << i;
+        EXPECT_EQ(p.data2, cases[i].data2) << i;
+        EXPECT_EQ(p.length, 3) << i;
+        EXPECT_EQ(p.sampleOffset, cases[i].event.sampleOffset) << i;
+    }
+}
+
+TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
+{
+    HostBlock block(64);
+    Events events;
+    for (int16 ch = 0; ch < 16; ++ch)
+        events.NoteOn(ch, static_cast<int16>(40 + ch), 1.0f, ch);
+    block.data.inputEvents = &events;
+    pdm.SetMidiChannelValue(0.5f);  // × 16 = 8: channel 7 only
+    ASSERT_TRUE(SetUpBlock(block));
+    int32_t gate = 0;
+    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    ASSERT_EQ(record.midiInput.count, 1u);
+    EXPECT_EQ(record.midiInput.events[0].status, 0x97);
+    EXPECT_EQ(record.midiInput.events[0].sampleOffset, 7);
+
+    pdm.SetMidiChannelValue(0.0f);  // all channels
+    ASSERT_TRUE(SetUpBlock(block));
+    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    EXPECT_EQ(record.midiInput.count, 16u);
+}
+
+TEST_F(ProcessDataManagerTest, ABlockTakesAtMost1024EventsAndCountsTheRest)
+{
+    HostBlock block(1024);
+    Events events;
+    for (int i = 0; i < 1100; ++i)
+        events.NoteOn(i % 1024, static_cast<int16>(i % 128), 0.5f);
+    block.data.inputEvents = &events;
+    ASSERT_TRUE(SetUpBlock(block));
+    int32_t gate = 0;
+    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    EXPECT_EQ(record.midiInput.count, 1024u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kMidiInputOverflow), 76u);
+}
+
+TEST_F(ProcessDataManagerTest, TransitionGateHoldsBackAndFiltersNotes)
+{
+    auto packet = [](uint8_t status, uint8_t note, uint8_t velocity) {
+        KorvaneMIDIPacket p{};
+        p.status = status;
+        p.data1 = note;
+        p.data2 = velocity;
+        p.sampleOffset = 33;
+        p.length = 3;
+        return p;
+    };
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    // Gate 1: the first note-on is held back (offset 0) and the gate becomes 2;
+    // the following note-off is held back too.
+    int32_t gate = 1;
+    EXPECT_TRUE(pdm.DispatchMidiPacket(0, handler, record, packet(0x90, 60, 100), gate, true));
+    EXPECT_EQ(gate, 2);
+    EXPECT_FALSE(pdm.DispatchMidiPacket(0, handler, record, packet(0x80, 60, 0), gate, true));
+    EXPECT_EQ(record.midiInput.count, 0u);
+    auto& pending = pdm.GetQueues(0).mPendingMidiQueue;
+    EXPECT_EQ(pending.Count(), 2u);
+    EXPECT_EQ(pending.Front()->sampleOffset, 0);
+    pending.Clear();
+
+    // Gate 4: a note-on is dropped but held; the note-off reaches the engine.
+    gate = 4;
+    pdm.DispatchMidiPacket(0, handler, record, packet(0x90, 61, 100), gate, true);
+    EXPECT_EQ(record.midiInput.count, 0u);
+    EXPECT_TRUE(pdm.GetHeldNotes(0).notes.test(61));
+    pdm.DispatchMidiPacket(0, handler, record, packet(0x90, 61, 0), gate, true);  // velocity 0: a note-off
+    ASSERT_EQ(record.midiInput.count, 1u);
+    EXPECT_FALSE(pdm.GetHeldNotes(0).notes.test(61));
+    EXPECT_EQ(pdm.GetHeldNoteCount(0), 1);  // 60 from the gate-1 case
+}
+
+// --- message arena ---
+
+TEST(MessageArena, ReservesFollowTheWrapRules)
+{
+    struct Case
+    {
+        size_t write, read, size;
+        long offset;  // -1: no space
+        size_t newWrite;
+    };
+    const std::vector<Case> cases{
+        {0, 0, 40, 0, 40},
+        {0, 0, 8192, 0, 8192},
+        {0, 0, 8193, -1, 0},              // too large for the arena
+        {32768, 0, 8192, 32768, 40960},   // the last full message
+        {32769, 100, 100, -1, 32769},     // the wrap needs s < r
+        {32769, 100, 99, 0, 99},
+        {10, 200, 189, 10, 199},          // behind the reader
+        {10, 200, 190, -1, 10},           // would reach the reader
+        {32769, 40000, 10, -1, 32769},    // wrapped writer beyond the wrap limit
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        auto storage = std::make_unique<MessageOutputQueue::Storage>();
+        MessageOutputQueue q(*storage);
+        q.SetOffsetsForTest(cases[i].write, cases[i].read);
+        uint8_t* p = q.Reserve(cases[i].size);
+        if (cases[i].offset < 0)
+            EXPECT_EQ(p, nullptr) << i;
+        else
+            EXPECT_EQ(p, q.GetArena() + cases[i].offset) << i;
+        EXPECT_EQ(q.GetWriteOffset(), cases[i].newWrite) << i;
+    }
+}
+
+TEST(MessageArena, ReleaseRulesAreEnforced)
+{
+    auto storage = std::make_unique<MessageOutputQueue::Storage>();
+    MessageOutputQueue q(*storage);
+    uint8_t* a = q.Reserve(40);
+    uint8_t* b = q.Reserve(60);
+    const Message ma{1, MessageOutputQueue::Place::Arena, 40, a};
+    const Message mb{1, MessageOutputQueue::Place::Arena, 60, b};
+    EXPECT_THROW(q.Release(Message{1, MessageOutputQueue::Place::Arena, 4, nullptr}), std::logic_error);
+    EXPECT_THROW(q.Release(mb), std::logic_error);  // a is still unreleased
+    q.Release(ma);
+    EXPECT_EQ(q.GetReadOffset(), 40u);
+    EXPECT_THROW(q.Release(ma), std::logic_error);  // twice
+    q.Release(mb);
+    EXPECT_EQ(q.GetReadOffset(), 100u);
+    // After the wrap the reader starts again at 0.
+    q.SetOffsetsForTest(32760, 32760);
+    uint8_t* c = q.Reserve(10);
+    uint8_t* d = q.Reserve(20);  // the writer is beyond 32,768: it wraps
+    ASSERT_EQ(d, q.GetArena());
+    q.Release(Message{1, MessageOutputQueue::Place::Arena, 10, c});
+    EXPECT_EQ(q.GetReadOffset(), 32770u);
+    q.Release(Message{1, MessageOutputQueue::Place::Arena, 20, d});
+    EXPECT_EQ(q.GetReadOffset(), 20u);
+}
+
+// --- tear-down ---
+
+TEST_F(ProcessDataManagerTest, EngineDataMessagesGoThroughTheArenaOrTheStore)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    std::string small(40, 'a');
+    std::string large(9000, 'b');
+    std::string second(9000, 'c');
+    std::string lost(9000, 'd');
+    std::array<DataPacket, 4> out{DataPacket{3, small.size(), small.data()}, DataPacket{3, large.size(), large.data()},
+                                  DataPacket{3, second.size(), second.data()}, DataPacket{5, lost.size(), lost.data()}};
+    record.dataOutput.packets = out.data();
+    record.dataOutput.count = 4;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(record.dataOutput.count, 0);
+    MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
+    EXPECT_EQ(q.GetWriteOffset(), 40u);
+    // The large message takes the store, the next one finds it busy and is
+    // lost; the loseable parameter's message is dropped silently.
+    EXPECT_GE(pdm.GetLargeMessageCapacity(0), 9000u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 1u);
+
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].first, kWave);
+    EXPECT_EQ(messages[0].second, small);
+    EXPECT_EQ(messages[1].second, large);
+    EXPECT_EQ(q.GetReadOffset(), 40u);
+
+    // The store is free again after the timer.
+    record.dataOutput.packets = out.data() + 2;
+    record.dataOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2].second, second);
+}
+
+TEST_F(ProcessDataManagerTest, FeedbackReachesTheParametersAndAFullQueueSuspendsIt)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.parameterOutput.packets[0] = ParameterPacket{4, 0, 0.75f};
+    record.parameterOutput.packets[1] = ParameterPacket{99, 0, 0.5f};  // bound to nothing
+    record.parameterOutput.count = 2;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(record.parameterOutput.count, 0);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineParamNotFound), 1u);
+    pdm.OnTimer();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].first, kDisplay);
+    EXPECT_FLOAT_EQ(delivered[0].second, 0.75f);
+
+    // Fill the output queue: the next feedback sets the overflow flag and
+    // nothing more is sent until the timer has served the slot.
+    auto& out = pdm.GetQueues(0).mParamOutputQueue;
+    while (out.Push(ProcessDataManager::OutputPacket{static_cast<int32_t>(kReso), 0, 0.1f}))
+    {
+    }
+    record.parameterOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_TRUE(pdm.HasParamOutputOverflow(0));
+    delivered.clear();
+    pdm.OnTimer();  // 514 per tick
+    EXPECT_EQ(delivered.size(), 514u);
+    EXPECT_FALSE(pdm.HasParamOutputOverflow(0));
+}
+
+TEST_F(ProcessDataManagerTest, TimerDeliversAFullMessageQueueInOneTickAndFreesTheArena)
+{
+    MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
+    uint8_t byte = 0;
+    for (int i = 0; i < 512; ++i)
+    {
+        uint8_t* p = q.Reserve(1);
+        *p = byte;
+        ASSERT_TRUE(q.Push(Message{static_cast<int32_t>(kWave), MessageOutputQueue::Place::Arena, 1, p}));
+    }
+    pdm.OnTimer();
+    EXPECT_EQ(messages.size(), 512u);
+    EXPECT_EQ(q.GetReadOffset(), 512u);
+}
+
+TEST_F(ProcessDataManagerTest, KeyboardNotesAndMidiReachTheParametersAndTheHost)
+{
+    pdm.RefreshSlotData(0);
+    HostBlock block(64);
+    Events hostOut;
+    block.data.outputEvents = &hostOut;
+    ASSERT_TRUE(SetUpBlock(block));
+    record.midiInput.events[0] = KorvaneMIDIPacket{0x91, 60, 100, 5, 3, 0};
+    record.midiInput.count = 1;
+    record.midiOutput.events[0] = KorvaneMIDIPacket{0xE2, 0, 64, 9, 3, 0};
+    record.midiOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    ProcessDataManager::OutputPacket p;
+    ASSERT_TRUE(pdm.GetQueues(0).mParamOutputQueue.Pop(p));
+    EXPECT_EQ(p.id, static_cast<int32_t>(kKeyboardNote1 + 60));
+    EXPECT_FLOAT_EQ(p.value, 100.0f / 127.0f);
+    // By default the engine's MIDI output goes to the host.
+    ASSERT_EQ(hostOut.events.size(), 1u);
+    EXPECT_EQ(hostOut.events[0].type, Vst::Event::kLegacyMIDICCOutEvent);
+    EXPECT_EQ(hostOut.events[0].midiCCOut.controlNumber, 129);
+    EXPECT_EQ(hostOut.events[0].sampleOffset, 9);
+}
+
+TEST(ProcessDataManagerMidi, EnginePacketsConvertToHostEvents)
+{
+    struct Case
+    {
+        KorvaneMIDIPacket packet;
+        uint16_t setting;
+        bool ok;
+        uint16 type;
+        int32_t channel, a, b;  // pitch or controller, value
+    };
+    const std::vector<Case> cases{
+        {{0x93, 60, 127, 0, 3, 0}, 0, true, Vst::Event::kNoteOnEvent, 3, 60, 0},
+        {{0x93, 60, 0, 0, 3, 0}, 0, true, Vst::Event::kNoteOffEvent, 3, 60, 0},
+        {{0x83, 60, 10, 0, 3, 0}, 0x105, true, Vst::Event::kNoteOffEvent, 5, 60, 0},  // channel override
+        {{0xD1, 70, 0, 0, 3, 0}, 0, true, Vst::Event::kLegacyMIDICCOutEvent, 1, 128, 70},
+        {{0xA1, 60, 30, 0, 3, 0}, 0, true, Vst::Event::kLegacyMIDICCOutEvent, 1, 131, 60},
+        {{0xB1, 74, 30, 0, 3, 0}, 0, true, Vst::Event::kLegacyMIDICCOutEvent, 1, 74, 30},
+        {{0xE1, 0, 64, 0, 3, 0}, 0, true, Vst::Event::kLegacyMIDICCOutEvent, 1, 129, 0},
+        {{0xC1, 5, 0, 0, 3, 0}, 0, false, 0, 0, 0, 0},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        Vst::Event e{};
+        ASSERT_EQ(ProcessDataManager::KorvaneToSteinbergMIDIEvent(cases[i].packet, cases[i].setting, e), cases[i].ok)
+            << i;
+        if (!cases[i].ok)
+            continue;
+        EXPECT_EQ(e.type, cases[i].type) << i;
+        if (e.type == Vst::Event::kNoteOnEvent)
+        {
+            EXPECT_EQ(e.noteOn.channel, cases[i].channel) << i;
+            EXPECT_EQ(e.noteOn.pitch, cases[i].a) << i;
+        }
+        else if (e.type == Vst::Event::kNoteOffEvent)
+        {
+            EXPECT_EQ(e.noteOff.channel, cases[i].channel) << i;
+            EXPECT_EQ(e.noteOff.pitch, cases[i].a) << i;
+        }
+        else
+        {
+            EXPECT_EQ(e.midiCCOut.channel, cases[i].channel) << i;
+            EXPECT_EQ(e.midiCCOut.controlNumber, cases[i].a) << i;
+            EXPECT_EQ(e.midiCCOut.value, cases[i].b) << i;
+        }
+    }
+}
+
+TEST_F(ProcessDataManagerTest, FeedbackStreamsHoldTwoTenthsOfASecondAndDropWhatDoesNotFit)
+{
+    EXPECT_EQ(FeedbackStream::CapacityFor(48000.0f), 9601u);
+    pdm.ResizeFeedbackStreams(0, 1, 48000.0f);
+    FeedbackStream* stream = pdm.GetFeedbackStream(0, 0);
+    ASSERT_NE(stream, nullptr);
+    CircularBuffer* buffer = stream->GetBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Capacity(), 9601u);
+    // The same rate keeps the buffer.
+    pdm.ResizeFeedbackStreams(0, 1, 48000.0f);
+    EXPECT_EQ(stream->GetBuffer(), buffer);
+
+    std::vector<float> fill(9590, 0.5f);
+    ASSERT_EQ(buffer->Write(fill.data(), fill.size()), 9590u);  // 10 samples of room left
+    std::vector<float> feedback(256, 1.0f);
+    std::array<float*, 1> channels{feedback.data()};
+    HostBlock block(256);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.auxOutput.channels = channels.data();
+    record.auxOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    std::vector<float> read(10000);
+    EXPECT_EQ(buffer->Read(read.data(), read.size()), 9600u);
+    EXPECT_FLOAT_EQ(read[9599], 1.0f);
+
+    // More engine outputs than streams: nothing is written.
+    record.auxOutput.count = 2;
+    std::array<float*, 2> two{feedback.data(), feedback.data()};
+    record.auxOutput.channels = two.data();
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(buffer->Read(read.data(), read.size()), 0u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kTooManyFeedbackStreams), 1u);
+}
+
+TEST_F(ProcessDataManagerTest, ClearingASlotFreesWhatItHeld)
+{
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
+    pdm.MarkProcessing();
+    std::array<uint8_t, kWaveSize> bytes{};
+    ParamValue wave;
+    wave.SetData(bytes.data(), bytes.size());
+    ASSERT_TRUE(pdm.PushValue(kWave, wave, set.GetDescriptor(kWave)));
+    ASSERT_TRUE(pdm.PushValue(kCutoff, ParamValue(0.2f), set.GetDescriptor(kCutoff)));
+    MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
+    uint8_t* p = q.Reserve(8);
+    q.Push(Message{static_cast<int32_t>(kWave), MessageOutputQueue::Place::Arena, 8, p});
+    pdm.ClearSlotQueues(0, true);
+    EXPECT_TRUE(pdm.GetQueues(0).mMessageInputQueue.Empty());
+    EXPECT_TRUE(pdm.GetQueues(0).mParamInputQueue.Empty());
+    EXPECT_EQ(q.GetReadOffset(), 8u);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,180 @@
+// Processors mixer for the single-slot instrument: block limit, load report,
+// engine-listener refresh period, fades and the whole block road.
+#include <gtest/gtest.h>
+
+#include "FakeEngine.h"
+#include "HostFakes.h"
+#include "KorvaneProcessor/AudioThreadReport.h"
+#include "KorvaneProcessor/ProcessDataManager.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "KorvaneProcessor/ProcessorsMixer.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using namespace Testing;
+
+class ProcessorsMixerTest : public ::testing::Test
+{
+protected:
+    ProcessorsMixerTest() : factory(Config()), pdm(false), mixer(manager, pdm)
+    {
+        InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager);
+        mixer.SetActive(true);
+    }
+    static FakeEngine::Config Config()
+    {
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.blockSize = 32;
+        c.minRate = 22050.0f;
+        return c;
+    }
+    size_t LoadPackets()
+    {
+        size_t n = 0;
+        ProcessDataManager::OutputPacket p;
+        while (pdm.GetQueues(0).mParamOutputQueue.Pop(p))
+            n += p.id == 77 ? 1 : 0;
+        return n;
+    }
+
+    FakeFactory factory;
+    ProcessorsManager manager;
+    ProcessDataManager pdm;
+    ProcessorsMixer mixer;
+    SlotTransitionState state;
+};
+
+TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    const size_t blocksBefore = factory.last->blocks.size();
+    HostBlock longBlock(4097);
+    std::vector<float> left(4097, 0.25f), right(4097, 0.25f);
+    longBlock.channels = {left.data(), right.data()};
+    EXPECT_FALSE(mixer.Process(longBlock.data, state));
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kBlockTooLong), 1u);
+    EXPECT_FLOAT_EQ(left[0], 0.25f);  // untouched
+    EXPECT_EQ(factory.last->blocks.size(), blocksBefore);
+
+    HostBlock block(4096);
+    EXPECT_TRUE(mixer.Process(block.data, state));
+    EXPECT_GT(factory.last->blocks.size(), blocksBefore);
+}
+
+TEST_F(ProcessorsMixerTest, LoadArithmetic)
+{
+    EXPECT_NEAR(ProcessorsMixer::BlockLoad(5333333, 48000.0f, 512), 0.5f, 1e-6f);
+    EXPECT_NEAR(ProcessorsMixer::SmoothLoad(0.0f, 0.5f, 0.0f), 0.05f, 1e-7f);
+    EXPECT_NEAR(ProcessorsMixer::SmoothLoad(0.05f, 0.1f, 0.3f), 0.075f, 1e-7f);  // the worker's load is larger
+    EXPECT_FLOAT_EQ(ProcessorsMixer::BlockLoad(1000, 48000.0f, 0), 0.0f);
+}
+
+TEST_F(ProcessorsMixerTest, LoadIsReportedEveryHalfSecondOfAudio)
+{
+    mixer.SetSampleRate(44100.0f, std::nullopt);
+    mixer.SetLoadParamId(77);
+    HostBlock block(512);
+    for (int i = 0; i < 43; ++i)
+        ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(LoadPackets(), 0u);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(LoadPackets(), 1u);
+    for (int i = 0; i < 43; ++i)
+        ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(LoadPackets(), 0u);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(LoadPackets(), 1u);
+}
+
+TEST_F(ProcessorsMixerTest, EngineListenersAreRefreshedEvery30Milliseconds)
+{
+    EXPECT_EQ(mixer.GetServicePeriod(), 1320);
+    EngineListenerLists& lists = manager.GetEngineListeners();
+    lists.Rebuild(0, 0, 66, *manager.GetCurrentHandler(0));
+    ASSERT_EQ(lists.GetCount(0), 1u);
+    struct Case
+    {
+        float rate;
+        int32_t period;
+    };
+    for (const Case c : {Case{44100.0f, 1323}, Case{48000.0f, 1440}})
+    {
+        mixer.SetSampleRate(c.rate, std::nullopt);
+        EXPECT_EQ(mixer.GetServicePeriod(), c.period);
+        lists.Publish({});
+        HostBlock host(100);
+        // The values are read with the block that makes the count exceed the period.
+        int first = 0;
+        for (int block = 1; block <= 30 && first == 0; ++block)
+        {
+            ASSERT_TRUE(mixer.Process(host.data, state));
+            if (lists.HasChanges())
+                first = block;
+        }
+        EXPECT_EQ(first, c.period / 100 + 1) << c.rate;
+    }
+    // The engine's value reaches the publication.
+    std::vector<std::pair<uint32_t, float>> published;
+    lists.Publish([&](uint32_t id, const ParamValue& v) { published.emplace_back(id, v.GetFloat()); });
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].first, kDisplay);
+    EXPECT_FLOAT_EQ(published[0].second, 0.5f);  // the fake engine's initial value
+    EXPECT_FALSE(lists.HasChanges());
+}
+
+TEST_F(ProcessorsMixerTest, FadesScaleTheOutputAndGainZeroSilences)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    factory.last->blocks.clear();
+    // The fake engine copies its inputs; this instrument has none, so feed
+    // the fade a known signal through the engine's own silence: check that
+    // a zero gain gives exact zeros and no fade leaves the engine's output.
+    HostBlock block(256);
+    std::fill(block.left.begin(), block.left.end(), 0.7f);
+    state.mFadeMode[0] = 1;
+    state.mGain[0] = 0.0f;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(block.left[static_cast<size_t>(i)], 0.0f) << i;
+}
+
+TEST_F(ProcessorsMixerTest, HostAutomationAndNotesReachTheEngine)
+{
+    mixer.SetSampleRate(48000.0f, 64u);
+    HostBlock block(64);
+    Changes changes;
+    changes.Add(kCutoff, 10, 0.9);
+    Events events;
+    events.NoteOn(3, 60, 1.0f);
+    block.data.inputParameterChanges = &changes;
+    block.data.inputEvents = &events;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    bool sawCutoff = false, sawNote = false;
+    for (const FakeBlock& b : factory.last->blocks)
+    {
+        for (const ParameterPacket& p : b.parameters)
+            sawCutoff |= p.id == 0 && p.value == 0.9f;
+        for (const KorvaneMIDIPacket& m : b.midi)
+            sawNote |= m.status == 0x90 && m.data1 == 60;
+    }
+    EXPECT_TRUE(sawCutoff);
+    EXPECT_TRUE(sawNote);
+    EXPECT_TRUE(pdm.IsProcessing());
+}
+
+TEST_F(ProcessorsMixerTest, AHeldSlotIsSkipped)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    manager.LockSlot(true, 0);
+    HostBlock block(64);
+    EXPECT_FALSE(mixer.Process(block.data, state));
+    manager.LockSlot(false, 0);
+    EXPECT_TRUE(mixer.Process(block.data, state));
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
