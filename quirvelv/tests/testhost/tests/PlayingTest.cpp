@@ -1,0 +1,197 @@
+// The instrument plays: notes at their pitch, pitch bend through its
+// parameter, and automation inside a block acting at its sample.
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "PluginTestSupport.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+class Playing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testhost::UseTempProgramData();
+        module = std::make_unique<testhost::RawModule>(plugintests::RealBundle());
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    std::unique_ptr<testhost::RawInstance> Start(double rate, int block)
+    {
+        auto inst = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        EXPECT_TRUE(inst->Start());
+        for (int32 i = 0; i < inst->controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            inst->controller->getParameterInfo(i, info);
+            ids[testhost::ToAscii(info.title)] = info.id;
+        }
+        EXPECT_EQ(inst->SetupProcessing(rate, block), kResultOk);
+        EXPECT_EQ(inst->SetActive(true), kResultOk);
+        EXPECT_EQ(inst->SetProcessing(true), kResultOk);
+        return inst;
+    }
+
+    // Runs `blocks` blocks; `setup` may add events and changes to block b.
+    template <typename Fn>
+    std::vector<std::vector<float>> Run(testhost::RawInstance& inst, int block, int blocks, Fn&& setup)
+    {
+        std::vector<std::vector<float>> out(2);
+        for (int b = 0; b < blocks; ++b) {
+            testhost::EventList events;
+            testhost::ParameterChanges changes;
+            setup(b, events, changes);
+            EXPECT_EQ(inst.Process(block, &events, &changes), kResultOk);
+            for (int c = 0; c < 2; ++c)
+                out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(),
+                                                   inst.outputs[0].channels[static_cast<size_t>(c)].begin(),
+                                                   inst.outputs[0].channels[static_cast<size_t>(c)].begin() + block);
+        }
+        return out;
+    }
+
+    // Frequency from positive-going zero crossings of the signal with its
+    // mean removed, over [from, to).
+    static double Frequency(const std::vector<float>& x, size_t from, size_t to, double rate)
+    {
+        double mean = 0.0;
+        for (size_t i = from; i < to; ++i)
+            mean += x[i];
+        mean /= static_cast<double>(to - from);
+        size_t first = 0, last = 0;
+        int crossings = -1;
+        for (size_t i = from + 1; i < to; ++i) {
+            if (x[i - 1] - mean < 0.0 && x[i] - mean >= 0.0) {
+                if (crossings < 0)
+                    first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        return crossings > 0 ? crossings * rate / static_cast<double>(last - first) : 0.0;
+    }
+
+    static double Energy(const std::vector<float>& x, size_t from, size_t to)
+    {
+        double e = 0.0;
+        for (size_t i = from; i < to; ++i)
+            e += static_cast<double>(x[i]) * x[i];
+        return e;
+    }
+
+    std::unique_ptr<testhost::RawModule> module;
+    std::map<std::string, ParamID> ids;
+};
+
+TEST_F(Playing, HeldNoteSoundsAtItsPitchOnBothChannelsThenStops)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        auto inst = Start(rate, 512);
+        const int blocks = static_cast<int>(rate * 1.5 / 512);
+        const int release = static_cast<int>(rate * 0.8 / 512);
+        const auto out = Run(*inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
+            if (b == 2)
+                e.NoteOn(0, 69, 0.9f);  // A4, 440 Hz
+            if (b == release)
+                e.NoteOff(0, 69);
+        });
+        const size_t from = static_cast<size_t>(rate * 0.3), to = static_cast<size_t>(rate * 0.7);
+        EXPECT_NEAR(Frequency(out[0], from, to, rate), 440.0, 440.0 * 0.02) << rate;
+        EXPECT_NEAR(Frequency(out[1], from, to, rate), 440.0, 440.0 * 0.02) << rate;
+        EXPECT_GT(Energy(out[0], from, to), 1e-3) << rate;
+        EXPECT_GT(Energy(out[1], from, to), 1e-3) << rate;
+        // The envelope's release is the shortest: silence soon after.
+        const size_t after = static_cast<size_t>(rate * 1.2);
+        EXPECT_LT(Energy(out[0], after, out[0].size()), 1e-8) << rate;
+    }
+}
+
+TEST_F(Playing, PitchBendParameterMovesThePitch)
+{
+    auto inst = Start(48000.0, 512);
+    const ParamID bend = ids.at("VST3 PitchBend");
+    const auto out = Run(*inst, 512, 120, [&](int b, testhost::EventList& e, testhost::ParameterChanges& c) {
+        if (b == 2)
+            e.NoteOn(0, 69, 0.9f);
+        if (b == 60)
+            c.Add(bend, 0, 1.0);  // fully up
+    });
+    const double before = Frequency(out[0], 48000 / 4, 48000 / 2, 48000.0);
+    const double after = Frequency(out[0], 48000 * 3 / 4, 48000 + 4800, 48000.0);
+    EXPECT_NEAR(before, 440.0, 9.0);
+    EXPECT_GT(after, before * 1.05);
+}
+
+TEST_F(Playing, AutomationInsideALongBlockActsAtItsSample)
+{
+    // One long block: the cutoff closes at sample 2,048 of it.
+    auto inst = Start(48000.0, 4096);
+    const ParamID cutoff = ids.at("Vcf Cutoff");
+    const auto out = Run(*inst, 4096, 6, [&](int b, testhost::EventList& e, testhost::ParameterChanges& c) {
+        if (b == 0)
+            e.NoteOn(0, 45, 0.9f);
+        if (b == 4) {
+            c.Add(cutoff, 0, 1.0);
+            c.Add(cutoff, 2048, 0.0);
+        }
+    });
+    // High-frequency content (first difference) before and after the point.
+    auto brightness = [&](size_t from, size_t to) {
+        double e = 0.0;
+        for (size_t i = from + 1; i < to; ++i) {
+            const double d = static_cast<double>(out[0][i]) - out[0][i - 1];
+            e += d * d;
+        }
+        return e / static_cast<double>(to - from);
+    };
+    const size_t start = 4 * 4096;
+    const double open = brightness(start + 200, start + 1900);
+    const double closed = brightness(start + 2800, start + 4096);
+    EXPECT_GT(open, 0.0);
+    EXPECT_LT(closed, open * 0.3);
+    // Nothing changes before the point: the block before it is as bright.
+    EXPECT_GT(brightness(start - 1700, start), open * 0.5);
+}
+
+TEST_F(Playing, RandomParameterValuesWithNotesGiveOnlyNormalSamples)
+{
+    auto inst = Start(48000.0, 256);
+    std::vector<ParamID> automatable;
+    for (int32 i = 0; i < inst->controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        inst->controller->getParameterInfo(i, info);
+        if ((info.flags & ParameterInfo::kCanAutomate) != 0)
+            automatable.push_back(info.id);
+    }
+    ASSERT_GT(automatable.size(), 100u);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int bad = 0;
+    for (int b = 0; b < 400; ++b) {
+        testhost::EventList events;
+        testhost::ParameterChanges changes;
+        for (int k = 0; k < 20; ++k)
+            changes.Add(automatable[next() % automatable.size()], static_cast<int>(next() % 256),
+                        (next() % 10001) / 10000.0);
+        if (b % 25 == 0)
+            events.NoteOn(static_cast<int>(next() % 256), 36 + static_cast<int>(next() % 48), 0.8f);
+        if (b % 25 == 20)
+            events.NoteOff(0, 60);
+        ASSERT_EQ(inst->Process(256, &events, &changes), kResultOk);
+        for (const auto& channel : inst->outputs[0].channels)
+            for (int i = 0; i < 256; ++i) {
+                const float x = channel[static_cast<size_t>(i)];
+                if (!std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL || std::fabs(x) > 3.9810718f)
+                    ++bad;
+            }
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+} // namespace
