@@ -548,6 +548,24 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     ProcessorHandler& h = *entry.mHandler;
 
     bool result = true;
+    // "PresetLoading" frames the transfer: 1 before the values, 0 after.
+    std::optional<ParamDescriptor> presetLoading;
+    if (auto id = set.GetParamIdFromName("PresetLoading"))
+    {
+        const ParamDescriptor& d = set.GetDescriptor(*id);
+        const auto engineIndex = h.FindParamId(d.mProcessorParamName);
+        const auto preIndex = h.FindPreProcessorParamId(d.mProcessorParamName);
+        if (engineIndex || preIndex)
+        {
+            presetLoading = d;
+            presetLoading->mProcessorParamIndex = engineIndex ? *engineIndex : *preIndex;
+            presetLoading->mPreProcessorParamIndex = engineIndex && preIndex ? preIndex : std::nullopt;
+            presetLoading->mProcessorBinding = engineIndex && preIndex ? ProcessorBinding::SharedByPreAndProcessor
+                                               : engineIndex           ? ProcessorBinding::Processor
+                                                                       : ProcessorBinding::PreProcessor;
+            h.SetParameter(*presetLoading, 1.0f);
+        }
+    }
     std::optional<ParamDescriptor> allSoundsOff;
     if (auto id = set.GetParamIdFromName("VST3_CtrlAllSoundsOff"))
     {
@@ -601,6 +619,8 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
             }
         }
     }
+    if (presetLoading)
+        h.SetParameter(*presetLoading, 0.0f);
     h.ResetRebufferizer();
     if (result)
         CLog::Log("parameters", kLogNotice, "[XML] Binding between vst3 and engine parameters OK");
