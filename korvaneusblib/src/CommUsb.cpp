@@ -30,20 +30,6 @@ bool IsFatal(USB::UsbStatus s)
            s == USB::kUsbDeviceBusy || s == USB::kUsbDeviceInUse;
 }
 
-void CopyFrame(const Buffer& from, Buffer& to)
-{
-    if (from.GetSize() > 0)
-        std::memcpy(to.Payload(), from.Payload(), from.GetSize());
-    to.SetSize(from.GetSize());
-    to.SetPacketType(from.GetPacketType());
-    to.SetPriority(from.GetPriority());
-    to.SetHasTrailer(from.HasTrailer());
-    to.SetSourceId(from.GetSourceId());
-    to.SetDestinationId(from.GetDestinationId());
-    to.SetSignalFlag(from.GetSignalFlag());
-    to.SetSpareFlag(from.GetSpareFlag());
-}
-
 // The bulk interfaces in use and, per interface, its transports with their
 // "threads running" flag.
 struct Registry

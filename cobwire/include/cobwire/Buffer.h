@@ -72,6 +72,10 @@ private:
     uint8_t mPriority = kDefaultPriority;
 };
 
+// Copies a frame's payload and metadata between buffers of possibly
+// different sizes; the caller has checked that the payload fits.
+void CopyFrame(const Buffer& from, Buffer& to);
+
 // Frame dump for log lines: "P [5|    12|0] 10 0C 00 00 00 |   |      | 08 01 ..."
 std::ostream& operator<<(std::ostream& os, const Buffer& buffer);
 

@@ -1,5 +1,7 @@
 #include "cobwire/Buffer.h"
 
+#include <cstring>
+
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -83,6 +85,20 @@ std::ostream& operator<<(std::ostream& os, const Buffer& buffer)
         os << text;
     }
     return os;
+}
+
+void CopyFrame(const Buffer& from, Buffer& to)
+{
+    if (from.GetSize() > 0)
+        std::memcpy(to.Payload(), from.Payload(), from.GetSize());
+    to.SetSize(from.GetSize());
+    to.SetPacketType(from.GetPacketType());
+    to.SetPriority(from.GetPriority());
+    to.SetHasTrailer(from.HasTrailer());
+    to.SetSourceId(from.GetSourceId());
+    to.SetDestinationId(from.GetDestinationId());
+    to.SetSignalFlag(from.GetSignalFlag());
+    to.SetSpareFlag(from.GetSpareFlag());
 }
 
 } // namespace Korvane::Cobwire

@@ -27,22 +27,6 @@ uint32_t PacketSizeChecked(uint32_t inPacketMaxSize)
 
 std::chrono::nanoseconds Ms(uint32_t ms) { return std::chrono::milliseconds(ms); }
 
-// Copies a frame's payload and metadata between buffers of possibly
-// different sizes; the caller has checked that the payload fits.
-void CopyFrame(const Buffer& from, Buffer& to)
-{
-    if (from.GetSize() > 0)
-        std::memcpy(to.Payload(), from.Payload(), from.GetSize());
-    to.SetSize(from.GetSize());
-    to.SetPacketType(from.GetPacketType());
-    to.SetPriority(from.GetPriority());
-    to.SetHasTrailer(from.HasTrailer());
-    to.SetSourceId(from.GetSourceId());
-    to.SetDestinationId(from.GetDestinationId());
-    to.SetSignalFlag(from.GetSignalFlag());
-    to.SetSpareFlag(from.GetSpareFlag());
-}
-
 void NameThread(const char* name)
 {
     try
