@@ -9,7 +9,7 @@ PREFIX="${QV_INSTALL_PREFIX:-$HOME/.vst3}"
 
 bash "$ROOT/scripts/install-deps.sh"
 # Same build type as scripts/test.sh: the installed build is the tested build.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j"$(nproc)" --target quirvelv_bundle
 
 # An earlier layout installed only the engine into "quirvelv_vst3.vst3":

@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QV_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${QV_JOBS:-$(nproc)}"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
 cmake --build "$BUILD" -j"$JOBS"
 
