@@ -74,10 +74,11 @@ TEST_F(UnitLink, ConnectsWithAndWithoutResumeNow)
 {
     OpenLink();
     EXPECT_FALSE(mComm->IsExpired());
-    EXPECT_EQ(mEvents.Count(EventComm::kConnected), 1);
+    // Events reach the listener from the transport's own threads.
+    EXPECT_TRUE(WaitFor([&] { return mEvents.Count(EventComm::kConnected) == 1; }));
     EXPECT_EQ(mComm->Open(2, true, 5000).GetCode(), Result::kInvalidParameter); // second Open
     ASSERT_TRUE(mComm->Close().IsOk());
-    EXPECT_EQ(mEvents.Count(EventComm::kDisconnected), 1);
+    EXPECT_TRUE(WaitFor([&] { return mEvents.Count(EventComm::kDisconnected) == 1; }));
 
     // the hardware link's own call: threads paused, still a link that is up
     CommTcp fresh("127.0.0.1", mUnit->LinkPort(), kPacketSize);
@@ -239,7 +240,7 @@ TEST_F(UnitLink, UnitRestartOnTheSameStorageAndReconnect)
     EXPECT_FALSE(mComm->IsConnected());
     EXPECT_EQ(mEvents.Count(EventComm::kDisconnected), 1);
     ASSERT_TRUE(mComm->Open(2, true, 5000).IsOk());
-    EXPECT_EQ(mEvents.Count(EventComm::kConnected), 2);
+    EXPECT_TRUE(WaitFor([&] { return mEvents.Count(EventComm::kConnected) == 2; }));
     ASSERT_TRUE(mUnit->CommandOk("send-frame 8"));
     Buffer in(5, mComm->GetMaxPayloadSize());
     ASSERT_TRUE(mComm->Receive(in, 5000).IsOk());
