@@ -84,7 +84,7 @@ TEST_F(CommUsbFixture, StateErrorsBeforeTheLinkIsUp)
 TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
 {
     Connect();
-    EXPECT_EQ(events.Count(EventComm::kConnected), 1);
+    EXPECT_TRUE(WaitFor([&] { return events.Count(EventComm::kConnected) == 1; }));
     ASSERT_TRUE(WaitFor([&] { return OutFrames().size() >= 10; }));
     const std::vector<uint8_t> poll = {0x12, 0, 0, 0, 0x80};
     for (const auto& frame : OutFrames())

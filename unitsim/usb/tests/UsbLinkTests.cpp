@@ -130,7 +130,7 @@ TEST_F(UsbLink, ListedOpenedPolledAndFramesBothWays)
     EXPECT_EQ(identifier.mVendorId, kMakerVendorId);
     EXPECT_EQ(identifier.mProductId, 0x61);
     Connect();
-    EXPECT_EQ(events.Count(EventComm::kConnected), 1);
+    EXPECT_TRUE(WaitFor([&] { return events.Count(EventComm::kConnected) == 1; }));
 
     // Idle: poll frames; after a keepalive request they answer with C0.
     ASSERT_TRUE(WaitFor([&] { return Stat(*unit, "usb-stats", "POLL80") >= 20; }));
