@@ -791,6 +791,7 @@ tresult BaseController::process(Vst::ProcessData& data)
 
 tresult BaseController::getState(IBStream* state)
 {
+    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
     try
     {
         if (state == nullptr)
@@ -811,6 +812,7 @@ tresult BaseController::getState(IBStream* state)
 
 tresult BaseController::setState(IBStream* state)
 {
+    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
     try
     {
         if (state == nullptr)

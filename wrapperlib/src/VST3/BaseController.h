@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -221,6 +222,11 @@ public:
     static std::string ProductNameFromModulePath(const std::string& modulePath);
 
 protected:
+    // Serialises parameter writes and state calls that hosts may make from
+    // several of their threads at once. Taken only on host threads, never by
+    // the audio thread; recursive because a state load sets parameters.
+    std::recursive_mutex mHostCallMutex;
+
     // The host-visible parameter values kept in the host state.
     virtual std::vector<std::pair<uint32_t, double>> CollectHostStateValues();
     virtual void ApplyHostStateValues(const std::vector<std::pair<uint32_t, double>>& values);

@@ -695,6 +695,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
         return value == -1.0 ? kResultOk : kResultFalse;
     if (value > 1.0)
         return kResultFalse;
+    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
     try
     {
         const int32_t instrument = mSlotInfo[0].mInstrumentId;
