@@ -12,8 +12,8 @@ set(_qv_juce_defs
   JUCE_USE_DARK_SPLASH_SCREEN=0
   JUCE_REPORT_APP_USAGE=0
   JUCE_WEB_BROWSER=0
-  JUCE_USE_CURL=0
-  JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+  JUCE_USE_CURL=1
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
   JUCE_USE_XRANDR=1
   JUCE_USE_XINERAMA=1
   JUCE_USE_XCURSOR=1
@@ -98,7 +98,13 @@ add_library(qv_juce_host ALIAS qv_juce)
 # which its module targets do not name.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
-target_link_libraries(qv_juce PUBLIC PNG::PNG JPEG::JPEG)
+# URL streams (HTTP and HTTPS) go through Debian's libcurl, linked directly.
+find_package(CURL REQUIRED)
+target_link_libraries(qv_juce PUBLIC PNG::PNG JPEG::JPEG CURL::libcurl)
+# Its audio-format unit decodes FLAC and Ogg Vorbis with the system's libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QV_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+target_link_libraries(qv_juce PUBLIC PkgConfig::QV_JUCE_CODECS)
 
 # The VST3 SDK copy that ships inside JUCE: interfaces and base classes.
 set(QV_VST3_SDK_DIR

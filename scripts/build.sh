@@ -20,6 +20,13 @@ if [ -d "$OLD" ] && [ -z "$(find "$OLD" -type f ! -name 'libquirvelvProcessor.so
 fi
 cmake --install "$BUILD" --prefix "$PREFIX"
 
+# VST2 hosts on Linux look for modules in ~/.vst: the same module serves them
+# through a link, and finds its resources through the link's target.
+VST2_DIR="${QV_VST2_DIR:-$HOME/.vst}"
+mkdir -p "$VST2_DIR"
+PREFIX_ABS="$(cd "$PREFIX" && pwd)"
+ln -sfn "$PREFIX_ABS/Quirvel V.vst3/Contents/x86_64-linux/Quirvel V.so" "$VST2_DIR/Quirvel V.so"
+
 # User presets live outside the bundle, under the program-data folder, so a
 # reinstall never touches them.
 DATA="${KORVANE_PROGRAMDATA:-}"
@@ -30,4 +37,4 @@ if [ -z "$DATA" ]; then
   esac
 fi
 mkdir -p "$DATA/Korvane/Presets"
-echo "Installed $PREFIX/Quirvel V.vst3"
+echo "Installed $PREFIX/Quirvel V.vst3 (VST2 link: $VST2_DIR/Quirvel V.so)"

@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth ardour
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
+  hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev
+  fonts-dejavu-core libgl1-mesa-dri
 )
 
 missing=()

@@ -4,7 +4,6 @@
 // child process, so only this process's threads are counted.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -13,16 +12,11 @@
 #include "networktools/comm/CommTcp.h"
 #include "networktools/mdns/MDNSScanner.h"
 #include "unitsim/testsupport/MDNSLoopbackNetwork.h"
+#include "testsupport/ProcessCpu.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 
 namespace {
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using Korvane::TestSupport::ProcessCpuSeconds;
 
 void BM_IdleLinkAndScanner(benchmark::State& state)
 {

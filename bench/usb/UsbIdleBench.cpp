@@ -6,7 +6,6 @@
 // threads are counted.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,17 +17,12 @@
 
 #include "korvaneusblib/CommUsb.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "testsupport/ProcessCpu.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 
 namespace {
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using Korvane::TestSupport::ProcessCpuSeconds;
 
 uint64_t Polls(const Korvane::UnitSim::Testing::UnitSimProcess& unit)
 {

@@ -14,6 +14,7 @@
 #include "cobwire/protocol/MessageHandler.h"
 #include "cobwire/protocol/ProtocolProtobuf.h"
 #include "cobwire/testsupport/MemoryComm.h"
+#include "testsupport/Gate.h"
 
 namespace CobwireTest {
 
@@ -67,35 +68,7 @@ private:
     std::vector<Seen> mSeen;
 };
 
-// A gate that a handler can wait on until the test opens it.
-class Gate
-{
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mEntered = true;
-        mChanged.notify_all();
-        mChanged.wait(lock, [&] { return mOpen; });
-    }
-    bool WaitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntered; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mEntered = false;
-    bool mOpen = false;
-};
+using Korvane::TestSupport::Gate;
 
 class RecordingDataHandler : public DataHandler
 {

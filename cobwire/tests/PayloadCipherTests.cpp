@@ -49,7 +49,9 @@ TEST(PayloadCipher, RoundTripsAnyBufferIncludingTheEmptyOne)
             ASSERT_EQ(cipher.Encrypt(buffer), PayloadCipher::kOk);
             EXPECT_EQ(buffer.size(), plain.size() + cipher.GetSettings().marker.size());
             if (!plain.empty())
+            {
                 EXPECT_NE(std::vector<uint8_t>(buffer.end() - static_cast<long>(plain.size()), buffer.end()), plain);
+            }
             ASSERT_EQ(cipher.Decrypt(buffer), PayloadCipher::kOk) << clock << " size " << plain.size();
             EXPECT_EQ(buffer, plain);
         }
@@ -184,11 +186,14 @@ TEST(CommandEncryption, ClearTextRule)
                                  command, arguments, c.flags);
         EXPECT_EQ(r.IsOk(), c.accepted) << c.command << " flags " << int(c.flags);
         if (c.accepted)
+        {
             EXPECT_EQ(arguments, (std::vector<std::string>{"x", "y"}));
+        }
         else
+        {
             EXPECT_TRUE(arguments.empty());
-        if (!c.accepted)
             EXPECT_EQ(r.GetCode(), Result::kCommunicationError);
+        }
     }
     // A long clear-text command from a peer is judged without recursion.
     std::string command;

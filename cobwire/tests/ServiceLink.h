@@ -15,6 +15,7 @@
 #include "cobwire/protocol/MessageHandler.h"
 #include "cobwire/protocol/ProtocolProtobuf.h"
 #include "cobwire/testsupport/MemoryComm.h"
+#include "testsupport/WaitFor.h"
 
 namespace ServiceTest {
 using namespace Korvane::Cobwire;
@@ -119,16 +120,9 @@ protected:
     }
 
     // Waits (bounded) until the condition holds.
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+    static bool WaitFor(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
+        return Korvane::TestSupport::WaitFor(condition);
     }
 
     CodecNull codec;

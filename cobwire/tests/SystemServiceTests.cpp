@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ServiceLink.h"
+#include "testsupport/Gate.h"
 #include "cobwire/protocol/control/system/SystemHandlerSync.h"
 #include "cobwire/protocol/control/system/SystemService.h"
 #include "cobwire/utils/CobwireCommandManager.h"
@@ -38,27 +39,7 @@ public:
     }
 };
 
-// Holds commands until opened.
-class Latch
-{
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mOpen; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
+using Korvane::TestSupport::Gate;
 
 class Implementation : public ISystemHandlerImplementation
 {
@@ -332,7 +313,7 @@ TEST_F(SystemService, SyncHandlerRunsNamedCommandsAndForgetsThemAfterAMinute)
 TEST_F(SystemService, SyncHandlerBoundsThreadsAndRecords)
 {
     CommandTable table;
-    Latch latch;
+    Gate latch;
     table.commands["[t].Wait"] = [&](const std::vector<std::string>&, std::string&, std::string&, int32_t&) {
         latch.Wait();
         return Result();
@@ -367,7 +348,7 @@ TEST_F(SystemService, SyncHandlerBoundsThreadsAndRecords)
 TEST_F(SystemService, SyncHandlerMarksRecordsOfADisconnectedComm)
 {
     CommandTable table;
-    Latch latch;
+    Gate latch;
     table.commands["[t].Wait"] = [&](const std::vector<std::string>&, std::string&, std::string&, int32_t&) {
         latch.Wait();
         return Result();

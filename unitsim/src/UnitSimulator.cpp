@@ -296,16 +296,7 @@ void UnitSimulator::ReaderLoop(int socket)
             ++mFrameCount;
         }
         if (parsed.length > 0 && Cobwire::ReadFrame(frame.data(), frame.size(), buffer).IsOk())
-        {
-            std::vector<std::shared_ptr<IUnitService>> services;
-            {
-                std::lock_guard<std::mutex> lock(mServicesMutex);
-                services = mServices;
-            }
-            for (auto& service : services)
-                if (service->OnFrame(buffer, *this))
-                    break;
-        }
+            DeliverToServices(buffer, *this);
     }
     std::lock_guard<std::mutex> lock(mLinkMutex);
     if (mPeer == socket)
@@ -351,6 +342,19 @@ bool UnitSimulator::WriteRawPieces(const std::vector<uint8_t>& bytes, size_t spl
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     return SendAll(mPeer, bytes.data() + split, bytes.size() - split);
+}
+
+bool UnitSimulator::DeliverToServices(const Cobwire::Buffer& frame, IUnitLink& link)
+{
+    std::vector<std::shared_ptr<IUnitService>> services;
+    {
+        std::lock_guard<std::mutex> lock(mServicesMutex);
+        services = mServices;
+    }
+    for (auto& service : services)
+        if (service->OnFrame(frame, link))
+            return true;
+    return false;
 }
 
 bool UnitSimulator::SendFrame(Cobwire::Buffer& frame, uint8_t flags)

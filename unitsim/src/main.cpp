@@ -13,6 +13,7 @@
 
 #include "unitsim/UnitSimulator.h"
 #include "unitsim/services/UnitProtocolService.h"
+#include "unitsim/services/UnitResourceStorage.h"
 #include "unitsim/usb/UnitUsbSide.h"
 
 namespace {
@@ -67,11 +68,14 @@ int main(int argc, char** argv)
         }
         if (config.maxPayload == 0)
             throw std::invalid_argument("--max-payload must be above 0");
+        // Outlives the unit, whose services hold its handler until they stop.
+        std::shared_ptr<Korvane::UnitSim::UnitResourceStorage> storage;
         Korvane::UnitSim::UnitSimulator unit(config);
         unit.Start();
         Korvane::UnitSim::UnitUsbSide usb(unit, config);
         usb.Start();
         auto services = Korvane::UnitSim::RegisterProtocolServices(unit, config.maxPayload);
+        storage = Korvane::UnitSim::RegisterResourceStorage(unit, *services, config.storageFolder);
         std::cout << "PORT " << unit.GetLinkPort() << "\n"
                   << "CONTROL " << unit.GetControlPort() << "\n"
                   << "MDNS " << unit.GetMdnsPort() << "\n"

@@ -7,21 +7,11 @@
 #include <vector>
 
 #include "cobwire/IComm.h"
+#include "testsupport/WaitFor.h"
 
 namespace Korvane::UnitSim::Testing {
 
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
+using Korvane::TestSupport::WaitFor;
 
 struct TransportEvents : IEventListener<Cobwire::EventComm>
 {

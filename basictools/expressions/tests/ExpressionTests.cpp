@@ -290,3 +290,32 @@ TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
         EXPECT_TRUE(StartsWith(text, expected)) << text << "\nexpected:\n" << expected;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Edge cases of the mapping description's formulas and loop indices
+// ---------------------------------------------------------------------------
+TEST(EvaluateEdgeCases, MappingFormulas)
+{
+    const ArithmeticExpression::OrderedValues idx{{"IDX", 3.0}, {"a", 2.0}};
+    const struct {
+        const char* expression;
+        double expected;
+    } cases[] = {
+        {"IDX * 2 + 1", 7}, {"${IDX}", 3}, {"7 % -3", 1}, {"!! 2", 1}, {"0 or 1 and 0", 0},
+        {"1 2 3", 123},     {"5 m 3", 3},  {"5 M 3", 5},  {"a ^ 2", 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ArithmeticExpression::Evaluate(c.expression, idx), c.expected) << c.expression;
+    const struct {
+        const char* expression;
+        const char* message;
+    } errors[] = {
+        {"1)", "Unknown character or missing operator in expression:"},
+        {"count(a,(b))", "Unknown character or missing operator in expression:"},
+        {"a^2", "Unknown constant: a^2 in expression:"},
+        {"1 or x", "Unknown constant: x in expression:"},
+    };
+    for (const auto& e : errors)
+        EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(e.expression, idx); }), e.message))
+            << e.expression;
+}

@@ -1,5 +1,6 @@
 #include "networktools/socket/SocketTcp.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -26,6 +27,14 @@ uint32_t WaitMs(std::chrono::nanoseconds timeout)
     if (ms <= 0)
         return 0;
     return ms > 0xFFFFFFF0LL ? 0xFFFFFFF0u : static_cast<uint32_t>(ms);
+}
+
+// Wait for a cancelled transfer to end. The service thread ends it promptly,
+// but on a busy machine it may not run within the caller's (short) time-out;
+// returning before it has run would report a state that is about to change.
+uint32_t CancelWaitMs(std::chrono::nanoseconds timeout)
+{
+    return std::max(WaitMs(timeout), uint32_t{5000});
 }
 } // namespace
 
@@ -144,7 +153,7 @@ SocketStatus SocketTcpConnection::Tx(const std::vector<uint8_t>& data, uint32_t&
     if (cancelled)
     {
         boost::asio::post(mContext, [self] { self->CancelOnServiceThread(); });
-        transfer->finished.Wait(WaitMs(timeout));
+        transfer->finished.Wait(CancelWaitMs(timeout));
     }
     std::lock_guard<std::mutex> lock(transfer->mutex);
     size = transfer->done;
@@ -238,7 +247,7 @@ SocketStatus SocketTcpConnection::Rx(std::vector<uint8_t>& data, uint32_t& size,
                 boost::asio::post(mContext, [self] { self->CancelOnServiceThread(); });
             }
             SOCKET_LOG(kLogDebug, "Rx: entering second Wait");
-            transfer->finished.Wait(WaitMs(timeout));
+            transfer->finished.Wait(CancelWaitMs(timeout));
             SOCKET_LOG(kLogDebug, "Rx: second Wait done");
         }
     }

@@ -89,6 +89,9 @@ public:
     uint32_t GetBootCount() const { return mBootCount; }
 
     void RegisterService(std::shared_ptr<IUnitService> service);
+    // Hands a frame with payload that arrived over another link (USB) to the
+    // services; they answer through that link.
+    bool DeliverToServices(const Cobwire::Buffer& frame, IUnitLink& link);
     void RegisterCommand(const std::string& name, CommandHandler handler);
     // Runs one control line and returns the reply lines (last one "OK ..." or
     // "ERR ...").

@@ -47,7 +47,8 @@ bool SafeSerial(const std::string& serial)
 } // namespace
 
 UnitUsbSide::UnitUsbSide(UnitSimulator& unit, const UnitConfig& config)
-    : mConfig(config),
+    : mUnit(unit),
+      mConfig(config),
       mToken((uint64_t{static_cast<uint32_t>(::getpid())} << 32) ^
              static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
@@ -191,7 +192,14 @@ void UnitUsbSide::LinkLoop()
 {
     Buffer buffer(Cobwire::kFrameHeaderSize, mConfig.maxPayload);
     while (mRunning.load())
-        mComm->Receive(buffer, 100);
+        if (mComm->Receive(buffer, 100).IsOk() && buffer.GetSize() > 0)
+            mUnit.DeliverToServices(buffer, *this);
+}
+
+bool UnitUsbSide::SendFrame(Buffer& frame, uint8_t)
+{
+    std::shared_ptr<Cobwire::CommUsb> comm = mComm;
+    return comm && mRunning.load() && comm->Send(frame, 1000).IsOk();
 }
 
 std::optional<std::vector<uint8_t>> UnitUsbSide::Handle(const std::vector<uint8_t>& message)

@@ -246,7 +246,7 @@ TEST_F(UsbLink, DfuDownloadEndToEnd)
     ASSERT_TRUE(WaitFor([&] {
         manager->GetDfuStatus(status);
         return status.state == kDfuFinished || status.state == kDfuFailed;
-    }, 20000));
+    }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(status.state, kDfuFinished);
     EXPECT_EQ(status.transferred, 1000);
     EXPECT_EQ(manager->EndDfu(true), kUsbSuccess);

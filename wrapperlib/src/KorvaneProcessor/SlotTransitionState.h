@@ -12,7 +12,14 @@ struct SlotTransitionState
     bool mMultiCore = false;
     uint8_t mSwapOption = 0;
     uint32_t mTransitionMode = 0;
-    std::array<bool, 3> mArmed{};
+    // Per slot: 0 no transition, 1 a swap in progress, 2 its first stage over.
+    std::array<int32_t, 3> mArmed{};
+    // Per slot: an engine was installed in this block.
+    std::array<uint8_t, 3> mInstalled{};
+    // The fade of slot 0 ended in this block.
+    uint8_t mTransitionDone = 0;
+    // Cleared whenever a fade or a swap starts.
+    int32_t mFadeRestartMarker = 0;
     std::array<int32_t, 3> mPhase{};
     std::array<bool, 3> mSlotActive{};
     std::array<bool, 3> mFadeRestart{};

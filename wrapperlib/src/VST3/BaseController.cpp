@@ -19,8 +19,8 @@
 #include "Params/ParameterDescriptors.h"
 #include "Params/VstParam.h"
 #include "VST3/HostIdentification.h"
-#include "VST3/HostStateChunk.h"
 #include "VST3/MessageThread.h"
+#include "VST3/PresetManager.h"
 #include "VST3/OutputLimiter.h"
 #include "basictools/Log.h"
 #include "basictools/LogInit.h"
@@ -325,11 +325,21 @@ tresult BaseController::initialize(FUnknown* context)
         mHostCode = GetHostType();
         mHostKind = HostKindFromCode(mHostCode);
 
+        // The mappings of macros and controls; MIDI controller configurations
+        // are not read yet, so no controller name is known.
+        mParamMappingMgr.mMidiControllerNames.clear();
+        if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+            CLog::Log("init", kLogError, "The mapping description could not be read");
+        mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
+        mParamMappingMgr.SwapSlotMappings(0);
+
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
         StartupHook();
         mInitialised = true;
+        mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
+        CreatePresetManager();
         CLog::Log("init", kLogDebug, "BaseController::initialize done");
         return kResultOk;
     }
@@ -361,6 +371,8 @@ tresult BaseController::terminate()
     tresult result = kResultFalse;
     try
     {
+        mParamMappingMgr.Terminate();
+        ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
         if (mSlotInfo[0].mInstrumentId != 0)
@@ -569,13 +581,7 @@ tresult BaseController::setActive(TBool state)
     {
         mProcessorsMixer->SetActive(state != 0);
         if (state == 0)
-        {
-            for (size_t i = 0; i < mSlotTransitionState.mArmed.size(); ++i)
-            {
-                mSlotTransitionState.mArmed[i] = false;
-                mSlotTransitionState.mPhase[i] = 0;
-            }
-        }
+            DeactivateSlotTransitions();
     }
     return kResultOk;
 }
@@ -694,9 +700,9 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
         {
             mSlotTransitionState.mHostKind = mHostKind;
             mSlotTransitionState.mMultiCore = mMultiCore.load(std::memory_order_relaxed);
-            mSlotTransitionState.mTransitionMode = 0;
+            AdvanceSlotTransitions(true, 0);
             produced = mProcessorsMixer->Process(data, mSlotTransitionState);
-            mEngineSwapActive.store(false, std::memory_order_relaxed);
+            AdvanceSlotTransitions(false, data.numSamples);
         }
     }
     // A block that cannot be trusted is silence, never what the buffers held.
@@ -789,97 +795,7 @@ tresult BaseController::process(Vst::ProcessData& data)
     return kResultOk;
 }
 
-tresult BaseController::getState(IBStream* state)
-{
-    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
-    try
-    {
-        if (state == nullptr)
-            return kResultFalse;
-        const std::vector<uint8_t> bytes = HostStateChunk::Write(CollectHostStateValues());
-        int32 written = 0;
-        if (state->write(const_cast<uint8_t*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk ||
-            written != static_cast<int32>(bytes.size()))
-            return kResultFalse;
-        return kResultOk;
-    }
-    catch (...)
-    {
-        CLog::Log("state", kLogError, "Condition failed  => false");
-        return kResultFalse;
-    }
-}
-
-tresult BaseController::setState(IBStream* state)
-{
-    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
-    try
-    {
-        if (state == nullptr)
-            return kResultFalse;
-        ++mSetStateCounter;
-        std::vector<uint8_t> bytes;
-        if (!HostStateChunk::ReadStream(*state, bytes))
-        {
-            CLog::Log("state", kLogError, "Condition failed  => false (state too large or unreadable)");
-            return kResultFalse;
-        }
-        HostStateChunk::Values values;
-        if (!HostStateChunk::Read(bytes, values))
-        {
-            CLog::Log("state", kLogError, "Condition failed  => false (not a state of this plug-in)");
-            return kResultFalse;
-        }
-        // Applied before returning: the host may read the state back at once.
-        ApplyHostStateValues(values);
-        return kResultOk;
-    }
-    catch (...)
-    {
-        CLog::Log("state", kLogError, "Condition failed  => false");
-        return kResultFalse;
-    }
-}
-
-std::vector<std::pair<uint32_t, double>> BaseController::CollectHostStateValues()
-{
-    // The host-visible parameters that are saved in the state; the MIDI
-    // controller helpers carry controller input, not state.
-    std::vector<std::pair<uint32_t, double>> values;
-    const int32 n = parameters.getParameterCount();
-    values.reserve(static_cast<size_t>(std::max(n, 0)));
-    for (int32 i = 0; i < n; ++i)
-    {
-        Vst::Parameter* p = parameters.getParameterByIndex(i);
-        if (p == nullptr)
-            continue;
-        const uint32_t id = p->getInfo().id;
-        const ParamDescriptor& d = GetParamDescriptor(id, 0);
-        if (!d.HasFlag(SavedInState) || (d.mVstFlags & VstFlags::kIsMidiCCHelper) != 0)
-            continue;
-        values.emplace_back(id, std::clamp(p->getNormalized(), 0.0, 1.0));
-    }
-    return values;
-}
-
-void BaseController::ApplyHostStateValues(const std::vector<std::pair<uint32_t, double>>& values)
-{
-    mApplyingPresetData = true;
-    for (const auto& [id, value] : values)
-    {
-        VstParam* p = GetVstParam(id);
-        if (p == nullptr)
-            continue;
-        p->Parameter::setNormalized(value);
-        ParamValue v(static_cast<float>(value));
-        ApplyParamChange(kHostState, id, v, p, 0);
-    }
-    mApplyingPresetData = false;
-    // The engine takes the restored values at once.
-    if (mProcessorsManager)
-        SetUpSlotProcessors();
-}
-
+// getState, setState and the host state: BaseControllerPresets.cpp.
 
 void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
 {
@@ -900,13 +816,18 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t, int32_t, flo
         CLog::Log("init", kLogError, "Unsupported Sample Rate: the engine runs between ", mMinSampleRate, " and ",
                   mMaxSampleRate, " Hz");
         break;
+    case BaseControllerMessageListener::kApplyHostState:
+        ApplyHostState();
+        break;
     default:
         break;
     }
 }
 
-void BaseController::HandleTimer(int)
+void BaseController::HandleTimer(int timerId)
 {
+    if (timerId == BaseControllerMessageListener::kEngineSwapTimer)
+        FinishEngineSwaps();
 }
 
 void BaseController::OnProcessDataTick()

@@ -4,7 +4,9 @@
 // effect). It reads the instrument description, hosts the engine, carries
 // the host state and keeps the output safe.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,8 @@
 #include "VST3/AudioToMessageQueue.h"
 #include "VST3/IBaseController.h"
 #include "VST3/IParamManager.h"
+#include "Preset/PresetData.h"
+#include "Macros/ParamMappingMgr.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "vst3support/SingleComponentEffect.h"
 
@@ -30,6 +34,17 @@ class ContentLoader;
 class ProcessorsManager;
 class ProcessDataManager;
 class ProcessorsMixer;
+class PresetManager;
+class GuiBuilder;
+class GuiViewComp;
+class VuvivBaseView;
+class IEditorUndo;
+class IEditorPresetBrowser;
+struct EditorState;
+struct EditorStateDeleter
+{
+    void operator()(EditorState* state) const;
+};
 
 // Declared first among the bases: its constructor runs before everything
 // else and its destructor after everything else. It counts the controllers
@@ -61,7 +76,6 @@ public:
     using uint32 = Steinberg::uint32;
 
     static constexpr int32_t kProductInstrumentId = 66;
-    static constexpr const char* kStateMagic = "QRVS";
 
     BaseController();
     ~BaseController() override;
@@ -217,9 +231,79 @@ public:
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool GetProcessHasRun() const { return mProcessHasRun.load(); }
     ProcessorsManager* GetProcessorsManager() const { return mProcessorsManager.get(); }
+    ParamMappingMgr& GetParamMappingMgr() { return mParamMappingMgr; }
     // Product name from a module path: the file name after the last separator,
     // without a leading "lib" and without its extension.
     static std::string ProductNameFromModulePath(const std::string& modulePath);
+
+    // Presets and the host state (BaseControllerPresets.cpp).
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    bool IsApplyingPresetData() const { return mApplyingPresetData; }
+    // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
+    tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
+    tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    // Applies the reserved entries and loads the preset into the live set.
+    bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified);
+    void AddReservedStateKeys(JuceKorvaneLib::PresetData& preset);
+    // The host-state preset applied on the message thread.
+    bool ApplyHostState();
+    // The current preset with the live values.
+    JuceKorvaneLib::PresetData GetCurrentPresetData();
+    virtual bool InitDefaultPreset(const std::string& bank);
+    const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
+    // Engine swaps and slot fades, message thread.
+    bool IsEngineSwapEnabled() const;
+    void WaitForSlotFadeOut(uint32_t slot);
+    void EndSlotFade(uint32_t slot);
+    void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
+    void FinishEngineSwaps();
+    // Hands the slot's values to its engine.
+    bool PushPresetToProcessors(uint32_t slot);
+    // Slot-set commit and re-notification.
+    void CommitSlotSet(uint32_t slot, int32_t mode);
+    virtual void KeepUnloadedSlotValues(uint32_t slot);
+    virtual void SwapMainSlotParamLists(uint32_t slot);
+    virtual void RenotifyParamsAfterLoad(int32_t slot, int32_t source);
+    void RenotifyParams(int32_t slot, int32_t source);
+    void RenotifySlotParams(uint32_t slot, int32_t source);
+    // Tells the host that parameter values changed (not while a host state applies).
+    void NotifyHostParamValuesChanged();
+    // Brings a preset to the current version before it goes to the hardware.
+    void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset, std::vector<std::string>& resources,
+                                 bool convert);
+    // Audio thread, per block: swaps and fades before the mixer, fades after it.
+    void AdvanceSlotTransitions(bool beforeMixer, int32_t frames);
+    void DeactivateSlotTransitions();
+    // Creates the preset manager (end of initialize) and releases it (terminate).
+    void CreatePresetManager();
+    void ReleasePresetManager();
+
+    // The editor: creation, lifetime and the GUI it shows.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // createView's work, on the toolkit's message thread.
+    Steinberg::IPlugView* CreateEditorView();
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    virtual void SetGuiVisible(uint32_t slot, bool open);
+    bool IsGuiVisible(uint32_t slot) const;
+    virtual void CreateViewComponent();
+    virtual std::unique_ptr<GuiBuilder> CreateUIBuilder(uint32_t slot, GuiViewComp* viewComp);
+    bool BuildGUI(bool flag);
+    bool RebuildGUI();
+    bool RebuildSlotGui(uint32_t slot);
+    GuiBuilder* GetUIBuilder() const;
+    GuiViewComp* GetViewComponent() const;
+    VuvivBaseView* GetPlugView() const;
+    void ShowUnsupportedSampleRatePopup();
+    static std::string MakeUnsupportedSampleRateText(float lowest, float highest);
+    // Editor actions queued while no editor exists run at the next createView.
+    void QueueEditorAction(std::function<void(BaseController&)> action);
+    std::size_t GetQueuedEditorActionCount() const;
+    virtual void PlayKeyboardNote(int32_t note, bool on, bool force);
+    virtual IEditorUndo* GetEditorUndo() { return nullptr; }
+    virtual IEditorPresetBrowser* GetEditorPresetBrowser() { return nullptr; }
+    void ActivateSessionLogs(GuiBuilder* builder);
 
 protected:
     // Serialises parameter writes and state calls that hosts may make from
@@ -228,8 +312,6 @@ protected:
     std::recursive_mutex mHostCallMutex;
 
     // The host-visible parameter values kept in the host state.
-    virtual std::vector<std::pair<uint32_t, double>> CollectHostStateValues();
-    virtual void ApplyHostStateValues(const std::vector<std::pair<uint32_t, double>>& values);
 
     // The processing core of one block with audio.
     void ProcessCore(Steinberg::Vst::ProcessData& data);
@@ -288,6 +370,25 @@ protected:
     MidiRPN mMidiRPN;
     // Changes made on the audio thread, carried to the message thread.
     AudioToMessageQueue mAudioChanges;
+    // Presets and host state: the manager, the preset read by setState
+    // (applied on the message thread), the component-state preset of one
+    // host setup, the init preset, and the count of applied host states.
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::mutex mHostStateLock;
+    JuceKorvaneLib::PresetData mHostStatePreset;
+    JuceKorvaneLib::PresetData mPendingComponentState;
+    JuceKorvaneLib::PresetData mDefaultPreset;
+    std::condition_variable mHostStateApplied;
+    uint64_t mHostStatesPosted = 0;
+    uint64_t mHostStatesApplied = 0;
+    // Macros and mapped controls; after the notifier and the slots, so that it
+    // leaves their listener lists before they go away.
+    ParamMappingMgr mParamMappingMgr{this, nullptr, nullptr};
+    // The editor's state (view component, builder, current view, queued
+    // actions); created on first use.
+    std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
+    EditorState& Editor();
+    const EditorState* FindEditor() const { return mEditor.get(); }
 };
 
 } // namespace Korvane::WrapperLib

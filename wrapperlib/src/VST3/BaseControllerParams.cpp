@@ -289,6 +289,9 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // Macros, mirrors and the shape of a mapping move the mapped targets.
+    if (d.mMappingFlags != 0)
+        mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);
     // The MIDI input filter follows "MIDI Channel".
     if (const auto midiChannel = GetReservedInternalParamId(5, 0); midiChannel && *midiChannel == id && !cur.IsData())
     {
@@ -723,14 +726,19 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
         if (HandleProgramChange(id, static_cast<float>(value), mMidiChannelSetting))
             return kResultOk;
         const float v = static_cast<float>(value);
-        if (v != GetFloatParamValue(id))
+        // Compare with the value the host wrote last, which the host-visible
+        // parameter holds at once: the stored value follows on the message
+        // thread, so a write back to it while an earlier write is still on
+        // its way must not be taken for "no change".
+        Vst::Parameter* sdk = parameters.getParameter(id);
+        const float current = sdk != nullptr ? static_cast<float>(sdk->getNormalized()) : GetFloatParamValue(id);
+        if (v != current)
         {
             if (static_cast<int32_t>(id) == mHostGestureParam)
             {
                 CLog::Log("parameters", kLogInfo, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
                 return kResultOk;
             }
-            Vst::Parameter* sdk = parameters.getParameter(id);
             if (sdk == nullptr)
                 return kResultFalse;
             sdk->setNormalized(value);

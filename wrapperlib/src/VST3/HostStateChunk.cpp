@@ -1,91 +1,265 @@
 #include "VST3/HostStateChunk.h"
 
-#include <cmath>
 #include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "Preset/TextArchive.h"
+#include "basictools/Log.h"
 
 namespace Korvane::WrapperLib::HostStateChunk {
 
+using namespace Steinberg;
+using JuceKorvaneLib::PresetData;
+
 namespace {
 
-constexpr char kMagic[4] = {'Q', 'R', 'V', 'S'};
-constexpr size_t kHeader = 12;
-constexpr size_t kEntry = 12;
+constexpr const char* kChannel = "preset";
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+int64_t Tell(IBStream& stream)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    int64 pos = 0;
+    if (stream.tell(&pos) != kResultOk)
+        return -1;
+    return pos;
 }
 
-uint32_t GetU32(const uint8_t* p)
+void SeekTo(IBStream& stream, int64_t pos)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    int64 result = 0;
+    stream.seek(pos, IBStream::kIBSeekSet, &result);
+}
+
+// Bytes from the position to the end; -1 when the stream cannot tell.
+int64_t Remaining(IBStream& stream)
+{
+    const int64_t pos = Tell(stream);
+    if (pos < 0)
+        return -1;
+    int64 end = 0;
+    if (stream.seek(0, IBStream::kIBSeekEnd, &end) != kResultOk)
+    {
+        SeekTo(stream, pos);
+        return -1;
+    }
+    SeekTo(stream, pos);
+    return end >= pos ? end - pos : -1;
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at)
+{
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+}
+
+bool HasTag(const std::string& bytes, size_t at, const char* tag)
+{
+    return bytes.size() >= at + 4 && bytes.compare(at, 4, tag) == 0;
 }
 
 } // namespace
 
-std::vector<uint8_t> Write(const Values& values)
+void LogConditionFailed(const char* file, int line, const std::string& detail)
 {
-    std::vector<uint8_t> out;
-    out.reserve(kHeader + values.size() * kEntry);
-    out.insert(out.end(), kMagic, kMagic + 4);
-    PutU32(out, kVersion);
-    PutU32(out, static_cast<uint32_t>(values.size()));
-    for (const auto& [id, value] : values)
-    {
-        PutU32(out, id);
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        PutU32(out, static_cast<uint32_t>(bits));
-        PutU32(out, static_cast<uint32_t>(bits >> 32));
-    }
-    return out;
+    CLog::Log("state", kLogError, "Condition failed  => false\nin file : ", CLog::ShortName(file, "/\\"), ":", line,
+              "\n", detail);
 }
 
-bool Read(const std::vector<uint8_t>& bytes, Values& out)
+std::string Write(PresetData& preset)
 {
-    out.clear();
-    if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, 4) != 0)
-        return false;
-    if (GetU32(bytes.data() + 4) != kVersion)
-        return false;
-    const uint64_t count = GetU32(bytes.data() + 8);
-    if (count * kEntry != bytes.size() - kHeader)
-        return false;
-    out.reserve(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i)
+    std::ostringstream os;
+    JuceKorvaneLib::WritePresetArchive(os, preset);
+    return os.str();
+}
+
+void Read(const std::string& text, PresetData& preset)
+{
+    std::istringstream is(text);
+    JuceKorvaneLib::ReadPresetArchive(preset, is);
+    // The writer closes the archive with its line feed: a text that stops
+    // before it has lost its end.
+    if (is.rdbuf()->sgetc() != '\n')
+        throw JuceKorvaneLib::ArchiveError("the archive ends before its line feed");
+}
+
+std::optional<std::string> ReadRest(IBStream& stream)
+{
+    const int64_t left = Remaining(stream);
+    if (left < 0 || left > kMaxChunkBytes)
+        return std::nullopt;
+    std::string text(static_cast<size_t>(left), '\0');
+    int32 read = 0;
+    if (left > 0)
     {
-        const uint8_t* p = bytes.data() + kHeader + i * kEntry;
-        const uint64_t bits = static_cast<uint64_t>(GetU32(p + 4)) | (static_cast<uint64_t>(GetU32(p + 8)) << 32);
-        double value = 0.0;
-        std::memcpy(&value, &bits, sizeof value);
-        if (!std::isfinite(value) || value < 0.0 || value > 1.0)
+        stream.read(text.data(), static_cast<int32>(left), &read);
+        if (read < left)
         {
-            out.clear();
-            return false;
+            CLog::Log(kChannel, kLogError, "error while reading in IBstream");
+            text.resize(static_cast<size_t>(std::max<int32>(read, 0)));
         }
-        out.emplace_back(GetU32(p), value);
+    }
+    return text;
+}
+
+bool WritePresetToStream(IBStream& stream, PresetData& preset)
+{
+    const std::string text = Write(preset);
+    int32 written = 0;
+    stream.write(const_cast<char*>(text.data()), static_cast<int32>(text.size()), &written);
+    if (written < static_cast<int32>(text.size()))
+    {
+        CLog::Log(kChannel, kLogError, "error while writing in IBstream");
+        return false;
     }
     return true;
 }
 
-bool ReadStream(Steinberg::IBStream& stream, std::vector<uint8_t>& out)
+void ReadPresetFromStream(PresetData& preset, IBStream& stream)
 {
-    out.clear();
-    uint8_t buffer[4096];
-    for (;;)
+    const std::optional<std::string> text = ReadRest(stream);
+    if (!text)
+        throw std::length_error("the state stream is too long or cannot be read");
+    Read(*text, preset);
+}
+
+bool StreamStartsWithArchiveHeader(IBStream& stream)
+{
+    const int64_t pos = Tell(stream);
+    const int64_t left = Remaining(stream);
+    if (pos < 0 || left <= static_cast<int64_t>(kArchiveHeaderLength))
+        return false;
+    char head[kArchiveHeaderLength];
+    int32 read = 0;
+    stream.read(head, static_cast<int32>(kArchiveHeaderLength), &read);
+    SeekTo(stream, pos);
+    return read == static_cast<int32>(kArchiveHeaderLength) && std::memcmp(head, kArchiveHeader, kArchiveHeaderLength) == 0;
+}
+
+void SeekToArchiveHeader(IBStream& stream)
+{
+    const int64_t pos = Tell(stream);
+    const std::optional<std::string> text = ReadRest(stream);
+    size_t first = std::string::npos;
+    size_t second = std::string::npos;
+    if (text)
     {
-        Steinberg::int32 got = 0;
-        if (stream.read(buffer, sizeof buffer, &got) != Steinberg::kResultOk)
-            return !out.empty();  // some streams answer an error at their end
-        if (got <= 0)
-            return true;
-        if (out.size() + static_cast<size_t>(got) > kMaxBytes)
-            return false;
-        out.insert(out.end(), buffer, buffer + got);
-        if (got < static_cast<Steinberg::int32>(sizeof buffer))
-            return true;
+        first = text->find(kArchiveHeader);
+        if (first != std::string::npos)
+            second = text->find(kArchiveHeader, first + 1);
+    }
+    if (first == std::string::npos)
+    {
+        CLog::Log(kChannel, kLogError, "No VST3 State found in IBstream");
+        SeekTo(stream, pos);
+        return;
+    }
+    SeekTo(stream, pos + static_cast<int64_t>(second != std::string::npos ? second : first));
+}
+
+std::optional<std::string> ReadVst2Chunk(const std::string& bytes)
+{
+    // Optional wrapper header: "VstW", header size (8), version, bypass.
+    size_t at = 0;
+    if (HasTag(bytes, 0, "VstW"))
+    {
+        if (bytes.size() < 8)
+            return std::nullopt;
+        const uint32_t headerSize = BigEndian32(bytes, 4);
+        if (headerSize > bytes.size() - 8)
+            return std::nullopt;
+        at = 8 + headerSize;
+    }
+    // Bank or program: "CcnK", byte size, kind, version, id, id version, count.
+    if (!HasTag(bytes, at, "CcnK") || bytes.size() < at + 28)
+        return std::nullopt;
+    const size_t kindAt = at + 8;
+    size_t chunkSizeAt = 0;
+    if (HasTag(bytes, kindAt, "FBCh"))
+        chunkSizeAt = at + 28 + 128; // bank: 128 reserved bytes before the chunk size
+    else if (HasTag(bytes, kindAt, "FPCh"))
+        chunkSizeAt = at + 28 + 28;  // program: its 28-byte name before the chunk size
+    else if (HasTag(bytes, kindAt, "FxBk") || HasTag(bytes, kindAt, "FxCk"))
+        return std::string(); // parameter lists only: no opaque chunk
+    else
+        return std::nullopt;
+    if (bytes.size() < chunkSizeAt + 4)
+        return std::nullopt;
+    const uint32_t chunkSize = BigEndian32(bytes, chunkSizeAt);
+    const size_t chunkAt = chunkSizeAt + 4;
+    if (chunkSize > bytes.size() - chunkAt)
+        return std::nullopt;
+    return bytes.substr(chunkAt, chunkSize);
+}
+
+tresult ReadState(IBStream* stream, PresetData& target)
+{
+    if (stream == nullptr)
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, "readState", "state", kLogNotice, "Empty component state");
+        return kInvalidArgument;
+    }
+    try
+    {
+        const int64_t start = Tell(*stream);
+        char probe = 0;
+        int32 read = 0;
+        if (start < 0 || stream->read(&probe, 1, &read) != kResultOk || read != 1)
+        {
+            CLog::LogWithLocation(__FILE__, __LINE__, "readState", "state", kLogNotice, "Size null");
+            return kInvalidArgument;
+        }
+        SeekTo(*stream, start);
+        const std::optional<std::string> rest = ReadRest(*stream);
+        if (!rest)
+        {
+            LogConditionFailed(__FILE__, __LINE__,
+                               "(state longer than " + std::to_string(kMaxChunkBytes) + " bytes or unreadable)");
+            return kResultFalse;
+        }
+        SeekTo(*stream, start);
+        // Everything is read into a fresh record: the target changes only
+        // when a whole chunk was read.
+        PresetData read1;
+        if (const std::optional<std::string> vst2 = ReadVst2Chunk(*rest))
+        {
+            if (vst2->empty())
+                return kResultFalse;
+            Read(*vst2, read1);
+        }
+        else
+        {
+            try
+            {
+                Read(*rest, read1);
+            }
+            catch (const std::exception& first)
+            {
+                if (rest->compare(0, kArchiveHeaderLength, kArchiveHeader) == 0)
+                {
+                    // A chunk of ours that does not parse is damaged: refused.
+                    LogConditionFailed(__FILE__, __LINE__, std::string("(damaged state: ") + first.what() + ")");
+                    return kResultFalse;
+                }
+                SeekTo(*stream, start);
+                SeekToArchiveHeader(*stream);
+                read1 = PresetData();
+                ReadPresetFromStream(read1, *stream);
+            }
+        }
+        target = std::move(read1);
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        LogConditionFailed(__FILE__, __LINE__, e.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        LogConditionFailed(__FILE__, __LINE__, "");
+        return kResultFalse;
     }
 }
 

@@ -27,6 +27,7 @@ class ISystemHandlerImplementation;
 class IDataHandlerImplementation;
 class ISecurityHandlerImplementation;
 class ISettingHandlerImplementation;
+class IResourceHandlerImplementation;
 class Data;
 
 class SystemHandler
@@ -86,14 +87,32 @@ protected:
                                         const Protobuf::SystemStatusMemoryResponse& response, bool& handled);
 };
 
+// Serves the peer's list, store, retrieve and remove requests through its
+// implementation (cobwire/protocol/control/resource) and hands the answers to
+// this side's requests to it.
 class ResourceHandler
 {
 public:
+    explicit ResourceHandler(IResourceHandlerImplementation* implementation = nullptr)
+        : mImplementation(implementation)
+    {
+    }
     virtual ~ResourceHandler() = default;
+    ResourceHandler(const ResourceHandler&) = delete;
+    ResourceHandler& operator=(const ResourceHandler&) = delete;
+
     virtual Result HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
                                  Protobuf::AckType ackType, const Protobuf::ResourceRequest& request,
                                  bool& handled);
     virtual Result HandleResponse(uint32_t messageId, const Protobuf::ResourceResponse& response, bool& handled);
+
+    // One retrieve response; content is shortened to what fitted and was sent.
+    Result SendRetrieveResponse(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                Protobuf::ResourceResult result, std::string& content, uint32_t offset,
+                                uint32_t totalSize);
+
+private:
+    IResourceHandlerImplementation* mImplementation;
 };
 
 class DataHandler

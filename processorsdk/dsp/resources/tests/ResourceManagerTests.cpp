@@ -11,24 +11,13 @@
 #include <thread>
 
 #include "resources/ResourceManager.h"
+#include "testsupport/WaitFor.h"
 
 using Korvane::dsp::ResourceManager;
 
 namespace {
 
-// Waits for a condition with a generous deadline (not a speed check).
-template <typename Pred>
-bool WaitFor(Pred pred, int seconds = 5)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using Korvane::TestSupport::WaitFor;
 
 // Records on which thread it was destroyed.
 struct Tracked

@@ -1,5 +1,6 @@
 #include "testhost/Signal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,36 @@ Channels Ramp(std::size_t channels, std::size_t frames, float scale)
         for (std::size_t i = 0; i < frames; ++i)
             channel[i] = static_cast<float>(i + 1) * scale;
     return audio;
+}
+
+double Frequency(const std::vector<float>& x, std::size_t from, std::size_t to, double rate)
+{
+    to = std::min(to, x.size());
+    if (from >= to)
+        return 0.0;
+    double mean = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        mean += x[i];
+    mean /= static_cast<double>(to - from);
+    std::size_t first = 0, last = 0;
+    int crossings = -1;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (x[i - 1] - mean < 0.0 && x[i] - mean >= 0.0) {
+            if (crossings < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 0 ? crossings * rate / static_cast<double>(last - first) : 0.0;
+}
+
+double Energy(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double e = 0.0;
+    for (std::size_t i = from; i < to && i < x.size(); ++i)
+        e += static_cast<double>(x[i]) * x[i];
+    return e;
 }
 
 }  // namespace testhost

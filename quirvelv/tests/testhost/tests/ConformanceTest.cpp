@@ -34,8 +34,10 @@ TEST_F(StubPlugin, ForeignStateIsRefusedAndChangesNothing)
 {
     auto instance = MakeRunning("mode=constant;value=0.5");
     const auto before = instance->GetState();
+    // An empty stream is no state at all: accepted, and nothing changes.
+    EXPECT_EQ(instance->SetState({}), kResultOk);
+    EXPECT_EQ(instance->GetState(), before);
     const std::vector<std::vector<std::uint8_t>> foreign = {
-        {},
         {0x00},
         std::vector<std::uint8_t>(7, 0xFF),
         std::vector<std::uint8_t>(4096, 0xA5),
@@ -49,7 +51,8 @@ TEST_F(StubPlugin, ForeignStateIsRefusedAndChangesNothing)
         EXPECT_EQ(instance->SetState({before.begin(), before.end() - 1}), kResultFalse);
         EXPECT_EQ(instance->GetState(), before);
     }
-    EXPECT_EQ(instance->component->setState(nullptr), kResultFalse);
+    EXPECT_EQ(instance->component->setState(nullptr), kResultOk);
+    EXPECT_EQ(instance->GetState(), before);
     const auto out = instance->Render(1024, {256});
     EXPECT_FLOAT_EQ(out[0].back(), 0.5f);
 }

@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<RawModule> module;
 };
 
-TEST_F(PluginModule, ExportsOnlyTheThreeEntryPoints)
+TEST_F(PluginModule, ExportsOnlyTheVst3AndVst2EntryPoints)
 {
     const std::string command = "nm -D --defined-only '" + module->ModulePath() + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -41,7 +41,7 @@ TEST_F(PluginModule, ExportsOnlyTheThreeEntryPoints)
             exported.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain", "main"}));
 }
 
 TEST_F(PluginModule, FactoryIsOneObjectWithTheMakersInformation)

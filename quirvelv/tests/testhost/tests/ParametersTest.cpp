@@ -15,42 +15,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-class Parameters : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testhost::UseTempProgramData();
-        module = std::make_unique<testhost::RawModule>(plugintests::RealBundle());
-        ASSERT_TRUE(module->Loaded()) << module->Error();
-        instance = Make();
-        ASSERT_TRUE(instance && instance->controller != nullptr);
-        for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
-            ParameterInfo info{};
-            ASSERT_EQ(instance->controller->getParameterInfo(i, info), kResultOk);
-            infos.push_back(info);
-            ids[testhost::ToAscii(info.title)] = info.id;
-        }
-    }
-
-    std::unique_ptr<testhost::RawInstance> Make()
-    {
-        auto made = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
-        EXPECT_TRUE(made->Start());
-        return made;
-    }
-
-    ParamID Id(const std::string& title)
-    {
-        auto it = ids.find(title);
-        EXPECT_NE(it, ids.end()) << title;
-        return it == ids.end() ? 0 : it->second;
-    }
-
-    std::unique_ptr<testhost::RawModule> module;
-    std::unique_ptr<testhost::RawInstance> instance;
-    std::vector<ParameterInfo> infos;
-    std::map<std::string, ParamID> ids;
-};
+class Parameters : public plugintests::RealPlugin {};
 
 TEST_F(Parameters, ListEndsWithTheMidiControllerHelpers)
 {
@@ -163,16 +128,10 @@ TEST_F(Parameters, StateCarriesTheHostVisibleValues)
     ASSERT_EQ(other->SetState(state), kResultOk);
     EXPECT_NEAR(other->controller->getParamNormalized(volume), 0.125, 1e-6);
     EXPECT_NEAR(other->controller->getParamNormalized(cutoff), 0.4, 1e-6);
-    const auto again = other->GetState();
-    ASSERT_EQ(again.size(), state.size());
-    for (size_t i = 12; i + 12 <= state.size(); i += 12) {
-        std::uint32_t id = 0;
-        double a = 0.0, b = 0.0;
-        std::memcpy(&id, state.data() + i, 4);
-        std::memcpy(&a, state.data() + i + 4, 8);
-        std::memcpy(&b, again.data() + i + 4, 8);
-        EXPECT_EQ(a, b) << "parameter " << id;
-    }
+    // The chunk is the preset archive; the restored instance writes it back
+    // byte for byte.
+    EXPECT_EQ(std::string(state.begin(), state.begin() + 25), "22 serialization::archive");
+    EXPECT_EQ(other->GetState(), state);
 }
 
 TEST_F(Parameters, HostAutomationReachesTheEngine)

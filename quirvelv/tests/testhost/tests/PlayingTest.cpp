@@ -5,11 +5,15 @@
 #include <string>
 
 #include "PluginTestSupport.h"
+#include "testhost/Signal.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+using testhost::Energy;
+using testhost::Frequency;
 
 class Playing : public ::testing::Test {
 protected:
@@ -51,35 +55,6 @@ protected:
                                                    inst.outputs[0].channels[static_cast<size_t>(c)].begin() + block);
         }
         return out;
-    }
-
-    // Frequency from positive-going zero crossings of the signal with its
-    // mean removed, over [from, to).
-    static double Frequency(const std::vector<float>& x, size_t from, size_t to, double rate)
-    {
-        double mean = 0.0;
-        for (size_t i = from; i < to; ++i)
-            mean += x[i];
-        mean /= static_cast<double>(to - from);
-        size_t first = 0, last = 0;
-        int crossings = -1;
-        for (size_t i = from + 1; i < to; ++i) {
-            if (x[i - 1] - mean < 0.0 && x[i] - mean >= 0.0) {
-                if (crossings < 0)
-                    first = i;
-                last = i;
-                ++crossings;
-            }
-        }
-        return crossings > 0 ? crossings * rate / static_cast<double>(last - first) : 0.0;
-    }
-
-    static double Energy(const std::vector<float>& x, size_t from, size_t to)
-    {
-        double e = 0.0;
-        for (size_t i = from; i < to; ++i)
-            e += static_cast<double>(x[i]) * x[i];
-        return e;
     }
 
     std::unique_ptr<testhost::RawModule> module;

@@ -1,10 +1,13 @@
 // Shared set-up of the plug-in suites: the bundles of this build, the
-// instrument's class id and a fixture that makes instances over the
-// stub-engine bundle with chosen engine behaviour.
+// instrument's class id, a fixture that makes instances over the stub-engine
+// bundle with chosen engine behaviour and one over the real bundle with the
+// parameter list the host sees.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,45 @@ protected:
 
     std::string bundle;
     std::unique_ptr<testhost::RawModule> module;
+};
+
+// A started instance of the real bundle and the parameters the host lists.
+class RealPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testhost::UseTempProgramData();
+        module = std::make_unique<testhost::RawModule>(RealBundle());
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+        instance = Make();
+        ASSERT_TRUE(instance && instance->controller != nullptr);
+        for (Steinberg::int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+            Steinberg::Vst::ParameterInfo info{};
+            ASSERT_EQ(instance->controller->getParameterInfo(i, info), Steinberg::kResultOk);
+            infos.push_back(info);
+            ids[testhost::ToAscii(info.title)] = info.id;
+        }
+    }
+
+    std::unique_ptr<testhost::RawInstance> Make()
+    {
+        auto made = std::make_unique<testhost::RawInstance>(*module, InstrumentCid());
+        EXPECT_TRUE(made->Start());
+        return made;
+    }
+
+    // The id of the parameter with that title (0, and a failure, when none).
+    Steinberg::Vst::ParamID Id(const std::string& title)
+    {
+        auto it = ids.find(title);
+        EXPECT_NE(it, ids.end()) << title;
+        return it == ids.end() ? 0 : it->second;
+    }
+
+    std::unique_ptr<testhost::RawModule> module;
+    std::unique_ptr<testhost::RawInstance> instance;
+    std::vector<Steinberg::Vst::ParameterInfo> infos;
+    std::map<std::string, Steinberg::Vst::ParamID> ids;
 };
 
 }  // namespace plugintests

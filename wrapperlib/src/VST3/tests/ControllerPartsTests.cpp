@@ -87,33 +87,55 @@ TEST(PluginCompatibility, WritesIntoTheHostStreamAndRefusesNone)
     compat->release();
 }
 
+JuceKorvaneLib::PresetData StatePreset()
+{
+    JuceKorvaneLib::PresetData p;
+    p.mId.mName = "Lead";
+    p.mId.mPack = "Bank";
+    p.mId.mInstrumentId = 66;
+    p.mParameters = {{"A", 0.0f}, {"B", 0.123456789f}, {"C", 1.0f}};
+    p.mDataParameters = {{HostStateChunk::kReservedModified, "1"}, {"Blob", std::string("\0\1\2", 3)}};
+    return p;
+}
+
 TEST(HostStateChunk, RoundTripIsExact)
 {
-    const HostStateChunk::Values values{{0, 0.0}, {7, 0.123456789012345}, {2000000, 1.0}};
-    const auto bytes = HostStateChunk::Write(values);
-    HostStateChunk::Values back;
-    ASSERT_TRUE(HostStateChunk::Read(bytes, back));
-    EXPECT_EQ(back, values);
-    EXPECT_EQ(HostStateChunk::Write(back), bytes);
+    auto preset = StatePreset();
+    const std::string text = HostStateChunk::Write(preset);
+    EXPECT_EQ(text.rfind(HostStateChunk::kArchiveHeader, 0), 0u);
+    JuceKorvaneLib::PresetData back;
+    HostStateChunk::Read(text, back);
+    EXPECT_EQ(back.mParameters, preset.mParameters);
+    EXPECT_EQ(back.mDataParameters, preset.mDataParameters);
+    EXPECT_EQ(back.mId.mName, "Lead");
+    EXPECT_EQ(HostStateChunk::Write(back), text);
 }
 
 TEST(HostStateChunk, DamagedChunksAreRefused)
 {
-    const auto good = HostStateChunk::Write({{1, 0.5}, {2, 0.25}});
-    auto mutate = [&](auto fn) {
-        auto b = good;
+    auto preset = StatePreset();
+    const std::string good = HostStateChunk::Write(preset);
+    ASSERT_NE(good.find(" 4 Lead"), std::string::npos);
+    auto reads = [&](auto fn) {
+        std::string b = good;
         fn(b);
-        HostStateChunk::Values out;
-        return HostStateChunk::Read(b, out);
+        JuceKorvaneLib::PresetData out;
+        try
+        {
+            HostStateChunk::Read(b, out);
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
     };
-    EXPECT_FALSE(mutate([](auto& b) { b[0] = 'X'; }));                 // not our chunk
-    EXPECT_FALSE(mutate([](auto& b) { b[4] = 2; }));                   // other version
-    EXPECT_FALSE(mutate([](auto& b) { b.pop_back(); }));               // cut
-    EXPECT_FALSE(mutate([](auto& b) { b.push_back(0); }));             // extra byte
-    EXPECT_FALSE(mutate([](auto& b) { b[8] = 0xff; b[9] = 0xff; }));    // count beyond the bytes
-    EXPECT_FALSE(mutate([](auto& b) { std::memset(b.data() + 16, 0xff, 8); }));  // NaN value
-    EXPECT_FALSE(mutate([](auto& b) { b.resize(5); }));
-    EXPECT_TRUE(mutate([](auto&) {}));
+    EXPECT_FALSE(reads([](auto& b) { b[0] = 'X'; }));                   // not an archive
+    EXPECT_FALSE(reads([](auto& b) { b.pop_back(); }));                 // cut before its line feed
+    EXPECT_FALSE(reads([](auto& b) { b.resize(b.size() / 2); }));       // cut in the middle
+    EXPECT_FALSE(reads([](auto& b) { b.resize(5); }));
+    EXPECT_FALSE(reads([](auto& b) { b.replace(b.find(" 4 Lead"), 7, " 9 Lead"); })); // length beyond the name
+    EXPECT_TRUE(reads([](auto&) {}));
 }
 
 TEST(BaseController, ProductNameFromModulePath)

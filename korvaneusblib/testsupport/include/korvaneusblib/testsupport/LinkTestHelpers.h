@@ -1,28 +1,17 @@
 #pragma once
-// Helpers of the USB layer's tests: a bounded wait for a condition and a
-// recorder of transport events.
+// Helpers of the USB layer's tests: the bounded wait and a recorder of
+// transport events.
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "cobwire/IComm.h"
+#include "testsupport/WaitFor.h"
 
 namespace Korvane::USB::Testing {
 
-// Polls pred every 2 ms for at most ms milliseconds.
-template <typename Pred>
-bool WaitFor(Pred pred, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
+using Korvane::TestSupport::WaitFor;
 
 struct EventRecorder : IEventListener<Cobwire::EventComm>
 {

@@ -26,5 +26,10 @@ double Rms(const Channels& audio, std::size_t from = 0);
 // A ramp 1, 2, 3 ... scaled by `scale`, the same on every channel: each
 // sample tells its own position, so delays and lost samples show.
 Channels Ramp(std::size_t channels, std::size_t frames, float scale);
+// Frequency from the positive-going zero crossings of one channel with its
+// mean removed, over [from, to); 0 when it crosses fewer than twice.
+double Frequency(const std::vector<float>& x, std::size_t from, std::size_t to, double rate);
+// Sum of squares of one channel over [from, to).
+double Energy(const std::vector<float>& x, std::size_t from, std::size_t to);
 
 }  // namespace testhost

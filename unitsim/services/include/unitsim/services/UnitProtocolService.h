@@ -51,6 +51,10 @@ public:
     // Adds the control commands of the services to the unit.
     void RegisterCommands(UnitSimulator& unit);
 
+    // The link to the host and the dispatcher, for further services of the unit.
+    Cobwire::Channel& GetChannel() { return *mChannel; }
+    Cobwire::MessageHandler& GetDispatcher() { return *mDispatcher; }
+
     // One control line of the services (also used by tests in process).
     std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
 

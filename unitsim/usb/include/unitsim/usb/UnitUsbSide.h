@@ -32,20 +32,23 @@ class CommUsb;
 
 namespace Korvane::UnitSim {
 
-class UnitUsbSide
+class UnitUsbSide : public IUnitLink
 {
 public:
     static constexpr uint32_t kInChunkSize = 64;
     static constexpr uint16_t kDfuTransferSize = 256;
 
     UnitUsbSide(UnitSimulator& unit, const UnitConfig& config);
-    ~UnitUsbSide();
+    ~UnitUsbSide() override;
     UnitUsbSide(const UnitUsbSide&) = delete;
     UnitUsbSide& operator=(const UnitUsbSide&) = delete;
 
     // Opens the socket and starts serving; false when there is no folder.
     bool Start();
     void Stop();
+
+    // The unit's services answer frames that came over USB through this.
+    bool SendFrame(Cobwire::Buffer& frame, uint8_t flags = 0) override;
 
 private:
     void AcceptLoop();
@@ -64,6 +67,7 @@ private:
     void Reenumerate(uint8_t mode);
     void RegisterCommands(UnitSimulator& unit);
 
+    UnitSimulator& mUnit;
     UnitConfig mConfig;
     std::string mPath;
     uint64_t mToken;

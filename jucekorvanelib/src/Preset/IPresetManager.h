@@ -1,0 +1,302 @@
+#pragma once
+// The preset manager of one plug-in instance as the rest of the plug-in sees
+// it: the current preset and its file, the edited slot of a multi, saves into
+// the user library and the preset database, single/multi conversions,
+// temporary preset files, and the notifications of its listeners on the
+// message thread.
+//
+// Parameter values are never touched here directly: they go through the
+// preset parameter wrapper (IPresetParamWrapper). The controller's manager
+// derives from this class and gives the virtual operations whose base does
+// nothing their meaning.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Preset/PresetData.h"
+
+namespace juce {
+class Component;
+}
+
+namespace Korvane::JuceKorvaneLib {
+
+class IPresetParamWrapper;
+class PresetBrowserController;
+class PresetIssueList;
+class PresetLoader;
+class UndoSystem;
+class IPresetManagerMessageListener;
+struct ExportResult;
+
+// One load request, copied by value.
+struct PresetLoadRequest
+{
+    std::wstring path;            // full path of the preset file
+    int32_t slot = 0;             // 0 whole preset, 1 or 2 a part of a multi
+    int32_t targetProductId = 0;  // product the preset is loaded for
+    int32_t readOption = 1;       // handed to the preset file reader
+    bool markModified = false;    // mark the current preset modified afterwards
+    int32_t setIndex = 1;         // 0 live set (synchronous), 1 loading set (asynchronous)
+};
+
+// Result of CheckPresetBeforeSave.
+struct PresetSaveCheck
+{
+    bool ok = true;
+    std::string title;
+    std::string message;
+};
+
+// Result of SavePresetFileAndUpdatePresetList.
+struct PresetSaveResult
+{
+    std::string path;
+    bool ok = false;
+};
+
+// The three flags read from the mode files.
+struct PresetModeFlags
+{
+    bool soundDesignFilePresent = false;
+    bool soundDesignMode = false;
+    bool validatorMode = false;
+};
+
+class IPresetManager
+{
+public:
+    // Message codes of SendPresetManagerMessage.
+    enum MessageCode : int32_t
+    {
+        kMessagePresetSelected = 0,
+        kMessageCurrentPresetChanged = 1,
+        kMessageManagerChanged = 2,
+    };
+
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        // The manager's state was reset or reloaded.
+        virtual void OnPresetManagerChanged() = 0;
+        // A preset became current, or the current preset changed between
+        // single and multi.
+        virtual void OnCurrentPresetChanged() = 0;
+        // A load has finished.
+        virtual void OnPresetLoadingEnded() {}
+        // The interface now shows `id` for that slot and part (-1 = the
+        // slot's preset itself).
+        virtual void OnPresetSelected(const PresetDataId& id, int slot, int part)
+        {
+            (void)id;
+            (void)slot;
+            (void)part;
+        }
+    };
+
+    explicit IPresetManager(std::unique_ptr<PresetLoader> loader);
+    virtual ~IPresetManager();
+    IPresetManager(const IPresetManager&) = delete;
+    IPresetManager& operator=(const IPresetManager&) = delete;
+
+    // ---- controller services (the base answers the default) ----
+    virtual void* GetControllerContext();
+    virtual std::unique_ptr<juce::Component> CreateControllerComponent(juce::Component* view);
+    virtual bool CanOverwritePreset(const PresetDataId& id);
+    virtual bool CanLoadPresets(int32_t a, int32_t b, int32_t c);
+    virtual bool IsInstrumentIdA(int32_t productId);
+    virtual bool IsInstrumentIdB(int32_t productId);
+    virtual bool IsInstrumentIdC(int32_t productId);
+    virtual bool IsInstrumentIdD(int32_t productId);
+    virtual bool IsInstrumentIdE(int32_t productId);
+    virtual void UpdatePurchasablePacks();
+    virtual void MergeUsageData(const nlohmann::json& value);
+    virtual void AddUsageEvent(const std::string& category, const std::string& event, int32_t value);
+    virtual void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                               int32_t revision);
+    virtual void RefreshSoundStore(int32_t a, int32_t b, int32_t c);
+    virtual bool IsSoundDesignMode();
+    virtual void SetSoundDesignMode(int32_t mode);
+    virtual bool IsSoundDesignModeFilePresent();
+    virtual bool IsValidatorMode();
+    virtual void CheckPresetSamples(PresetIssueList& issues, const PresetData& preset);
+    virtual void SetReservedParam11(float value);
+    virtual void SetReservedParam12FromIndex(float index);
+    virtual void SendToOutputHWManager(const std::string& message);
+    virtual void SetReservedParam12(float value);
+    virtual float GetReservedParam12Value();
+    virtual bool IsControllerFlagA();
+    virtual bool IsControllerFlagB();
+    virtual bool IsPresetLoading();
+    virtual bool IsPresetLoadingOrFlagA();
+    virtual void SetControllerFlagB(int32_t value);
+    virtual void SetPresetLoading(bool loading, int32_t slot);
+    virtual bool IsPresetActionPending();
+    virtual void SetPresetActionPending(bool pending);
+    virtual void UpdatePresetModeParam(int32_t slot);
+    virtual bool IsControllerFlagC();
+
+    // ---- current preset, loading, saving ----
+    virtual void RequestPresetLoad(const PresetLoadRequest& request);
+    virtual void SetCurrentPreset(const PresetData& preset, const std::wstring& path, int32_t slot);
+    virtual void SetCurrentPresetFavourite(bool favourite);
+    virtual void ClearCurrentPresetComment();
+    virtual void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part);
+    virtual bool LoadPreset(PresetData& preset, const PresetLoadRequest& request, int32_t flag);
+    virtual bool SavePreset(const PresetData& preset, int32_t slot, bool makeCurrent);
+    virtual std::string GetSlotProductDisplayName(int32_t slot);
+    virtual bool ConvertToMulti();
+    virtual bool ConvertToSingle(int32_t slotRemoved);
+    virtual void SetEditedSlot(int32_t slot);
+    virtual bool GenerateMacro(int32_t slot, std::optional<int32_t> macroIndex);
+    virtual bool LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex);
+    virtual bool UpdateMacroMappings();
+    virtual bool ApplyPresetToController(const PresetData& preset, int32_t ignored, int32_t option);
+    virtual PresetData GetCurrentPresetData();
+    virtual bool CheckParamFile(int32_t value);
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters);
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle();
+    virtual PresetData GetEditedPresetData();
+    virtual PresetData GetSlotPresetData(int32_t slot);
+
+    // ---- temporary preset files (paths returned as UTF-8 in `out`) ----
+    virtual bool WriteSlotToTempPresetFile(std::string& out, int32_t slot);
+    virtual bool WriteEditedToTempPresetFile(std::string& out);
+    virtual bool WritePresetToTempPresetFile(std::string& out, const PresetData& preset);
+    virtual bool WriteFileSlotToTempPresetFile(std::string& out, int32_t slot, const std::string& file, int32_t part);
+
+    // ---- further controller services ----
+    virtual void ImportSysexBank(const std::string& sourcePath, std::vector<PresetData>& presets,
+                                 const std::string& bankName);
+    virtual bool CanImportSysexBank(const std::string& sourcePath, std::vector<PresetData>& presets,
+                                    const std::string& bankName);
+    virtual bool QuerySlotHandleA(int32_t a, int32_t b, int32_t slot);
+    virtual bool QuerySlotHandleB(int32_t a, int32_t b, int32_t slot);
+    virtual void SetSlotHandleValueA(int32_t a, int32_t b, bool send, int32_t slot);
+    virtual void SetSlotValueDirect(int32_t a, int32_t b, bool send, int32_t slot);
+    virtual void SetSlotHandleValueB(int32_t value, float amount, bool send, int32_t slot);
+    virtual bool IsControllerFlagD(int32_t a, int32_t b, int32_t c);
+    virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c);
+    virtual void ControllerExport(int32_t a, int32_t b, int32_t c);
+    virtual void* GetOutputHWManager();
+    virtual void UpdateControllerText(const std::string& text);
+    virtual bool ControllerQueryF(int32_t a, int32_t b, int32_t c);
+    virtual std::string GetParamNameFromDisplayName(const std::string& displayName);
+    virtual void CollectPresetFilesForExport(PresetData& preset, std::vector<FileToExport>& files, bool flag);
+    virtual void InstallPresetFilesFromImport(PresetData& preset, std::vector<FileToImport>& files, bool flag);
+    virtual std::string GetParamDisplayName(int32_t id);
+    virtual std::string GetParamName(int32_t id);
+    virtual std::vector<int32_t> GetPresetParamIds(int32_t slot);
+    virtual std::pair<std::string, std::string> FormatParamValue(int32_t ignored, const std::string& name,
+                                                                 float value, int32_t ignored2);
+    virtual std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name);
+    virtual std::vector<int32_t> GetFlaggedPresetParamIds(int32_t slot);
+    virtual void PlayPreviewAudio(const std::wstring& url);
+    virtual void ResetReservedParam55();
+    virtual UndoSystem* GetUndoSystem();
+    virtual void* GetUndoSystemGetter();
+    virtual void BeginUndoTransaction(int32_t slot);
+    virtual void EndUndoTransaction();
+    virtual void CancelUndoTransaction(int32_t ignored = 0, int32_t a = 0, int32_t b = 0);
+
+    // ---- non-virtual operations ----
+    PresetBrowserController& GetPresetBrowserController();
+    PresetBrowserController* FindPresetBrowserController() const { return mBrowserController.get(); }
+    void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller);
+
+    // Listeners run on the message thread; SendPresetManagerMessage may be
+    // called from any thread.
+    void SendPresetManagerMessage(int32_t code);
+    void AddListener(IListener* listener);
+    void RemoveListener(IListener* listener);
+    void NotifyListeners();
+    void NotifyCurrentPresetChanged();
+
+    void SetCurrentIdentityForHost(const PresetDataId& id, int32_t hostProduct);
+    void SetPartPresetName(const std::string& name, int32_t slot, int32_t part);
+    std::vector<PresetDataId>& GetEditedPartList();
+    std::string GetModifiedMarker() const { return mModified ? "*" : ""; }
+    void CheckPresetParamWrapper() const;
+
+    bool CopyPartParameters(int32_t fromPart, int32_t toPart);
+    bool LoadPresetIntoPart(const PresetDataId& id, int32_t sourcePart, int32_t targetPart);
+
+    PresetSaveCheck CheckPresetBeforeSave(const PresetDataId& id);
+    PresetSaveResult SavePresetFileAndUpdatePresetList(const PresetData& preset, int32_t slot, bool keepVersions,
+                                                       int32_t refresh);
+    void AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions);
+    void MakeUniquePresetName(PresetDataId& id);
+    void MakeUniqueBankName(std::string& bank);
+
+    ExportResult ExportPresets(const std::wstring& destination, std::vector<PresetData>& presets);
+    bool PresetFileExists(const PresetDataId& id);
+    std::pair<PresetData, bool> ReadPresetFromDatabase(const PresetDataId& id);
+    bool IsPresetVersionSupported(const PresetData& preset, int32_t productId);
+
+    // ---- state access ----
+    const PresetData& GetCurrentPreset() const { return mCurrentPreset; }
+    PresetData& GetCurrentPreset() { return mCurrentPreset; }
+    const std::wstring& GetCurrentPath() const { return mCurrentPath; }
+    int32_t GetCurrentSlot() const { return mCurrentSlot; }
+    int32_t GetEditedSlot() const { return mEditedSlot; }
+    bool IsModified() const { return mModified; }
+    void SetModified(bool modified) { mModified = modified; }
+    IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
+    void SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> wrapper);
+    PresetLoader* GetPresetLoader() const { return mLoader.get(); }
+    const std::filesystem::path& GetSaveRoot() const { return mSaveRoot; }
+    void SetSaveRoot(const std::filesystem::path& root) { mSaveRoot = root; }
+    // The identity, slot and part last announced by message code 0.
+    void SetNotified(const PresetDataId& id, int32_t slot, int32_t part);
+    const PresetDataId& GetNotifiedId() const { return mNotifiedId; }
+    int32_t GetNotifiedSlot() const { return mNotifiedSlot; }
+    int32_t GetNotifiedPart() const { return mNotifiedPart; }
+    bool HasListeners() const { return !mListeners.empty(); }
+
+    // Handles one message on the message thread (codes 0, 1, 2).
+    void HandlePresetManagerMessage(int32_t code);
+
+protected:
+    // Root of temporary files and of PresetFileExists: the folder of the
+    // browser controller's preset location, else the presets root.
+    std::filesystem::path GetPresetFilesRoot() const;
+    bool WriteTempPresetFile(std::string& out, const PresetData& preset, const std::vector<std::string>& names);
+    void StampVersionsIfWrapper();
+
+    std::set<IListener*> mListeners;
+    std::unique_ptr<IPresetManagerMessageListener> mMessageListener;
+    std::filesystem::path mSaveRoot;
+    std::unique_ptr<PresetBrowserController> mBrowserController;
+    std::unique_ptr<PresetLoader> mLoader;
+    PresetData mCurrentPreset;
+    bool mModified = false;
+    std::wstring mCurrentPath;
+    int32_t mCurrentSlot = 0;
+    int32_t mEditedSlot = 0;
+    std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
+    bool mImporting = false;
+    PresetDataId mNotifiedId;
+    int32_t mNotifiedSlot = 0;
+    int32_t mNotifiedPart = -1;
+    bool mPresetActionPending = false;
+    std::string mResourcesFolder;
+};
+
+// Reads "sounddesignmode.txt" and "validatormode.txt" in the maker's folder
+// under the program-data folder.
+PresetModeFlags ReadPresetModeFiles();
+// The same from an explicit folder.
+PresetModeFlags ReadPresetModeFilesIn(const std::filesystem::path& folder);
+// Removes <presets root>/tmp with all it holds; true when anything was removed.
+bool RemoveTempPresetFolder();
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,31 @@
+#include "Preset/PresetSaveAsHelper.h"
+
+#include <chrono>
+
+#include "Preset/IPresetManager.h"
+#include "basictools/Log.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+PresetDataId PresetSaveAsHelper::MakeIdToSave()
+{
+    PresetDataId id = mSourceId;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    id.mLastSaveTime = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode())
+    {
+        KLOG("preset", kLogNotice, "Sound Design Mode : save into Factory");
+        id.mIsFactory = true;
+        return id;
+    }
+    id.mIsFactory = false;
+    if (mSourceId.mIsFactory)
+    {
+        id.mOriginalFactory = mSourceId.mIsFactory;
+        id.mOriginalPackName = mSourceId.mPack;
+        id.mOriginalPresetName = mSourceId.mName;
+    }
+    return id;
+}
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,373 @@
+// The preset manager's base: save checks, unique names, temporary preset
+// files, the mode files, the current preset and its notifications.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Preset/BasicPresetManager.h"
+#include "Preset/IPresetParamWrapper.h"
+#include "Preset/PresetBrowserController.h"
+#include "Preset/PresetExchange.h"
+#include "Preset/PresetNameValidity.h"
+#include "Preset/ProductTable.h"
+#include "PresetTestSupport.h"
+#include "basictools/CException.h"
+#include "basictools/Resources.h"
+
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+namespace fs = std::filesystem;
+
+// Parameters of a fake instrument: two float parameters of slot 0 kept in a
+// map, as a controller keeps its parameter objects.
+class MapWrapper : public IPresetParamWrapper
+{
+public:
+    using IPresetParamWrapper::IPresetParamWrapper;
+    std::map<int32_t, float> values{{0, 0.25f}, {1, 0.75f}};
+    void ApplyParamValue(PresetData& p, int32_t id, int32_t) override
+    {
+        auto it = p.mParameters.find(GetParamName(id));
+        values[id] = it != p.mParameters.end() ? it->second : 0.5f;
+    }
+    void StoreParamValue(PresetData& p, int32_t id, int32_t) override { p.mParameters[GetParamName(id)] = values[id]; }
+    std::string GetParamDisplayName(int32_t id) override { return "Display " + std::to_string(id); }
+    std::string GetParamName(int32_t id) override { return "P" + std::to_string(id); }
+    int32_t GetParamPart(int32_t) override { return 0; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {0, 1}; }
+};
+
+struct Listener : IPresetManager::IListener
+{
+    int changed = 0, current = 0, selected = 0;
+    PresetDataId lastId;
+    int lastSlot = -2, lastPart = -2;
+    void OnPresetManagerChanged() override { ++changed; }
+    void OnCurrentPresetChanged() override { ++current; }
+    void OnPresetSelected(const PresetDataId& id, int slot, int part) override
+    {
+        ++selected;
+        lastId = id;
+        lastSlot = slot;
+        lastPart = part;
+    }
+};
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Korvane::Resources::GetInstance().SetResourcesFolder((dir / "res").string() + "/");
+        fs::create_directories(dir / "res" / "preset");
+        manager = std::make_unique<BasicPresetManager>();
+        manager->SetPresetParamWrapper(std::make_unique<MapWrapper>(manager.get()));
+        manager->SetSaveRoot(dir / "res" / "preset");
+        auto browser = std::make_unique<PresetBrowserController>(*manager, dir / "res" / "preset" / "db");
+        browserPtr = browser.get();
+        manager->SetPresetBrowserController(std::move(browser));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        Korvane::Resources::GetInstance().SetResourcesFolder("");
+    }
+    static PresetDataId Id(std::string name, std::string pack)
+    {
+        PresetDataId id;
+        id.mName = std::move(name);
+        id.mPack = std::move(pack);
+        id.mSoundDesigner = "Someone";
+        id.mType = "Keys";
+        id.mInstrumentId = 66;
+        return id;
+    }
+    PresetTest::TempDir dir;
+    std::unique_ptr<BasicPresetManager> manager;
+    PresetBrowserController* browserPtr = nullptr;
+};
+
+TEST_F(PresetManagerTest, SaveChecksRefuseInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* designer;
+        const char* pack;
+        const char* type;
+        bool ok;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "", "", "", false, "Missing information", "Preset's name is mandatory"},
+        {"A", "", "", "", false, "Missing information", "Author's name is mandatory"},
+        {"A", "B", "", "", false, "Missing information", "Bank's name is mandatory"},
+        {"Default", "B", "Factory", "", false, "Missing information", "Type's name is mandatory"},
+        {"A", "B", "fAcToRy", "Keys", false, "Reserved bank name", "fAcToRy is a reserved bank name"},
+        {"A", "B", "my/bank", "Keys", false, "Action canceled",
+         "This bank name cannot contain any of the characters < > : \" / \\ | ? *"},
+        {"A", "B", "Bank", "Keys.", false, "Action canceled", ""},
+        {" A", "B", "Bank", "Keys", false, "Action canceled", "This preset name cannot begin or end with a space."},
+        {"CON", "B", "Bank", "Keys", false, "Action canceled", "This preset name is reserved by the system."},
+        {"A", "B", "Bank", "Keys", true, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        PresetDataId id;
+        id.mName = c.name;
+        id.mSoundDesigner = c.designer;
+        id.mPack = c.pack;
+        id.mType = c.type;
+        const PresetSaveCheck r = manager->CheckPresetBeforeSave(id);
+        if (std::string(c.type) == "Keys.")
+        {
+            // A type is not a file name: only the preset and bank names are checked.
+            EXPECT_TRUE(r.ok) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.ok, c.ok) << c.name << "/" << c.pack;
+        EXPECT_EQ(r.title, c.title) << c.name << "/" << c.pack;
+        EXPECT_EQ(r.message, c.message) << c.name << "/" << c.pack;
+    }
+}
+
+TEST_F(PresetManagerTest, UniqueBankAndPresetNames)
+{
+    for (const char* pack : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "Bank_7", "Bank_7_1", "Trail_"})
+        browserPtr->AddToDatabase(Id("x", pack), dir / "x", 1);
+    struct Case
+    {
+        std::string in, out;
+    };
+    const Case banks[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUV_1"}, // 22 characters and "_1"
+        {"Bank_7", "Bank_2"},                                           // the suffix is replaced, "Bank_1"? free
+        {"Trail_", "Trail__1"},                                         // a lone "_" stays in the base
+        {"Free", "Free"},
+    };
+    browserPtr->AddToDatabase(Id("y", "Bank_1"), dir / "y", 1);
+    for (const Case& c : banks)
+    {
+        std::string bank = c.in;
+        manager->MakeUniqueBankName(bank);
+        EXPECT_EQ(bank, c.out) << c.in;
+        EXPECT_LE(bank.size(), 24u);
+    }
+    browserPtr->AddToDatabase(Id("Lead", "P"), dir / "a", 1);
+    browserPtr->AddToDatabase(Id("Lead_1", "P"), dir / "b", 1);
+    PresetDataId id = Id("Lead_5", "Q");
+    manager->MakeUniquePresetName(id);
+    EXPECT_EQ(id.mName, "Lead_5"); // free: unchanged
+    id = Id("Lead", "Q");
+    manager->MakeUniquePresetName(id);
+    EXPECT_EQ(id.mName, "Lead_2");
+}
+
+TEST_F(PresetManagerTest, SaveWritesBelowTheUserTreeAndUpdatesTheDatabase)
+{
+    PresetData preset;
+    preset.mId = Id("Bright", "Mine");
+    ASSERT_TRUE(manager->SavePreset(preset, 0, true));
+    const fs::path file = dir / "res" / "preset" / GetProductDisplayName(66, true) / "User" / "Mine" / "Bright";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(browserPtr->ExistsInDatabase(preset.mId, false));
+    PresetData back;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, back, 0));
+    EXPECT_FLOAT_EQ(back.mParameters.at("P0"), 0.25f);
+    EXPECT_FLOAT_EQ(back.mParameters.at("P1"), 0.75f);
+    EXPECT_EQ(back.mId.mInstrumentVersion, IPresetParamWrapper::kOwnInstrumentVersion);
+    EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Bright");
+    EXPECT_EQ(manager->GetCurrentPath(), file.wstring());
+    EXPECT_FALSE(manager->IsModified());
+
+    // A name that is no file name is not saved.
+    preset.mId.mName = "..";
+    EXPECT_FALSE(manager->SavePreset(preset, 0, true));
+    EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Bright");
+}
+
+TEST_F(PresetManagerTest, ExportCarriesTheEditedValuesOfTheCurrentPreset)
+{
+    PresetData current;
+    current.mId = Id("Bright", "Mine");
+    ASSERT_TRUE(manager->SavePreset(current, 0, true)); // saved with P0 = 0.25
+    static_cast<MapWrapper*>(manager->GetPresetParamWrapper())->values[0] = 0.9f; // edited, not saved
+
+    PresetData other;
+    other.mId = Id("Dark", "Mine");
+    other.mParameters["P0"] = 0.1f;
+    std::vector<PresetData> presets{current, other};
+    const fs::path archive = dir / "out" / "pack.zip";
+    fs::create_directories(archive.parent_path());
+    const ExportResult result = manager->ExportPresets(archive.wstring(), presets);
+    ASSERT_TRUE(result.mSuccess) << result.mMessage;
+
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> failed;
+    ASSERT_TRUE(Import(archive, imported, failed, {}, {}, dir / "images"));
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_TRUE(failed.empty());
+    std::map<std::string, float> p0;
+    for (const PresetData& p : imported)
+        p0[p.mId.mName] = p.mParameters.at("P0");
+    EXPECT_FLOAT_EQ(p0.at("Bright"), 0.9f);
+    EXPECT_FLOAT_EQ(p0.at("Dark"), 0.1f);
+}
+
+TEST_F(PresetManagerTest, TemporaryFilesStayInsideTmp)
+{
+    const fs::path root = (dir / "res" / "preset" / "db").parent_path();
+    struct Case
+    {
+        std::string pack, name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Bank", "Lead", true},
+        {"..", "Lead", false},
+        {"Bank", "../../escape", false},
+        {"Bank", "", false},
+        {"/abs", "x", false},
+        {"Bank", "CON", false},
+    };
+    for (const Case& c : cases)
+    {
+        PresetData p;
+        p.mId = Id(c.name, c.pack);
+        std::string out;
+        EXPECT_EQ(manager->WritePresetToTempPresetFile(out, p), c.ok) << c.pack << "/" << c.name;
+        if (c.ok)
+        {
+            EXPECT_EQ(fs::path(out), root / "tmp" / c.pack / c.name);
+            EXPECT_TRUE(fs::exists(out));
+        }
+    }
+    EXPECT_FALSE(fs::exists(root.parent_path() / "escape"));
+}
+
+TEST_F(PresetManagerTest, ModeFiles)
+{
+    struct Case
+    {
+        const char* soundDesign; // null: no file
+        bool validatorFile;
+        PresetModeFlags expected;
+    };
+    const Case cases[] = {
+        {nullptr, false, {false, false, false}},
+        {nullptr, true, {false, false, true}},
+        {"1", false, {true, true, false}},
+        {"", true, {true, true, false}},
+        {"0", true, {true, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        PresetTest::TempDir folder;
+        if (c.soundDesign != nullptr)
+            PresetTest::WriteAll(folder / "sounddesignmode.txt", c.soundDesign);
+        if (c.validatorFile)
+            PresetTest::WriteAll(folder / "validatormode.txt", "1");
+        const PresetModeFlags f = ReadPresetModeFilesIn(folder.Path());
+        EXPECT_EQ(f.soundDesignFilePresent, c.expected.soundDesignFilePresent);
+        EXPECT_EQ(f.soundDesignMode, c.expected.soundDesignMode);
+        EXPECT_EQ(f.validatorMode, c.expected.validatorMode);
+    }
+}
+
+TEST_F(PresetManagerTest, MessagesReachListenersWithTheValuesHeldWhenHandled)
+{
+    Listener a, b;
+    manager->AddListener(&a);
+    manager->AddListener(&b);
+    manager->AddListener(&a);
+    manager->SetNotified(Id("N", "P"), 1, 2);
+    manager->HandlePresetManagerMessage(0);
+    manager->HandlePresetManagerMessage(1);
+    manager->HandlePresetManagerMessage(2);
+    manager->HandlePresetManagerMessage(3);
+    for (Listener* l : {&a, &b})
+    {
+        EXPECT_EQ(l->selected, 1);
+        EXPECT_EQ(l->current, 1);
+        EXPECT_EQ(l->changed, 1);
+        EXPECT_EQ(l->lastId.mName, "N");
+        EXPECT_EQ(l->lastSlot, 1);
+        EXPECT_EQ(l->lastPart, 2);
+    }
+    manager->RemoveListener(&b);
+    manager->SendPresetManagerMessage(1); // no message loop here: handled at once
+    EXPECT_EQ(a.current, 2);
+    EXPECT_EQ(b.current, 1);
+    manager->RemoveListener(&a);
+}
+
+TEST_F(PresetManagerTest, SetCurrentPresetBuildsAPathAndMergesParts)
+{
+    PresetData single;
+    single.mId = Id("One", "Bank");
+    manager->SetModified(true);
+    manager->SetCurrentPreset(single, L"", 0);
+    EXPECT_EQ(fs::path(manager->GetCurrentPath()),
+              (dir / "res" / "preset" / GetProductDisplayName(66, true) / "User" / "Bank" / "One"));
+    EXPECT_FALSE(manager->IsModified());
+    EXPECT_EQ(manager->GetCurrentPreset().mId.mInstrumentVersion, IPresetParamWrapper::kOwnInstrumentVersion);
+
+    // Selecting a slot without listeners only marks the preset modified.
+    manager->SelectPresetOfSlot(0, 0, 0);
+    EXPECT_TRUE(manager->IsModified());
+    EXPECT_EQ(manager->GetNotifiedPart(), -1);
+    EXPECT_EQ(manager->GetNotifiedId().mName, "");
+}
+
+TEST_F(PresetManagerTest, ConvertToSingleNamesThePresetAfterTheStayingPart)
+{
+    PresetData multi;
+    multi.mId = Id("Both", "Bank");
+    multi.mId.mMode = 1;
+    multi.mChildren = {Id("First", "Bank"), Id("Second", "Bank")};
+    const struct
+    {
+        int removed;
+        const char* name;
+    } cases[] = {{2, "First"}, {1, "Second"}};
+    for (const auto& c : cases)
+    {
+        manager->SetCurrentPreset(multi, L"/x", 0);
+        EXPECT_TRUE(manager->ConvertToSingle(c.removed));
+        EXPECT_EQ(manager->GetCurrentPreset().mId.mName, c.name);
+        EXPECT_EQ(manager->GetCurrentPreset().mId.mMode, 0);
+    }
+    multi.mChildren.push_back(Id("Third", "Bank"));
+    manager->SetCurrentPreset(multi, L"/x", 0);
+    manager->ConvertToSingle(2);
+    EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Both");
+}
+
+TEST_F(PresetManagerTest, VersionSupportComparesNumbers)
+{
+    PresetData p;
+    p.mId.mInstrumentId = 66;
+    struct Case
+    {
+        const char* version;
+        bool supported;
+    };
+    for (const Case& c : {Case{"5.0.0", true}, Case{"4.9", true}, Case{"5.1", false}, Case{"10.0", false}})
+    {
+        p.mId.mInstrumentVersion = c.version;
+        EXPECT_EQ(manager->IsPresetVersionSupported(p, 66), c.supported) << c.version;
+    }
+    EXPECT_TRUE(manager->IsPresetVersionSupported(p, 0));
+}
+
+TEST_F(PresetManagerTest, WithoutWrapperOrBrowserTheOperationsThrow)
+{
+    BasicPresetManager bare;
+    PresetData p;
+    EXPECT_THROW(bare.SavePreset(p, 0, true), Korvane::CException);
+    EXPECT_THROW(bare.GetPresetBrowserController(), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Pack records of the sound store: price texts, descriptions, preset lists,
+// products, the change hash and the pack samples folder.
+#include <gtest/gtest.h>
+
+#include "SoundStore/PurchasablePacks.h"
+
+using namespace Korvane::JuceKorvaneLib;
+namespace pt = boost::property_tree;
+
+namespace {
+
+pt::ptree Array(std::initializer_list<std::string> values)
+{
+    pt::ptree array;
+    for (const std::string& v : values)
+    {
+        pt::ptree item;
+        item.put_value(v);
+        array.push_back({"", item});
+    }
+    return array;
+}
+
+PurchasableContent Offer(int32_t id, const std::string& key = "quirvelv")
+{
+    PurchasableContent offer;
+    offer.mPackId = id;
+    offer.mName = "Pack " + std::to_string(id);
+    offer.mProductKey = key;
+    offer.mDescription = "Forty warm pads.";
+    offer.mPrice = "US$19";
+    offer.mProductCodes = {66, 5000};
+    offer.mDate = boost::gregorian::date(2024, 1, 5);
+    return offer;
+}
+
+} // namespace
+
+TEST(PurchasablePacks, PriceTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"US$19", "$19"}, {"US$US$", "$$"}, {"19 EUR", "19 EUR"}, {"from US$9 to US$19", "from $9 to $19"},
+        {"USUS$$", "US$$"}, {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ReplaceUsDollar(in), out) << in;
+}
+
+TEST(PurchasablePacks, RecordsForThisProduct)
+{
+    PurchasableContent withIntro = Offer(1);
+    withIntro.mMetadata.put("intro_phrase", "New!");
+    withIntro.mMetadata.put("sound_designer", "Ada Marlowe");
+    withIntro.mMetadata.put("preset_count", 42);
+    withIntro.mMetadata.add_child("previewable", Array({"B", "A", "B"}));
+    withIntro.mMetadata.add_child("all_presets", Array({"C", "A", "C", "B"}));
+    withIntro.mSecondPrice = "US$US$";
+    withIntro.mGenres = {{"Ambient", {"Drone", "Drone", "Pad"}}};
+
+    PurchasableContent emptyIntro = Offer(2);
+    emptyIntro.mMetadata.put("intro_phrase", "");
+
+    PurchasableContent known = Offer(3); // no "all_presets": the store's list stays
+    PurchasableContent other = Offer(4, "otherproduct");
+
+    PurchasablePackInfo existing;
+    existing.mAllPresets = {"Z", "Y", "Z"};
+    const auto lookup = [&](int32_t id) -> const PurchasablePackInfo* { return id == 3 ? &existing : nullptr; };
+
+    const std::vector<PurchasablePackInfo> packs =
+        MakePurchasablePacks({withIntro, emptyIntro, known, other}, "quirvelv", lookup);
+    ASSERT_EQ(packs.size(), 3u);
+    const PurchasablePackInfo& a = packs[0];
+    EXPECT_EQ(a.mDescription, "New!\nForty warm pads.");
+    EXPECT_EQ(a.mPrice, "$19");
+    EXPECT_EQ(a.mSecondPrice, "$$");
+    EXPECT_EQ(a.mSoundDesigner, "Ada Marlowe");
+    EXPECT_EQ(a.mPresetCount, 42);
+    EXPECT_EQ(a.mPreviewablePresets, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(a.mAllPresets, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(a.mGenres.at("Ambient"), (std::set<std::string>{"Drone", "Pad"}));
+    ASSERT_EQ(a.mProducts.size(), 2u);
+    EXPECT_EQ(a.mProducts[0], (std::pair<int32_t, std::string>{66, "Quirvel"}));
+    EXPECT_EQ(a.mProducts[1], (std::pair<int32_t, std::string>{5000, ""}));
+    EXPECT_TRUE(a.mChangeHash.has_value());
+
+    EXPECT_EQ(packs[1].mDescription, "Forty warm pads.");
+    EXPECT_EQ(packs[1].mSoundDesigner, "");
+    EXPECT_EQ(packs[1].mPresetCount, 0);
+    EXPECT_EQ(packs[2].mAllPresets, (std::vector<std::string>{"Y", "Z"}));
+    EXPECT_TRUE(MakePurchasablePacks({known}, "quirvelv")[0].mAllPresets.empty());
+}
+
+TEST(PurchasablePacks, ChangeHash)
+{
+    PurchasablePackInfo empty;
+    empty.mPackId = 2;
+    empty.mFlag1 = 1;
+    empty.mFlag2 = 3;
+    empty.mDate = boost::gregorian::date(2024, 1, 5);
+    empty.ComputeChangeHash();
+    // Seed 2*1089 + 33 + 3, then the preset count, the date text and five counts "0".
+    uint64_t h = 2 * 1089 + 33 + 3;
+    h = h * 33;
+    for (char c : std::string("2024-Jan-05") + "00000")
+        h = h * 33 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+    EXPECT_EQ(*empty.mChangeHash, h);
+
+    // Every field counts, and a character above 127 counts as negative.
+    PurchasablePackInfo named = empty;
+    named.mName = "\xe9";
+    named.ComputeChangeHash();
+    EXPECT_NE(*named.mChangeHash, *empty.mChangeHash);
+    PurchasablePackInfo song = empty;
+    song.mDemoSongs.push_back(DemoSong{{"a", "b", "c", "d"}});
+    song.ComputeChangeHash();
+    EXPECT_NE(*song.mChangeHash, *empty.mChangeHash);
+    PurchasablePackInfo again = empty;
+    again.ComputeChangeHash();
+    EXPECT_EQ(*again.mChangeHash, *empty.mChangeHash);
+}
+
+TEST(PurchasablePacks, SamplesFolderOnlyFromPlainNames)
+{
+    EXPECT_EQ(MakePackSamplesFolder("/store/packs", "Warm Pads", "Quirvel V")->generic_string(),
+              "/store/packs/Warm Pads/Samples/Quirvel V");
+    for (const char* bad : {"", ".", "..", "../../etc", "a/b", "a\\b", "/abs"})
+        EXPECT_FALSE(MakePackSamplesFolder("/store/packs", bad, "Quirvel V").has_value()) << bad;
+    EXPECT_FALSE(MakePackSamplesFolder("/store/packs", "Warm Pads", "..").has_value());
+    EXPECT_FALSE(MakePackSamplesFolder("", "Warm Pads", "Quirvel V").has_value());
+}

@@ -1,0 +1,113 @@
+#include "graphics/AFont.h"
+
+#include <fstream>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+constexpr const char* kLoadFontSource = "Korvane::JuceKorvaneLib::AFont::LoadFont";
+
+// The toolkit's FreeType typeface reads the face without checking it and
+// crashes on bytes that are no font, or on a face without character map:
+// such files are refused here first.
+bool IsUsableFontData(const void* data, std::size_t size)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool usable = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0,
+                                           &face) == 0 &&
+                        face->num_charmaps > 0 && face->family_name != nullptr;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return usable;
+}
+
+}  // namespace
+
+AFont::AFont()
+{
+    mSystemNames = juce::Font::findAllTypefaceNames();
+    mSystemNames.add(juce::Font::getDefaultSansSerifFontName());
+    mSystemNames.add(juce::Font::getDefaultSerifFontName());
+    mSystemNames.add(juce::Font::getDefaultMonospacedFontName());
+}
+
+juce::Font AFont::GetFont(const std::string& name)
+{
+    if (auto it = mFonts.find(name); it != mFonts.end())
+        return it->second;
+
+    juce::Font font;
+    if (mSystemNames.contains(juce::String(name), false)) {
+        font.setTypefaceName(juce::String(name));
+    } else {
+        KLOG("gui", kLogInfo, "Font " + name + " not available on the system");
+        juce::Typeface::Ptr typeface = LoadFont(name);
+        if (typeface == nullptr) {
+            KLOG("gui", kLogError, "Font " + name + " could not be loaded.");
+            return juce::Font();
+        }
+        font = juce::Font(typeface);
+        font.setHeight(14.0f);
+        font.setHorizontalScale(1.0f);
+        font.setExtraKerningFactor(0.0f);
+        font.setUnderline(false);
+    }
+    mTypefaceOrigins.try_emplace(font.getTypefaceName().toStdString(), name);
+    mFonts.emplace(name, font);
+    return font;
+}
+
+juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
+{
+    const std::string relative = "fonts/" + name;
+    std::string folder;
+    if (!Korvane::Resources::GetInstance().FindFile(relative, folder, true))
+        throw CException("Font " + name + " not existing on folder fonts/", kLoadFontSource, __LINE__);
+    const std::string path = folder + relative;
+    if (IsEnabled())
+        CheckPathCase(path);
+
+    std::ifstream file(Korvane::Platform::ToNativePath(path), std::ios::binary);
+    if (!file)
+        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    // An empty, oversized or unreadable file cannot be a font.
+    if (size <= 0 || static_cast<unsigned long long>(size) > kMaxFontFileSize)
+        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    juce::MemoryBlock data(static_cast<std::size_t>(size));
+    file.seekg(0, std::ios::beg);
+    if (!file.read(static_cast<char*>(data.getData()), size))
+        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    file.close();
+
+    if (!IsUsableFontData(data.getData(), data.getSize()))
+        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    return typeface;
+}
+
+std::string AFont::GetFontName(const juce::Font& font) const
+{
+    const std::string typefaceName = font.getTypefaceName().toStdString();
+    if (auto it = mTypefaceOrigins.find(typefaceName); it != mTypefaceOrigins.end())
+        return it->second;
+    return typefaceName;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

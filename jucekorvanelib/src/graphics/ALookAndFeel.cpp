@@ -1,0 +1,26 @@
+#include "graphics/ALookAndFeel.h"
+
+#include "graphics/AColour.h"
+#include "graphics/AFont.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+ALookAndFeel::~ALookAndFeel()
+{
+    CSingleton<AColour>::Destroy();
+    CSingleton<AFont>::Destroy();
+}
+
+bool ALookAndFeel::InitFromXML(const XmlNode* node, BasicShared& shared)
+{
+    BaseLookAndFeel::InitFromXML(node, shared, [](const std::string& name, const juce::Colour& colour) {
+        AColour::GetInstance().SetColour(name, colour);
+    });
+    const AColour& table = AColour::GetInstance();
+    for (const auto& [name, ids] : CustomisableColours())
+        for (int id : ids)
+            setColour(id, table.GetColour(name));
+    return true;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,50 @@
+#pragma once
+// A colour gradient independent of any size: direction as fractions of the
+// painted rectangle, colour stops, a length factor, mirroring and a kind.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "Utils/BasicShared.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+struct GradientInfo
+{
+    enum Type : int { Linear = 0, Radial = 1, Angular = 2 };
+    using Stop = std::pair<float, uint32_t>;  // position, ARGB
+
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 1.0f;
+    std::vector<Stop> colours;
+    float size = 1.0f;
+    bool mirror = false;
+    int type = Linear;
+
+    bool operator==(const GradientInfo&) const = default;
+
+    // Empty when the node carries none of the gradient attributes.
+    static std::optional<GradientInfo> ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
+                                                   std::string_view prefix);
+    void ParseAttributes(const XmlNode* node, const XmlNode* style, BasicShared& shared,
+                         std::string_view componentName, std::string_view prefix);
+    // The toolkit gradient over r; fallback is the plain colour of the drawable.
+    static juce::ColourGradient ToColourGradient(const GradientInfo& g, juce::Rectangle<float> r,
+                                                 juce::Colour fallback);
+    static std::string ColoursToText(const GradientInfo& g);
+    static std::string DirectionToText(const GradientInfo& g);
+};
+
+// "up", "down", "left", "right" or "x0,y0,x1,y1".
+std::array<float, 4> ParseGradientDirection(std::string_view text, std::string_view componentName);
+// "colour" or "pos,colour;pos,colour;..."; shared may be null.
+std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, BasicShared* shared);
+// Hexadecimal ARGB; 00FFFFFF when nothing can be read. Never throws.
+juce::Colour ParseHexColour(std::string_view text);
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,74 @@
+#pragma once
+// The rendering state shared by every component and drawable under one root
+// view: scale factors, the viewport and scissor stacks of nested OpenGL
+// drawing, the current transform, shader programs loaded by name, a running
+// time for animated shaders and a buffer the frame buffer is read back into.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <juce_opengl/juce_opengl.h>
+
+namespace juce {
+class Component;
+}
+
+namespace Korvane::JuceKorvaneLib {
+
+class RootRenderContext
+{
+public:
+    static constexpr const char* kDefaultShader = "common/Default";
+
+    RootRenderContext() = default;
+    ~RootRenderContext();
+    RootRenderContext(const RootRenderContext&) = delete;
+    RootRenderContext& operator=(const RootRenderContext&) = delete;
+
+    // "<folder>\shaders\<name>\<file>" with the folder that holds it (empty when none).
+    static std::string GetShaderFilePath(std::string_view name, std::string_view file);
+    // Selects (compiling on first use) the program of that name; needs a current context.
+    void SetShader(std::string_view name);
+    // The program in use; null for the default pipeline or a program that failed.
+    juce::OpenGLShaderProgram* GetCurrentProgram() const;
+    const std::string& GetCurrentShader() const { return mCurrentShader; }
+    bool HasProgram(const std::string& name) const { return mPrograms.count(name) != 0; }
+
+    void PushViewport(juce::Rectangle<int>& area);
+    void ApplyViewport() const;
+    void PopViewport();
+    std::size_t GetStackDepth() const { return mViewportStack.size(); }
+    juce::Rectangle<int> GetClipTop() const { return mClipStack.back(); }
+    juce::Rectangle<int> GetViewportTop() const { return mViewportStack.back(); }
+
+    void ApplyTransform(const juce::AffineTransform& t) { mTransform = mTransform.followedBy(t); }
+
+    void UpdateSnapshot();
+    void CaptureSnapshot();
+    const juce::Image* GetSnapshot() const { return mSnapshot.get(); }
+
+    // Deletes every program and forgets the current shader name, so that the
+    // next selection after the context is recreated loads and uses a program.
+    void ReleaseShaders();
+
+    juce::Component* mOwner = nullptr;
+    juce::OpenGLContext* mOpenGLContext = nullptr;
+    juce::AffineTransform mTransform;
+    float mTime = 0.0f;
+    float mUIScale = 1.0f;
+    float mDisplayScale = 1.0f;
+    float mRenderScale = 1.0f;
+    bool mHasOpenGLContent = false;
+
+private:
+    std::unique_ptr<juce::Image> mSnapshot;
+    juce::uint8* mSnapshotPixels = nullptr;
+    std::deque<juce::Rectangle<int>> mClipStack;
+    std::deque<juce::Rectangle<int>> mViewportStack;
+    std::string mCurrentShader;
+    std::map<std::string, std::unique_ptr<juce::OpenGLShaderProgram>, std::less<>> mPrograms;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,156 @@
+#pragma once
+// The primitive drawables that paint areas and lines: FilledDrawable fills a
+// shape with a colour or a gradient, StrokeDrawable strokes an outline with a
+// thickness and an optional dash, DrawableLine strokes one straight line given
+// as fractions of its area.
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "graphics/Gradient.h"
+#include "graphics/IDrawable.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+struct ShapeDescription
+{
+    enum Kind : int { Rectangle = 0, Ellipse = 1, PathShape = 2 };
+    int kind = Rectangle;
+    juce::Path path;
+    juce::Rectangle<float> rect;
+
+    juce::Path ToPath() const;
+    bool IsDefault() const { return kind == Rectangle && path.isEmpty() && rect == juce::Rectangle<float>(); }
+    bool operator==(const ShapeDescription& o) const { return kind == o.kind && rect == o.rect && path == o.path; }
+};
+
+// The five attribute entries of a class that holds an inherited gradient
+// (C provides GetGradient() and OwnGradient()).
+template <class C>
+void AddGradientEntries(AttributeDescriptionMap& table)
+{
+    auto entry = [&table](const char* name, AttributeType type, AttributeValue def,
+                          std::function<AttributeValue(const GradientInfo&)> get,
+                          std::function<void(GradientInfo&, const AttributeValue&)> set) {
+        AttributeDescription d;
+        d.type = type;
+        d.defaultValue = std::move(def);
+        d.getter = [get](const AttributesHolder& h) { return get(static_cast<const C&>(h).GetGradient()); };
+        d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(static_cast<C&>(h).OwnGradient(), v); };
+        table.AddAttribute(name, std::move(d));
+    };
+    entry("gradient-size", AttributeType::Double, AttributeValue(1.0),
+          [](const GradientInfo& g) { return AttributeValue(static_cast<double>(g.size)); },
+          [](GradientInfo& g, const AttributeValue& v) { g.size = static_cast<float>(v); });
+    entry("gradient-type", AttributeType::Int, AttributeValue(0),
+          [](const GradientInfo& g) { return AttributeValue(g.type); },
+          [](GradientInfo& g, const AttributeValue& v) { g.type = static_cast<int>(v); });
+    entry("mirror-gradient", AttributeType::Bool, AttributeValue(false),
+          [](const GradientInfo& g) { return AttributeValue(g.mirror); },
+          [](GradientInfo& g, const AttributeValue& v) { g.mirror = static_cast<bool>(v); });
+    entry("gradient-color", AttributeType::String, AttributeValue(std::string()),
+          [](const GradientInfo& g) { return AttributeValue(GradientInfo::ColoursToText(g)); },
+          [](GradientInfo& g, const AttributeValue& v) {
+              g.colours = ParseGradientColours(static_cast<const std::string&>(v), nullptr);
+          });
+    entry("gradient-direction", AttributeType::String, AttributeValue(std::string("down")),
+          [](const GradientInfo& g) { return AttributeValue(GradientInfo::DirectionToText(g)); },
+          [](GradientInfo& g, const AttributeValue& v) {
+              const auto d = ParseGradientDirection(static_cast<const std::string&>(v), {});
+              g.x0 = d[0];
+              g.y0 = d[1];
+              g.x1 = d[2];
+              g.y1 = d[3];
+          });
+}
+
+class FilledDrawable : public IDrawable
+{
+public:
+    using IDrawable::IDrawable;
+    FilledDrawable(const FilledDrawable&) = default;
+
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+    void Draw(juce::Graphics& g) override;
+    void InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared, const std::string& prefix,
+                     bool readBounds) override;
+    void FillShape(juce::Graphics& g, const ShapeDescription& s) const;
+
+    juce::Colour GetColour() const { return Effective(this, &FilledDrawable::mColour, juce::Colour()); }
+    void SetColour(juce::Colour c) { SetOwn(mColour, c); }
+    GradientInfo GetGradient() const { return Effective(this, &FilledDrawable::mGradient, GradientInfo()); }
+    void SetGradient(const GradientInfo& g) { SetOwn(mGradient, g); }
+    const std::optional<GradientInfo>& GetOwnGradient() const { return mGradient; }
+    // The own gradient, made from the effective one when there is none yet.
+    GradientInfo& OwnGradient();
+    bool GetGradientOn() const { return Effective(this, &FilledDrawable::mGradientOn, false); }
+    void SetGradientOn(bool on) { SetOwn(mGradientOn, on); }
+    ShapeDescription GetShape() const { return Effective(this, &FilledDrawable::mShape, ShapeDescription()); }
+    void SetShape(const ShapeDescription& s) { SetOwn(mShape, s); }
+
+private:
+    std::optional<juce::Colour> mColour;
+    std::optional<GradientInfo> mGradient;
+    std::optional<bool> mGradientOn;
+    std::optional<ShapeDescription> mShape;
+};
+
+class StrokeDrawable : public IDrawable
+{
+public:
+    using IDrawable::IDrawable;
+    StrokeDrawable(const StrokeDrawable&) = default;
+
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+    void Draw(juce::Graphics& g) override;
+    void InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared, const std::string& prefix,
+                     bool readBounds) override;
+    void StrokeShape(juce::Graphics& g, const ShapeDescription& s) const;
+
+    // Thickness and dash length in screen units (design units times the scale).
+    float GetThickness() const { return Effective(this, &StrokeDrawable::mThickness, 0.0f) * GetScale(); }
+    bool SetThickness(float screen) { return SetOwnSize(mThickness, screen); }
+    float GetDashLength() const { return Effective(this, &StrokeDrawable::mDashLength, 0.0f) * GetScale(); }
+    bool SetDashLength(float screen) { return SetOwnSize(mDashLength, screen); }
+    juce::Colour GetColour() const { return Effective(this, &StrokeDrawable::mColour, juce::Colour()); }
+    void SetColour(juce::Colour c) { SetOwn(mColour, c); }
+    GradientInfo GetGradient() const { return Effective(this, &StrokeDrawable::mGradient, GradientInfo()); }
+    void SetGradient(const GradientInfo& g) { SetOwn(mGradient, g); }
+    GradientInfo& OwnGradient();
+    bool GetGradientOn() const { return Effective(this, &StrokeDrawable::mGradientOn, false); }
+    void SetGradientOn(bool on) { SetOwn(mGradientOn, on); }
+    ShapeDescription GetShape() const { return Effective(this, &StrokeDrawable::mShape, ShapeDescription()); }
+    void SetShape(const ShapeDescription& s) { SetOwn(mShape, s); }
+
+private:
+    std::optional<float> mThickness;
+    std::optional<juce::Colour> mColour;
+    std::optional<GradientInfo> mGradient;
+    std::optional<bool> mGradientOn;
+    std::optional<float> mDashLength;
+    std::optional<ShapeDescription> mShape;
+};
+
+class DrawableLine : public StrokeDrawable
+{
+public:
+    using StrokeDrawable::StrokeDrawable;
+    DrawableLine(const DrawableLine&) = default;
+
+    void Draw(juce::Graphics& g) override;
+    // Reads the stroke with the prefix "line-" and the end points "x1", "y1", "x2", "y2".
+    void InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared, const std::string& prefix,
+                     bool readBounds) override;
+    // End points in pixels, stored as fractions of the area (zero without an area).
+    void SetLine(float x1, float y1, float x2, float y2);
+    std::array<float, 4> GetLine() const
+    {
+        return Effective(this, &DrawableLine::mLine, std::array<float, 4>{0, 0, 0, 0});
+    }
+    float GetStartX() const { return GetLine()[0] * GetArea().getWidth(); }
+
+private:
+    std::optional<std::array<float, 4>> mLine;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,233 @@
+// The host state of the real instrument: what a project saves and restores.
+// The chunk is the preset file format with a few reserved entries; a
+// restored instance holds the same values, plays the same sound and writes
+// the same chunk back; damaged, foreign and oversized chunks are refused
+// while the instance keeps its sound.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PluginTestSupport.h"
+#include "testhost/Signal.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+class State : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testhost::UseTempProgramData();
+        module = std::make_unique<testhost::RawModule>(plugintests::RealBundle());
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    std::unique_ptr<testhost::RawInstance> Make()
+    {
+        auto made = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        EXPECT_TRUE(made->Start());
+        return made;
+    }
+
+    std::unique_ptr<testhost::RawInstance> MakeRunning()
+    {
+        auto made = Make();
+        EXPECT_EQ(made->SetupProcessing(48000.0, 256), kResultOk);
+        EXPECT_EQ(made->SetActive(true), kResultOk);
+        EXPECT_EQ(made->SetProcessing(true), kResultOk);
+        return made;
+    }
+
+    ParamID Id(testhost::RawInstance& instance, const std::string& title)
+    {
+        for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance.controller->getParameterInfo(i, info);
+            if (testhost::ToAscii(info.title) == title)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter " << title;
+        return 0;
+    }
+
+    // Sets values as a host does: to the controller, and to the processor
+    // with the next block.
+    void SetParams(testhost::RawInstance& instance, const std::map<std::string, double>& values)
+    {
+        testhost::ParameterChanges changes;
+        for (const auto& [name, value] : values) {
+            const ParamID id = Id(instance, name);
+            ASSERT_EQ(instance.controller->setParamNormalized(id, value), kResultOk);
+            changes.Add(id, 0, value);
+        }
+        instance.Process(256, nullptr, &changes);
+    }
+
+    // A chord, held, then released.
+    static testhost::Channels Play(testhost::RawInstance& instance)
+    {
+        const std::vector<testhost::NoteEvent> notes = {
+            {0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {6000, false, 60, 0.0f}, {6000, false, 64, 0.0f}};
+        return instance.Render(9600, {256}, {}, notes);
+    }
+
+    static double Energy(const testhost::Channels& channels)
+    {
+        double sum = 0.0;
+        for (const auto& c : channels)
+            for (const float x : c)
+                sum += static_cast<double>(x) * x;
+        return sum;
+    }
+
+    // Orders of magnitude between two sounds' energies. The instrument is not
+    // sample-exact from one play to the next (free-running modulation), so a
+    // sound counts as the same within a quarter of a decade, and the edits
+    // below move it by far more.
+    static double Decades(const testhost::Channels& a, const testhost::Channels& b)
+    {
+        return std::fabs(std::log10(Energy(a) / Energy(b)));
+    }
+
+    static bool Contains(const std::vector<std::uint8_t>& bytes, const std::string& text)
+    {
+        return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+    }
+
+    // Where two chunks first differ, with some text around it.
+    static std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        const size_t from = i > 80 ? i - 80 : 0;
+        auto part = [&](const std::vector<std::uint8_t>& v) {
+            return std::string(v.begin() + static_cast<long>(std::min(from, v.size())),
+                               v.begin() + static_cast<long>(std::min(i + 80, v.size())));
+        };
+        return "at " + std::to_string(i) + ":\n" + part(a) + "\n" + part(b);
+    }
+
+    std::unique_ptr<testhost::RawModule> module;
+};
+
+TEST_F(State, ChunkIsThePresetArchiveWithTheReservedEntries)
+{
+    auto instance = Make();
+    const auto chunk = instance->GetState();
+    ASSERT_GT(chunk.size(), 25u);
+    EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 25), "22 serialization::archive");
+    EXPECT_EQ(chunk.back(), '\n');
+    struct Entry {
+        const char* text;
+        bool present;
+    };
+    const Entry entries[] = {
+        {"__STATE__RESERVED__MODIFIED", true},
+        {"__STATE__RESERVED__MIDICONFIG", true}, // always in a plug-in host
+        {"__STATE__RESERVED__LIKED", false},     // the browser shows no liked view
+        {"__STATE__RESERVED__PL__UUID", false},  // no playlist
+        {"__STATE__RESERVED__STAGE_VIEW", false},
+        {"5 STATE", true},                       // an unnamed preset is saved as "STATE"
+    };
+    for (const Entry& e : entries)
+        EXPECT_EQ(Contains(chunk, e.text), e.present) << e.text;
+}
+
+TEST_F(State, RestoreIntoAFreshInstanceGivesTheSameValuesSoundAndChunk)
+{
+    auto first = MakeRunning();
+    const std::map<std::string, double> values = {{"Master Volume", 0.3}, {"Vcf Cutoff", 0.2}, {"Vcf Resonance", 0.7}};
+    SetParams(*first, values);
+    const auto chunk = first->GetState();
+    const auto firstSound = Play(*first);
+
+    auto second = MakeRunning();
+    ASSERT_EQ(second->SetState(chunk), kResultOk);
+    for (const auto& [name, value] : values)
+        EXPECT_NEAR(second->controller->getParamNormalized(Id(*second, name)), value, 1e-6) << name;
+    // State written after a restore equals, byte for byte, the chunk restored.
+    const auto again = second->GetState();
+    EXPECT_EQ(again, chunk) << FirstDifference(again, chunk);
+    const auto secondSound = Play(*second);
+    ASSERT_EQ(firstSound.size(), secondSound.size());
+    ASSERT_GT(Energy(firstSound), 0.0);
+    EXPECT_LT(Decades(secondSound, firstSound), 0.25);
+
+    // A default instance sounds different: the restore did carry the sound.
+    auto plain = MakeRunning();
+    EXPECT_GT(Decades(Play(*plain), firstSound), 1.0);
+}
+
+TEST_F(State, PresetFileHandedBackThroughTheHostSoundsAsSaved)
+{
+    auto first = MakeRunning();
+    SetParams(*first, {{"Vcf Cutoff", 0.15}});
+    const auto chunk = first->GetState();
+    const std::string path = testhost::UseTempProgramData() + "/saved.preset";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()),
+                                                static_cast<std::streamsize>(chunk.size()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto second = MakeRunning();
+    ASSERT_EQ(second->SetState(file), kResultOk);
+    EXPECT_NEAR(second->controller->getParamNormalized(Id(*second, "Vcf Cutoff")), 0.15, 1e-6);
+    const auto saved = Play(*first);
+    EXPECT_LT(Decades(Play(*second), saved), 0.25);
+    auto plain = MakeRunning();
+    EXPECT_GT(Decades(Play(*plain), saved), 1.0);
+}
+
+TEST_F(State, DamagedChunksAreRefusedAndTheSoundStays)
+{
+    auto instance = MakeRunning();
+    SetParams(*instance, {{"Vcf Cutoff", 0.25}});
+    const auto before = Play(*instance);
+    const auto good = instance->GetState();
+    const std::string text(good.begin(), good.end());
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> damaged;
+    damaged.push_back({"cut before the line feed", {good.begin(), good.end() - 1}});
+    damaged.push_back({"cut in half", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}});
+    {
+        auto b = good;
+        b[26] = 'x'; // the library version
+        damaged.push_back({"header mutated", b});
+    }
+    {
+        auto b = good;
+        const size_t at = text.find("5 STATE");
+        b[at] = '9'; // a name length beyond the name
+        damaged.push_back({"length mutated", b});
+    }
+    {
+        std::vector<std::uint8_t> b(std::size_t(70) << 20, '2'); // far longer than any chunk
+        std::copy(good.begin(), good.end(), b.begin());
+        damaged.push_back({"oversized", std::move(b)});
+    }
+    // The host-visible values, all of them (the chunk itself also holds
+    // values the engine reports while it plays).
+    auto values = [&] {
+        std::vector<double> v;
+        for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance->controller->getParameterInfo(i, info);
+            v.push_back(instance->controller->getParamNormalized(info.id));
+        }
+        return v;
+    };
+    const auto held = values();
+    for (const auto& [what, bytes] : damaged) {
+        EXPECT_EQ(instance->SetState(bytes), kResultFalse) << what;
+        EXPECT_EQ(values(), held) << what;
+        EXPECT_TRUE(Contains(instance->GetState(), "5 STATE")) << what;
+    }
+    EXPECT_NEAR(instance->controller->getParamNormalized(Id(*instance, "Vcf Cutoff")), 0.25, 1e-6);
+    EXPECT_LT(Decades(Play(*instance), before), 0.25);
+}
+
+}  // namespace

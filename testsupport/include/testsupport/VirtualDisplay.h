@@ -1,0 +1,131 @@
+#pragma once
+// A display for the tests that open windows. CTest runs the suites under
+// xvfb-run; a test program started by hand without a display starts a private
+// Xvfb server instead. A bare X server has no window manager, so the
+// window-manager atoms that the GUI toolkit only looks up (never makes) are
+// missing, and the toolkit then asks the server about atom 0, an error that
+// ends the process: they are made here, on a connection kept open so that the
+// server keeps them. libX11 is loaded at run time, as the toolkit loads it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace Korvane::TestSupport {
+
+class VirtualDisplay
+{
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() { Stop(); }
+
+    // True when a display is there (the one set, or a private server started
+    // on a free display number), with the window-manager atoms made unless
+    // the code under test is to make them itself.
+    bool Ensure(bool makeWindowManagerAtoms = true)
+    {
+        const char* display = std::getenv("DISPLAY");
+        if ((display == nullptr || *display == 0) && !StartServer())
+            return false;
+        if (makeWindowManagerAtoms)
+            MakeWindowManagerAtoms();
+        return true;
+    }
+
+    void Stop()
+    {
+        CloseAtomsConnection();
+        if (mPid > 0)
+        {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+    }
+
+private:
+    bool StartServer()
+    {
+        for (int number = 90 + static_cast<int>(::getpid() % 200); number < 400; ++number)
+        {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (::access(lock.c_str(), F_OK) == 0)
+                continue;
+            const std::string name = ":" + std::to_string(number);
+            mPid = ::fork();
+            if (mPid == 0)
+            {
+                // The server ends with the test, even one that crashes, and
+                // never writes into the test's output.
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                const int devNull = ::open("/dev/null", O_RDWR);
+                ::dup2(devNull, 0);
+                ::dup2(devNull, 1);
+                ::dup2(devNull, 2);
+                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1920x1080x24",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (mPid < 0)
+                return false;
+            for (int i = 0; i < 50 && ::access(lock.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::setenv("DISPLAY", name.c_str(), 1);
+            return ::access(lock.c_str(), F_OK) == 0;
+        }
+        return false;
+    }
+
+    void MakeWindowManagerAtoms()
+    {
+        if (mConnection != nullptr)
+            return;
+        mX11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (mX11 == nullptr)
+            return;
+        using OpenFn = void* (*)(const char*);
+        using InternFn = unsigned long (*)(void*, const char*, int);
+        using SyncFn = int (*)(void*, int);
+        auto open = reinterpret_cast<OpenFn>(::dlsym(mX11, "XOpenDisplay"));
+        auto intern = reinterpret_cast<InternFn>(::dlsym(mX11, "XInternAtom"));
+        auto sync = reinterpret_cast<SyncFn>(::dlsym(mX11, "XSync"));
+        if (open == nullptr || intern == nullptr || sync == nullptr)
+            return;
+        mConnection = open(nullptr);
+        if (mConnection == nullptr)
+            return;
+        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                 "_NET_FRAME_EXTENTS", "_NET_WORKAREA"})
+            intern(mConnection, name, 0);
+        sync(mConnection, 0);
+    }
+
+    void CloseAtomsConnection()
+    {
+        if (mConnection != nullptr && mX11 != nullptr)
+            if (auto close = reinterpret_cast<int (*)(void*)>(::dlsym(mX11, "XCloseDisplay")))
+                close(mConnection);
+        mConnection = nullptr;
+        if (mX11 != nullptr)
+            ::dlclose(mX11);
+        mX11 = nullptr;
+    }
+
+    pid_t mPid = -1;
+    void* mX11 = nullptr;
+    void* mConnection = nullptr;
+};
+
+} // namespace Korvane::TestSupport

@@ -1,0 +1,99 @@
+#pragma once
+// The simulated unit's resources: a storage folder of its own ("resources"
+// under the unit's storage folder) served through the resource service. It
+// answers list, store, retrieve (slow and fast) and remove for every
+// location, and a stored resource takes its place only once its last chunk
+// has arrived. Leftovers of transfers cut by a restart are removed at start.
+//
+// Control commands:
+//   resource-restart-after store|retrieve N   the unit stops dead (as at a
+//       power loss) when the Nth store chunk arrives / after the Nth fast
+//       download chunk has been sent
+//   resource-ask list NAME [LOCATION]
+//   resource-ask store NAME LOCATION TOTAL HEX [cont]
+//   resource-ask read NAME LOCATION OFFSET SIZE [fast]
+//   resource-ask remove NAME LOCATION
+//       send that request to the host and reply "result N" (and "bytes N",
+//       "content HEX", "items N" as they apply); "result none" when no
+//       answer came within 2 s
+//   resource-flood COUNT NAME    COUNT fast reads of NAME at once; replies
+//       "answers N" and "refused N"
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cobwire/protocol/Handlers.h"
+#include "cobwire/protocol/control/resource/ResourceControl.h"
+#include "unitsim/UnitSimulator.h"
+
+namespace Korvane::UnitSim {
+
+class UnitProtocolService;
+
+class UnitResourceStorage : public Cobwire::ResourceControl
+{
+public:
+    UnitResourceStorage(UnitProtocolService& services, const std::string& storageFolder);
+    ~UnitResourceStorage() override;
+
+    using Cobwire::ResourceControl::OnStoreRequest;
+    Cobwire::Protobuf::ResourceResult OnStoreRequest(const std::string& name,
+                                                      Cobwire::Protobuf::ResourceLocation location,
+                                                      bool isStartOfResource, const std::string& content,
+                                                      uint32_t totalSize) override;
+    Cobwire::Protobuf::ResourceResult OnRetrieveRequest(Cobwire::Channel& channel,
+                                                         const Cobwire::Channel::Options& options,
+                                                         const std::string& name,
+                                                         Cobwire::Protobuf::ResourceLocation location, uint32_t offset,
+                                                         uint32_t size, uint32_t messageId, std::string& content,
+                                                         uint32_t& offsetOut, uint32_t& totalSizeOut,
+                                                         Cobwire::RetrieveResponseSender sender) override;
+    // Answers of the host to the unit's own requests.
+    Cobwire::Protobuf::ResourceResult OnListResponse(uint32_t messageId, Cobwire::Protobuf::ResourceResult result,
+                                                     const Items& items) override;
+    Cobwire::Protobuf::ResourceResult OnStoreResponse(uint32_t messageId,
+                                                      Cobwire::Protobuf::ResourceResult result) override;
+    Cobwire::Protobuf::ResourceResult OnRetrieveResponse(uint32_t messageId, Cobwire::Protobuf::ResourceResult result,
+                                                         const std::string& content, uint32_t offset,
+                                                         uint32_t totalSize) override;
+    Cobwire::Protobuf::ResourceResult OnRemoveResponse(uint32_t messageId,
+                                                       Cobwire::Protobuf::ResourceResult result) override;
+
+    void RegisterCommands(UnitSimulator& unit);
+    std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
+
+private:
+    struct Answer
+    {
+        int result = -1;
+        std::string content;
+        uint32_t total = 0;
+        size_t items = 0;
+        size_t responses = 0;
+    };
+
+    std::vector<std::string> Ask(const std::vector<std::string>& args);
+    std::vector<std::string> Flood(const std::vector<std::string>& args);
+    void Record(uint32_t messageId, int result, const std::string& content, uint32_t total, size_t items);
+    void Trip(std::atomic<int64_t>& countdown);
+
+    UnitProtocolService& mServices;
+    Cobwire::ResourceControlHandler mQuiet;
+    std::unique_ptr<Cobwire::ResourceHandler> mResourceHandler;
+    std::atomic<int64_t> mStoreCountdown{-1};
+    std::atomic<int64_t> mRetrieveCountdown{-1};
+    std::mutex mAnswerMutex;
+    std::condition_variable mAnswered;
+    std::map<uint32_t, Answer> mAnswers;
+};
+
+// Makes the storage, registers its handler with the services' dispatcher and
+// its control commands with the unit.
+std::shared_ptr<UnitResourceStorage> RegisterResourceStorage(UnitSimulator& unit, UnitProtocolService& services,
+                                                             const std::string& storageFolder);
+
+} // namespace Korvane::UnitSim

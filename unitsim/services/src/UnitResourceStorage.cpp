@@ -1,0 +1,315 @@
+#include "unitsim/services/UnitResourceStorage.h"
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "cobwire/protocol/MessagePriorityRegistry.h"
+#include "cobwire/protocol/ServiceSend.h"
+#include "unitsim/services/UnitProtocolService.h"
+
+namespace Korvane::UnitSim {
+
+using namespace Korvane::Cobwire;
+namespace fs = boost::filesystem;
+
+namespace {
+constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* const kDigits = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes)
+    {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 15];
+    }
+    return text;
+}
+
+std::string Unhex(const std::string& text)
+{
+    if (text.size() % 2 != 0)
+        throw std::invalid_argument("odd hex text");
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
+
+// Partial files of transfers that a restart cut.
+void RemoveLeftovers(const fs::path& root)
+{
+    boost::system::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == IoTable::kPartialSuffix)
+            leftovers.push_back(it->path());
+    for (const auto& path : leftovers)
+        fs::remove(path, ec);
+}
+} // namespace
+
+UnitResourceStorage::UnitResourceStorage(UnitProtocolService& services, const std::string& storageFolder)
+    : ResourceControl(&mQuiet, 3000, 3000), mServices(services)
+{
+    SetHighestWritableLocation(Protobuf::RESOURCE_LOCATION_LOG);
+    const fs::path root = fs::path(storageFolder.empty() ? fs::temp_directory_path().string() : storageFolder) /
+                          "resources";
+    SetRootFolder(root);
+    RemoveLeftovers(root);
+    mResourceHandler = std::make_unique<ResourceHandler>(this);
+    mServices.GetDispatcher().AddResourceHandler(mResourceHandler.get());
+}
+
+UnitResourceStorage::~UnitResourceStorage() = default;
+
+void UnitResourceStorage::Trip(std::atomic<int64_t>& countdown)
+{
+    if (countdown.load() > 0 && --countdown == 0)
+        std::_Exit(3); // as at a power loss: nothing is finished or flushed
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& name,
+                                                             Protobuf::ResourceLocation location,
+                                                             bool isStartOfResource, const std::string& content,
+                                                             uint32_t totalSize)
+{
+    Trip(mStoreCountdown);
+    return ResourceControl::OnStoreRequest(name, location, isStartOfResource, content, totalSize);
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel, const Channel::Options& options,
+                                                                const std::string& name,
+                                                                Protobuf::ResourceLocation location, uint32_t offset,
+                                                                uint32_t size, uint32_t messageId,
+                                                                std::string& content, uint32_t& offsetOut,
+                                                                uint32_t& totalSizeOut, RetrieveResponseSender sender)
+{
+    if (sender && mRetrieveCountdown.load() > 0)
+    {
+        sender = [this, inner = std::move(sender)](Channel& c, const Channel::Options& o, uint32_t id,
+                                                   Protobuf::ResourceResult r, std::string& bytes, uint32_t at,
+                                                   uint32_t total, uint32_t extra) {
+            Result sent = inner(c, o, id, r, bytes, at, total, extra);
+            Trip(mRetrieveCountdown);
+            return sent;
+        };
+    }
+    return ResourceControl::OnRetrieveRequest(channel, options, name, location, offset, size, messageId, content,
+                                              offsetOut, totalSizeOut, std::move(sender));
+}
+
+void UnitResourceStorage::Record(uint32_t messageId, int result, const std::string& content, uint32_t total,
+                                 size_t items)
+{
+    std::lock_guard<std::mutex> lock(mAnswerMutex);
+    auto it = mAnswers.find(messageId);
+    if (it == mAnswers.end())
+        return; // not asked by a control command
+    Answer& answer = it->second;
+    answer.result = result;
+    answer.content += content;
+    answer.total = total;
+    answer.items = items;
+    ++answer.responses;
+    mAnswered.notify_all();
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnListResponse(uint32_t messageId, Protobuf::ResourceResult result,
+                                                             const Items& items)
+{
+    Record(messageId, result, {}, 0, items.size());
+    return Protobuf::RESOURCE_RESULT_SUCCESS;
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnStoreResponse(uint32_t messageId, Protobuf::ResourceResult result)
+{
+    Record(messageId, result, {}, 0, 0);
+    return Protobuf::RESOURCE_RESULT_SUCCESS;
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnRetrieveResponse(uint32_t messageId,
+                                                                 Protobuf::ResourceResult result,
+                                                                 const std::string& content, uint32_t,
+                                                                 uint32_t totalSize)
+{
+    Record(messageId, result, content, totalSize, 0);
+    return Protobuf::RESOURCE_RESULT_SUCCESS;
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnRemoveResponse(uint32_t messageId, Protobuf::ResourceResult result)
+{
+    Record(messageId, result, {}, 0, 0);
+    return Protobuf::RESOURCE_RESULT_SUCCESS;
+}
+
+std::vector<std::string> UnitResourceStorage::Ask(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        throw std::invalid_argument("resource-ask KIND NAME ...");
+    const std::string& kind = args[0];
+    const std::string& name = args[1];
+    auto location = [&](size_t i) {
+        return static_cast<Protobuf::ResourceLocation>(args.size() > i ? Number(args[i]) : 0);
+    };
+    Protobuf::Top top;
+    auto* request = top.mutable_control()->mutable_resource()->mutable_request();
+    bool fast = false;
+    if (kind == "list")
+    {
+        request->mutable_list()->set_name(name);
+        request->mutable_list()->set_location(location(2));
+    }
+    else if (kind == "store" && args.size() >= 5)
+    {
+        auto* store = request->mutable_store();
+        store->set_name(name);
+        store->set_location(location(2));
+        if (Number(args[3]) != 0)
+            store->set_total_size(Number(args[3]));
+        store->set_content(Unhex(args[4]));
+        store->set_is_start_of_resource(!(args.size() > 5 && args[5] == "cont"));
+    }
+    else if (kind == "read" && args.size() >= 5)
+    {
+        auto* read = request->mutable_retrieve();
+        read->set_name(name);
+        read->set_location(location(2));
+        read->set_offset(Number(args[3]));
+        read->set_size(Number(args[4]));
+        fast = args.size() > 5 && args[5] == "fast";
+        read->set_options(fast ? Protobuf::RESOURCE_OPTION_FAST : Protobuf::RESOURCE_OPTION_NONE);
+    }
+    else if (kind == "remove")
+    {
+        request->mutable_remove()->set_name(name);
+        request->mutable_remove()->set_location(location(2));
+    }
+    else
+    {
+        throw std::invalid_argument("unknown resource-ask form");
+    }
+    const uint32_t id = NextMessageId();
+    top.set_message_id(id);
+    {
+        std::lock_guard<std::mutex> lock(mAnswerMutex);
+        mAnswers[id] = Answer();
+    }
+    EnvelopeSendOptions how;
+    if (!SendEnvelope(mServices.GetChannel(), {}, top, how).IsOk())
+        throw std::invalid_argument("send failed");
+
+    std::unique_lock<std::mutex> lock(mAnswerMutex);
+    // A fast read ends with its total or its first failure.
+    mAnswered.wait_for(lock, kAnswerWait, [&] {
+        const Answer& a = mAnswers[id];
+        if (a.responses == 0)
+            return false;
+        return !fast || a.result != 0 || a.content.size() >= a.total;
+    });
+    Answer answer = mAnswers[id];
+    mAnswers.erase(id);
+    if (answer.responses == 0)
+        return {"result none"};
+    return {"result " + std::to_string(answer.result), "bytes " + std::to_string(answer.content.size()),
+            "content " + Hex(answer.content.substr(0, 256)), "items " + std::to_string(answer.items)};
+}
+
+std::vector<std::string> UnitResourceStorage::Flood(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        throw std::invalid_argument("resource-flood COUNT NAME");
+    const uint64_t count = std::min<uint64_t>(Number(args[0]), 1000);
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        Protobuf::Top top;
+        auto* read = top.mutable_control()->mutable_resource()->mutable_request()->mutable_retrieve();
+        read->set_name(args[1]);
+        read->set_size(1 << 20);
+        read->set_options(Protobuf::RESOURCE_OPTION_FAST);
+        const uint32_t id = NextMessageId();
+        top.set_message_id(id);
+        {
+            std::lock_guard<std::mutex> lock(mAnswerMutex);
+            mAnswers[id] = Answer();
+        }
+        ids.push_back(id);
+        EnvelopeSendOptions how;
+        SendEnvelope(mServices.GetChannel(), {}, top, how);
+    }
+    std::unique_lock<std::mutex> lock(mAnswerMutex);
+    mAnswered.wait_for(lock, kAnswerWait, [&] {
+        for (uint32_t id : ids)
+        {
+            const Answer& a = mAnswers[id];
+            if (a.responses == 0 || (a.result == 0 && a.content.size() < a.total))
+                return false;
+        }
+        return true;
+    });
+    size_t answers = 0;
+    size_t refused = 0;
+    for (uint32_t id : ids)
+    {
+        const Answer& a = mAnswers[id];
+        answers += a.responses != 0;
+        refused += a.responses != 0 && a.result != 0;
+        mAnswers.erase(id);
+    }
+    return {"answers " + std::to_string(answers), "refused " + std::to_string(refused)};
+}
+
+std::vector<std::string> UnitResourceStorage::Control(const std::string& name, const std::vector<std::string>& args)
+{
+    if (name == "resource-restart-after")
+    {
+        if (args.size() != 2 || (args[0] != "store" && args[0] != "retrieve"))
+            throw std::invalid_argument("resource-restart-after store|retrieve N");
+        (args[0] == "store" ? mStoreCountdown : mRetrieveCountdown) = static_cast<int64_t>(Number(args[1]));
+        return {};
+    }
+    if (name == "resource-ask")
+        return Ask(args);
+    if (name == "resource-flood")
+        return Flood(args);
+    throw std::invalid_argument("unknown resource command " + name);
+}
+
+void UnitResourceStorage::RegisterCommands(UnitSimulator& unit)
+{
+    for (const char* name : {"resource-restart-after", "resource-ask", "resource-flood"})
+    {
+        const std::string command = name;
+        unit.RegisterCommand(command, [this, command](const std::vector<std::string>& args) {
+            try
+            {
+                return Control(command, args);
+            }
+            catch (const std::invalid_argument&)
+            {
+                throw;
+            }
+            catch (const std::exception& e)
+            {
+                throw std::invalid_argument(e.what());
+            }
+        });
+    }
+}
+
+std::shared_ptr<UnitResourceStorage> RegisterResourceStorage(UnitSimulator& unit, UnitProtocolService& services,
+                                                             const std::string& storageFolder)
+{
+    auto storage = std::make_shared<UnitResourceStorage>(services, storageFolder);
+    storage->RegisterCommands(unit);
+    return storage;
+}
+
+} // namespace Korvane::UnitSim

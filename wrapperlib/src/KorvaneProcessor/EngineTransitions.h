@@ -1,0 +1,208 @@
+#pragma once
+// The audio thread's side of engine swaps and slot fades, once per host
+// block: requested swaps start at a block boundary (the prepared engine
+// becomes active, the running one is retired or crossfaded), fade requests
+// turn into fades, and fades advance by the block's length until the slot is
+// silent. Nothing here locks, waits or allocates.
+//
+// `Engines` gives the per-slot engine entries of the processors manager:
+//   void ExchangeStandbyActive(uint32_t slot);
+//   void ExchangeActiveRetired(uint32_t slot);
+//   bool TryTakeInstallLock(uint32_t slot, bool& alreadyOwn); // audio side
+//   void ReleaseInstallLock(uint32_t slot);
+//   void MarkParamsPending(uint32_t slot);
+//   void NotifyActivation(bool activeEngine);
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "KorvaneProcessor/SlotTransitionState.h"
+#include "Params/ISlot.h"
+
+namespace Korvane::WrapperLib::EngineTransitions {
+
+// Fade states and swap states of a slot.
+enum FadeState : int32_t { kPlaying = 0, kFadeRequested = 1, kFading = 2, kFadedOut = 3 };
+enum SwapState : int32_t { kSwapIdle = 0, kSwapRequested = 1, kSwapping = 2, kSwapDone = 3 };
+
+// Per-sample gain steps: a 5 ms fade and a 2 s fade.
+inline float FastFadeStep(float sampleRate) { return 200.0f / sampleRate; }
+inline float SlowFadeStep(float sampleRate) { return 0.5f / sampleRate; }
+
+template <typename Engines>
+void InstallSlot(SlotInfo& info, uint32_t p, SlotTransitionState& state, Engines& engines)
+{
+    bool own = false;
+    if (engines.TryTakeInstallLock(p, own))
+    {
+        engines.ExchangeActiveRetired(p);
+        engines.MarkParamsPending(p);
+        info.mPreviousInstrumentId = info.mCurrentInstrumentId;
+        if (!own)
+            engines.ReleaseInstallLock(p);
+        state.mInstalled[p] = 1;
+    }
+    engines.ExchangeStandbyActive(p);
+    info.mCurrentInstrumentId = info.mNextInstrumentId;
+}
+
+// Starts the swaps the message thread requested. `setting` is the engine-swap
+// setting (0 none, 1 and 2 transition modes, 3 chosen per swap).
+template <typename Engines>
+void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, uint32_t setting,
+                         Engines& engines)
+{
+    if (setting == 0)
+    {
+        state.mTransitionMode = 0;
+        return;
+    }
+    if (setting != 3)
+        state.mTransitionMode = setting;
+    state.mInstalled = {};
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (slots[i]->mSwapState.load() != kSwapRequested)
+            continue;
+        state.mFadeRestartMarker = 0;
+        state.mSwapActive[i] = true;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if (state.mArmed[k] != 2)
+                continue;
+            if (state.mFadeMode[k] != 1)
+            {
+                slots[k]->mFadeState.exchange(kFading);
+                state.mFadeRestartMarker = 0;
+                if (state.mFadeMode[k] == 0)
+                    state.mGain[k] = 1.0f;
+                state.mFadeMode[k] = 1;
+            }
+            return;
+        }
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            if (i == 0 ? slots[j]->mSwapState.load() != kSwapRequested : j != i)
+                continue;
+            if (state.mArmed[j] != 0)
+            {
+                engines.ExchangeStandbyActive(j);
+                slots[j]->mCurrentInstrumentId = slots[j]->mNextInstrumentId;
+            }
+            else
+            {
+                InstallSlot(*slots[j], j, state, engines);
+            }
+        }
+        if (setting == 3)
+        {
+            uint32_t previous = 0, current = 0;
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                previous += slots[j]->mPreviousInstrumentId != 0 ? 1u : 0u;
+                current += slots[j]->mCurrentInstrumentId != 0 ? 1u : 0u;
+            }
+            state.mTransitionMode = previous > 2 || current > 2 ? 1u : 2u;
+        }
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            if (i == 0 || j == i)
+            {
+                slots[j]->mSwapState.exchange(kSwapping);
+                state.mArmed[j] = 1;
+            }
+        }
+    }
+}
+
+// Fade requests become fades (or, during a swap, give the standby engine back).
+template <typename Engines>
+void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines& engines)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (slots[i]->mFadeState.load() == kFadeRequested)
+        {
+            if (state.mTransitionMode != 0 && state.mArmed[i] == 1)
+            {
+                slots[i]->mFadeState.exchange(kPlaying);
+                engines.ExchangeStandbyActive(i);
+                if (i == 0)
+                    for (uint32_t j = 1; j < n; ++j)
+                    {
+                        slots[j]->mFadeState.exchange(kPlaying);
+                        engines.ExchangeStandbyActive(j);
+                    }
+            }
+            else
+            {
+                slots[i]->mFadeState.exchange(kFading);
+            }
+        }
+        const int32_t fade = slots[i]->mFadeState.load();
+        if (fade == kFading && state.mFadeMode[i] == 0)
+        {
+            state.mFadeRestartMarker = 0;
+            state.mGain[i] = 1.0f;
+            state.mFadeMode[i] = 1;
+        }
+        else if (fade == kPlaying)
+        {
+            state.mFadeMode[i] = 0;
+        }
+    }
+}
+
+// After the mixer: every fading slot's gain drops by the block's length.
+template <typename Engines>
+void AdvanceFades(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, int32_t frames, Engines& engines)
+{
+    state.mTransitionDone = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (slots[i]->mFadeState.load() != kFading && state.mFadeMode[i] != 0)
+            slots[i]->mFadeState.exchange(kFading);
+        if (slots[i]->mFadeState.load() != kFading)
+            continue;
+        const float step = state.mFadeMode[i] == 1 ? state.mFastFadeStep : state.mSlowFadeStep;
+        state.mGain[i] = std::max(0.0f, state.mGain[i] - static_cast<float>(frames) * step);
+        if (state.mGain[i] > 0.0f)
+            continue;
+        slots[i]->mFadeState.exchange(kFadedOut);
+        if (state.mTransitionMode != 0 && i == 0)
+        {
+            const int32_t s0 = slots[0]->mSwapState.load();
+            engines.NotifyActivation(true);
+            engines.NotifyActivation(false);
+            state.mTransitionDone = 1;
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                state.mArmed[j] = 0;
+                state.mFadeMode[j] = 0;
+                if (s0 != kSwapRequested)
+                    slots[j]->mSwapState.exchange(kSwapDone);
+            }
+        }
+        else if (state.mTransitionMode != 0)
+        {
+            state.mArmed[i] = 0;
+            state.mFadeMode[i] = 0;
+            if (slots[i]->mSwapState.load() != kSwapRequested && slots[0]->mSwapState.load() != kSwapRequested)
+                slots[i]->mSwapState.exchange(kSwapDone);
+        }
+    }
+}
+
+// Deactivation: every slot stops fading and its swap counts as done.
+inline void Deactivate(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        state.mArmed[i] = 0;
+        state.mFadeMode[i] = 0;
+        slots[i]->mFadeState.exchange(kPlaying);
+        slots[i]->mSwapState.exchange(kSwapDone);
+    }
+}
+
+} // namespace Korvane::WrapperLib::EngineTransitions

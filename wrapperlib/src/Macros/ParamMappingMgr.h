@@ -1,0 +1,220 @@
+#pragma once
+// The parameter mapping manager: lets a few source controls (the macro
+// knobs, the hardware controls, the plain mapped controls) drive many
+// parameters of the instrument, per slot (0 the main instrument, 1 and 2 the
+// parts of a multi preset). It reads the default destinations from
+// "mapping.pref.xml", builds each slot's mapping families from the
+// instrument's descriptors, and moves the targets when a source moves.
+//
+// One manager per controller, held by the controller as a data member. All
+// operations run on the controller's message thread and take no lock; only
+// mMappingsChanged is read from the audio path.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Macros/ParamMappingInstrumentData.h"
+#include "Macros/ParamMappingTypes.h"
+#include "Params/IParamListener.h"
+#include "Params/ParameterDescriptors.h"
+#include "basictools/ArithmeticExpression.h"
+
+namespace Korvane::JuceKorvaneLib {
+class IPresetManager;
+class PresetData;
+} // namespace Korvane::JuceKorvaneLib
+
+namespace Korvane::WrapperLib {
+
+class BaseController;
+class BaseParameter;
+class IMidiAssignmentManager;
+class MacroContentPanel;
+
+// Positions of the reserved parameters the manager uses.
+namespace MappingReserved {
+inline constexpr uint32_t kControllerTabSelect1 = 3;
+inline constexpr uint32_t kMapAssignModeOn = 11;
+inline constexpr uint32_t kMapControllerTab = 12;
+inline constexpr uint32_t kMacroEdited = 13;
+inline constexpr uint32_t kCurrentMapAssignTargetParamId = 14;
+inline constexpr uint32_t kMacroAssignedParamIdChanged = 15;
+inline constexpr uint32_t kSplitPointMode = 39;
+inline constexpr uint32_t kMidiAssign = 2;             // reserved internal
+inline constexpr uint32_t kMidiController = 7;         // reserved internal
+inline constexpr uint32_t kMidiControllerName = 8;     // reserved internal
+inline constexpr uint32_t kHardwareMappingChanged = 19; // reserved internal
+} // namespace MappingReserved
+
+// Change sources the manager writes with.
+namespace MappingSource {
+inline constexpr int32_t kEdit = 2;
+inline constexpr int32_t kDerived = 8;
+inline constexpr int32_t kTotal = 9;
+inline constexpr int32_t kGesture = 11;
+} // namespace MappingSource
+
+class ParamMappingMgr : public IParamListener
+{
+public:
+    // `paramDescProxy` may be null: the manager then resolves slots with a
+    // proxy of its own for the three slots.
+    ParamMappingMgr(BaseController* controller, IMidiAssignmentManager* midiAssignmentManager,
+                    const InstrumentParamDescProxy* paramDescProxy);
+    ~ParamMappingMgr() override;
+    ParamMappingMgr(const ParamMappingMgr&) = delete;
+    ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
+
+    // ---- life cycle ----
+    bool Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId);
+    bool InitializeSlot(uint32_t slot, int32_t instrumentId);
+    void SwapSlotMappings(uint32_t slot);
+    void Terminate();
+    bool ResetSlot(uint32_t slot, bool keepMacroValues);
+
+    // ---- scans ----
+    bool InitMacroParams(SlotMappings& s, uint32_t slot, int32_t instrumentId, uint64_t expected);
+    void InitMappableParameters(SlotMappings& s, uint32_t slot, int32_t instrumentId,
+                                const std::vector<MappedParamDesc>& names);
+    std::pair<int32_t, int32_t> GetFamilyKind(const std::string& familyName, uint32_t slot) const;
+
+    // ---- mapping description ----
+    bool LoadConfig();
+    bool LoadMappedParams(const XmlNode* element, const std::string& prefix, int32_t index);
+    bool LoadSlotPages(const XmlNode* element, MappedParamDesc& entry);
+    // The formula evaluated with the named values, narrowed to float; the
+    // default for an empty formula, -1 (logged) for an invalid one.
+    static float EvaluateFormula(const std::string& formula, float defaultValue,
+                                 const ArithmeticExpression::HashValues& namedValues);
+
+    // ---- accessors ----
+    const MappingFamily* FindMacroFamily(const SlotMappings& s, std::size_t n) const;
+    MappingFamily* FindMacroFamily(SlotMappings& s, std::size_t n);
+    bool IsMacroMapped(std::size_t n) const;
+    bool HasMacroMappedToInternalParam() const;
+    void RecordParamSelector(const std::string& name, ParamSelector* widget);
+    void UnrecordParamSelector(const std::string& name, ParamSelector* widget);
+    const MappedParamDesc* FindMappedParamDesc(const std::string& familyName) const;
+
+    // ---- targets and pages ----
+    uint32_t GetCurrentMappingPage(int32_t type) const;
+    bool FindMapping(int32_t source, std::size_t n, int32_t& mappingParamId, DrivingMapping& entry,
+                     std::pair<MappingFamily*, std::size_t>& position);
+    bool FindMapping(int32_t source, std::size_t n, int32_t& mappingParamId, DrivingMapping& entry);
+    void GetDrivingMappings(int32_t target, DrivingMappingList& list) const;
+    // The parameter name and envelope a destination drives for the present
+    // values of the parameters its conditions test.
+    std::pair<std::string, MappingEnvelope> ResolveDefaultParam(const DefaultParam& dest, int32_t instrumentId,
+                                                                int32_t slot) const;
+    static bool PresetHasMacroAssignments(const JuceKorvaneLib::PresetData& data, int32_t slot);
+    static bool PresetHasHardwareAssignments(const JuceKorvaneLib::PresetData& data, uint32_t slot);
+
+    // ---- propagation ----
+    int32_t GetAssignedTarget(int32_t mappingParamId, int32_t slot) const;
+    bool FindMappingOfParam(int32_t paramId, int32_t& target) const;
+    bool FindMappingTarget(int32_t paramId, int32_t& target, std::size_t n) const;
+    bool FindMappingTargetByName(const std::string& name, int32_t& target, std::size_t n, uint8_t slot) const;
+    bool ResolveMappingTarget(int32_t sourceId, const MappableParamInfo& info, int32_t& target, std::size_t n) const;
+    std::vector<int32_t> GetMappablesTargeting(int32_t paramId) const;
+    bool GetTotalValueParamOfSource(int32_t sourceId, int32_t& totalParamId) const;
+    bool MatchesMappingParamName(const MappableParamInfo& info, const std::string& name, uint32_t slot) const;
+    void ListenToParam(int32_t paramId);
+    float GetOrAddBaseValue(int32_t paramId, float value);
+    void SetBaseValue(int32_t paramId, float value);
+    bool IsParamListened(int32_t paramId) const;
+
+    void PropagateBaseValue(int32_t source, int32_t target, float base);
+    void SetTotalValue(int32_t source, int32_t target, float total);
+    void OnMacroValueChanged(int32_t macro, float value);
+    void OnMirrorValueChanged(int32_t source, int32_t mirror, float value);
+    void OnMappingRangeChanged(int32_t source, int32_t paramId);
+    void ApplyLinkedValueRules(int32_t target);
+    // The controller's change handling for a parameter with mapping flags.
+    void OnControllerParamChanged(int32_t source, uint32_t id, const ParamValue& value, const ParamDescriptor& d);
+
+    // ---- mapping changes ----
+    void SetMappingTarget(int32_t mappingParamId, int32_t slot, int32_t targetId, MappingFamily& family,
+                          std::optional<uint32_t> index);
+    void CopyBaseValues(std::vector<std::pair<int32_t, float>>& out) const;
+
+    // IParamListener
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
+
+    // ---- state ----
+    BaseController* mController;
+    JuceKorvaneLib::IPresetManager* mPresetManager = nullptr;
+    IMidiAssignmentManager* mMidiAssignmentManager;
+    const InstrumentParamDescProxy* mParamDescProxy;
+    std::vector<std::string> mMidiControllerNames;
+    std::vector<MappedParamDesc> mMappedParamNames;
+    MacroContentPanel* mMacroContentPanel = nullptr;
+    bool mMapAssignMode = false;
+    int32_t mMapAssignTargetParamId = -1;
+    uint32_t mSelectedSlot = 0;
+    int32_t mPresetManagerMode = 0;
+    uint32_t mCurrentSlot = 0;
+    bool mProcessingHwSlotEvent = false;
+    bool mSelectingFromControllerChange = false;
+    bool mSuspended = false;
+    bool mSelectingSlot = false;
+    bool mReady = false;
+    bool mSlotSelectionLocked = false;
+    bool mSelectSlotInProgress = false;
+    std::vector<std::pair<int32_t, float>> mBaseValues;
+    std::array<SlotMappings, 3> mSlotMappings;
+    std::array<SlotMappings, 3> mNextSlotMappings;
+    ParamMappingInstrumentData::ProductDefaultMacros mInstrumentMappedParams;
+    ParamMappingInstrumentData::ProductData mInstrumentMappingData;
+    bool mHasUnsavedMacroChange = false;
+    std::atomic<bool> mMappingsChanged{false};
+    bool mBothPartButtonsHeld = false;
+    bool mKeyPressedWhileHeld = false;
+    std::vector<int32_t> mHeldKeys;
+
+private:
+    // The registrations of Initialize: the reserved control parameters.
+    std::vector<int32_t> ReservedControlIds() const;
+    std::vector<ParamSelector*>* FindSelectorList(const std::string& name);
+    void Register(int32_t id);
+    void Unregister(int32_t id);
+    void RemoveBaseValue(int32_t id);
+    const ParamDescriptor& Descriptor(int32_t id) const;
+    bool SlotOf(int32_t id, uint32_t& slot) const;
+    float FloatValue(int32_t id) const;
+    // The value of a parameter that shapes a mapping; a value that is not
+    // finite is replaced by the parameter's default (and logged).
+    float MappingValue(int32_t id) const;
+    void Write(int32_t source, int32_t id, float value);
+    // Writes only a value that differs from the parameter's present one.
+    void WriteIfChanged(int32_t source, int32_t id, float value);
+    float ComputeContribution(const DrivingMapping& m, float signedAmount, bool isSwitch) const;
+    // The sum of the contributions; the signed amount of every mapping
+    // (0 without source or amount) is kept in `signedAmounts`.
+    float SumContributions(const DrivingMappingList& list, int32_t target, float* signedAmounts) const;
+    bool IsSwitch(int32_t target) const;
+    void WriteDerivedValues(const DrivingMappingList& list, const float* signedAmounts, int32_t target, float base,
+                            float total);
+    void WriteMirrorValues(const DrivingMappingList& list, int32_t target, float base, float total);
+    const MappedParamDesc* DescOf(const MappableParamInfo& info) const;
+    const MappableParamInfo* FindMappable(int32_t id, uint32_t& slot) const;
+    void ScanDescriptors(int32_t instrumentId, uint32_t slot,
+                         const std::function<void(int32_t, const ParamDescriptor&)>& visit) const;
+
+    InstrumentParamDescProxy mOwnProxy{3};
+    // Set by Initialize, cleared by Terminate (also without a preset manager).
+    bool mInitialized = false;
+    // Nesting of propagations through mappable targets; a cycle of mappings
+    // (a source that drives itself through other sources) stops at the limit.
+    // The reserved control parameters followed since Initialize.
+    std::vector<int32_t> mReservedControlIds;
+    int32_t mPropagationDepth = 0;
+    static constexpr int32_t kMaxPropagationDepth = 16;
+    bool EnterPropagation();
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,141 @@
+#include "VST3/AsyncPresetLoader.h"
+
+#include <chrono>
+#include <thread>
+
+#include <juce_events/juce_events.h>
+
+#include "Params/ISlot.h"
+#include "Preset/IPresetParamWrapper.h"
+#include "Preset/PresetBrowserController.h"
+#include "VST3/BaseController.h"
+#include "basictools/Log.h"
+#include "basictools/Timing.h"
+
+namespace Korvane::WrapperLib {
+
+using JuceKorvaneLib::PresetData;
+using JuceKorvaneLib::PresetLoadRequest;
+
+namespace {
+thread_local bool tWorkerMark = false;
+}
+
+bool AsyncPresetLoader::IsWorkerThread()
+{
+    return tWorkerMark;
+}
+
+AsyncPresetLoader::AsyncPresetLoader(JuceKorvaneLib::IPresetManager* manager, BaseController* controller)
+    : PresetLoader(manager), WorkerThread("AsyncPresetLoader"), mController(controller)
+{
+    Start();
+    mRunning.exchange(true);
+}
+
+AsyncPresetLoader::~AsyncPresetLoader()
+{
+    StopWorker();
+}
+
+void AsyncPresetLoader::StopWorker()
+{
+    mStopped.exchange(true);
+    Stop();
+    mRunning.exchange(false);
+}
+
+void AsyncPresetLoader::RequestLoad(const PresetLoadRequest& request)
+{
+    if (request.setIndex != 0)
+    {
+        if (mRing.Push(request))
+            Wake();
+        return;
+    }
+    if (mRunning.load())
+    {
+        mCancel.exchange(true);
+        Wake();
+        while (mRunning.load() && mCancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    PresetData preset;
+    if (InitPresetToLoad(request, preset, true) == kLoadReady)
+        LoadFromRequest(GetCurrentRequest(), preset);
+}
+
+void AsyncPresetLoader::Execute()
+{
+    tWorkerMark = true;
+    SlotSets::ScopedLoaderThread loaderThread;
+    while (!mStopped.load() && !mCancel.load())
+    {
+        if (mRing.IsEmpty())
+            break;
+        const PresetRequestRing::Batch batch = mRing.TakeBatch();
+        for (const auto& entry : batch)
+        {
+            if (mStopped.load() || mCancel.load())
+                break;
+            if (!entry)
+                continue;
+            mLoading.exchange(true);
+            try
+            {
+                PresetData preset;
+                int32_t code = InitPresetToLoad(*entry, preset, false);
+                if (code == kLoadReady && !LoadFromRequest(*entry, preset))
+                    code = kLoadUnreadable;
+                ReportResult(code);
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("preset", kLogError, "preset load failed: ", e.what());
+            }
+            mLoading.exchange(false);
+        }
+    }
+    if (mCancel.load())
+    {
+        mRing.Clear();
+        mCancel.exchange(false);
+    }
+    tWorkerMark = false;
+}
+
+void AsyncPresetLoader::ReportResult(int32_t code)
+{
+    JuceKorvaneLib::IPresetManager* manager = mManager;
+    auto report = [manager, code] {
+        if (JuceKorvaneLib::PresetBrowserController* browser = manager->FindPresetBrowserController())
+            if (JuceKorvaneLib::BrowserToolbarPreset* toolbar = browser->GetPresetToolbar())
+                toolbar->ShowPresetLoadResult(code);
+    };
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && !mm->isThisTheMessageThread())
+        juce::MessageManager::callAsync(report);
+    else
+        report();
+}
+
+bool AsyncPresetLoader::Superseded(const PresetLoadRequest& request) const
+{
+    const auto oldest = mRing.PeekOldest();
+    return oldest && (oldest->slot == 0 || oldest->slot == request.slot);
+}
+
+int32_t AsyncPresetLoader::RunLoadStep1(PresetData& preset, const PresetLoadRequest& request,
+                                        JuceKorvaneLib::IPresetParamWrapper* wrapper)
+{
+    if (mController == nullptr || wrapper == nullptr || mStopped.load() || mCancel.load() || Superseded(request))
+        return kLoadUnreadable;
+    CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync"), kLogNotice,
+                   "timing");
+    const bool ok = LoadPreset(preset, request.slot, *wrapper, mManager->IsControllerFlagA(), request.setIndex);
+    if (mStopped.load() || mCancel.load() || Superseded(request))
+        return kLoadUnreadable;
+    return ok ? kLoadReady : kLoadFileMissing;
+}
+
+} // namespace Korvane::WrapperLib

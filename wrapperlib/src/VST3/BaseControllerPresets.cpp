@@ -1,0 +1,679 @@
+// The controller's presets: the preset manager's lifetime, the host state
+// (getState, setState and their application on the message thread), the
+// default preset, the message-thread side of slot fades and engine swaps,
+// the commit of a loaded slot set and the re-notification of parameters.
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include <juce_events/juce_events.h>
+
+#include "KorvaneProcessor/EngineTransitions.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "Params/BaseParameter.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/VstParam.h"
+#include "Preset/PresetBrowserController.h"
+#include "Preset/PresetFolders.h"
+#include "VST3/AsyncPresetLoader.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HostStateChunk.h"
+#include "VST3/InitPresetLookup.h"
+#include "VST3/MessageThread.h"
+#include "VST3/PresetManager.h"
+#include "VST3/PresetParamWrapper.h"
+#include "VST3/SlotRenotification.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+using JuceKorvaneLib::PresetData;
+
+namespace {
+
+constexpr const char* kStandaloneHost = "Standalone Korvane";
+
+// The processors manager's engine entries as the audio-thread transitions see them.
+struct ManagerEngines
+{
+    ProcessorsManager& manager;
+    void ExchangeStandbyActive(uint32_t slot)
+    {
+        if (slot < manager.Incoming().size() && slot < manager.Current().size())
+            std::swap(manager.Incoming()[slot], manager.Current()[slot]);
+    }
+    void ExchangeActiveRetired(uint32_t slot)
+    {
+        if (slot < manager.Outgoing().size() && slot < manager.Current().size())
+            std::swap(manager.Current()[slot], manager.Outgoing()[slot]);
+    }
+    bool TryTakeInstallLock(uint32_t, bool& own)
+    {
+        own = false;
+        return true;
+    }
+    void ReleaseInstallLock(uint32_t) {}
+    void MarkParamsPending(uint32_t) {}
+    void NotifyActivation(bool) {}
+};
+
+// Sets and clears a flag around a scope, on every way out.
+struct ScopedFlag
+{
+    bool& flag;
+    explicit ScopedFlag(bool& f) : flag(f) { flag = true; }
+    ~ScopedFlag() { flag = false; }
+};
+
+} // namespace
+
+// ------------------------------------------------------------ lifetime
+
+void BaseController::CreatePresetManager()
+{
+    if (mPresetManager)
+        return;
+    mPresetManager = std::make_unique<PresetManager>(this);
+    try
+    {
+        const std::string root = JuceKorvaneLib::GetPresetsRootFolder();
+        mPresetManager->SetSaveRoot(root);
+        // The browser's stand-in until the editor brings the real one.
+        mPresetManager->SetPresetBrowserController(
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, std::filesystem::path(root) / "db"));
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("init", kLogError, "The presets folder could not be set up: ", e.what());
+    }
+    if (InitDefaultPreset(""))
+    {
+        mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
+        setStateFromPresetData(mDefaultPreset, false);
+    }
+}
+
+void BaseController::ReleasePresetManager()
+{
+    if (!mPresetManager)
+        return;
+    mPresetManager->AbortLoads();
+    if (auto* loader = mPresetManager->GetPresetLoader())
+        loader->StopWorker();
+    mPresetManager->ReportPresetUsage();
+    mPresetManager.reset();
+}
+
+bool BaseController::InitDefaultPreset(const std::string& bank)
+{
+    std::string root;
+    try
+    {
+        root = JuceKorvaneLib::GetPresetsRootFolder();
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    const std::string path = FindInitPresetPath("Quirvel V", root, "presets.featured.xml", bank);
+    CLog::Log("state", kLogInfo, "[InitDefaultPreset] Bank:", bank, " Preset:", path);
+    return LoadInitPreset(path, root, mDefaultPreset);
+}
+
+// ------------------------------------------------------------ host state
+
+PresetData BaseController::GetCurrentPresetData()
+{
+    if (!mPresetManager)
+        return {};
+    mPresetManager->CheckPresetParamWrapper();
+    auto* wrapper = mPresetManager->GetPresetParamWrapper();
+    wrapper->UseCategory1Source1();
+    PresetData captured = wrapper->GetCurrentPresetData(0);
+    const PresetData& current = mPresetManager->GetCurrentPreset();
+    captured.mId = current.mId;
+    captured.mChildren = current.mChildren;
+    captured.mNestedChildren = current.mNestedChildren;
+    return captured;
+}
+
+void BaseController::AddReservedStateKeys(PresetData& preset)
+{
+    if (!mPresetManager)
+        return;
+    preset.mDataParameters[HostStateChunk::kReservedModified] = mPresetManager->IsModified() ? "1" : "0";
+    JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    if (browser.GetViewMode() == 1 && preset.mId.mIsFavorite)
+        preset.mDataParameters[HostStateChunk::kReservedLiked] = "1";
+    if (browser.HasPlaylistController())
+    {
+        const std::string uuid = browser.GetPlaylistCurrentItemUuid();
+        if (!uuid.empty())
+            preset.mDataParameters[HostStateChunk::kReservedPlaylistUuid] = uuid;
+    }
+    if (browser.IsStageViewShown())
+        preset.mDataParameters[HostStateChunk::kReservedStageView] = "1";
+    // The MIDI configurations are not built yet: the entry is written empty,
+    // except in the stand-alone application, which keeps none.
+    if (mHostName == kStandaloneHost)
+        preset.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
+    else
+        preset.mDataParameters[HostStateChunk::kReservedMidiConfig] = std::string();
+}
+
+tresult BaseController::getState(IBStream* state)
+{
+    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+    CLog::LogWithLocation(__FILE__, __LINE__, "getState", "state", kLogDebug, "");
+    try
+    {
+        if (state == nullptr || !mPresetManager)
+            return kResultFalse;
+        PresetData captured;
+        {
+            // A state set a moment ago and not yet applied is the state.
+            std::unique_lock<std::mutex> pending(mHostStateLock);
+            if (mHostStatesApplied < mHostStatesPosted)
+            {
+                captured = mHostStatePreset;
+                pending.unlock();
+                captured.mId.mTransientFlag1 = false;
+            }
+            else
+            {
+                pending.unlock();
+                captured = GetCurrentPresetData();
+            }
+        }
+        if (captured.mId.mName.empty() || captured.mId.mPack.empty())
+        {
+            captured.mId.mName = "STATE";
+            captured.mId.mPack = "STATE";
+        }
+        // Written as a restore reads it back (cleaned up, versions stamped):
+        // the state written after a restore is the chunk restored.
+        captured.SanitizeAfterLoad();
+        mPresetManager->GetPresetParamWrapper()->StampInstrumentVersions(captured);
+        AddReservedStateKeys(captured);
+        CLog::Log("state", kLogInfo, "[getState] Bank:", captured.mId.mPack, " Preset:", captured.mId.mName);
+        HostStateChunk::WritePresetToStream(*state, captured);
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        HostStateChunk::LogConditionFailed(__FILE__, __LINE__, e.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        HostStateChunk::LogConditionFailed(__FILE__, __LINE__, "");
+        return kResultFalse;
+    }
+}
+
+tresult BaseController::readState(IBStream* stream, PresetData& target)
+{
+    PresetData read;
+    const tresult r = HostStateChunk::ReadState(stream, read);
+    if (r != kResultOk)
+        return r;
+    // Marked as a host state; the mark is not kept in files.
+    read.mId.mTransientFlag1 = true;
+    read.SanitizeAfterLoad();
+    target = std::move(read);
+    return kResultOk;
+}
+
+tresult BaseController::setState(IBStream* state)
+{
+    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+    CLog::LogWithLocation(__FILE__, __LINE__, "setState", "state", kLogDebug, "");
+    if (state == nullptr)
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, "setState", "state", kLogNotice, "Empty state");
+        return kResultOk;
+    }
+    try
+    {
+        ++mSetStateCounter;
+        PresetData read;
+        const tresult r = readState(state, read);
+        if (r != kResultOk)
+        {
+            CLog::Log("state", kLogWarning, "setState error", r);
+            return r == kInvalidArgument ? kResultOk : r;
+        }
+        CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
+        uint64_t ticket = 0;
+        {
+            std::lock_guard<std::mutex> pending(mHostStateLock);
+            mHostStatePreset = std::move(read);
+            if (mPendingComponentState.mId.mTransientFlag1)
+            {
+                for (const auto& [name, value] : mPendingComponentState.mParameters)
+                    mHostStatePreset.mParameters[name] = value;
+                mPendingComponentState = PresetData();
+            }
+            ticket = ++mHostStatesPosted;
+        }
+        PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
+        // Hosts read values back right after a restore: wait (bounded) for the
+        // message thread to apply it. The state stays pending otherwise and
+        // getState answers it meanwhile.
+        std::unique_lock<std::mutex> pending(mHostStateLock);
+        mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mHostStatesApplied >= ticket; });
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        HostStateChunk::LogConditionFailed(__FILE__, __LINE__, e.what());
+        return kResultFalse;
+    }
+}
+
+tresult BaseController::setComponentState(IBStream* state)
+{
+    if (mHostName == "VST3-AU Wrapper" && mHostCode == 15)
+        return readState(state, mPendingComponentState);
+    return kResultOk;
+}
+
+bool BaseController::ApplyHostState()
+{
+    PresetData preset;
+    uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        preset = mHostStatePreset;
+        ticket = mHostStatesPosted;
+    }
+    bool result = false;
+    try
+    {
+        result = setStateFromPresetData(preset, true);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("state", kLogError, "The host state could not be applied: ", e.what());
+    }
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        mHostStatesApplied = std::max(mHostStatesApplied, ticket);
+    }
+    mHostStateApplied.notify_all();
+    return result;
+}
+
+bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)
+{
+    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
+    if (!mPresetManager)
+        return false;
+    // Cleared on every way out: a failed restore must not silence the output.
+    ScopedFlag applying(mApplyingPresetData);
+    JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    auto& values = preset.mDataParameters;
+    if (values.count(HostStateChunk::kReservedLiked) != 0)
+    {
+        browser.SetViewMode(1, true);
+        values.erase(HostStateChunk::kReservedLiked);
+    }
+    values.erase(HostStateChunk::kReservedPlaylistUuid);
+    if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())
+    {
+        browser.ShowStageView(it->second == "1");
+        values.erase(it);
+    }
+    bool modified = false;
+    if (auto it = values.find(HostStateChunk::kReservedModified);
+        applyModified && it != values.end() && it->second == "1" && mInitialised)
+    {
+        modified = true;
+        values.erase(it);
+    }
+    mPresetManager->ClearLoadState();
+    JuceKorvaneLib::PresetLoadRequest request;
+    request.slot = 0;
+    request.setIndex = 0;
+    request.readOption = 0;
+    // The load goes through the manager with the live set as target; the
+    // loader's current request is the empty one, as this request.
+    bool result = false;
+    {
+        mPresetManager->CheckPresetParamWrapper();
+        auto* wrapper = mPresetManager->GetPresetParamWrapper();
+        wrapper->UseCategory1Source1();
+        result = wrapper->LoadPresetParams(preset, 0, 0);
+        if (result)
+        {
+            mPresetManager->SetCurrentPreset(preset, request.path, 0);
+            PushPresetToProcessors(0);
+            RenotifyParamsAfterLoad(0, 1);
+        }
+    }
+    if (modified)
+    {
+        mPresetManager->SetModified(true);
+        if (mPresetManager->HasListeners())
+        {
+            mPresetManager->SetNotified(mPresetManager->GetCurrentPreset().mId, 0, -1);
+            mPresetManager->SendPresetManagerMessage(0);
+        }
+    }
+    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "Out : ");
+    return result;
+}
+
+// ------------------------------------------------------------ fades and swaps
+
+bool BaseController::IsEngineSwapEnabled() const
+{
+    return mProcessorsManager && mProcessorsManager->GetTransitionKind() != 0;
+}
+
+void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
+{
+    if (!mProcessorsManager)
+        return;
+    SlotInfo* slots[1] = {&mSlotInfo[0]};
+    const uint32_t n = std::min<uint32_t>(1, mProcessorsManager->GetSlotCount());
+    ManagerEngines engines{*mProcessorsManager};
+    if (beforeMixer)
+    {
+        EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, mProcessorsManager->GetTransitionKind(),
+                                               engines);
+        EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
+        return;
+    }
+    EngineTransitions::AdvanceFades(slots, n, mSlotTransitionState, frames, engines);
+    bool active = false;
+    for (const bool a : mSlotTransitionState.mSlotActive)
+        active = active || a;
+    mEngineSwapActive.store(active, std::memory_order_relaxed);
+}
+
+void BaseController::DeactivateSlotTransitions()
+{
+    SlotInfo* slots[1] = {&mSlotInfo[0]};
+    EngineTransitions::Deactivate(slots, 1, mSlotTransitionState);
+    mSlotTransitionState.mPhase = {};
+}
+
+void BaseController::WaitForSlotFadeOut(uint32_t slot)
+{
+    if (mApplyingPresetData || !mProcessHasRun.load() || slot >= GetSlotCount())
+        return;
+    SlotInfo& info = mSlotInfo[0];
+    int32_t playing = EngineTransitions::kPlaying;
+    info.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;)
+    {
+        const int32_t fade = info.mFadeState.load();
+        if (fade != EngineTransitions::kFadeRequested && fade != EngineTransitions::kFading)
+            return;
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void BaseController::EndSlotFade(uint32_t slot)
+{
+    if (slot < GetSlotCount())
+        mSlotInfo[0].mFadeState.exchange(EngineTransitions::kPlaying);
+}
+
+void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set)
+{
+    if (slot >= GetSlotCount() || !mProcessorsManager)
+        return;
+    SlotInfo& info = *GetSlot(slot, static_cast<uint32_t>(set)).second;
+    if (info.mInstrumentChanged == 0)
+        return;
+    SlotInfo& live = mSlotInfo[0];
+    if (!mProcessHasRun.load())
+    {
+        ManagerEngines engines{*mProcessorsManager};
+        engines.ExchangeActiveRetired(slot);
+        engines.ExchangeStandbyActive(slot);
+        live.mPreviousInstrumentId = live.mCurrentInstrumentId;
+        live.mCurrentInstrumentId = instrumentId;
+        return;
+    }
+    live.mNextInstrumentId = instrumentId;
+    live.mSwapState.exchange(EngineTransitions::kSwapRequested);
+    if (mMessageListener)
+        mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (live.mSwapState.load() == EngineTransitions::kSwapRequested && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (live.mSwapState.load() == EngineTransitions::kSwapRequested)
+        CLog::Log("internal", kLogError, "Timeout before end of engine swap");
+    FinishEngineSwaps();
+}
+
+void BaseController::FinishEngineSwaps()
+{
+    if (!mProcessorsManager)
+        return;
+    bool pending = false;
+    const uint32_t n = std::min<uint32_t>(1, mProcessorsManager->GetSlotCount());
+    for (uint32_t slot = 0; slot < n; ++slot)
+    {
+        SlotInfo& info = mSlotInfo[0];
+        const int32_t swap = info.mSwapState.load();
+        if (swap == EngineTransitions::kSwapDone)
+        {
+            mProcessorsManager->LockSlot(true, slot);
+            ProcessorSlot retired(std::move(mProcessorsManager->Outgoing()[slot]));
+            mProcessorsManager->LockSlot(false, slot);
+            if (retired.mHandler)
+                mProcessorsManager->AddToCacheOrDestroy(std::move(retired));
+            info.mSwapState.exchange(EngineTransitions::kSwapIdle);
+        }
+        else if (swap != EngineTransitions::kSwapIdle)
+        {
+            pending = true;
+        }
+    }
+    if (!pending && mMessageListener)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+}
+
+bool BaseController::PushPresetToProcessors(uint32_t slot)
+{
+    if (!mProcessorsManager || slot >= GetSlotCount())
+        return true;
+    return SetUpSlotProcessors();
+}
+
+void BaseController::NotifyHostParamValuesChanged()
+{
+    if (componentHandler != nullptr && !mApplyingPresetData)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
+}
+
+// ------------------------------------------------------------ slot sets
+
+void BaseController::KeepUnloadedSlotValues(uint32_t slot)
+{
+    if (slot >= GetSlotCount())
+        return;
+    const SlotData a = GetSlotHandleForSet(slot, 0);
+    const SlotData b = GetSlotHandleForSet(slot, 1);
+    if (b.mSlotInfo->mInstrumentId == 0 || b.mSlotInfo->mInstrumentId != a.mSlotInfo->mInstrumentId)
+        return;
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::Get().FindInstrumentParamDesc(a.mSlotInfo->mInstrumentId);
+    if (desc == nullptr)
+        return;
+    const uint32_t base = slot * kSlotIdStride;
+    for (const uint32_t local : desc->GetLoadOptimisedParams())
+    {
+        BaseParameter* pa = FindParamInSlot(base + local, a);
+        BaseParameter* pb = FindParamInSlot(base + local, b);
+        if (pa != nullptr && pb != nullptr && !pa->IsChanged() && pa->GetValue() == pb->GetValue())
+            pb->SetChanged(false);
+    }
+    auto copy = [&](uint32_t local) {
+        BaseParameter* pa = FindParamInSlot(base + local, a);
+        BaseParameter* pb = FindParamInSlot(base + local, b);
+        if (pa == nullptr || pb == nullptr)
+            return;
+        pb->SetValue(pa->GetValue(), kHostState, kNotifyNever);
+        pb->SetChanged(pa->IsChanged());
+    };
+    for (const uint32_t local : desc->GetUnsavedParams())
+        copy(local);
+    if (!mApplyingPresetData)
+        for (const uint32_t local : desc->GetStateOnlyParams())
+            copy(local);
+}
+
+void BaseController::SwapMainSlotParamLists(uint32_t slot)
+{
+    if (slot != 0)
+        return;
+    // The two main slots hold the same instrument: their objects exchange
+    // values and pending marks, so the host keeps its parameter objects.
+    auto exchange = [](BaseParameter* x, BaseParameter* y) {
+        if (x == nullptr || y == nullptr)
+            return;
+        const ParamValue vx = x->GetValue();
+        const bool cx = x->IsChanged();
+        const bool cy = y->IsChanged();
+        x->SetValue(y->GetValue(), kHostState, kNotifyNever);
+        y->SetValue(vx, kHostState, kNotifyNever);
+        x->SetChanged(cy);
+        y->SetChanged(cx);
+    };
+    const uint64_t internalCount = std::min(mMainSlot0.GetInternalParamCount(), mMainSlot1.GetInternalParamCount());
+    for (uint32_t i = 0; i < internalCount; ++i)
+        exchange(mMainSlot0.GetInternalParam(i | kInternalParamBit), mMainSlot1.GetInternalParam(i | kInternalParamBit));
+    const uint64_t vstCount = std::min(mMainSlot0.GetVstParamCount(), mMainSlot1.GetVstParamCount());
+    for (uint32_t i = 0; i < vstCount; ++i)
+        exchange(mMainSlot0.GetVstParam(i), mMainSlot1.GetVstParam(i));
+}
+
+void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
+{
+    if (slot >= GetSlotCount())
+        return;
+    if (mode != 0)
+    {
+        if (mSlotInfo[0].mInstrumentId != mSlotInfo[1].mInstrumentId)
+            CLog::Log("internal", kLogError, "the loaded set holds another instrument: not supported");
+        mNotifier.CommitPendingListeners(slot);
+        SwapMainSlotParamLists(slot);
+        std::swap(mSlotInfo[0].mInstrumentChanged, mSlotInfo[1].mInstrumentChanged);
+        std::swap(mSlotInfo[0].mMappingSwapPending, mSlotInfo[1].mMappingSwapPending);
+    }
+    mSlotInfo[0].mInstrumentChanged = 0;
+    mSlotInfo[0].mMappingSwapPending = 0;
+}
+
+// ------------------------------------------------------------ re-notification
+
+void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source)
+{
+    if (slot != 0 && static_cast<uint32_t>(slot) < GetSlotCount())
+        mSlotInfo[0].mRenotifyPending = 1;
+    else if (slot == 0)
+        for (uint32_t i = 0; i < GetSlotCount(); ++i)
+            GetSlot(i, 0).second->mRenotifyPending = 1;
+    RenotifyParams(slot, source);
+}
+
+void BaseController::RenotifyParams(int32_t slot, int32_t source)
+{
+    if (slot == 0 || slot == -1)
+    {
+        for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        {
+            const SlotInfo* info = GetSlot(i, 0).second;
+            if (info->mRenotifyPending != 0 && info->mInstrumentId != 0)
+                RenotifySlotParams(i, source);
+        }
+    }
+    else if (static_cast<uint32_t>(slot) < GetSlotCount() && GetSlot(static_cast<uint32_t>(slot), 0).second->mRenotifyPending != 0)
+    {
+        RenotifySlotParams(static_cast<uint32_t>(slot), source);
+    }
+}
+
+void BaseController::RenotifySlotParams(uint32_t slot, int32_t source)
+{
+    std::optional<uint32_t> loading;
+    if (slot != 0 && !mApplyingPresetData)
+    {
+        loading = GetReservedSlotParamId(4, slot); // "PresetLoading"
+        if (loading)
+        {
+            CLog::Log("gui", kLogNotice, "[Controller] set param PresetLoading to 1");
+            ParamValue on(1.0f);
+            SetParamValue(8, *loading, on);
+        }
+    }
+    const SlotData handle = GetSlotHandleForSet(slot, 0);
+    handle.mSlotInfo->mRenotifyPending = 0;
+    if (slot < GetSlotCount() && handle.mSlotInfo->mInstrumentId != 0)
+    {
+        const uint32_t base = slot * kSlotIdStride;
+        SlotRenotification::Facts facts;
+        facts.initialised = mInitialised;
+        facts.applyingPresetData = mApplyingPresetData;
+        const uint64_t internalCount = handle.mSlot->GetInternalParamCount();
+        for (uint32_t i = 0; i < internalCount; ++i)
+        {
+            const uint32_t id = (base + i) | kInternalParamBit;
+            const InternalParam* p = handle.mSlot->GetInternalParam(i | kInternalParamBit);
+            if (p == nullptr)
+                continue;
+            facts.flags = GetParamDescriptor(id, 0).mFlags;
+            facts.pending = p->IsChanged();
+            if (SlotRenotification::InternalTakesPart(facts, source))
+                mNotifier.Notify(id, p->GetValue(), source);
+        }
+        const uint64_t vstCount = handle.mSlot->GetVstParamCount();
+        for (uint32_t i = 0; i < vstCount; ++i)
+        {
+            const VstParam* p = handle.mSlot->GetVstParam(i);
+            if (p == nullptr)
+                continue;
+            facts.flags = GetParamDescriptor(base + i, 0).mFlags;
+            facts.pending = p->IsChanged();
+            if (SlotRenotification::VstTakesPart(facts, source))
+                mNotifier.Notify(base + i, p->GetValue(), source);
+        }
+    }
+    if (loading && slot != 0 && !mApplyingPresetData)
+    {
+        CLog::Log("gui", kLogNotice, "[Controller] set param PresetLoading to 0");
+        ParamValue off(0.0f);
+        SetParamValue(8, *loading, off);
+    }
+}
+
+// ------------------------------------------------------------ hardware
+
+void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<std::string>& resources, bool convert)
+{
+    (void)resources; // the samples manager that names a preset's samples is not built yet
+    if (!convert)
+        return;
+    CLog::Log("pc_comm", kLogDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
+              preset.mId.mName);
+    if (!mPresetManager)
+        return;
+    if (auto* wrapper = mPresetManager->GetPresetParamWrapper())
+    {
+        if (const InstrumentParamDesc* desc = InstrumentParamDescArray::Get().FindInstrumentParamDesc(preset.mId.mInstrumentId))
+            for (const ParamDescriptor* d : desc->GetVersionedParams())
+                ConvertVersionedParam(preset, *d, d->mName, 0);
+        wrapper->StampInstrumentVersions(preset);
+    }
+}
+
+} // namespace Korvane::WrapperLib

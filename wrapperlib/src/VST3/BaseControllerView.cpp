@@ -1,0 +1,402 @@
+// The controller's editor: createView around the persistent view component,
+// the host's editor notifications, the GUI-visible state, building the GUI,
+// the unsupported-sample-rate warning and the deferred editor actions.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+
+#include "VST3/BaseController.h"
+#include "VST3/EditorThreads.h"
+#include "VST3/VuvivBaseView.h"
+#include "VST3/VuvivUIBuilder.h"
+#include "VST3/VuvivViewComp.h"
+#include "Params/ReservedParamNames.h"
+#include "basictools/Log.h"
+#include "basictools/Timing.h"
+#include "platform/KnownFolders.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kViewCompName = "VUVIV_VIEW_COMP";
+constexpr float kHostCodeScale = 0.021276595f;  // 1/47
+
+const auto gModuleLoadTime = std::chrono::steady_clock::now();
+std::atomic<bool> gFirstView{true};
+
+template <std::size_t N>
+std::optional<uint32_t> KindOf(const std::array<std::string_view, N>& table, std::string_view name)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i] == name)
+            return static_cast<uint32_t>(i);
+    return std::nullopt;
+}
+
+} // namespace
+
+struct EditorState
+{
+    VuvivBaseView* plugView = nullptr;
+    std::unique_ptr<GuiBuilder> builder;
+    std::unique_ptr<VuvivViewComp> viewComp;
+    std::array<std::atomic<uint8_t>, 3> guiVisible{};
+    std::deque<std::function<void(BaseController&)>> actions;
+};
+
+void EditorStateDeleter::operator()(EditorState* state) const
+{
+    if (state == nullptr)
+        return;
+    // A view that the host still holds forgets the component tree it shows.
+    if (state->plugView != nullptr)
+    {
+        state->plugView->SetViewComp(nullptr);
+        state->plugView->SetUIBuilder(nullptr);
+    }
+    if (state->viewComp != nullptr && state->viewComp->getParentComponent() != nullptr)
+        state->viewComp->getParentComponent()->removeChildComponent(state->viewComp.get());
+    state->builder.reset();
+    state->viewComp.reset();
+    delete state;
+}
+
+EditorState& BaseController::Editor()
+{
+    if (mEditor == nullptr)
+        mEditor.reset(new EditorState());
+    return *mEditor;
+}
+
+GuiBuilder* BaseController::GetUIBuilder() const
+{
+    return mEditor != nullptr ? mEditor->builder.get() : nullptr;
+}
+
+GuiViewComp* BaseController::GetViewComponent() const
+{
+    return mEditor != nullptr ? mEditor->viewComp.get() : nullptr;
+}
+
+VuvivBaseView* BaseController::GetPlugView() const
+{
+    return mEditor != nullptr ? mEditor->plugView : nullptr;
+}
+
+void BaseController::QueueEditorAction(std::function<void(BaseController&)> action)
+{
+    Editor().actions.push_back(std::move(action));
+}
+
+std::size_t BaseController::GetQueuedEditorActionCount() const
+{
+    return mEditor != nullptr ? mEditor->actions.size() : 0;
+}
+
+void BaseController::CreateViewComponent()
+{
+    EditorState& editor = Editor();
+    auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
+    if (editor.plugView != nullptr && editor.plugView->GetViewComp() == editor.viewComp.get())
+        editor.plugView->SetViewComp(nullptr);
+    editor.viewComp = std::move(comp);
+}
+
+std::unique_ptr<GuiBuilder> BaseController::CreateUIBuilder(uint32_t slot, GuiViewComp* viewComp)
+{
+    return std::make_unique<VuvivUIBuilder>(*this, viewComp, static_cast<int32_t>(slot));
+}
+
+bool BaseController::RebuildSlotGui(uint32_t slot)
+{
+    if (slot != 0)
+        return false;
+    EditorState& editor = Editor();
+    if (editor.viewComp == nullptr)
+        CreateViewComponent();
+    editor.builder = CreateUIBuilder(0, editor.viewComp.get());
+    editor.builder->mStandaloneHost = IsStandaloneHost();
+    return editor.builder->BuildUI();
+}
+
+bool BaseController::BuildGUI(bool /*flag*/)
+{
+    CreateViewComponent();
+    bool result = RebuildSlotGui(0);
+    EditorState& editor = Editor();
+    const std::string pluginVersion = "5.0.0.6875";
+    if (!mResourcesVersion.empty() && mResourcesVersion != pluginVersion)
+    {
+        std::string text = "The instrument version (" + pluginVersion + ") does not match its resources version (" +
+                           mResourcesVersion +
+                           ").\n\nTo resolve this issue:\n- Open the Korvane Software Center and go to 'My "
+                           "Preferences > 'Folders'\n- Make sure the VST paths matches the plugin folder defined in "
+                           "your DAW.\n- Reinstall the instrument from the Korvane Software Center with the "
+                           "'Reinstall' button.";
+        CLog::Log("init", kLogError, text);
+        editor.builder->mErrorText = text;
+    }
+    if (editor.plugView != nullptr)
+    {
+        editor.plugView->SetUIBuilder(editor.builder.get());
+        editor.plugView->SetViewComp(editor.viewComp.get());
+        editor.viewComp->SetBaseView(editor.plugView);
+        editor.plugView->setBounds(0, 0, editor.plugView->getWidth(), editor.plugView->getHeight());
+    }
+    if (editor.viewComp != nullptr)
+        editor.viewComp->Emit<void()>("GuiLoaded");
+    return result;
+}
+
+bool BaseController::RebuildGUI()
+{
+    VuvivBaseView* view = GetPlugView();
+    if (view == nullptr)
+        return false;
+    SetGuiBuilding(true);
+    bool result = false;
+    try
+    {
+        result = view->RebuildGui();
+    }
+    catch (...)
+    {
+        if (IsAnySlotFlagged())
+            SetGuiBuilding(false);
+        throw;
+    }
+    if (IsAnySlotFlagged())
+        SetGuiBuilding(false);
+    return result;
+}
+
+IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
+{
+    // The GUI is built on the toolkit's message thread.
+    IPlugView* view = nullptr;
+    RunOnGuiThread([&] { view = CreateEditorView(); });
+    return view;
+}
+
+IPlugView* BaseController::CreateEditorView()
+{
+    CTiming timer("BaseController::createView", kLogNotice, "timing");
+    SetGuiBuilding(true);
+    CLog::Log("init", kLogDebug, "In : BaseController::createView");
+    EditorState& editor = Editor();
+    VuvivBaseView* created = nullptr;
+    try
+    {
+        bool built = true;
+        if (editor.viewComp == nullptr || editor.builder == nullptr)
+            built = BuildGUI(false);
+        (void)built;
+        ViewRect size(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
+        if (IsAaxBridgeHost())
+            created = new AAXVuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get());
+        else
+            created = new VuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get());
+        editor.plugView = created;
+        editor.viewComp->SetBaseView(created);
+
+        // First size: the stored size preference, else the largest size
+        // that fits the display.
+        std::optional<float> stored;
+        for (const auto& [name, value] : mMainSlot0.GetFloatPreferences())
+        {
+            if (name == "GUI Size")
+            {
+                stored = value;
+                break;
+            }
+        }
+        if (stored)
+        {
+            if (auto kind = KindOf(kSlotReservedParamNames, "GUI Size"))
+                if (auto id = GetReservedSlotParamId(*kind, 0))
+                {
+                    ParamValue value(*stored);
+                    SetParamValue(kInternal, *id, value);
+                }
+        }
+        else if (auto* root = editor.builder->GetRootComponent())
+        {
+            const auto& displays = juce::Desktop::getInstance().getDisplays();
+            const auto* display = displays.getDisplayForPoint(root->getScreenPosition());
+            if (display == nullptr)
+                display = displays.getDisplayForRect(root->getScreenBounds());
+            if (display != nullptr)
+                editor.builder->FitResolution(display->userArea.getWidth(), display->userArea.getHeight(),
+                                              static_cast<float>(display->scale));
+        }
+        created->setBounds(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
+
+        while (!editor.actions.empty())
+        {
+            auto action = std::move(editor.actions.front());
+            editor.actions.pop_front();
+            action(*this);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "exception caught when creating view :", e.what());
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "non std exception caught when creating view");
+    }
+    if (editor.plugView == nullptr || editor.plugView != created)
+    {
+        CLog::Log("gui", kLogError, "gui not loaded");
+        if (IsAnySlotFlagged())
+            SetGuiBuilding(false);
+        return nullptr;
+    }
+    CLog::Log("init", kLogDebug, "Out : BaseController::createView");
+    SetGuiBuilding(false);
+    try
+    {
+        if (!mSampleRateSupported)
+            ShowUnsupportedSampleRatePopup();
+        if (auto kind = KindOf(kReservedInternalParamNames, "PluginHostType"))
+            if (auto id = GetReservedInternalParamId(*kind, 0))
+            {
+                ParamValue value(static_cast<float>(mHostCode) * kHostCodeScale);
+                SetParamValue(kInternal, *id, value);
+            }
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "exception caught when creating view :", e.what());
+    }
+    if (gFirstView.exchange(false))
+    {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - gModuleLoadTime).count();
+        CLog::Log("timing", kLogNotice, "First CreateView finished : ", seconds, " s");
+    }
+    if (IsAnySlotFlagged())
+        SetGuiBuilding(false);
+    return editor.plugView;
+}
+
+void BaseController::editorAttached(Vst::EditorView* /*view*/)
+{
+    CLog::Log("init", kLogDebug, "In : BaseController::editorAttached");
+    SetGuiVisible(0, true);
+}
+
+void BaseController::editorRemoved(Vst::EditorView* /*view*/)
+{
+    CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
+    SetGuiVisible(0, false);
+}
+
+void BaseController::editorDestroyed(Vst::EditorView* inView)
+{
+    CLog::Log("exit", kLogDebug, "In : BaseController::editorDestroyed");
+    if (inView == nullptr)
+        CLog::Log("gui", kLogError, "inView is null (", __FILE__, ":", __LINE__, ")");
+    EditorState* editor = mEditor.get();
+    if (editor == nullptr || editor->plugView == nullptr)
+    {
+        CLog::Log("gui", kLogError, "mPlugView already destroyed and null");
+        return;
+    }
+    if (inView == nullptr)
+        CLog::Log("gui", kLogWarning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
+    // A view other than the current one (an older opening) leaves the
+    // current one alone.
+    if (inView != nullptr && inView != static_cast<Vst::EditorView*>(editor->plugView))
+        return;
+    VuvivBaseView* view = editor->plugView;
+    editor->plugView = nullptr;
+    // The view is being destroyed by its owner and has already let go of the
+    // view component; only the component's back pointer is left to clear.
+    if (editor->viewComp != nullptr && editor->viewComp->GetBaseView() == view)
+        editor->viewComp->SetBaseView(nullptr);
+    CLog::Log("exit", kLogDebug, "Out : BaseController::editorDestroyed");
+}
+
+void BaseController::SetGuiVisible(uint32_t slot, bool open)
+{
+    if (slot >= 3)
+        return;
+    Editor().guiVisible[slot].exchange(open ? 1 : 0);
+    if (!mInitialised || mTerminating.load())
+        return;
+    auto kind = KindOf(kReservedInternalParamNames, "GUI Visible");
+    if (!kind)
+        return;
+    auto id = GetReservedInternalParamId(*kind, slot);
+    if (!id)
+        return;
+    ParamValue value(open ? 1.0f : 0.0f);
+    SetParamValue(kInternal, *id, value);
+}
+
+bool BaseController::IsGuiVisible(uint32_t slot) const
+{
+    return slot < 3 && mEditor != nullptr && mEditor->guiVisible[slot].load() != 0;
+}
+
+std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float highest)
+{
+    return "This sample rate is not supported. Please select a sample rate between " +
+           std::to_string(static_cast<int64_t>(lowest)) + " Hz and " + std::to_string(static_cast<int64_t>(highest)) +
+           " Hz.";
+}
+
+void BaseController::ShowUnsupportedSampleRatePopup()
+{
+    if (mSampleRateSupported)
+        return;
+    if (GuiBuilder* builder = GetUIBuilder())
+    {
+        // The message popup comes with the widget library; the text goes to
+        // the notification display until then.
+        builder->ShowNotification("Unsupported Sample Rate\n" +
+                                      MakeUnsupportedSampleRateText(mMinSampleRate, mMaxSampleRate),
+                                  0);
+    }
+    if (auto* handler = getComponentHandler())
+        handler->restartComponent(Vst::kLatencyChanged);
+}
+
+void BaseController::PlayKeyboardNote(int32_t note, bool on, bool force)
+{
+    // The controller-keyboard part controls play the note; until they exist
+    // the request is only logged.
+    CLog::Log("gui", kLogDebug, "Keyboard note ", note, on ? " on" : " off", force ? " (forced)" : "");
+}
+
+void BaseController::ActivateSessionLogs(GuiBuilder* builder)
+{
+    std::string desktop;
+    std::string conf;
+    if (Platform::GetKnownFolder(Platform::KnownFolder::Desktop, desktop))
+    {
+        std::error_code ec;
+        const std::string candidate = desktop + "/sdk.log.conf";
+        if (std::filesystem::exists(candidate, ec))
+            conf = candidate;
+    }
+    const std::string output = (mProductName.empty() ? std::string("Quirvel V") : mProductName) + "_Log.txt";
+    {
+        CLog& log = CLog::GetInstance();
+        std::lock_guard<std::mutex> guard(log.GetLock());
+        log.LoadConf(conf, output, false);
+    }
+    CLog::Log("gui", kLogNotice, "Activate Logs for this session");
+    if (builder != nullptr)
+        builder->ShowNotification("Logs activated on this session.", 2000);
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,385 @@
+#include "VST3/PresetManager.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <juce_events/juce_events.h>
+
+#include "Preset/PresetBrowserController.h"
+#include "Preset/PresetFolders.h"
+#include "Preset/ProductTable.h"
+#include "VST3/AsyncPresetLoader.h"
+#include "VST3/BaseController.h"
+#include "VST3/PresetParamWrapper.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/Timing.h"
+
+namespace Korvane::WrapperLib {
+
+using JuceKorvaneLib::PresetData;
+using JuceKorvaneLib::PresetLoadRequest;
+
+namespace {
+
+int64_t WallClockTicks()
+{
+    // 100 ns ticks since 1970-01-01 UTC.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Clears a flag on every way out of a scope.
+struct ClearOnExit
+{
+    std::atomic<bool>& flag;
+    ~ClearOnExit() { flag.exchange(false); }
+};
+
+} // namespace
+
+PresetManager::PresetManager(BaseController* controller)
+    : IPresetManager(nullptr), mController(controller)
+{
+    mLoader = std::make_unique<AsyncPresetLoader>(this, controller);
+    SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, controller, 4, 0));
+    mModeFlags = JuceKorvaneLib::ReadPresetModeFiles();
+    mCurrentPreset.mId.mInstrumentId = static_cast<int32_t>(JuceKorvaneLib::kOwnProductId);
+    mStartTime = WallClockTicks();
+}
+
+PresetManager::~PresetManager()
+{
+    mAbortLoads.exchange(true);
+    if (mLoader)
+        mLoader->StopWorker();
+}
+
+AsyncPresetLoader* PresetManager::GetAsyncLoader() const
+{
+    return static_cast<AsyncPresetLoader*>(mLoader.get());
+}
+
+bool PresetManager::CanLoadPresets(int32_t, int32_t, int32_t)
+{
+    auto* browser = FindPresetBrowserController();
+    return browser == nullptr || browser->CanLoadPresets();
+}
+
+void PresetManager::MergeUsageData(const nlohmann::json& value)
+{
+    mUsage.merge_patch(value);
+}
+
+void PresetManager::AddUsageEvent(const std::string& category, const std::string& event, int32_t value)
+{
+    AddUsageEvent(category, event, nlohmann::json(), value);
+}
+
+void PresetManager::AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                                  int32_t revision)
+{
+    try
+    {
+        nlohmann::json e = content.is_object() ? content : nlohmann::json::object();
+        if (!content.is_null() && !content.is_object())
+            e["content"] = content;
+        e["ts"] = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+        e["rev"] = revision;
+        e["Event"] = event;
+        e["Category"] = category;
+        if (!mUsage.is_object())
+            mUsage = nlohmann::json::object();
+        nlohmann::json& events = mUsage["Events"];
+        if (events.is_null())
+            events = nlohmann::json::array();
+        events.push_back(std::move(e));
+    }
+    catch (const std::exception& ex)
+    {
+        CLog::Log("stats", kLogError, "Error while adding stats ", content.dump(), " : ", ex.what());
+    }
+}
+
+void PresetManager::SetSoundDesignMode(int32_t mode)
+{
+    mModeFlags.soundDesignMode = mode != 0;
+    const std::string& programData = Resources::GetInstance().GetProgramDataPath();
+    if (programData.empty())
+        return;
+    std::ofstream os(std::filesystem::path(programData) / "Korvane" / "sounddesignmode.txt",
+                     std::ios::binary | std::ios::trunc);
+    if (os.is_open())
+        os << (mode != 0 ? 1 : 0);
+}
+
+bool PresetManager::IsControllerFlagA()
+{
+    // Flag A: the controller applies a host state; loads then take the
+    // parameters kept in the state, with the host-state source.
+    return mController != nullptr && mController->IsApplyingPresetData();
+}
+
+void PresetManager::SetPresetLoading(bool loading, int32_t slot)
+{
+    if (mController == nullptr)
+        return;
+    mPresetLoading.exchange(loading);
+    if (slot == 0 && !IsControllerFlagA())
+    {
+        if (const auto id = mController->GetReservedSlotParamId(4, 0)) // "PresetLoading"
+        {
+            CLog::Log("audio_engine", kLogNotice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
+            ParamValue value(loading ? 1.0f : 0.0f);
+            mController->SetParamValue(2, *id, value);
+        }
+    }
+    if (loading)
+    {
+        BeginUndoTransaction(0);
+        return;
+    }
+    EndUndoTransaction();
+    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
+    for (IListener* listener : listeners)
+        listener->OnPresetLoadingEnded();
+}
+
+void PresetManager::ReportPresetUsage()
+{
+    if (mController == nullptr)
+        return;
+    const int64_t now = SteadyNanoseconds();
+    if (mHasPresetTime && mCurrentPreset.mId.mInstrumentId != 0)
+    {
+        const int64_t seconds = (now - mLastPresetTime) / 1000000000;
+        char used[64];
+        std::snprintf(used, sizeof(used), "%f", static_cast<double>(seconds));
+        const auto id = static_cast<uint32_t>(mCurrentPreset.mId.mInstrumentId);
+        nlohmann::json content = {{"instrument_name", id < JuceKorvaneLib::kProductCount
+                                                          ? JuceKorvaneLib::GetProductTableName(id)
+                                                          : std::string()},
+                                  {"preset_name", mCurrentPreset.mId.mName},
+                                  {"type_name", mCurrentPreset.mId.mType},
+                                  {"time_used_s", used}};
+        AddUsageEvent("Preset", "Loaded", content, 2);
+    }
+    mLastPresetTime = now;
+    mHasPresetTime = true;
+}
+
+void PresetManager::UpdatePresetModeParam(int32_t slot)
+{
+    if (mController == nullptr || slot < 0)
+        return;
+    int32_t mode = mCurrentPreset.mId.mMode;
+    if (slot > 0 && static_cast<size_t>(slot) <= mCurrentPreset.mChildren.size())
+        mode = mCurrentPreset.mChildren[static_cast<size_t>(slot - 1)].mMode;
+    if (const auto id = mController->GetReservedSlotParamId(5, static_cast<uint32_t>(slot))) // "PresetMode"
+    {
+        ParamValue value(mode == 1 ? 1.0f : 0.0f);
+        mController->SetParamValue(2, *id, value);
+    }
+}
+
+void PresetManager::SetCurrentPreset(const PresetData& preset, const std::wstring& path, int32_t slot)
+{
+    ReportPresetUsage();
+    IPresetManager::SetCurrentPreset(preset, path, slot);
+    UpdatePresetModeParam(slot);
+}
+
+bool PresetManager::SavePreset(const PresetData& preset, int32_t slot, bool makeCurrent)
+{
+    PresetData copy = preset;
+    copy.mId.mProductIds.clear();
+    copy.mId.mExtraStoredText.clear();
+    for (auto& child : copy.mChildren)
+    {
+        child.mProductIds.clear();
+        child.mExtraStoredText.clear();
+    }
+    return IPresetManager::SavePreset(copy, slot, makeCurrent);
+}
+
+std::string PresetManager::GetSlotProductDisplayName(int32_t slot)
+{
+    const int32_t id = mController != nullptr ? mController->GetSlotInstrumentId(static_cast<uint32_t>(slot))
+                                              : static_cast<int32_t>(JuceKorvaneLib::kOwnProductId);
+    return JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(std::max(id, 0)), true);
+}
+
+bool PresetManager::ConvertToMulti()
+{
+    if (mLoader && mLoader->IsRequestStored())
+    {
+        CLog::Log("preset", kLogWarning, "Cannot convert to multi during a preset load");
+        return false;
+    }
+    IPresetManager::ConvertToMulti();
+    if (mLoader)
+        mLoader->SetRequestStored(false);
+    return true;
+}
+
+bool PresetManager::ConvertToSingle(int32_t slot)
+{
+    if (mLoader && mLoader->IsRequestStored())
+    {
+        CLog::Log("preset", kLogWarning, "Cannot come back to single during a preset load");
+        return false;
+    }
+    IPresetManager::ConvertToSingle(slot);
+    if (mLoader)
+        mLoader->SetRequestStored(false);
+    return true;
+}
+
+bool PresetManager::ApplyPresetToController(const PresetData& preset, int32_t, int32_t)
+{
+    if (mController == nullptr)
+        return false;
+    PresetData copy = preset;
+    return mController->setStateFromPresetData(copy, true);
+}
+
+PresetData PresetManager::GetCurrentPresetData()
+{
+    return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();
+}
+
+void PresetManager::ClearLoadState()
+{
+    mStep2Running.exchange(false);
+    mStep2Pending.exchange(false);
+    if (mLoader)
+    {
+        mLoader->SetRequestStored(false);
+        mLoader->ResetCurrentRequest();
+    }
+}
+
+bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& request, int32_t)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm == nullptr || mm->isThisTheMessageThread();
+    if (onMessageThread && (mStep2Pending.load() || mStep2Running.load()))
+        return true;
+    const int32_t setIndex = request.setIndex;
+    while (mStep2Pending.load())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (mAbortLoads.load())
+            return false;
+    }
+    std::unique_lock<std::mutex> lock(mLoadMutex);
+    if (mController != nullptr && mController->IsEngineSwapEnabled() && request.setIndex != 0)
+        mController->WaitForSlotFadeOut(static_cast<uint32_t>(request.slot));
+    SetControllerFlagB(1);
+    int32_t step1 = 2;
+    try
+    {
+        CheckPresetParamWrapper();
+        step1 = mLoader->RunLoadStep1(preset, request, mPresetParamWrapper.get());
+    }
+    catch (...)
+    {
+        SetControllerFlagB(0);
+        throw;
+    }
+    SetControllerFlagB(0);
+    if (step1 == 1)
+        return false;
+    if (step1 == 2)
+        return true;
+    if (!IsPresetVersionSupported(preset, static_cast<int32_t>(JuceKorvaneLib::kOwnProductId)))
+        return false;
+    mStep2Pending.exchange(true);
+    lock.unlock();
+    LoadStep2 record{preset, request, setIndex};
+    if (mm != nullptr && !mm->isThisTheMessageThread())
+    {
+        auto task = std::make_shared<LoadStep2>(std::move(record));
+        juce::MessageManager::callAsync([this, task] {
+            try
+            {
+                RunLoadStep2(*task);
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("preset", kLogError, "preset load failed: ", e.what());
+            }
+        });
+        return true;
+    }
+    return RunLoadStep2(record);
+}
+
+bool PresetManager::RunLoadStep2(const LoadStep2& record)
+{
+    if (mStep2Running.load())
+        return false;
+    if (mController == nullptr ||
+        std::filesystem::path(mLoader->GetCurrentRequest().path) != std::filesystem::path(record.request.path))
+    {
+        mStep2Pending.exchange(false);
+        return true;
+    }
+    if (mStep2Running.exchange(true))
+        return false;
+    ClearOnExit running{mStep2Running};
+    CTiming timing("Load '" + record.preset.mId.mName + "' Step 2", kLogNotice, "timing");
+    std::lock_guard<std::mutex> lock(mLoadMutex);
+    mStep2Pending.exchange(false);
+    const auto slot = static_cast<uint32_t>(std::max(record.request.slot, 0));
+    const bool swapped = mController->IsEngineSwapEnabled();
+    if (!swapped && record.setIndex != 0)
+        mController->WaitForSlotFadeOut(slot);
+    SetPresetLoading(true, record.request.slot);
+    bool result = false;
+    try
+    {
+        if (record.setIndex == 1)
+        {
+            mController->KeepUnloadedSlotValues(slot);
+            mController->CommitSlotSet(slot, 1);
+        }
+        result = mController->PushPresetToProcessors(slot);
+        mController->EndSlotFade(slot);
+        SetCurrentPreset(record.preset, record.request.path, record.request.slot);
+        if (auto* browser = FindPresetBrowserController())
+            browser->OnPresetLoaded(record.preset);
+        mController->RenotifyParamsAfterLoad(static_cast<int32_t>(slot), 4);
+        mController->NotifyHostParamValuesChanged();
+        if (record.setIndex == 1)
+        {
+            if (record.request.markModified)
+            {
+                mModified = true;
+                NotifyListeners();
+            }
+            GetPresetBrowserController().OnSlotPresetLoaded(slot != 0);
+        }
+    }
+    catch (...)
+    {
+        mController->EndSlotFade(slot);
+        SetPresetLoading(false, record.request.slot);
+        throw;
+    }
+    SetPresetLoading(false, record.request.slot);
+    return result;
+}
+
+} // namespace Korvane::WrapperLib

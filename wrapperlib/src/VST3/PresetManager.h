@@ -1,0 +1,92 @@
+#pragma once
+// The preset manager of the plug-in's controller: the preset-manager
+// interface bound to one controller, with the two-step asynchronous load
+// (Step 1 on the loader's worker, Step 2 on the message thread), the usage
+// statistics of the instance and the sound-design-mode switch file.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Preset/IPresetManager.h"
+
+namespace Korvane::WrapperLib {
+
+class AsyncPresetLoader;
+class BaseController;
+
+class PresetManager : public JuceKorvaneLib::IPresetManager
+{
+public:
+    explicit PresetManager(BaseController* controller);
+    ~PresetManager() override;
+
+    bool CanLoadPresets(int32_t a, int32_t b, int32_t c) override;
+    bool IsInstrumentIdA(int32_t id) override { return id == 172 || id == 431; }
+    bool IsInstrumentIdB(int32_t id) override { return id == 601; }
+    bool IsInstrumentIdC(int32_t id) override { return id == 570; }
+    bool IsInstrumentIdD(int32_t id) override { return id == 511; }
+    bool IsInstrumentIdE(int32_t id) override { return id == 155; }
+    void MergeUsageData(const nlohmann::json& value) override;
+    void AddUsageEvent(const std::string& category, const std::string& event, int32_t value) override;
+    void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                       int32_t revision) override;
+    bool IsSoundDesignMode() override { return mModeFlags.soundDesignMode; }
+    void SetSoundDesignMode(int32_t mode) override;
+    bool IsSoundDesignModeFilePresent() override { return mModeFlags.soundDesignFilePresent; }
+    bool IsValidatorMode() override { return mModeFlags.validatorMode; }
+    bool IsControllerFlagA() override;
+    bool IsControllerFlagB() override { return mFlagB.load(); }
+    bool IsPresetLoading() override { return mPresetLoading.load(); }
+    bool IsPresetLoadingOrFlagA() override { return IsPresetLoading() || IsControllerFlagA(); }
+    void SetControllerFlagB(int32_t value) override { mFlagB.exchange(value != 0); }
+    void SetPresetLoading(bool loading, int32_t slot) override;
+    void UpdatePresetModeParam(int32_t slot) override;
+    void SetCurrentPreset(const JuceKorvaneLib::PresetData& preset, const std::wstring& path, int32_t slot) override;
+    bool LoadPreset(JuceKorvaneLib::PresetData& preset, const JuceKorvaneLib::PresetLoadRequest& request,
+                    int32_t flag) override;
+    bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool makeCurrent) override;
+    std::string GetSlotProductDisplayName(int32_t slot) override;
+    bool ConvertToMulti() override;
+    bool ConvertToSingle(int32_t slot) override;
+    bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
+    JuceKorvaneLib::PresetData GetCurrentPresetData() override;
+
+    // What LoadPreset hands to the message thread.
+    struct LoadStep2
+    {
+        JuceKorvaneLib::PresetData preset;
+        JuceKorvaneLib::PresetLoadRequest request;
+        int32_t setIndex = 0;
+    };
+    bool RunLoadStep2(const LoadStep2& record);
+
+    // Load state: the controller's terminate sets abortLoads; a host state
+    // restore clears the two step flags.
+    void AbortLoads() { mAbortLoads.exchange(true); }
+    void ClearLoadState();
+    bool IsStep2Pending() const { return mStep2Pending.load(); }
+    bool IsStep2Running() const { return mStep2Running.load(); }
+    AsyncPresetLoader* GetAsyncLoader() const;
+    // The preset that was current until now, reported as used (once per change).
+    void ReportPresetUsage();
+    const nlohmann::json& GetUsageData() const { return mUsage; }
+    void SetModeFlags(const JuceKorvaneLib::PresetModeFlags& flags) { mModeFlags = flags; }
+
+private:
+    BaseController* mController;
+    int64_t mStartTime = 0;
+    int64_t mLastPresetTime = 0;
+    bool mHasPresetTime = false;
+    JuceKorvaneLib::PresetModeFlags mModeFlags;
+    std::mutex mLoadMutex;
+    std::atomic<bool> mStep2Running{false};
+    std::atomic<bool> mStep2Pending{false};
+    std::atomic<bool> mAbortLoads{false};
+    std::atomic<bool> mFlagB{false};
+    std::atomic<bool> mPresetLoading{false};
+    nlohmann::json mUsage;
+};
+
+} // namespace Korvane::WrapperLib

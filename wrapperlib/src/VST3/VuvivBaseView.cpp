@@ -1,0 +1,417 @@
+#include "VST3/VuvivBaseView.h"
+
+#include <cstring>
+
+#include "VST3/BaseController.h"
+#include "VST3/EditorKeyboard.h"
+#include "VST3/EditorThreads.h"
+#include "VST3/HostWindowX11.h"
+#include "VST3/VuvivViewComp.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+struct VuvivBaseView::WatchTimer : public juce::Timer
+{
+    explicit WatchTimer(VuvivBaseView& view) : mView(view) {}
+    void timerCallback() override { RunGuarded("VuvivBaseView watch timer", [this] { mView.CheckHostWindow(); }); }
+    VuvivBaseView& mView;
+};
+
+void StandaloneHostNotifier::SetHost(Sender host)
+{
+    mHost = std::move(host);
+    if (!mHost)
+        return;
+    for (const Message& message : mStore)
+        mHost(message);
+    mStore.clear();
+}
+
+void StandaloneHostNotifier::SendToHost(int32_t type, std::vector<uint8_t> data)
+{
+    Message message{type, std::move(data)};
+    if (mHost)
+        mHost(message);
+    else
+        mStore.push_back(std::move(message));
+}
+
+VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
+                             int32_t flags)
+    : ISlotView(builder != nullptr && builder->mHosted ? nullptr : controller, size),
+      GuiBaseView(builder, viewComp, flags),
+      mParamManager(controller),
+      mController(controller)
+{
+    // Before this view's peer is the first window the toolkit makes.
+    HostWindowX11::PrepareWindowManagerAtoms();
+    const bool standalone = controller != nullptr && controller->IsStandaloneHost();
+    // This product is an instrument: the keyboard plays in the standalone host.
+    mKeyboard = std::make_unique<ComputerKeyboard>(standalone, true, [controller](int note, bool on, bool force) {
+        if (controller != nullptr)
+            controller->PlayKeyboardNote(note, on, force);
+    });
+    setWantsKeyboardFocus(true);
+    mFrameResizer = std::make_unique<FrameResizer>();
+    mWatchTimer = std::make_unique<WatchTimer>(*this);
+    mWatchTimer->startTimer(100);
+}
+
+VuvivBaseView::~VuvivBaseView()
+{
+    mFrameResizer.reset();
+    RunOnGuiThread([this] {
+        mWatchTimer.reset();
+        mKeyboard.reset();
+        if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
+            removeChildComponent(mViewComp);
+        if (isOnDesktop())
+            removeFromDesktop();
+    });
+    ClearStore();
+}
+
+tresult PLUGIN_API VuvivBaseView::isPlatformTypeSupported(FIDString type)
+{
+    if (type == nullptr)
+        return kResultFalse;
+    return std::strcmp(type, kPlatformType) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
+{
+    if (parent == nullptr)
+    {
+        CLog::Log("gui", kLogError, "VuvivBaseView::attached called with a null parent.");
+        return kResultFalse;
+    }
+    if (isPlatformTypeSupported(type) != kResultTrue)
+    {
+        CLog::Log("gui", kLogError, "VuvivBaseView::attached called with unsupported type ",
+                  type != nullptr ? type : "(null)");
+        return kResultFalse;
+    }
+    bool ok = false;
+    RunOnGuiThread([&] { ok = RunGuarded("VuvivBaseView::attached", [&] {
+        CLog::Log("gui", kLogNotice, "In : VuvivBaseView::attached");
+        if (isOnDesktop())
+            removeFromDesktop();
+        mPlatformType = type;
+        if (!isOpaque())
+            setOpaque(true);
+        setVisible(false);
+        mParentWindow = parent;
+        addToDesktop(0, parent);
+        systemWindow = parent;
+        attachedToParent();
+        setVisible(true);
+        if (mViewComp != nullptr)
+        {
+            mViewComp->RefreshRootContext();
+            DisplayChanged();
+            mViewComp->setVisible(true);
+            rect = ViewRect(0, 0, getWidth(), getHeight());
+            if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
+                comp->SetOptimizePending(true);
+        }
+        CLog::Log("gui", kLogNotice, "Out : VuvivBaseView::attached");
+    }); });
+    return ok ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VuvivBaseView::removed()
+{
+    RunOnGuiThread([&] { RunGuarded("VuvivBaseView::removed", [&] {
+        const bool wasAttached = systemWindow != nullptr;
+        systemWindow = nullptr;
+        if (wasAttached)
+            removedFromParent();
+        if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
+            comp->setVisible(false);
+        if (isOnDesktop())
+            removeFromDesktop();
+        setVisible(false);
+        mParentWindow = nullptr;
+    }); });
+    return kResultTrue;
+}
+
+tresult PLUGIN_API VuvivBaseView::onKeyDown(char16, int16, int16)
+{
+    if (mKeyConsumed)
+    {
+        mKeyConsumed = false;
+        return kResultTrue;
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API VuvivBaseView::getSize(ViewRect* size)
+{
+    if (size == nullptr || mViewComp == nullptr)
+        return kResultFalse;
+    *size = ViewRect(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
+    return kResultTrue;
+}
+
+tresult PLUGIN_API VuvivBaseView::onSize(ViewRect* newSize)
+{
+    if (newSize != nullptr)
+    {
+        rect = *newSize;
+        RunOnGuiThread([&] {
+            RunGuarded("VuvivBaseView::onSize",
+                    [&] { setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top); });
+        });
+    }
+    return kResultTrue;
+}
+
+tresult PLUGIN_API VuvivBaseView::setFrame(IPlugFrame* frame)
+{
+    plugFrame = frame;
+    if (mFrameResizer != nullptr)
+        mFrameResizer->Bind(frame, this);
+    if (mViewComp != nullptr)
+    {
+        RunOnGuiThread([&] {
+            RunGuarded("VuvivBaseView::setFrame", [&] {
+                setBounds(getX(), getY(), mViewComp->getWidth(), mViewComp->getHeight());
+                mViewComp->UpdateChildrenBounds();
+            });
+        });
+    }
+    return kResultTrue;
+}
+
+tresult PLUGIN_API VuvivBaseView::checkSizeConstraint(ViewRect* r)
+{
+    if (r == nullptr || mViewComp == nullptr)
+        return kResultFalse;
+    r->right = r->left + mViewComp->getWidth();
+    r->bottom = r->top + mViewComp->getHeight();
+    return kResultTrue;
+}
+
+void VuvivBaseView::SetResolution(const char* name)
+{
+    if (mUIBuilder != nullptr && name != nullptr)
+        mUIBuilder->SetResolution(name);
+}
+
+void VuvivBaseView::OpenAboutBox()
+{
+    if (mUIBuilder != nullptr)
+        mUIBuilder->OpenAboutBox();
+}
+
+void VuvivBaseView::ResizeHostFrame(bool force)
+{
+    if (!(mResizeHost || force) || mViewComp == nullptr || plugFrame == nullptr)
+        return;
+    const auto area = getLocalArea(mViewComp, mViewComp->getLocalBounds());
+    const int width = area.getRight();
+    const int height = area.getBottom();
+    ViewRect wanted(0, 0, width, height);
+    const tresult result = mFrameResizer != nullptr ? mFrameResizer->Resize(wanted) : kResultFalse;
+    const int32_t host = mController != nullptr ? mController->GetHostCode() : 0;
+    if (result == kResultFalse && host >= 22 && host <= 27 && mController->IsVst2Wrapper())
+    {
+        onSize(&wanted);
+        if (mParentWindow != nullptr)
+            HostWindowX11::Resize(mParentWindow, width, height);
+    }
+    if (host >= 32 && host <= 36)
+        setBounds(0, 0, width, height);
+}
+
+void VuvivBaseView::UpdateChildrenBounds()
+{
+    GuiBaseView::UpdateChildrenBounds();
+    if (mResizeHost)
+        ResizeHostFrame(false);
+    if (mViewComp != nullptr && mViewComp->getBounds() != juce::Rectangle<int>(0, 0, getWidth(), getHeight()))
+        mViewComp->setBounds(0, 0, getWidth(), getHeight());
+}
+
+bool VuvivBaseView::DefaultHostWindowShown() const
+{
+    // A minimised or hidden host window unmaps its top level, which leaves
+    // the parent unviewable.
+    return mParentWindow != nullptr && HostWindowX11::IsWindowViewable(mParentWindow);
+}
+
+void VuvivBaseView::CheckHostWindow()
+{
+    const bool shown = mHostWindowProbe ? mHostWindowProbe() : DefaultHostWindowShown();
+    juce::ComponentPeer* peer = isOnDesktop() ? getPeer()
+                                              : (getParentComponent() != nullptr ? getParentComponent()->getPeer()
+                                                                                 : nullptr);
+    const bool focused = peer != nullptr && peer->isFocused();
+    if (shown != mHostWindowShown.load())
+    {
+        mHostWindowShown.store(shown);
+        if (mController != nullptr)
+            mController->SetGuiVisible(0, shown);
+    }
+    if (focused != mFocused.load())
+    {
+        mFocused.store(focused);
+        SetHasFocus(focused);
+        if (!focused && mUIBuilder != nullptr)
+            mUIBuilder->HideTooltip(50);
+    }
+}
+
+bool VuvivBaseView::keyPressed(const juce::KeyPress& key)
+{
+    bool used = false;
+    if (!RunGuarded("VuvivBaseView::keyPressed", [&] { used = HandleKey(key); }))
+        used = true;  // the shortcut was the editor's, even though it failed
+    if (used)
+        mKeyConsumed = true;
+    return used;
+}
+
+bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
+{
+    ShortcutContext context;
+    context.builder = mUIBuilder;
+    context.viewComp = mViewComp;
+    context.keyboard = mKeyboard.get();
+    context.standaloneHost = mController != nullptr && mController->IsStandaloneHost();
+    context.undo = mController != nullptr ? mController->GetEditorUndo() : nullptr;
+    context.browser = [this]() -> IEditorPresetBrowser& {
+        IEditorPresetBrowser* browser = mController != nullptr ? mController->GetEditorPresetBrowser() : nullptr;
+        if (browser == nullptr)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        return *browser;
+    };
+    context.activateSessionLogs = [this] {
+        if (mController != nullptr)
+            mController->ActivateSessionLogs(mUIBuilder);
+    };
+    context.startRebuildTimer = [this](int ms) { StartRebuildTimer(ms); };
+    context.grabFocus = [this] { grabKeyboardFocus(); };
+    return HandleEditorShortcut(MakeEditorKey(key), context, EditorKeyCodes::FromToolkit());
+}
+
+bool VuvivBaseView::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown && mKeyboard != nullptr)
+        RunGuarded("VuvivBaseView::keyStateChanged", [&] { mKeyboard->ReleaseKeysNoLongerDown(); });
+    return false;
+}
+
+void VuvivBaseView::focusLost(FocusChangeType)
+{
+    if (mKeyboard != nullptr)
+        RunGuarded("VuvivBaseView::focusLost", [&] { mKeyboard->ReleaseAllKeys(); });
+}
+
+void VuvivBaseView::focusOfChildComponentChanged(FocusChangeType)
+{
+    if (mKeyboard != nullptr)
+        RunGuarded("VuvivBaseView::focusOfChildComponentChanged", [&] { mKeyboard->ReleaseAllKeys(); });
+}
+
+bool VuvivBaseView::RebuildGui()
+{
+    if (mController == nullptr)
+        return false;
+    const bool flagged = mController->IsAnySlotFlagged();
+    if (!flagged)
+        mController->SetGuiBuilding(true);
+    bool result = false;
+    try
+    {
+        mViewComp = nullptr;
+        result = mController->RebuildSlotGui(0);
+        auto* root = mController->GetUIBuilder() != nullptr ? mController->GetUIBuilder()->GetRootComponent() : nullptr;
+        if (root != nullptr)
+        {
+            mViewComp = root;
+            ResizeHostFrame(true);
+            root->RefreshRootContext();
+            if (auto* comp = dynamic_cast<VuvivViewComp*>(root))
+                comp->Emit<void(int)>("SetAudioSettingsEnabled", mStandaloneHostAttached ? 1 : 0);
+        }
+    }
+    catch (...)
+    {
+        if (!flagged)
+            mController->SetGuiBuilding(false);
+        throw;
+    }
+    if (!flagged)
+        mController->SetGuiBuilding(false);
+    return result;
+}
+
+void VuvivBaseView::SetHost(Sender host)
+{
+    StandaloneHostNotifier::SetHost(std::move(host));
+    if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
+    {
+        mStandaloneHostAttached = true;
+        comp->Emit<void(int)>("SetAudioSettingsEnabled", 1);
+    }
+}
+
+AAXVuvivBaseView::AAXVuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder,
+                                   GuiViewComp* viewComp, int32_t flags)
+    : VuvivBaseView(controller, size, builder, viewComp, flags)
+{
+    if (viewComp != nullptr)
+    {
+        viewComp->addMouseListener(this, true);
+        mListenedComp = viewComp;
+    }
+}
+
+AAXVuvivBaseView::~AAXVuvivBaseView()
+{
+    if (mListenedComp != nullptr)
+        mListenedComp->removeMouseListener(this);
+}
+
+int32_t AAXVuvivBaseView::FindGestureParamId(juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+    {
+        if (auto* controlled = dynamic_cast<IViewControlled*>(c))
+        {
+            if (auto main = controlled->GetMainParamId())
+                return *main;
+            auto bound = controlled->GetBoundParams();
+            return bound.empty() ? -1 : bound.front().id;
+        }
+    }
+    return -1;
+}
+
+void AAXVuvivBaseView::Report(const juce::MouseEvent& event, int32_t gesture)
+{
+    RunGuarded("AAXVuvivBaseView gesture",
+            [&] { NotifyParameterEdit(FindGestureParamId(event.eventComponent), gesture); });
+}
+
+void AAXVuvivBaseView::mouseDown(const juce::MouseEvent& event)
+{
+    Report(event, IAAXHost::kGestureBegin);
+}
+
+void AAXVuvivBaseView::mouseDrag(const juce::MouseEvent& event)
+{
+    Report(event, IAAXHost::kGestureDrag);
+}
+
+void AAXVuvivBaseView::mouseUp(const juce::MouseEvent& event)
+{
+    Report(event, IAAXHost::kGestureEnd);
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,174 @@
+#pragma once
+// The editor view that the plug-in hands to the host: the host's IPlugView and
+// at the same time the root component in which the persistent view component
+// is shown. One is created per opening of the editor; the view component and
+// the builder outlive it.
+//
+// Linux: the view embeds in the host's X11 window ("X11EmbedWindowID"): its
+// toolkit peer becomes a child window of the host's window. Keys reach the
+// editor through that peer (no message hook is needed) and onKeyDown answers
+// whether the editor used the key. Screen metrics come from the toolkit's
+// desktop.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VST3/VuvivGuiBase.h"
+#include "platform/AAXHost.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace Korvane::WrapperLib {
+
+class BaseController;
+class ComputerKeyboard;
+class FrameResizer;
+class IParamManager;
+
+// A view that shows a slot's GUI.
+class ISlotView : public Steinberg::Vst::EditorView
+{
+public:
+    ISlotView(Steinberg::Vst::EditController* controller, Steinberg::ViewRect* size)
+        : Steinberg::Vst::EditorView(controller, size)
+    {
+    }
+    virtual void SetResolution(const char* name) = 0;
+    // Editor notices from the parameter controllers of the widgets.
+    virtual void OnGestureEnded(uint32_t /*id*/, SmartComponent* /*component*/) {}
+    virtual void OnGestureBegun(uint32_t /*id*/, SmartComponent* /*component*/) {}
+    virtual void OnValueChangedFromGui(uint32_t /*id*/, SmartComponent* /*component*/) {}
+    virtual void OpenAboutBox() = 0;
+};
+
+// The link to the maker's standalone application: typed messages to it. The
+// application link itself is later work; messages wait in a store until a
+// host is attached.
+class StandaloneHostNotifier
+{
+public:
+    struct Message
+    {
+        int32_t type = 0;
+        std::vector<uint8_t> data;
+    };
+    using Sender = std::function<void(const Message&)>;
+
+    virtual ~StandaloneHostNotifier() = default;
+    virtual void SetHost(Sender host);
+    void SendToHost(int32_t type, std::vector<uint8_t> data = {});
+    bool HasHost() const { return static_cast<bool>(mHost); }
+    const std::vector<Message>& GetStore() const { return mStore; }
+    void ClearStore() { mStore.clear(); }
+
+protected:
+    Sender mHost;
+    std::vector<Message> mStore;
+};
+
+class VuvivBaseView : public ISlotView, public GuiBaseView, public StandaloneHostNotifier
+{
+public:
+    // The platform type this view embeds into.
+    static constexpr const char* kPlatformType = "X11EmbedWindowID";
+
+    VuvivBaseView(BaseController* controller, Steinberg::ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
+                  int32_t flags = 0);
+    ~VuvivBaseView() override;
+
+    // IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // ISlotView
+    void SetResolution(const char* name) override;
+    void OpenAboutBox() override;
+
+    // juce::Component: key handling of the editor.
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+
+    void UpdateChildrenBounds() override;
+    bool IsEditorVisible() override { return mHostWindowShown.load(); }
+    bool RebuildGui() override;
+    void SetHost(Sender host) override;
+
+    // Asks the host frame to take the view component's size.
+    void ResizeHostFrame(bool force);
+    // One round of the watch timer (host window shown, keyboard focus).
+    void CheckHostWindow();
+
+    BaseController* GetController() const { return mController; }
+    void* GetParentWindow() const { return mParentWindow; }
+    Steinberg::IPlugFrame* GetPlugFrame() const { return plugFrame; }
+    ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
+    // Marks the last key as used by the editor: the next onKeyDown answers so.
+    void SetKeyConsumed() { mKeyConsumed = true; }
+    bool IsResizeHostOn() const { return mResizeHost; }
+    void SetResizeHost(bool on) { mResizeHost = on; }
+    int GetSavedHeight() const { return mSavedHeight; }
+    void SetSavedHeight(int height) { mSavedHeight = height; }
+    bool IsStandaloneHostAttached() const { return mStandaloneHostAttached; }
+    // Where the view checks whether the host window is shown; the test host
+    // replaces it.
+    void SetHostWindowProbe(std::function<bool()> probe) { mHostWindowProbe = std::move(probe); }
+
+protected:
+    // The keyboard shortcuts; may throw (a missing preset browser).
+    bool HandleKey(const juce::KeyPress& key);
+    bool DefaultHostWindowShown() const;
+
+    IParamManager* mParamManager = nullptr;
+    BaseController* mController = nullptr;
+    void* mParentWindow = nullptr;
+    bool mKeyConsumed = false;
+    bool mResizeHost = false;
+    int mSavedHeight = 0;
+    std::string mPlatformType;
+    std::atomic<bool> mHostWindowShown{true};
+    std::atomic<bool> mFocused{true};
+    std::unique_ptr<ComputerKeyboard> mKeyboard;
+    bool mStandaloneHostAttached = false;
+    std::function<bool()> mHostWindowProbe;
+
+private:
+    struct WatchTimer;
+    std::unique_ptr<WatchTimer> mWatchTimer;
+    std::unique_ptr<FrameResizer> mFrameResizer;
+};
+
+// The editor view under the AAX bridge: also reports parameter gestures of
+// the widgets to the bridge's host.
+class AAXVuvivBaseView : public VuvivBaseView, public AAXHostNotifier
+{
+public:
+    AAXVuvivBaseView(BaseController* controller, Steinberg::ViewRect* size, GuiBuilder* builder,
+                     GuiViewComp* viewComp, int32_t flags = 0);
+    ~AAXVuvivBaseView() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    // The parameter that a gesture on `component` concerns: the main id (or
+    // first bound id) of the nearest component bound to parameters; -1 when
+    // there is none.
+    static int32_t FindGestureParamId(juce::Component* component);
+
+private:
+    void Report(const juce::MouseEvent& event, int32_t gesture);
+    juce::Component* mListenedComp = nullptr;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,245 @@
+#include "VST3/VuvivViewComp.h"
+
+#include <algorithm>
+
+#include "VST3/EditorThreads.h"
+#include "VST3/VuvivBaseView.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+namespace {
+
+// Twice the padded border and once the caption height of the window that
+// holds `comp`: what the window manager's frame takes from the user area.
+int WindowFrameHeight(const juce::Component& comp)
+{
+    if (auto* peer = comp.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent())
+            return frame->getTop() + frame->getBottom();
+    return 0;
+}
+
+} // namespace
+
+void SizeUpdaterTimer::timerCallback(int timerId)
+{
+    if (timerId == 1)
+    {
+        stopTimer(1);
+        startTimer(0, 100);
+        return;
+    }
+    RunGuarded("Size update", [this] { mComp.UpdateSize(); });
+}
+
+VuvivViewComp::VuvivViewComp(const juce::String& name) : GuiViewComp(name)
+{
+    RegisterSignal<void()>("CurrentGuiNotActivated", &mCurrentGuiNotActivated);
+    RegisterSignal<void(const std::string&)>("CurrentGuiVariation", &mCurrentGuiVariation);
+    RegisterSignal<void()>("CurrentGuiBuildInvalid", &mCurrentGuiBuildInvalid);
+    RegisterSignal<void(int)>("CurrentSlotEdited", &mCurrentSlotEdited);
+    RegisterSignal<void()>("SlotLoaded", &mSlotLoaded);
+    RegisterSignal<void()>("KeyPressedEchap", &mKeyPressedEchap);
+    RegisterSignal<void(int)>("SetAudioSettingsEnabled", &mSetAudioSettingsEnabled);
+    RegisterSignal<void()>("GuiLoaded", &mGuiLoaded);
+    RegisterSignal<void(int)>("CanOptimizeSize", &mCanOptimizeSize);
+    RegisterSignal<void()>("BaseViewLoaded", &mBaseViewLoaded);
+    RegisterSignal<void(int)>("UpOrDownArrowKeyPressed", &mUpOrDownArrowKeyPressed);
+    RegisterSignal<void(int)>("LeftOrRightArrowKeyPressed", &mLeftOrRightArrowKeyPressed);
+
+    RegisterSlot<void()>("OpenAudioSettings", std::function<void()>([this] {
+                             if (auto* notifier = dynamic_cast<StandaloneHostNotifier*>(mBaseView))
+                                 notifier->SendToHost(0);
+                         }));
+    RegisterSlot<void()>("OpenAbout", std::function<void()>([this] {
+                             if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView))
+                                 view->OpenAboutBox();
+                         }));
+    RegisterSlot<void()>("OptimizeSize", std::function<void()>([this] {
+                             mOptimizePending = true;
+                             UpdateSize();
+                         }));
+    RegisterSlot<void()>("Automap", std::function<void()>([this] {
+                             // The macro mapping manager comes with the macro
+                             // subsystem; until then there is nothing to reload.
+                             if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView); view && view->GetController())
+                                 CLog::Log("gui", kLogInfo, "Automap: no macro mapping manager");
+                         }));
+    RegisterSlot<void()>("FocusSearchBar", std::function<void()>([this] {
+                             if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView))
+                                 view->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f'));
+                         }));
+    RegisterSlot<void()>("ZoomIn", std::function<void()>([this] {
+                             if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView); view && view->GetUIBuilder())
+                                 view->GetUIBuilder()->ZoomIn();
+                         }));
+    RegisterSlot<void()>("ZoomOut", std::function<void()>([this] {
+                             if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView); view && view->GetUIBuilder())
+                                 view->GetUIBuilder()->ZoomOut();
+                         }));
+}
+
+VuvivViewComp::~VuvivViewComp()
+{
+    mSizeUpdater.reset();
+}
+
+bool VuvivViewComp::IsNksHost() const
+{
+    auto* view = dynamic_cast<VuvivBaseView*>(mBaseView);
+    return view != nullptr && view->GetUIBuilder() != nullptr && view->GetUIBuilder()->mNksHost;
+}
+
+void VuvivViewComp::SetBaseView(GuiBaseView* view)
+{
+    GuiViewComp::SetBaseView(view);
+    auto* vuviv = dynamic_cast<VuvivBaseView*>(view);
+    if (vuviv != nullptr && (vuviv->GetUIBuilder() == nullptr || !vuviv->GetUIBuilder()->mHosted))
+    {
+        mSizeUpdater = std::make_unique<SizeUpdaterTimer>(*this);
+        if (vuviv->GetUIBuilder() != nullptr && vuviv->GetUIBuilder()->mNksHost)
+            mSizeUpdater->startTimer(1, 1000);
+        else
+            mSizeUpdater->startTimer(0, 100);
+    }
+    else
+    {
+        mSizeUpdater.reset();
+    }
+    if (view != nullptr)
+        mBaseViewLoaded();
+}
+
+std::optional<juce::Displays::Display> VuvivViewComp::FindDisplay(juce::Point<int> position) const
+{
+    if (mDisplayProbe)
+        return mDisplayProbe(position);
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    for (const auto& display : displays.displays)
+        if (display.totalArea.contains(position))
+            return display;
+    return std::nullopt;
+}
+
+int VuvivViewComp::GetMaxHeight()
+{
+    const float scale = mBaseView != nullptr && mBaseView->GetUIBuilder() != nullptr
+                            ? mBaseView->GetUIBuilder()->GetScaleFactor()
+                            : 1.0f;
+    int lowerBound = static_cast<int>(scale * kMinHeightAtScale1);
+    int space = kHeightUnlimited;
+    auto* view = dynamic_cast<VuvivBaseView*>(mBaseView);
+    if (view != nullptr && view->isVisible())
+    {
+        auto display = FindDisplay(getScreenPosition());
+        if (!display)
+            return kHeightUnlimited;
+        space = display->userArea.getBottom() - view->getScreenY();
+        if (IsNksHost())
+        {
+            space -= kNksBottomReserve;
+            lowerBound = 0;
+        }
+    }
+    else
+    {
+        auto display = FindDisplay(getScreenPosition());
+        if (display)
+        {
+            space = display->userArea.getHeight() - getY();
+            if (getParentComponent() != nullptr)
+                space -= WindowFrameHeight(*this);
+        }
+    }
+    return std::max(lowerBound, space);
+}
+
+void VuvivViewComp::UpdateSize()
+{
+    auto* view = dynamic_cast<VuvivBaseView*>(mBaseView);
+    if (view != nullptr && IsNksHost())
+    {
+        const int limit = std::max(GetMaxHeight(), kNksMinHeight);
+        if (std::min(mRequestedHeight, limit) != mLastHeightLimit)
+            setSize(getWidth(), std::min(mRequestedHeight, limit));
+        if (limit != mLastHeightLimit)
+        {
+            mLastHeightLimit = limit;
+            repaint();
+        }
+    }
+    auto display = FindDisplay(getScreenPosition());
+    if (display && view != nullptr && static_cast<float>(display->scale) != mCachedDisplayScale)
+    {
+        mCachedDisplayScale = static_cast<float>(display->scale);
+        view->DisplayChanged();
+    }
+    const int wanted = std::min(mRequestedHeight, GetMaxHeight());
+    const bool canOptimize = wanted > getHeight();
+    if (canOptimize != mCanOptimize)
+    {
+        mCanOptimize = canOptimize;
+        mCanOptimizeSize(canOptimize ? 1 : 0);
+    }
+    if (mOptimizePending)
+    {
+        setBounds(getX(), getY(), getWidth(), wanted);
+        mOptimizePending = false;
+    }
+}
+
+void VuvivViewComp::ShowInstrumentSplash(const std::string& name)
+{
+    mCurrentGuiVariation(name.empty() ? std::string() : "images/instrument_splash/" + name + ".jpg");
+}
+
+bool VuvivViewComp::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        mUpOrDownArrowKeyPressed(code == juce::KeyPress::upKey ? 1 : 0);
+        return true;
+    }
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        mLeftOrRightArrowKeyPressed(code == juce::KeyPress::rightKey ? 1 : 0);
+        return true;
+    }
+    return GuiViewComp::keyPressed(key);
+}
+
+void VuvivViewComp::RefreshRootContext()
+{
+    mCachedDisplayScale = 0.0f;
+    GuiViewComp::RefreshRootContext();
+}
+
+void VuvivViewComp::UpdateChildrenBounds()
+{
+    GuiViewComp::UpdateChildrenBounds();
+    if (IsNksHost() && mSizeUpdater != nullptr)
+    {
+        if (mSizeUpdater->isTimerRunning(0))
+            mSizeUpdater->stopTimer(0);
+        else if (mSizeUpdater->isTimerRunning(1))
+            mSizeUpdater->stopTimer(1);
+        mSizeUpdater->startTimer(1, 1000);
+    }
+}
+
+int VuvivViewComp::SyncBaseViewSize()
+{
+    auto* view = dynamic_cast<VuvivBaseView*>(mBaseView);
+    if (view == nullptr)
+        return 0;
+    view->SetSavedHeight(view->getHeight());
+    view->SetResizeHost(true);
+    view->setBounds(0, 0, getWidth(), getHeight());
+    view->SetSavedHeight(view->getHeight());
+    view->SetResizeHost(false);
+    return view->getHeight();
+}
+
+} // namespace Korvane::WrapperLib

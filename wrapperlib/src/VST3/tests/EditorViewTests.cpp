@@ -1,0 +1,548 @@
+// The editor frame: value texts, keyboard shortcuts and the computer
+// keyboard, and the editor view embedded in a real X11 window (a private
+// Xvfb server is started when the test runs without a display).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
+
+#include "VST3/BaseController.h"
+#include "VST3/EditorKeyboard.h"
+#include "VST3/EditorValueText.h"
+#include "VST3/HostWindowX11.h"
+#include "VST3/VuvivBaseView.h"
+#include "VST3/VuvivViewComp.h"
+#include "testsupport/VirtualDisplay.h"
+
+namespace juce {
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace Korvane::WrapperLib {
+namespace {
+
+// A display for the view tests (a private Xvfb when none is set).
+class DisplayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The view makes the window-manager atoms itself before it first
+        // opens the display; the tests use that path.
+        mDisplay.Ensure(false);
+        HostWindowX11::PrepareWindowManagerAtoms();
+    }
+    void TearDown() override { mDisplay.Stop(); }
+
+private:
+    Korvane::TestSupport::VirtualDisplay mDisplay;
+};
+
+const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+TEST(EditorValueText, FormatValueTextChoosesDecimalsByMagnitude)
+{
+    struct Case
+    {
+        double value;
+        int precision;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.0003, -1, "0.00"}, Case{0.5, -1, "0.500"}, Case{5, -1, "5.00"}, Case{50, -1, "50.0"},
+                          Case{500, -1, "500"}, Case{-0.0004, -1, "0.00"}, Case{-0.004, 2, "0.00"},
+                          Case{2.345, 2, "2.35"}, Case{-2.5, 0, "-3"}, Case{12.25, 1, "12.3"}})
+        EXPECT_EQ(FormatValueText(c.value, c.precision), c.text) << c.value << " / " << c.precision;
+}
+
+TEST(EditorValueText, FormatValueWithUnitSwitchesUnits)
+{
+    struct Case
+    {
+        const char* unit;
+        const char* number;
+        const char* text;
+    };
+    for (const Case& c : {Case{"ms-s", "250", "250 ms"}, Case{"ms-s", "1500", "1.50 s"}, Case{"s-ms", "0.25", "250 ms"},
+                          Case{"s-ms", "2", "2.00 s"}, Case{"Hz-kHz", "2500", "2.50 kHz"},
+                          Case{"Hz-kHz", "440", "440.0 Hz"}, Case{"kHz-Hz", "0.5", "500.0 Hz"},
+                          Case{"dB", "3.0", "3.0 dB"}, Case{"", "7", "7"},
+                          Case{"ms-s-prec-1-3,x", "1500", "1.500 sx"}, Case{"ms-s-prec-1,x", "1500", "2 sx"},
+                          Case{"ms", "12", "12 ms"}})
+        EXPECT_EQ(FormatValueWithUnit(c.unit, c.number), c.text) << c.unit << " / " << c.number;
+}
+
+TEST(EditorValueText, ItemIndexIsLimitedToTheList)
+{
+    EXPECT_EQ(ItemIndexOf(4, 1.0), 3);
+    EXPECT_EQ(ItemIndexOf(4, 0.0), 0);
+    EXPECT_EQ(ItemIndexOf(4, 0.5), 2);
+    EXPECT_EQ(ItemIndexOf(4, -0.2), 0);
+    EXPECT_EQ(ItemIndexOf(0, 0.7), 0);
+}
+
+TEST(EditorKeys, UndoNoticeIsCutAt150Characters)
+{
+    const std::string long200(200, 'a');
+    const std::string notice = MakeUndoNotice(long200, "\" Undone !");
+    EXPECT_EQ(notice, "\"" + std::string(146, 'a') + "...\" Undone !");
+    const std::string long149(149, 'b');
+    EXPECT_EQ(MakeUndoNotice(long149, "\" Redone !"), "\"" + long149 + "\" Redone !");
+    EXPECT_EQ(MakeUndoNotice("", "\" Undone !"), "\"\" Undone !");
+}
+
+struct FakeBrowser : IEditorPresetBrowser
+{
+    std::vector<std::string> calls;
+    void OpenAndFocusSearch() override { calls.push_back("search"); }
+    void ShowAllTags() override { calls.push_back("all"); }
+    void ToggleTag(int index) override { calls.push_back("tag" + std::to_string(index)); }
+    void SaveCurrentPreset(bool shift) override { calls.push_back(shift ? "save+" : "save"); }
+    void UpdatePresetList() override { calls.push_back("update"); }
+};
+
+struct FakeUndo : IEditorUndo
+{
+    int undos = 0;
+    int redos = 0;
+    bool CanUndo() const override { return true; }
+    bool CanRedo() const override { return true; }
+    std::string GetUndoDescription() const override { return "Cutoff"; }
+    std::string GetRedoDescription() const override { return "Res"; }
+    void Undo() override { ++undos; }
+    void Redo() override { ++redos; }
+};
+
+EditorKey Key(int code, int modifiers, int character = 0)
+{
+    EditorKey key;
+    key.keyCode = code;
+    key.modifiers = modifiers;
+    key.character = character;
+    key.scanCode = ScanCodeFromKeyCode(code);
+    return key;
+}
+
+class ShortcutTest : public ::testing::Test
+{
+protected:
+    ShortcutTest() : mRoot("root"), mBuilder(&mRoot)
+    {
+        mBuilder.BuildUI();
+        mContext.builder = &mBuilder;
+        mContext.viewComp = &mRoot;
+        mContext.undo = &mUndo;
+        mContext.browser = [this]() -> IEditorPresetBrowser& {
+            if (!mHasBrowser)
+                throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+            return mBrowser;
+        };
+    }
+    bool Press(const EditorKey& key) { return HandleEditorShortcut(key, mContext, mCodes); }
+
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    VuvivViewComp mRoot;
+    GuiBuilder mBuilder;
+    FakeBrowser mBrowser;
+    FakeUndo mUndo;
+    bool mHasBrowser = true;
+    ShortcutContext mContext;
+    EditorKeyCodes mCodes{1001, 1100, 1101};
+};
+
+TEST_F(ShortcutTest, BrowserShortcuts)
+{
+    const int ctrl = EditorKey::kCtrl;
+    const int ctrlAlt = EditorKey::kCtrl | EditorKey::kAlt;
+    EXPECT_TRUE(Press(Key('f', ctrl)));
+    EXPECT_TRUE(Press(Key('L', ctrlAlt)));
+    EXPECT_TRUE(Press(Key('3', ctrlAlt)));
+    EXPECT_TRUE(Press(Key(mCodes.numpad1 + 8, ctrlAlt)));
+    EXPECT_TRUE(Press(Key('s', ctrlAlt | EditorKey::kShift)));
+    EXPECT_EQ(mBrowser.calls, (std::vector<std::string>{"search", "all", "update", "tag2", "update", "tag8", "update",
+                                                        "save+"}));
+    // An effect product has no tags: consumed without effect.
+    mBrowser.calls.clear();
+    mContext.effectProduct = true;
+    EXPECT_TRUE(Press(Key('l', ctrlAlt)));
+    EXPECT_TRUE(mBrowser.calls.empty());
+}
+
+TEST_F(ShortcutTest, MissingBrowserThrowsButNotWithoutBuilder)
+{
+    mHasBrowser = false;
+    EXPECT_THROW(Press(Key('F', EditorKey::kCtrl)), std::runtime_error);
+    mContext.builder = nullptr;
+    EXPECT_TRUE(Press(Key('F', EditorKey::kCtrl)));
+}
+
+TEST_F(ShortcutTest, HostedGuiConsumesNothing)
+{
+    mBuilder.mHosted = true;
+    EXPECT_FALSE(Press(Key('F', EditorKey::kCtrl)));
+    EXPECT_TRUE(mBrowser.calls.empty());
+}
+
+TEST_F(ShortcutTest, UndoAndRedoOnlyInTheStandaloneHost)
+{
+    EXPECT_FALSE(Press(Key('Z', EditorKey::kCtrl)));  // a workstation keeps its own undo
+    EXPECT_EQ(mUndo.undos, 0);
+    mContext.standaloneHost = true;
+    EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl)));
+    EXPECT_EQ(mUndo.undos, 1);
+    EXPECT_EQ(mBuilder.GetNotificationText(), "\"Cutoff\" Undone !");
+    EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl | EditorKey::kShift)));
+    EXPECT_TRUE(Press(Key('Y', EditorKey::kCtrl)));
+    EXPECT_EQ(mUndo.redos, 2);
+    EXPECT_EQ(mBuilder.GetNotificationText(), "\"Res\" Redone !");
+}
+
+TEST_F(ShortcutTest, ZoomKeys)
+{
+    struct Case
+    {
+        int code;
+        int modifiers;
+        bool consumed;
+        const char* resolution;
+    };
+    const int ctrl = EditorKey::kCtrl;
+    const int shiftCtrl = EditorKey::kCtrl | EditorKey::kShift;
+    for (const Case& c : {Case{'+', ctrl, true, "125%"}, Case{'+', shiftCtrl, false, "125%"},
+                          Case{'=', ctrl, false, "125%"}, Case{'=', shiftCtrl, true, "150%"},
+                          Case{1101, ctrl, true, "125%"}, Case{'-', ctrl, true, "100%"},
+                          Case{1100, ctrl, true, "125%"}})
+    {
+        EXPECT_EQ(Press(Key(c.code, c.modifiers)), c.consumed) << c.code << "/" << c.modifiers;
+        EXPECT_EQ(mBuilder.GetCurrentResolution(), c.resolution) << c.code << "/" << c.modifiers;
+    }
+    EXPECT_EQ(mRoot.getHeight(), 1000);
+}
+
+TEST_F(ShortcutTest, EscapeReachesTheGui)
+{
+    int escapes = 0;
+    JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(mRoot.GetSignal("KeyPressedEchap", entry));
+    boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++escapes; });
+    EXPECT_TRUE(Press(Key(27, 0, 27)));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_FALSE(Press(Key('R', EditorKey::kShift)));  // reload needs the debug mode
+}
+
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    KeyboardTest()
+        : mKeyboard(true, true, [this](int note, bool on, bool force) { mNotes.push_back({note, on, force}); })
+    {
+        mKeyboard.SetModifierProbe([this] { return mModifiersHeld; });
+        mKeyboard.SetKeyDownProbe([this](int code) { return code == mDownKey; });
+    }
+    struct Note
+    {
+        int note;
+        bool on;
+        bool force;
+        bool operator==(const Note&) const = default;
+    };
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::vector<Note> mNotes;
+    bool mModifiersHeld = false;
+    int mDownKey = -1;
+    ComputerKeyboard mKeyboard;
+};
+
+TEST_F(KeyboardTest, HeldKeyPlaysOnceAndOctavesStopAtTheLimits)
+{
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('a', 0)));
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('a', 0)));  // auto-repeat
+    EXPECT_EQ(mNotes, (std::vector<Note>{{48, true, false}}));
+    mKeyboard.ReleaseKeysNoLongerDown();
+    EXPECT_EQ(mNotes.back(), (Note{48, false, true}));
+    mNotes.clear();
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('z', 0)));
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('a', 0)));
+    EXPECT_EQ(mNotes.front(), (Note{36, true, false}));
+    // Octave down from -1: the held note is released first.
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('z', 0)));
+    EXPECT_EQ(mNotes.back(), (Note{36, false, true}));
+    EXPECT_TRUE(mKeyboard.HandleKey(Key('z', 0)));
+    EXPECT_FALSE(mKeyboard.HandleKey(Key('z', 0)));
+    EXPECT_EQ(mKeyboard.GetOctave(), ComputerKeyboard::kLowestOctave);
+    for (int i = 0; i < 5; ++i)
+        mKeyboard.HandleKey(Key('x', 0));
+    EXPECT_EQ(mKeyboard.GetOctave(), ComputerKeyboard::kHighestOctave);
+}
+
+TEST_F(KeyboardTest, ModifiersAndDisabledKeyboardPlayNothing)
+{
+    mModifiersHeld = true;
+    EXPECT_FALSE(mKeyboard.HandleKey(Key('A', EditorKey::kShift)));
+    mModifiersHeld = false;
+    ComputerKeyboard daw(false, true, [this](int note, bool on, bool force) { mNotes.push_back({note, on, force}); });
+    EXPECT_FALSE(daw.HandleKey(Key('a', 0)));
+    EXPECT_TRUE(mNotes.empty());
+    // Focus loss releases the held note.
+    mKeyboard.HandleKey(Key('k', 0));
+    mDownKey = 'k';
+    mKeyboard.ReleaseKeysNoLongerDown();
+    EXPECT_EQ(mNotes.size(), 1u);
+    mKeyboard.ReleaseAllKeys();
+    EXPECT_EQ(mNotes.back(), (Note{60, false, true}));
+}
+
+// A host frame that records resize requests.
+class RecordingFrame : public Steinberg::IPlugFrame
+{
+public:
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* r) override
+    {
+        ++resizes;
+        last = *r;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    int resizes = 0;
+    Steinberg::ViewRect last;
+};
+
+class EditorViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mController = new BaseController();
+        mHostWindow = std::make_unique<juce::Component>("host");
+        mHostWindow->setBounds(0, 0, 1400, 900);
+        mHostWindow->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        mHostWindow->setVisible(true);
+        Pump();
+    }
+    void TearDown() override
+    {
+        mHostWindow.reset();
+        mController->release();
+    }
+    static void Pump(int ms = 50)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void* HostHandle() { return mHostWindow->getWindowHandle(); }
+
+    BaseController* mController = nullptr;
+    std::unique_ptr<juce::Component> mHostWindow;
+};
+
+TEST_F(EditorViewTest, SizeQueriesBeforeAndAfterTheViewComponent)
+{
+    auto* bare = new VuvivBaseView(nullptr, nullptr, nullptr, nullptr);
+    Steinberg::ViewRect r;
+    EXPECT_EQ(bare->getSize(&r), Steinberg::kResultFalse);
+    EXPECT_EQ(bare->checkSizeConstraint(&r), Steinberg::kResultFalse);
+    bare->release();
+
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getSize(nullptr), Steinberg::kResultFalse);
+    ASSERT_EQ(view->getSize(&r), Steinberg::kResultTrue);
+    auto* comp = mController->GetViewComponent();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, comp->getWidth());
+    EXPECT_EQ(r.bottom, comp->getHeight());
+    Steinberg::ViewRect proposed(30, 40, 100, 100);
+    ASSERT_EQ(view->checkSizeConstraint(&proposed), Steinberg::kResultTrue);
+    EXPECT_EQ(proposed.left, 30);
+    EXPECT_EQ(proposed.top, 40);
+    EXPECT_EQ(proposed.right, 30 + comp->getWidth());
+    EXPECT_EQ(proposed.bottom, 40 + comp->getHeight());
+    view->release();
+}
+
+TEST_F(EditorViewTest, PlatformTypesAndRefusedAttachments)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), Steinberg::kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), Steinberg::kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowIDx"), Steinberg::kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported(nullptr), Steinberg::kResultFalse);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), Steinberg::kResultFalse);
+    EXPECT_EQ(view->attached(HostHandle(), "HWND"), Steinberg::kResultFalse);
+    view->release();
+}
+
+TEST_F(EditorViewTest, OpenCloseReopenKeepsTheViewComponent)
+{
+    std::vector<int> order;
+    mController->QueueEditorAction([&](BaseController&) { order.push_back(1); });
+    mController->QueueEditorAction([&](BaseController&) { order.push_back(2); });
+
+    RecordingFrame frame;
+    auto* first = mController->createView("editor");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(mController->GetQueuedEditorActionCount(), 0u);
+    auto* comp = mController->GetViewComponent();
+    EXPECT_EQ(comp->getName(), "VUVIV_VIEW_COMP");
+    first->setFrame(&frame);
+    ASSERT_EQ(first->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump();
+    EXPECT_TRUE(mController->IsGuiVisible(0));
+    auto* firstView = mController->GetPlugView();
+    EXPECT_TRUE(firstView->isOnDesktop());
+    EXPECT_EQ(comp->getParentComponent(), firstView);
+    EXPECT_EQ(first->removed(), Steinberg::kResultTrue);
+    EXPECT_EQ(first->removed(), Steinberg::kResultTrue);  // harmless twice
+    EXPECT_FALSE(mController->IsGuiVisible(0));
+    first->setFrame(nullptr);
+    first->release();
+    EXPECT_EQ(mController->GetPlugView(), nullptr);
+
+    // Reopening: a new view around the same component; nothing left to run.
+    mController->QueueEditorAction([&](BaseController&) { order.push_back(3); });
+    auto* second = mController->createView("editor");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mController->GetViewComponent(), comp);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(second->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump();
+    EXPECT_EQ(comp->getParentComponent(), mController->GetPlugView());
+    second->removed();
+    second->release();
+}
+
+TEST_F(EditorViewTest, ResizingReachesTheHostFrame)
+{
+    RecordingFrame frame;
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    // The GUI zooms: the host is asked for the new size.
+    ASSERT_TRUE(mController->GetUIBuilder()->SetResolution("75%"));
+    EXPECT_GE(frame.resizes, 1);
+    EXPECT_EQ(frame.last.right, 900);
+    EXPECT_EQ(frame.last.bottom, 600);
+    Steinberg::ViewRect r;
+    view->getSize(&r);
+    EXPECT_EQ(r.right, 900);
+    // The host sizing the view sizes the root view and the GUI with it.
+    Steinberg::ViewRect hostSize(0, 0, 640, 480);
+    EXPECT_EQ(view->onSize(&hostSize), Steinberg::kResultTrue);
+    EXPECT_EQ(mController->GetPlugView()->getWidth(), 640);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
+TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump(200);
+    auto* plugView = mController->GetPlugView();
+    plugView->CheckHostWindow();
+    EXPECT_TRUE(plugView->IsEditorVisible());
+    mHostWindow->setVisible(false);
+    Pump(200);
+    plugView->CheckHostWindow();
+    EXPECT_FALSE(plugView->IsEditorVisible());
+    EXPECT_FALSE(mController->IsGuiVisible(0));
+    mHostWindow->setVisible(true);
+    Pump(200);
+    plugView->CheckHostWindow();
+    EXPECT_TRUE(plugView->IsEditorVisible());
+    EXPECT_TRUE(mController->IsGuiVisible(0));
+    view->removed();
+    view->release();
+}
+
+TEST_F(EditorViewTest, ConsumedKeyAnswersOneKeyDown)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* plugView = mController->GetPlugView();
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse);
+    EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('+', juce::ModifierKeys::ctrlModifier, '+')));
+    EXPECT_EQ(view->onKeyDown('+', 0, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(view->onKeyDown('+', 0, 0), Steinberg::kResultFalse);
+    // Ctrl+F without a preset browser: caught, logged, the key stays the editor's.
+    EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f')));
+    view->release();
+}
+
+TEST_F(EditorViewTest, EditorDestroyedWithoutViewOrArgument)
+{
+    mController->editorDestroyed(nullptr);  // no view: logs only
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    mController->editorDestroyed(nullptr);
+    EXPECT_EQ(mController->GetPlugView(), nullptr);
+    view->release();
+}
+
+struct RecordingAAXHost : IAAXHost
+{
+    std::vector<std::pair<int32_t, int32_t>> edits;
+    void OnParameterEdit(int32_t id, int32_t gesture) override { edits.emplace_back(id, gesture); }
+};
+
+struct BoundWidget : SmartComponent, IViewControlled
+{
+    std::optional<int32_t> main;
+    std::vector<BoundParam> bound;
+    std::optional<int32_t> GetMainParamId() const override { return main; }
+    std::vector<BoundParam> GetBoundParams() const override { return bound; }
+};
+
+TEST_F(EditorViewTest, AaxViewReportsGestures)
+{
+    VuvivViewComp comp("VUVIV_VIEW_COMP");
+    auto* view = new AAXVuvivBaseView(nullptr, nullptr, nullptr, &comp);
+    BoundWidget knob;
+    knob.main = 42;
+    juce::Component inner;
+    knob.addAndMakeVisible(inner);
+    BoundWidget list;
+    list.bound = {{7, false}, {8, true}};
+    juce::Component plain;
+    comp.addAndMakeVisible(knob);
+    comp.addAndMakeVisible(list);
+    comp.addAndMakeVisible(plain);
+    EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&inner), 42);
+    EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&list), 7);
+    EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&plain), -1);
+
+    RecordingAAXHost host;
+    EXPECT_FALSE(view->NotifyParameterEdit(42, IAAXHost::kGestureBegin));  // no host yet
+    view->SetAAXHost(&host);
+    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::Component& c) {
+        return juce::MouseEvent(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), {},
+                                juce::Time(), 1, false);
+    };
+    view->mouseDown(event(inner));
+    view->mouseDrag(event(inner));
+    view->mouseUp(event(inner));
+    view->mouseDown(event(plain));  // not bound: nothing reported
+    EXPECT_EQ(host.edits, (std::vector<std::pair<int32_t, int32_t>>{{42, 0}, {42, 2}, {42, 1}}));
+    comp.removeAllChildren();
+    view->release();
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,168 @@
+// Reading the host state from the host's stream: every accepted form, the
+// refusals, and the cap on the stream's length.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "VST3/HostStateChunk.h"
+#include "public.sdk/source/common/memorystream.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using namespace Steinberg;
+using JuceKorvaneLib::PresetData;
+
+std::string Chunk(const std::string& name)
+{
+    PresetData p;
+    p.mId.mName = name;
+    p.mId.mPack = "Bank";
+    p.mId.mInstrumentId = 66;
+    p.mParameters["Cutoff"] = 0.25f;
+    return HostStateChunk::Write(p);
+}
+
+std::string BigEndian(uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// The VST 2 form: wrapper header, then an opaque bank ("FBCh") or program
+// ("FPCh") around the chunk.
+std::string Vst2(const std::string& chunk, const char* kind, bool wrapper)
+{
+    std::string body = std::string("CcnK") + BigEndian(0) + kind + BigEndian(1) + "QrvV" + BigEndian(1) + BigEndian(1);
+    body += std::string(kind == std::string("FPCh") ? 28 : 128, '\0');
+    body += BigEndian(static_cast<uint32_t>(chunk.size())) + chunk;
+    if (!wrapper)
+        return body;
+    return "VstW" + BigEndian(8) + BigEndian(1) + BigEndian(0) + body;
+}
+
+struct StreamCase
+{
+    const char* what;
+    std::string bytes;
+    int64_t offset;
+    tresult expected;
+    const char* name; // the preset name read, for kResultOk
+};
+
+TEST(HostStateStream, AcceptedFormsAndRefusals)
+{
+    const std::string chunk = Chunk("Plain");
+    const std::string header = HostStateChunk::kArchiveHeader;
+    const StreamCase cases[] = {
+        {"empty", "", 0, kInvalidArgument, ""},
+        {"plain", chunk, 0, kResultOk, "Plain"},
+        {"junk then one header", "xyz\x01\x02" + Chunk("Behind"), 0, kResultOk, "Behind"},
+        {"two headers", "junk" + header + " " + Chunk("Second"), 0, kResultOk, "Second"},
+        {"non-zero offset", "PREFIX!" + Chunk("Offset"), 7, kResultOk, "Offset"},
+        {"offset past junk", "junkjunk" + std::string("j") + Chunk("Far"), 3, kResultOk, "Far"},
+        {"vst2 bank with wrapper", Vst2(Chunk("Bank2"), "FBCh", true), 0, kResultOk, "Bank2"},
+        {"vst2 program", Vst2(Chunk("Prog2"), "FPCh", false), 0, kResultOk, "Prog2"},
+        {"vst2 empty chunk", Vst2("", "FBCh", true), 0, kResultFalse, ""},
+        {"vst2 chunk size beyond the bytes", Vst2(Chunk("X"), "FBCh", true).substr(0, 200), 0, kResultFalse, ""},
+        {"no header", std::string(4096, '\xA5'), 0, kResultFalse, ""},
+        {"one byte", std::string(1, '\0'), 0, kResultFalse, ""},
+        {"header then damage", chunk.substr(0, chunk.size() / 2), 0, kResultFalse, ""},
+        {"header then cut line feed", chunk.substr(0, chunk.size() - 1), 0, kResultFalse, ""},
+    };
+    for (const StreamCase& c : cases)
+    {
+        MemoryStream stream(const_cast<char*>(c.bytes.data()), static_cast<TSize>(c.bytes.size()));
+        int64 pos = 0;
+        stream.seek(c.offset, IBStream::kIBSeekSet, &pos);
+        PresetData target;
+        target.mId.mName = "Untouched";
+        EXPECT_EQ(HostStateChunk::ReadState(&stream, target), c.expected) << c.what;
+        if (c.expected == kResultOk)
+        {
+            EXPECT_EQ(target.mId.mName, c.name) << c.what;
+            EXPECT_FLOAT_EQ(target.mParameters.at("Cutoff"), 0.25f) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(target.mId.mName, "Untouched") << c.what;
+        }
+    }
+    PresetData target;
+    EXPECT_EQ(HostStateChunk::ReadState(nullptr, target), kInvalidArgument);
+}
+
+// A stream that claims to be far longer than any chunk: refused before a
+// single byte of it is read or allocated.
+class EndlessStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 n, int32* done) override
+    {
+        ++reads;
+        std::memset(buffer, '2', static_cast<size_t>(n));
+        if (done != nullptr)
+            *done = n;
+        position += n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override
+    {
+        position = mode == kIBSeekEnd ? (int64(1) << 40) + pos : mode == kIBSeekCur ? position + pos : pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        *pos = position;
+        return kResultOk;
+    }
+    int64 position = 0;
+    int reads = 0;
+};
+
+TEST(HostStateStream, OversizedStreamIsRefusedBeforeReading)
+{
+    EndlessStream stream;
+    PresetData target;
+    EXPECT_EQ(HostStateChunk::ReadState(&stream, target), kResultFalse);
+    EXPECT_LE(stream.reads, 1); // the one-byte probe at most
+    EXPECT_FALSE(HostStateChunk::ReadRest(stream).has_value());
+}
+
+TEST(HostStateStream, HeaderSearchAndStartTest)
+{
+    const std::string header = HostStateChunk::kArchiveHeader;
+    struct Case
+    {
+        std::string bytes;
+        bool starts;
+        int64_t position; // after SeekToArchiveHeader
+    };
+    const Case cases[] = {
+        {header + " 10 x", true, 0},
+        {header, false, 0}, // exactly 25 bytes: not more than 25
+        {"ab" + header + " 10", false, 2},
+        {"ab" + header + "cd" + header + "ef", false, 29},
+        {"nothing here", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream stream(const_cast<char*>(c.bytes.data()), static_cast<TSize>(c.bytes.size()));
+        EXPECT_EQ(HostStateChunk::StreamStartsWithArchiveHeader(stream), c.starts) << c.bytes;
+        int64 pos = -1;
+        stream.tell(&pos);
+        EXPECT_EQ(pos, 0) << c.bytes;
+        HostStateChunk::SeekToArchiveHeader(stream);
+        stream.tell(&pos);
+        EXPECT_EQ(pos, c.position) << c.bytes;
+    }
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
