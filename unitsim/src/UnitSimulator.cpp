@@ -224,6 +224,27 @@ void UnitSimulator::RegisterCommand(const std::string& name, CommandHandler hand
     mCommands[name] = std::move(handler);
 }
 
+void UnitSimulator::RegisterCommands(const std::vector<std::string>& names, const NamedCommandHandler& control)
+{
+    for (const std::string& name : names)
+    {
+        RegisterCommand(name, [control, name](const std::vector<std::string>& args) {
+            try
+            {
+                return control(name, args);
+            }
+            catch (const std::invalid_argument&)
+            {
+                throw;
+            }
+            catch (const std::exception& e)
+            {
+                throw std::invalid_argument(e.what());
+            }
+        });
+    }
+}
+
 bool UnitSimulator::IsStalled() const { return NowNs() < mStallUntilNs.load(); }
 
 // ---------------- link ----------------

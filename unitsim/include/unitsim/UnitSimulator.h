@@ -93,6 +93,11 @@ public:
     // services; they answer through that link.
     bool DeliverToServices(const Cobwire::Buffer& frame, IUnitLink& link);
     void RegisterCommand(const std::string& name, CommandHandler handler);
+    // Registers several commands served by one control function (name,
+    // arguments); any error it throws is answered as a bad request.
+    using NamedCommandHandler =
+        std::function<std::vector<std::string>(const std::string& name, const std::vector<std::string>& args)>;
+    void RegisterCommands(const std::vector<std::string>& names, const NamedCommandHandler& control);
     // Runs one control line and returns the reply lines (last one "OK ..." or
     // "ERR ...").
     std::vector<std::string> Execute(const std::string& line);

@@ -518,25 +518,11 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
 
 void UnitProtocolService::RegisterCommands(UnitSimulator& unit)
 {
-    for (const char* name : {"param-set", "param-get", "auth-mode", "version-set", "unit-exec", "unit-data-get",
-                             "data-seen", "protocol-stats"})
-    {
-        const std::string command = name;
-        unit.RegisterCommand(command, [this, command](const std::vector<std::string>& args) {
-            try
-            {
-                return Control(command, args);
-            }
-            catch (const std::invalid_argument&)
-            {
-                throw;
-            }
-            catch (const std::exception& e)
-            {
-                throw std::invalid_argument(e.what());
-            }
-        });
-    }
+    unit.RegisterCommands({"param-set", "param-get", "auth-mode", "version-set", "unit-exec", "unit-data-get",
+                           "data-seen", "protocol-stats"},
+                          [this](const std::string& name, const std::vector<std::string>& args) {
+                              return Control(name, args);
+                          });
 }
 
 std::shared_ptr<UnitProtocolService> RegisterProtocolServices(UnitSimulator& unit, uint32_t maxPayload)

@@ -284,24 +284,10 @@ std::vector<std::string> UnitResourceStorage::Control(const std::string& name, c
 
 void UnitResourceStorage::RegisterCommands(UnitSimulator& unit)
 {
-    for (const char* name : {"resource-restart-after", "resource-ask", "resource-flood"})
-    {
-        const std::string command = name;
-        unit.RegisterCommand(command, [this, command](const std::vector<std::string>& args) {
-            try
-            {
-                return Control(command, args);
-            }
-            catch (const std::invalid_argument&)
-            {
-                throw;
-            }
-            catch (const std::exception& e)
-            {
-                throw std::invalid_argument(e.what());
-            }
-        });
-    }
+    unit.RegisterCommands({"resource-restart-after", "resource-ask", "resource-flood"},
+                          [this](const std::string& name, const std::vector<std::string>& args) {
+                              return Control(name, args);
+                          });
 }
 
 std::shared_ptr<UnitResourceStorage> RegisterResourceStorage(UnitSimulator& unit, UnitProtocolService& services,

@@ -228,7 +228,7 @@ tresult BaseController::readState(IBStream* stream, PresetData& target)
 
 tresult BaseController::setState(IBStream* state)
 {
-    std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+    std::unique_lock<std::recursive_mutex> lock(mHostCallMutex);
     CLog::LogWithLocation(__FILE__, __LINE__, "setState", "state", kLogDebug, "");
     if (state == nullptr)
     {
@@ -261,7 +261,10 @@ tresult BaseController::setState(IBStream* state)
         PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
         // Hosts read values back right after a restore: wait (bounded) for the
         // message thread to apply it. The state stays pending otherwise and
-        // getState answers it meanwhile.
+        // getState answers it meanwhile. The host-call lock is released first:
+        // the message thread may need it (an edit from the editor) before it
+        // gets to the state.
+        lock.unlock();
         std::unique_lock<std::mutex> pending(mHostStateLock);
         mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mHostStatesApplied >= ticket; });
         return kResultOk;
