@@ -1,8 +1,8 @@
 #include "graphics/RootRenderContext.h"
 
 #include <cmath>
-#include <iostream>
 
+#include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
 #include "platform/PathConversion.h"
@@ -66,7 +66,7 @@ void RootRenderContext::SetShader(std::string_view name)
         if (vertex.isEmpty() || fragment.isEmpty()) {
             // Without both stages nothing is linked: some drivers would accept
             // an empty program and draw with the fixed pipeline instead.
-            std::cout << "Shader program " << name << ": missing or empty shader file" << std::endl;
+            KLOG("gui", kLogError, "Shader program ", std::string(name), ": missing or empty shader file");
         } else {
             linked = program->addVertexShader(ownVersion(vertex)
                                                   ? vertex
@@ -76,7 +76,7 @@ void RootRenderContext::SetShader(std::string_view name)
                                                     : juce::OpenGLHelpers::translateFragmentShaderToV3(fragment)) &&
                      program->link();
             if (program->getLastError().isNotEmpty())
-                std::cout << program->getLastError() << std::endl;
+                KLOG("gui", kLogError, "Shader program ", std::string(name), ": ", program->getLastError().toStdString());
         }
         if (!linked)
             program.reset();  // kept as a failed entry: never loaded again
