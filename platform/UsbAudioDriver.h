@@ -63,6 +63,74 @@ public:
     virtual Status StartDfuUpload(uint32_t index, uint32_t target, uint32_t flags) = 0;
     virtual Status GetDfuStatus(DfuProgress& progress) = 0;
     virtual Status EndDfuProc() = 0;
+
+    // The calls below answer kNotSupported unless a driver binds them, as the
+    // driver's API does for a function its library lacks.
+    struct ClockSource
+    {
+        uint32_t id = 0;
+        uint32_t position = 0; // 1-based place among the unit's sources; 0 when none
+        uint32_t valid = 0;    // not 0 when the source is usable
+        uint32_t number = 0;   // the source's clock number, shown with its name
+        std::u16string name;
+    };
+
+    struct AsioInfo
+    {
+        uint32_t instanceId = 0;
+        uint32_t flags = 0;
+        uint32_t preferredSize = 0;
+        uint32_t count = 0;
+        std::vector<uint32_t> sizes;
+    };
+
+    struct Notification
+    {
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+    };
+
+    virtual const char* StatusCodeString(Status) { return nullptr; }
+    virtual Status GetUsbConfigDescriptor(uint32_t, uint8_t*, uint16_t, uint32_t&) { return kNotSupported; }
+    virtual Status GetUsbStringDescriptorString(uint32_t, uint8_t, uint16_t, std::u16string&) { return kNotSupported; }
+    // recipient: bits 0-1 of the request type; classRequest: false for vendor requests.
+    virtual Status ClassVendorRequestOut(uint32_t, uint8_t, bool, uint8_t, uint16_t, uint16_t, uint16_t,
+                                         const uint8_t*, uint32_t&, uint32_t)
+    {
+        return kNotSupported;
+    }
+    virtual Status ClassVendorRequestIn(uint32_t, uint8_t, bool, uint8_t, uint16_t, uint16_t, uint16_t, uint8_t*,
+                                        uint32_t&, uint32_t)
+    {
+        return kNotSupported;
+    }
+    // (handle, entity, request, selector, channel, data, length, transferred, time-out)
+    virtual Status AudioControlRequestSet(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*, uint16_t,
+                                          uint32_t&, uint32_t)
+    {
+        return kNotSupported;
+    }
+    virtual Status AudioControlRequestGet(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t*, uint16_t,
+                                          uint32_t&, uint32_t)
+    {
+        return kNotSupported;
+    }
+    // Fills at most maxCount records.
+    virtual Status GetSupportedClockSources(uint32_t, uint32_t, std::vector<ClockSource>&) { return kNotSupported; }
+    virtual Status GetCurrentClockSource(uint32_t, ClockSource&) { return kNotSupported; }
+    virtual Status SetCurrentClockSource(uint32_t, uint32_t) { return kNotSupported; }
+    virtual Status GetStreamFormatSelectionMode(uint32_t, uint32_t&) { return kNotSupported; }
+    virtual Status GetCurrentStreamFormat(uint32_t, uint32_t, uint32_t&) { return kNotSupported; }
+    virtual Status SetCurrentStreamFormat(uint32_t, uint32_t, uint32_t) { return kNotSupported; }
+    virtual Status GetASIOInstanceInfo(uint32_t, AsioInfo&) { return kNotSupported; }
+    virtual Status SetASIOBufferPreferredSize(uint32_t, uint32_t, uint32_t, uint32_t) { return kNotSupported; }
+    virtual Status ReadDeviceNotification(uint32_t, Notification&) { return kNotSupported; }
+    // DSP property exchange: the buffer starts with the plug-in id and the property id.
+    virtual Status GetDspProperty(uint32_t, std::vector<uint8_t>&) { return kNotSupported; }
+    virtual Status SetDspProperty(uint32_t, const std::vector<uint8_t>&) { return kNotSupported; }
+    virtual Status LoadFirmwareImageFromFile(const std::u16string&, uint32_t) { return kNotSupported; }
+    virtual Status GetFirmwareImageSize(uint32_t&, uint32_t) { return kNotSupported; }
+    virtual Status GetFirmwareImage(std::vector<uint8_t>&, uint32_t&, uint32_t) { return kNotSupported; }
 };
 
 // Loads the driver's API library registered under the COM class id and binds

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "basictools/Log.h"
+#include "korvaneusblib/DriverInterfaces.h"
 #include "korvaneusblib/UsbInterfaces.h"
 
 namespace Korvane::USB {
@@ -254,7 +255,55 @@ Device::Device(const UniqueDeviceIdentifier& identifier, const AccessRecord& acc
     CLog::Log("device", kLogInfo, tag, "Device creation");
 
     std::map<InterfaceKind, InterfaceDescriptor> found;
-    auto generic = std::make_unique<LibusbInterface>(mInfo, access.libusbDevice);
+    if (access.managerKind == kDriverManagerKind)
+        CollectDriverInterfaces(found);
+    else
+        CollectLibusbInterfaces(found);
+    for (InterfaceKind kind : {kInterfaceAudio, kInterfaceCobwire, kInterfaceVelmora, kInterfaceDfu,
+                               kInterfaceSysOsLoader})
+    {
+        auto it = found.find(kind);
+        if (it == found.end())
+            continue;
+        const bool driverUnit = mInfo->managerKind == kDriverManagerKind;
+        std::shared_ptr<ICommunicationInterface> object;
+        if (kind == kInterfaceAudio && driverUnit)
+            object = std::make_shared<TUSBAudioInterface>(it->second, mInfo);
+        else if (kind == kInterfaceAudio)
+            object = std::make_shared<AudioInterface>(it->second, mInfo);
+        else if (kind == kInterfaceDfu && driverUnit)
+            object = std::make_shared<TUSBDfuInterface>(it->second, mInfo);
+        else if (kind == kInterfaceDfu)
+            object = std::make_shared<LibusbDfuInterface>(it->second, mInfo);
+        else if (kind == kInterfaceSysOsLoader)
+            object = std::make_shared<LoaderInterface>(it->second, mInfo);
+        else
+            object = std::make_shared<BulkInterface>(it->second, mInfo);
+        mInterfaces.emplace(kind, std::move(object));
+    }
+}
+
+void Device::CollectDriverInterfaces(std::map<InterfaceKind, InterfaceDescriptor>& found)
+{
+    auto generic = std::make_unique<TUsbInterface>(mInfo, mAccess);
+    TUsbInterface& driver = *generic;
+    mGeneric = std::move(generic);
+    if (driver.Open() != kUsbSuccess)
+        return;
+    driver.GetDeviceStrings(mInfo->manufacturer, mInfo->product, mInfo->identifier.mSerialNumber);
+    const uint32_t flags = driver.GetProperties().flags;
+    if ((flags & 0x10) != 0)
+        found.emplace(kInterfaceDfu, InterfaceDescriptor());
+    if (mForcedKind != kInterfaceNone)
+        found.emplace(mForcedKind, InterfaceDescriptor());
+    if ((flags & 0x300) != 0)
+        found.emplace(kInterfaceAudio, InterfaceDescriptor());
+}
+
+void Device::CollectLibusbInterfaces(std::map<InterfaceKind, InterfaceDescriptor>& found)
+{
+    const std::string tag = "[" + mInfo->identifier.mUid + "] ";
+    auto generic = std::make_unique<LibusbInterface>(mInfo, mAccess.libusbDevice);
     generic->GetDeviceString(0, mInfo->manufacturer);
     generic->GetDeviceString(1, mInfo->product);
     generic->GetDeviceString(2, mInfo->identifier.mSerialNumber);
@@ -271,30 +320,13 @@ Device::Device(const UniqueDeviceIdentifier& identifier, const AccessRecord& acc
     {
         const InterfaceDescriptor& first = settings.at(0);
         bool unknown = false;
-        const InterfaceKind kind = KindOf(first, forcedKind, unknown);
+        const InterfaceKind kind = KindOf(first, mForcedKind, unknown);
         if (unknown)
             CLog::Log("device", kLogInfo, tag, "Unknown interface");
         if (kind == kInterfaceNone || found.count(kind) != 0)
             continue;
         CLog::Log("device", kLogInfo, tag, kLogTexts[kind]);
         found.emplace(kind, first);
-    }
-    for (InterfaceKind kind : {kInterfaceAudio, kInterfaceCobwire, kInterfaceVelmora, kInterfaceDfu,
-                               kInterfaceSysOsLoader})
-    {
-        auto it = found.find(kind);
-        if (it == found.end())
-            continue;
-        std::shared_ptr<ICommunicationInterface> object;
-        if (kind == kInterfaceAudio)
-            object = std::make_shared<AudioInterface>(it->second, mInfo);
-        else if (kind == kInterfaceDfu)
-            object = std::make_shared<LibusbDfuInterface>(it->second, mInfo);
-        else if (kind == kInterfaceSysOsLoader)
-            object = std::make_shared<LoaderInterface>(it->second, mInfo);
-        else
-            object = std::make_shared<BulkInterface>(it->second, mInfo);
-        mInterfaces.emplace(kind, std::move(object));
     }
 }
 
@@ -303,6 +335,9 @@ Device::~Device()
     CloseInterfaces();
     CLog::Log("device", kLogInfo, "[", mInfo->identifier.mUid, "] ", "Device destruction");
     mInterfaces.clear();
+    // The driver's handle of the unit is released with the unit.
+    if (mGeneric && mInfo->managerKind == kDriverManagerKind)
+        mGeneric->Close();
     mGeneric.reset();
 }
 
@@ -318,6 +353,16 @@ std::shared_ptr<ICommunicationInterface> Device::OpenInterface(InterfaceKind kin
     if (it == mInterfaces.end() || it->second->Open(access) != kUsbSuccess)
         return nullptr;
     return it->second;
+}
+
+void Device::Reindex(uint32_t unitIndex)
+{
+    mAccess.unitIndex = unitIndex;
+    for (auto& [kind, object] : mInterfaces)
+    {
+        object->Close();
+        object->Open(mAccess);
+    }
 }
 
 void Device::CloseInterfaces()

@@ -1,4 +1,5 @@
 #include "korvaneusblib/DeviceManager.h"
+#include "korvaneusblib/TUSBDeviceManager.h"
 
 #include <chrono>
 #include <system_error>
@@ -583,6 +584,18 @@ std::unique_ptr<IDeviceManager> CreateDeviceManager(const DeviceManagerSettings&
         return std::make_unique<LibusbDeviceManager>(settings.kind, settings.products, settings.kind,
                                                      (settings.hotplug & 0xFF) != 0,
                                                      (settings.makerDevicesOnly & 0xFF) != 0);
+    case 3:
+        // Without a usable vendor driver (always so on Linux) the unit list
+        // stays empty rather than the caller being left without a manager.
+        try
+        {
+            return TUSBDeviceManager::Create(settings.kind, settings.products, settings.driverClassId);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::GetInstance().Write("init", kLogWarning, error.what());
+            return std::make_unique<NullDeviceManager>(settings.kind);
+        }
     case 4: return std::make_unique<NullDeviceManager>(settings.kind);
     default: return nullptr;
     }

@@ -53,10 +53,31 @@ bool TUSBDeviceManager::Accepts(uint16_t productId) const
     return false;
 }
 
-void TUSBDeviceManager::AddUnit(const UniqueDeviceIdentifier& identity, uint32_t index)
+int32_t TUSBDeviceManager::ForcedKindOf(int32_t productId) const
+{
+    for (const auto& product : mProducts)
+        if (product.productId == productId)
+            return product.forcedKind;
+    return kInterfaceNone;
+}
+
+AccessRecord TUSBDeviceManager::AccessFor(uint32_t index, int32_t interfaceKind)
+{
+    return AccessRecord{nullptr, mDriver.get(), index, mKind, interfaceKind};
+}
+
+void TUSBDeviceManager::AddUnit(UniqueDeviceIdentifier& identity, uint32_t index, int32_t accessKind)
 {
     std::lock_guard<std::mutex> lock(mDeviceLock);
-    mUnits.emplace(identity.mUid, Unit{identity, index});
+    if (mUnits.count(identity.mUid) != 0)
+        return;
+    auto device =
+        std::make_shared<Device>(identity, AccessFor(index, accessKind), mKind, ForcedKindOf(identity.mProductId));
+    // A unit the driver could not open reports no serial number: the one of
+    // its instance id stays.
+    if (!device->GetInfo().identifier.mSerialNumber.empty())
+        identity.mSerialNumber = device->GetInfo().identifier.mSerialNumber;
+    mUnits.emplace(identity.mUid, Unit{identity, std::move(device)});
 }
 
 bool TUSBDeviceManager::Refresh()
@@ -71,9 +92,9 @@ bool TUSBDeviceManager::Refresh()
     const uint32_t count = mDriver->GetDeviceCount();
     for (uint32_t index = 0; index < count; ++index)
     {
-        const UniqueDeviceIdentifier identity = ReadDriverIdentity(*mDriver, index);
+        UniqueDeviceIdentifier identity = ReadDriverIdentity(*mDriver, index);
         if (identity.mVendorId == kMakerVendorId && Accepts(static_cast<uint16_t>(identity.mProductId)))
-            AddUnit(identity, index);
+            AddUnit(identity, index, kInterfaceNone);
     }
     return true;
 }
@@ -97,25 +118,25 @@ void TUSBDeviceManager::HandleArrival(const void* key, const UniqueDeviceIdentif
     std::optional<UniqueDeviceIdentifier> arrivedUnit;
     for (uint32_t index = 0; index < count; ++index)
     {
-        const UniqueDeviceIdentifier identity = ReadDriverIdentity(*mDriver, index);
-        bool known = false;
+        UniqueDeviceIdentifier identity = ReadDriverIdentity(*mDriver, index);
+        std::shared_ptr<Device> known;
         {
             std::lock_guard<std::mutex> lock(mDeviceLock);
             auto it = mUnits.find(identity.mUid);
-            known = it != mUnits.end();
-            if (known && !identity.IsSameDevice(event))
-                it->second.index = index;
+            if (it != mUnits.end())
+                known = it->second.device;
         }
         if (identity.IsSameDevice(event))
         {
             Log(kLogNotice, "Device " + identity.ToString() + " plugged. Index " + std::to_string(index));
-            AddUnit(identity, index);
+            AddUnit(identity, index, ForcedKindOf(productId));
             mHotplugUnits[key] = identity.mUid;
             arrivedUnit = identity;
         }
         else if (known)
         {
             Log(kLogNotice, "Reindexing device " + identity.ToString() + ". Index " + std::to_string(index));
+            known->Reindex(index);
         }
         else
         {
@@ -174,7 +195,51 @@ std::optional<uint32_t> TUSBDeviceManager::IndexOf(const std::string& uid)
 {
     std::lock_guard<std::mutex> lock(mDeviceLock);
     auto it = mUnits.find(uid);
-    return it == mUnits.end() ? std::nullopt : std::optional<uint32_t>(it->second.index);
+    return it == mUnits.end() ? std::nullopt : std::optional<uint32_t>(it->second.device->GetAccessRecord().unitIndex);
+}
+
+std::shared_ptr<ICommunicationInterface> TUSBDeviceManager::FindInterface(const UniqueDeviceIdentifier& identifier,
+                                                                          InterfaceKind kind)
+{
+    std::lock_guard<std::mutex> lock(mDeviceLock);
+    auto it = mUnits.find(identifier.mUid);
+    if (it == mUnits.end() || !it->second.device->HasInterface(kind))
+        return nullptr;
+    Device& device = *it->second.device;
+    const AccessRecord& own = device.GetAccessRecord();
+    const AccessRecord access = AccessFor(own.unitIndex, kInterfaceNone);
+    const bool same = access.libusbDevice == own.libusbDevice && access.driverBinding == own.driverBinding &&
+                      access.unitIndex == own.unitIndex && access.managerKind == own.managerKind &&
+                      access.interfaceKind == own.interfaceKind;
+    if (same)
+        if (auto object = device.GetInterface(kind); object && object->HasGenericInterface())
+            return object;
+    return device.OpenInterface(kind, access);
+}
+
+std::weak_ptr<AudioInterface> TUSBDeviceManager::GetAudioInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<AudioInterface>(FindInterface(id, kInterfaceAudio));
+}
+std::weak_ptr<DfuInterface> TUSBDeviceManager::GetDfuInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<DfuInterface>(FindInterface(id, kInterfaceDfu));
+}
+std::weak_ptr<BulkInterface> TUSBDeviceManager::GetBulkInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<BulkInterface>(FindInterface(id, kInterfaceCobwire));
+}
+std::weak_ptr<BulkInterface> TUSBDeviceManager::GetDataInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<BulkInterface>(FindInterface(id, kInterfaceCobwire));
+}
+std::weak_ptr<BulkInterface> TUSBDeviceManager::GetAuxDataInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<BulkInterface>(FindInterface(id, kInterfaceVelmora));
+}
+std::weak_ptr<LoaderInterface> TUSBDeviceManager::GetLoaderInterface(const UniqueDeviceIdentifier& id)
+{
+    return std::dynamic_pointer_cast<LoaderInterface>(FindInterface(id, kInterfaceSysOsLoader));
 }
 
 UsbStatus TUSBDeviceManager::GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
@@ -254,6 +319,18 @@ UsbStatus TUSBDeviceManager::EndDfu(bool leaveDfuMode)
 {
     if (!mSelected)
         return kUsbInvalidDevice;
+    if (leaveDfuMode)
+    {
+        std::shared_ptr<Device> device;
+        {
+            std::lock_guard<std::mutex> lock(mDeviceLock);
+            auto it = mUnits.find(mSelected->mUid);
+            if (it != mUnits.end())
+                device = it->second.device;
+        }
+        if (device)
+            device->CloseInterfaces();
+    }
     const UsbStatus result = TranslateDriverStatus(mDriver->EndDfuProc());
     if (leaveDfuMode)
         mSelected.reset();

@@ -6,9 +6,9 @@ namespace Korvane::USB {
 
 namespace {
 using Driver = Platform::IUsbAudioDriver;
+} // namespace
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(const std::u16string& text)
+std::string DriverTextToUtf8(const std::u16string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i)
@@ -31,7 +31,35 @@ std::string ToUtf8(const std::u16string& text)
     }
     return out;
 }
-} // namespace
+
+std::u16string Utf8ToDriverText(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+        uint32_t c = 0xFFFD;
+        if (length == 1)
+            c = byte;
+        else if (length > 1 && i + length <= text.size())
+        {
+            c = byte & (0x7F >> length);
+            for (size_t k = 1; k < length; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length == 0 ? 1 : length;
+        if (c >= 0x10000 && c <= 0x10FFFF)
+        {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+        else
+            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+    }
+    return out;
+}
 
 UsbStatus TranslateDriverStatus(uint32_t status)
 {
@@ -84,7 +112,7 @@ UniqueDeviceIdentifier ReadDriverIdentity(Platform::IUsbAudioDriver& driver, uin
     std::u16string instance;
     if (driver.GetDeviceInstanceIdString(handle, instance) == Driver::kSuccess)
     {
-        identifier.mUid = ToUtf8(instance);
+        identifier.mUid = DriverTextToUtf8(instance);
         const auto slash = identifier.mUid.find_last_of('\\');
         if (slash != std::string::npos)
             identifier.mSerialNumber = identifier.mUid.substr(slash + 1);

@@ -4,72 +4,14 @@
 #include "korvaneusblib/DeviceManager.h"
 #include "korvaneusblib/TUSBDeviceManager.h"
 #include "korvaneusblib/UsbAudioDriverSupport.h"
+#include "ScriptedUsbAudioDriver.h"
 
 namespace {
 using namespace Korvane;
 using namespace Korvane::USB;
 using Driver = Platform::IUsbAudioDriver;
 
-// Units the test lists; every other call is refused as not supported.
-class ScriptedDriver : public Driver
-{
-public:
-    struct Unit
-    {
-        uint32_t vendorId;
-        uint32_t productId;
-        std::u16string instance;
-    };
-    std::vector<Unit> units;
-    std::vector<uint32_t> closed;
-    DfuProgress dfu;
-    std::vector<std::vector<uint32_t>> dfuCalls;
-
-    uint32_t GetApiVersion() override { return (5u << 16) | 8u; }
-    bool CheckApiVersion(uint32_t major, uint32_t minor) override { return major < 5 || (major == 5 && minor <= 8); }
-    Status EnumerateDevices() override { return kSuccess; }
-    uint32_t GetDeviceCount() override { return static_cast<uint32_t>(units.size()); }
-    Status OpenDeviceByIndex(uint32_t index, uint32_t& handle) override
-    {
-        handle = index + 100;
-        return index < units.size() ? kSuccess : 0xEE000048;
-    }
-    Status CloseDevice(uint32_t handle) override
-    {
-        closed.push_back(handle);
-        return kSuccess;
-    }
-    Status GetDeviceProperties(uint32_t handle, DeviceProperties& properties) override
-    {
-        if (handle < 100 || handle - 100 >= units.size())
-            return 0xEE000048;
-        properties.vendorId = units[handle - 100].vendorId;
-        properties.productId = units[handle - 100].productId;
-        return kSuccess;
-    }
-    Status GetDeviceInstanceIdString(uint32_t handle, std::u16string& text) override
-    {
-        if (handle < 100 || handle - 100 >= units.size())
-            return 0xEE000048;
-        text = units[handle - 100].instance;
-        return kSuccess;
-    }
-    Status GetSupportedSampleRates(uint32_t, std::vector<uint32_t>&) override { return kNotSupported; }
-    Status GetCurrentSampleRate(uint32_t, uint32_t&) override { return kNotSupported; }
-    Status SetSampleRate(uint32_t, uint32_t) override { return kNotSupported; }
-    Status StartDfuDownload(uint32_t index, uint32_t target, uint32_t flags) override
-    {
-        dfuCalls.push_back({index, target, flags});
-        return kSuccess;
-    }
-    Status StartDfuUpload(uint32_t, uint32_t, uint32_t) override { return kNotSupported; }
-    Status GetDfuStatus(DfuProgress& progress) override
-    {
-        progress = dfu;
-        return kSuccess;
-    }
-    Status EndDfuProc() override { return kSuccess; }
-};
+using ScriptedDriver = Testing::ScriptedUsbAudioDriver;
 
 TEST(UsbAudioDriver, StatusTranslation)
 {
@@ -145,11 +87,14 @@ TEST(UsbAudioDriver, NotRegisteredOnThisSystem)
     EXPECT_EQ(Platform::LoadUsbAudioDriver(L"{00000000-0000-0000-0000-000000000000}", status), nullptr);
     EXPECT_EQ(status, Driver::kNotRegistered);
     EXPECT_EQ(LoadVendorDriver(L"{x}"), nullptr);
-    // The device-manager factory gives no vendor-driver manager either.
+    // The device-manager factory falls back to a manager without units.
     DeviceManagerSettings settings;
     settings.kind = 3;
     auto manager = CreateDeviceManager(settings);
-    EXPECT_TRUE(manager == nullptr || manager->GetDevices().empty());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(dynamic_cast<NullDeviceManager*>(manager.get()), nullptr);
+    EXPECT_EQ(manager->GetKind(), 3);
+    EXPECT_EQ(manager->GetDeviceCount(), 0);
 }
 
 struct Notes : IDeviceManager::ManagerListener

@@ -197,7 +197,8 @@ TEST(DeviceManager, NullManagerAndFactoryKinds)
     EXPECT_TRUE(null->HasDfuDevice());
     EXPECT_TRUE(null->Refresh());
     EXPECT_FALSE(null->UpdateDeviceIdentifier(id));
-    for (int32_t kind : {3, 5, -1})
+    // Kind 3 (the vendor driver's manager) is covered with the driver's tests.
+    for (int32_t kind : {5, -1})
         EXPECT_EQ(CreateDeviceManager(DeviceManagerSettings{kind, {}, 0, L"", 1}), nullptr) << kind;
 }
 

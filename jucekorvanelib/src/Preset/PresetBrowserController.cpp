@@ -1,5 +1,7 @@
 #include "Preset/PresetBrowserController.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <system_error>
 
@@ -119,5 +121,97 @@ void PresetBrowserController::SetViewMode(int32_t mode, bool)
 {
     mViewMode = mode;
 }
+
+// ------------------------------------------------------------ menu queries
+
+namespace {
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool LessWithoutCase(const std::string& a, const std::string& b)
+{
+    const std::string la = Lower(a);
+    const std::string lb = Lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+void AddDistinct(std::vector<std::string>& names, const std::string& name)
+{
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+}
+} // namespace
+
+bool PresetBrowserController::Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind,
+                                      int32_t productId) const
+{
+    if (id.mInstrumentId != productId)
+        return false;
+    if ((factoryKind == 0 && !id.mIsFactory) || (factoryKind == 1 && id.mIsFactory))
+        return false;
+    return presetMode == 2 || (presetMode == 0 && id.mMode != 1) || (presetMode == 1 && id.mMode == 1);
+}
+
+std::vector<PresetDataId> PresetBrowserController::SortedByName(std::vector<PresetDataId> ids) const
+{
+    std::stable_sort(ids.begin(), ids.end(),
+                     [](const PresetDataId& a, const PresetDataId& b) { return LessWithoutCase(a.mName, b.mName); });
+    return ids;
+}
+
+std::vector<std::string> PresetBrowserController::GetAvailablePacks(int32_t factoryKind, int32_t presetMode,
+                                                                    int32_t productId) const
+{
+    std::vector<std::string> packs;
+    for (const auto& [key, entry] : mDatabase)
+        if (Offered(entry.id, presetMode, factoryKind, productId))
+            AddDistinct(packs, entry.id.mPack);
+    std::sort(packs.begin(), packs.end(), LessWithoutCase);
+    return packs;
+}
+
+std::vector<std::string> PresetBrowserController::GetAvailableTypes(int32_t presetMode, const std::string& pack,
+                                                                    int32_t factoryKind, int32_t productId) const
+{
+    std::vector<std::string> types;
+    for (const auto& [key, entry] : mDatabase)
+        if (Offered(entry.id, presetMode, factoryKind, productId) && (pack.empty() || entry.id.mPack == pack))
+            AddDistinct(types, entry.id.mType);
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+std::vector<PresetDataId> PresetBrowserController::GetPresets(int32_t presetMode, int32_t productId) const
+{
+    return GetPresetsByTypesAndPacks(presetMode, {}, 2, {}, productId, {}, {}, true);
+}
+
+std::vector<PresetDataId> PresetBrowserController::GetPresetsByTypesAndPacks(
+    int32_t presetMode, const std::string& pack, int32_t factoryKind, const std::string& type, int32_t productId,
+    const std::string& subtype, const std::vector<std::string>& characteristics, bool) const
+{
+    std::vector<PresetDataId> out;
+    for (const auto& [key, entry] : mDatabase)
+    {
+        const PresetDataId& id = entry.id;
+        if (!Offered(id, presetMode, factoryKind, productId) || (!pack.empty() && id.mPack != pack) ||
+            (!type.empty() && id.mType != type) || (!subtype.empty() && id.mSubtype != subtype))
+            continue;
+        const bool hasAll = std::all_of(characteristics.begin(), characteristics.end(), [&id](const std::string& c) {
+            for (const auto& [group, values] : id.mCharacteristics)
+                if (group == c || std::find(values.begin(), values.end(), c) != values.end())
+                    return true;
+            return false;
+        });
+        if (hasAll)
+            out.push_back(id);
+    }
+    return SortedByName(std::move(out));
+}
+
 
 } // namespace Korvane::JuceKorvaneLib

@@ -58,6 +58,16 @@ public:
     virtual void UpdatePresetList(bool keepSelection, int32_t refresh);
     virtual void RefreshFilters(bool refilter);
     int32_t GetRefreshCount() const { return mRefreshCount; }
+    // While blocked (the browser is busy rebuilding), the result lists are
+    // not replaced from outside.
+    bool IsBlocked() const { return mBlocked; }
+    void SetBlocked(bool blocked) { mBlocked = blocked; }
+    // A refresh of the browser's content is asked for (the filters and their
+    // counts are rebuilt at the next update).
+    virtual void RequestRefresh() { ++mRefreshRequestCount; }
+    int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
+    // Refreshes the shown results.
+    virtual void RefreshResults() { UpdatePresetList(true, 0); }
 
     // Database.
     virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
@@ -83,6 +93,32 @@ public:
 
     BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
 
+    // Queries of the preset menus over the in-memory database, each ordered
+    // by name. factoryKind: 0 factory, 1 user, 2 both; presetMode: 0 single
+    // presets, 1 multi presets, 2 all.
+    virtual std::vector<std::string> GetAvailablePacks(int32_t factoryKind, int32_t presetMode,
+                                                       int32_t productId) const;
+    virtual std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack,
+                                                       int32_t factoryKind, int32_t productId) const;
+    virtual std::vector<PresetDataId> GetPresets(int32_t presetMode, int32_t productId) const;
+    // Presets of the pack, type and subtype (empty: any) having every one of
+    // the characteristics.
+    virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                                int32_t factoryKind, const std::string& type,
+                                                                int32_t productId, const std::string& subtype,
+                                                                const std::vector<std::string>& characteristics,
+                                                                bool list) const;
+    // Filter state: selected types and subtypes, the result list.
+    void SetTypeSelection(std::vector<std::string> types) { mTypeSelection = std::move(types); }
+    void SetSubtypeSelection(std::vector<std::string> subtypes) { mSubtypeSelection = std::move(subtypes); }
+    const std::vector<std::string>& GetTypeSelection() const { return mTypeSelection; }
+    const std::vector<std::string>& GetSubtypeSelection() const { return mSubtypeSelection; }
+    // Any type, subtype or text filter.
+    virtual bool IsFiltered() const { return !mTypeSelection.empty() || !mSubtypeSelection.empty() || mTextFilter; }
+    void SetTextFilter(bool on) { mTextFilter = on; }
+    void SetResultList(std::vector<PresetDataId> list) { mResultList = std::move(list); }
+    const std::vector<PresetDataId>& GetResultList() const { return mResultList; }
+
 protected:
     static std::string Key(const PresetDataId& id);
 
@@ -91,6 +127,8 @@ protected:
     bool mInitialised = false;
     int32_t mViewMode = 0;
     int32_t mRefreshCount = 0;
+    int32_t mRefreshRequestCount = 0;
+    bool mBlocked = false;
     struct Entry
     {
         PresetDataId id;
@@ -99,6 +137,14 @@ protected:
     };
     std::map<std::string, Entry> mDatabase;
     std::unique_ptr<BrowserToolbarPreset> mToolbar;
+    std::vector<std::string> mTypeSelection;
+    std::vector<std::string> mSubtypeSelection;
+    bool mTextFilter = false;
+    std::vector<PresetDataId> mResultList;
+
+private:
+    bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;
+    std::vector<PresetDataId> SortedByName(std::vector<PresetDataId> ids) const;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -80,13 +80,21 @@ bool HasAttributeWithPrefix(std::string_view prefix, const XmlNode* node, const 
     return (node && HasPrefixIn(node, prefix)) || (style && HasPrefixIn(style, prefix));
 }
 
-void ThrowRequiredNotDefined(std::string_view name, std::string_view context)
+namespace {
+
+std::string RequiredNotDefinedMessage(std::string_view name, std::string_view context)
 {
     std::string message;
     if (!context.empty())
         message = std::string(context) + ": ";
-    message += "Attribute (" + std::string(name) + ") required not defined";
-    throw CException(message, kSource, __LINE__);
+    return message + "Attribute (" + std::string(name) + ") required not defined";
+}
+
+}  // namespace
+
+void ThrowRequiredNotDefined(std::string_view name, std::string_view context)
+{
+    throw CException(RequiredNotDefinedMessage(name, context), kSource, __LINE__);
 }
 
 std::string GetRequiredStringAttribute(std::string_view name, const XmlNode* node, const XmlNode* style,
@@ -186,5 +194,45 @@ float GetRequiredFloatAttributeWithMax(std::string_view name, const XmlNode* nod
 {
     return GetRequiredAttributeValue<float>(name, node, style, constants, context, maximum);
 }
+
+namespace XMLUtils {
+
+namespace {
+
+// The source position these errors report: the reader and a line of its own,
+// kept fixed so that log readers can match them.
+constexpr const char* kNumberReaderSource = "XMLUtils";
+constexpr int kRequiredNotDefinedLine = 448;
+constexpr int kTooBigLine = 453;
+
+// Round to nearest: from 2^128 - 2^103 on, a double no longer rounds to a
+// finite float.
+float NarrowToFloat(double v)
+{
+    if (std::fabs(v) >= 0x1.ffffffp127)
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v > 0 ? 1 : -1));
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+template <>
+float GetRequiredNumberAttribute<float>(std::string_view name, const XmlNode* element, std::string_view context,
+                                        float maximum)
+{
+    const std::optional<double> evaluated = EvaluateAttributeExpression(name, element, nullptr);
+    if (!evaluated)
+        throw CException(RequiredNotDefinedMessage(name, context), kNumberReaderSource, kRequiredNotDefinedLine);
+    const float value = NarrowToFloat(*evaluated);
+    if (value > maximum) {
+        throw CException(std::string(context) + ": attribute " + std::string(name) + " too big: " +
+                             XMLUtilsDetail::FormatDouble(static_cast<double>(value)) + " (max " +
+                             XMLUtilsDetail::FormatDouble(static_cast<double>(maximum)) + ")",
+                         kNumberReaderSource, kTooBigLine);
+    }
+    return value;
+}
+
+}  // namespace XMLUtils
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -191,4 +191,19 @@ int GetIntAttributeWithMax(std::string_view name, const XmlNode* node, const Xml
 float GetRequiredFloatAttributeWithMax(std::string_view name, const XmlNode* node, const XmlNode* style,
                                        const NumericConstants& constants, std::string_view context, float maximum);
 
+namespace XMLUtils {
+
+// A required number of the element itself (no style node), its text
+// evaluated as an expression without named values and narrowed to T. Only a
+// value above `maximum` is refused: a NaN passes, and a value beyond T's range
+// narrows to infinity and fails every finite maximum.
+template <class T>
+T GetRequiredNumberAttribute(std::string_view name, const XmlNode* element, std::string_view context, T maximum);
+
+template <>
+float GetRequiredNumberAttribute<float>(std::string_view name, const XmlNode* element, std::string_view context,
+                                        float maximum);
+
+}  // namespace XMLUtils
+
 }  // namespace Korvane::JuceKorvaneLib

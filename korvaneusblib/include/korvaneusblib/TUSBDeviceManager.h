@@ -6,10 +6,11 @@
 // known units. A firmware update of one selected unit runs through the
 // driver's DFU functions.
 //
+// Each unit is a Device whose interfaces are the driver-based ones
+// (korvaneusblib/DriverInterfaces.h); the interface look-ups hand them out.
+//
 // Where no driver exists (Linux), Create throws and the manager is not
-// available; the rest of the USB layer works without it. The driver's own
-// communication interfaces are not offered here: interface look-ups answer
-// empty references.
+// available; the rest of the USB layer works without it.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "korvaneusblib/DeviceManager.h"
+#include "korvaneusblib/UsbInterfaces.h"
 #include "platform/UsbAudioDriver.h"
 
 namespace Korvane::USB {
@@ -46,12 +48,12 @@ public:
     int32_t GetDeviceCount() override;
     std::set<UniqueDeviceIdentifier> GetDevices() override;
     bool IsDeviceConnected(const UniqueDeviceIdentifier& identifier) override;
-    std::weak_ptr<AudioInterface> GetAudioInterface(const UniqueDeviceIdentifier&) override { return {}; }
-    std::weak_ptr<DfuInterface> GetDfuInterface(const UniqueDeviceIdentifier&) override { return {}; }
-    std::weak_ptr<BulkInterface> GetBulkInterface(const UniqueDeviceIdentifier&) override { return {}; }
-    std::weak_ptr<BulkInterface> GetDataInterface(const UniqueDeviceIdentifier&) override { return {}; }
-    std::weak_ptr<BulkInterface> GetAuxDataInterface(const UniqueDeviceIdentifier&) override { return {}; }
-    std::weak_ptr<LoaderInterface> GetLoaderInterface(const UniqueDeviceIdentifier&) override { return {}; }
+    std::weak_ptr<AudioInterface> GetAudioInterface(const UniqueDeviceIdentifier& identifier) override;
+    std::weak_ptr<DfuInterface> GetDfuInterface(const UniqueDeviceIdentifier& identifier) override;
+    std::weak_ptr<BulkInterface> GetBulkInterface(const UniqueDeviceIdentifier& identifier) override;
+    std::weak_ptr<BulkInterface> GetDataInterface(const UniqueDeviceIdentifier& identifier) override;
+    std::weak_ptr<BulkInterface> GetAuxDataInterface(const UniqueDeviceIdentifier& identifier) override;
+    std::weak_ptr<LoaderInterface> GetLoaderInterface(const UniqueDeviceIdentifier& identifier) override;
     UsbStatus GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
                                   libusb_device_descriptor& descriptor) override;
     UsbStatus SelectDfuDevice(const UniqueDeviceIdentifier& identifier) override;
@@ -69,11 +71,17 @@ private:
     struct Unit
     {
         UniqueDeviceIdentifier identifier;
-        uint32_t index = 0;
+        std::shared_ptr<Device> device;
     };
 
     bool Accepts(uint16_t productId) const;
-    void AddUnit(const UniqueDeviceIdentifier& identity, uint32_t index);
+    int32_t ForcedKindOf(int32_t productId) const;
+    AccessRecord AccessFor(uint32_t index, int32_t interfaceKind);
+    // Adds a unit unless its uid is listed; the serial number the driver
+    // reports goes into identity.
+    void AddUnit(UniqueDeviceIdentifier& identity, uint32_t index, int32_t accessKind);
+    std::shared_ptr<ICommunicationInterface> FindInterface(const UniqueDeviceIdentifier& identifier,
+                                                           InterfaceKind kind);
 
     std::unique_ptr<Platform::IUsbAudioDriver> mDriver;
     std::map<const void*, std::string> mHotplugUnits;

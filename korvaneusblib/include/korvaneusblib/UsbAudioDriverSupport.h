@@ -3,6 +3,7 @@
 // platform/UsbAudioDriver.h): the translation of its statuses and DFU states
 // and the identity of the unit at an index of its enumeration.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "korvaneusblib/DeviceIdentifier.h"
@@ -10,6 +11,11 @@
 #include "platform/UsbAudioDriver.h"
 
 namespace Korvane::USB {
+
+// The driver's UTF-16 texts to UTF-8 (an unpaired surrogate becomes U+FFFD),
+// and back.
+std::string DriverTextToUtf8(const std::u16string& text);
+std::u16string Utf8ToDriverText(const std::string& text);
 
 // Driver status -> UsbStatus; every unknown status is a generic failure.
 UsbStatus TranslateDriverStatus(uint32_t status);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace Korvane::USB {
 struct DeviceInfo
 {
     std::atomic<libusb_device_handle*> handle{nullptr};
+    // The vendor driver's handle of the unit; 0 while it is not open.
+    std::atomic<uint32_t> driverHandle{0};
     UniqueDeviceIdentifier identifier;
     std::string manufacturer;
     std::string product;
@@ -165,6 +168,28 @@ public:
     bool IsOpen() const override { return true; }
 };
 
+// One entry of an audio control's RANGE answer, each value as read (no sign
+// extension of narrower values).
+struct RangeEntry
+{
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t resolution = 0;
+    bool operator==(const RangeEntry&) const = default;
+};
+
+// Told of the driver's notifications: (unit number, first byte, kind 0x202 for
+// 16-bit values or 0x101 for 8-bit values, second byte, value).
+class AudioNotificationListener
+{
+public:
+    virtual ~AudioNotificationListener() = default;
+    virtual void OnAudioNotification(uint8_t unit, uint8_t first, uint32_t kind, uint8_t second, int32_t value) = 0;
+};
+
+// The unit's USB audio function: Audio Class 2.0 CUR and RANGE requests of a
+// control of an entity, and the audio-device operations only a driver can
+// provide (they answer 13 "Not supported" here).
 class AudioInterface : public ICommunicationInterface
 {
 public:
@@ -173,6 +198,67 @@ public:
     UsbStatus Open(const AccessRecord&) override { return kUsbNotSupported; }
     void Close() override {}
     InterfaceKind GetType() const override { return kInterfaceAudio; }
+
+    // Control code: low byte the control selector, high byte the width of one
+    // value in bytes (0 to 4); codes above 0x4FF are refused with 13.
+    static constexpr uint16_t kMaxControlCode = 0x4FF;
+    UsbStatus GetRange(uint8_t interface, uint8_t entity, uint16_t code, uint8_t channel,
+                       std::vector<RangeEntry>& out, uint32_t timeoutMs);
+    UsbStatus SetRange(uint8_t interface, uint8_t entity, uint16_t code, uint8_t channel,
+                       const std::vector<RangeEntry>& entries, uint32_t timeoutMs);
+    UsbStatus GetCurrent(uint8_t interface, uint8_t entity, uint16_t code, uint8_t channel, uint32_t& value,
+                         uint32_t timeoutMs);
+    UsbStatus SetCurrent(uint8_t interface, uint8_t entity, uint16_t code, uint8_t channel, uint32_t value,
+                         uint32_t timeoutMs);
+
+    // Class (type 1) or vendor (type 2) requests; value = selector << 8 | channel.
+    virtual UsbStatus TypedGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length, uint8_t* data,
+                               uint32_t& transferred, uint32_t timeoutMs, uint8_t request, uint8_t type);
+    virtual UsbStatus TypedSetValue(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
+                                    uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request,
+                                    uint8_t type);
+    virtual UsbStatus ControlSet(uint8_t interface, uint8_t entity, uint8_t request, uint8_t selector,
+                                 uint8_t channel, uint16_t length, uint8_t* data, uint32_t& transferred,
+                                 uint32_t timeoutMs, uint8_t type);
+    virtual UsbStatus ControlGet(uint8_t interface, uint8_t entity, uint8_t request, uint8_t selector,
+                                 uint8_t channel, uint16_t length, uint8_t* data, uint32_t& transferred,
+                                 uint32_t timeoutMs, uint8_t type);
+
+    virtual UsbStatus GetClockSources(std::vector<std::string>&) { return kUsbNotSupported; }
+    virtual UsbStatus GetClockSourceIndex(uint8_t&) { return kUsbNotSupported; }
+    virtual UsbStatus SetClockSource(uint8_t) { return kUsbNotSupported; }
+    virtual UsbStatus GetSampleRates(std::vector<uint32_t>&) { return kUsbNotSupported; }
+    virtual UsbStatus GetClockSourceNumber(uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus SetSampleRate(uint32_t) { return kUsbNotSupported; }
+    virtual UsbStatus GetStreamFormat(uint32_t, uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus SetStreamFormat(uint32_t, uint32_t) { return kUsbNotSupported; }
+    virtual UsbStatus GetStreamFormatSelectionMode(uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus GetFirstBufferSize(uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus GetLastBufferSize(uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus GetBufferSize(uint32_t&) { return kUsbNotSupported; }
+    virtual UsbStatus SetBufferSize(uint32_t) { return kUsbNotSupported; }
+    virtual UsbStatus IsAsioFlagSet(bool&) { return kUsbNotSupported; }
+    virtual UsbStatus SetAsioFlag(bool) { return kUsbNotSupported; }
+    virtual bool HasDriverFeatures() const { return false; }
+    virtual void PollNotifications() {}
+    // Mixer channel address: low 32 bits the selector, high 32 bits the index.
+    virtual void SetMixerGain(uint64_t, uint64_t, double) {}
+    virtual double GetMixerGain(uint64_t, uint64_t) { return -1.0; }
+    virtual void SetOutputGain(uint64_t, double) {}
+    virtual uint32_t GetOutputChannelId(uint64_t) { return 0xFFFFFFFF; }
+    virtual uint32_t GetInputChannelId(uint64_t) { return 0xFFFFFFFF; }
+    virtual void ReadChannelMap() {}
+
+    void AddNotificationListener(AudioNotificationListener* listener) { mNotificationListeners.push_back(listener); }
+
+protected:
+    // A request to the audio function's interface; direction 0x01 host to
+    // device, 0x81 device to host.
+    UsbStatus ControlTransfer(uint8_t direction, uint8_t interface, uint8_t entity, uint8_t request, uint8_t selector,
+                              uint8_t channel, uint16_t length, uint8_t* data, uint32_t& transferred,
+                              uint32_t timeoutMs, uint8_t type);
+
+    std::vector<AudioNotificationListener*> mNotificationListeners;
 };
 
 class DfuInterface : public ICommunicationInterface
@@ -234,6 +320,10 @@ public:
 
     const DeviceInfo& GetInfo() const { return *mInfo; }
     const AccessRecord& GetAccessRecord() const { return mAccess; }
+    // A driver unit renumbered by its driver keeps its interfaces: the new
+    // index goes into the access record, each interface is closed and opened
+    // again with it.
+    void Reindex(uint32_t unitIndex);
     IUsbGenericIface* GetGenericInterface() const { return mGeneric.get(); }
 
     // Kind of an interface descriptor by the libusb rule; kInterfaceNone when
@@ -243,6 +333,10 @@ public:
     static int sCloseWaitMs;
 
 private:
+    // Interfaces of a unit under the vendor driver, and of a libusb unit.
+    void CollectDriverInterfaces(std::map<InterfaceKind, InterfaceDescriptor>& found);
+    void CollectLibusbInterfaces(std::map<InterfaceKind, InterfaceDescriptor>& found);
+
     DeviceInfoPtr mInfo;
     AccessRecord mAccess;
     std::unique_ptr<IUsbGenericIface> mGeneric;

@@ -53,6 +53,10 @@ enum : int32_t
 };
 const char* InterfaceKindName(InterfaceKind kind);
 
+// The manager kind of the vendor USB-audio driver's device manager; its
+// access records carry the driver and the unit's index in its enumeration.
+constexpr int32_t kDriverManagerKind = 3;
+
 // What a manager hands each interface of a unit for opening.
 struct AccessRecord
 {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Params/BaseParameter.h"
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/ProductTable.h"
 #include "VST3/BaseController.h"
@@ -64,6 +65,13 @@ std::string ProductNameOf(int64_t id)
 {
     return id >= 0 && id <= 110 ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id)) : std::string();
 }
+
+// Leaves one level of nested propagation when it goes out of scope.
+struct DepthGuard
+{
+    int32_t& depth;
+    ~DepthGuard() { --depth; }
+};
 
 float Clamp01(float v)
 {
@@ -1356,11 +1364,7 @@ void ParamMappingMgr::PropagateBaseValue(int32_t source, int32_t target, float b
 {
     if (target == kNone || !EnterPropagation())
         return;
-    struct Depth
-    {
-        int32_t& d;
-        ~Depth() { --d; }
-    } depth{++mPropagationDepth};
+    const DepthGuard depth{++mPropagationDepth};
     mHasUnsavedMacroChange = true;
     DrivingMappingList list;
     GetDrivingMappings(target, list);
@@ -1461,11 +1465,7 @@ void ParamMappingMgr::OnMirrorValueChanged(int32_t source, int32_t mirror, float
     const bool gestureOpen = mController->GetOpenHostGesture() != kNone;
     if (!EnterPropagation())
         return;
-    struct Depth
-    {
-        int32_t& d;
-        ~Depth() { --d; }
-    } depth{++mPropagationDepth};
+    const DepthGuard depth{++mPropagationDepth};
     int32_t u = kNone;
     if (!FindMappingTarget(mirror, u, 0))
         return;
@@ -1692,6 +1692,526 @@ void ParamMappingMgr::ParamChangedNotification(uint32_t id, const ParamValue& va
         else
             CLog::Log("parameters", kLogError, "ParamMappingMgr - Mapping idx from paramlistener > mappings param ids size");
     }
+}
+
+// ---- engine start values -------------------------------------------------------------
+
+void EngineTargetList::Add(int32_t id)
+{
+    if (mCount >= kCapacity)
+        throw std::length_error("ParamMappingMgr - a mapping source has more than 108 targets");
+    mIds[mCount++] = id;
+}
+
+namespace {
+
+// The present value of a parameter in the engine's value arrays; -1.0 (read
+// the parameter itself) when the arrays do not hold it.
+float ArrayValue(const EngineValueArrays& arrays, int32_t id)
+{
+    const auto raw = static_cast<uint32_t>(id);
+    const uint32_t slot = SlotOfParamId(raw);
+    if (slot >= 3)
+        return -1.0f;
+    const std::vector<float>* values = IsInternalParamId(raw) ? arrays.mInternal[slot] : arrays.mVst[slot];
+    const uint32_t index = (raw & ~kInternalParamBit) % kSlotIdStride;
+    if (values == nullptr || index >= values->size())
+        return -1.0f;
+    return (*values)[index];
+}
+
+float FloatOf(const ParamValue& value)
+{
+    return value.IsFloat() ? value.GetFloat() : 0.0f;
+}
+
+} // namespace
+
+float ParamMappingMgr::GetEngineBaseValue(int32_t sourceId, const ParamValue& value, int32_t targetId,
+                                          const DrivingMappingList& list, EngineValueList& baseCopy) const
+{
+    const DrivingMapping* mapping = nullptr;
+    for (const DrivingMapping& m : list)
+        if (m.mSourceId == sourceId)
+        {
+            mapping = &m;
+            break;
+        }
+    const auto entry =
+        std::find_if(baseCopy.begin(), baseCopy.end(), [targetId](const auto& e) { return e.first == targetId; });
+    if (mapping != nullptr && mapping->mAmountParamId == kNone)
+    {
+        // A mirror mapping: the target's base follows the source.
+        const float v = FloatOf(value);
+        if (entry != baseCopy.end())
+            entry->second = v;
+        else
+            baseCopy.emplace_back(targetId, v);
+        return v;
+    }
+    if (entry != baseCopy.end())
+        return entry->second;
+    const bool fromMinimum = mapping != nullptr && mapping->mMinValueParamId != kNone;
+    const float base = fromMinimum ? MappingValue(mapping->mMinValueParamId) : FloatValue(targetId);
+    baseCopy.emplace_back(targetId, base);
+    return base;
+}
+
+void ParamMappingMgr::CollectEngineValueOfTarget(int32_t sourceId, const ParamValue& value,
+                                                 const EngineValueArrays* valueArrays, int32_t targetId,
+                                                 EngineValueList& results, EngineValueList& baseCopy,
+                                                 EngineDrivingCache& drivingCache, EngineTargetCache& targetCache)
+{
+    if (targetId == kNone || !EnterPropagation())
+        return;
+    const DepthGuard depth{++mPropagationDepth};
+    auto it = drivingCache.find(targetId);
+    if (it == drivingCache.end())
+    {
+        it = drivingCache.try_emplace(targetId).first;
+        GetDrivingMappings(targetId, it->second);
+    }
+    // Nodes of the cache stay in place when the recursion below adds others.
+    DrivingMappingList& list = it->second;
+    if (valueArrays != nullptr)
+        for (std::size_t i = 0; i < list.mCount; ++i)
+            if (list.mEntries[i].mSourceId != kNone)
+                list.mEntries[i].mCachedSourceValue = ArrayValue(*valueArrays, list.mEntries[i].mSourceId);
+    const float base = GetEngineBaseValue(sourceId, value, targetId, list, baseCopy);
+    std::array<float, kMaxDrivingMappings> amounts;
+    const float total = Clamp01(base + SumContributions(list, targetId, amounts.data()));
+    results.emplace_back(targetId, total);
+    for (const DrivingMapping& m : list)
+        if (m.mSourceId != kNone && m.mAmountParamId == kNone)
+            results.emplace_back(m.mSourceId, base);
+    if (Descriptor(targetId).HasMappingFlag(Mappable))
+        CollectEngineValues(targetId, ParamValue(total), valueArrays, results, baseCopy, drivingCache, targetCache);
+}
+
+void ParamMappingMgr::CollectEngineValues(int32_t sourceId, const ParamValue& value,
+                                          const EngineValueArrays* valueArrays, EngineValueList& results,
+                                          EngineValueList& baseCopy, EngineDrivingCache& drivingCache,
+                                          EngineTargetCache& targetCache)
+{
+    auto it = targetCache.find(sourceId);
+    if (it == targetCache.end())
+    {
+        EngineTargetList targets;
+        for (const SlotMappings& r : mSlotMappings)
+        {
+            const auto m = r.mMappableParams.find(sourceId);
+            if (m == r.mMappableParams.end())
+                continue;
+            for (std::size_t n = 0; n < m->second.mNbMapping; ++n)
+            {
+                int32_t t = kNone;
+                if (ResolveMappingTarget(sourceId, m->second, t, n))
+                    targets.Add(t);
+            }
+        }
+        it = targetCache.emplace(sourceId, targets).first;
+    }
+    const EngineTargetList& targets = it->second;
+    for (std::size_t k = 0; k < targets.mCount; ++k)
+        CollectEngineValueOfTarget(sourceId, value, valueArrays, targets.mIds[k], results, baseCopy, drivingCache,
+                                   targetCache);
+}
+
+// ---- slot loading -------------------------------------------------------------------
+
+std::optional<int32_t> ParamMappingMgr::SlotParamId(int32_t instrumentId, const std::string& name, int32_t slot) const
+{
+    if (name.empty())
+        return std::nullopt;
+    const auto local = InstrumentParamDescArray::Get().GetParamIdFromName(instrumentId, name);
+    if (!local)
+        return std::nullopt;
+    return static_cast<int32_t>(*local + static_cast<uint32_t>(std::max(slot, 0)) * kSlotIdStride);
+}
+
+int32_t ParamMappingMgr::CurrentSlotProduct() const
+{
+    if (mPresetManager != nullptr)
+        return mPresetManager->GetCurrentPreset().GetSlotInstrumentId(mCurrentSlot);
+    return mController->GetSlotInstrumentId(mCurrentSlot);
+}
+
+void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded)
+{
+    struct Counted
+    {
+        std::atomic<uint32_t>& count;
+        ~Counted() { ++count; }
+    } counted{mSlotSelections};
+    if (!mReady || !mInitialized || index > 2)
+        return;
+    mSelectSlotInProgress = true;
+    mSelectingSlot = true;
+    struct Done
+    {
+        ParamMappingMgr& m;
+        ~Done() { m.mSelectingSlot = m.mSelectSlotInProgress = false; }
+    } done{*this};
+    mCurrentSlot = 0;
+    // A slot whose preset holds no assignment of its own takes the default
+    // destinations; without a current preset every default applies.
+    bool loadMacros = true;
+    if (mPresetManager != nullptr)
+        loadMacros = !PresetHasMacroAssignments(mPresetManager->GetCurrentPreset(), 0);
+    LoadCurrentSlot(4, true, loadMacros, true, 0, std::nullopt);
+    if (onSlotLoaded)
+        onSlotLoaded();
+    mSelectedSlot = 0;
+}
+
+int32_t ParamMappingMgr::ApplyDefaultHardwareMapping(MappingFamily& family, const DefaultParamList& page,
+                                                     std::size_t i, int32_t slot, int32_t instrumentId,
+                                                     int32_t resolved)
+{
+    std::string name;
+    if (i < page.size())
+    {
+        const DefaultParam& dest = page[i];
+        name = dest.mName;
+        if (!dest.mLayouts.empty())
+        {
+            // The layout of the MIDI controller selected in "MIDI Controller".
+            std::string controller;
+            if (const auto id = mController->GetReservedInternalParamId(MappingReserved::kMidiController, 0))
+            {
+                const std::vector<std::string>& items = Descriptor(static_cast<int32_t>(*id)).GetItemList().mNames;
+                if (!items.empty())
+                {
+                    const double k = std::trunc(static_cast<double>(items.size()) *
+                                                FloatValue(static_cast<int32_t>(*id)));
+                    controller = items[static_cast<std::size_t>(
+                        std::clamp(k, 0.0, static_cast<double>(items.size() - 1)))];
+                }
+            }
+            for (const DefaultParamLayout& layout : dest.mLayouts)
+                if (layout.mName == controller)
+                    name = layout.mParam;
+        }
+    }
+    const int32_t mappingParam = family.mMappingParamIds[i];
+    if (const auto id = SlotParamId(instrumentId, name, slot))
+    {
+        resolved = *id;
+        SetMappingTarget(mappingParam, slot, *id, family, static_cast<uint32_t>(i));
+    }
+    else if (!name.empty())
+        CLog::Log("parameters", kLogError, "ParamMappingMgr: Can't find parameter '", name, "' in slot ", slot);
+    return resolved;
+}
+
+int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const MappedParamDesc& desc, std::size_t i,
+                                                  int32_t slot, int32_t resolved)
+{
+    SlotMappings& r = mSlotMappings.at(mCurrentSlot);
+    const auto current = static_cast<int32_t>(mCurrentSlot);
+    // A product id above 110 ends the load with an out-of-range error.
+    const std::vector<DefaultMacro>& macros =
+        mInstrumentMappedParams.at(static_cast<std::size_t>(static_cast<uint32_t>(CurrentSlotProduct())));
+    const auto k = static_cast<std::size_t>(static_cast<uint32_t>(desc.mBlockIndex));
+    std::string macroName;
+    std::string displayParam;
+    std::string targetName;
+    MappingEnvelope envelope;
+    if (k < macros.size())
+    {
+        macroName = macros[k].mName;
+        displayParam = macros[k].mDisplayParamName;
+        if (i < macros[k].mDests.size())
+            std::tie(targetName, envelope) = ResolveDefaultParam(macros[k].mDests[i], r.mInstrumentId, current);
+    }
+    const int32_t instrument = mController->GetSlotInstrumentId(mCurrentSlot);
+    const int32_t mappingParam = family.mMappingParamIds[i];
+    if (!targetName.empty())
+    {
+        if (const auto id = SlotParamId(instrument, targetName, current))
+        {
+            resolved = *id;
+            SetMappingTarget(mappingParam, slot, *id, family, static_cast<uint32_t>(i));
+        }
+        else
+            CLog::Log("parameters", kLogError, "ParamMappingMgr: Can't find parameter '", targetName, "' in slot ",
+                      current);
+    }
+    else
+    {
+        SetMappingTarget(mappingParam, -2, kNone, family, static_cast<uint32_t>(i));
+        if (i == 0)
+            Write(MappingSource::kDerived, r.mMacroParamIds.at(k), 0.0f);
+    }
+
+    if (i == 0 && k < r.mMacroNameParamIds.size())
+    {
+        std::string name = macroName;
+        if (const auto id = SlotParamId(instrument, displayParam, current))
+            name = mController->GetParamInterface(static_cast<uint32_t>(*id)).GetValue().GetString();
+        // A name parameter of fixed size holds the name padded with zeros,
+        // as a restored preset or state holds it.
+        const int32_t nameParam = r.mMacroNameParamIds[k];
+        if (const ParamDescriptor& d = Descriptor(nameParam); !d.HasFlag(VariableSize))
+            name.resize(d.mDefaultValue.GetSize(), '\0');
+        ParamValue text;
+        text.SetData(name.data(), name.size());
+        mController->SetParamValueIfChanged(MappingSource::kEdit, static_cast<uint32_t>(nameParam), text);
+    }
+    if (resolved == kNone)
+        return resolved;
+
+    Write(MappingSource::kDerived, At(family.mTotalValueParamIds, i), FloatValue(resolved));
+    const float cur = FloatValue(resolved);
+    const ArithmeticExpression::HashValues named{{"_CUR_", static_cast<double>(cur)}};
+    auto formula = [&named](const std::string& f, float fallback) { return EvaluateFormula(f, fallback, named); };
+    auto set = [this](int32_t id, float v) {
+        if (id == kNone)
+            return;
+        ParamValue value(v);
+        mController->SetParamValueIfChanged(MappingSource::kDerived, static_cast<uint32_t>(id), value);
+    };
+
+    // The response curve: a straight line from (0, env_ymin) to (1, env_ymax),
+    // or the steps spread evenly over the macro's course.
+    const MappingEnvelopeParams& env = family.mEnvelopes.at(i);
+    const uint32_t nX = env.mPointXCount;
+    auto point = [&](uint32_t j, float x, float y) {
+        if (j < env.mPointXCount)
+            set(env.mPointXParamIds[j], x);
+        if (j < env.mPointYCount)
+            set(env.mPointYParamIds[j], y);
+    };
+    if (nX > 0)
+        set(env.mPointCountParamId, 1.0f / static_cast<float>(nX));
+    point(0, 0.0f, formula(envelope.mEnvYMin, 0.0f));
+    point(1, 1.0f, formula(envelope.mEnvYMax, 1.0f));
+    if (envelope.mEnvYMid.empty() && !envelope.mSteps.empty())
+    {
+        const auto n = static_cast<uint32_t>(envelope.mSteps.size());
+        for (uint32_t j = 0; j <= n; ++j)
+            point(j, static_cast<float>(j) / static_cast<float>(n),
+                  formula(envelope.mSteps[std::min(j, n - 1)], 0.0f));
+        if (nX > 0)
+            set(env.mPointCountParamId, static_cast<float>(n) / static_cast<float>(nX));
+    }
+
+    // The range always holds the target's present value.
+    const float lo = formula(envelope.mMin, 0.0f);
+    const float hi = formula(envelope.mMax, 1.0f);
+    const int32_t minParam = At(family.mMinValueParamIds, i);
+    const int32_t maxParam = At(family.mMaxValueParamIds, i);
+    if (lo < hi)
+    {
+        set(minParam, std::min(lo, cur));
+        set(maxParam, std::max(hi, cur));
+    }
+    else
+    {
+        set(minParam, std::max(lo, cur));
+        set(maxParam, std::min(hi, cur));
+    }
+    return resolved;
+}
+
+void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool loadMacros, bool loadPairedControls,
+                                      uint32_t slot, std::optional<uint32_t> familyRestriction)
+{
+    CTiming timing("LoadCurrentSlot " + std::to_string(slot) + " Mappings (" + (loadMappings ? "1" : "0") +
+                       ") and macros (" + (loadMacros ? "1" : "0") + ")",
+                   kLogInfo, "timing");
+    const uint32_t saved = mCurrentSlot;
+    if (familyRestriction)
+        mCurrentSlot = slot;
+    struct Restore
+    {
+        ParamMappingMgr& m;
+        uint32_t slot;
+        bool active;
+        ~Restore()
+        {
+            if (active)
+                m.mCurrentSlot = slot;
+        }
+    } restore{*this, saved, familyRestriction.has_value()};
+    if (mCurrentSlot >= 3)
+        return;
+    SlotMappings& r = mSlotMappings[mCurrentSlot];
+    const auto current = static_cast<int32_t>(mCurrentSlot);
+
+    // Read every stored target and apply the default destinations asked for.
+    std::vector<LoadedMapping> loaded;
+    for (auto& [name, family] : r.mFamilies)
+    {
+        const MappedParamDesc* desc = FindMappedParamDesc(name);
+        if (desc == nullptr)
+        {
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "parameters", kLogNotice,
+                                  "Can't find mapping family ", name);
+            continue;
+        }
+        const int32_t s = desc->mDestSlot == -1 ? current : desc->mDestSlot;
+        const int32_t instrument = s < 0 ? 0 : mController->GetSlotInstrumentId(static_cast<uint32_t>(s));
+        const uint32_t page = GetCurrentMappingPage(desc->mMappingType);
+        if (page >= desc->mPages.size())
+        {
+            std::string suffix;
+            if (desc->mMappingType == ByInstrument)
+                suffix = " in instrument " + ProductNameOf(page);
+            else if (desc->mMappingType == BySlot)
+                suffix = " in slot " + std::to_string(page);
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "parameters", kLogError, "No mapping for param ",
+                                  name, suffix);
+            continue;
+        }
+        const DefaultParamList& dests = desc->mPages[page];
+        int32_t previousSource = kNone;
+        uint32_t occurrence = 0;
+        for (std::size_t i = 0; i < family.mMappingParamIds.size(); ++i)
+        {
+            const int32_t p = family.mMappingParamIds[i];
+            const int32_t src = At(family.mSourceParamIds, i);
+            occurrence = (i > 0 && src != kNone && src == previousSource) ? occurrence + 1 : 0;
+            previousSource = src;
+            const auto index = static_cast<uint32_t>(i);
+
+            int32_t resolved = GetAssignedTarget(p, s);
+            if (i < family.mTargetParamIds.size())
+                family.mTargetParamIds[i] = resolved;
+            if (resolved != kNone && (static_cast<uint32_t>(resolved) & ~kInternalParamBit) >= 3 * kSlotIdStride)
+            {
+                CLog::Log("common", kLogError, "Incorrect mapped id ", resolved, " on slot ", mCurrentSlot,
+                          " mapping_family ", name, " idx ", i);
+                SetMappingTarget(p, s, kNone, family, index);
+                resolved = kNone;
+            }
+
+            const bool load = loadMappings || (loadPairedControls && (i == 1 || i == 3 || i == 5 || i == 7));
+            if (name == kHwMapped && !familyRestriction)
+            {
+                if (load)
+                    resolved = ApplyDefaultHardwareMapping(family, dests, i, s, instrument, resolved);
+                else
+                    SetMappingTarget(p, s, resolved, family, index);
+            }
+            else if (name == kPlainMapped && !familyRestriction)
+            {
+                if (load)
+                {
+                    if (!desc->mDefaultMapping || i >= dests.size())
+                        continue; // the stored target stays, unheard
+                    resolved = kNone;
+                    const std::string target = ResolveDefaultParam(dests[i], r.mInstrumentId, current).first;
+                    if (target.empty())
+                        SetMappingTarget(p, s, kNone, family, index);
+                    else if (const auto id = SlotParamId(instrument, target, s))
+                    {
+                        resolved = *id;
+                        SetMappingTarget(p, s, *id, family, index);
+                    }
+                    else
+                        CLog::Log("parameters", kLogError, "ParamMappingMgr: Can't find parameter '", target,
+                                  "' in slot ", s);
+                }
+                else if (resolved != kNone && mController->FindParamInterface(static_cast<uint32_t>(resolved)))
+                {
+                    const std::string& targetName = Descriptor(resolved).mName;
+                    if (std::none_of(dests.begin(), dests.end(),
+                                     [&targetName](const DefaultParam& d) { return d.mName == targetName; }))
+                        family.mCustomTargetNames.insert(targetName);
+                }
+            }
+            else if (loadMacros || (familyRestriction && *familyRestriction == static_cast<uint32_t>(desc->mBlockIndex)))
+                resolved = ApplyDefaultMacroMapping(family, *desc, i, s, resolved);
+
+            // Follow the target; one that names no parameter is unmapped.
+            if (resolved != kNone && mController->FindParamInterface(static_cast<uint32_t>(resolved)) == nullptr)
+            {
+                CLog::Log("common", kLogError, "Mapped Param Id not found ", resolved);
+                SetMappingTarget(p, s, kNone, family, index);
+                continue;
+            }
+            ListenToParam(resolved);
+            loaded.push_back({src, resolved, kNone, occurrence});
+        }
+    }
+
+    // A load from a preset repairs the base values and the amounts of the
+    // macro mappings from their ranges.
+    if (source == 4)
+    {
+        for (SlotMappings& g : mSlotMappings)
+        {
+            for (std::size_t n = 0; n < g.mMacroParamIds.size(); ++n)
+            {
+                const MappingFamily* f = FindMacroFamily(g, n);
+                if (f == nullptr)
+                    continue;
+                for (std::size_t l = 0; l < f->mMappingParamIds.size(); ++l)
+                {
+                    const int32_t t = GetAssignedTarget(f->mMappingParamIds[l], g.mSlot > 0 ? g.mSlot : -2);
+                    const int32_t minParam = At(f->mMinValueParamIds, l);
+                    const int32_t maxParam = At(f->mMaxValueParamIds, l);
+                    if (t == kNone || minParam == kNone)
+                        continue;
+                    if (At(f->mBaseValueParamIds, l) != kNone)
+                        SetBaseValue(t, MappingValue(minParam));
+                    const int32_t amount = At(f->mAmountParamIds, l);
+                    if (amount == kNone || maxParam == kNone)
+                        continue;
+                    const float a = FloatValue(amount);
+                    if (a == 0.5f || a == 1.0f)
+                        Write(MappingSource::kDerived, amount,
+                              (MappingValue(maxParam) - MappingValue(minParam) + 1.0f) * 0.5f);
+                }
+            }
+        }
+    }
+
+    // Re-propagate every loaded target once.
+    std::set<int32_t> propagated;
+    for (const LoadedMapping& e : loaded)
+    {
+        if (e.mSource == kNone)
+            continue;
+        int32_t mappingParam = kNone;
+        DrivingMapping d;
+        FindMapping(e.mSource, e.mOccurrence, mappingParam, d);
+        if (e.mTarget == kNone || !propagated.insert(e.mTarget).second)
+            continue;
+        const float v = FloatValue(e.mTarget);
+        if (d.mMinValueParamId != kNone && d.mMaxValueParamId != kNone)
+        {
+            const float lo = MappingValue(d.mMinValueParamId);
+            const float hi = MappingValue(d.mMaxValueParamId);
+            if (lo >= 0.0f && lo <= 1.0f && hi >= 0.0f && hi <= 1.0f)
+                SetTotalValue(source, e.mTarget, v);
+            else
+                PropagateBaseValue(source, e.mTarget, lo);
+        }
+        else if (Descriptor(e.mTarget).mNbMapping <= 1)
+            SetTotalValue(source, e.mTarget, v);
+        else
+        {
+            if (d.mSourceId != kNone)
+            {
+                const float b = GetOrAddBaseValue(e.mTarget, v);
+                WriteIfChanged(MappingSource::kDerived, d.mSourceId, b);
+                for (int32_t u : GetMappablesTargeting(d.mSourceId))
+                    WriteIfChanged(MappingSource::kDerived, u, b);
+            }
+            OnMacroValueChanged(e.mTarget, v);
+        }
+    }
+
+    // The hardware controls show the values of the parameters they drive.
+    if (const auto hw = r.mFamilies.find(kHwMapped); hw != r.mFamilies.end())
+        for (int32_t x : hw->second.mSourceParamIds)
+        {
+            int32_t y = kNone;
+            if (x != kNone && FindMappingOfParam(x, y))
+                Write(MappingSource::kTotal, x, FloatValue(y));
+        }
 }
 
 } // namespace Korvane::WrapperLib

@@ -11,6 +11,7 @@
 // mMappingsChanged is read from the audio path.
 #include <array>
 #include <atomic>
+#include <unordered_map>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +36,39 @@ class BaseController;
 class BaseParameter;
 class IMidiAssignmentManager;
 class MacroContentPanel;
+
+// The per-slot arrays of present parameter values that the engine's start
+// values are computed from (floats indexed by local id); a slot without
+// arrays reads the parameters themselves.
+struct EngineValueArrays
+{
+    std::array<const std::vector<float>*, 3> mVst{};
+    std::array<const std::vector<float>*, 3> mInternal{};
+};
+
+// The targets of one source in the engine computation: at most 108.
+struct EngineTargetList
+{
+    static constexpr std::size_t kCapacity = 108;
+    std::array<int32_t, kCapacity> mIds{};
+    std::size_t mCount = 0;
+    // Throws std::length_error past the capacity.
+    void Add(int32_t id);
+};
+
+using EngineValueList = std::vector<std::pair<int32_t, float>>;
+using EngineDrivingCache = std::unordered_map<int32_t, DrivingMappingList>;
+using EngineTargetCache = std::unordered_map<int32_t, EngineTargetList>;
+
+// One mapping read by a slot load: its source, its target, a spare field and
+// its position among the consecutive mappings of the same source.
+struct LoadedMapping
+{
+    int32_t mSource = -1;
+    int32_t mTarget = -1;
+    int32_t mSpare = -1;
+    uint32_t mOccurrence = 0;
+};
 
 // Positions of the reserved parameters the manager uses.
 namespace MappingReserved {
@@ -137,6 +171,27 @@ public:
     // The controller's change handling for a parameter with mapping flags.
     void OnControllerParamChanged(int32_t source, uint32_t id, const ParamValue& value, const ParamDescriptor& d);
 
+    // ---- engine start values ----
+    // The effective values of every target of `sourceId` (and of the targets
+    // of mappable targets, recursively) when the source holds `value`.
+    void CollectEngineValues(int32_t sourceId, const ParamValue& value, const EngineValueArrays* valueArrays,
+                             EngineValueList& results, EngineValueList& baseCopy, EngineDrivingCache& drivingCache,
+                             EngineTargetCache& targetCache);
+    void CollectEngineValueOfTarget(int32_t sourceId, const ParamValue& value, const EngineValueArrays* valueArrays,
+                                    int32_t targetId, EngineValueList& results, EngineValueList& baseCopy,
+                                    EngineDrivingCache& drivingCache, EngineTargetCache& targetCache);
+    float GetEngineBaseValue(int32_t sourceId, const ParamValue& value, int32_t targetId,
+                             const DrivingMappingList& list, EngineValueList& baseCopy) const;
+
+    // ---- slot loading ----
+    // Selects and reloads the slots; index 0 is the preset as a whole.
+    void SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded);
+    // Makes the live mappings of the current slot agree with its mapping
+    // parameters and, when asked, applies the default destinations of the
+    // mapping description, then re-propagates the loaded targets.
+    void LoadCurrentSlot(int32_t source, bool loadMappings, bool loadMacros, bool loadPairedControls, uint32_t slot,
+                         std::optional<uint32_t> familyRestriction);
+
     // ---- mapping changes ----
     void SetMappingTarget(int32_t mappingParamId, int32_t slot, int32_t targetId, MappingFamily& family,
                           std::optional<uint32_t> index);
@@ -172,6 +227,9 @@ public:
     ParamMappingInstrumentData::ProductData mInstrumentMappingData;
     bool mHasUnsavedMacroChange = false;
     std::atomic<bool> mMappingsChanged{false};
+    // Slot selections handled so far (also those refused), read by a caller
+    // that waits for one it posted to the message thread.
+    std::atomic<uint32_t> mSlotSelections{0};
     bool mBothPartButtonsHeld = false;
     bool mKeyPressedWhileHeld = false;
     std::vector<int32_t> mHeldKeys;
@@ -204,6 +262,18 @@ private:
     const MappableParamInfo* FindMappable(int32_t id, uint32_t& slot) const;
     void ScanDescriptors(int32_t instrumentId, uint32_t slot,
                          const std::function<void(int32_t, const ParamDescriptor&)>& visit) const;
+
+    // The default destination of mapping i of a macro family; returns the
+    // mapping's target afterwards (the default one, or `resolved` kept).
+    int32_t ApplyDefaultMacroMapping(MappingFamily& family, const MappedParamDesc& desc, std::size_t i, int32_t slot,
+                                     int32_t resolved);
+    // The default destination of mapping i of the hardware family.
+    int32_t ApplyDefaultHardwareMapping(MappingFamily& family, const DefaultParamList& page, std::size_t i,
+                                        int32_t slot, int32_t instrumentId, int32_t resolved);
+    // The id of a parameter name in an instrument, qualified with the slot.
+    std::optional<int32_t> SlotParamId(int32_t instrumentId, const std::string& name, int32_t slot) const;
+    // The product whose default macros apply to the current slot.
+    int32_t CurrentSlotProduct() const;
 
     InstrumentParamDescProxy mOwnProxy{3};
     // Set by Initialize, cleared by Terminate (also without a preset manager).

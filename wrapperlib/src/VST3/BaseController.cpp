@@ -191,7 +191,7 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
         slot->SetActionsFilePath(mActionsFilePath);
-        slot->GetPreferences().SetFilePath(resourcesFolder.string());
+        slot->GetPreferences().SetFilePath((resourcesFolder / "").string());
     }
 }
 
@@ -327,11 +327,14 @@ tresult BaseController::initialize(FUnknown* context)
 
         // The mappings of macros and controls; MIDI controller configurations
         // are not read yet, so no controller name is known.
-        mParamMappingMgr.mMidiControllerNames.clear();
-        if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
-            CLog::Log("init", kLogError, "The mapping description could not be read");
-        mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
-        mParamMappingMgr.SwapSlotMappings(0);
+        {
+            std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+            mParamMappingMgr.mMidiControllerNames.clear();
+            if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+                CLog::Log("init", kLogError, "The mapping description could not be read");
+            mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
+            mParamMappingMgr.SwapSlotMappings(0);
+        }
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
@@ -340,6 +343,14 @@ tresult BaseController::initialize(FUnknown* context)
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
         CreatePresetManager();
+        // The macros and controls take their default destinations, on the
+        // message thread where the mapping manager works, after the default
+        // preset's values. Hosts read values right after initialize: wait
+        // (bounded) until the load is done.
+        const uint32_t selections = mParamMappingMgr.mSlotSelections.load();
+        PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, 0, 0.0f);
+        for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CLog::Log("init", kLogDebug, "BaseController::initialize done");
         return kResultOk;
     }
@@ -371,7 +382,10 @@ tresult BaseController::terminate()
     tresult result = kResultFalse;
     try
     {
-        mParamMappingMgr.Terminate();
+        {
+            std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+            mParamMappingMgr.Terminate();
+        }
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
@@ -808,10 +822,17 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
         new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, ParamValue(value)));
 }
 
-void BaseController::HandleControllerMessage(int32_t kind, int32_t, int32_t, float)
+void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t, float)
 {
     switch (kind)
     {
+    case BaseControllerMessageListener::kSelectMappingSlot:
+    {
+        // Host calls that rebuild or tear down the mappings wait for the load.
+        std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+        mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        break;
+    }
     case BaseControllerMessageListener::kUnsupportedSampleRate:
         CLog::Log("init", kLogError, "Unsupported Sample Rate: the engine runs between ", mMinSampleRate, " and ",
                   mMaxSampleRate, " Hz");

@@ -27,6 +27,10 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "vst3support/SingleComponentEffect.h"
 
+namespace Korvane::JuceKorvaneLib {
+struct PurchasableContent;
+}
+
 namespace Korvane::WrapperLib {
 
 class BaseControllerMessageListener;
@@ -40,6 +44,8 @@ class GuiViewComp;
 class VuvivBaseView;
 class IEditorUndo;
 class IEditorPresetBrowser;
+class SamplesManager;
+struct StoreState;
 struct EditorState;
 struct EditorStateDeleter
 {
@@ -305,6 +311,32 @@ public:
     virtual IEditorPresetBrowser* GetEditorPresetBrowser() { return nullptr; }
     void ActivateSessionLogs(GuiBuilder* builder);
 
+    // The sound store (BaseControllerStore.cpp): the offers of the content
+    // service turned into the store's pack records, preview mode and the
+    // samples folders of the pack being auditioned.
+    void UpdatePurchasablePacks(bool reload, bool refresh);
+    void OnPreviewModeChanged(bool previewMode) override;
+    void RefreshPackSamplesFolders() override;
+    // A slot's new samples manager lists the auditioned pack's samples while
+    // preview mode is on.
+    void ApplyPackSamplesFolder(SamplesManager& manager);
+    bool IsPreviewMode() const;
+    // The content service replaces the offers (any thread).
+    void SetPurchasableContent(std::vector<JuceKorvaneLib::PurchasableContent> offers);
+    // The key under which the content service files this product's offers.
+    std::string GetStoreKey() const;
+    void SetStoreKey(const std::string& key);
+    virtual bool HasSoundStore() const { return false; }
+    // The samples manager of a slot, or null (no slot has one until the
+    // slots' sample handling exists).
+    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
+    {
+        (void)slot;
+        return nullptr;
+    }
+    // Releases the GUIs of slots 1 and up; this controller has no part slots.
+    virtual void ReleasePartGUIs() {}
+
 protected:
     // Serialises parameter writes and state calls that hosts may make from
     // several of their threads at once. Taken only on host threads, never by
@@ -389,6 +421,10 @@ protected:
     std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
     EditorState& Editor();
     const EditorState* FindEditor() const { return mEditor.get(); }
+    // The sound store's offers, store key and preview mode; shared so that a
+    // task posted to the message thread can tell that the controller is gone.
+    static std::shared_ptr<StoreState> MakeStoreState();
+    std::shared_ptr<StoreState> mStore{MakeStoreState()};
 };
 
 } // namespace Korvane::WrapperLib

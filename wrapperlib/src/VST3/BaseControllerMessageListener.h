@@ -32,7 +32,8 @@ public:
         kSetParamValueIfChanged = 1,
         kApplyHostState = 2,
         kRenotifyParams = 3,
-        kUnsupportedSampleRate = 4
+        kUnsupportedSampleRate = 4,
+        kSelectMappingSlot = 5
     };
 
     enum TimerId : int

@@ -22,6 +22,17 @@ using namespace Steinberg;
 
 namespace {
 
+// The slot of a parameter id, checked against the controller's slot count.
+// Every parameter write asks, so no resolver object is built for it.
+bool SlotOfWrittenParam(uint32_t id, uint32_t slotCount, uint32_t& slot)
+{
+    slot = SlotOfParamId(id);
+    if (slot < slotCount)
+        return true;
+    CLog::Log("internal", kLogError, "out of range slot id ", slot, " (slot count ", slotCount, ")");
+    return false;
+}
+
 // Set while the host's audio thread runs this module's process call: changes
 // made there go through the lock-free queue, never through a toolkit message.
 thread_local bool tOnAudioThread = false;
@@ -214,7 +225,7 @@ bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& valu
     if (PostToMessageThread(BaseControllerMessageListener::kSetParamValue, source, id, value))
         return true;
     uint32_t slot = 0;
-    if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
+    if (!SlotOfWrittenParam(id, GetSlotCount(), slot))
         return false;
     BaseParameter* p = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
     return ApplyParamChange(source, id, value, p, slot);
@@ -225,7 +236,7 @@ bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamVa
     if (!tOnAudioThread && PostToMessageThread(BaseControllerMessageListener::kSetParamValueIfChanged, source, id, value))
         return true;
     uint32_t slot = 0;
-    if (!InstrumentParamDescProxy(GetSlotCount()).GetSlotIdFromParamId(id, slot))
+    if (!SlotOfWrittenParam(id, GetSlotCount(), slot))
         return false;
     BaseParameter* p = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
     if (p == nullptr)
@@ -447,7 +458,9 @@ bool BaseController::IsParamSavedInState(const std::string& name, float& default
     const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
     if (!id)
         return false;
-    const ParamDescriptor& d = InstrumentParamDescProxy(GetSlotCount()).GetDescriptorFromParamId(*id, instrumentId);
+    // The proxy outlives the reference: an unknown id answers its default descriptor.
+    const InstrumentParamDescProxy proxy(GetSlotCount());
+    const ParamDescriptor& d = proxy.GetDescriptorFromParamId(*id, instrumentId);
     if (!d.IsDataParameter())
         defaultValue = d.mDefaultValue.GetFloat();
     return d.HasFlag(SavedInState);
@@ -458,7 +471,9 @@ bool BaseController::IsParamSavedInPreset(const std::string& name, float& defaul
     const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
     if (!id)
         return false;
-    const ParamDescriptor& d = InstrumentParamDescProxy(GetSlotCount()).GetDescriptorFromParamId(*id, instrumentId);
+    // The proxy outlives the reference: an unknown id answers its default descriptor.
+    const InstrumentParamDescProxy proxy(GetSlotCount());
+    const ParamDescriptor& d = proxy.GetDescriptorFromParamId(*id, instrumentId);
     if (!d.IsDataParameter())
         defaultValue = d.mDefaultValue.GetFloat();
     return !d.HasFlag(SavedInPresetIfUserChangeMacro) && d.HasFlag(SavedInPreset);

@@ -20,6 +20,10 @@ class IParametersModifier
 {
 public:
     virtual ~IParametersModifier() = default;
+    // The sound store starts or stops auditioning a pack's presets; any thread.
+    virtual void OnPreviewModeChanged(bool previewMode) = 0;
+    // Points every slot's samples manager at the pack the store shows.
+    virtual void RefreshPackSamplesFolders() = 0;
 };
 
 } // namespace Korvane::WrapperLib

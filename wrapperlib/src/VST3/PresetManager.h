@@ -73,6 +73,9 @@ public:
     void ReportPresetUsage();
     const nlohmann::json& GetUsageData() const { return mUsage; }
     void SetModeFlags(const JuceKorvaneLib::PresetModeFlags& flags) { mModeFlags = flags; }
+    // Whether the browser shows the sound store (message thread).
+    bool IsSoundStoreOpen() const { return mSoundStoreOpen; }
+    void SetSoundStoreOpen(bool open) { mSoundStoreOpen = open; }
 
 private:
     BaseController* mController;
@@ -87,6 +90,7 @@ private:
     std::atomic<bool> mFlagB{false};
     std::atomic<bool> mPresetLoading{false};
     nlohmann::json mUsage;
+    bool mSoundStoreOpen = false;
 };
 
 } // namespace Korvane::WrapperLib

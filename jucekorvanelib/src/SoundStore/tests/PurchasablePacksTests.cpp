@@ -3,38 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "SoundStore/PurchasablePacks.h"
+#include "SoundStore/tests/OfferFixtures.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace pt = boost::property_tree;
 
-namespace {
-
-pt::ptree Array(std::initializer_list<std::string> values)
-{
-    pt::ptree array;
-    for (const std::string& v : values)
-    {
-        pt::ptree item;
-        item.put_value(v);
-        array.push_back({"", item});
-    }
-    return array;
-}
-
-PurchasableContent Offer(int32_t id, const std::string& key = "quirvelv")
-{
-    PurchasableContent offer;
-    offer.mPackId = id;
-    offer.mName = "Pack " + std::to_string(id);
-    offer.mProductKey = key;
-    offer.mDescription = "Forty warm pads.";
-    offer.mPrice = "US$19";
-    offer.mProductCodes = {66, 5000};
-    offer.mDate = boost::gregorian::date(2024, 1, 5);
-    return offer;
-}
-
-} // namespace
+using TestOffers::Array;
+using TestOffers::Offer;
 
 TEST(PurchasablePacks, PriceTexts)
 {

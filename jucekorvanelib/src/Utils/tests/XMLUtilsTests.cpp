@@ -1,9 +1,11 @@
 // Attribute readers: element before style, texts, booleans and numbers with
 // their limits and error texts.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,64 @@ TEST(XMLUtilsNumbers, ValuesLimitsAndMessages)
     Doc h("<r><e hover-x=\"12\"/></r>");
     EXPECT_EQ(Message([&] { GetOptionalPrefixedAttributeValue<int>("hover-", "x", h.Node("e"), nullptr, kConstants, 10); }),
               "attribute x too big: 12 (max 10)");
+}
+
+// The required float reader of the preferences: only a value above the
+// maximum fails, so NaN passes and a value beyond the float range does not.
+TEST(XMLUtilsNumbers, RequiredFloatNumber)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* element;
+        const char* context;
+        float maximum;
+        std::string expected;  // the value printed with "%f", or the whole error text
+    };
+    const std::vector<Case> cases = {
+        {R"(<e value="1 / 4"/>)", "pref", 1.0f, "0.250000"},
+        {R"(<e value="1"/>)", "pref", 1.0f, "1.000000"},  // equal to the maximum
+        {R"(<e value="2"/>)", "pref", 1.0f, "pref: attribute value too big: 2.000000 (max 1.000000)(XMLUtils:453)"},
+        {R"(<e value="2"/>)", "", 1.0f, ": attribute value too big: 2.000000 (max 1.000000)(XMLUtils:453)"},
+        {R"(<e value="0 / 0"/>)", "pref", 1.0f, "nan"},
+        {R"(<e value="-1 / 0"/>)", "pref", 1.0f, "-inf"},
+        {R"(<e value="10 ^ 39"/>)", "pref", kLargest,
+         "pref: attribute value too big: inf (max 340282346638528859811704183484516925440.000000)(XMLUtils:453)"},
+        {R"(<e value="2 ^ 127"/>)", "pref", kLargest, "170141183460469231731687303715884105728.000000"},
+        {R"(<e other="1"/>)", "pref", 1.0f, "pref: Attribute (value) required not defined(XMLUtils:448)"},
+        {R"(<e/>)", "", 1.0f, "Attribute (value) required not defined(XMLUtils:448)"},
+    };
+    for (const Case& c : cases) {
+        Doc d(std::string("<r>") + c.element + "</r>");
+        std::string got;
+        try {
+            const float v = XMLUtils::GetRequiredNumberAttribute<float>("value", d.Node("e"), c.context, c.maximum);
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
+            got = std::isnan(v) ? "nan" : buf;
+        } catch (const Korvane::CException& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.expected) << c.element << " context '" << c.context << "'";
+    }
+
+    // Expression errors come from the evaluator; a style node is never read.
+    struct Failure
+    {
+        const char* element;
+        const char* messageStart;
+    };
+    for (const Failure& f : std::vector<Failure>{{R"(<e value="WIDTH"/>)", "Unknown constant: WIDTH"},
+                                                 {R"(<e value=""/>)", "Unexpected end"},
+                                                 {R"x(<e value="1)"/>)x", "Unknown character or missing operator"}}) {
+        Doc d(std::string("<r>") + f.element + "</r>");
+        EXPECT_TRUE(Message([&] { XMLUtils::GetRequiredNumberAttribute<float>("value", d.Node("e"), "pref", 1.0f); })
+                        .starts_with(f.messageStart))
+            << f.element;
+    }
+    Doc styled(R"(<r><style name="s" value="0.5"/><e predefined-style="s"/></r>)");
+    EXPECT_TRUE(Message([&] { XMLUtils::GetRequiredNumberAttribute<float>("value", styled.Node("e"), "", 1.0f); })
+                    .starts_with("Attribute (value) required not defined"));
 }
 
 TEST(XMLUtilsBooleans, LiteralAndWithConstants)

@@ -22,11 +22,15 @@
 //               (throw mode; default 0)
 //   dump        bytes the processor hands to its host's Dump call when it
 //               initialises (default 0: no dump)
+//   delay_ms    milliseconds every Process call waits before it answers: an
+//               engine slow enough to hold the audio thread (default 0)
 //   report      a file to which the processor appends one line per life-cycle
 //               call ("create", "initialize", "setup <rate> <block>",
 //               "terminate", "destroy"); never written on the audio path
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +42,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "interface/IProcessor.h"
 
@@ -58,6 +63,7 @@ struct StubConfig {
     bool failInit = false;
     long throwAfter = 0;
     std::size_t dump = 0;
+    long delayMs = 0;
     std::string report;
 };
 
@@ -130,6 +136,8 @@ StubConfig ReadConfig()
         config.throwAfter = std::strtol(v->c_str(), nullptr, 10);
     if (const auto* v = get("dump"))
         config.dump = static_cast<std::size_t>(std::strtoul(v->c_str(), nullptr, 10));
+    if (const auto* v = get("delay_ms"))
+        config.delayMs = std::max(0L, std::strtol(v->c_str(), nullptr, 10));
     if (const auto* v = get("report"))
         config.report = *v;
     if (config.inputs < 0)
@@ -222,6 +230,8 @@ public:
     {
         if (data == nullptr)
             return false;
+        if (config.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config.delayMs));
         const std::size_t pending = eventCount;
         eventCount = 0;
         const std::uint32_t frames = data->audio.numFrames;

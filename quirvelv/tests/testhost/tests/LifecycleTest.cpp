@@ -77,6 +77,15 @@ TEST_F(StubPlugin, ManyInstancesRunSideBySide)
     instances.clear();
 }
 
+TEST_F(StubPlugin, PreferencesAreSavedInTheTmpFolderOfTheResources)
+{
+    const auto file = std::filesystem::path(bundle) / "Contents" / "Resources" / "tmp" / "plugin.pref.xml";
+    std::filesystem::remove(file);
+    auto instance = Make("");
+    ASSERT_EQ(instance->Terminate(), kResultOk);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
 TEST_F(StubPlugin, SecondInitializeLeavesTheInstanceWorking)
 {
     auto instance = MakeRunning("mode=constant;value=0.5");

@@ -1,7 +1,10 @@
 // The instrument's four macro knobs as a host sees them: listed, automatable,
 // moved by the host and carried by the state with their mapping parameters.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 
 #include "PluginTestSupport.h"
 
@@ -11,6 +14,15 @@ using namespace Steinberg::Vst;
 namespace {
 
 class Macros : public plugintests::RealPlugin {};
+
+// The message thread carries a macro's move to its targets: the host-visible
+// value of a target is read once it has arrived (or after five seconds).
+double Arrived(IEditController* c, ParamID id, double expected)
+{
+    for (int i = 0; i < 500 && std::fabs(c->getParamNormalized(id) - expected) > 1e-5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return c->getParamNormalized(id);
+}
 
 TEST_F(Macros, FourAutomatableMacroKnobs)
 {
@@ -36,7 +48,8 @@ TEST_F(Macros, HostMovesAMacroAndTheStateKeepsIt)
         EXPECT_NEAR(instance->controller->getParamNormalized(brightness), v, 1e-6);
     }
     ASSERT_EQ(instance->controller->setParamNormalized(time, 0.4), kResultOk);
-    // Without an assigned mapping the macro leaves the other parameters alone.
+    // The init patch's cutoff is fully open and stays at the top of
+    // Brightness's range; "Time" drives the envelope, not the filter.
     EXPECT_EQ(instance->controller->getParamNormalized(cutoff), cutoffBefore);
 
     const auto state = instance->GetState();
@@ -48,6 +61,31 @@ TEST_F(Macros, HostMovesAMacroAndTheStateKeepsIt)
     ASSERT_EQ(other->SetState(state), kResultOk);
     EXPECT_NEAR(other->controller->getParamNormalized(brightness), 0.7, 1e-6);
     EXPECT_NEAR(other->controller->getParamNormalized(time), 0.4, 1e-6);
+}
+
+// A fresh instance maps each macro to its default destinations: "Brightness"
+// drives the filter resonance from 0 (macro at 0) to 0.4 (macro at 1).
+TEST_F(Macros, FreshInstanceMacroMovesItsDefaultTarget)
+{
+    const ParamID brightness = Id("Brightness");
+    const ParamID resonance = Id("Vcf Resonance");
+    const ParamID cutoff = Id("Vcf Cutoff");
+    auto* c = instance->controller;
+    ASSERT_EQ(c->getParamNormalized(resonance), 0.0);
+    for (const auto& [macro, expected] : {std::pair{1.0, 0.4}, {0.5, 0.2}, {0.0, 0.0}, {0.75, 0.3}}) {
+        ASSERT_EQ(c->setParamNormalized(brightness, macro), kResultOk);
+        EXPECT_NEAR(Arrived(c, resonance, expected), expected, 1e-5) << "Brightness at " << macro;
+        EXPECT_EQ(c->getParamNormalized(cutoff), 1.0) << "Brightness at " << macro;
+    }
+
+    // The next state carries the moved target and the mapping: a second
+    // instance restored from it shows the same values and moves on from there.
+    auto other = Make();
+    ASSERT_EQ(other->SetState(instance->GetState()), kResultOk);
+    EXPECT_NEAR(Arrived(other->controller, brightness, 0.75), 0.75, 1e-6);
+    EXPECT_NEAR(Arrived(other->controller, resonance, 0.3), 0.3, 1e-5);
+    ASSERT_EQ(other->controller->setParamNormalized(brightness, 0.0), kResultOk);
+    EXPECT_NEAR(Arrived(other->controller, resonance, 0.0), 0.0, 1e-5);
 }
 
 TEST_F(Macros, QuickHostWritesEndingOnTheDefaultEndOnTheDefault)

@@ -1,0 +1,43 @@
+#pragma once
+// The preset browser controller of the in-plug-in sound store, reduced to
+// what the plug-in's controller uses until the store is built: the table of
+// purchasable packs, the pack that the store shows, the folder where packs
+// are installed, and a count of the store view's refreshes.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Preset/PresetBrowserController.h"
+#include "SoundStore/PurchasablePacks.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class SoundStoreController : public PresetBrowserController
+{
+public:
+    SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
+
+    // Replaces the table of purchasable packs and updates the store view.
+    void SetPurchasablePacks(std::vector<PurchasablePackInfo> packs);
+    const std::vector<PurchasablePackInfo>& GetPurchasablePacks() const { return mPacks; }
+    // The stored record of a pack, or null.
+    const PurchasablePackInfo* FindPurchasablePack(int32_t packId) const;
+    // The name of a pack from the table; empty when the pack is unknown.
+    std::string GetPackName(int32_t packId) const;
+
+    int32_t GetCurrentPackId() const { return mCurrentPackId; }
+    void SetCurrentPackId(int32_t packId) { mCurrentPackId = packId; }
+    const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
+
+    void RefreshResults() override;
+    int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
+
+private:
+    std::filesystem::path mPackFolder;
+    std::vector<PurchasablePackInfo> mPacks;
+    int32_t mCurrentPackId = -1;
+    int32_t mStoreViewUpdates = 0;
+};
+
+} // namespace Korvane::JuceKorvaneLib

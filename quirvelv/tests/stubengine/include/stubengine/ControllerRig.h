@@ -1,0 +1,77 @@
+#pragma once
+// A controller built inside the calling program on the stub engine and driven
+// as a host drives it: initialised, set up, activated, then given blocks to
+// process. The program must be placed with qv_stub_controller_program: its
+// name and folder are what make the controller find the resources and the
+// stub engine, as the plug-in module finds them in its bundle.
+#include <cstdint>
+#include <vector>
+
+#include "VST3/BaseController.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+namespace stubengine {
+
+class ControllerRig
+{
+public:
+    ControllerRig() : mController(new Korvane::WrapperLib::BaseController()) {}
+    ~ControllerRig()
+    {
+        if (mStarted)
+        {
+            mController->setActive(false);
+            mController->terminate();
+        }
+        mController->release();
+    }
+    ControllerRig(const ControllerRig&) = delete;
+    ControllerRig& operator=(const ControllerRig&) = delete;
+
+    // Initialises the controller and prepares it for blocks of at most
+    // `maxBlock` samples at `rate`; false when any step is refused.
+    bool Start(double rate, int32_t maxBlock)
+    {
+        using namespace Steinberg;
+        if (mController->initialize(nullptr) != kResultOk)
+            return false;
+        mStarted = true;
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
+        if (mController->setupProcessing(setup) != kResultOk || mController->setActive(true) != kResultOk)
+            return false;
+        mController->setProcessing(true);
+        for (auto& channel : mOut)
+            channel.assign(static_cast<size_t>(maxBlock), 0.0f);
+        return true;
+    }
+
+    // One host block of `frames` samples (at most the prepared size) without
+    // inputs or events; the output stays in Output().
+    Steinberg::tresult Process(int32_t frames)
+    {
+        using namespace Steinberg;
+        float* channels[2] = {mOut[0].data(), mOut[1].data()};
+        Vst::AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        Vst::ProcessData data{};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = frames;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        return mController->process(data);
+    }
+
+    const std::vector<float>& Output(int channel) const { return mOut[channel]; }
+    Korvane::WrapperLib::BaseController& Controller() { return *mController; }
+    // The live state record of the main slot.
+    Korvane::WrapperLib::SlotInfo& LiveSlot() { return *mController->GetSlot(0, 0).second; }
+
+private:
+    Korvane::WrapperLib::BaseController* mController;
+    bool mStarted = false;
+    std::vector<float> mOut[2];
+};
+
+} // namespace stubengine

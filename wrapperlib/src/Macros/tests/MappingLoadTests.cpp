@@ -1,0 +1,269 @@
+// Loading a slot's mappings (stored targets and default destinations) and the
+// batch computation of the engine's start values, through a real controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Macros/tests/MappingTestSupport.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using Testing::InstrumentBuilder;
+using Testing::MappingTestController;
+
+constexpr std::size_t kPoints = 4;
+
+// Three plain targets, one macro with three mappings (each with amount, base,
+// total, minimum, maximum and a 4-point envelope), one hardware control.
+struct LoadInstrument
+{
+    int32_t id = Testing::NextInstrumentId();
+    uint32_t cutoff, resonance, drive, macro, hw;
+    uint32_t map[3];
+    uint32_t hwMap;
+    uint32_t firstCompanion[3];
+
+    LoadInstrument()
+    {
+        InstrumentBuilder b(id);
+        cutoff = b.Vst(InstrumentBuilder::Float("Cutoff", 0.5f));
+        resonance = b.Vst(InstrumentBuilder::Float("Resonance", 0.0f));
+        drive = b.Vst(InstrumentBuilder::Float("Drive", 0.9f));
+        macro = b.Vst(InstrumentBuilder::Source("__Macro1", "Macro1_Mapped1", 3));
+        hw = b.Vst(InstrumentBuilder::Source("HWCtrl0", "__HW_Mapped__0", 1));
+        b.Vst(b.Discrete("Macro Edited", 1));
+        for (int j = 0; j < 3; ++j)
+            map[j] = b.Internal(InstrumentBuilder::MappingParam("Macro1_Mapped" + std::to_string(j + 1), "__Macro1"));
+        for (int j = 0; j < 3; ++j)
+        {
+            firstCompanion[j] = static_cast<uint32_t>(b.Set().GetInternalParamCount()) | kInternalParamBit;
+            b.MappingCompanions("__Macro1", j, kPoints);
+        }
+        hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
+    }
+    int32_t Amount(int j) const { return static_cast<int32_t>(firstCompanion[j]); }
+    int32_t Points(int j) const { return Amount(j) + 5; }
+    int32_t X(int j, int k) const { return Points(j) + 1 + k; }
+    int32_t Y(int j, int k) const { return Points(j) + 1 + static_cast<int>(kPoints) + k; }
+};
+
+const LoadInstrument& TheInstrument()
+{
+    static const LoadInstrument instrument;
+    return instrument;
+}
+
+// Macro 1 drives "Resonance" in three steps, then "Cutoff" from 0.2 to just
+// above its present value; its third mapping has no destination. The
+// hardware control drives "Drive".
+constexpr const char* kMapping = R"(<rootnode>
+  <param name="__HW_Mapped__" dest_slot="current"><dest name="Drive"/></param>
+  <defaultmappingmacro name="">
+    <macro name="Bright">
+      <dest name="Resonance" env_step1="0" env_step2="0.5" env_step3="1"/>
+      <dest name="Cutoff" min="0.2" max="_CUR_ + 0.1"/>
+    </macro>
+  </defaultmappingmacro>
+</rootnode>)";
+
+class SlotLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resources.WriteMapping(kMapping);
+        mgr = &Testing::StartMappings(*controller, in.id);
+    }
+    void TearDown() override { mgr->Terminate(); }
+
+    float Value(int32_t id) { return controller->GetFloatParamValue(static_cast<uint32_t>(id)); }
+    float Value(uint32_t id) { return Value(static_cast<int32_t>(id)); }
+    void Set(uint32_t id, float v, int32_t source = 2)
+    {
+        ParamValue value(v);
+        controller->SetParamValue(source, id, value);
+    }
+    int32_t Stored(uint32_t mappingParam) { return mgr->GetAssignedTarget(static_cast<int32_t>(mappingParam), -2); }
+    void Store(uint32_t mappingParam, int32_t target)
+    {
+        ParamValue data;
+        data.SetData(&target, sizeof target);
+        controller->SetParamValue(2, mappingParam, data);
+    }
+    void LoadDefaults() { mgr->LoadCurrentSlot(4, true, true, false, 0, std::nullopt); }
+
+    const LoadInstrument& in = TheInstrument();
+    Testing::TempResources resources;
+    Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
+    ParamMappingMgr* mgr = nullptr;
+};
+
+TEST_F(SlotLoad, SelectSlotAppliesTheDefaultDestinationsOnceReady)
+{
+    mgr->SelectSlot(0, {});
+    EXPECT_EQ(Stored(in.map[0]), -1) << "not ready: nothing loaded";
+
+    mgr->mReady = true;
+    int loadedSlots = 0;
+    mgr->SelectSlot(0, [&] { ++loadedSlots; });
+    EXPECT_EQ(loadedSlots, 1);
+    EXPECT_FALSE(mgr->mSelectSlotInProgress);
+    const int32_t res = static_cast<int32_t>(in.resonance);
+    const int32_t cut = static_cast<int32_t>(in.cutoff);
+    EXPECT_EQ(Stored(in.map[0]), res);
+    EXPECT_EQ(Stored(in.map[1]), cut);
+    EXPECT_EQ(Stored(in.map[2]), -1) << "a mapping without destination is cleared";
+    EXPECT_EQ(Stored(in.hwMap), static_cast<int32_t>(in.drive));
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds, (std::vector<int32_t>{res, cut, -1}));
+    EXPECT_EQ(mgr->mSlotMappings[0].mListenedParamIds.count(cut), 1u);
+
+    // Steps 0, 0.5 and 1 spread over the macro's course, three of four
+    // points active; the straight line of the continuous destination.
+    const float third = 1.0f / 3.0f;
+    const float xs[] = {0.0f, third, 2 * third, 1.0f};
+    const float ys[] = {0.0f, 0.5f, 1.0f, 1.0f};
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_NEAR(Value(in.X(0, k)), xs[k], 1e-6) << k;
+        EXPECT_FLOAT_EQ(Value(in.Y(0, k)), ys[k]) << k;
+    }
+    EXPECT_FLOAT_EQ(Value(in.Points(0)), 0.75f);
+    EXPECT_FLOAT_EQ(Value(in.Points(1)), 0.25f);
+    EXPECT_FLOAT_EQ(Value(in.X(1, 1)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Y(1, 1)), 1.0f);
+    // The amounts come from the ranges: resonance 0..1, cutoff 0.2..0.6.
+    EXPECT_FLOAT_EQ(Value(in.Amount(0)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Amount(1)), 0.7f);
+    // The loaded targets keep their values; the control shows its target's.
+    EXPECT_FLOAT_EQ(Value(in.cutoff), 0.5f);
+    EXPECT_FLOAT_EQ(Value(in.resonance), 0.0f);
+    EXPECT_FLOAT_EQ(Value(in.hw), 0.9f);
+
+    // Moving the macro now moves both targets.
+    struct Move
+    {
+        float macro, resonance, cutoff;
+    };
+    for (const Move m : {Move{1.0f, 1.0f, 0.9f}, Move{0.5f, 0.75f, 0.7f}, Move{0.2f, 0.3f, 0.58f}, Move{0.0f, 0.0f, 0.5f}})
+    {
+        Set(in.macro, m.macro, 0);
+        EXPECT_NEAR(Value(in.resonance), m.resonance, 1e-5) << m.macro;
+        EXPECT_NEAR(Value(in.cutoff), m.cutoff, 1e-5) << m.macro;
+    }
+    Set(in.hw, 0.3f, 11);
+    EXPECT_FLOAT_EQ(Value(in.drive), 0.3f);
+}
+
+TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
+{
+    struct Case
+    {
+        int32_t stored;
+        int32_t loaded; // the target afterwards, also in the mapping parameter
+    };
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    for (const Case c : {Case{drive, drive}, Case{-1, -1}, Case{3000000, -1},
+                         Case{static_cast<int32_t>(3000000u | kInternalParamBit), -1},
+                         Case{2999999, -1} /* names no parameter */})
+    {
+        Store(in.map[2], c.stored);
+        mgr->LoadCurrentSlot(2, false, false, false, 0, std::nullopt);
+        EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds[2], c.loaded) << c.stored;
+        EXPECT_EQ(Stored(in.map[2]), c.loaded) << c.stored;
+        EXPECT_EQ(Stored(in.map[0]), -1) << "no default applied";
+    }
+    EXPECT_EQ(mgr->mSlotMappings[0].mListenedParamIds.count(drive), 1u);
+    // the macro family alone, by its block index: the defaults come back
+    mgr->LoadCurrentSlot(2, false, false, false, 0, 0u);
+    EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
+}
+
+TEST_F(SlotLoad, EngineValuesOfAMacroAndAControl)
+{
+    LoadDefaults();
+    std::vector<float> vst(6, 0.0f); // the host parameters of slot 0
+    EngineValueArrays arrays;
+    arrays.mVst[0] = &vst;
+
+    struct Case
+    {
+        float macro;
+        float resonance, cutoff;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, 0.5f}, Case{0.5f, 0.75f, 0.7f}, Case{1.0f, 1.0f, 0.9f}})
+    {
+        vst[in.macro] = c.macro;
+        EngineValueList results;
+        EngineValueList baseCopy;
+        mgr->CopyBaseValues(baseCopy);
+        EngineDrivingCache driving;
+        EngineTargetCache targets;
+        mgr->CollectEngineValues(static_cast<int32_t>(in.macro), ParamValue(c.macro), &arrays, results, baseCopy,
+                                 driving, targets);
+        ASSERT_EQ(results.size(), 2u) << c.macro;
+        EXPECT_EQ(results[0].first, static_cast<int32_t>(in.resonance));
+        EXPECT_NEAR(results[0].second, c.resonance, 1e-5) << c.macro;
+        EXPECT_EQ(results[1].first, static_cast<int32_t>(in.cutoff));
+        EXPECT_NEAR(results[1].second, c.cutoff, 1e-5) << c.macro;
+        EXPECT_EQ(targets.at(static_cast<int32_t>(in.macro)).mCount, 2u);
+        EXPECT_EQ(driving.size(), 2u);
+        // the parameters themselves are not touched
+        EXPECT_FLOAT_EQ(Value(in.resonance), 0.0f);
+    }
+
+    // A control mirrors its value into its target, and the target's base
+    // follows it.
+    EngineValueList results;
+    EngineValueList baseCopy;
+    EngineDrivingCache driving;
+    EngineTargetCache targets;
+    mgr->CollectEngineValues(static_cast<int32_t>(in.hw), ParamValue(0.3f), nullptr, results, baseCopy, driving,
+                             targets);
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    EXPECT_EQ(results, (EngineValueList{{drive, 0.3f}, {static_cast<int32_t>(in.hw), 0.3f}}));
+    EXPECT_EQ(baseCopy, (EngineValueList{{drive, 0.3f}}));
+}
+
+TEST_F(SlotLoad, EngineBaseValueSources)
+{
+    LoadDefaults();
+    const int32_t cutoff = static_cast<int32_t>(in.cutoff);
+    DrivingMappingList list;
+    mgr->GetDrivingMappings(cutoff, list);
+    ASSERT_EQ(list.mCount, 1u);
+    struct Case
+    {
+        int32_t source;
+        EngineValueList baseCopy;
+        float base;
+        EngineValueList after;
+    };
+    const int32_t macro = static_cast<int32_t>(in.macro);
+    const float minimum = Value(list.mEntries[0].mMinValueParamId);
+    const std::vector<Case> cases = {
+        {macro, {{cutoff, 0.4f}}, 0.4f, {{cutoff, 0.4f}}},          // the copy wins
+        {macro, {}, minimum, {{cutoff, minimum}}},                   // else the mapping's minimum
+        {static_cast<int32_t>(in.hw), {}, 0.5f, {{cutoff, 0.5f}}},  // not a source of it: present value
+    };
+    for (const Case& c : cases)
+    {
+        EngineValueList copy = c.baseCopy;
+        EXPECT_FLOAT_EQ(mgr->GetEngineBaseValue(c.source, ParamValue(0.9f), cutoff, list, copy), c.base);
+        EXPECT_EQ(copy, c.after);
+    }
+}
+
+TEST(EngineTargets, CapacityIs108)
+{
+    EngineTargetList list;
+    for (int32_t k = 0; k < 108; ++k)
+        list.Add(k);
+    EXPECT_THROW(list.Add(108), std::length_error);
+    EXPECT_EQ(list.mCount, 108u);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,170 @@
+// The controller's side of the in-plug-in sound store: the offers of the
+// maker's content service for this product become the store's pack records,
+// the store's preview mode reaches the "Preview Mode" parameter, and the
+// slots' samples managers list the samples of the pack being auditioned.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <juce_events/juce_events.h>
+
+#include "Preset/ProductTable.h"
+#include "SoundStore/PurchasablePacks.h"
+#include "SoundStore/SoundStoreController.h"
+#include "VST3/BaseController.h"
+#include "VST3/PresetManager.h"
+#include "VST3/SamplesManager.h"
+#include "basictools/Log.h"
+#include "debug/ScopedTimer.h"
+
+namespace Korvane::WrapperLib {
+
+struct StoreState
+{
+    // Taken by the message thread while it builds the pack records and by
+    // the content service when it replaces the offers.
+    std::mutex mutex;
+    std::vector<JuceKorvaneLib::PurchasableContent> offers;
+    std::string storeKey = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    std::atomic<bool> previewMode{false};
+};
+
+namespace {
+
+// Kind of "Preview Mode" among the reserved internal parameters.
+constexpr uint32_t kPreviewModeKind = 10;
+
+// The store controller while the browser shows the store, else null.
+JuceKorvaneLib::SoundStoreController* OpenSoundStore(PresetManager* manager)
+{
+    if (manager == nullptr || !manager->IsSoundStoreOpen())
+        return nullptr;
+    return dynamic_cast<JuceKorvaneLib::SoundStoreController*>(manager->FindPresetBrowserController());
+}
+
+} // namespace
+
+std::shared_ptr<StoreState> BaseController::MakeStoreState()
+{
+    return std::make_shared<StoreState>();
+}
+
+void BaseController::SetPurchasableContent(std::vector<JuceKorvaneLib::PurchasableContent> offers)
+{
+    std::lock_guard lock(mStore->mutex);
+    mStore->offers = std::move(offers);
+}
+
+std::string BaseController::GetStoreKey() const
+{
+    std::lock_guard lock(mStore->mutex);
+    return mStore->storeKey;
+}
+
+void BaseController::SetStoreKey(const std::string& key)
+{
+    std::lock_guard lock(mStore->mutex);
+    mStore->storeKey = key;
+}
+
+bool BaseController::IsPreviewMode() const
+{
+    return mStore->previewMode.load();
+}
+
+void BaseController::UpdatePurchasablePacks(bool reload, bool refresh)
+{
+    if (!mPresetManager)
+        return;
+    JuceKorvaneLib::PresetBrowserController* browser = mPresetManager->FindPresetBrowserController();
+    if (browser == nullptr || browser->IsBlocked())
+        return;
+    JuceKorvaneLib::SoundStoreController* store = OpenSoundStore(mPresetManager.get());
+    if (store != nullptr && HasSoundStore() && reload)
+    {
+        JuceKorvaneLib::Performance::ScopedTimer timer("UpdatePurchasablePacks", GetPerformanceManager(), kLogInfo);
+        CLog::Log("internal", kLogNotice, "Loading Purchasable Content into Sound Store Controller");
+        std::vector<JuceKorvaneLib::PurchasablePackInfo> packs;
+        {
+            std::lock_guard lock(mStore->mutex);
+            packs = JuceKorvaneLib::MakePurchasablePacks(mStore->offers, mStore->storeKey, [store](int32_t packId) {
+                return store->FindPurchasablePack(packId);
+            });
+        }
+        store->SetPurchasablePacks(std::move(packs));
+    }
+    if (refresh)
+        browser->RequestRefresh();
+    browser->RefreshResults();
+}
+
+void BaseController::OnPreviewModeChanged(bool previewMode)
+{
+    mStore->previewMode.store(previewMode);
+    auto onMessageThread = [this, previewMode] {
+        UpdatePurchasablePacks(false, true);
+        if (mPresetManager)
+            mPresetManager->NotifyListeners();
+        if (previewMode)
+            ReleasePartGUIs();
+    };
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && !mm->isThisTheMessageThread())
+    {
+        // The task may run after the controller is gone: the store state goes
+        // with it, so an expired one means there is nothing left to do.
+        std::weak_ptr<StoreState> alive = mStore;
+        juce::MessageManager::callAsync([alive, onMessageThread] {
+            if (alive.lock())
+                onMessageThread();
+        });
+    }
+    else
+        onMessageThread();
+
+    if (const auto id = GetReservedInternalParamId(kPreviewModeKind, 0))
+    {
+        ParamValue value(previewMode ? 1.0f : 0.0f);
+        SetParamValue(kInternal, *id, value);
+    }
+}
+
+namespace {
+
+// <pack folder>/<shown pack>/Samples/<product>; nothing while the store is
+// closed, and an empty folder (the product's own samples) when the pack's or
+// product's name is not a plain folder name.
+std::optional<std::filesystem::path> ShownPackSamplesFolder(PresetManager* manager, const SamplesManager& samples)
+{
+    const JuceKorvaneLib::SoundStoreController* store = OpenSoundStore(manager);
+    if (store == nullptr)
+        return std::nullopt;
+    const std::string packName = store->GetPackName(store->GetCurrentPackId());
+    const std::string product = JuceKorvaneLib::GetProductDisplayName(samples.GetProductId(), true);
+    if (auto folder = JuceKorvaneLib::MakePackSamplesFolder(store->GetPackFolder(), packName, product))
+        return folder;
+    CLog::Log("internal", kLogWarning, "No samples folder for the store pack \"", packName, "\" of ", product);
+    return std::filesystem::path();
+}
+
+} // namespace
+
+void BaseController::RefreshPackSamplesFolders()
+{
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+        if (SamplesManager* samples = GetSlotSamplesManager(slot))
+            if (const auto folder = ShownPackSamplesFolder(mPresetManager.get(), *samples))
+                samples->SetPackSamplesFolder(*folder);
+}
+
+void BaseController::ApplyPackSamplesFolder(SamplesManager& manager)
+{
+    if (!IsPreviewMode())
+        return;
+    if (const auto folder = ShownPackSamplesFolder(mPresetManager.get(), manager))
+        manager.SetPackSamplesFolder(*folder);
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,375 @@
+// The controller's side of the sound store: the listing of the offers into
+// the store, when it runs, the store's preview mode and the samples folders
+// of the pack being auditioned.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "Params/ReservedParamNames.h"
+#include "Preset/ProductTable.h"
+#include "SoundStore/SoundStoreController.h"
+#include "SoundStore/tests/OfferFixtures.h"
+#include "VST3/BaseController.h"
+#include "VST3/PresetManager.h"
+#include "VST3/SamplesManager.h"
+
+namespace juce {
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using JuceKorvaneLib::PurchasableContent;
+using JuceKorvaneLib::PurchasablePackInfo;
+using JuceKorvaneLib::SoundStoreController;
+using JuceKorvaneLib::TestOffers::Array;
+using JuceKorvaneLib::TestOffers::Offer;
+using Names = std::vector<std::string>;
+
+constexpr uint32_t kPreviewModeId = 0x40000123;
+const std::filesystem::path kPackFolder = "/store/packs";
+
+struct Write
+{
+    int32_t source;
+    float value;
+};
+
+// A controller with the store in place: a preset manager whose browser is
+// the store (or a plain browser), and the parameter road for "Preview Mode"
+// recorded instead of reaching an instrument.
+class StoreTestController : public BaseController
+{
+public:
+    bool HasSoundStore() const override { return hasSoundStore; }
+    SamplesManager* GetSlotSamplesManager(uint32_t slot) override { return slot == 0 ? samples.get() : nullptr; }
+    void ReleasePartGUIs() override { ++partGuiReleases; }
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override
+    {
+        if (declaresPreviewMode && kind < kReservedInternalParamNames.size() &&
+            kReservedInternalParamNames[kind] == "Preview Mode" && slot == 0)
+            return kPreviewModeId;
+        return BaseController::GetReservedInternalParamId(kind, slot);
+    }
+    bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) override
+    {
+        if (id != kPreviewModeId)
+            return BaseController::SetParamValue(source, id, value);
+        writes.push_back({source, value.GetFloat()});
+        return true;
+    }
+
+    // Gives the controller a preset manager and a browser: the store when
+    // `store` is set, else the plain preset browser.
+    void AddPresetManager(bool store)
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        if (store)
+            mPresetManager->SetPresetBrowserController(std::make_unique<SoundStoreController>(*mPresetManager, kPackFolder));
+        else
+            mPresetManager->SetPresetBrowserController(
+                std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+    }
+    SoundStoreController* Store()
+    {
+        return dynamic_cast<SoundStoreController*>(mPresetManager->FindPresetBrowserController());
+    }
+
+    bool hasSoundStore = true;
+    bool declaresPreviewMode = true;
+    std::unique_ptr<SamplesManager> samples;
+    int partGuiReleases = 0;
+    std::vector<Write> writes;
+};
+
+class Listener : public JuceKorvaneLib::IPresetManager::IListener
+{
+public:
+    void OnPresetManagerChanged() override
+    {
+        ++changes;
+        thread = std::this_thread::get_id();
+    }
+    void OnCurrentPresetChanged() override {}
+    int changes = 0;
+    std::thread::id thread;
+};
+
+class StoreControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mController = new StoreTestController();
+        mController->AddPresetManager(true);
+        mController->GetPresetManager()->SetSoundStoreOpen(true);
+    }
+    void TearDown() override
+    {
+        if (mController != nullptr)
+            mController->release();
+    }
+    SoundStoreController& Store() { return *mController->Store(); }
+    const PurchasablePackInfo& OnlyPack()
+    {
+        const auto& packs = Store().GetPurchasablePacks();
+        EXPECT_EQ(packs.size(), 1u);
+        return packs.front();
+    }
+    static void Pump(int ms = 50)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    StoreTestController* mController = nullptr;
+};
+
+TEST_F(StoreControllerTest, ListingTurnsTheOffersIntoTheStoresRecords)
+{
+    struct Case
+    {
+        const char* what;
+        std::string price;
+        std::optional<std::string> intro;
+        std::optional<boost::property_tree::ptree> previewable;
+        std::string expectedPrice;
+        std::string expectedDescription;
+        Names expectedPreviewable;
+    };
+    const Case cases[] = {
+        {"every US$ replaced", "from US$9 to US$19", {}, {}, "from $9 to $19", "Forty warm pads.", {}},
+        {"adjacent US$", "US$US$", {}, {}, "$$", "Forty warm pads.", {}},
+        {"no US$", "19 EUR", {}, {}, "19 EUR", "Forty warm pads.", {}},
+        {"intro phrase leads", "US$19", "New!", {}, "$19", "New!\nForty warm pads.", {}},
+        {"empty intro phrase", "US$19", "", {}, "$19", "Forty warm pads.", {}},
+        {"previewable sorted, once", "US$19", {}, Array({"B", "A", "B"}), "$19", "Forty warm pads.", {"A", "B"}},
+    };
+    for (const Case& c : cases)
+    {
+        PurchasableContent offer = Offer(7);
+        offer.mPrice = c.price;
+        offer.mSecondPrice = c.price;
+        if (c.intro)
+            offer.mMetadata.put("intro_phrase", *c.intro);
+        if (c.previewable)
+            offer.mMetadata.add_child("previewable", *c.previewable);
+        mController->SetPurchasableContent({Offer(1, "otherproduct"), offer});
+        mController->UpdatePurchasablePacks(true, false);
+        const PurchasablePackInfo& pack = OnlyPack();
+        EXPECT_EQ(pack.mPackId, 7) << c.what;
+        EXPECT_EQ(pack.mPrice, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.mSecondPrice, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.mDescription, c.expectedDescription) << c.what;
+        EXPECT_EQ(pack.mPreviewablePresets, c.expectedPreviewable) << c.what;
+        EXPECT_EQ(pack.mProducts.front().second,
+                  JuceKorvaneLib::GetProductTableName(JuceKorvaneLib::kOwnProductId)) << c.what;
+        EXPECT_TRUE(pack.mChangeHash.has_value()) << c.what;
+    }
+}
+
+TEST_F(StoreControllerTest, StoreKeySelectsTheOffers)
+{
+    mController->SetPurchasableContent({Offer(1), Offer(2, "otherproduct"), Offer(3)});
+    mController->UpdatePurchasablePacks(true, false);
+    ASSERT_EQ(Store().GetPurchasablePacks().size(), 2u);
+    EXPECT_EQ(Store().GetPurchasablePacks()[1].mPackId, 3);
+
+    mController->SetStoreKey("otherproduct");
+    mController->UpdatePurchasablePacks(true, false);
+    EXPECT_EQ(OnlyPack().mPackId, 2);
+}
+
+TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone)
+{
+    PurchasableContent withList = Offer(1);
+    withList.mMetadata.add_child("all_presets", Array({"Y", "X", "Y"}));
+    mController->SetPurchasableContent({withList});
+    mController->UpdatePurchasablePacks(true, false);
+    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"X", "Y"}));
+
+    // The next offer of the same pack comes without the list; a new pack has
+    // no record to keep one from.
+    mController->SetPurchasableContent({Offer(1), Offer(2)});
+    mController->UpdatePurchasablePacks(true, false);
+    const auto& packs = Store().GetPurchasablePacks();
+    ASSERT_EQ(packs.size(), 2u);
+    EXPECT_EQ(packs[0].mAllPresets, (Names{"X", "Y"}));
+    EXPECT_TRUE(packs[1].mAllPresets.empty());
+
+    // A list in the offer replaces the kept one.
+    PurchasableContent newList = Offer(1);
+    newList.mMetadata.add_child("all_presets", Array({"Z"}));
+    mController->SetPurchasableContent({newList});
+    mController->UpdatePurchasablePacks(true, false);
+    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"Z"}));
+}
+
+TEST(StoreControllerGates, ListingAndRefreshRunOnlyWhenTheirConditionsHold)
+{
+    struct Case
+    {
+        const char* what;
+        bool storeBrowser, storeOpen, hasSoundStore, blocked, reload, refresh;
+        bool listed;
+        int refreshRequests, resultRefreshes;
+    };
+    const Case cases[] = {
+        {"all conditions", true, true, true, false, true, false, true, 0, 1},
+        {"refresh asked", true, true, true, false, true, true, true, 1, 1},
+        {"no reload", true, true, true, false, false, true, false, 1, 1},
+        {"store closed", true, false, true, false, true, false, false, 0, 1},
+        {"product without store", true, true, false, false, true, false, false, 0, 1},
+        {"browser blocked", true, true, true, true, true, true, false, 0, 0},
+        {"plain browser", false, true, true, false, true, true, false, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        auto* controller = new StoreTestController();
+        controller->hasSoundStore = c.hasSoundStore;
+        controller->AddPresetManager(c.storeBrowser);
+        controller->GetPresetManager()->SetSoundStoreOpen(c.storeOpen);
+        JuceKorvaneLib::PresetBrowserController* browser = controller->GetPresetManager()->FindPresetBrowserController();
+        browser->SetBlocked(c.blocked);
+        controller->SetPurchasableContent({Offer(1)});
+        const int listsBefore = browser->GetRefreshCount();
+        controller->UpdatePurchasablePacks(c.reload, c.refresh);
+        EXPECT_EQ(browser->GetRefreshRequestCount(), c.refreshRequests) << c.what;
+        if (SoundStoreController* store = controller->Store())
+        {
+            EXPECT_EQ(store->GetPurchasablePacks().size(), c.listed ? 1u : 0u) << c.what;
+            // The store view is updated once for the new records and once for
+            // the results refresh.
+            EXPECT_EQ(store->GetStoreViewUpdateCount(), (c.listed ? 1 : 0) + c.resultRefreshes) << c.what;
+        }
+        else
+            EXPECT_EQ(browser->GetRefreshCount() - listsBefore, c.resultRefreshes) << c.what;
+        controller->release();
+    }
+    // Without a preset manager nothing happens.
+    auto* bare = new StoreTestController();
+    bare->SetPurchasableContent({Offer(1)});
+    bare->UpdatePurchasablePacks(true, true);
+    bare->release();
+}
+
+TEST_F(StoreControllerTest, PreviewModeOnAndOff)
+{
+    Listener listener;
+    mController->GetPresetManager()->AddListener(&listener);
+    // Preview mode refreshes without reloading the offers.
+    mController->SetPurchasableContent({Offer(1)});
+
+    mController->OnPreviewModeChanged(true);
+    EXPECT_TRUE(mController->IsPreviewMode());
+    ASSERT_EQ(mController->writes.size(), 1u);
+    EXPECT_EQ(mController->writes[0].source, kInternal);
+    EXPECT_EQ(mController->writes[0].value, 1.0f);
+    EXPECT_EQ(mController->partGuiReleases, 1);
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(Store().GetRefreshRequestCount(), 1);
+    EXPECT_TRUE(Store().GetPurchasablePacks().empty());
+
+    mController->OnPreviewModeChanged(false);
+    EXPECT_FALSE(mController->IsPreviewMode());
+    ASSERT_EQ(mController->writes.size(), 2u);
+    EXPECT_EQ(mController->writes[1].value, 0.0f);
+    EXPECT_EQ(mController->partGuiReleases, 1); // leaving releases no GUI
+    EXPECT_EQ(listener.changes, 2);
+    mController->GetPresetManager()->RemoveListener(&listener);
+
+    // An instrument without "Preview Mode" gets no parameter write.
+    mController->declaresPreviewMode = false;
+    mController->OnPreviewModeChanged(true);
+    EXPECT_EQ(mController->writes.size(), 2u);
+    EXPECT_EQ(mController->partGuiReleases, 2);
+}
+
+TEST_F(StoreControllerTest, PreviewModeFromAnotherThreadFinishesOnTheMessageThread)
+{
+    Listener listener;
+    mController->GetPresetManager()->AddListener(&listener);
+    std::thread([this] { mController->OnPreviewModeChanged(true); }).join();
+    // The parameter is set at once; the rest waits for the message thread.
+    ASSERT_EQ(mController->writes.size(), 1u);
+    EXPECT_EQ(mController->writes[0].value, 1.0f);
+    EXPECT_EQ(listener.changes, 0);
+    EXPECT_EQ(mController->partGuiReleases, 0);
+    Pump();
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(listener.thread, std::this_thread::get_id());
+    EXPECT_EQ(mController->partGuiReleases, 1);
+    EXPECT_EQ(Store().GetRefreshRequestCount(), 1);
+    mController->GetPresetManager()->RemoveListener(&listener);
+}
+
+TEST_F(StoreControllerTest, TaskPostedForAControllerThatIsGoneDoesNothing)
+{
+    // A second controller keeps the message manager alive across the release.
+    auto* keeper = new StoreTestController();
+    std::thread([this] { mController->OnPreviewModeChanged(true); }).join();
+    mController->release();
+    mController = nullptr;
+    Pump(); // would touch the released controller
+    keeper->release();
+}
+
+TEST_F(StoreControllerTest, SamplesFolderOfTheShownPack)
+{
+    const uint32_t product = JuceKorvaneLib::kOwnProductId;
+    const std::filesystem::path expected =
+        kPackFolder / "Pack 4" / "Samples" / JuceKorvaneLib::GetProductDisplayName(product, true);
+    PurchasableContent hostile = Offer(5);
+    hostile.mName = "..";
+    mController->SetPurchasableContent({Offer(4), hostile});
+    mController->UpdatePurchasablePacks(true, false);
+    mController->samples = std::make_unique<SamplesManager>(product);
+    SamplesManager& samples = *mController->samples;
+
+    struct Case
+    {
+        const char* what;
+        int32_t shownPack;
+        bool storeOpen;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"shown pack", 4, true, expected},
+        {"store closed: unchanged", 5, false, expected},
+        {"pack named ..: own samples", 5, true, {}},
+        {"back to a plain pack", 4, true, expected},
+        {"unknown pack: own samples", 99, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Store().SetCurrentPackId(c.shownPack);
+        mController->GetPresetManager()->SetSoundStoreOpen(c.storeOpen);
+        mController->RefreshPackSamplesFolders();
+        EXPECT_EQ(samples.GetPackSamplesFolder(), c.expected) << c.what;
+    }
+}
+
+TEST_F(StoreControllerTest, NewSamplesManagerFollowsTheStoreOnlyInPreviewMode)
+{
+    mController->SetPurchasableContent({Offer(4)});
+    mController->UpdatePurchasablePacks(true, false);
+    Store().SetCurrentPackId(4);
+    SamplesManager fresh(JuceKorvaneLib::kOwnProductId);
+    mController->ApplyPackSamplesFolder(fresh);
+    EXPECT_TRUE(fresh.GetPackSamplesFolder().empty());
+
+    mController->OnPreviewModeChanged(true);
+    mController->ApplyPackSamplesFolder(fresh);
+    EXPECT_EQ(fresh.GetPackSamplesFolder().parent_path(), kPackFolder / "Pack 4" / "Samples");
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
