@@ -57,6 +57,61 @@ UsbStatus AudioInterface::ControlTransfer(uint8_t direction, uint8_t interface, 
     return s;
 }
 
+UsbStatus AudioInterface::VendorTransfer(uint8_t directionAndType, uint8_t requestType, uint8_t request,
+                                         uint16_t value, uint16_t index, uint16_t length, uint8_t* data,
+                                         uint32_t& transferred, uint32_t timeoutMs)
+{
+    transferred = 0;
+    if (!mGeneric)
+        return kUsbInvalidDevice;
+    int count = 0;
+    const UsbStatus s = mGeneric->SendControlRequest(static_cast<uint8_t>((requestType & 0x1F) | directionAndType),
+                                                     request, value, index, data, length, count, timeoutMs);
+    transferred = count < 0 ? 0 : static_cast<uint32_t>(count);
+    return s;
+}
+
+UsbStatus AudioInterface::VendorIn(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                   uint16_t length, uint8_t* data, uint32_t& transferred, uint32_t timeoutMs)
+{
+    return VendorTransfer(0xC0, requestType, request, value, index, length, data, transferred, timeoutMs);
+}
+
+UsbStatus AudioInterface::VendorOut(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                    uint16_t length, uint8_t* data, uint32_t& transferred, uint32_t timeoutMs)
+{
+    return VendorTransfer(0x40, requestType, request, value, index, length, data, transferred, timeoutMs);
+}
+
+UsbStatus AudioInterface::ClassGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
+                                   uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request)
+{
+    return ControlGet(interface, entity, request, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+                      length, data, transferred, timeoutMs, kClassType);
+}
+
+UsbStatus AudioInterface::ClassSet(uint8_t interface, uint8_t entity, uint8_t selector, uint8_t channel,
+                                   uint16_t length, uint8_t* data, uint32_t& transferred, uint32_t timeoutMs,
+                                   uint8_t request)
+{
+    return ControlSet(interface, entity, request, selector, channel, length, data, transferred, timeoutMs,
+                      kClassType);
+}
+
+UsbStatus AudioInterface::ClassSetValue(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
+                                        uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request)
+{
+    return ClassSet(interface, entity, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value), length, data,
+                    transferred, timeoutMs, request);
+}
+
+UsbStatus AudioInterface::TypedSet(uint8_t interface, uint8_t entity, uint8_t selector, uint8_t channel,
+                                   uint16_t length, uint8_t* data, uint32_t& transferred, uint32_t timeoutMs,
+                                   uint8_t request, uint8_t type)
+{
+    return ControlSet(interface, entity, request, selector, channel, length, data, transferred, timeoutMs, type);
+}
+
 UsbStatus AudioInterface::TypedGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
                                    uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request,
                                    uint8_t type)
@@ -69,8 +124,8 @@ UsbStatus AudioInterface::TypedSetValue(uint8_t interface, uint8_t entity, uint1
                                         uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request,
                                         uint8_t type)
 {
-    return ControlSet(interface, entity, request, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
-                      length, data, transferred, timeoutMs, type);
+    return TypedSet(interface, entity, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value), length, data,
+                    transferred, timeoutMs, request, type);
 }
 
 UsbStatus AudioInterface::GetRange(uint8_t interface, uint8_t entity, uint16_t code, uint8_t channel,

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -361,6 +362,78 @@ TEST_F(DriverAudio, GenericRequestsOverTheDriver)
     EXPECT_EQ(info->driverHandle.load(), 0u);
     TUsbInterface::Properties properties;
     EXPECT_EQ(generic.ReadDeviceProperties(properties), kUsbInvalidDevice);
+}
+
+// The audio function's own request wrappers, sent as raw control requests
+// through a generic interface over the driver (which records each request).
+TEST_F(DriverAudio, RequestWrappersSendTheirRequestBytes)
+{
+    struct RawAudio : AudioInterface
+    {
+        using AudioInterface::AudioInterface;
+        UsbStatus Open(const AccessRecord& access) override
+        {
+            mGeneric = std::make_unique<TUsbInterface>(mDevice, access);
+            return mGeneric->Open();
+        }
+    } raw(InterfaceDescriptor(), info);
+    ASSERT_EQ(raw.Open(Access()), kUsbSuccess);
+
+    using Send = std::function<UsbStatus(AudioInterface&, uint8_t*, uint32_t&)>;
+    struct Case
+    {
+        const char* name;
+        Send send;
+        std::vector<uint32_t> call; // in, handle, recipient, class, request, index, value, length
+    };
+    // Interface 3, entity 5, selector 1, channel 2, request 0x22, 4 bytes.
+    const std::vector<Case> cases = {
+        {"ClassGet",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.ClassGet(3, 5, 0x0102, 4, d, t, 10, 0x22); },
+         {1, 100, 1, 1, 0x22, 0x0503, 0x0102, 4}},
+        {"ClassSet",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.ClassSet(3, 5, 1, 2, 4, d, t, 10, 0x22); },
+         {0, 100, 1, 1, 0x22, 0x0503, 0x0102, 4}},
+        {"ClassSetValue",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.ClassSetValue(3, 5, 0x0102, 4, d, t, 10, 0x22); },
+         {0, 100, 1, 1, 0x22, 0x0503, 0x0102, 4}},
+        {"TypedSet vendor",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.TypedSet(3, 5, 1, 2, 4, d, t, 10, 0x22, 2); },
+         {0, 100, 1, 0, 0x22, 0x0503, 0x0102, 4}},
+        {"TypedSet class",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.TypedSet(3, 5, 1, 2, 4, d, t, 10, 0x22, 1); },
+         {0, 100, 1, 1, 0x22, 0x0503, 0x0102, 4}},
+        // The request type keeps only its recipient: a class request to
+        // the interface turns into a vendor request in the wrapper's direction.
+        {"VendorIn",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) { return a.VendorIn(0x21, 0x33, 0x0102, 0x0503, 4, d, t, 10); },
+         {1, 100, 1, 0, 0x33, 0x0503, 0x0102, 4}},
+        {"VendorOut",
+         [](AudioInterface& a, uint8_t* d, uint32_t& t) {
+             return a.VendorOut(0xA2, 0x33, 0x0102, 0x0503, 4, d, t, 10);
+         },
+         {0, 100, 2, 0, 0x33, 0x0503, 0x0102, 4}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        driver.requests.clear();
+        uint8_t data[4] = {};
+        uint32_t transferred = 0;
+        EXPECT_EQ(c.send(raw, data, transferred), kUsbSuccess);
+        EXPECT_EQ(transferred, 4u);
+        EXPECT_EQ(driver.requests, std::vector<std::vector<uint32_t>>{c.call});
+    }
+
+    // Without a generic interface nothing is sent.
+    RawAudio closed(InterfaceDescriptor(), info);
+    uint8_t data[4] = {};
+    uint32_t transferred = 7;
+    driver.requests.clear();
+    EXPECT_EQ(closed.VendorIn(0, 1, 0, 0, 4, data, transferred, 10), kUsbInvalidDevice);
+    EXPECT_EQ(closed.ClassGet(3, 5, 0x0102, 4, data, transferred, 10, 0x22), kUsbInvalidDevice);
+    EXPECT_EQ(transferred, 0u);
+    EXPECT_TRUE(driver.requests.empty());
 }
 
 TEST_F(DriverAudio, FirmwareImagesThroughTheDfuInterface)

@@ -212,8 +212,23 @@ public:
                          uint32_t timeoutMs);
 
     // Class (type 1) or vendor (type 2) requests; value = selector << 8 | channel.
+    virtual UsbStatus ClassGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length, uint8_t* data,
+                               uint32_t& transferred, uint32_t timeoutMs, uint8_t request);
     virtual UsbStatus TypedGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length, uint8_t* data,
                                uint32_t& transferred, uint32_t timeoutMs, uint8_t request, uint8_t type);
+    // Vendor requests to the device with the given recipient (bits 0-4 of
+    // the request type; its direction and type bits are replaced).
+    virtual UsbStatus VendorIn(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                               uint8_t* data, uint32_t& transferred, uint32_t timeoutMs);
+    virtual UsbStatus VendorOut(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                uint16_t length, uint8_t* data, uint32_t& transferred, uint32_t timeoutMs);
+    virtual UsbStatus ClassSet(uint8_t interface, uint8_t entity, uint8_t selector, uint8_t channel, uint16_t length,
+                               uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request);
+    virtual UsbStatus ClassSetValue(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
+                                    uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request);
+    virtual UsbStatus TypedSet(uint8_t interface, uint8_t entity, uint8_t selector, uint8_t channel, uint16_t length,
+                               uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request,
+                               uint8_t type);
     virtual UsbStatus TypedSetValue(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length,
                                     uint8_t* data, uint32_t& transferred, uint32_t timeoutMs, uint8_t request,
                                     uint8_t type);
@@ -257,6 +272,12 @@ protected:
     UsbStatus ControlTransfer(uint8_t direction, uint8_t interface, uint8_t entity, uint8_t request, uint8_t selector,
                               uint8_t channel, uint16_t length, uint8_t* data, uint32_t& transferred,
                               uint32_t timeoutMs, uint8_t type);
+
+    // A vendor request: the request type's recipient with the given
+    // direction and type bits.
+    UsbStatus VendorTransfer(uint8_t directionAndType, uint8_t requestType, uint8_t request, uint16_t value,
+                             uint16_t index, uint16_t length, uint8_t* data, uint32_t& transferred,
+                             uint32_t timeoutMs);
 
     std::vector<AudioNotificationListener*> mNotificationListeners;
 };

@@ -1,6 +1,7 @@
 // Resource transfers end to end: the plug-in side's ResourceControl over TCP
-// against the simulated unit, including a unit that restarts in the middle
-// of a transfer and a unit that sends hostile requests.
+// (and, for a unit restarting in the middle of a transfer, also over the
+// virtual USB link) against the simulated unit, including a unit that sends
+// hostile requests.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -13,16 +14,40 @@
 
 #include "cobwire/protocol/MessageHandler.h"
 #include "cobwire/protocol/control/resource/ResourceControl.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
 #include "networktools/comm/CommTcp.h"
+#include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace {
 using namespace Korvane::Cobwire;
+using Korvane::Pansync::Connection;
+using Korvane::Pansync::ConnectionInfo;
+using Korvane::Pansync::ConnectionManager;
+using Korvane::Pansync::ConnectionType;
+using Korvane::Pansync::FindDeviceDescriptionById;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 namespace fs = boost::filesystem;
 
 constexpr uint32_t kPacketSize = 4096;
 constexpr uint32_t kChunk = 1024;
+// The product the simulated unit shows on the virtual USB link.
+constexpr uint16_t kUsbProduct = 0x0602;
+
+enum class LinkKind
+{
+    Tcp,
+    Usb,
+};
+
+// Units take a while to start, enumerate and be listed.
+template <typename F>
+bool WaitFor(F&& condition)
+{
+    return Korvane::TestSupport::WaitFor(std::forward<F>(condition), std::chrono::milliseconds(10000),
+                                         std::chrono::milliseconds(20));
+}
 
 struct TempFolder
 {
@@ -82,12 +107,12 @@ private:
     std::vector<std::pair<int32_t, uint32_t>> downloads;
 };
 
-// The plug-in side of one TCP link to the unit.
+// The plug-in side of one link to the unit, over the given transport.
 struct HostLink
 {
-    HostLink(uint16_t port, ResourceControl& control) : handler(&control)
+    HostLink(std::shared_ptr<IComm> transport, ResourceControl& control)
+        : comm(std::move(transport)), handler(&control)
     {
-        comm = std::make_shared<CommTcp>("127.0.0.1", port, kPacketSize);
         opened = comm->Open(2, true, 5000).IsOk();
         channel = std::make_shared<Channel>(comm, &codec);
         dispatcher.AddResourceHandler(&handler);
@@ -103,9 +128,9 @@ struct HostLink
         comm->Close();
     }
 
+    std::shared_ptr<IComm> comm;
     bool opened = false;
     CodecNull codec;
-    std::shared_ptr<CommTcp> comm;
     std::shared_ptr<Channel> channel;
     ResourceHandler handler;
     MessageHandler dispatcher;
@@ -116,14 +141,29 @@ struct HostLink
 class ResourceLink : public ::testing::Test
 {
 protected:
+    // The link the test runs over; TCP unless a parameterised test says otherwise.
+    virtual LinkKind Kind() const { return LinkKind::Tcp; }
+
     void SetUp() override
     {
+        // Every unit of this program listens for virtual USB requests in
+        // one folder of its own.
+        static const TempFolder usbFolder;
+        ::setenv(Korvane::UnitSim::VirtualUsb::kFolderVariable, usbFolder.path.c_str(), 1);
+
         UnitSimProcess::Options options;
-        options.serialNumber = "RESOURCE-01";
+        options.serialNumber = "RESOURCE01";
+        options.productId = kUsbProduct;
         options.storageFolder = (unitFolder.path / "unit").string();
         unit = std::make_unique<UnitSimProcess>(options);
         ASSERT_TRUE(unit->Start()) << UnitSimProcess::ExecutablePath();
         ASSERT_TRUE(control.SetRootFolder(hostRoot.path));
+        if (Kind() == LinkKind::Usb)
+        {
+            uploadChunk = FindDeviceDescriptionById(kUsbProduct).transferChunkSize;
+            manager = std::make_unique<ConnectionManager>(
+                std::vector<Korvane::Pansync::ProductEntry>{{kUsbProduct, false}});
+        }
         Connect();
     }
     void TearDown() override
@@ -131,12 +171,37 @@ protected:
         Result ignored;
         control.Abort(ignored, 5000);
         link.reset();
+        usbDevice.reset();
+        manager.reset();
         unit.reset();
     }
+    // Opens a new link to the unit. Over USB, the unit is looked up again:
+    // after a restart it shows as a new device, and the old one is gone.
     void Connect()
     {
         link.reset();
-        link = std::make_unique<HostLink>(unit->LinkPort(), control);
+        std::shared_ptr<IComm> transport;
+        if (Kind() == LinkKind::Tcp)
+            transport = std::make_shared<CommTcp>("127.0.0.1", unit->LinkPort(), kPacketSize);
+        else
+        {
+            std::optional<ConnectionInfo> info;
+            ASSERT_TRUE(WaitFor([&] {
+                manager->GetDeviceManager()->Refresh();
+                info.reset();
+                for (const auto& listed : manager->ListConnections())
+                    if (listed.serialNumber == "RESOURCE01" && listed.type == ConnectionType::USB &&
+                        listed.device.lock() != usbDevice)
+                        info = listed;
+                return info.has_value();
+            }));
+            usbDevice = info->device.lock();
+            ASSERT_TRUE(usbDevice);
+            transport = Connection(*info, info->AddressKey(), info->serialNumber, info->device,
+                                   static_cast<int32_t>(kPacketSize))
+                            .transport;
+        }
+        link = std::make_unique<HostLink>(transport, control);
         ASSERT_TRUE(link->opened);
     }
     fs::path UnitFile(const std::string& name) const { return unitFolder.path / "unit" / "resources" / name; }
@@ -148,7 +213,7 @@ protected:
         ResourceControl::Progress progress;
         if (steps)
             progress = [steps](uint8_t s) { steps->push_back(s); };
-        return control.Upload(result, link->channel, {}, local.string(), remote, 0, kChunk, ackMode, 1500,
+        return control.Upload(result, link->channel, {}, local.string(), remote, 0, uploadChunk, ackMode, 1500,
                               steps ? 10 : 0, progress);
     }
     std::optional<std::pair<int32_t, uint32_t>> Download(const std::string& remote, const fs::path& local)
@@ -176,8 +241,20 @@ protected:
     Outcomes outcomes;
     ResourceControl control{&outcomes, 1000, 500};
     std::unique_ptr<UnitSimProcess> unit;
+    std::unique_ptr<ConnectionManager> manager;
+    // The USB device of the current link, held so that a restarted unit's
+    // new device can be told from it.
+    std::shared_ptr<Korvane::USB::ICommunicationInterface> usbDevice;
     std::unique_ptr<HostLink> link;
     size_t downloads = 0;
+    uint32_t uploadChunk = kChunk;
+};
+
+// A unit restarting in the middle of a transfer, over each kind of link.
+class ResourceRestart : public ResourceLink, public ::testing::WithParamInterface<LinkKind>
+{
+protected:
+    LinkKind Kind() const override { return GetParam(); }
 };
 
 TEST_F(ResourceLink, UploadWithProgressAndDownloadBackByteIdentical)
@@ -196,10 +273,10 @@ TEST_F(ResourceLink, UploadWithProgressAndDownloadBackByteIdentical)
     EXPECT_EQ(ReadFile(hostFiles.path / "back" / "sample.bin"), content);
 }
 
-TEST_F(ResourceLink, UnitRestartingDuringAnUploadFailsItAndKeepsThePreviousResource)
+TEST_P(ResourceRestart, UnitRestartingDuringAnUploadFailsItAndKeepsThePreviousResource)
 {
     WriteFile(UnitFile("keep.bin"), "previous");
-    const std::string content = Pattern(40 * kChunk);
+    const std::string content = Pattern(40 * uploadChunk);
     WriteFile(hostFiles.path / "new.bin", content);
     ASSERT_TRUE(unit->CommandOk("resource-restart-after store 10"));
     EXPECT_FALSE(Upload(hostFiles.path / "new.bin", "keep.bin", 2).IsOk());
@@ -213,7 +290,7 @@ TEST_F(ResourceLink, UnitRestartingDuringAnUploadFailsItAndKeepsThePreviousResou
     EXPECT_EQ(ReadFile(UnitFile("keep.bin")), content);
 }
 
-TEST_F(ResourceLink, UnitRestartingDuringADownloadFailsItAndKeepsTheLocalFile)
+TEST_P(ResourceRestart, UnitRestartingDuringADownloadFailsItAndKeepsTheLocalFile)
 {
     const std::string content = Pattern(30 * kPacketSize);
     WriteFile(UnitFile("big.bin"), content);
@@ -234,6 +311,11 @@ TEST_F(ResourceLink, UnitRestartingDuringADownloadFailsItAndKeepsTheLocalFile)
     EXPECT_EQ(done->first, Result::kOk);
     EXPECT_EQ(ReadFile(local), content);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ResourceRestart, ::testing::Values(LinkKind::Tcp, LinkKind::Usb),
+                         [](const ::testing::TestParamInfo<LinkKind>& info) {
+                             return info.param == LinkKind::Tcp ? "Tcp" : "Usb";
+                         });
 
 TEST_F(ResourceLink, HostileRequestsOfTheUnitAreRefused)
 {

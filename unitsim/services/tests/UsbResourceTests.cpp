@@ -13,6 +13,7 @@
 #include "cobwire/protocol/control/resource/ResourceControl.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 #include "unitsim/testsupport/MDNSLoopbackNetwork.h"
+#include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 
@@ -24,16 +25,12 @@ using Korvane::UnitSim::Testing::MDNSLoopbackNetwork;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 namespace fs = boost::filesystem;
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Units take a while to start, enumerate and be listed.
+template <typename F>
+bool WaitFor(F&& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
+    return Korvane::TestSupport::WaitFor(std::forward<F>(condition), std::chrono::milliseconds(10000),
+                                         std::chrono::milliseconds(20));
 }
 
 std::string ReadFile(const fs::path& path)
