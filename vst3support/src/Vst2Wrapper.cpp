@@ -970,7 +970,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, VstInt32 fra
     mData.inputParameterChanges = &mInputChanges;
     mData.outputParameterChanges = &mOutputChanges;
     mData.processContext = &mContext;
-    // Blocks longer than announced are cut to the announced size.
+    // Blocks longer than announced are processed in slices of the announced size.
     for (int32 offset = 0; offset < frames; offset += mBlockSize)
     {
         const int32 n = std::min(mBlockSize, frames - offset);

@@ -239,8 +239,7 @@ bool ViewAvailable(Vst2Plugin& plugin)
 TEST_F(Vst2Entry, EditorOpensClosesAndReopensInAnX11Window)
 {
     X11Parent parent;
-    if (parent.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    ASSERT_NE(parent.display, nullptr) << "no X display";
     auto a = Make();
     auto b = Make();
     ASSERT_TRUE(a->Created() && b->Created());
@@ -249,7 +248,7 @@ TEST_F(Vst2Entry, EditorOpensClosesAndReopensInAnX11Window)
         // No view from the controller: opening fails cleanly.
         EXPECT_EQ(a->Call(effEditOpen, 0, 0, parent.Id()), 0);
         EXPECT_EQ(a->Call(effEditClose), 0);
-        GTEST_SKIP() << "the controller makes no editor view yet";
+        FAIL() << "the controller made no editor view";
     }
     X11Parent second;
     for (int round = 0; round < 2; ++round) {
@@ -273,12 +272,14 @@ TEST_F(Vst2Entry, EditorOpensClosesAndReopensInAnX11Window)
 TEST_F(Vst2Entry, VendorCallbackHostsGetAnEditorOnlyWhenAViewExists)
 {
     X11Parent parent;
-    if (parent.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    ASSERT_NE(parent.display, nullptr) << "no X display";
     auto ordinary = Make();
     ASSERT_TRUE(ordinary->Created());
     EXPECT_NE(ordinary->effect->flags & effFlagsHasEditor, 0);
     const bool view = ViewAvailable(*ordinary);
+    // The module's controller makes a view; the no-view branch below is the
+    // behaviour of a controller that cannot.
+    EXPECT_TRUE(view);
 
     auto nks = Make("mode=silence", [](HostState& h) { h.nksAnswer = 1; });
     ASSERT_TRUE(nks->Created());

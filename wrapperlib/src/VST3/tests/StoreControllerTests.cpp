@@ -3,6 +3,8 @@
 // of the pack being auditioned.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -49,7 +51,13 @@ class StoreTestController : public BaseController
 public:
     bool HasSoundStore() const override { return hasSoundStore; }
     SamplesManager* GetSlotSamplesManager(uint32_t slot) override { return slot == 0 ? samples.get() : nullptr; }
-    void ReleasePartGUIs() override { ++partGuiReleases; }
+    void ReleasePartGUIs() override
+    {
+        ++partGuiReleases;
+        ++allPartGuiReleases;
+    }
+    // Over every instance, so that a test can see a call made for one that is gone.
+    static inline std::atomic<int> allPartGuiReleases{0};
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override
     {
         if (declaresPreviewMode && kind < kReservedInternalParamNames.size() &&
@@ -316,9 +324,11 @@ TEST_F(StoreControllerTest, TaskPostedForAControllerThatIsGoneDoesNothing)
     // A second controller keeps the message manager alive across the release.
     auto* keeper = new StoreTestController();
     std::thread([this] { mController->OnPreviewModeChanged(true); }).join();
+    const int before = StoreTestController::allPartGuiReleases.load();
     mController->release();
     mController = nullptr;
     Pump(); // would touch the released controller
+    EXPECT_EQ(StoreTestController::allPartGuiReleases.load(), before) << "the task ran for a controller that is gone";
     keeper->release();
 }
 
