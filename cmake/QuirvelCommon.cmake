@@ -9,11 +9,20 @@ function(qv_engine_flags target)
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
 
+# Warnings as errors: off for developers, turned on by the CI script.
+option(QV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+
 function(qv_warnings target)
   if(NOT TARGET ${target})
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(QV_WARNINGS_AS_ERRORS)
+    # GCC 12's flow-based string checks report std::string concatenations as
+    # out of bounds at -O2 (known false positives): they stay warnings.
+    target_compile_options(${target} PRIVATE -Werror
+      -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+  endif()
 endfunction()
 
 # qv_add_test(NAME name SOURCES ... LIBS ...)
@@ -43,6 +52,7 @@ function(qv_add_test)
   if(NOT QV_NO_TEST_PCH)
     target_precompile_headers(${T_NAME} REUSE_FROM testsupport_pch)
   endif()
+  qv_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -54,4 +64,5 @@ function(qv_add_bench)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark)
+  qv_warnings(${B_NAME})
 endfunction()

@@ -22,7 +22,10 @@ set(_qv_juce_defs
   JUCE_LOG_ASSERTIONS=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
   JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-  JUCE_PLUGINHOST_ARA=0)
+  JUCE_PLUGINHOST_ARA=0
+  # Modal menus and dialogs (runModalLoop, showModal) of the editor's tools;
+  # see cmake/juce/README.md.
+  JUCE_MODAL_LOOPS_PERMITTED=1)
 
 # The module targets that juce_add_module makes are INTERFACE libraries that
 # carry their .cpp files as INTERFACE_SOURCES; linking them anywhere would

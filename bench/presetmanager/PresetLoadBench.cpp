@@ -1,9 +1,11 @@
 // Time from an asynchronous preset-load request to the new sound: the
 // request goes to the controller's preset loader, which reads the file and
 // applies its values on its worker (Step 1), then hands the rest to the
-// message thread (Step 2: the slot fades out, the values reach the engine,
-// the preset becomes current). A host audio thread runs meanwhile, so the
-// fade is answered as in a real session. Two preset files are loaded in turn.
+// message thread (Step 2: the slot fades out and the values reach the
+// engine, or, on the swap road, a prepared engine with the values takes
+// over; the preset becomes current). A host audio thread runs meanwhile, so
+// the fade and the swap are answered as in a real session. Two preset files
+// are loaded in turn. Argument 0: the fade road; 1: the swap road.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <juce_events/juce_events.h>
 
 #include "Preset/PresetData.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
 #include "Preset/PresetLoader.h"
 #include "VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
@@ -102,6 +105,16 @@ void BM_PresetLoadToNewSound(benchmark::State& state)
         state.SkipWithError("no preset manager");
         return;
     }
+    if (state.range(0) == 1)
+    {
+        rig.Controller().ConfigureEngineCache(1, 2, 2);
+        rig.Controller().GetProcessorsManager()->SetTransitionKind(1);
+        if (!manager->IsSwapRoad())
+        {
+            state.SkipWithError("the swap road is not on");
+            return;
+        }
+    }
     const fs::path folder = testhost::MakeTempFolder("presetload");
     const PresetData base = rig.Controller().GetCurrentPresetData();
     const std::wstring paths[2] = {WritePreset(base, folder, "Bench A", 0.2f), WritePreset(base, folder, "Bench B", 0.8f)};
@@ -144,7 +157,7 @@ void BM_PresetLoadToNewSound(benchmark::State& state)
     state.counters["live_value"] = live.mParameters.empty() ? -1.0 : live.mParameters.begin()->second;
 }
 
-BENCHMARK(BM_PresetLoadToNewSound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PresetLoadToNewSound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

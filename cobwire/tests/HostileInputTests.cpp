@@ -2,6 +2,7 @@
 // reaches no handler and leaves the dispatcher ready for the next frame. The
 // inputs are the replay corpus in tests/corpus (one frame per file), kept as
 // seeds for a fuzzer.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,7 +14,8 @@ using namespace CobwireTest;
 namespace {
 std::vector<uint8_t> LoadCorpus(const std::string& name)
 {
-    std::ifstream in(std::string(COBWIRE_CORPUS_DIR) + "/" + name + ".bin", std::ios::binary);
+    const std::filesystem::path file = std::filesystem::path(COBWIRE_CORPUS_DIR) / (name + ".bin");
+    std::ifstream in(file, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 } // namespace

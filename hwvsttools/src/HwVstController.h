@@ -1,15 +1,94 @@
 #pragma once
-// The hardware-link layer of the controller: between the multi-slot
-// controller and the product controller. It adds nothing until the link to
-// the hardware unit exists.
+// The hardware-link layer of the plug-in controller, between the multi-slot
+// controller and the product controller: one link per plug-in instance, its
+// control parameters ("Instance State", "Sync Instance", "FW Update State",
+// "SyncAttemptInProgress", "Sync Mode"), the settle and unsync timers, and
+// the road of parameter changes to and from the unit.
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <memory>
+
+#include "HwLink.h"
+#include "Params/IParamListener.h"
 #include "VST3/MultiSlotController.h"
 
 namespace Korvane::HwVstTools {
 
-class HwVstController : public WrapperLib::MultiSlotController
+class HwVstController : public WrapperLib::MultiSlotController, public HwLink, public juce::MultiTimer
 {
 public:
-    HwVstController() = default;
+    static constexpr int kSettleTimer = 0;
+    static constexpr int kUnsyncTimer = 1;
+    static constexpr int kSettleIntervalMs = 500;
+    static constexpr int kUnsyncIntervalMs = 10;
+    static constexpr const char* kStandaloneHostName = "Standalone Korvane";
+
+    explicit HwVstController(std::vector<ModelRecord> models = {});
+    ~HwVstController() override;
+
+    tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    tresult PLUGIN_API terminate() override;
+    tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
+    void timerCallback(int timerId) override;
+    tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+
+    // Fills fwToSwParamIds and swToFwParamIds; called by initialize.
+    virtual void InitSwFwParamIds() = 0;
+
+    float GetFloatParamValue(uint32_t id) override { return BaseController::GetFloatParamValue(id); }
+    void RunOnMessageThreadAndWait(const std::function<void()>& function) override;
+
+    int32_t GetControlParamId(int index) const { return mControlIds[static_cast<size_t>(index)]; }
+    // Index of a list value written as index / (count - 1).
+    int32_t DecodeListIndex(uint32_t id, float value) const;
+
+protected:
+    ParamRange GetParamRange(uint32_t localId) override;
+    std::string GetParamName(uint32_t localId) override;
+    void ApplyParamFromHardware(int32_t source, uint32_t localId, const HwParamValue& value) override;
+    void PostToMessageThread(std::function<void()> function) override;
+    void WriteInstanceStateParam(int32_t state) override;
+    void WriteSyncAttemptParam(int32_t index) override;
+    void StartSettleTimer() override;
+    void StartUnsyncTimer() override;
+    bool IsUnsyncTimerRunning() const override;
+    bool IsTerminating() const override { return mTerminating.load(); }
+    bool IsStandaloneHost() const override { return GetHostName() == kStandaloneHostName; }
+    void ReleaseBinding() override;
+    void RequestFirstConnection() override;
+
+    void WriteListParam(int32_t id, int32_t index);
+    void OnControlParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
+
+private:
+    enum ControlParam
+    {
+        kInstanceState = 0,
+        kSyncInstance,
+        kSyncAttemptInProgress,
+        kFwUpdateState,
+        kSyncMode,
+        kControlCount
+    };
+    class ControlListener : public WrapperLib::IParamListener
+    {
+    public:
+        explicit ControlListener(HwVstController& owner) : mOwner(owner) {}
+        void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override
+        {
+            mOwner.OnControlParamChanged(id, value, source);
+        }
+
+    private:
+        HwVstController& mOwner;
+    };
+
+    std::array<int32_t, kControlCount> mControlIds{-1, -1, -1, -1, -1};
+    ControlListener mControlListener{*this};
+    // Cleared first in the destructor: posted calls check it before touching us.
+    std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace Korvane::HwVstTools

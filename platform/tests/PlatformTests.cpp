@@ -176,8 +176,9 @@ TEST(ThreadNamesTest, NamesAndIds)
         });
         t.join();
         EXPECT_EQ(ok, c.ok) << c.in;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(seen, c.seen);
+        }
         EXPECT_NE(id, 0u);
         EXPECT_NE(id, CurrentThreadId());
     }

@@ -292,6 +292,10 @@ ZipFile::ZipFile(std::istream& in)
     for (const DirectoryEntry& entry : mEntries) {
         if (!IsSafeMemberName(entry.name))
             Fail("unsafe member name in zip file: " + entry.name);
+        // Members are kept by name: a second member of the same name would
+        // leave its directory entry describing bytes that are not kept.
+        if (mFiles.count(entry.name) != 0)
+            Fail("duplicate member name in zip file: " + entry.name);
         std::string data = ReadMemberData(entry, in);
         mFiles.emplace(entry.name, std::move(data));
     }
@@ -367,6 +371,11 @@ std::ostream& WriteDirectoryEntry(std::ostream& out, const DirectoryEntry& e)
 std::ostream& operator<<(std::ostream& out, const ZipFile& zip)
 {
     out.seekp(0);
+    // Local headers are written without extra fields, so a member read from
+    // an archive whose local headers had them starts elsewhere now: the
+    // directory gets the offsets as written.
+    std::vector<uint32_t> offsets;
+    offsets.reserve(zip.mEntries.size());
     for (const DirectoryEntry& e : zip.mEntries) {
         const auto it = zip.mFiles.find(e.name);
         if (it == zip.mFiles.end()) {
@@ -374,6 +383,7 @@ std::ostream& operator<<(std::ostream& out, const ZipFile& zip)
             LogError("common", message);
             throw CException(message, __FILE__, __LINE__);
         }
+        offsets.push_back(static_cast<uint32_t>(out.tellp()));
         Put32(out, kLocalHeaderSignature);
         PutSharedHeaderFields(out, e);
         Put16(out, 0);
@@ -381,8 +391,11 @@ std::ostream& operator<<(std::ostream& out, const ZipFile& zip)
         out.write(it->second.data(), static_cast<std::streamsize>(it->second.size()));
     }
     const std::streamoff start = out.tellp();
-    for (const DirectoryEntry& e : zip.mEntries)
+    for (std::size_t i = 0; i < zip.mEntries.size(); ++i) {
+        DirectoryEntry e = zip.mEntries[i];
+        e.localHeaderOffset = offsets[i];
         WriteDirectoryEntry(out, e);
+    }
     const std::streamoff end = out.tellp();
     Put32(out, kEndOfCentralDirectorySignature);
     Put16(out, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -281,4 +282,49 @@ TEST(ZipAdd, DosTimeFields)
     EXPECT_EQ(e.modificationDate >> 9, local.tm_year + 1900 - 1980);
     EXPECT_EQ((e.modificationDate >> 5) & 0xf, local.tm_mon + 1);
     EXPECT_EQ(e.modificationTime >> 11, local.tm_hour);
+}
+
+namespace {
+
+std::string Fixture(const char* name)
+{
+    std::ifstream in(std::string(ZIPTOOL_FIXTURES) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace
+
+// Most zip tools write extra fields into the local headers. The archive reads
+// fine; written back (local headers without them) it must read again, with
+// the same members and a member added afterwards.
+TEST(ZipRead, LocalExtraFieldsSurviveARewrite)
+{
+    const std::string original = Fixture("local-extra-fields.zip");
+    ASSERT_FALSE(original.empty());
+    std::istringstream in(original, std::ios::binary);
+    ZipFile zip(in);
+    ASSERT_EQ(zip.mFiles.size(), 2u);
+    EXPECT_EQ(zip.mFiles.at("first.txt"), "first member\n");
+    EXPECT_EQ(zip.mFiles.at("second/inner.txt"), "second member, a little longer\n");
+
+    std::istringstream extra("added\n", std::ios::binary);
+    ASSERT_TRUE(zip.AddFile("third.txt", extra));
+    const std::string rewritten = Write(zip);
+    std::istringstream again(rewritten, std::ios::binary);
+    ZipFile reread(again);
+    EXPECT_EQ(reread.mFiles, zip.mFiles);
+    ASSERT_EQ(reread.mEntries.size(), 3u);
+    for (const DirectoryEntry& e : reread.mEntries)
+        EXPECT_EQ(U32At(rewritten, e.localHeaderOffset), 0x04034b50u) << e.name;
+}
+
+// Two members of one name: the second entry's size and CRC would describe
+// bytes that are not kept, so the archive is refused.
+TEST(ZipRead, DuplicateMemberNamesAreRefused)
+{
+    const std::string bytes = Fixture("duplicate-names.zip");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NE(ErrorText(bytes).find("duplicate member name in zip file: same.txt"), std::string::npos);
 }

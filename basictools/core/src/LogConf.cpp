@@ -259,8 +259,10 @@ void CLog::OpenOutputFile(std::string& path, bool extended, int32_t rotate)
             {
                 std::ifstream counter(Korvane::Platform::ToNativePath(counterPath));
                 long long previous = 0;
+                // previous % rotate first: a counter of the largest value
+                // must not overflow into a negative file number.
                 if (counter >> previous && previous >= 0)
-                    index = (previous + 1) % rotate;
+                    index = (previous % rotate + 1) % rotate;
             }
             {
                 std::ofstream counter(Korvane::Platform::ToNativePath(counterPath), std::ios::trunc);

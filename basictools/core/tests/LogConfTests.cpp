@@ -170,6 +170,34 @@ TEST_F(LogConfTest, RotationCyclesThroughFiles)
     }
 }
 
+// Whatever the counter file holds, the next file number lies in 0..rotate-1.
+TEST_F(LogConfTest, RotationCounterFileOfAnyContentGivesAValidNumber)
+{
+    std::string conf = dir.Write("rot.conf", "LogRotate 3\nOutputFile " + dir.str() + "/a.log\n");
+    const struct {
+        const char* counter;
+        const char* next;
+    } cases[] = {
+        {"9223372036854775807", "2"},   // the largest value: (2^63 - 1) % 3 = 1
+        {"9223372036854775806", "1"},
+        {"5", "0"},
+        {"-4", "0"},
+        {"99999999999999999999", "0"},  // out of range: unreadable
+        {"junk", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        dir.Write("a_N.log", c.counter);
+        CLog::Destroy();
+        CLog& log = CLog::GetInstance();
+        CoutCapture cap;
+        log.LoadConf(conf, "", true);
+        EXPECT_EQ(ReadFile(dir.str() + "/a_N.log"), c.next) << c.counter;
+        EXPECT_TRUE(std::filesystem::exists(dir.path / (std::string("a_") + c.next + ".log"))) << c.counter;
+        CLog::Destroy();
+    }
+}
+
 TEST_F(LogConfTest, ExtendedNameCarriesStartTime)
 {
     std::string conf = dir.Write("x.conf", "OutputFile " + dir.str() + "/app.log\n");

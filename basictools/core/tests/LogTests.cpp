@@ -198,8 +198,9 @@ TEST_F(LogTest, AssertionDependsOnThreshold)
         EXPECT_EQ(threw, c.throws) << c.threshold;
         EXPECT_EQ(sink.text.find("assert fail  => 2 < 1\nat file : LogTests.cpp:") != std::string::npos, c.reports)
             << c.threshold << sink.text;
-        if (c.reports)
+        if (c.reports) {
             EXPECT_NE(sink.text.find("\ndetail\n"), std::string::npos);
+        }
     }
 }
 

@@ -55,7 +55,14 @@ std::string Utf8FromWide(const std::wstring& path)
 
 // ---- nesting guard -------------------------------------------------------
 // RapidXml descends recursively into nested elements. Walk the tags once
-// beforehand and report the first start tag that goes deeper than allowed.
+// beforehand, reading each construct as RapidXml reads it, and report the
+// first start tag that goes deeper than allowed. Where the two could differ
+// the walk errs towards seeing more start tags, never fewer.
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 const char* FindExcessiveNesting(const char* p, int maxDepth)
 {
     auto skipPast = [](const char* q, const char* terminator) -> const char* {
@@ -74,10 +81,10 @@ const char* FindExcessiveNesting(const char* p, int maxDepth)
             p = skipPast(p + 9, "]]>");
         } else if (p[1] == '?') {
             p = skipPast(p + 2, "?>");
-        } else if (p[1] == '!') {
-            // doctype, possibly with an internal subset in brackets
+        } else if (std::strncmp(p, "<!DOCTYPE", 9) == 0 && IsXmlSpace(p[9])) {
+            // Only a doctype has an internal subset in brackets.
             int brackets = 0;
-            ++p;
+            p += 10;
             while (*p && !(*p == '>' && brackets == 0)) {
                 if (*p == '[')
                     ++brackets;
@@ -87,6 +94,9 @@ const char* FindExcessiveNesting(const char* p, int maxDepth)
             }
             if (*p)
                 ++p;
+        } else if (p[1] == '!') {
+            // Any other <! construct ends at the next '>'.
+            p = skipPast(p + 2, ">");
         } else if (p[1] == '/') {
             if (depth > 0)
                 --depth;
@@ -94,18 +104,27 @@ const char* FindExcessiveNesting(const char* p, int maxDepth)
         } else {
             const char* tagStart = p;
             ++p;
-            char quote = 0;
+            // The element name: quotes are name characters here.
+            while (*p && !IsXmlSpace(*p) && *p != '/' && *p != '>' && *p != '?')
+                ++p;
+            // Attributes: a quote opens a value only right after '='.
             char last = 0;
-            while (*p) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
-                    break;
+            while (*p && *p != '>') {
+                if (*p == '=') {
+                    ++p;
+                    while (IsXmlSpace(*p))
+                        ++p;
+                    if (*p == '"' || *p == '\'') {
+                        const char quote = *p++;
+                        while (*p && *p != quote)
+                            ++p;
+                        if (*p)
+                            ++p;
+                    }
+                    last = '=';
+                    continue;
                 }
-                if (!quote && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+                if (!IsXmlSpace(*p))
                     last = *p;
                 ++p;
             }

@@ -164,6 +164,38 @@ TEST(XmlParse, DeepNestingFailsWithError)
     EXPECT_NO_THROW(ParseXmlString("<r>" + flat + "</r>", false));
 }
 
+// Files that once slipped past the nesting guard: the guard must read each
+// construct as the parser does, so 60,000 nested elements are refused before
+// the recursive parser sees them.
+TEST(XmlParse, HostileNestingIsRefusedCleanly)
+{
+    const struct {
+        const char* repeated;
+        const char* what;
+    } cases[] = {
+        {"<a\">", "a quote inside an element name is a name character"},
+        {"<a'>", "an apostrophe inside an element name"},
+        {"<!x[><a>", "a bracket in a <! construct that is not a doctype"},
+        {"<a b\"c='1'>", "a quote inside an attribute name"},
+        {"<a b = \"/\">", "a value holding a slash, spaces around '='"},
+    };
+    for (const auto& c : cases) {
+        std::string deep;
+        for (int i = 0; i < 60000; ++i)
+            deep += c.repeated;
+        const std::string msg = ErrorText([&] { ParseXmlString(deep, false); });
+        EXPECT_NE(msg.find("elements nested too deeply"), std::string::npos) << c.what << ": " << msg.substr(0, 200);
+    }
+
+    // What the guard reads as the parser does still parses.
+    std::string ok = "<!DOCTYPE r [<!ENTITY e 'x'>]>";
+    for (int i = 0; i < 200; ++i)
+        ok += "<a x = \"/>\" y='\"'>";
+    for (int i = 0; i < 200; ++i)
+        ok += "</a>";
+    EXPECT_NO_THROW(ParseXmlString(ok, false));
+}
+
 // ---------------------------------------------------------------------------
 // Printing
 // ---------------------------------------------------------------------------

@@ -1,89 +1,296 @@
 #pragma once
-// The smallest form of the declarative UI's component base: a toolkit
-// component that carries named signals and slots, a shown text, click
-// listeners, the disabled colour and the two build hooks the UI builder calls
-// once all components exist. Also the table of shared components that
-// components look up after the build.
+// The base of every widget that the GUI descriptions create: a toolkit
+// component that is also its own main drawable set, carries named signals and
+// slots, owns a table of named children laid out by stored relative or
+// unscaled positions, paints its drawables and images with hover, disabled
+// and named-state looks, reports its events to listeners, to signals and to
+// the "gui_event" log, and takes part in the OpenGL pass of its root view.
+//
+// The toolkit build in use has no virtuals for drawing from a snapshot, for
+// painting beyond the component's bounds, for clipping the children to a path
+// or for refreshing snapshots; those are operations of this class, used by its
+// own paint and repaint paths (see cmake/juce/README.md).
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/Signals.h"
+#include "basictools/Log.h"
+#include "graphics/ADrawable.h"
+#include "graphics/BaseLookAndFeel.h"
+
+namespace Korvane::JuceKorvaneLib {
+class RootRenderContext;
+}
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
+class SShared;
 class SmartComponent;
+class AccessibilityLayer;
 
-// Told of the events of a SmartComponent.
-class ISmartComponentListener
+// Asked by a component for signal and slot names it does not provide itself
+// (the parameter binding of a widget installs itself here).
+class IRegisterSignalSlotListener
 {
 public:
-    virtual ~ISmartComponentListener() = default;
-    virtual void onSmartComponentClicked(SmartComponent* component) { (void)component; }
+    virtual ~IRegisterSignalSlotListener() = default;
+    virtual bool RegisterSignalImpl(SmartComponent* component, const std::string& name) = 0;
+    virtual bool RegisterSlotImpl(SmartComponent* component, const std::string& name) = 0;
 };
 
-class SmartComponent : public juce::Component, public Signals, public Slots
+class SmartComponent : public juce::Component,
+                       public ADrawable,
+                       public IDrawable::RepaintHandler,
+                       public Slots,
+                       public Signals
 {
 public:
     // The colour value that stands for "no colour".
-    static constexpr uint32_t kNoColour = 0xFFFFFF;
+    static constexpr uint32_t kNoColour = 0x00FFFFFF;
+    static constexpr uint32_t kDefaultDisabledOverlay = 0xD4555555;
+    static constexpr int kMaxSize = 2147483647;
+
+    struct ChildEntry
+    {
+        std::string name;
+        std::unique_ptr<SmartComponent> component;
+        double rx = 0, ry = 0, rw = 0, rh = 0;  // fractions of the parent's size
+        double ux = 0, uy = 0, uw = 0, uh = 0;  // pixels before scaling
+    };
 
     explicit SmartComponent(const std::string& name = {});
     ~SmartComponent() override;
 
-    // Called by the UI builder on every component, in this order, once all
-    // components exist.
-    virtual void UpdateAfterChildrenLoading() {}
-    virtual void InitAfterAllGUILoaded() {}
+    // ---- listeners ----
+    static void AddListener(SmartComponent* component, ISmartComponentListener* listener);
+    static void RemoveListener(SmartComponent* component, ISmartComponentListener* listener);
+    void AddListener(ISmartComponentListener* listener) { AddListener(this, listener); }
+    void RemoveListener(ISmartComponentListener* listener) { RemoveListener(this, listener); }
+    bool HasListener(ISmartComponentListener* listener) const { return mListeners.count(listener) != 0; }
 
-    void AddListener(ISmartComponentListener* listener);
-    void RemoveListener(ISmartComponentListener* listener);
-    bool HasListener(ISmartComponentListener* listener) const;
-
-    // With click-on-press the listeners hear of a click when the button goes
-    // down instead of when it comes up.
-    void SetClickOnPress(bool onPress) { mClickOnPress = onPress; }
-    void mouseDown(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
-    // Emits "EnablementChanged" (when something connected to it), repaints.
+    // ---- juce::Component ----
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void setVisible(bool visible) override;
     void enablementChanged() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    void resized() override;
+    void moved() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    // Named child, searched in the children's children when recursive.
-    SmartComponent* GetChild(const std::string& name, bool recursive) const;
+    // ---- toolkit extensions, operations of this class ----
+    // True when this component or an ancestor paints a stored snapshot.
+    virtual bool IsDrawnFromSnapshot() const;
+    // The area that painting covers, in parent coordinates.
+    virtual juce::Rectangle<int> GetPaintBounds() const;
+    // When present, this component's painting and its SmartComponent
+    // children's are clipped to it.
+    virtual std::optional<juce::Path> GetClipPath() const;
+    virtual void RefreshSnapshots();
+    // Asked by root views whether software painting of the background is needed.
+    virtual bool NeedsSoftwarePaint() const { return true; }
+    // Repaints the paint bounds (which may reach beyond the component).
+    void RepaintPaintBounds();
 
-    // Creates the built-in signals on demand: "ComponentChanged" (text),
-    // "TextChanged" (text), "EnablementChanged" (int).
+    // ---- own virtual operations ----
+    virtual void RenderOpenGL(juce::Point<int> offset);
+    virtual juce::Rectangle<int> GetExtraPaintBounds() const { return {}; }
+    virtual void UpdateAfterChildrenLoading() {}
+    virtual void InitAfterAllGUILoaded() {}
+    virtual void InitAsynchronouslyAtTheEnd() {}
+    virtual void PaintContent(juce::Graphics& g);
+    virtual void PaintDisabledOverlay(juce::Graphics& g);
+    virtual void PaintDebugBounds(juce::Graphics& g);
+    virtual void PaintBeforeContent() {}
+    virtual void RenderOpenGLContent() {}
+    virtual void OpenGLContextCreated();
+    virtual void OpenGLContextClosing();
+    virtual bool IsOpenGLRendered() const { return mOpenGLRendered; }
+    virtual void AttachToParentRenderContext();
+    virtual void MarkOpenGLContent();
+    virtual void UpdateDrawableBounds();
+    virtual void UpdateChildrenBounds();
+    virtual void RefreshLayout();
+    virtual void SetComponentSize(int w, int h);
+    virtual void SetComponentHeight(int h);
+    virtual void SetComponentWidth(int w);
+    virtual int GetAvailableHeight();
+    virtual float GetScaleFactor() const;
+    virtual juce::Rectangle<int> GetScaledBounds() const;
+    virtual void UpdateOnColorChanged() {}
+    virtual void Show() { setVisible(true); }
+    virtual void Hide() { setVisible(false); }
+    virtual void ShowIfPositive(int n) { n >= 1 ? Show() : Hide(); }
+    virtual void HideIfPositive(int n) { n >= 1 ? Hide() : Show(); }
+    virtual ADrawable& GetCurrentDrawable();
+    virtual const ADrawable& GetCurrentDrawable() const;
+    virtual std::string GetCurrentImageKey() const;
+    virtual void SetUrl(const std::string& link);
+    virtual bool GetShouldSaveBounds() const { return mShouldSaveBounds; }
+    virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
+    virtual void NotifyShowing(bool showing);
+    virtual void SetComponentAlpha(float alpha, bool recursive);
+    virtual void SetReturnKeyClicks(bool clicks) { mReturnKeyClicks = clicks; }
+    virtual void SetPrerenderedImage(const juce::Image& image);
+    virtual bool IsHovered() const;
+    virtual void AddSmartChild(SmartComponent* child);
+    virtual void RemoveChild(SmartComponent* child);
+    virtual SmartComponent* ReleaseChild(const std::string& name);
+    virtual void DeleteChild(SmartComponent* child);
+    virtual void DeleteAllChildren();
+    virtual bool NeedsOpenGLRender() const;
+    virtual void FitSizeToImage(const std::string& key);
+    virtual std::pair<int, int> GetMaximumSize() const { return mMaximumSize; }
+    virtual void SetAccessibilityTexts(const std::string& title, const std::string& description,
+                                       const std::string& help, bool notify);
+    virtual void ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
+
+    // ---- ADrawable ----
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+    void SetText(const std::string& text) override;
+
+    // ---- repaint requests of the drawables ----
+    void Repaint(const IDrawable& drawable) override;
+
+    // ---- children ----
+    SmartComponent* GetChild(const std::string& name, bool recursive, int counter = 0) const;
+    SmartComponent* GetRequiredChild(const std::string& name, bool recursive, const std::string& message = {}) const;
+    template <class T>
+    T* GetRequiredChildAs(const std::string& name, bool recursive)
+    {
+        auto* typed = dynamic_cast<T*>(GetRequiredChild(name, recursive));
+        if (typed == nullptr)
+            ThrowWrongChildType(name);
+        return typed;
+    }
+    std::unique_ptr<SmartComponent> DetachChildByName(const std::string& name, bool recursive, int counter = 0);
+    SmartComponent* GetChildAt(std::size_t index) const;
+    std::size_t GetChildCount() const { return mChildren.size(); }
+    const ChildEntry* GetChildEntry(const SmartComponent* child) const;
+    const std::string& GetLastChildName() const { return mLastChildName; }
+
+    // ---- geometry ----
+    void PlaceChild(SmartComponent* child, int x, int y, int w, int h);
+    void PlaceChildHeight(SmartComponent* child, int h);
+    void UpdateFromParentBounds();
+    void SetRotation(float degrees);
+    float GetRotation() const { return mRotation; }
+    int GetScaleMode() const { return mScaleMode; }
+    void SetScaleMode(int mode) { mScaleMode = mode; }
+    void SetDeclaredBounds(juce::Rectangle<int> r) { mDeclaredBounds = r; }
+    juce::Rectangle<int> GetDeclaredBounds() const { return mDeclaredBounds; }
+    void SetExcludedRegion(juce::Rectangle<float> fractions) { mExcludedRegion = fractions; }
+    void SetExtendedPaintingBounds(juce::Rectangle<double> fractions) { mExtendedPaintBounds = fractions; }
+
+    // ---- text fitting ----
+    void SetFitHeightToText(bool fit);
+    void SetFitWidthToText(bool fit);
+    bool GetFitHeightToText() const { return mFitHeight; }
+    bool GetFitWidthToText() const { return mFitWidth; }
+    void SetTextMargin(uint32_t margin) { mTextMargin = margin; }
+    void FitHeightToText(const std::string& text, int extra);
+    void FitWidthToText();
+
+    // ---- images ----
+    bool SetImage(const std::string& key, const std::string& path, bool flag = false);
+    bool ReloadImage(const std::string& key, const std::string& path);
+    void RemoveImage(const std::string& key) { mImages.erase(key); }
+    bool HasImage(const std::string& key) const { return mImages.count(key) != 0; }
+    juce::Image GetImage(const std::string& key) const;
+    bool GetImageSize(const std::string& key, int& w, int& h) const;
+    bool GetFrameSize(const std::string& key, int index, int& w, int& h) const;
+    juce::Image GetImageFromStrip(const std::string& key, int index) const;
+    std::string GetImagePath(const std::string& key) const;
+    bool SetStateImages(const std::string& path);
+
+    // ---- state looks ----
+    ADrawable& GetHoverDrawable() { return mHover; }
+    ADrawable& GetDisabledDrawable() { return mDisabled; }
+    StateDrawables& AddState(const std::string& name);
+    StateDrawables* GetState(const std::string& name);
+    void SetCurrentState(const std::string& name);
+    const std::string& GetCurrentState() const { return mCurrentState; }
+    bool IsDisabledLook() const;
+    void SetDisabledOverlayColour(uint32_t argb) { mDisabledOverlay = argb; }
+    uint32_t GetDisabledOverlayColour() const { return mDisabledOverlay; }
+    void SetOpenGLOverlayColour(uint32_t argb) { mOpenGLOverlay = argb; }
+    void SetClipChildren(bool clip, bool insideBorders) { mClipChildren = clip; mClipInsideBorders = insideBorders; }
+    void SetDebugFlags(uint32_t flags) { mDebugFlags = flags; }
+    uint32_t GetDebugFlags() const { return mDebugFlags; }
+    void SetDebugHighlight(bool on) { mDebugHighlight = on; }
+    void SetDebugOutline(bool on) { mDebugOutline = on; }
+    void SetOpenGLRendered(bool on) { mOpenGLRendered = on; }
+    void SetUseSnapshot(bool use, bool requested) { mUseSnapshot = use; mSnapshotRequested = requested; }
+    const juce::Image& GetSnapshotImage() const { return mSnapshot; }
+    void SetSnapshotImage(const juce::Image& image) { mSnapshot = image; }
+    const std::string& GetUrl() const { return mLink; }
+    const std::string& GetTooltipText() const { return mTooltip; }
+    void SetTooltipText(const std::string& text) { mTooltip = text; }
+    BaseLookAndFeel* GetOwnLookAndFeel() const { return mOwnLookAndFeel.get(); }
+    // The toolkit's repaint-on-mouse-activity flag, with a getter.
+    void SetRepaintOnMouseActivity(bool on)
+    {
+        mRepaintOnMouse = on;
+        setRepaintsOnMouseActivity(on);
+    }
+    bool IsRepaintingOnMouseActivity() const { return mRepaintOnMouse; }
+    void SetClickOnMouseDown(bool onDown) { mClickOnMouseDown = onDown; }
+    bool IsPressedByKey() const { return mPressedByKey; }
+    void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+
+    // The root render context of this component's drawable set (own, else its
+    // drawable parent's).
+    RootRenderContext* GetRenderContext() const;
+
+    // ---- OpenGL pass and snapshots ----
+    void TriggerOpenGLRepaint();
+    juce::Image TakeSnapshot();
+
+    // ---- debug ----
+    std::string DumpForDebug(int mouseX, int mouseY) const;
+    void EmitGuiEvent(const char* eventName, const juce::MouseEvent& e) const;
+
+    // ---- signals and slots ----
     bool RegisterSignalImpl(const std::string& name) override;
-    // True once the built-in signal of that name was created.
-    bool HasBuiltInSignal(const std::string& name) const { return mBuiltIn.count(name) != 0; }
-
-    // The shown text; a change emits "TextChanged" when it exists.
-    void SetDrawableName(const std::string& text);
-    const std::string& GetDrawableName() const { return mText; }
-
-    // Shows the component for 1 or more, hides it otherwise.
-    void ShowHide(int show) { setVisible(show >= 1); }
-
-    // "disable-color" and "react-to-mouse-when-disabled".
-    void SetDisableColour(uint32_t colour) { mDisableColour = colour; }
-    uint32_t GetDisableColour() const { return mDisableColour; }
-    void SetReactToMouseWhenDisabled(bool react) { mReactWhenDisabled = react; }
-    bool GetReactToMouseWhenDisabled() const { return mReactWhenDisabled; }
-    // The colour applied to the drawable (kNoColour: none).
-    void SetDrawableColour(uint32_t colour) { mDrawableColour = colour; }
-    uint32_t GetDrawableColour() const { return mDrawableColour; }
-
-    std::string GetComponentName() const { return getName().toStdString(); }
-
-    // Emits a signal registered under that name; false when there is none of
-    // that signature. Creates a built-in signal on demand.
+    bool RegisterSlotImpl(const std::string& name) override;
+    bool RegisterAttributeSlot(std::string_view name);
+    static std::string SlotNameToAttributeName(std::string_view text);
+    static uint32_t ParseHexColour(const std::string& text);
+    void SetSignalSlotRegistrar(IRegisterSignalSlotListener* registrar) { mRegistrar = registrar; }
+    IRegisterSignalSlotListener* GetSignalSlotRegistrar() const { return mRegistrar; }
+    // Fires the signal of that name when it exists (never creates it).
+    template <class Sig, class... Args>
+    bool Fire(const std::string& name, Args&&... args)
+    {
+        const auto it = mOwnSignals.find(name);
+        if (it == mOwnSignals.end())
+            return false;
+        (*static_cast<boost::signals2::signal<Sig>*>(it->second.get()))(std::forward<Args>(args)...);
+        return true;
+    }
+    // Emits a signal registered under that name (creating a built-in one on
+    // demand); false when there is none of that signature.
     template <class Sig, class... Args>
     bool Emit(std::string_view name, Args&&... args)
     {
@@ -93,51 +300,164 @@ public:
         (*boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue))(std::forward<Args>(args)...);
         return true;
     }
-    // Emits a built-in signal only when it already exists.
     template <class Sig, class... Args>
     bool EmitBuiltIn(const std::string& name, Args&&... args)
     {
-        return HasBuiltInSignal(name) && Emit<Sig>(name, std::forward<Args>(args)...);
+        return Fire<Sig>(name, std::forward<Args>(args)...);
+    }
+    bool HasBuiltInSignal(const std::string& name) const { return mOwnSignals.count(name) != 0; }
+    // Calls a registered slot by name; false when there is none of that signature.
+    template <class Sig, class... Args>
+    bool Invoke(std::string_view name, Args&&... args)
+    {
+        SignalSlotEntry entry;
+        if (!GetSlot(name, entry) || entry.mType != SignatureValue<Sig>)
+            return false;
+        boost::any_cast<std::function<Sig>>(entry.mValue)(std::forward<Args>(args)...);
+        return true;
     }
 
+    // ---- XML ----
+    static void GetSmartComponentAttribute(const XmlNode* node, SmartComponent* component, SShared& shared);
+    void ReadFlexItemAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
+    void AddGraphicItem(const XmlNode* node, SShared& shared);
+    void ReadLookAndFeelElement(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
+
+    // ---- names kept for the widgets written against the first form ----
+    // The shown text.
+    void SetDrawableName(const std::string& text) { SetText(text); }
+    std::string GetDrawableName() const { return GetText(); }
+    void SetClickOnPress(bool onPress) { mClickOnMouseDown = onPress; }
+    void ShowHide(int show) { ShowIfPositive(show); }
+    void SetDisableColour(uint32_t colour) { mDisabledOverlay = colour; }
+    uint32_t GetDisableColour() const { return mDisabledOverlay; }
+    void SetReactToMouseWhenDisabled(bool react) { mMouseWhenDisabled = react; }
+    bool GetReactToMouseWhenDisabled() const { return mMouseWhenDisabled; }
+    // The colour applied to the shown text (kNoColour: the drawable's own).
+    void SetDrawableColour(uint32_t colour);
+    uint32_t GetDrawableColour() const { return mDrawableColour; }
+    std::string GetComponentName() const { return getName().toStdString(); }
+
 protected:
-    void NotifyClicked();
+    // True while the mouse handlers must not run their effects.
+    bool IsMouseDisabled() const;
+    void NotifyClicked(const juce::MouseEvent& e);
+    template <class F>
+    void ForEachListener(F&& f);
+    // Runs a toolkit entry point body; anything thrown is logged on "gui".
+    template <class F>
+    void Guard(const char* where, F&& f);
+    juce::MouseEvent MakeSimulatedMouseEvent();
+    void SimulateClick(bool down, bool up);
 
 private:
-    std::vector<ISmartComponentListener*> mListeners;
-    std::map<std::string, std::shared_ptr<void>> mBuiltIn;
-    std::string mText;
-    bool mClickOnPress = false;
-    bool mReactWhenDisabled = false;
-    uint32_t mDisableColour = kNoColour;
+    [[noreturn]] void ThrowWrongChildType(const std::string& name) const;
+    SmartComponent* FindChild(const std::string& name, bool recursive, int counter, bool detach,
+                              std::unique_ptr<SmartComponent>* detached);
+    void PaintExtendedChildren(juce::Graphics& g);
+    void ClipToAncestorPaths(juce::Graphics& g);
+    void CopyAncestorSnapshotFlag();
+    juce::Rectangle<int> ExcludedArea() const;
+    bool RegisterFixedSlot(const std::string& name);
+    void PaintImage(juce::Graphics& g, const ADrawable& d);
+    template <class Sig>
+    void MakeSignal(const std::string& name);
+
+    bool mDebugHighlight = false;
+    bool mDebugOutline = false;
+    AccessibilityLayer* mAccessibilityLayer = nullptr;
+    juce::Rectangle<float> mExcludedRegion;
+    juce::Rectangle<double> mExtendedPaintBounds;
+    juce::Rectangle<int> mDeclaredBounds;
+    bool mUseSnapshot = false;
+    bool mSnapshotRequested = false;
+    bool mAncestorUsesSnapshot = false;
+    juce::Image mSnapshot;
+    juce::Image mPrerendered;
+    ADrawable mHover;
+    ADrawable mDisabled;
+    std::map<std::string, std::unique_ptr<StateDrawables>> mStates;
+    std::string mCurrentState;
+    uint32_t mDisabledOverlay = kDefaultDisabledOverlay;
+    uint32_t mOpenGLOverlay = kNoColour;
+    std::string mLink;
+    bool mDrawNoise = false;
+    float mNoiseOpacity = 1.0f;
+    float mRotation = 0.0f;
+
+public:
+    bool mCheckBounds = true;
+    bool mNoAlphaHitTest = false;
+    float mAlphaHitTestThreshold = 64.0f / 255.0f;
+    bool mClipImageToShape = false;
+    float mImageMarginX = 0.0f;
+    float mImageMarginY = 0.0f;
+    bool mTooltipOnlyParamName = false;
+    uint32_t mTooltipDelayMs = 350;
+
+private:
+    bool mShouldSaveBounds = true;
+    bool mOpenGLRendered = false;
+    bool mPressedByKey = false;
+    bool mRequestedVisibility = false;
+    bool mMouseWhenDisabled = false;
+    bool mClipChildren = false;
+    bool mClipInsideBorders = false;
+    bool mFitHeight = false;
+    bool mFitWidth = false;
+    uint32_t mTextMargin = 0;
+    std::pair<int, int> mMaximumSize{kMaxSize, kMaxSize};
+    std::string mTooltip;
+    std::unordered_map<std::string, std::string> mImages;
+    std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
+    std::vector<std::unique_ptr<IDrawable>> mExtraDrawables;
+    bool mReturnKeyClicks = true;
+    bool mClickOnMouseDown = false;
+    std::set<ISmartComponentListener*> mListeners;
+    IRegisterSignalSlotListener* mRegistrar = nullptr;
+    std::vector<ChildEntry> mChildren;
+    int mScaleMode = 1;
+    std::string mLastChildName;
+    // Signals created on demand, by name; deleted before the children.
+    std::map<std::string, std::shared_ptr<void>> mOwnSignals;
+    uint32_t mDebugFlags = 0;
+    bool mRepaintOnMouse = false;
     uint32_t mDrawableColour = kNoColour;
 };
 
-// Components that others look up by name after the build.
-class SShared
+template <class F>
+void SmartComponent::ForEachListener(F&& f)
 {
-public:
-    static void Register(const std::string& name, juce::Component* component);
-    static void Unregister(const std::string& name);
-    static juce::Component* Find(const std::string& name);
-    // Throws CException "[requester] Mandatory component <name> not found.
-    // <reason>" (requester and reason only when not empty).
-    static juce::Component* GetRequiredComponent(const std::string& name, const std::string& requester = {},
-                                                 const std::string& reason = {});
-    // The same, then a type check: " has wrong type." in place of " not found.".
-    template <class T>
-    static T* GetRequiredComponentAs(const std::string& name, const std::string& requester = {},
-                                     const std::string& reason = {})
+    // The next listener is looked up after each call, in address order.
+    for (auto it = mListeners.begin(); it != mListeners.end();)
     {
-        auto* typed = dynamic_cast<T*>(GetRequiredComponent(name, requester, reason));
-        if (typed == nullptr)
-            ThrowMissing(name, requester, reason, " has wrong type.");
-        return typed;
+        ISmartComponentListener* listener = *it;
+        f(listener);
+        it = mListeners.upper_bound(listener);
     }
+}
 
-private:
-    [[noreturn]] static void ThrowMissing(const std::string& name, const std::string& requester,
-                                          const std::string& reason, const char* what);
-};
+template <class F>
+void SmartComponent::Guard(const char* where, F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "SmartComponent ", GetComponentName(), " : ", where, " failed : ", e.what());
+    }
+    catch (...)
+    {
+        CLog::Log("gui", kLogError, "SmartComponent ", GetComponentName(), " : ", where, " failed");
+    }
+}
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI
+
+// The shared build context is used together with the component everywhere.
+#include "DeclarativeUI/SShared.h"

@@ -337,10 +337,12 @@ TEST(DsplibProcessor, MissingChannelArraysGiveSilenceNotACrash)
             b.data.audio.outputs = nullptr;
         EXPECT_TRUE(p->Process(&b.data)) << c.what;
         const ProcessContext& ctx = p->engine.lastContext;
-        if (c.nullMain)
+        if (c.nullMain) {
             EXPECT_EQ(ctx.numOutputs, 0u) << c.what;
-        if (b.data.auxOutput.channels == nullptr)
+        }
+        if (b.data.auxOutput.channels == nullptr) {
             EXPECT_EQ(ctx.numAuxOutputs, 0u) << c.what;
+        }
     }
 }
 

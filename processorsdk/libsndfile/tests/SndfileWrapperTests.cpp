@@ -148,8 +148,9 @@ TEST_F(SndfileWrapperTest, ReadAllHonoursChannelsAndLengthLimit)
         for (size_t i = 0; i < first.size(); ++i)
         {
             ASSERT_EQ(first[i], ValueAt(static_cast<long>(i), 0)) << i;
-            if (c.stereo)
+            if (c.stereo) {
                 ASSERT_EQ(second[i], ValueAt(static_cast<long>(i), 1)) << i;
+            }
         }
     }
 }

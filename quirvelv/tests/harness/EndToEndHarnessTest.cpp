@@ -164,8 +164,9 @@ TEST_F(EndToEnd, RandomParameterSweepKeepsTheOutputFiniteAndWithinFullScale)
     EXPECT_EQ(slot->processFailures, 0u);
     for (std::uint32_t id = 0; id < slot->parameterCount; ++id) {
         float v = 0.0f;
-        if (slot->processor->GetParameter(id, &v))
+        if (slot->processor->GetParameter(id, &v)) {
             ASSERT_FALSE(std::isnan(v)) << slot->nameById[id];
+        }
     }
 }
 

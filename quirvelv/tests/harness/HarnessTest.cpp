@@ -43,7 +43,8 @@ struct Library : ::testing::Test {
 std::vector<std::string> ExportedSymbols()
 {
     std::vector<std::string> names;
-    const std::string command = std::string("nm -D --defined-only ") + kLibraryPath;
+    std::string command = "nm -D --defined-only ";
+    command += kLibraryPath;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return names;

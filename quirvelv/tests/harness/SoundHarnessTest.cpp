@@ -41,12 +41,14 @@ Take Play(SoundRig& rig, std::uint8_t note, double hold, const std::vector<std::
         return name.size() > 5 && name.compare(name.size() - 5, 5, "_Type") == 0;
     };
     for (const auto& [name, value] : extra)
-        if (isType(name))
+        if (isType(name)) {
             EXPECT_TRUE(rig.Set(name, value)) << name;
+        }
     rig.Render(0.01);
     for (const auto& [name, value] : extra)
-        if (!isType(name))
+        if (!isType(name)) {
             EXPECT_TRUE(rig.Set(name, value)) << name;
+        }
     rig.Render(0.05);
     rig.NoteOn(note);
     rig.Render(hold, &t.left, &t.right);
@@ -112,9 +114,10 @@ TEST(SoundThroughTheLibrary, ReleaseTimeSetsHowLongTheNoteRings)
         Take after;
         rig.Render(c.silentFrom + 0.5, &after.left, &after.right);
         for (const auto* ch : {&after.left, &after.right}) {
-            if (c.stillSoundingAt >= 0.0)
+            if (c.stillSoundingAt >= 0.0) {
                 EXPECT_GT(Rms(*ch, after.At(c.stillSoundingAt, 48000.0f), after.At(c.stillSoundingAt + 0.02, 48000.0f)),
                           kSounding);
+            }
             EXPECT_LT(Peak(*ch, after.At(c.silentFrom, 48000.0f)), kSilence);
         }
     }
@@ -175,8 +178,9 @@ TEST(SoundThroughTheLibrary, LowerCutoffLeavesLessHighBandEnergy)
         const double energy = HighBandEnergy(t.left, t.At(0.2, 48000.0f), t.At(0.5, 48000.0f)) +
                               HighBandEnergy(t.right, t.At(0.2, 48000.0f), t.At(0.5, 48000.0f));
         EXPECT_GT(energy, 0.0);
-        if (previous > 0.0)
+        if (previous > 0.0) {
             EXPECT_LT(energy, 0.8 * previous);
+        }
         previous = energy;
     }
 }

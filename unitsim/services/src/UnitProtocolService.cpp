@@ -128,6 +128,48 @@ uint32_t ParseId(const std::string& text)
 }
 } // namespace
 
+// What the unit saw of a host's synchronisation, in arrival order:
+// "auth", "auth-pin", "subscribe", "ping", "version ARG". A subscription is
+// noted when the next entry arrives after it was filed.
+class UnitProtocolService::SyncLog
+{
+public:
+    explicit SyncLog(Data& data) : mData(data) {}
+    void Note(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        NoteSubscription();
+        mEntries.push_back(entry);
+    }
+    std::vector<std::string> Entries()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        NoteSubscription();
+        return mEntries;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEntries.clear();
+        mSubscriptionNoted = !mData.GetSubscription().Masks().Entries().empty() ||
+                             !mData.GetSubscription().Single().Entries().empty();
+    }
+
+private:
+    void NoteSubscription()
+    {
+        const bool subscribed = !mData.GetSubscription().Masks().Entries().empty() ||
+                                !mData.GetSubscription().Single().Entries().empty();
+        if (subscribed && !mSubscriptionNoted)
+            mEntries.push_back("subscribe");
+        mSubscriptionNoted = subscribed;
+    }
+    Data& mData;
+    std::mutex mMutex;
+    std::vector<std::string> mEntries;
+    bool mSubscriptionNoted = false;
+};
+
 // The unit's parameters: ids 1 to 32 with int values at start.
 class UnitProtocolService::Parameters : public IDataHandlerImplementation
 {
@@ -262,6 +304,8 @@ public:
 
     SecurityResult EventRequestAuthentication(const std::string&) override
     {
+        if (log != nullptr && !mInPinCheck)
+            log->Note("auth");
         std::lock_guard<std::mutex> lock(mMutex);
         switch (mMode)
         {
@@ -277,15 +321,23 @@ public:
     }
     SecurityResult EventRequestAuthentication(const std::string& userId, const std::string& code) override
     {
+        if (log != nullptr)
+            log->Note("auth-pin");
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (mMode == Mode::kCode)
                 return code == mCode ? Protobuf::SECURITY_RESULT_SUCCESS : Protobuf::SECURITY_RESULT_INVALID;
         }
-        return EventRequestAuthentication(userId);
+        mInPinCheck = true;
+        const SecurityResult result = EventRequestAuthentication(userId);
+        mInPinCheck = false;
+        return result;
     }
 
+    SyncLog* log = nullptr;
+
 private:
+    std::atomic<bool> mInPinCheck{false};
     std::mutex mMutex;
     Mode mMode = Mode::kSuccess;
     std::string mCode;
@@ -303,11 +355,18 @@ public:
         ++mRuns;
         if (command == "[sync].Ping")
         {
+            if (log != nullptr)
+                log->Note("ping");
+            // A silent unit's application does not answer: the command fails.
+            if (mPingSilent.load())
+                return Result(Result::kNotFound);
             stdOut = "[sync].Pong";
             return Result();
         }
         if (command == "[sync].VersionRequest")
         {
+            if (log != nullptr)
+                log->Note("version " + (arguments.empty() ? std::string() : arguments[0]));
             std::lock_guard<std::mutex> lock(mMutex);
             stdOut = "[sync].VersionResponse " + mVersion;
             return Result();
@@ -352,8 +411,12 @@ public:
         mVersion = std::move(version);
     }
     uint64_t Runs() const { return mRuns.load(); }
+    void SetPingSilent(bool silent) { mPingSilent = silent; }
+
+    SyncLog* log = nullptr;
 
 private:
+    std::atomic<bool> mPingSilent{false};
     std::mutex mMutex;
     std::string mVersion = "0.0.0";
     std::atomic<uint64_t> mRuns{0};
@@ -368,6 +431,9 @@ UnitProtocolService::UnitProtocolService(uint32_t maxPayload)
       mData(0xFFFFFFFFu),
       mRequests(0xFFFFFFFFu)
 {
+    mSyncLog = std::make_unique<SyncLog>(mData);
+    mAuthentication->log = mSyncLog.get();
+    mCommands->log = mSyncLog.get();
     mDataHandler = std::make_unique<DataHandler>(mParameters.get(), &mData);
     mSecurityHandler = std::make_unique<SecurityHandler>(mAuthentication.get());
     mSystemHandler.implementation = &mManager;
@@ -488,9 +554,9 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
     }
     if (name == "version-set")
     {
-        if (args.size() != 1)
-            throw std::invalid_argument("version-set TEXT");
-        mCommands->SetVersion(args[0]);
+        if (args.size() > 1)
+            throw std::invalid_argument("version-set [TEXT]");
+        mCommands->SetVersion(args.empty() ? std::string() : args[0]);
         return {};
     }
     if (name == "unit-exec")
@@ -507,6 +573,24 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
             throw std::invalid_argument("send failed: " + result.GetMessage());
         return {"mid " + std::to_string(messageId)};
     }
+    if (name == "ping-mode")
+    {
+        if (args.size() != 1 || (args[0] != "answer" && args[0] != "silent"))
+            throw std::invalid_argument("ping-mode answer|silent");
+        mCommands->SetPingSilent(args[0] == "silent");
+        return {};
+    }
+    if (name == "sync-log")
+    {
+        if (!args.empty() && args[0] == "clear")
+        {
+            mSyncLog->Clear();
+            return {};
+        }
+        return mSyncLog->Entries();
+    }
+    if (name == "param-push")
+        return PushParameters(args);
     if (name == "data-seen")
         return mParameters->Seen();
     if (name == "protocol-stats")
@@ -516,10 +600,45 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
     throw std::invalid_argument("unknown services command " + name);
 }
 
+std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<std::string>& args)
+{
+    // param-push VALUE FIRST LAST [FIRST LAST ...]: notifies the subscribers
+    // of every id of the ranges with the signed 16-bit value, as a unit whose
+    // knobs moved or that pushes its whole state; 64 values per message.
+    if (args.size() < 3 || args.size() % 2 == 0)
+        throw std::invalid_argument("param-push VALUE FIRST LAST [FIRST LAST ...]");
+    const int16_t value = static_cast<int16_t>(std::stoi(args[0]));
+    std::vector<uint32_t> ids;
+    for (size_t i = 1; i + 1 < args.size(); i += 2)
+        for (uint32_t id = ParseId(args[i]), last = ParseId(args[i + 1]); id <= last && ids.size() < 65536; ++id)
+            ids.push_back(id);
+    size_t messages = 0;
+    for (size_t start = 0; start < ids.size(); start += 64)
+    {
+        Protobuf::Top top;
+        top.set_message_id(NextMessageId());
+        auto* list = top.mutable_data()->mutable_notification()->mutable_parameter();
+        for (size_t i = start; i < std::min(ids.size(), start + 64); ++i)
+        {
+            DataParameter parameter;
+            parameter.mId = DataParameterId(DataParameterId::kKindSingle, ids[i]);
+            parameter.mValue = value;
+            auto* entry = list->add_parameters();
+            Conversion::ToProtobufParameter(parameter, *entry);
+            entry->clear_status();
+        }
+        EnvelopeSendOptions how;
+        if (!SendEnvelope(*mChannel, {}, top, how).IsOk())
+            throw std::invalid_argument("send failed");
+        ++messages;
+    }
+    return {"pushed " + std::to_string(ids.size()) + " in " + std::to_string(messages)};
+}
+
 void UnitProtocolService::RegisterCommands(UnitSimulator& unit)
 {
     unit.RegisterCommands({"param-set", "param-get", "auth-mode", "version-set", "unit-exec", "unit-data-get",
-                           "data-seen", "protocol-stats"},
+                           "data-seen", "protocol-stats", "ping-mode", "sync-log", "param-push"},
                           [this](const std::string& name, const std::vector<std::string>& args) {
                               return Control(name, args);
                           });

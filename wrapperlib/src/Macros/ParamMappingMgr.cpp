@@ -1,4 +1,5 @@
 #include "Macros/ParamMappingMgr.h"
+#include "Macros/ParamMappingInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "Params/BaseParameter.h"
@@ -17,21 +19,16 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
+#include "basictools/StringTools.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
 
+using namespace MappingInternal;
+
 namespace {
 
-constexpr int32_t kNone = -1;
 constexpr int32_t kHwFamily = 3;
-const std::string kHwMapped = "__HW_Mapped__";
-const std::string kPlainMapped = "__Mapped__";
-
-int32_t At(const std::vector<int32_t>& list, std::size_t i)
-{
-    return i < list.size() ? list[i] : kNone;
-}
 
 // Cuts a name after its last non-digit character into a stem and a number.
 std::pair<std::string, int64_t> SplitTrailingNumber(const std::string& name)
@@ -102,6 +99,9 @@ ParamMappingMgr::ParamMappingMgr(BaseController* controller, IMidiAssignmentMana
     : mController(controller), mMidiAssignmentManager(midiAssignmentManager),
       mParamDescProxy(paramDescProxy != nullptr ? paramDescProxy : &mOwnProxy)
 {
+    // No preset browser or controller keyboard answers yet.
+    static IMappingSlotPeers standIn;
+    mSlotPeers = &standIn;
     mBaseValues.reserve(100);
 }
 
@@ -161,6 +161,9 @@ bool ParamMappingMgr::Initialize(JuceKorvaneLib::IPresetManager* presetManager, 
     // The ids after "ControllerTabSelect1" are taken on trust from the
     // reserved table; only those that name a parameter are followed.
     mReservedControlIds = ReservedControlIds();
+    mControls = {ReservedInternal(MappingReserved::kMidiControllerName), Reserved(MappingReserved::kMapAssignModeOn),
+                 Reserved(MappingReserved::kMacroEdited), ReservedInternal(MappingReserved::kMidiAssign),
+                 Reserved(MappingReserved::kMapControllerTab), Reserved(MappingReserved::kControllerTabSelect1)};
     for (int32_t id : mReservedControlIds)
         if (mController->FindParamInterface(static_cast<uint32_t>(id)) != nullptr)
             mController->RegisterController(id, this);
@@ -180,13 +183,15 @@ void ParamMappingMgr::Terminate()
     for (int32_t id : mReservedControlIds)
         Unregister(id);
     mReservedControlIds.clear();
+    mControls = {};
     mPresetManager = nullptr;
     mInitialized = false;
 }
 
 void ParamMappingMgr::RemoveBaseValue(int32_t id)
 {
-    std::erase_if(mBaseValues, [id](const auto& e) { return e.first == id; });
+    if (std::erase_if(mBaseValues, [id](const auto& e) { return e.first == id; }) != 0)
+        mBaseValuesDirty = true;
 }
 
 bool ParamMappingMgr::ResetSlot(uint32_t slot, bool keepMacroValues)
@@ -248,6 +253,7 @@ bool ParamMappingMgr::ResetSlot(uint32_t slot, bool keepMacroValues)
                 ++it;
         }
     }
+    PublishBaseValues();
     return true;
 }
 
@@ -468,6 +474,11 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId)
         if (f.mAmountParamIds.size() != f.mEnvelopes.size())
             throw CException("Inconsistency between macro amount and envelopes size",
                              "Korvane::WrapperLib::ParamMappingMgr::InitializeSlot", __LINE__);
+        // A response curve needs a first and a last point; the refit and the
+        // reset of a mapping address both.
+        if (!f.mEnvelopes.empty() && f.mEnvelopePointCount < 2)
+            throw CException("Mapping envelope of " + name + " has fewer than two points",
+                             "Korvane::WrapperLib::ParamMappingMgr::InitializeSlot", __LINE__);
         const std::size_t n = f.mMappingParamIds.size();
         f.mAmountParamIds.resize(n, kNone);
         f.mTargetParamIds.resize(n, kNone);
@@ -496,13 +507,13 @@ const MappedParamDesc* ParamMappingMgr::DescOf(const MappableParamInfo& info) co
 
 const MappingFamily* ParamMappingMgr::FindMacroFamily(const SlotMappings& s, std::size_t n) const
 {
-    const auto it = s.mFamilies.find("Macro" + std::to_string(n + 1) + "_Mapped");
+    const auto it = s.mFamilies.find(MacroFamilyName(n));
     return it != s.mFamilies.end() ? &it->second : nullptr;
 }
 
 MappingFamily* ParamMappingMgr::FindMacroFamily(SlotMappings& s, std::size_t n)
 {
-    const auto it = s.mFamilies.find("Macro" + std::to_string(n + 1) + "_Mapped");
+    const auto it = s.mFamilies.find(MacroFamilyName(n));
     return it != s.mFamilies.end() ? &it->second : nullptr;
 }
 
@@ -727,7 +738,7 @@ bool ParamMappingMgr::LoadConfig()
             for (std::size_t i = 0; i < current.mMacroParamIds.size(); ++i)
             {
                 MappedParamDesc entry;
-                entry.mName = "Macro" + std::to_string(i + 1) + "_Mapped";
+                entry.mName = MacroFamilyName(i);
                 entry.mMappingType = Single;
                 entry.mPages.resize(1);
                 entry.mDefaultMapping = false;
@@ -1218,6 +1229,7 @@ float ParamMappingMgr::GetOrAddBaseValue(int32_t paramId, float value)
         if (id == paramId)
             return base;
     mBaseValues.emplace_back(paramId, value);
+    mBaseValuesDirty = true;
     return value;
 }
 
@@ -1226,10 +1238,13 @@ void ParamMappingMgr::SetBaseValue(int32_t paramId, float value)
     for (auto& [id, base] : mBaseValues)
         if (id == paramId)
         {
+            if (base != value)
+                mBaseValuesDirty = true;
             base = value;
             return;
         }
     mBaseValues.emplace_back(paramId, value);
+    mBaseValuesDirty = true;
 }
 
 bool ParamMappingMgr::IsParamListened(int32_t paramId) const
@@ -1622,6 +1637,7 @@ void ParamMappingMgr::OnControllerParamChanged(int32_t source, uint32_t id, cons
                 Write(source, t, safe);
         }
     }
+    PublishBaseValues();
 }
 
 // ---- mapping changes --------------------------------------------------------------
@@ -1654,44 +1670,6 @@ void ParamMappingMgr::SetMappingTarget(int32_t mappingParamId, int32_t slot, int
     ParamValue data;
     data.SetData(&v, sizeof v);
     mController->SetParamValue(MappingSource::kEdit, static_cast<uint32_t>(mappingParamId), data);
-}
-
-void ParamMappingMgr::CopyBaseValues(std::vector<std::pair<int32_t, float>>& out) const
-{
-    const std::size_t n = mBaseValues.size();
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        if (mBaseValues.size() != n)
-        {
-            CLog::Log("parameters", kLogError, "Base Value size change during the process. Previous size was:'", n,
-                      "', new size is:'", mBaseValues.size(), "'");
-            if (mBaseValues.size() < n)
-                return;
-        }
-        out.push_back(mBaseValues[i]);
-    }
-}
-
-void ParamMappingMgr::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
-{
-    const auto pid = static_cast<int32_t>(id);
-    // The reserved control parameters belong to the slot selection.
-    if (std::find(mReservedControlIds.begin(), mReservedControlIds.end(), pid) != mReservedControlIds.end())
-        return;
-    if (value.IsFloat() && (source == 0 || source == 3 || source == 5 || source >= 10))
-        SetTotalValue(source, pid, value.GetFloat());
-    for (SlotMappings& s : mSlotMappings)
-    {
-        const auto it = s.mMappingParamIndex.find(pid);
-        if (it == s.mMappingParamIndex.end())
-            continue;
-        const MappingParamRef ref = it->second;
-        MappingFamily& f = mSlotMappings.at(ref.mSlot).mFamilies[ref.mFamilyName];
-        if (ref.mIndex < f.mTargetParamIds.size())
-            f.mTargetParamIds[ref.mIndex] = GetAssignedTarget(pid, ref.mTargetSlot);
-        else
-            CLog::Log("parameters", kLogError, "ParamMappingMgr - Mapping idx from paramlistener > mappings param ids size");
-    }
 }
 
 // ---- engine start values -------------------------------------------------------------
@@ -1836,34 +1814,6 @@ int32_t ParamMappingMgr::CurrentSlotProduct() const
     return mController->GetSlotInstrumentId(mCurrentSlot);
 }
 
-void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded)
-{
-    struct Counted
-    {
-        std::atomic<uint32_t>& count;
-        ~Counted() { ++count; }
-    } counted{mSlotSelections};
-    if (!mReady || !mInitialized || index > 2)
-        return;
-    mSelectSlotInProgress = true;
-    mSelectingSlot = true;
-    struct Done
-    {
-        ParamMappingMgr& m;
-        ~Done() { m.mSelectingSlot = m.mSelectSlotInProgress = false; }
-    } done{*this};
-    mCurrentSlot = 0;
-    // A slot whose preset holds no assignment of its own takes the default
-    // destinations; without a current preset every default applies.
-    bool loadMacros = true;
-    if (mPresetManager != nullptr)
-        loadMacros = !PresetHasMacroAssignments(mPresetManager->GetCurrentPreset(), 0);
-    LoadCurrentSlot(4, true, loadMacros, true, 0, std::nullopt);
-    if (onSlotLoaded)
-        onSlotLoaded();
-    mSelectedSlot = 0;
-}
-
 int32_t ParamMappingMgr::ApplyDefaultHardwareMapping(MappingFamily& family, const DefaultParamList& page,
                                                      std::size_t i, int32_t slot, int32_t instrumentId,
                                                      int32_t resolved)
@@ -1905,7 +1855,7 @@ int32_t ParamMappingMgr::ApplyDefaultHardwareMapping(MappingFamily& family, cons
 }
 
 int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const MappedParamDesc& desc, std::size_t i,
-                                                  int32_t slot, int32_t resolved)
+                                                  int32_t slot, int32_t resolved, std::vector<LoadedMapping>& loaded)
 {
     SlotMappings& r = mSlotMappings.at(mCurrentSlot);
     const auto current = static_cast<int32_t>(mCurrentSlot);
@@ -1931,6 +1881,14 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
         if (const auto id = SlotParamId(instrument, targetName, current))
         {
             resolved = *id;
+            // A parameter is driven by at most one macro mapping.
+            ClearOtherMacroMappings(*id, kNone, k, i, [&loaded](int32_t source) {
+                CLog::Log("macro", kLogError,
+                          "Safety handling of parameters shared between multiple macros - should never happen");
+                for (LoadedMapping& e : loaded)
+                    if (e.mSource == source)
+                        e.mTarget = kNone;
+            });
             SetMappingTarget(mappingParam, slot, *id, family, static_cast<uint32_t>(i));
         }
         else
@@ -1949,14 +1907,7 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
         std::string name = macroName;
         if (const auto id = SlotParamId(instrument, displayParam, current))
             name = mController->GetParamInterface(static_cast<uint32_t>(*id)).GetValue().GetString();
-        // A name parameter of fixed size holds the name padded with zeros,
-        // as a restored preset or state holds it.
-        const int32_t nameParam = r.mMacroNameParamIds[k];
-        if (const ParamDescriptor& d = Descriptor(nameParam); !d.HasFlag(VariableSize))
-            name.resize(d.mDefaultValue.GetSize(), '\0');
-        ParamValue text;
-        text.SetData(name.data(), name.size());
-        mController->SetParamValueIfChanged(MappingSource::kEdit, static_cast<uint32_t>(nameParam), text);
+        WriteMacroName(r.mMacroNameParamIds[k], name);
     }
     if (resolved == kNone)
         return resolved;
@@ -1986,7 +1937,9 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
         set(env.mPointCountParamId, 1.0f / static_cast<float>(nX));
     point(0, 0.0f, formula(envelope.mEnvYMin, 0.0f));
     point(1, 1.0f, formula(envelope.mEnvYMax, 1.0f));
-    if (envelope.mEnvYMid.empty() && !envelope.mSteps.empty())
+    if (!envelope.mEnvYMid.empty())
+        EnsureEnvelopePassesThrough(env, formula(envelope.mEnvXMid, 0.5f), formula(envelope.mEnvYMid, 0.5f));
+    else if (!envelope.mSteps.empty())
     {
         const auto n = static_cast<uint32_t>(envelope.mSteps.size());
         for (uint32_t j = 0; j <= n; ++j)
@@ -2011,6 +1964,11 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
         set(minParam, std::max(lo, cur));
         set(maxParam, std::min(hi, cur));
     }
+    // The refit places the macro where the target keeps its value; it needs
+    // the current preset to tell a fresh load from a restored one, so a
+    // manager without preset manager keeps the macro's restored value.
+    if (mPresetManager != nullptr)
+        RefitMacro(static_cast<int32_t>(k), static_cast<uint32_t>(i));
     return resolved;
 }
 
@@ -2038,6 +1996,32 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
         return;
     SlotMappings& r = mSlotMappings[mCurrentSlot];
     const auto current = static_cast<int32_t>(mCurrentSlot);
+
+    // Multi presets saved by older host versions stored their part targets
+    // in another id layout.
+    const JuceKorvaneLib::PresetData& preset = CurrentPreset();
+    const PresetLoadFlags flags = PresetLoadFlags::Of(preset);
+    const int32_t part1 = preset.mId.mInstrumentPart1;
+    const int32_t part2 = preset.mId.mInstrumentPart2;
+    auto olderThan = [&flags](const std::string& version) {
+        if (flags.mLastHostVersion.empty())
+            return true;
+        const Version a = ParseVersion(flags.mLastHostVersion);
+        const Version b = ParseVersion(version);
+        return std::tie(a.major, a.minor, a.patch) < std::tie(b.major, b.minor, b.patch);
+    };
+    auto isMacroMovedProduct = [](int32_t product) {
+        static constexpr int32_t kProducts[] = {71, 77, 78, 82, 84, 86, 96, 101, 110};
+        return std::find(std::begin(kProducts), std::end(kProducts), product) != std::end(kProducts);
+    };
+    const bool eligible = mPresetManager != nullptr && flags.mMulti == 1 && slot == 0 && !flags.mPartLock1;
+    const bool old520 = eligible && olderThan("5.2.0");
+    const bool part22 = old520 && (part1 == 22 || part2 == 22);
+    const bool old585 =
+        eligible && olderThan("5.8.5") && (isMacroMovedProduct(part1) || isMacroMovedProduct(part2));
+    auto firstMacroOf = [this](int32_t product, uint32_t q) {
+        return SlotParamId(product, "__Macro1", static_cast<int32_t>(q));
+    };
 
     // Read every stored target and apply the default destinations asked for.
     std::vector<LoadedMapping> loaded;
@@ -2085,6 +2069,38 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
                 SetMappingTarget(p, s, kNone, family, index);
                 resolved = kNone;
             }
+            if (old520 && s == 0 && resolved != kNone)
+            {
+                const uint32_t bits = static_cast<uint32_t>(resolved);
+                const uint32_t l = bits & ~kInternalParamBit;
+                if (l < 180000)
+                {
+                    resolved = static_cast<int32_t>(((l / 60000) * kSlotIdStride + l % 60000) |
+                                                    (bits & kInternalParamBit));
+                    SetMappingTarget(p, 0, resolved, family, index);
+                }
+            }
+            const uint32_t q = (static_cast<uint32_t>(resolved) & ~kInternalParamBit) / kSlotIdStride;
+            const uint32_t l = static_cast<uint32_t>(resolved) - q * kSlotIdStride;
+            if (part22 && mCurrentSlot == 0 && resolved != kNone && ((q == 1 && part1 == 22) || (q == 2 && part2 == 22)) &&
+                l >= 1180 && l <= 1183)
+            {
+                if (const auto m = firstMacroOf(22, q))
+                {
+                    resolved = *m + static_cast<int32_t>(l - 1180);
+                    SetMappingTarget(p, s, resolved, family, index);
+                }
+            }
+            else if (old585 && mCurrentSlot == 0 && resolved != kNone && (q == 1 || q == 2) &&
+                     isMacroMovedProduct(q == 1 ? part1 : part2) && (l & kInternalParamBit) != 0 &&
+                     (l & ~kInternalParamBit) >= 142 && (l & ~kInternalParamBit) <= 145)
+            {
+                if (const auto m = firstMacroOf(q == 1 ? part1 : part2, q))
+                {
+                    resolved = *m + static_cast<int32_t>((l & ~kInternalParamBit) - 142);
+                    SetMappingTarget(p, s, resolved, family, index);
+                }
+            }
 
             const bool load = loadMappings || (loadPairedControls && (i == 1 || i == 3 || i == 5 || i == 7));
             if (name == kHwMapped && !familyRestriction)
@@ -2122,7 +2138,7 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
                 }
             }
             else if (loadMacros || (familyRestriction && *familyRestriction == static_cast<uint32_t>(desc->mBlockIndex)))
-                resolved = ApplyDefaultMacroMapping(family, *desc, i, s, resolved);
+                resolved = ApplyDefaultMacroMapping(family, *desc, i, s, resolved, loaded);
 
             // Follow the target; one that names no parameter is unmapped.
             if (resolved != kNone && mController->FindParamInterface(static_cast<uint32_t>(resolved)) == nullptr)
@@ -2170,15 +2186,56 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
 
     // Re-propagate every loaded target once.
     std::set<int32_t> propagated;
+    std::set<int32_t> named;
     for (const LoadedMapping& e : loaded)
     {
         if (e.mSource == kNone)
             continue;
         int32_t mappingParam = kNone;
         DrivingMapping d;
-        FindMapping(e.mSource, e.mOccurrence, mappingParam, d);
-        if (e.mTarget == kNone || !propagated.insert(e.mTarget).second)
-            continue;
+        const bool found = FindMapping(e.mSource, e.mOccurrence, mappingParam, d);
+        // A macro mapping without target passes its source straight through.
+        if (found && d.mAmountParamId != kNone && GetAssignedTarget(mappingParam, -2) == kNone)
+            ResetMappingParams(d);
+        if (e.mTarget != kNone && propagated.insert(e.mTarget).second)
+            RepropagateLoadedTarget(source, e, d, found ? mappingParam : kNone);
+        UpdateSelectorNames(e.mSource, e.mTarget, static_cast<int32_t>(e.mOccurrence));
+        named.insert(e.mSource);
+    }
+    for (int32_t id : named)
+        RefreshMappedNames(id);
+    for (int32_t id : std::vector<int32_t>(r.mMacroNameParamIds))
+        if (id != kNone)
+            OnMacroNameChanged(id);
+
+    // The hardware controls show the values of the parameters they drive.
+    if (const auto hw = r.mFamilies.find(kHwMapped); hw != r.mFamilies.end())
+        for (int32_t x : hw->second.mSourceParamIds)
+        {
+            int32_t y = kNone;
+            if (x != kNone && FindMappingOfParam(x, y))
+                Write(MappingSource::kTotal, x, FloatValue(y));
+        }
+    UpdateHardwareMappingIndicators();
+    PublishBaseValues();
+}
+
+void ParamMappingMgr::RepropagateLoadedTarget(int32_t source, const LoadedMapping& e, const DrivingMapping& d,
+                                              int32_t mappingParam)
+{
+    if (mController->FindParamInterface(static_cast<uint32_t>(e.mTarget)) == nullptr)
+    {
+        CLog::Log("common", kLogError, "Mapped Param Id not found ", e.mTarget);
+        if (mappingParam != kNone)
+        {
+            const int32_t none = kNone;
+            ParamValue cleared;
+            cleared.SetData(&none, sizeof none);
+            mController->SetParamValueIfChanged(MappingSource::kEdit, static_cast<uint32_t>(mappingParam), cleared);
+        }
+        return;
+    }
+    {
         const float v = FloatValue(e.mTarget);
         if (d.mMinValueParamId != kNone && d.mMaxValueParamId != kNone)
         {
@@ -2203,15 +2260,6 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
             OnMacroValueChanged(e.mTarget, v);
         }
     }
-
-    // The hardware controls show the values of the parameters they drive.
-    if (const auto hw = r.mFamilies.find(kHwMapped); hw != r.mFamilies.end())
-        for (int32_t x : hw->second.mSourceParamIds)
-        {
-            int32_t y = kNone;
-            if (x != kNone && FindMappingOfParam(x, y))
-                Write(MappingSource::kTotal, x, FloatValue(y));
-        }
 }
 
 } // namespace Korvane::WrapperLib

@@ -70,6 +70,59 @@ struct LoadedMapping
     uint32_t mOccurrence = 0;
 };
 
+// One mapping of the current slot as the summary lists it: its source, its
+// target, the target of that target and its index.
+struct MappingSummaryEntry
+{
+    int32_t mSource = -1;
+    int32_t mTarget = -1;
+    int32_t mTargetOfTarget = -1;
+    int32_t mIndex = 0;
+};
+
+// One target candidate offered for a mappable parameter.
+struct DefaultTargetItem
+{
+    int32_t mSlot = 0;
+    std::string mParamName;
+    std::string mDisplayText;
+};
+
+// The flags of a preset that steer which defaults a slot load applies.
+struct PresetLoadFlags
+{
+    int32_t mMulti = 0;
+    bool mPartSelection = false;
+    bool mPartLock1 = false;
+    bool mPartLock2 = false;
+    bool mUnnamed = false;
+    int32_t mPlaylistPreset = 0;
+    std::string mFirstHostVersion;
+    std::string mLastHostVersion;
+    static PresetLoadFlags Of(const JuceKorvaneLib::PresetData& preset);
+};
+
+// The preset browser and the controller keyboard as the slot selection sees
+// them. Until they are built the manager uses this base, which accepts no
+// hardware part selection and does nothing else.
+class IMappingSlotPeers
+{
+public:
+    virtual ~IMappingSlotPeers() = default;
+    // A part button asks for part `partIndex` while `selectedSlot` is selected.
+    virtual bool HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t partIndex)
+    {
+        (void)selectedSlot;
+        (void)partIndex;
+        return false;
+    }
+    // The browser selects a slot / is told the selected slot.
+    virtual void SelectBrowserSlot(uint32_t slot) { (void)slot; }
+    virtual void SetBrowserSelectedSlot(uint32_t slot) { (void)slot; }
+    // The controller keyboard shows the selected part.
+    virtual void UpdatePartDisplay() {}
+};
+
 // Positions of the reserved parameters the manager uses.
 namespace MappingReserved {
 inline constexpr uint32_t kControllerTabSelect1 = 3;
@@ -80,6 +133,7 @@ inline constexpr uint32_t kCurrentMapAssignTargetParamId = 14;
 inline constexpr uint32_t kMacroAssignedParamIdChanged = 15;
 inline constexpr uint32_t kSplitPointMode = 39;
 inline constexpr uint32_t kMidiAssign = 2;             // reserved internal
+inline constexpr uint32_t kMidiCcAssignmentTarget = 3; // reserved internal
 inline constexpr uint32_t kMidiController = 7;         // reserved internal
 inline constexpr uint32_t kMidiControllerName = 8;     // reserved internal
 inline constexpr uint32_t kHardwareMappingChanged = 19; // reserved internal
@@ -192,10 +246,70 @@ public:
     void LoadCurrentSlot(int32_t source, bool loadMappings, bool loadMacros, bool loadPairedControls, uint32_t slot,
                          std::optional<uint32_t> familyRestriction);
 
+    // Which mappings a slot load applies defaults to, from the current preset.
+    void GetSlotLoadOptions(const JuceKorvaneLib::PresetData& preset, uint32_t index, uint32_t slot,
+                            bool& loadMappings, bool& loadMacros, bool& changed, bool& loadPairedControls) const;
+    // Offers a hardware part-button selection to the preset browser.
+    void SelectSlotFromHardwareEvent(uint32_t selectedSlot, uint32_t partIndex);
+
+    // ---- reserved control parameters ----
+    void SetMapAssignMode(bool on);
+    void SetSplitPointMode(bool on);
+    void SetMapAssignTarget(int32_t id);
+    void NotifyMacroAssignedParamIdChanged(int32_t id, bool flag);
+    // The reactions of ParamChangedNotification to each reserved control.
+    void OnMapAssignModeChanged(float value);
+    void OnMacroEdited(int32_t source);
+    void OnMidiAssignChanged(float value);
+    void OnMapControllerTabChanged(float value, int32_t source);
+    void OnPartButtonChanged(uint32_t button, float value);
+
     // ---- mapping changes ----
     void SetMappingTarget(int32_t mappingParamId, int32_t slot, int32_t targetId, MappingFamily& family,
                           std::optional<uint32_t> index);
+    // Repairs the mappings of macro `macroIndex` of `slot` whose range leaves 0..1.
+    bool FixMacroRanges(uint32_t slot, uint32_t macroIndex);
+    // Appends the base values of the mapped targets. Called off the message
+    // thread it reads the snapshot published by the last change on the
+    // message thread, so it never races with the writers.
     void CopyBaseValues(std::vector<std::pair<int32_t, float>>& out) const;
+
+    // ---- assignment ----
+    void SetMapping(int32_t source, int32_t target, int32_t index);
+    void ResetMappingParams(const DrivingMapping& entry);
+    void AssignToSelectedMacro(int32_t paramId);
+    bool AssignTargetByName(const std::string& sourceName, const std::string& targetName, int32_t index,
+                            int32_t depth);
+    int32_t StartMapAssign(const std::string& sourceName);
+    int32_t UpdateMapAssignTarget(int32_t source);
+    bool IsMappedToMacro(int32_t source) const;
+    bool IsMappedToPlainParam(int32_t source) const;
+    bool GetMacroIndexOfParamName(const std::string& name, uint32_t& macroNumber) const;
+    bool GetMacroIndexOfParam(int32_t paramId, uint32_t& macroNumber) const;
+    uint32_t GetSelectedMacroIndex() const;
+    void SelectMacro(uint32_t macroIndex);
+    // The id of a parameter name in the main slot's instrument of the current
+    // preset (no slot offset).
+    std::optional<int32_t> MainSlotParamId(const std::string& name) const;
+
+    // ---- macro generation and refitting ----
+    bool GenerateMacros(int32_t part, std::optional<std::size_t> macroIndex);
+    int32_t FindHardwareControlTarget(std::size_t macroIndex) const;
+    void RefitMacro(int32_t macroIndex, uint32_t mappingIndex);
+    bool EnsureEnvelopePassesThrough(const MappingEnvelopeParams& envelope, float x, float y);
+    static std::string DefaultMacroName(std::size_t macroIndex);
+
+    // ---- display names ----
+    std::string GetMappedDisplayName(int32_t id, bool withPrefix) const;
+    void ComputeMappedDisplayName(int32_t id, std::string& name, std::string& prefix) const;
+    void RefreshMappedNames(int32_t id);
+    void OnMacroNameChanged(int32_t paramId);
+    void UpdateSelectorNames(int32_t id, int32_t parentId, int32_t slotFilter);
+    const ParamDisplay* FindDisplayRule(const std::vector<ParamDisplay>& rules, const std::string& name,
+                                        int32_t instrumentId, uint32_t slot) const;
+    std::vector<MappingSummaryEntry> CollectMappingSummary() const;
+    void UpdateHardwareMappingIndicators();
+    std::vector<DefaultTargetItem> GetDefaultTargetList(const std::string& sourceName, bool withPrefix);
 
     // IParamListener
     void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
@@ -230,11 +344,52 @@ public:
     // Slot selections handled so far (also those refused), read by a caller
     // that waits for one it posted to the message thread.
     std::atomic<uint32_t> mSlotSelections{0};
+    IMappingSlotPeers* mSlotPeers;
     bool mBothPartButtonsHeld = false;
     bool mKeyPressedWhileHeld = false;
     std::vector<int32_t> mHeldKeys;
 
 private:
+    // The reserved controls that ParamChangedNotification tells apart, found
+    // by Initialize.
+    struct ReservedControls
+    {
+        std::optional<int32_t> mMidiControllerName, mMapAssignModeOn, mMacroEdited, mMidiAssign, mMapControllerTab,
+            mTabSelect1;
+    } mControls;
+    // The reserved control parameter of slot 0 at a position, if any.
+    std::optional<int32_t> Reserved(uint32_t position) const;
+    std::optional<int32_t> ReservedInternal(uint32_t position, uint32_t slot = 0) const;
+    // The number of macros: the steps of "Macro Edited" (0 without it).
+    std::size_t MacroCount() const;
+    // The destination slot of a mappable source (-2: any).
+    int32_t DestinationSlot(const MappableParamInfo& info) const;
+    // Takes a target from every other macro mapping that drives it; calls
+    // `cleared` with the source of each mapping cleared.
+    void ClearOtherMacroMappings(int32_t target, int32_t source, std::size_t macroIndex, std::size_t index,
+                                 const std::function<void(int32_t)>& cleared);
+    void RecordMappingUndo(int32_t source, int32_t oldTarget, int32_t newTarget, int32_t index);
+    std::string TargetDisplayText(int32_t target) const;
+    // Writes a macro name; a name parameter of fixed size gets it padded with zeros.
+    void WriteMacroName(int32_t nameParam, std::string name);
+    // The current preset of the preset manager; an empty preset without one.
+    const JuceKorvaneLib::PresetData& CurrentPreset() const;
+    // Throws the runtime error of a preset manager without browser controller.
+    void RequireBrowserController() const;
+    float EnvelopePoint(const MappingEnvelopeParams& e, bool x, uint32_t k) const;
+    uint32_t ActiveSegments(const MappingEnvelopeParams& e) const;
+    // Segment k of an envelope: x0, y0, x1, y1.
+    std::array<float, 4> EnvelopeSegment(const MappingEnvelopeParams& e, uint32_t k) const;
+    // Publishes the base values for readers off the message thread.
+    void PublishBaseValues();
+    static constexpr uint32_t kBaseValueFresh = 4;
+    static constexpr uint32_t kBaseValueIndexMask = 3;
+    std::array<std::vector<std::pair<int32_t, float>>, 3> mBaseValueBuffers;
+    uint32_t mBaseValueBack = 0;                // message thread only
+    mutable uint32_t mBaseValueFront = 1;       // the one reader only
+    mutable std::atomic<uint32_t> mBaseValueMiddle{2}; // index, plus kBaseValueFresh
+    bool mBaseValuesDirty = true;
+
     // The registrations of Initialize: the reserved control parameters.
     std::vector<int32_t> ReservedControlIds() const;
     std::vector<ParamSelector*>* FindSelectorList(const std::string& name);
@@ -266,10 +421,12 @@ private:
     // The default destination of mapping i of a macro family; returns the
     // mapping's target afterwards (the default one, or `resolved` kept).
     int32_t ApplyDefaultMacroMapping(MappingFamily& family, const MappedParamDesc& desc, std::size_t i, int32_t slot,
-                                     int32_t resolved);
+                                     int32_t resolved, std::vector<LoadedMapping>& loaded);
     // The default destination of mapping i of the hardware family.
     int32_t ApplyDefaultHardwareMapping(MappingFamily& family, const DefaultParamList& page, std::size_t i,
                                         int32_t slot, int32_t instrumentId, int32_t resolved);
+    // Re-propagates one loaded target after a slot load.
+    void RepropagateLoadedTarget(int32_t source, const LoadedMapping& e, const DrivingMapping& d, int32_t mappingParam);
     // The id of a parameter name in an instrument, qualified with the slot.
     std::optional<int32_t> SlotParamId(int32_t instrumentId, const std::string& name, int32_t slot) const;
     // The product whose default macros apply to the current slot.

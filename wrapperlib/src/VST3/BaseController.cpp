@@ -120,6 +120,8 @@ BaseController::BaseController()
       mMainSlot0(this, &mNotifier, &parameters, false),
       mMainSlot1(this, &mNotifier, &mParametersSet1, true)
 {
+    for (uint32_t set = 0; set < mMainSlotHandles.size(); ++set)
+        mMainSlotHandles[set] = MakeSlotData(*this, &mNotifier, 0, set);
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
         InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
     mProductName = ProductNameFromModulePath(GetDyLibFullPath());
@@ -134,6 +136,7 @@ BaseController::BaseController()
 BaseController::~BaseController()
 {
     CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetCount());
+    ReleaseRemoteController();
     ReleaseEngineSide();
     DeleteAwayFromMessageThread(mMessageListener);
     if (mMessageThreadAcquired)
@@ -303,6 +306,7 @@ tresult BaseController::initialize(FUnknown* context)
             FillReservedIds(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId), mReservedIds[0], 0);
             mMainSlot1.LoadInstrument(static_cast<uint32_t>(mSlotInfo[1].mInstrumentId));
             FillReservedIds(static_cast<uint32_t>(mSlotInfo[1].mInstrumentId), mReservedIds[1], 0);
+            RegisterReservedParamReactions();
         }
         mMainSlot0.LoadPreferences();
 
@@ -379,6 +383,7 @@ tresult BaseController::terminate()
 {
     CLog::Log("exit", kLogDebug, "BaseController::terminate");
     mTerminating.exchange(true);
+    ReleaseRemoteController();
     tresult result = kResultFalse;
     try
     {
@@ -849,6 +854,9 @@ void BaseController::HandleTimer(int timerId)
 {
     if (timerId == BaseControllerMessageListener::kEngineSwapTimer)
         FinishEngineSwaps();
+    // The map button held for a second: its release is a long press.
+    if (timerId == BaseControllerMessageListener::kMapButtonLongPressTimer)
+        mKeyboardStartupDone = true;
 }
 
 void BaseController::OnProcessDataTick()

@@ -3,6 +3,8 @@
 // controller, component and audio processor in one (a single-component
 // effect). It reads the instrument description, hosts the engine, carries
 // the host state and keeps the output safe.
+#include <array>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,22 +12,34 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KorvaneProcessor/SlotTransitionState.h"
+#include "Params/IParamListener.h"
 #include "Params/ISlot.h"
 #include "Params/MainSlot.h"
 #include "Params/MidiRPN.h"
 #include "Params/ParameterNotifier.h"
 #include "Params/ReservedParamIds.h"
+#include "Params/UndoSystem.h"
 #include "VST3/AudioToMessageQueue.h"
 #include "VST3/IBaseController.h"
 #include "VST3/IParamManager.h"
 #include "Preset/PresetData.h"
+#include "Utils/IUndoSystem.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/MidiConfigManager.h"
+#include "Midi/OutputHWManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "vst3support/SingleComponentEffect.h"
+#include "vst3support/Vst2Wrapper.h"
+#include "platform/NksHost.h"
+#include "VST3/NksMetadata.h"
+#include "VST3/StandaloneHostLink.h"
 
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
@@ -42,8 +56,13 @@ class PresetManager;
 class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
-class IEditorUndo;
 class IEditorPresetBrowser;
+class RemoteController;
+// Deletes the console where its type is known (wrapperlib/src/Remote).
+struct RemoteControllerDeleter
+{
+    void operator()(RemoteController* console) const;
+};
 class SamplesManager;
 struct StoreState;
 struct EditorState;
@@ -73,7 +92,9 @@ class BaseController : public BaseControllerInitFirst,
                        public IParamManager,
                        public IParametersModifier,
                        public ISlotsHolder,
-                       public ISlotController
+                       public ISlotController,
+                       public JuceKorvaneLib::IUndoSystemGetter,
+                       public vst3support::IVst2HostLink
 {
 public:
     using tresult = Steinberg::tresult;
@@ -111,6 +132,10 @@ public:
     tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
                                                    Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                    Steinberg::Vst::ParamID& id) override;
+
+    // IConnectionPoint: messages of the standalone application
+    // ("StandaloneHostData" with the attributes "key" and "data").
+    tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
     // IEditController: the host's parameter input.
     tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
@@ -178,8 +203,10 @@ public:
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
     int32_t GetCurrentSetIndex() const override;
-    std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) override;
-    std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const override;
+    // Final: the slot objects are members that live as long as the
+    // controller, which lets GetSlotHandle keep their handles.
+    std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) final;
+    std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const final;
 
     // ISlotController
     JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return nullptr; }
@@ -263,6 +290,22 @@ public:
     void EndSlotFade(uint32_t slot);
     void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
     void FinishEngineSwaps();
+    // The swap road of preset loads: ready engines kept by the processors
+    // manager (min and max ready engines of the main processor, total room);
+    // a load then prepares a new engine with the loaded values beside the
+    // running one and swaps it in at a block boundary.
+    void ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, uint32_t capacity);
+    bool HasEngineCache() const { return mProcessorsManager != nullptr && mEngineCacheCapacity > 0; }
+    // Builds the slot's standby engine and gives it the values of slot set
+    // `set`; marks the set's slot as changing engine. Empty when no engine
+    // could be made, else whether every value reached the engine.
+    std::optional<bool> PrepareSlotEngine(uint32_t slot, int32_t set);
+    // Swaps the prepared engines of slots 0, 1 and 2 in (this instrument has slot 0 only).
+    void SwapPresetEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set);
+    // A standby engine left over (never while a swap of the slot is pending)
+    // goes to the cache or the collector.
+    void ReleaseSlotEngine(uint32_t slot);
+    uint32_t GetEngineSlotCount() const;
     // Hands the slot's values to its engine.
     bool PushPresetToProcessors(uint32_t slot);
     // Slot-set commit and re-notification.
@@ -307,7 +350,8 @@ public:
     void QueueEditorAction(std::function<void(BaseController&)> action);
     std::size_t GetQueuedEditorActionCount() const;
     virtual void PlayKeyboardNote(int32_t note, bool on, bool force);
-    virtual IEditorUndo* GetEditorUndo() { return nullptr; }
+    // The undo history that the editor's shortcuts walk (null: none).
+    virtual JuceKorvaneLib::IUndoSystem* GetEditorUndo() { return &mUndoSystem; }
     virtual IEditorPresetBrowser* GetEditorPresetBrowser() { return nullptr; }
     void ActivateSessionLogs(GuiBuilder* builder);
 
@@ -336,6 +380,134 @@ public:
     }
     // Releases the GUIs of slots 1 and up; this controller has no part slots.
     virtual void ReleasePartGUIs() {}
+    // Shows the GUI of part 1 to 3 of the current preset in the editor; a
+    // part whose GUI cannot be built marks the build invalid (this controller
+    // has no part slots to build one in).
+    void LoadPartGUI(int32_t part);
+
+    // The remote console (wrapperlib/src/Remote/BaseControllerRemote.cpp):
+    // made when the standalone application asks for it (message 2), replacing
+    // the one held before; released at terminate.
+    virtual std::unique_ptr<RemoteController> CreateRemoteController();
+    RemoteController* GetRemoteController() const { return mRemoteController.get(); }
+    void ReleaseRemoteController();
+
+    // Undo (BaseControllerUndo.cpp): the history of the instance and the
+    // recording of parameter changes and preset loads into it.
+    void AddUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
+    void RemoveUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
+    JuceKorvaneLib::IUndoSystem& GetUndoSystem() override { return mUndoSystem; }
+    UndoSystem& GetUndoSystemImpl() { return mUndoSystem; }
+    // Whether a change from that source may be recorded.
+    bool ShouldRecordUndo(int32_t source, uint32_t id);
+    // Records one parameter change before the value is applied.
+    void RecordParameterChange(int32_t source, uint32_t id, const ParamValue& newValue, bool force);
+    // The bracket of a preset load (part 0: the whole preset).
+    void BeginPresetChange(int32_t part);
+    void EndPresetChange();
+    void SetUndoEnabled(bool enabled, bool clear);
+    bool IsUndoEnabled() const { return mUndoEnabled; }
+    // Called after a parameter change was recorded.
+    virtual void OnParameterChangeRecorded(int32_t source, uint32_t id, const ParamValue& newValue)
+    {
+        (void)source;
+        (void)id;
+        (void)newValue;
+    }
+
+    // MIDI learn and assignments (BaseControllerMidi.cpp).
+    MidiConfigManager& GetMidiConfigManager();
+    OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
+    void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
+    OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
+    void SetOutputHWManager(std::unique_ptr<OutputHWManager> manager);
+    bool IsMidiLearnActive() const { return mMidiLearn.load(); }
+    bool SetMidiLearnActive(bool on);
+    void SelectParamForLearn(int32_t id, bool flag);
+    void ClearMidiLearnSelection();
+    int32_t MIDICCAssignmentParamChanged();
+    bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
+    void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
+    void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
+    bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback);
+    void RemoveMidiConfig(const std::string& name);
+    static bool IsChannelPressure(int32_t controller) { return controller == 128; }
+    static bool IsPitchBend(int32_t controller) { return controller == 129; }
+    static bool IsProgramChange(int32_t a, int32_t b) { return a == 16 && b == 130; }
+    virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, bool fallback);
+    virtual bool AcceptsMidiLearn(int32_t controller, int32_t channel)
+    {
+        (void)controller;
+        (void)channel;
+        return true;
+    }
+    virtual void LearnMidiController(int32_t controller, int32_t channel);
+    void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn);
+    // Whether the instrument declares the learn selection parameter.
+    bool HasMidiLearnSelection() const;
+    // An incoming controller value applied to the parameter assigned to the
+    // controller; false when none is assigned.
+    bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
+
+    // Reactions to the reserved parameters and controller-keyboard input.
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source);
+    // The ids in slot 0 of the reserved parameters by name (absent when the
+    // instrument does not declare them).
+    std::optional<uint32_t> FindReservedSlotParam(std::string_view name) const;
+    std::optional<uint32_t> FindReservedVstParam(std::string_view name) const;
+    std::optional<uint32_t> FindReservedInternalParam(std::string_view name) const;
+    // Registers the reactions with the notifiers of slot 0's parameters.
+    void RegisterReservedParamReactions();
+    BrowseStep GetBrowseStep(uint32_t id, float value);
+    virtual BrowseStep AccelerateBrowseStep(int32_t step);
+    void NudgeParamValue(int32_t id, const BrowseStep& step);
+    float ToggleButtonValue(uint32_t id, float value);
+    // Part controls of the controller keyboards.
+    bool UpdateMPESettings(uint32_t id);
+    void SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose);
+    virtual void DisplayTextOnKeyboard(const std::string& text);
+    virtual void BrowsePreset(const BrowseStep& step);
+    virtual void ValidatePreset(bool start);
+    // True when the browser reactions must skip a change of that source.
+    virtual bool HandleBrowserKey(int32_t source);
+    // The MIDI controller choice and paging of the keyboard's mapping banks.
+    virtual void SelectMidiControllerByName(const std::string& name);
+    virtual void OpenMidiControllerPort(const std::string& name);
+    virtual void NextMappingPage();
+    bool IsKeyboardStartupDone() const { return mKeyboardStartupDone; }
+    bool IsShiftHeld() const { return mShiftHeld; }
+    int32_t GetMappingPage() const { return mMappingPage; }
+    // Whether part button 0 ("Live"), 1 or 2 of the keyboard is held.
+    bool IsPartButtonHeld(int32_t part) const;
+
+    // NKS hosts (NksIntegration.cpp): key colours, parameter metadata and
+    // the vendor calls of a VST2 host.
+    NKSHostNotifier& GetNKSHostNotifier() { return mNksNotifier; }
+    void UpdateNKSKeyColours(int32_t id);
+    std::vector<std::pair<uint32_t, std::string>> GetNKSPerformanceParams();
+    std::vector<Nks::Group> GetNKSGroups();
+    // Writes the metadata document; 0 when written, 1 otherwise.
+    int32_t WriteNKSMetadata(std::vector<char>* out);
+    // A vendor call of the host: 1 when handled (reply written when given).
+    int32_t OnNKSVendorCall(int32_t opcode, int64_t size, void* reply);
+    // Writes the navigation to "<product>_NKS2.txt" in `folder` (the
+    // desktop when empty); the text written.
+    virtual std::string DumpNKSNavigation(const std::string& folder = std::string());
+    // IVst2HostLink
+    void SetVst2Host(vst3support::vst2::AEffect* effect, vst3support::vst2::HostCallback host) override;
+    vst3support::vst2::VstIntPtr OnVst2VendorSpecific(vst3support::vst2::VstInt32 index,
+                                                      vst3support::vst2::VstIntPtr value, void* ptr,
+                                                      float opt) override;
+
+    // The stand-alone application (StandaloneHostLink.cpp).
+    StandaloneHostNotifier& GetStandaloneNotifier() { return mStandalone; }
+    virtual void AttachStandaloneHost(IStandaloneHostApp* app);
+    void OnStandaloneMessage(int32_t type, const void* data);
+    // Makes the remote console (wrapperlib/src/Remote/BaseControllerRemote.cpp).
+    virtual void CreateStandaloneRemoteController();
+    virtual void CloseFirstStartPopup() {}
+    int32_t GetMidiChannelSetting() const { return mMidiChannelSetting; }
+    bool IsMultiCore() const { return mMultiCore.load(); }
 
 protected:
     // Serialises parameter writes and state calls that hosts may make from
@@ -375,6 +547,7 @@ protected:
     bool mInCore = false;
     uint32_t mSetStateCounter = 0;
     std::atomic<bool> mEngineSwapActive{false};
+    uint32_t mEngineCacheCapacity = 0;
     std::atomic<bool> mProcessHasRun{false};
     std::atomic<bool> mMultiCore{false};
     bool mSampleRateSupported = true;
@@ -387,6 +560,9 @@ protected:
 
     // Slots, parameters and their listeners.
     ParameterNotifier mNotifier;
+    // The handles of slot 0 per set, made by the constructor (every parameter
+    // read asks for one).
+    std::array<SlotData, 2> mMainSlotHandles{};
     ReservedIdTables mReservedIds[2];
     Steinberg::Vst::ParameterContainer mParametersSet1;
     MainSlot mMainSlot0;
@@ -425,6 +601,45 @@ protected:
     // task posted to the message thread can tell that the controller is gone.
     static std::shared_ptr<StoreState> MakeStoreState();
     std::shared_ptr<StoreState> mStore{MakeStoreState()};
+    // The remote console, when the standalone application asked for one.
+    std::unique_ptr<RemoteController, RemoteControllerDeleter> mRemoteController;
+
+    // Undo history and its recording state (BaseControllerUndo.cpp).
+    struct PresetChangeRecord
+    {
+        JuceKorvaneLib::PresetData before;
+        bool modifiedBefore = false;
+        bool open = false;
+        bool enabledBefore = true;
+        int32_t part = 0;
+    };
+    // Posts the continuation of an unfinished undo step to the message thread.
+    static UndoSystem::TaskPoster MakeUndoTaskPoster();
+    UndoSystem mUndoSystem{MakeUndoTaskPoster()};
+    bool mUndoEnabled = true;
+    std::set<uint32_t> mMappingEchoIds;
+    JuceKorvaneLib::PresetData mUndoReferencePreset;
+    PresetChangeRecord mPresetChange;
+    std::string mUndoSelectionKey;
+    bool mConversionTransactionOpen = false;
+
+    // MIDI learn, MIDI output, the keyboard integration and the reactions'
+    // state (BaseControllerMidi.cpp).
+    std::atomic<bool> mMidiLearn{false};
+    std::unique_ptr<MidiConfigManager> mMidiConfig;
+    std::unique_ptr<OutputMidiManager> mOutputMidi;
+    std::unique_ptr<OutputHWManager> mOutputHW;
+    std::unique_ptr<IParamListener> mReservedReactions;
+    float mKeyboardAccumulator = 0.0f;
+    bool mKeyboardStartupDone = false;
+    bool mLatencyLatch = false;
+    MpeSettings mMpeCache;
+    bool mShiftHeld = false;
+    std::array<bool, 3> mPartButtonHeld{};
+    int32_t mMappingPage = 0;
+    bool ReactToReservedParam(uint32_t id, float v, int32_t source);
+    NKSHostNotifier mNksNotifier;
+    StandaloneHostNotifier mStandalone;
 };
 
 } // namespace Korvane::WrapperLib

@@ -78,7 +78,10 @@ std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t, uint3
 
 SlotData BaseController::GetSlotHandle(uint32_t slot)
 {
-    return MakeSlotData(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    if (slot == 0 && set < mMainSlotHandles.size())
+        return mMainSlotHandles[set];
+    return MakeSlotData(*this, &mNotifier, slot, set);
 }
 
 SlotData BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
@@ -270,6 +273,9 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
 
     if (source == kHardwareNotification)
         beginEdit(id);
+    // Undo recording decides by itself whether the change makes an entry.
+    if (!tOnAudioThread && source != kHostState && source != kPresetLoading && source != kUpdateAndNotify)
+        RecordParameterChange(source, id, value, false);
     const ParamDescriptor& d = GetParamDescriptor(id, 0);
     const bool kindMismatch = d.IsDataParameter() != value.IsData();
     const bool tooLarge = value.IsData() && !d.HasFlag(VariableSize) && value.GetSize() > d.mDefaultValue.GetSize();
@@ -303,10 +309,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     // Macros, mirrors and the shape of a mapping move the mapped targets.
     if (d.mMappingFlags != 0)
         mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);
-    // The MIDI input filter follows "MIDI Channel".
+    // The MIDI input filter follows "MIDI Channel" (the channel setting
+    // itself is kept by the reactions to the reserved parameters).
     if (const auto midiChannel = GetReservedInternalParamId(5, 0); midiChannel && *midiChannel == id && !cur.IsData())
     {
-        mMidiChannelSetting = static_cast<int32_t>(ItemIndexFromNormalized(d.GetItemList().mNames.size(), cur.GetFloat()));
         if (mProcessDataManager)
             mProcessDataManager->SetMidiChannelValue(cur.GetFloat());
     }
@@ -530,8 +536,12 @@ bool BaseController::IsAnySlotFlagged() const
 
 // --- gestures and registrations ---
 
-void BaseController::BeginEdit(int32_t, uint32_t id)
+void BaseController::BeginEdit(int32_t source, uint32_t id)
 {
+    // Internal parameters and those of other slots have no host gesture but
+    // still open an edit for the undo history.
+    if (ShouldRecordUndo(source, id))
+        mUndoSystem.OnBeginEdit(id);
     if (!IsHostParameter(id) || static_cast<int32_t>(id) == mHostGestureParam)
         return;
     if (mHostGestureParam != -1)
@@ -542,8 +552,10 @@ void BaseController::BeginEdit(int32_t, uint32_t id)
     beginEdit(id);
 }
 
-void BaseController::EndEdit(int32_t, uint32_t id)
+void BaseController::EndEdit(int32_t source, uint32_t id)
 {
+    if (ShouldRecordUndo(source, id))
+        mUndoSystem.OnEndEdit(id);
     if (!IsHostParameter(id) || mHostGestureParam == -1)
         return;
     if (static_cast<int32_t>(id) != mHostGestureParam)
@@ -735,6 +747,16 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             CLog::Log("midi", kLogInfo, "setParamNormalized: midi cc ", controller, " chan ", channel, " val ", value);
             MidiRpnMessage message;
             mMidiRPN.Feed(channel, controller, value, message);
+            // MIDI learn takes every controller while it is on; otherwise an
+            // assigned controller drives its parameter.
+            if (HasMidiLearnSelection())
+            {
+                LearnMidiController(controller, channel);
+                if (IsMidiLearnActive())
+                    return kResultOk;
+            }
+            if (ApplyMidiAssignment(controller, channel, static_cast<float>(value)))
+                return kResultOk;
             CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
             return kResultOk;
         }

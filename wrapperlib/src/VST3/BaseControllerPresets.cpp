@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "KorvaneProcessor/EngineTransitions.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Params/BaseParameter.h"
@@ -15,6 +16,7 @@
 #include "Params/VstParam.h"
 #include "Preset/PresetBrowserController.h"
 #include "Preset/PresetFolders.h"
+#include "Preset/ProductTable.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -24,6 +26,7 @@
 #include "VST3/PresetManager.h"
 #include "VST3/PresetParamWrapper.h"
 #include "VST3/SlotRenotification.h"
+#include "VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -199,6 +202,7 @@ tresult BaseController::getState(IBStream* state)
         AddReservedStateKeys(captured);
         CLog::Log("state", kLogInfo, "[getState] Bank:", captured.mId.mPack, " Preset:", captured.mId.mName);
         HostStateChunk::WritePresetToStream(*state, captured);
+        HostStateChunk::DumpPresetDataToFile(captured, "debug_getStateController.bin");
         return kResultOk;
     }
     catch (const std::exception& e)
@@ -237,7 +241,8 @@ tresult BaseController::setState(IBStream* state)
     }
     try
     {
-        ++mSetStateCounter;
+        const std::string n = std::to_string(++mSetStateCounter);
+        HostStateChunk::DumpStreamToFile(*state, "debug_setStateControllerIBStream" + n + ".bin");
         PresetData read;
         const tresult r = readState(state, read);
         if (r != kResultOk)
@@ -246,6 +251,7 @@ tresult BaseController::setState(IBStream* state)
             return r == kInvalidArgument ? kResultOk : r;
         }
         CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
+        HostStateChunk::DumpPresetDataToFile(read, "debug_setStateController" + n + ".bin");
         uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> pending(mHostStateLock);
@@ -383,14 +389,41 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
     SlotInfo* slots[1] = {&mSlotInfo[0]};
     const uint32_t n = std::min<uint32_t>(1, mProcessorsManager->GetSlotCount());
     ManagerEngines engines{*mProcessorsManager};
+    const uint32_t kind = mProcessorsManager->GetTransitionKind();
+    SlotInfo& live = mSlotInfo[0];
     if (beforeMixer)
     {
-        EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, mProcessorsManager->GetTransitionKind(),
-                                               engines);
+        // The mixer runs no outgoing engine beside the new one, so the
+        // running engine fades out (the fast 5 ms fade) before a requested
+        // swap installs the prepared engine, which then plays at once.
+        bool swapWaits = false;
+        if (kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
+            mSlotTransitionState.mArmed[0] == 0)
+        {
+            int32_t playing = EngineTransitions::kPlaying;
+            live.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
+            swapWaits = live.mFadeState.load() != EngineTransitions::kFadedOut;
+        }
+        if (!swapWaits)
+        {
+            const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested;
+            EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
+            if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
+                live.mFadeState.exchange(EngineTransitions::kPlaying);
+        }
         EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
         return;
     }
     EngineTransitions::AdvanceFades(slots, n, mSlotTransitionState, frames, engines);
+    // Without an outgoing engine to fade, a swap is over once the new engine
+    // has played its first block: the old one may be retired.
+    if (kind != 0 && n > 0 && mSlotTransitionState.mArmed[0] == 1 && mSlotTransitionState.mFadeMode[0] == 0 &&
+        live.mSwapState.load() == EngineTransitions::kSwapping)
+    {
+        mSlotTransitionState.mArmed[0] = 0;
+        mSlotTransitionState.mTransitionDone = 1;
+        live.mSwapState.exchange(EngineTransitions::kSwapDone);
+    }
     bool active = false;
     for (const bool a : mSlotTransitionState.mSlotActive)
         active = active || a;
@@ -444,6 +477,9 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         engines.ExchangeStandbyActive(slot);
         live.mPreviousInstrumentId = live.mCurrentInstrumentId;
         live.mCurrentInstrumentId = instrumentId;
+        // The old engine is retired at once: no audio thread will finish the swap.
+        live.mSwapState.exchange(EngineTransitions::kSwapDone);
+        FinishEngineSwaps();
         return;
     }
     live.mNextInstrumentId = instrumentId;
@@ -484,6 +520,85 @@ void BaseController::FinishEngineSwaps()
     }
     if (!pending && mMessageListener)
         mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+}
+
+void BaseController::ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, uint32_t capacity)
+{
+    if (!mProcessorsManager)
+        return;
+    const ProcessorDescriptor* main = ProcessorDescriptors::Get().FindMainDescriptor();
+    if (main == nullptr)
+        return;
+    std::unordered_map<int32_t, ProcessorsManager::CacheSetting> settings;
+    settings[main->mIndex] = ProcessorsManager::CacheSetting{minCount, maxCount};
+    mProcessorsManager->SetCacheSettings(std::move(settings), capacity);
+    mEngineCacheCapacity = capacity;
+}
+
+std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set)
+{
+    if (!mProcessorsManager || slot >= GetSlotCount() || slot >= mProcessorsManager->GetSlotCount() || set < 0 ||
+        set > 1)
+        return std::nullopt;
+    // A swap still pending owns the standby entry, and the engine it
+    // installs must not be older than this load: wait for it (bounded). An
+    // audio thread that never comes leaves the load to the fade road.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;)
+    {
+        FinishEngineSwaps();
+        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapIdle)
+            break;
+        if (std::chrono::steady_clock::now() >= until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The same engine kind as the running one: this instrument has one.
+    const int32_t processorId = mProcessorsManager->Current()[slot].mProcessorId;
+    if (processorId < 0)
+        return std::nullopt;
+    const SlotData handle = GetSlotHandleForSet(slot, static_cast<uint32_t>(set));
+    const int32_t instrument = handle.mSlotInfo->mInstrumentId != 0 ? handle.mSlotInfo->mInstrumentId : mProductInstrumentId;
+    ProcessorSlot& standby = mProcessorsManager->Incoming()[slot];
+    if (!mProcessorsManager->PutProcessorInstanceInSlot(standby, processorId, instrument) || !standby.mHandler)
+    {
+        CLog::Log("internal", kLogError, "no engine could be prepared for slot ", slot);
+        return std::nullopt;
+    }
+    const bool valuesSent = mProcessorsManager->InitSlotProcessor(
+        standby, slot, instrument, [this, slot, set](uint32_t id) -> std::optional<ParamValue> {
+            const SlotData values = GetSlotHandleForSet(slot, static_cast<uint32_t>(set));
+            const uint32_t local = LocalIndexOfParamId(id);
+            const BaseParameter* p = (id & kInternalParamBit) != 0
+                                         ? static_cast<const BaseParameter*>(values.mSlot->GetInternalParam(local))
+                                         : static_cast<const BaseParameter*>(values.mSlot->GetVstParam(local));
+            if (p == nullptr)
+                return std::nullopt;
+            return p->GetValue();
+        });
+    handle.mSlotInfo->mInstrumentChanged = 1;
+    return valuesSent;
+}
+
+void BaseController::SwapPresetEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set)
+{
+    // Slots 1 and 2 do not exist in this instrument: only slot 0 swaps.
+    SwapSlotEngine(0, instrumentIds[0], set);
+}
+
+uint32_t BaseController::GetEngineSlotCount() const
+{
+    return mProcessorsManager ? mProcessorsManager->GetSlotCount() : 0;
+}
+
+void BaseController::ReleaseSlotEngine(uint32_t slot)
+{
+    if (!mProcessorsManager || slot >= mProcessorsManager->GetSlotCount())
+        return;
+    // A swap still pending will install the standby engine: it stays.
+    if (slot < GetSlotCount() && mSlotInfo[0].mSwapState.load() != EngineTransitions::kSwapIdle)
+        return;
+    mProcessorsManager->ReleaseIncomingProcessor(slot);
 }
 
 bool BaseController::PushPresetToProcessors(uint32_t slot)
@@ -657,6 +772,39 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source)
         ParamValue off(0.0f);
         SetParamValue(8, *loading, off);
     }
+}
+
+// ------------------------------------------------------------ part GUIs
+
+void BaseController::LoadPartGUI(int32_t part)
+{
+    if (!mPresetManager || part < 1 || part > 3)
+        return;
+    const PresetData& preset = mPresetManager->GetCurrentPreset();
+    if (static_cast<size_t>(part) > preset.mChildren.size())
+        return;
+    const int32_t instrument = preset.mChildren[static_cast<size_t>(part - 1)].mInstrumentId;
+    auto* viewComp = dynamic_cast<VuvivViewComp*>(GetViewComponent());
+    if (instrument <= 0 || viewComp == nullptr)
+        return;
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), true);
+    viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
+    // Throws when the browser controller does not exist.
+    mPresetManager->GetPresetBrowserController();
+    // A part slot shows no product yet: this controller has none to build.
+    const std::string current = static_cast<uint32_t>(part) < GetSlotCount() ? mSlotInfo[0].mInstrumentUI : std::string();
+    bool failed = false;
+    if (current != name)
+    {
+        ReleasePartGUIs();
+        viewComp->ShowInstrumentSplash(name);
+        CLog::Log("gui", kLogError, "Building gui failed for ", name);
+        failed = true;
+    }
+    viewComp->Emit<void()>("SlotLoaded");
+    viewComp->ShowInstrumentSplash(std::string());
+    if (failed)
+        viewComp->Emit<void()>("CurrentGuiBuildInvalid");
 }
 
 // ------------------------------------------------------------ hardware

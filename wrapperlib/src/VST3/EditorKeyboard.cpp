@@ -192,7 +192,7 @@ bool HandleEditorShortcut(const EditorKey& key, const ShortcutContext& c, const 
         IsLetter(k, 'Z') && !key.Has(EditorKey::kShift))
     {
         if (b != nullptr)
-            b->ShowNotification(MakeUndoNotice(c.undo->GetUndoDescription(), "\" Undone !"), kUndoNoticeMs);
+            b->ShowNotification(MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex()), "\" Undone !"), kUndoNoticeMs);
         c.undo->Undo();
         return true;
     }
@@ -201,7 +201,7 @@ bool HandleEditorShortcut(const EditorKey& key, const ShortcutContext& c, const 
         ((IsLetter(k, 'Z') && key.Has(EditorKey::kShift)) || IsLetter(k, 'Y')))
     {
         if (b != nullptr)
-            b->ShowNotification(MakeUndoNotice(c.undo->GetRedoDescription(), "\" Redone !"), kUndoNoticeMs);
+            b->ShowNotification(MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex() + 1), "\" Redone !"), kUndoNoticeMs);
         c.undo->Redo();
         return true;
     }

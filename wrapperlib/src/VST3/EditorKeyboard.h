@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Utils/IUndoSystem.h"
+
 namespace Korvane::WrapperLib {
 
 class GuiBuilder;
@@ -59,19 +61,6 @@ public:
     virtual void UpdatePresetList() = 0;
 };
 
-// The undo history as the shortcuts see it.
-class IEditorUndo
-{
-public:
-    virtual ~IEditorUndo() = default;
-    virtual bool CanUndo() const = 0;
-    virtual bool CanRedo() const = 0;
-    virtual std::string GetUndoDescription() const = 0;
-    virtual std::string GetRedoDescription() const = 0;
-    virtual void Undo() = 0;
-    virtual void Redo() = 0;
-};
-
 // The notice shown after an undo or redo: "\"" + description (cut to 147
 // characters and "..." when longer than 150 with the quote) + closing.
 std::string MakeUndoNotice(const std::string& description, const std::string& closing);
@@ -84,7 +73,7 @@ struct ShortcutContext
     GuiBuilder* builder = nullptr;
     GuiViewComp* viewComp = nullptr;
     ComputerKeyboard* keyboard = nullptr;
-    IEditorUndo* undo = nullptr;
+    JuceKorvaneLib::IUndoSystem* undo = nullptr;
     bool standaloneHost = false;
     bool effectProduct = false;
     // The preset browser; throws std::runtime_error when none exists.

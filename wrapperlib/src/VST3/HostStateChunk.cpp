@@ -1,11 +1,16 @@
 #include "VST3/HostStateChunk.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "Preset/TextArchive.h"
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib::HostStateChunk {
 
@@ -261,6 +266,57 @@ tresult ReadState(IBStream* stream, PresetData& target)
         LogConditionFailed(__FILE__, __LINE__, "");
         return kResultFalse;
     }
+}
+
+namespace {
+
+// The dump file in the resources folder, opened only while "state" logs at
+// debug level; closed when there is no resources folder.
+std::ofstream OpenDumpFile(const std::string& name)
+{
+    std::ofstream file;
+    if (!CLog::GetInstance().IsEnabled("state", kLogDebug))
+        return file;
+    const std::string folder = Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder());
+    // The names are this module's own; a folder is needed, never the file
+    // system's root.
+    if (folder.empty() || name.empty() || name.find_first_of("/\\") != std::string::npos)
+        return file;
+    file.open(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);
+    return file;
+}
+
+} // namespace
+
+void DumpStreamToFile(IBStream& stream, const std::string& name)
+{
+    std::ofstream file = OpenDumpFile(name);
+    if (!file.is_open())
+        return;
+    const int64_t start = Tell(stream);
+    int64 end = 0;
+    if (start < 0 || stream.seek(0, IBStream::kIBSeekEnd, &end) != kResultOk)
+        end = 0;
+    SeekTo(stream, std::max<int64_t>(start, 0));
+    if (end == 0)
+    {
+        CLog::Log("state", kLogError, "Error when writing file to stream");
+        return;
+    }
+    // Read with the same cap as the state itself.
+    if (const std::optional<std::string> rest = ReadRest(stream))
+        file.write(rest->data(), static_cast<std::streamsize>(rest->size()));
+    SeekTo(stream, start);
+}
+
+void DumpPresetDataToFile(const JuceKorvaneLib::PresetData& preset, const std::string& name)
+{
+    std::ofstream file = OpenDumpFile(name);
+    if (!file.is_open())
+        return;
+    JuceKorvaneLib::PresetData copy = preset;
+    const std::string text = Write(copy);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 } // namespace Korvane::WrapperLib::HostStateChunk

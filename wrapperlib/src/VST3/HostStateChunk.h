@@ -60,6 +60,13 @@ std::optional<std::string> ReadVst2Chunk(const std::string& bytes);
 // the source file and line, then the detail.
 void LogConditionFailed(const char* file, int line, const std::string& detail);
 
+// Debug dumps into the resources folder, written only while the category
+// "state" logs at debug level. The stream's unread rest, its position kept
+// (an empty stream logs "Error when writing file to stream" instead):
+void DumpStreamToFile(Steinberg::IBStream& stream, const std::string& name);
+// A preset record as a chunk text:
+void DumpPresetDataToFile(const JuceKorvaneLib::PresetData& preset, const std::string& name);
+
 // Reads one chunk in any accepted form into `target`: kResultOk,
 // kResultFalse or kInvalidArgument. On kResultFalse `target` is untouched.
 Steinberg::tresult ReadState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);

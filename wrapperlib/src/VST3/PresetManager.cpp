@@ -1,5 +1,6 @@
 #include "VST3/PresetManager.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "Preset/PresetBrowserController.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/ProductTable.h"
+#include "Preset/SlotParamNames.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetParamWrapper.h"
@@ -198,6 +200,26 @@ void PresetManager::SetCurrentPreset(const PresetData& preset, const std::wstrin
     ReportPresetUsage();
     IPresetManager::SetCurrentPreset(preset, path, slot);
     UpdatePresetModeParam(slot);
+    // A host state applied to the instrument starts a new undo history.
+    if (mController != nullptr && mController->IsApplyingPresetData())
+        mController->EndPresetChange();
+}
+
+void* PresetManager::GetUndoSystemGetter()
+{
+    return mController != nullptr ? static_cast<JuceKorvaneLib::IUndoSystemGetter*>(mController) : nullptr;
+}
+
+void PresetManager::BeginUndoTransaction(int32_t part)
+{
+    if (mController != nullptr)
+        mController->BeginPresetChange(part);
+}
+
+void PresetManager::EndUndoTransaction()
+{
+    if (mController != nullptr)
+        mController->EndPresetChange();
 }
 
 bool PresetManager::SavePreset(const PresetData& preset, int32_t slot, bool makeCurrent)
@@ -283,9 +305,9 @@ bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& requ
         if (mAbortLoads.load())
             return false;
     }
+    // Neither road touches the slot's sound or engines here: this may be the
+    // loader's worker, and engines are handled on the message thread (Step 2).
     std::unique_lock<std::mutex> lock(mLoadMutex);
-    if (mController != nullptr && mController->IsEngineSwapEnabled() && request.setIndex != 0)
-        mController->WaitForSlotFadeOut(static_cast<uint32_t>(request.slot));
     SetControllerFlagB(1);
     int32_t step1 = 2;
     try
@@ -326,6 +348,11 @@ bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& requ
     return RunLoadStep2(record);
 }
 
+bool PresetManager::IsSwapRoad() const
+{
+    return mController != nullptr && mController->HasEngineCache() && mController->IsEngineSwapEnabled();
+}
+
 bool PresetManager::RunLoadStep2(const LoadStep2& record)
 {
     if (mStep2Running.load())
@@ -343,7 +370,35 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
     std::lock_guard<std::mutex> lock(mLoadMutex);
     mStep2Pending.exchange(false);
     const auto slot = static_cast<uint32_t>(std::max(record.request.slot, 0));
-    const bool swapped = mController->IsEngineSwapEnabled();
+    // Values that presets do not carry keep their live values in the loaded set.
+    if (record.setIndex == 1)
+        mController->KeepUnloadedSlotValues(slot);
+    // Swap road: a new engine takes the loaded values beside the running one
+    // and replaces it at a block boundary; the slot never waits for silence.
+    // Fade road: the slot fades out, takes the values, and plays again.
+    std::optional<bool> prepared;
+    if (IsSwapRoad())
+    {
+        prepared = mController->PrepareSlotEngine(slot, record.setIndex);
+        if (prepared)
+        {
+            if (slot == 0)
+            {
+                std::array<int32_t, 3> ids{record.preset.mId.mInstrumentId, 0, 0};
+                if (JuceKorvaneLib::IsHostProduct(record.preset.mId.mInstrumentId))
+                    for (int32_t part = 1; part <= 2; ++part)
+                        ids[static_cast<size_t>(part)] = record.preset.GetSlotInstrumentId(static_cast<unsigned>(part));
+                mController->SwapPresetEngines(ids, record.setIndex);
+            }
+            else
+            {
+                mController->SwapSlotEngine(slot, record.preset.mId.mInstrumentId, record.setIndex);
+            }
+            for (uint32_t i = 0; i < mController->GetEngineSlotCount(); ++i)
+                mController->ReleaseSlotEngine(i);
+        }
+    }
+    const bool swapped = prepared.has_value();
     if (!swapped && record.setIndex != 0)
         mController->WaitForSlotFadeOut(slot);
     SetPresetLoading(true, record.request.slot);
@@ -351,11 +406,10 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
     try
     {
         if (record.setIndex == 1)
-        {
-            mController->KeepUnloadedSlotValues(slot);
             mController->CommitSlotSet(slot, 1);
-        }
-        result = mController->PushPresetToProcessors(slot);
+        // The swapped-in engine was given the values when it was prepared;
+        // sending them again would hold the playing slot for a block.
+        result = swapped ? *prepared : mController->PushPresetToProcessors(slot);
         mController->EndSlotFade(slot);
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
         if (auto* browser = FindPresetBrowserController())

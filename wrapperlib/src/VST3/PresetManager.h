@@ -44,6 +44,10 @@ public:
     void SetPresetLoading(bool loading, int32_t slot) override;
     void UpdatePresetModeParam(int32_t slot) override;
     void SetCurrentPreset(const JuceKorvaneLib::PresetData& preset, const std::wstring& path, int32_t slot) override;
+    // The undo bracket of a preset load, kept by the controller.
+    void* GetUndoSystemGetter() override;
+    void BeginUndoTransaction(int32_t part) override;
+    void EndUndoTransaction() override;
     bool LoadPreset(JuceKorvaneLib::PresetData& preset, const JuceKorvaneLib::PresetLoadRequest& request,
                     int32_t flag) override;
     bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool makeCurrent) override;
@@ -61,6 +65,9 @@ public:
         int32_t setIndex = 0;
     };
     bool RunLoadStep2(const LoadStep2& record);
+    // Loads swap engines (engine cache and engine swapping both on) instead
+    // of fading the slot out.
+    bool IsSwapRoad() const;
 
     // Load state: the controller's terminate sets abortLoads; a host state
     // restore clears the two step flags.

@@ -20,25 +20,6 @@ struct VuvivBaseView::WatchTimer : public juce::Timer
     VuvivBaseView& mView;
 };
 
-void StandaloneHostNotifier::SetHost(Sender host)
-{
-    mHost = std::move(host);
-    if (!mHost)
-        return;
-    for (const Message& message : mStore)
-        mHost(message);
-    mStore.clear();
-}
-
-void StandaloneHostNotifier::SendToHost(int32_t type, std::vector<uint8_t> data)
-{
-    Message message{type, std::move(data)};
-    if (mHost)
-        mHost(message);
-    else
-        mStore.push_back(std::move(message));
-}
-
 VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
                              int32_t flags)
     : ISlotView(builder != nullptr && builder->mHosted ? nullptr : controller, size),
@@ -67,11 +48,15 @@ VuvivBaseView::~VuvivBaseView()
         mWatchTimer.reset();
         mKeyboard.reset();
         if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
+        {
+            // The render thread stops before the window it draws into goes.
+            mViewComp->ReleaseOpenGLContext();
             removeChildComponent(mViewComp);
+        }
         if (isOnDesktop())
             removeFromDesktop();
     });
-    ClearStore();
+    ClearHost();
 }
 
 tresult PLUGIN_API VuvivBaseView::isPlatformTypeSupported(FIDString type)
@@ -131,6 +116,10 @@ tresult PLUGIN_API VuvivBaseView::removed()
             removedFromParent();
         if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
             comp->setVisible(false);
+        // The render thread stops before the host's window goes: it may be
+        // creating its context in that window at this moment.
+        if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
+            mViewComp->ReleaseOpenGLContext();
         if (isOnDesktop())
             removeFromDesktop();
         setVisible(false);
@@ -351,9 +340,9 @@ bool VuvivBaseView::RebuildGui()
     return result;
 }
 
-void VuvivBaseView::SetHost(Sender host)
+void VuvivBaseView::SetHost(IStandaloneHostApp* app)
 {
-    StandaloneHostNotifier::SetHost(std::move(host));
+    StandaloneHostNotifier::SetHost(app);
     if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
     {
         mStandaloneHostAttached = true;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "VST3/StandaloneHostLink.h"
 #include "VST3/VuvivGuiBase.h"
 #include "platform/AAXHost.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -41,31 +42,6 @@ public:
     virtual void OnGestureBegun(uint32_t /*id*/, SmartComponent* /*component*/) {}
     virtual void OnValueChangedFromGui(uint32_t /*id*/, SmartComponent* /*component*/) {}
     virtual void OpenAboutBox() = 0;
-};
-
-// The link to the maker's standalone application: typed messages to it. The
-// application link itself is later work; messages wait in a store until a
-// host is attached.
-class StandaloneHostNotifier
-{
-public:
-    struct Message
-    {
-        int32_t type = 0;
-        std::vector<uint8_t> data;
-    };
-    using Sender = std::function<void(const Message&)>;
-
-    virtual ~StandaloneHostNotifier() = default;
-    virtual void SetHost(Sender host);
-    void SendToHost(int32_t type, std::vector<uint8_t> data = {});
-    bool HasHost() const { return static_cast<bool>(mHost); }
-    const std::vector<Message>& GetStore() const { return mStore; }
-    void ClearStore() { mStore.clear(); }
-
-protected:
-    Sender mHost;
-    std::vector<Message> mStore;
 };
 
 class VuvivBaseView : public ISlotView, public GuiBaseView, public StandaloneHostNotifier
@@ -102,7 +78,7 @@ public:
     void UpdateChildrenBounds() override;
     bool IsEditorVisible() override { return mHostWindowShown.load(); }
     bool RebuildGui() override;
-    void SetHost(Sender host) override;
+    void SetHost(IStandaloneHostApp* app) override;
 
     // Asks the host frame to take the view component's size.
     void ResizeHostFrame(bool force);

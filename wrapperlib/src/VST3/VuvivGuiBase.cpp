@@ -13,23 +13,21 @@ GuiViewComp::~GuiViewComp() = default;
 
 void GuiViewComp::SetBaseView(GuiBaseView* view)
 {
-    mBaseView = view;
-    if (view == nullptr)
-        return;
-    view->addAndMakeVisible(this);
-    setTopLeftPosition(0, 0);
+    AttachToBaseView(view);
+}
+
+GuiBaseView* GuiViewComp::GetBaseView() const
+{
+    return dynamic_cast<GuiBaseView*>(ViewComp::GetBaseView());
 }
 
 void GuiViewComp::SetScaledSize(int width, int height)
 {
-    mRequestedHeight = height;
-    setSize(width, height);
+    SetComponentSize(width, height);
 }
 
-void GuiViewComp::UpdateChildrenBounds()
+void GuiViewComp::UpdateBaseViewSize()
 {
-    if (mReferenceWidth == 0 && getWidth() != 0)
-        mReferenceWidth = getWidth();
     if (!mSyncingBounds)
     {
         mSyncingBounds = true;
@@ -135,26 +133,50 @@ bool GuiBuilder::IsMode(const std::string& mode) const
     return std::filesystem::exists(std::filesystem::path(base) / "Korvane" / (mode + "mode.txt"), ec);
 }
 
+struct GuiBaseView::RebuildTimer : juce::Timer
+{
+    explicit RebuildTimer(GuiBaseView& view) : mView(view) {}
+    ~RebuildTimer() override { stopTimer(); }
+    void timerCallback() override
+    {
+        stopTimer();
+        RunGuarded("GUI rebuild", [this] { mView.RebuildGui(); });
+    }
+    GuiBaseView& mView;
+};
+
 GuiBaseView::GuiBaseView(GuiBuilder* builder, GuiViewComp* viewComp, int32_t flags)
-    : mUIBuilder(builder), mViewComp(viewComp), mFlags(flags)
+    : BaseView(builder, viewComp, true), mUIBuilder(builder), mViewComp(viewComp), mFlags(flags),
+      mRebuildTimer(std::make_unique<RebuildTimer>(*this))
 {
 }
 
 GuiBaseView::~GuiBaseView()
 {
-    stopTimer();
+    mRebuildTimer.reset();
+}
+
+void GuiBaseView::SetUIBuilder(GuiBuilder* builder)
+{
+    mUIBuilder = builder;
+    BaseView::SetUIBuilder(builder);
+}
+
+void GuiBaseView::SetViewComp(GuiViewComp* comp)
+{
+    mViewComp = comp;
+    BaseView::SetViewComp(comp);
+}
+
+void GuiBaseView::StartRebuildTimer(int milliseconds)
+{
+    mRebuildTimer->startTimer(milliseconds);
 }
 
 void GuiBaseView::DisplayChanged()
 {
     if (mUIBuilder != nullptr)
         mUIBuilder->ApplyResolution();
-}
-
-void GuiBaseView::timerCallback()
-{
-    stopTimer();
-    RunGuarded("GUI rebuild", [this] { RebuildGui(); });
 }
 
 } // namespace Korvane::WrapperLib

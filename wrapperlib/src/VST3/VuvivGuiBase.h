@@ -1,9 +1,9 @@
 #pragma once
-// The least of the declarative GUI layer that the editor frame needs until the
-// full builder and widget library exist: a component with named signals and
-// slots, the view component that carries a built GUI, the root view that
-// carries the view component, and a builder that offers resolutions and
-// produces an empty GUI of the product's size.
+// The editor frame's GUI classes on the declarative UI library: the view
+// component that carries a built GUI (a ViewComp), the root view that carries
+// the view component (a BaseView), and a builder that offers resolutions and
+// produces an empty GUI of the product's size until the GUI descriptions are
+// read.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -14,52 +14,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 
 namespace Korvane::WrapperLib {
 
 class GuiBaseView;
 
-// A component that other GUI objects talk to by name.
-class SmartComponent : public juce::Component,
-                       public JuceKorvaneLib::DeclarativeUI::Signals,
-                       public JuceKorvaneLib::DeclarativeUI::Slots
-{
-public:
-    explicit SmartComponent(const juce::String& name = {}) : juce::Component(name) {}
-    ~SmartComponent() override = default;
-
-    // Places the children after a change of bounds.
-    virtual void UpdateChildrenBounds() {}
-    // Re-binds the component to the render context of its new root.
-    virtual void RefreshRootContext() {}
-
-    // Emits a registered signal by name; false when there is none of that
-    // name and signature.
-    template <class Sig, class... Args>
-    bool Emit(std::string_view name, Args&&... args)
-    {
-        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
-        if (!GetSignal(name, entry) || entry.mType != JuceKorvaneLib::DeclarativeUI::SignatureValue<Sig>)
-            return false;
-        auto* signal = boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue);
-        (*signal)(std::forward<Args>(args)...);
-        return true;
-    }
-    // Calls a registered slot by name; false when there is none of that
-    // name and signature.
-    template <class Sig, class... Args>
-    bool Invoke(std::string_view name, Args&&... args)
-    {
-        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
-        if (!GetSlot(name, entry) || entry.mType != JuceKorvaneLib::DeclarativeUI::SignatureValue<Sig>)
-            return false;
-        boost::any_cast<std::function<Sig>>(entry.mValue)(std::forward<Args>(args)...);
-        return true;
-    }
-
-    void resized() override { UpdateChildrenBounds(); }
-};
+// The widgets' base and the root view classes are the declarative UI
+// library's.
+using SmartComponent = JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 // A widget bound to parameters: one parameter controller per bound id.
 class IViewControlled
@@ -83,23 +49,45 @@ public:
     virtual std::optional<std::string> GetOwnValueText(int32_t /*id*/) const { return std::nullopt; }
 };
 
+// The MIDI-learn and macro-mapping overlay state of a widget, written by its
+// parameter controller: which overlays it shows, their states, the two
+// numbers of its MIDI assignment and the component to repaint.
+struct MidiAssignableOverlay
+{
+    bool midiLearnOverlay = false;
+    bool macroOverlay = false;
+    bool mapAssignOverlay = false;
+    bool transferOverlay = false;
+    bool selectedForAssignment = false;
+    bool midiLearnMode = false;
+    bool mapAssignModeNotBlocked = false;
+    bool mapAssignMode = false;
+    bool transferMode = false;
+    bool isCurrentMapTarget = false;
+    bool hasMacroAssignment = false;
+    bool isCurrentTransferTarget = false;
+    int32_t assignment[2] = {0, 0};
+    juce::Component* component = nullptr;
+};
+
 // The component that holds a built GUI inside the root view.
-class GuiViewComp : public SmartComponent
+class GuiViewComp : public JuceKorvaneLib::DeclarativeUI::ViewComp
 {
 public:
-    explicit GuiViewComp(const juce::String& name) : SmartComponent(name) {}
+    explicit GuiViewComp(const juce::String& name) : ViewComp(name.toStdString()) {}
     ~GuiViewComp() override;
 
-    // Stores the root view, adds this component to it and sizes it.
+    // Places this component in the root view (null: the editor closed).
     virtual void SetBaseView(GuiBaseView* view);
-    GuiBaseView* GetBaseView() const { return mBaseView; }
+    GuiBaseView* GetBaseView() const;
 
     // The size that the GUI asks for.
     void SetScaledSize(int width, int height);
-    int GetRequestedHeight() const { return mRequestedHeight; }
-    int GetReferenceWidth() const { return mReferenceWidth; }
+    int GetReferenceWidth() const { return static_cast<int>(ViewComp::GetReferenceWidth()); }
 
-    void UpdateChildrenBounds() override;
+    // Re-binds the component to the render context of its new root.
+    virtual void RefreshRootContext() {}
+    void UpdateBaseViewSize() override;
     // Brings the root view to this component's size; answers the root's
     // height, 0 when nothing was synchronised.
     virtual int SyncBaseViewSize() { return 0; }
@@ -109,9 +97,6 @@ public:
     boost::signals2::signal<void()> mReloadSignal;
 
 protected:
-    GuiBaseView* mBaseView = nullptr;
-    int mRequestedHeight = 0;
-    int mReferenceWidth = 0;
     bool mSyncingBounds = false;
 };
 
@@ -126,11 +111,11 @@ struct GuiResolution
 // Builds a GUI into a view component. Until the GUI descriptions are read it
 // builds an empty GUI of the product's size and offers the product's
 // resolutions.
-class GuiBuilder
+class GuiBuilder : public JuceKorvaneLib::DeclarativeUI::UIBuilder
 {
 public:
     explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0);
-    virtual ~GuiBuilder() = default;
+    ~GuiBuilder() override = default;
     GuiBuilder(const GuiBuilder&) = delete;
     GuiBuilder& operator=(const GuiBuilder&) = delete;
 
@@ -156,6 +141,9 @@ public:
     void SetScaleFactor(float scale) { mScale = scale; }
     // Applies the current resolution to the root component again.
     void ApplyResolution();
+    void ApplyResolutionScale() override { ApplyResolution(); }
+    const std::string& GetErrorText() const override { return mErrorText; }
+    bool IsModeEnabled(const std::string& mode) const override { return IsMode(mode); }
 
     virtual void OpenAboutBox() { ++mAboutBoxOpenings; }
     int GetAboutBoxOpenings() const { return mAboutBoxOpenings; }
@@ -172,7 +160,6 @@ public:
     bool mNksHost = false;
     bool mSlotBuilder = false;
     bool mStandaloneHost = false;
-    std::string mErrorText;
 
 protected:
     GuiViewComp* mRoot;
@@ -185,34 +172,36 @@ protected:
 };
 
 // The root view of the editor: holds the builder and the view component.
-class GuiBaseView : public SmartComponent, private juce::Timer
+class GuiBaseView : public JuceKorvaneLib::DeclarativeUI::BaseView
 {
 public:
     GuiBaseView(GuiBuilder* builder, GuiViewComp* viewComp, int32_t flags);
     ~GuiBaseView() override;
 
     GuiBuilder* GetUIBuilder() const { return mUIBuilder; }
-    void SetUIBuilder(GuiBuilder* builder) { mUIBuilder = builder; }
+    void SetUIBuilder(GuiBuilder* builder);
     GuiViewComp* GetViewComp() const { return mViewComp; }
-    void SetViewComp(GuiViewComp* comp) { mViewComp = comp; }
+    void SetViewComp(GuiViewComp* comp);
 
     virtual bool IsEditorVisible() { return true; }
     virtual bool RebuildGui() { return false; }
+    bool Rebuild() override { return RebuildGui(); }
     // Applies the builder's current resolution again for a new display.
     void DisplayChanged();
     // Calls RebuildGui once after `milliseconds`.
-    void StartRebuildTimer(int milliseconds) { startTimer(milliseconds); }
+    void StartRebuildTimer(int milliseconds);
     bool HasFocus() const { return mHasFocus; }
     void SetHasFocus(bool focus) { mHasFocus = focus; }
-
-private:
-    void timerCallback() override;
 
 protected:
     GuiBuilder* mUIBuilder;
     GuiViewComp* mViewComp;
     int32_t mFlags;
     bool mHasFocus = false;
+
+private:
+    struct RebuildTimer;
+    std::unique_ptr<RebuildTimer> mRebuildTimer;
 };
 
 } // namespace Korvane::WrapperLib

@@ -1,5 +1,19 @@
 #include "VST3/VuvivUIBuilder.h"
 
+#include "VST3/EditorThreads.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "Macros/ParamMappingMgr.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamNames.h"
+#include "basictools/StringTools.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamDescriptor.h"
 #include "VST3/BaseController.h"
@@ -39,10 +53,236 @@ void GuiParamController::ParamChangedNotification(uint32_t id, const ParamValue&
         ValueChanged(value);
 }
 
-VuvivGuiParamController::VuvivGuiParamController(IParamManager& manager, uint32_t id, SmartComponent* component,
-                                                 IViewControlled* view)
-    : GuiParamController(manager, id, component), mView(view), mDescriptor(&manager.GetParamDescriptor(id))
+namespace {
+
+// Kinds of the reserved parameters: their positions in the name tables.
+template <std::size_t N>
+uint32_t KindOf(const std::array<std::string_view, N>& names, std::string_view name)
 {
+    return static_cast<uint32_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+std::optional<uint32_t> ReservedInternalId(const IParamManager& manager, std::string_view name)
+{
+    return manager.GetReservedInternalParamId(KindOf(kReservedInternalParamNames, name), 0);
+}
+
+std::optional<uint32_t> SlotReservedId(const IParamManager& manager, std::string_view name)
+{
+    return manager.GetReservedSlotParamId(KindOf(kSlotReservedParamNames, name), 0);
+}
+
+bool Is(const std::optional<uint32_t>& reserved, uint32_t id)
+{
+    return reserved && *reserved == id;
+}
+
+// The value as a parameter id (ids travel as floats).
+int32_t AsId(const ParamValue& value)
+{
+    return value.IsFloat() ? static_cast<int32_t>(value.GetFloat()) : -1;
+}
+
+// The numbers that an assignment announcement carries; a block of another
+// size is logged and refused.
+template <class T, std::size_t N>
+bool ReadNumbers(const ParamValue& value, uint32_t id, const char* what, T (&numbers)[N])
+{
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    if (value.IsData())
+        value.GetData(bytes, size);
+    constexpr uint32_t expected = static_cast<uint32_t>(sizeof(numbers));
+    if (size != expected || bytes == nullptr)
+    {
+        CLog::Log("gui", kLogError, what, " data value size is wrong for param :", id, ", is ", size,
+                  " should be :", expected);
+        return false;
+    }
+    std::memcpy(numbers, bytes, sizeof(numbers));
+    return true;
+}
+
+} // namespace
+
+VuvivGuiParamController::VuvivGuiParamController(IParamManager& manager, uint32_t id, SmartComponent* component,
+                                                 IViewControlled* view, ParamMappingMgr* mapping)
+    : GuiParamController(manager, id, component), mView(view), mDescriptor(&manager.GetParamDescriptor(id)),
+      mMapping(mapping)
+{
+    auto listen = [this](const std::optional<uint32_t>& reserved) {
+        if (!reserved)
+            return;
+        mManager.ChangeRegisteredController(this, -1, static_cast<int32_t>(*reserved));
+        mReservedIds.push_back(*reserved);
+    };
+    const bool midi = IsMidiAssignable();
+    const bool mappable = IsMappable() || IsAutomatableSingle();
+    if (midi || mappable)
+        listen(ReservedInternalId(mManager, "CurrentParamIdSelectedForMidiCCAssignment"));
+    if (midi)
+    {
+        listen(ReservedInternalId(mManager, "ParamIdMidiAssignmentChanged"));
+        listen(ReservedInternalId(mManager, "MIDI Assign"));
+    }
+    if (mappable)
+    {
+        listen(SlotReservedId(mManager, "MapAssignModeOn"));
+        listen(SlotReservedId(mManager, "CurrentMapAssignTargetParamId"));
+        listen(SlotReservedId(mManager, "MacroAssignedParamIdChanged"));
+    }
+    if (HasTransferFlag())
+        listen(SlotReservedId(mManager, "ParamTransferAssignModeOn"));
+}
+
+VuvivGuiParamController::~VuvivGuiParamController()
+{
+    for (const uint32_t reserved : mReservedIds)
+        mManager.UnregisterController(static_cast<int32_t>(reserved), this);
+}
+
+bool VuvivGuiParamController::IsMidiAssignable() const
+{
+    return mDescriptor->HasFlag(MidiAssignable);
+}
+
+bool VuvivGuiParamController::IsMappable() const
+{
+    return (mDescriptor->mMappingFlags & Mappable) != 0;
+}
+
+bool VuvivGuiParamController::IsAutomatableSingle() const
+{
+    return mDescriptor->IsAutomatable() && mDescriptor->mNbMapping < 2;
+}
+
+bool VuvivGuiParamController::HasTransferFlag() const
+{
+    return mDescriptor->HasFlag(ParamTransferTarget);
+}
+
+void VuvivGuiParamController::Repaint() const
+{
+    if (mOverlay != nullptr && mOverlay->component != nullptr)
+        mOverlay->component->repaint();
+}
+
+void VuvivGuiParamController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
+{
+    bool mapped = false;
+    int32_t mappingSource = -1;
+    if (IsMappable() && mMapping != nullptr)
+        mapped = mMapping->FindMappingOfParam(static_cast<int32_t>(mParamId), mappingSource);
+    if (mOverlay != nullptr && source != kHardwareValue)
+        UpdateOverlay(id, value, mapped, mappingSource);
+    // A MIDI controller moving the widget's main parameter moves its linked ones.
+    if (source == kMidiCC && mView != nullptr && mView->GetMainParamId() == static_cast<int32_t>(id))
+    {
+        for (const IViewControlled::BoundParam& bound : mView->GetBoundParams())
+        {
+            if (!bound.linked || bound.id < 0)
+                continue;
+            ParamValue copy = value;
+            mManager.SetParamValue(kInternal, static_cast<uint32_t>(bound.id), copy);
+        }
+    }
+    GuiParamController::ParamChangedNotification(id, value, source);
+}
+
+void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value, bool mapped, int32_t mappingSource)
+{
+    MidiAssignableOverlay& o = *mOverlay;
+    const int32_t self = static_cast<int32_t>(mParamId);
+    const bool on = value.IsFloat() && value.GetFloat() > 0.0f;
+    if (Is(ReservedInternalId(mManager, "MIDI Assign"), id))
+    {
+        if (o.midiLearnOverlay)
+            o.midiLearnMode = on;
+        Repaint();
+    }
+    else if (Is(ReservedInternalId(mManager, "CurrentParamIdSelectedForMidiCCAssignment"), id))
+    {
+        const int32_t selectedId = AsId(value);
+        const std::optional<uint32_t> mapMode = SlotReservedId(mManager, "MapAssignModeOn");
+        const bool mapAssigning = mapMode && mManager.GetParamInterface(*mapMode).GetValue().GetFloat() > 0.0f;
+        // While assigning macros, the widget whose parameter a mapping drives
+        // from the selected source is the selected one.
+        const bool selected = mapAssigning ? mapped && mappingSource == selectedId : selectedId == self;
+        if (o.midiLearnOverlay || o.macroOverlay)
+        {
+            o.selectedForAssignment = selected;
+            Repaint();
+        }
+    }
+    else if (Is(ReservedInternalId(mManager, "ParamIdMidiAssignmentChanged"), id))
+    {
+        // Three 64-bit fields: the parameter id, then the two assignment numbers.
+        int64_t numbers[3];
+        if (!ReadNumbers(value, id, "ParamIdMidiAssignmentChanged", numbers))
+            return;
+        const auto p = static_cast<int32_t>(numbers[0]);
+        const std::optional<int32_t> main = mView != nullptr ? mView->GetMainParamId() : std::nullopt;
+        if (p == -1 || p == self || (main && p == *main) || (mapped && p == mappingSource))
+        {
+            if (o.midiLearnOverlay)
+            {
+                o.assignment[0] = static_cast<int32_t>(numbers[1]);
+                o.assignment[1] = static_cast<int32_t>(numbers[2]);
+                Repaint();
+            }
+            if (mView != nullptr)
+                mView->OnValueNotification(self, -1.0);
+        }
+    }
+    else if (Is(SlotReservedId(mManager, "MacroAssignedParamIdChanged"), id))
+    {
+        int32_t numbers[2];
+        if (!ReadNumbers(value, id, "MacroAssignedParamIdChanged", numbers))
+            return;
+        if (numbers[0] == self)
+        {
+            if (o.mapAssignOverlay)
+                o.hasMacroAssignment = numbers[1] != 0;
+            Repaint();
+        }
+        else if (numbers[0] == -1)
+        {
+            o.hasMacroAssignment = false;
+            Repaint();
+        }
+    }
+    else if (Is(SlotReservedId(mManager, "CurrentMapAssignTargetParamId"), id))
+    {
+        if (o.mapAssignOverlay)
+            o.isCurrentMapTarget = AsId(value) == self;
+        Repaint();
+    }
+    else if (Is(SlotReservedId(mManager, "MapAssignModeOn"), id))
+    {
+        // Blocked: the source that drives this parameter drives others too.
+        bool blocked = false;
+        if (mapped && mappingSource >= 0)
+            blocked = mManager.GetParamDescriptor(static_cast<uint32_t>(mappingSource)).mNbMapping > 1;
+        if (o.macroOverlay || o.mapAssignOverlay)
+        {
+            o.mapAssignModeNotBlocked = on && !blocked;
+            Repaint();
+        }
+        if (o.mapAssignOverlay)
+        {
+            o.mapAssignMode = on;
+            Repaint();
+        }
+    }
+    else if (Is(SlotReservedId(mManager, "ParamTransferAssignModeOn"), id))
+    {
+        if (o.transferOverlay)
+            o.transferMode = on;
+        Repaint();
+        // No transfer target is kept by this controller yet.
+        o.isCurrentTransferTarget = false;
+        Repaint();
+    }
 }
 
 float VuvivGuiParamController::GetValue() const
@@ -124,14 +364,20 @@ bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
     ParamValue v(value);
     mManager.SetParamValue(mControllerId, mParamId, v);
     if (notify && mView != nullptr)
-        return mView->UpdateViewFromModel(static_cast<int32_t>(mParamId));
+    {
+        // A widget that fails to update must not take the host's call down.
+        bool updated = false;
+        const bool ran = RunGuarded("Widget update from the model",
+                                    [&] { updated = mView->UpdateViewFromModel(static_cast<int32_t>(mParamId)); });
+        return ran && updated;
+    }
     return true;
 }
 
 void VuvivGuiParamController::ValueChanged(const ParamValue& /*value*/)
 {
     if (mView != nullptr)
-        mView->OnModelUpdate(static_cast<int32_t>(mParamId));
+        RunGuarded("Widget update from the model", [this] { mView->OnModelUpdate(static_cast<int32_t>(mParamId)); });
 }
 
 void VuvivGuiParamController::ValueChangedByHardware(const ParamValue& value)
@@ -149,7 +395,8 @@ std::unique_ptr<VuvivGuiParamController> VuvivUIBuilder::CreateParameterControll
                                                                                     SmartComponent* component,
                                                                                     IViewControlled* view)
 {
-    return std::make_unique<VuvivGuiParamController>(mController, id, component, view);
+    return std::make_unique<VuvivGuiParamController>(mController, id, component, view,
+                                                     &mController.GetParamMappingMgr());
 }
 
 void VuvivUIBuilder::RebindParameterController(VuvivGuiParamController* controller, uint32_t newId)
@@ -158,6 +405,67 @@ void VuvivUIBuilder::RebindParameterController(VuvivGuiParamController* controll
         return;
     controller->SetDescriptor(mController.GetParamDescriptor(newId));
     controller->Rebind(newId);
+}
+
+std::optional<uint32_t> VuvivUIBuilder::GetParamIdFromName(const std::string& name) const
+{
+    const auto slot = static_cast<uint32_t>(std::max(mSlot, 0));
+    const std::optional<uint32_t> local =
+        InstrumentParamDescArray::Get().GetParamIdFromName(mController.GetSlotInstrumentId(slot), name);
+    if (!local)
+        return std::nullopt;
+    return MakeSlotParamId(slot, *local);
+}
+
+std::unique_ptr<SmartComponent> VuvivUIBuilder::CreateCustomComponent(const std::string& elementName)
+{
+    if (elementName == "param-selector" || elementName == "macro-content-panel")
+        return std::make_unique<MacroComponentStandIn>(elementName, mController.GetParamMappingMgr());
+    return nullptr;
+}
+
+void VuvivUIBuilder::WriteParametersInfos(bool withMidiHelpers)
+{
+    std::string desktop;
+    std::ofstream file;
+    if (GetKnownFolderPath(KnownFolderId::Desktop, desktop) && !desktop.empty())
+        file.open(std::filesystem::path(desktop) / "param.txt", std::ios::trunc);
+    // Without a file the entries go nowhere; the log lines are still written.
+    std::ostringstream nowhere;
+    WriteParametersInfos(file.is_open() ? static_cast<std::ostream&>(file) : nowhere, withMidiHelpers);
+}
+
+void VuvivUIBuilder::WriteParametersInfos(std::ostream& out, bool withMidiHelpers)
+{
+    const auto slot = static_cast<uint32_t>(std::max(mSlot, 0));
+    const int32_t instrument = mController.GetSlotInstrumentId(slot);
+    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    WriteParameterList(out, mController, store.GetVstParamCount(instrument), store.GetInternalParamCount(instrument),
+                       withMidiHelpers);
+}
+
+void WriteParameterList(std::ostream& out, IParamManager& manager, std::size_t vstCount, std::size_t internalCount,
+                        bool withMidiHelpers)
+{
+    CLog::Log("gui", kLogNotice, "Parameters Infos");
+    auto entry = [&](uint32_t id) {
+        const ParamDescriptor& d = manager.GetParamDescriptor(id);
+        std::ostringstream value;
+        value << manager.GetParamInterface(id).GetValue().GetFloat();
+        out << "Param: " << std::left << std::setw(20) << d.mName << " - Id:" << std::setw(6) << id
+            << " - Val: " << std::setw(6) << value.str() << "\n";
+        for (const std::string& item : d.GetItemList().mNames)
+            out << " ---- " << item << "\n";
+    };
+    for (uint32_t i = 0; i < vstCount; ++i)
+    {
+        if (!withMidiHelpers && manager.GetParamDescriptor(i).mName.find("MIDI CC helper ") != std::string::npos)
+            continue;
+        entry(i);
+    }
+    for (uint32_t i = 0; i < internalCount; ++i)
+        entry(i | kInternalParamBit);
+    CLog::Log("gui", kLogNotice, "Parameters Infos Done");
 }
 
 } // namespace Korvane::WrapperLib

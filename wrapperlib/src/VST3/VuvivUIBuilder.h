@@ -4,9 +4,11 @@
 // controller, carries GUI edits to the parameter and parameter changes back
 // to the widget, and formats the value texts.
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Params/IParamListener.h"
 #include "VST3/VuvivGuiBase.h"
@@ -15,6 +17,7 @@ namespace Korvane::WrapperLib {
 
 class BaseController;
 class IParamManager;
+class ParamMappingMgr;
 struct ParamDescriptor;
 
 class GuiParamController : public IParamListener
@@ -41,7 +44,20 @@ protected:
 class VuvivGuiParamController : public GuiParamController
 {
 public:
-    VuvivGuiParamController(IParamManager& manager, uint32_t id, SmartComponent* component, IViewControlled* view);
+    // Also listens to the reserved parameters that announce MIDI and macro
+    // assignments, as far as the parameter's descriptor allows them.
+    VuvivGuiParamController(IParamManager& manager, uint32_t id, SmartComponent* component, IViewControlled* view,
+                            ParamMappingMgr* mapping = nullptr);
+    ~VuvivGuiParamController() override;
+
+    // Assignment announcements update the overlay; changes of the bound
+    // parameter reach the widget.
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
+    void SetOverlay(MidiAssignableOverlay* overlay) { mOverlay = overlay; }
+    bool IsMidiAssignable() const;
+    bool IsMappable() const;
+    bool IsAutomatableSingle() const;
+    bool HasTransferFlag() const;
 
     float GetValue() const;
     std::string GetName() const;
@@ -67,9 +83,33 @@ public:
 
 private:
     std::string ItemOrNumberText(double normalized, const std::optional<std::string>& number) const;
+    void UpdateOverlay(uint32_t id, const ParamValue& value, bool mapped, int32_t mappingSource);
+    void Repaint() const;
 
     IViewControlled* mView;
     const ParamDescriptor* mDescriptor;
+    ParamMappingMgr* mMapping;
+    MidiAssignableOverlay* mOverlay = nullptr;
+    // The reserved parameters listened to, in registration order.
+    std::vector<uint32_t> mReservedIds;
+};
+
+// The two macro components of GUI descriptions ("param-selector" and
+// "macro-content-panel") until the macro widgets exist: an empty component
+// that knows its element name and the mapping manager it serves.
+class MacroComponentStandIn : public SmartComponent
+{
+public:
+    MacroComponentStandIn(const std::string& elementName, ParamMappingMgr& mapping)
+        : SmartComponent(elementName), mElementName(elementName), mMapping(mapping)
+    {
+    }
+    const std::string& GetElementName() const { return mElementName; }
+    ParamMappingMgr& GetMappingManager() const { return mMapping; }
+
+private:
+    std::string mElementName;
+    ParamMappingMgr& mMapping;
 };
 
 class VuvivUIBuilder : public GuiBuilder
@@ -82,8 +122,23 @@ public:
     void RebindParameterController(VuvivGuiParamController* controller, uint32_t newId);
     BaseController& GetController() const { return mController; }
 
+    // A parameter of the slot's instrument by name: its slot-qualified id.
+    virtual std::optional<uint32_t> GetParamIdFromName(const std::string& name) const;
+    // The elements the generic factory does not know; null for any other name.
+    virtual std::unique_ptr<SmartComponent> CreateCustomComponent(const std::string& elementName);
+    // The slot's parameter list into "param.txt" on the user's Desktop
+    // (MIDI CC helper parameters only with `withMidiHelpers`).
+    virtual void WriteParametersInfos(bool withMidiHelpers);
+    // The same list into a stream.
+    void WriteParametersInfos(std::ostream& out, bool withMidiHelpers);
+
 private:
     BaseController& mController;
 };
+
+// The parameter list of WriteParametersInfos: one line per parameter (name,
+// id, value), then one per item; VST indexes first, then the internal ones.
+void WriteParameterList(std::ostream& out, IParamManager& manager, std::size_t vstCount, std::size_t internalCount,
+                        bool withMidiHelpers);
 
 } // namespace Korvane::WrapperLib

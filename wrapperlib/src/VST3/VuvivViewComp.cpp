@@ -50,7 +50,7 @@ VuvivViewComp::VuvivViewComp(const juce::String& name) : GuiViewComp(name)
 
     RegisterSlot<void()>("OpenAudioSettings", std::function<void()>([this] {
                              if (auto* notifier = dynamic_cast<StandaloneHostNotifier*>(mBaseView))
-                                 notifier->SendToHost(0);
+                                 notifier->OpenAudioSettings();
                          }));
     RegisterSlot<void()>("OpenAbout", std::function<void()>([this] {
                              if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView))
@@ -124,8 +124,8 @@ std::optional<juce::Displays::Display> VuvivViewComp::FindDisplay(juce::Point<in
 
 int VuvivViewComp::GetMaxHeight()
 {
-    const float scale = mBaseView != nullptr && mBaseView->GetUIBuilder() != nullptr
-                            ? mBaseView->GetUIBuilder()->GetScaleFactor()
+    const float scale = GetBaseView() != nullptr && GetBaseView()->GetUIBuilder() != nullptr
+                            ? GetBaseView()->GetUIBuilder()->GetScaleFactor()
                             : 1.0f;
     int lowerBound = static_cast<int>(scale * kMinHeightAtScale1);
     int space = kHeightUnlimited;

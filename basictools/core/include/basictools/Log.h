@@ -76,7 +76,7 @@ public:
         if (!log.IsEnabled(category, level))
             return;
         std::ostringstream os;
-        (os << ... << std::forward<Args>(args));
+        static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
         log.Write(category, level, os);
     }
 
@@ -90,7 +90,7 @@ public:
             return;
         std::ostringstream os;
         os << ShortName(file, "/\\") << ':' << line << " [" << ShortName(function, ":") << "] ";
-        (os << ... << std::forward<Args>(args));
+        static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
         log.Write(category, level, os);
     }
 
@@ -106,7 +106,7 @@ public:
             std::ostringstream os;
             os << "assert fail  => " << condition << "\n"
                << "at file : " << ShortName(file, "/\\") << ":" << line << "\n";
-            (os << ... << std::forward<Args>(args));
+            static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
             log.Write(category, kLogError, os);
         }
         if (log.IsEnabled(category, kLogExcept))

@@ -12,6 +12,10 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 
+// The counting replacements below pair malloc with free on purpose; GCC
+// cannot see that the replaced new and delete belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     ++gAllocations;

@@ -93,7 +93,9 @@ TEST_F(TableTest, LookupsAreExactAndTablesIndependent)
         EXPECT_EQ(owner.GetSignal(c.name, entry), c.signal) << c.name;
         EXPECT_EQ(owner.GetSlot(c.name, entry), c.slot) << c.name;
         if (!c.signal && !c.slot)
+        {
             EXPECT_EQ(entry.mName, "untouched");
+        }
         EXPECT_EQ(mLines.size(), (c.signal ? 0u : 1u) + (c.slot ? 0u : 1u)) << c.name;
     }
     EXPECT_EQ(owner.GetSignalType("Sig4"), e_void_int_float);

@@ -92,8 +92,9 @@ TEST(PresetConversion, HardwareEntriesBySlot)
         ASSERT_TRUE(p.ConvertPresetToVintrixSlot(c.slot, 0));
         const std::string name = "_Slot" + std::to_string(c.slot) + "___HW_Mapped__0";
         ASSERT_EQ(p.mDataParameters.count(name) == 1, c.kept) << c.slot;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(p.mDataParameters.at(name), c.expected) << c.slot;
+        }
     }
 }
 

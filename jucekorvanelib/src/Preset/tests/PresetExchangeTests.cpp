@@ -313,8 +313,9 @@ TEST(PresetExchange, HostileArchivesWriteNothingOutsideAndReportEachFailure)
         EXPECT_TRUE(box.StrayFiles().empty());
         EXPECT_FALSE(fs::exists(outside));
         EXPECT_FALSE(fs::exists(box.dir.Path().parent_path() / "escape.txt"));
-        if (!c.failed.empty() || !c.result)
+        if (!c.failed.empty() || !c.result) {
             EXPECT_FALSE(log.Lines().empty());
+        }
     }
 }
 
@@ -331,9 +332,12 @@ TEST(PresetExchange, DuplicateAndTruncatedArchives)
     WriteAll(box.archive, bytes);
     std::vector<PresetData> imported;
     std::vector<PresetDataId> failed;
-    EXPECT_TRUE(Import(box.archive, imported, failed, {}, box.folders, box.images));
-    ASSERT_EQ(imported.size(), 1u);
-    EXPECT_EQ(imported[0].mId.mName, "First");
+    // The zip reader refuses an archive whose table names one member twice
+    // (its entries would describe bytes that are not there): nothing imported.
+    EXPECT_FALSE(Import(box.archive, imported, failed, {}, box.folders, box.images));
+    EXPECT_TRUE(imported.empty());
+    EXPECT_TRUE(log.Contains("duplicate member name"));
+    EXPECT_TRUE(box.StrayFiles().empty());
 
     // Cut in the middle: refused as a whole, nothing imported or written.
     WriteAll(box.archive, bytes.substr(0, bytes.size() / 2));

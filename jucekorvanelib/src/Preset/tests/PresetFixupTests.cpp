@@ -167,8 +167,9 @@ TEST(PresetFixups, FactoryFixupTable)
         PresetData p = Of(c.instrument, "1.0.0", true);
         p.mParameters = c.before;
         p.ApplySlotFixups(0);
-        if (c.instrument == 15) // the short-circuit never reached the second sustain
+        if (c.instrument == 15) { // the short-circuit never reached the second sustain
             EXPECT_EQ(p.mParameters.count("Index Envelope Sustain 2"), 0u);
+        }
         for (const auto& [name, value] : c.expected)
         {
             ASSERT_EQ(p.mParameters.count(name), 1u) << c.what << " " << name;

@@ -208,9 +208,10 @@ TEST_F(MultiLoaderTest, GroupsComeFromPresetNames)
         ASSERT_FALSE(mIds.empty()) << c.what;
         EXPECT_EQ(mIds.back(), c.id) << c.what;
         EXPECT_EQ(mNames.back(), c.names[0]) << c.what;
-        if (c.selectors)
+        if (c.selectors) {
             for (size_t i = 0; i < mSelectors.size(); ++i)
                 EXPECT_EQ(mSelectors[i]->GetDrawableName(), std::to_string(c.groups[i] + 1)) << c.what;
+        }
         Unbuild();
     }
 }

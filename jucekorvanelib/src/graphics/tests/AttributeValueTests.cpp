@@ -138,8 +138,9 @@ TEST(AttributeValue, ConversionsAndMessages)
     for (const Case& c : cases) {
         const Outcome o = RunConversion(c.convert);
         EXPECT_EQ(o.error, c.error) << c.what;
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             EXPECT_EQ(o.text, c.text) << c.what;
+        }
     }
     const AttributeValue value(int64_t{1} << 40);
     EXPECT_THROW((void)int(value), std::out_of_range);

@@ -153,8 +153,9 @@ TEST(OpenGLGeometry, SegmentBatchesHoldAtMost64PointsAndJoin)
     batches = GL::PlanSegmentBatches(points, 200, 3);
     for (std::size_t i = 0; i < batches.size(); ++i) {
         EXPECT_LE(batches[i].count, 64);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(batches[i].x0, batches[i - 1].x1);
+        }
     }
     EXPECT_EQ(batches.back().x1, 202.0f);
 }

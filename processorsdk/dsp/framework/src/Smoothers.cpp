@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Korvane::dsp {
 
@@ -20,7 +21,10 @@ inline double SnapThresholdFor(double goal) noexcept
 
 void SmootherLPF::UpdateCoefficients()
 {
-    const double e = std::exp(-5.0 * static_cast<double>(ticksPerUpdate) / (sampleRate * time));
+    // A time (or rate) of zero, below zero or NaN means an immediate jump,
+    // as in every smoother family: e = 0.
+    const double span = sampleRate * time;
+    const double e = span > 0.0 ? std::exp(-5.0 * static_cast<double>(ticksPerUpdate) / span) : 0.0;
     coef = 1.0 - e;
     invCoef = 1.0 / (1.0 - e);
     decay4 = (e * e) * (e * e);
@@ -191,8 +195,11 @@ void SmootherInterpLPF::ProcessBlock(float* out, std::uint32_t count)
 
 void SmootherSRL::UpdateCoefficients()
 {
-    maxStep = static_cast<float>(static_cast<double>(range) * static_cast<double>(ticksPerUpdate) /
-                                 (static_cast<double>(time) * static_cast<double>(sampleRate)));
+    // A time (or rate) of zero, below zero or NaN means an immediate jump.
+    const double span = static_cast<double>(time) * static_cast<double>(sampleRate);
+    maxStep = span > 0.0
+                  ? static_cast<float>(static_cast<double>(range) * static_cast<double>(ticksPerUpdate) / span)
+                  : std::numeric_limits<float>::infinity();
 }
 
 float SmootherSRL::Next()

@@ -247,3 +247,40 @@ TEST(FwSmootherInterp, ReachesTargetOnTheNthTick)
 }
 
 }  // namespace
+
+// A time of zero, below zero or NaN is an immediate jump in every form: the
+// first value already sits on the target, never moves away from it and is
+// never NaN.
+TEST(SmootherTimes, ZeroNegativeAndNaNTimesJump)
+{
+    const double times[] = {0.0, -0.02, -1.0e9, std::nan("")};
+    for (double time : times) {
+        SmootherLPF lpf = MakeLPF(time, 48000.0);
+        lpf.ResetTo(0.0f);
+        lpf.SetTarget(1.0f);
+        EXPECT_EQ(lpf.Next(), 1.0f) << time;
+        lpf.SetTarget(-0.5f);
+        std::vector<float> block(8, 9.0f);
+        lpf.ProcessBlock(block.data(), 8);
+        for (float v : block)
+            EXPECT_EQ(v, -0.5f) << time;
+
+        SmootherInterpLPF interp(time, 1);
+        interp.sampleRate = 48000.0;
+        interp.UpdateCoefficients();
+        interp.ResetTo(0.0f);
+        interp.SetTarget(1.0f);
+        EXPECT_EQ(interp.Next(), 1.0f) << time;
+
+        SmootherSRL srl(static_cast<float>(time), 1.0f);
+        srl.sampleRate = 48000.0f;
+        srl.UpdateCoefficients();
+        srl.ResetTo(0.0f);
+        srl.SetTarget(1.0f);
+        EXPECT_EQ(srl.Next(), 1.0f) << time;
+        srl.SetTarget(-1.0f);
+        srl.ProcessBlock(block.data(), 8);
+        for (float v : block)
+            EXPECT_EQ(v, -1.0f) << time;
+    }
+}

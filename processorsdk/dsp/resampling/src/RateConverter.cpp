@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "resampling/UpsamplerTables.h"
 
 namespace Korvane::dsp {
@@ -26,6 +28,28 @@ inline float Dot4(const float* a, const float* b, uint32_t n) noexcept
 constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 {
     return (v + m - 1) / m * m;
+}
+
+// True when every value is +0.0 (all bits clear): a silent block. -0.0 does
+// not count, so that a shortcut taken on it could never change a sign.
+inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
+{
+    uint32_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+}
+
+template <class State>
+inline bool StatesPositiveZero(const std::vector<State>& states) noexcept
+{
+    for (const State& s : states)
+        if (!AllPositiveZero(&s.s1, 1) || !AllPositiveZero(&s.s2, 1))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -116,6 +140,20 @@ void RateConverter::Decimate(const float* u, float* z, uint32_t n) noexcept
     }
 }
 
+float RateConverter::Cascade(std::vector<State>& state, float v) noexcept
+{
+    const std::size_t count = sections.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Section& c = sections[k];
+        State& s = state[k];
+        const float out = v + s.s1;
+        s.s1 = c.b * v - c.a1 * out + s.s2;
+        s.s2 = v - c.a2 * out;
+        v = out;
+    }
+    return v;
+}
+
 void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexcept
 {
     const uint32_t L = factor;
@@ -124,24 +162,30 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
         std::memset(y, 0, total * sizeof(float));
         for (uint32_t i = 0; i < n; ++i)
             y[static_cast<std::size_t>(i) * L] = x[i] * upScale;
-        const std::size_t count = sections.size();
-        for (std::size_t m = 0; m < total; ++m) {
-            float v = y[m];
-            for (std::size_t k = 0; k < count; ++k) {
-                const Section& c = sections[k];
-                State& s = upState[k];
-                const float out = v + s.s1;
-                s.s1 = c.b * v - c.a1 * out + s.s2;
-                s.s2 = v - c.a2 * out;
-                v = out;
+        std::size_t m = 0;
+        // Silence into a resting cascade: once a sample leaves every state
+        // as it was, each further sample gives the same output and state.
+        if (total > 0 && AllPositiveZero(y, total) && StatesPositiveZero(upState)) {
+            const float first = Cascade(upState, y[0]);
+            y[0] = first;
+            m = 1;
+            if (StatesPositiveZero(upState)) {
+                std::fill(y + 1, y + total, first);
+                return;
             }
-            y[m] = v;
         }
+        for (; m < total; ++m)
+            y[m] = Cascade(upState, y[m]);
         return;
     }
 
     const uint32_t keep = phaseLength - 1;
     float* hist = upHistory.data();
+    // Silence into an all-zero history gives +0 throughout (see DecimateChunk).
+    if (AllPositiveZero(x, n) && AllPositiveZero(hist, keep)) {
+        std::fill(y, y + static_cast<std::size_t>(n) * L, 0.0f);
+        return;
+    }
     std::memcpy(hist + keep, x, n * sizeof(float));
     for (uint32_t t = 0; t < n; ++t) {
         const float* window = hist + t;  // x[t - keep] .. x[t]
@@ -157,17 +201,19 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
     const uint32_t L = factor;
     const std::size_t total = static_cast<std::size_t>(n) * L;
     if (family == kIIR) {
-        const std::size_t count = sections.size();
-        for (std::size_t m = 0; m < total; ++m) {
-            float v = u[m] * gain;
-            for (std::size_t k = 0; k < count; ++k) {
-                const Section& c = sections[k];
-                State& s = downState[k];
-                const float out = v + s.s1;
-                s.s1 = c.b * v - c.a1 * out + s.s2;
-                s.s2 = v - c.a2 * out;
-                v = out;
+        std::size_t m = 0;
+        // Silence into a resting cascade (see InterpolateChunk).
+        if (total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
+            const float first = Cascade(downState, u[0] * gain);
+            z[0] = first;
+            m = 1;
+            if (StatesPositiveZero(downState)) {
+                std::fill(z + 1, z + n, first);
+                return;
             }
+        }
+        for (; m < total; ++m) {
+            const float v = Cascade(downState, u[m] * gain);
             if (m % L == 0)
                 z[m / L] = v;
         }
@@ -176,10 +222,128 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
 
     const uint32_t keep = kernelLength - 1;
     float* hist = downHistory.data();
+    // Silence into an all-zero history: every product and partial sum is
+    // +0, so the output is +0 and the history stays as it is.
+    if (AllPositiveZero(u, total) && AllPositiveZero(hist, keep)) {
+        std::fill(z, z + n, 0.0f);
+        return;
+    }
     std::memcpy(hist + keep, u, total * sizeof(float));
     for (uint32_t i = 0; i < n; ++i)
         z[i] = Dot4(reversed.data(), hist + static_cast<std::size_t>(i) * L, kernelLength);
     std::memmove(hist, hist + total, keep * sizeof(float));
+}
+
+bool RateConverter::SameDesign(const RateConverter& other) const noexcept
+{
+    return factor == other.factor && family == other.family && gain == other.gain &&
+           sections.size() == other.sections.size() &&
+           (sections.empty() || std::memcmp(sections.data(), other.sections.data(), sections.size() * sizeof(Section)) == 0);
+}
+
+bool RateConverter::IsSilentChunk(const float* u, uint32_t n) const noexcept
+{
+    return AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
+}
+
+void RateConverter::DecimateChannels(RateConverter* const* converters, const float* const* u, float* const* z,
+                                     uint32_t count, uint32_t n) noexcept
+{
+    // Channels that take the silent shortcut, the FIR family and any other
+    // design run alone; the rest share lanes.
+    RateConverter* group[4];
+    const float* groupIn[4];
+    float* groupOut[4];
+    uint32_t lanes = 0;
+    auto flush = [&] {
+        if (lanes == 1)
+            group[0]->Decimate(groupIn[0], groupOut[0], n);
+        else if (lanes > 1)
+            DecimateLanes(group, groupIn, groupOut, lanes, n);
+        lanes = 0;
+    };
+    for (uint32_t c = 0; c < count; ++c) {
+        RateConverter* rc = converters[c];
+        if (rc->family != kIIR || rc->IsSilentChunk(u[c], n)) {
+            rc->Decimate(u[c], z[c], n);
+            continue;
+        }
+        if (lanes > 0 && !rc->SameDesign(*group[0]))
+            flush();
+        group[lanes] = rc;
+        groupIn[lanes] = u[c];
+        groupOut[lanes] = z[c];
+        if (++lanes == 4)
+            flush();
+    }
+    flush();
+}
+
+void RateConverter::DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z,
+                                  uint32_t lanes, uint32_t n) noexcept
+{
+    constexpr std::size_t kMaxSections = 16;
+    RateConverter& first = *converters[0];
+    const std::size_t count = first.sections.size();
+    if (count > kMaxSections) {
+        for (uint32_t l = 0; l < lanes; ++l)
+            converters[l]->Decimate(u[l], z[l], n);
+        return;
+    }
+    // States lane by lane; spare lanes run from zero on lane 0's input and
+    // are dropped.
+    alignas(16) float s1[kMaxSections][4] = {};
+    alignas(16) float s2[kMaxSections][4] = {};
+    alignas(16) float gains[4];
+    for (uint32_t l = 0; l < 4; ++l) {
+        const RateConverter& rc = *converters[l < lanes ? l : 0];
+        gains[l] = rc.gain;
+        if (l < lanes) {
+            for (std::size_t k = 0; k < count; ++k) {
+                s1[k][l] = rc.downState[k].s1;
+                s2[k][l] = rc.downState[k].s2;
+            }
+        }
+    }
+    __m128 vs1[kMaxSections], vs2[kMaxSections], b[kMaxSections], a1[kMaxSections], a2[kMaxSections];
+    for (std::size_t k = 0; k < count; ++k) {
+        vs1[k] = _mm_load_ps(s1[k]);
+        vs2[k] = _mm_load_ps(s2[k]);
+        b[k] = _mm_set1_ps(first.sections[k].b);
+        a1[k] = _mm_set1_ps(first.sections[k].a1);
+        a2[k] = _mm_set1_ps(first.sections[k].a2);
+    }
+    const __m128 gain = _mm_load_ps(gains);
+    const float* in[4];
+    for (uint32_t l = 0; l < 4; ++l)
+        in[l] = u[l < lanes ? l : 0];
+    const uint32_t L = first.factor;
+    const std::size_t total = static_cast<std::size_t>(n) * L;
+    alignas(16) float out[4];
+    for (std::size_t m = 0; m < total; ++m) {
+        __m128 v = _mm_mul_ps(_mm_set_ps(in[3][m], in[2][m], in[1][m], in[0][m]), gain);
+        for (std::size_t k = 0; k < count; ++k) {
+            const __m128 o = _mm_add_ps(v, vs1[k]);
+            vs1[k] = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b[k], v), _mm_mul_ps(a1[k], o)), vs2[k]);
+            vs2[k] = _mm_sub_ps(v, _mm_mul_ps(a2[k], o));
+            v = o;
+        }
+        if (m % L == 0) {
+            _mm_store_ps(out, v);
+            for (uint32_t l = 0; l < lanes; ++l)
+                z[l][m / L] = out[l];
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        _mm_store_ps(s1[k], vs1[k]);
+        _mm_store_ps(s2[k], vs2[k]);
+    }
+    for (uint32_t l = 0; l < lanes; ++l) {
+        for (std::size_t k = 0; k < count; ++k) {
+            converters[l]->downState[k].s1 = s1[k][l];
+            converters[l]->downState[k].s2 = s2[k][l];
+        }
+    }
 }
 
 } // namespace Korvane::dsp

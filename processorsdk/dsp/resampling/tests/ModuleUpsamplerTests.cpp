@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -255,9 +256,10 @@ TEST(ModuleUpsampler, HalvedFactorsAtDoubledRatePassAudio)
                 inEnergy += static_cast<double>(h.in[i]) * h.in[i];
                 outEnergy += static_cast<double>(h.out[0][i]) * h.out[0][i];
             }
-            if (c.factor == 1)
+            if (c.factor == 1) {
                 for (uint32_t i = 0; i < block; ++i)
                     ASSERT_EQ(h.out[0][i], h.in[i]) << "factor 1 is a plain copy";
+            }
         }
         EXPECT_NEAR(std::sqrt(outEnergy / inEnergy), 1.0, 0.01) << c.filterType << " " << c.factorIndex;
         u.Shutdown();
@@ -409,4 +411,76 @@ TEST(ModuleUpsampler, ShutdownWaitsForARebuildBeforeShuttingTheChildDown)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     u.Shutdown();
     EXPECT_FALSE(u.GetChildModule().overlapped.load());
+}
+
+namespace {
+
+// Records on which threads the child is sized and reset.
+class ThreadRecordingChild : public Child
+{
+public:
+    void Prepare(float rate, uint32_t block) override
+    {
+        Child::Prepare(rate, block);
+        std::lock_guard<std::mutex> lock(mutex);
+        prepareThreads.push_back(std::this_thread::get_id());
+    }
+    void DoReset(bool) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resetThreads.push_back(std::this_thread::get_id());
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        prepareThreads.clear();
+        resetThreads.clear();
+    }
+
+    std::mutex mutex;
+    std::vector<std::thread::id> prepareThreads;
+    std::vector<std::thread::id> resetThreads;
+};
+
+}  // namespace
+
+// A real-time rebuild: the worker only sizes the parked child; resets (which
+// reach a real child's notes and queues) run on the processing thread, and a
+// reset of the module while the rebuild is pending does not reach the child.
+TEST(ModuleUpsampler, WorkerOnlySizesTheParkedChildAndTheProcessingThreadResetsIt)
+{
+    ModuleUpsampler<ThreadRecordingChild> u;
+    u.Init(48000.0f, 16);
+    Host h(16);
+    for (int b = 0; b < 4; ++b)
+        RunModule(u, h.context);
+    ThreadRecordingChild& child = u.GetChildModule();
+    child.Clear();
+    const std::thread::id processing = std::this_thread::get_id();
+
+    u.SetParameterValue(kFactor, 1.0f);  // factor 4
+    for (int b = 0; b < 200 && u.IsEnabled(); ++b)
+        RunModule(u, h.context);
+    ASSERT_FALSE(u.IsEnabled());
+    u.Reset(true);
+    {
+        std::lock_guard<std::mutex> lock(child.mutex);
+        EXPECT_TRUE(child.resetThreads.empty());
+    }
+    for (int waited = 0; waited < 2000 && !u.IsEnabled(); ++waited) {
+        RunModule(u, h.context);
+        if (!u.IsEnabled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(u.IsEnabled());
+    EXPECT_EQ(child.preparedRate, 192000.0f);
+    EXPECT_EQ(child.preparedBlock, 64u);
+
+    std::lock_guard<std::mutex> lock(child.mutex);
+    ASSERT_FALSE(child.prepareThreads.empty());
+    for (const auto& id : child.prepareThreads)
+        EXPECT_NE(id, processing);
+    ASSERT_FALSE(child.resetThreads.empty());
+    for (const auto& id : child.resetThreads)
+        EXPECT_EQ(id, processing);
 }

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -243,6 +245,113 @@ TEST(RateConverter, OversizedCallMatchesSeparateCalls)
         b.Decimate(yb.data(), zb.data(), 8);
         b.Decimate(yb.data() + 32, zb.data() + 8, 12);
         EXPECT_EQ(za, zb);
+    }
+}
+
+// Silent blocks are passed over quickly; what comes out must not show it:
+// block by block (silent blocks taking the quick way, a -0.0 block not),
+// the output is bit for bit that of one call over the whole signal, in both
+// directions and both families, and the state carries on alike.
+TEST(RateConverter, SilentBlocksGiveTheSameBitsAsOneCall)
+{
+    constexpr uint32_t kBlock = 16;
+    const struct {
+        const char* what;
+        std::vector<int> blocks;  // 0 silence, 1 signal, 2 silence of -0.0
+    } cases[] = {
+        {"silence first", {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"signal first, long tail", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"negative zeros", {2, 2, 0, 1, 2, 0, 0}},
+    };
+    for (uint32_t family : {RateConverter::kIIR, RateConverter::kFIR}) {
+        for (uint32_t factor : {2u, 4u}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.what << ", family " << family << ", factor " << factor);
+                const std::size_t n = c.blocks.size() * kBlock;
+                // The pattern at the low rate (x) and at the high rate (u).
+                auto make = [&](uint32_t scale) {
+                    std::vector<float> v(n * scale, 0.0f);
+                    for (std::size_t k = 0; k < v.size(); ++k) {
+                        const int kind = c.blocks[k / (kBlock * scale)];
+                        if (kind == 1)
+                            v[k] = static_cast<float>(std::sin(0.37 * static_cast<double>(k))) + 0.2f;
+                        else if (kind == 2)
+                            v[k] = -0.0f;
+                    }
+                    return v;
+                };
+                const std::vector<float> x = make(1), u = make(factor);
+                RateConverter whole(factor, family, static_cast<uint32_t>(n)), blockwise(factor, family, kBlock);
+                std::vector<float> yWhole(n * factor), yBlocks(n * factor), zWhole(n), zBlocks(n);
+                whole.Interpolate(x.data(), yWhole.data(), static_cast<uint32_t>(n));
+                whole.Decimate(u.data(), zWhole.data(), static_cast<uint32_t>(n));
+                for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+                    blockwise.Interpolate(x.data() + b * kBlock, yBlocks.data() + b * kBlock * factor, kBlock);
+                    blockwise.Decimate(u.data() + b * kBlock * factor, zBlocks.data() + b * kBlock, kBlock);
+                }
+                ASSERT_EQ(0, std::memcmp(yWhole.data(), yBlocks.data(), yWhole.size() * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(zWhole.data(), zBlocks.data(), zWhole.size() * sizeof(float)));
+
+                // One more signal block from either: the states matched.
+                std::vector<float> tail(kBlock, 0.5f), ya(kBlock * factor), yb(kBlock * factor);
+                whole.Interpolate(tail.data(), ya.data(), kBlock);
+                blockwise.Interpolate(tail.data(), yb.data(), kBlock);
+                EXPECT_EQ(0, std::memcmp(ya.data(), yb.data(), ya.size() * sizeof(float)));
+                std::vector<float> za(kBlock), zb(kBlock);
+                whole.Decimate(ya.data(), za.data(), kBlock);
+                blockwise.Decimate(ya.data(), zb.data(), kBlock);
+                EXPECT_EQ(0, std::memcmp(za.data(), zb.data(), za.size() * sizeof(float)));
+            }
+        }
+    }
+}
+
+// Several channels decimated together give each channel's own output and
+// state, bit for bit: any number of channels, silent ones among them, both
+// families and two factors side by side, block after block.
+TEST(RateConverter, ChannelsDecimatedTogetherMatchOneByOne)
+{
+    constexpr uint32_t kBlock = 16;
+    struct Channel {
+        uint32_t factor;
+        uint32_t family;
+        int silentFrom;  // block from which the input is silence, -1 never
+    };
+    const Channel all[] = {
+        {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 3}, {2, RateConverter::kFIR, -1},
+        {2, RateConverter::kIIR, 0},  {4, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, -1},
+        {4, RateConverter::kIIR, 5},  {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 7},
+    };
+    const uint32_t total = sizeof(all) / sizeof(all[0]);
+    for (uint32_t count = 1; count <= total; ++count) {
+        SCOPED_TRACE(testing::Message() << count << " channels");
+        std::vector<std::unique_ptr<RateConverter>> alone, together;
+        for (uint32_t c = 0; c < count; ++c) {
+            alone.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
+            together.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
+        }
+        for (int block = 0; block < 12; ++block) {
+            std::vector<std::vector<float>> in(count), outAlone(count), outTogether(count);
+            std::vector<RateConverter*> conv(count);
+            std::vector<const float*> ins(count);
+            std::vector<float*> outs(count);
+            for (uint32_t c = 0; c < count; ++c) {
+                in[c].assign(kBlock * all[c].factor, 0.0f);
+                if (all[c].silentFrom < 0 || block < all[c].silentFrom)
+                    for (std::size_t k = 0; k < in[c].size(); ++k)
+                        in[c][k] = static_cast<float>(std::sin(0.11 * (c + 1) * static_cast<double>(block * 64 + k)));
+                outAlone[c].assign(kBlock, 0.0f);
+                outTogether[c].assign(kBlock, 0.0f);
+                alone[c]->Decimate(in[c].data(), outAlone[c].data(), kBlock);
+                conv[c] = together[c].get();
+                ins[c] = in[c].data();
+                outs[c] = outTogether[c].data();
+            }
+            RateConverter::DecimateChannels(conv.data(), ins.data(), outs.data(), count, kBlock);
+            for (uint32_t c = 0; c < count; ++c)
+                ASSERT_EQ(0, std::memcmp(outAlone[c].data(), outTogether[c].data(), kBlock * sizeof(float)))
+                    << "channel " << c << ", block " << block;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mapping/Saturate.h"
 #include "mapping/FastExp.h"
 #include "mapping/IIRDesign.h"
 #include "mapping/LogLinExp_tr.h"
@@ -219,3 +220,34 @@ TEST(IIRDesign, ConstructorCopiesTheRecord)
 }
 
 } // namespace
+
+// Conversions to 16-bit words saturate: out-of-range values land on the ends,
+// NaN gives 0, in-range values truncate toward zero like a cast.
+TEST(Saturate, SixteenBitConversionsNeverLeaveTheirRange)
+{
+    using Korvane::fw_dsp::SaturateToInt16;
+    using Korvane::fw_dsp::SaturateToUInt16;
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        std::int16_t signedWord;
+        std::uint16_t unsignedWord;
+    } cases[] = {
+        {0.0f, 0, 0},
+        {1.00087f * 32767.0f, 32767, 32795},  // a cycle output slightly above 1.0
+        {32767.9f, 32767, 32767},
+        {-32768.5f, -32768, 0},
+        {-1.7f, -1, 0},
+        {1.7f, 1, 1},
+        {65535.5f, 32767, 65535},
+        {1.0e30f, 32767, 65535},
+        {-1.0e30f, -32768, 0},
+        {inf, 32767, 65535},
+        {-inf, -32768, 0},
+        {std::nanf(""), 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaturateToInt16(c.value), c.signedWord) << c.value;
+        EXPECT_EQ(SaturateToUInt16(c.value), c.unsignedWord) << c.value;
+    }
+}

@@ -27,10 +27,21 @@ std::int16_t ToInt16(std::int64_t x) noexcept
     return static_cast<std::int16_t>(x);
 }
 
-// Half away from zero, in double precision.
+// Half away from zero, in double precision; the same result as std::round
+// for every input, without a library call (this runs for every parameter
+// word of every block). x - trunc(x) is exact, so the comparisons with 0.5
+// decide exactly as rounding does.
 inline double Nearest(double x) noexcept
 {
-    return std::round(x);
+    if (!(std::fabs(x) < 4503599627370496.0))  // 2^52: already whole (or NaN, infinite)
+        return x;
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    const double f = x - t;
+    if (f >= 0.5)
+        return t + 1.0;
+    if (f <= -0.5)
+        return t - 1.0;
+    return t;
 }
 
 // trunc(x) as a 32-bit integer, saturated (NaN gives 0), so that the later
@@ -43,14 +54,16 @@ std::int32_t TruncToInt32(double x) noexcept
         return 2147483647;
     if (x <= -2147483648.0)
         return -2147483647 - 1;
-    return static_cast<std::int32_t>(std::trunc(x));
+    return static_cast<std::int32_t>(x);  // the conversion truncates toward zero
 }
 
 }  // namespace
 
 std::int16_t UTrunc(float v) noexcept
 {
-    return ToInt16(std::trunc(static_cast<double>(v) * 32767.0));
+    // ToInt16's conversion truncates toward zero, and its bounds give the
+    // same saturation as after an explicit trunc.
+    return ToInt16(static_cast<double>(v) * 32767.0);
 }
 
 std::int16_t UNearest(float v) noexcept

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,3 +130,46 @@ TEST(ModelConversions, EveryStepOfASelectorMapsMonotonically)
 }
 
 }  // namespace
+
+namespace {
+
+// The rules written out with the library's rounding and truncation.
+std::int16_t Saturated(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    return static_cast<std::int16_t>(std::clamp(x, -32768.0, 32767.0));
+}
+
+}  // namespace
+
+// The conversions round and truncate without library calls: over a dense
+// sweep of the normalized range and past it, at the exact halves and the
+// values next to them, they agree with std::round / std::trunc.
+TEST(ModelConversions, RoundingAgreesWithTheLibraryEverywhere)
+{
+    std::vector<float> values;
+    for (int i = -140000; i <= 200000; ++i)
+        values.push_back(static_cast<float>(i) / 65534.0f);
+    for (int k = -40000; k <= 40000; k += 7) {
+        // Values whose scaled form lies at or right next to a half.
+        for (double scale : {32767.0, 65534.0, 65536.0}) {
+            const float exact = static_cast<float>((k + 0.5) / scale);
+            values.push_back(exact);
+            values.push_back(std::nextafter(exact, 10.0f));
+            values.push_back(std::nextafter(exact, -10.0f));
+        }
+    }
+    for (float v : {1e6f, -1e6f, 3e9f, -3e9f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), kNaN, -0.0f, 0.49999997f, 0.5f, 0.50000006f})
+        values.push_back(v);
+
+    for (float v : values) {
+        const double x = v;
+        SCOPED_TRACE(testing::Message() << std::hexfloat << v);
+        ASSERT_EQ(UTrunc(v), Saturated(std::trunc(x * 32767.0)));
+        ASSERT_EQ(UNearest(v), Saturated(std::round(x * 32767.0)));
+        ASSERT_EQ(BCtrl(v), Saturated(x >= 0.5 ? std::round((x - 0.5) * 65534.0) : std::round(65536.0 * x - 32768.0)));
+        ASSERT_EQ(BSet(v), Saturated(x >= 0.5 ? std::round((x - 0.5) * 65534.0) : std::round(65534.0 * x - 32767.0)));
+    }
+}

@@ -27,6 +27,10 @@
 //   report      a file to which the processor appends one line per life-cycle
 //               call ("create", "initialize", "setup <rate> <block>",
 //               "terminate", "destroy"); never written on the audio path
+//   level_param the name of the processor's first parameter; when given, the
+//               constant, sine and notes outputs are multiplied by that
+//               parameter's value (which starts at 1), so that a preset's
+//               value of the parameter can be heard
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -65,6 +69,7 @@ struct StubConfig {
     std::size_t dump = 0;
     long delayMs = 0;
     std::string report;
+    std::string levelParam;
 };
 
 std::string Trim(const std::string& text)
@@ -140,6 +145,8 @@ StubConfig ReadConfig()
         config.delayMs = std::max(0L, std::strtol(v->c_str(), nullptr, 10));
     if (const auto* v = get("report"))
         config.report = *v;
+    if (const auto* v = get("level_param"))
+        config.levelParam = *v;
     if (config.inputs < 0)
         config.inputs = config.mode == Mode::Passthrough ? 2 : 0;
     return config;
@@ -163,6 +170,8 @@ public:
         info->mMidiOutputBusNumber = 0;
         info->mMinSampleRate = config.minRate;
         info->mMaxSampleRate = config.maxRate;
+        if (!config.levelParam.empty())
+            parameters[0] = 1.0f;
         Report("create");
     }
     ~StubProcessor() override { Report("destroy"); }
@@ -201,7 +210,10 @@ public:
     {
         if (index >= kParameters || description == nullptr)
             return false;
-        std::snprintf(description->name, sizeof(description->name), "StubParam%u", index);
+        if (index == 0 && !config.levelParam.empty())
+            std::snprintf(description->name, sizeof(description->name), "%s", config.levelParam.c_str());
+        else
+            std::snprintf(description->name, sizeof(description->name), "StubParam%u", index);
         return true;
     }
 
@@ -247,7 +259,7 @@ public:
             Fill(out, outs, frames, 0.0f);
             break;
         case Mode::Constant:
-            Fill(out, outs, frames, config.value);
+            Fill(out, outs, frames, config.value * Level());
             break;
         case Mode::Passthrough:
             for (std::uint32_t c = 0; c < outs; ++c) {
@@ -260,7 +272,7 @@ public:
         case Mode::Sine: {
             const double step = 2.0 * M_PI * config.frequency / (sampleRate > 0.0f ? sampleRate : 48000.0f);
             for (std::uint32_t i = 0; i < frames; ++i) {
-                const auto x = static_cast<float>(config.value * std::sin(phase));
+                const auto x = static_cast<float>(config.value * Level() * std::sin(phase));
                 phase = std::fmod(phase + step, 2.0 * M_PI);
                 for (std::uint32_t c = 0; c < outs; ++c)
                     out[c][i] = x;
@@ -273,7 +285,7 @@ public:
                 for (; next < pending && events[next].sampleOffset <= static_cast<std::int32_t>(i); ++next)
                     Note(events[next]);
                 for (std::uint32_t c = 0; c < outs; ++c)
-                    out[c][i] = held > 0 ? config.value : 0.0f;
+                    out[c][i] = held > 0 ? config.value * Level() : 0.0f;
             }
             for (; next < pending; ++next)
                 Note(events[next]);
@@ -286,6 +298,8 @@ public:
     Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
 
 private:
+    float Level() const { return config.levelParam.empty() ? 1.0f : parameters[0]; }
+
     static void Fill(float** out, std::uint32_t outs, std::uint32_t frames, float value)
     {
         for (std::uint32_t c = 0; c < outs; ++c)

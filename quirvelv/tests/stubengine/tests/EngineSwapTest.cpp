@@ -1,20 +1,34 @@
 // Slot fades and engine swaps of a controller built in this program on the
-// stub engine: fade lengths at 48 kHz counted in host blocks, and the
-// message thread's bounded waits (100 ms for a fade, 500 ms for a swap)
-// against an engine that holds the audio thread longer than that.
+// stub engine: fade lengths at 48 kHz counted in host blocks, the message
+// thread's bounded waits (100 ms for a fade, 500 ms for a swap) against an
+// engine that holds the audio thread longer than that, preset loads on both
+// roads (fade the slot, or swap in a prepared engine) up to the new sound,
+// and the editor's part GUIs, which this one-slot instrument cannot build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "KorvaneProcessor/EngineTransitions.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLoader.h"
+#include "Params/ParameterDescriptors.h"
+#include "Preset/ProductTable.h"
+#include "VST3/PresetManager.h"
+#include "VST3/VuvivUIBuilder.h"
+#include "VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
 #include "stubengine/ControllerRig.h"
 #include "testhost/TestEnv.h"
@@ -82,6 +96,7 @@ public:
                   blockStart = Clock::now().time_since_epoch().count();
                   inBlock = true;
                   rig.Process(512);
+                  lastPeak = Peak(rig, 512);
                   inBlock = false;
                   ++blocks;
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -107,6 +122,7 @@ public:
     std::atomic<int> blocks{0};
     std::atomic<bool> inBlock{false};
     std::atomic<Clock::rep> blockStart{0};
+    std::atomic<float> lastPeak{-1.0f};
     std::thread thread;
 };
 
@@ -288,6 +304,8 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(live.mSwapState.load(), ET::kSwapIdle);
     EXPECT_EQ(live.mPreviousInstrumentId, before);
     EXPECT_EQ(live.mCurrentInstrumentId, 66);
+    // ... and the engine it replaced is retired at once, not left behind.
+    EXPECT_EQ(controller.GetProcessorsManager()->Outgoing()[0].mHandler, nullptr);
 
     // An unchanged instrument is neither swapped nor waited for.
     controller.GetSlot(0, 0).second->mInstrumentChanged = 0;
@@ -296,6 +314,262 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(live.mSwapState.load(), ET::kSwapIdle);
     EXPECT_EQ(live.mNextInstrumentId, 0);
     EXPECT_EQ(log.Count(kSwapTimeoutLine), 0);
+}
+
+// ------------------------------------------------------------ preset loads
+
+using Korvane::JuceKorvaneLib::PresetData;
+using Korvane::JuceKorvaneLib::PresetLoadRequest;
+using Korvane::WrapperLib::PresetManager;
+
+// The stub engine's output is 0.5 times the engine value of "Osc1_Volume".
+constexpr const char* kLevelEngine = "mode=constant;value=0.5;block=512;level_param=Osc1_Volume";
+
+// Asked on the message thread, where Step 2 runs: is `path` the current
+// preset with no Step 2 left to run?
+bool IsLoaded(PresetManager& manager, const std::wstring& path)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto future = answer->get_future();
+    juce::MessageManager::callAsync([&manager, path, answer] {
+        answer->set_value(manager.GetCurrentPath() == path && !manager.IsStep2Pending() && !manager.IsStep2Running());
+    });
+    return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready && future.get();
+}
+
+// A copy of the current preset under `name` with `volume` for "Osc1_Volume".
+std::wstring WriteVolumePreset(const PresetData& base, const std::filesystem::path& folder, const std::string& name,
+                               float volume)
+{
+    PresetData preset = base;
+    preset.mId.mName = name;
+    preset.mId.mPack = "Tests";
+    preset.mParameters["Osc1_Volume"] = volume;
+    const std::filesystem::path path = folder / name;
+    return PresetData::WritePresetFile(path, preset) ? path.wstring() : std::wstring();
+}
+
+// An asynchronous load, as the preset browser asks for one.
+void RequestLoad(PresetManager& manager, const std::wstring& path)
+{
+    PresetLoadRequest request;
+    request.path = path;
+    request.slot = 0;
+    request.readOption = 1;
+    request.setIndex = 1;
+    manager.RequestPresetLoad(request);
+}
+
+class PresetLoadRoadTest : public EngineSwapTest
+{
+protected:
+    std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, bool swapRoad)
+    {
+        testhost::SetStubEngine(std::string(kLevelEngine) + ";delay_ms=" + std::to_string(delayMs));
+        auto rig = std::make_unique<stubengine::ControllerRig>();
+        EXPECT_TRUE(rig->Start(48000.0, 512));
+        EXPECT_EQ(rig->Process(512), Steinberg::kResultOk);
+        if (swapRoad)
+        {
+            rig->Controller().ConfigureEngineCache(1, 2, 2);
+            rig->Controller().GetProcessorsManager()->SetTransitionKind(1);
+        }
+        return rig;
+    }
+};
+
+TEST_F(PresetLoadRoadTest, BothRoadsEndWithTheNewSound)
+{
+    struct Case
+    {
+        bool swapRoad;
+    };
+    for (const Case c : {Case{false}, Case{true}})
+    {
+        auto rig = StartLevelEngine(0, c.swapRoad);
+        auto& controller = rig->Controller();
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->IsSwapRoad(), c.swapRoad);
+        const auto folder = testhost::MakeTempFolder("presetroad");
+        const PresetData base = controller.GetCurrentPresetData();
+        ASSERT_EQ(base.mParameters.count("Osc1_Volume"), 1u);
+        const std::wstring paths[2] = {WriteVolumePreset(base, folder, "Road A", 0.8f),
+                                       WriteVolumePreset(base, folder, "Road B", 0.2f)};
+        ASSERT_FALSE(paths[0].empty());
+        ASSERT_FALSE(paths[1].empty());
+        const float levels[2] = {0.4f, 0.1f};
+        SlotInfo& live = rig->LiveSlot();
+        AudioThread audio(*rig);
+        ASSERT_TRUE(WaitFor([&] { return audio.lastPeak.load() > 0.0f; }));
+        for (int k = 0; k < 2; ++k)
+        {
+            auto* engines = controller.GetProcessorsManager();
+            const auto* before = engines->GetCurrentHandler(0);
+            RequestLoad(*manager, paths[k]);
+            ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, paths[k]); }, kLongEnough))
+                << "swap road " << c.swapRoad << " load " << k;
+            EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - levels[k]) < 1e-4f; }, kLongEnough))
+                << "swap road " << c.swapRoad << " load " << k << ": " << audio.lastPeak.load();
+            // The swap road plays the preset on another engine; the old one is
+            // retired once the audio thread is done with it.
+            EXPECT_EQ(engines->GetCurrentHandler(0) != before, c.swapRoad) << "load " << k;
+            EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough)) << k;
+            EXPECT_EQ(live.mFadeState.load(), ET::kPlaying) << "swap road " << c.swapRoad << " load " << k;
+            EXPECT_NEAR(controller.GetCurrentPresetData().mParameters["Osc1_Volume"], k == 0 ? 0.8f : 0.2f, 1e-6);
+        }
+    }
+}
+
+TEST_F(PresetLoadRoadTest, LateSwapLogsTheTimeoutOnceAndStillBringsTheNewSound)
+{
+    auto rig = StartLevelEngine(800, true);
+    auto& controller = rig->Controller();
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto folder = testhost::MakeTempFolder("presetroad-late");
+    const std::wstring path = WriteVolumePreset(controller.GetCurrentPresetData(), folder, "Late", 0.6f);
+    ASSERT_FALSE(path.empty());
+    LogLines log;
+    AudioThread audio(*rig);
+    ASSERT_TRUE(audio.InsideABlock());
+    RequestLoad(*manager, path);
+    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough));
+    // The wait for the audio thread ran out while it sat in the engine; the
+    // load went on, and the audio thread installs the new engine late.
+    EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.3f) < 1e-4f; }, kLongEnough))
+        << audio.lastPeak.load();
+    EXPECT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+    EXPECT_EQ(log.Count(kSwapTimeoutLine), 1);
+}
+
+// ------------------------------------------------------------ part GUIs
+
+// Runs `work` on the message thread and waits for it.
+template <class F>
+void OnMessageThread(F&& work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    juce::MessageManager::callAsync([&work, done] {
+        work();
+        done->set_value();
+    });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+template <class Sig, class Slot>
+void Connect(Korvane::WrapperLib::SmartComponent& component, const char* name, Slot slot)
+{
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(component.GetSignal(name, entry)) << name;
+    boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(slot);
+}
+
+TEST_F(PresetLoadRoadTest, PartGuisAreRefusedWithTheirSignals)
+{
+    auto rig = StartLevelEngine(0, false);
+    auto& controller = rig->Controller();
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    std::vector<std::string> events;
+    OnMessageThread([&] {
+        controller.CreateViewComponent();
+        auto* view = dynamic_cast<Korvane::WrapperLib::VuvivViewComp*>(controller.GetViewComponent());
+        ASSERT_NE(view, nullptr);
+        Connect<void(int)>(*view, "CurrentSlotEdited", [&](int part) { events.push_back("edited " + std::to_string(part)); });
+        Connect<void()>(*view, "SlotLoaded", [&] { events.push_back("loaded"); });
+        Connect<void()>(*view, "CurrentGuiBuildInvalid", [&] { events.push_back("invalid"); });
+        Connect<void(const std::string&)>(*view, "CurrentGuiVariation",
+                                          [&](const std::string& image) { events.push_back("splash " + image); });
+    });
+    struct Case
+    {
+        const char* what;
+        int32_t part;
+        std::vector<int32_t> children; // instruments of the current preset's parts
+        std::vector<std::string> expected;
+    };
+    const std::string splash = "splash images/instrument_splash/" +
+                               Korvane::JuceKorvaneLib::GetProductDisplayName(66, true) + ".jpg";
+    const Case cases[] = {
+        {"no such part", 1, {}, {}},
+        {"part 0", 0, {66}, {}},
+        {"part 4", 4, {66, 66, 66, 66}, {}},
+        {"part without instrument", 2, {66, 0}, {}},
+        {"part 2", 2, {66, 66}, {"edited 2", splash, "loaded", "splash ", "invalid"}},
+    };
+    for (const Case& c : cases)
+    {
+        events.clear();
+        OnMessageThread([&] {
+            auto& preset = manager->GetCurrentPreset();
+            preset.mChildren.clear();
+            for (const int32_t id : c.children)
+            {
+                Korvane::JuceKorvaneLib::PresetDataId child;
+                child.mInstrumentId = id;
+                preset.mChildren.push_back(child);
+            }
+            controller.LoadPartGUI(c.part);
+        });
+        EXPECT_EQ(events, c.expected) << c.what;
+    }
+}
+
+TEST_F(PresetLoadRoadTest, LoadDuringAPendingSwapEndsWithTheNewestSound)
+{
+    auto rig = StartLevelEngine(300, true);
+    auto& controller = rig->Controller();
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto folder = testhost::MakeTempFolder("presetroad-pending");
+    const PresetData base = controller.GetCurrentPresetData();
+    const std::wstring first = WriteVolumePreset(base, folder, "First", 0.6f);
+    const std::wstring second = WriteVolumePreset(base, folder, "Second", 0.2f);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    AudioThread audio(*rig);
+    ASSERT_TRUE(audio.InsideABlock());
+    RequestLoad(*manager, first);
+    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, first); }, kLongEnough));
+    // The first swap is still waiting for the slow audio thread.
+    RequestLoad(*manager, second);
+    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, second); }, kLongEnough));
+    EXPECT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+    // Blocks played after everything settled carry the second preset.
+    const int settled = audio.blocks.load();
+    EXPECT_TRUE(WaitFor([&] { return audio.blocks.load() > settled + 1; }, kLongEnough));
+    EXPECT_NEAR(audio.lastPeak.load(), 0.1f, 1e-4f);
+}
+
+TEST_F(PresetLoadRoadTest, BuilderNamesParametersOfItsSlotAndMakesTheMacroComponents)
+{
+    auto rig = StartLevelEngine(0, false);
+    auto& controller = rig->Controller();
+    const int32_t instrument = controller.GetSlotInstrumentId(0);
+    const auto local =
+        Korvane::WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, "Osc1_Volume");
+    ASSERT_TRUE(local.has_value());
+    OnMessageThread([&] {
+        controller.CreateViewComponent();
+        Korvane::WrapperLib::VuvivUIBuilder main(controller, controller.GetViewComponent(), 0);
+        EXPECT_EQ(main.GetParamIdFromName("Osc1_Volume"), local);
+        EXPECT_FALSE(main.GetParamIdFromName("No such parameter").has_value());
+        // A slot without an instrument has no parameters to name.
+        Korvane::WrapperLib::VuvivUIBuilder part(controller, controller.GetViewComponent(), 2);
+        EXPECT_FALSE(part.GetParamIdFromName("Osc1_Volume").has_value());
+
+        for (const char* name : {"param-selector", "macro-content-panel"})
+        {
+            auto component = main.CreateCustomComponent(name);
+            auto* macro = dynamic_cast<Korvane::WrapperLib::MacroComponentStandIn*>(component.get());
+            ASSERT_NE(macro, nullptr) << name;
+            EXPECT_EQ(macro->GetElementName(), name);
+            EXPECT_EQ(&macro->GetMappingManager(), &controller.GetParamMappingMgr());
+        }
+        EXPECT_EQ(main.CreateCustomComponent("button"), nullptr);
+    });
 }
 
 } // namespace

@@ -114,9 +114,15 @@ TEST_F(StubPlugin, ActivationCyclesKeepTheInstanceSounding)
 }
 
 // A bundle without its engine module: initialize fails, the host can still
-// terminate and release the instance, and the module stays usable.
-TEST_F(StubPlugin, MissingEngineFailsInitializeCleanly)
+// terminate and release the instance, and the module stays usable. The copy
+// is the only module file loaded in this process: two copies of the module
+// file cannot live in one process (the device protocol's message types are
+// registered once per process).
+TEST(StubPluginCopy, MissingEngineFailsInitializeCleanly)
 {
+    testhost::UseTempProgramData();
+    const std::string bundle = plugintests::StubBundle();
+    ASSERT_FALSE(bundle.empty());
     const std::string folder = testhost::MakeTempFolder("noengine");
     const std::string broken = testhost::CopyBundle(bundle, folder);
     std::filesystem::remove(testhost::EngineInBundle(broken));

@@ -168,10 +168,14 @@ TEST_F(Vst2Entry, ChunkRestoresAFreshInstance)
     EXPECT_NEAR(fresh->effect->getParameter(fresh->effect, volume), 0.125f, 1e-6);
 }
 
-TEST_F(Vst2Entry, ModuleReachedThroughALinkFindsItsResources)
+TEST(Vst2EntryCopy, ModuleReachedThroughALinkFindsItsResources)
 {
-    // A copy of the bundle (not yet loaded in this process) and a link to its
-    // module in a folder of its own, as the install links it into ~/.vst.
+    // A copy of the bundle and a link to its module in a folder of its own,
+    // as the install links it into ~/.vst. The copy is the only module file
+    // loaded in this process: two copies of the module file cannot live in
+    // one process (the device protocol's message types are registered once
+    // per process).
+    testhost::UseTempProgramData();
     const std::string root = testhost::MakeTempFolder("vst2link");
     fs::create_directories(root + "/copy");
     fs::create_directories(root + "/vst");
@@ -188,6 +192,7 @@ TEST_F(Vst2Entry, ModuleReachedThroughALinkFindsItsResources)
     plugin.Start(48000.0, 256);
     const auto out = plugin.Render(4096, 256, {{0, 0x90, 64, 100}});
     EXPECT_NEAR(out[1][2048], 0.25f, 1e-6);
+    testhost::SetStubEngine("");
 }
 
 // --- the editor ---

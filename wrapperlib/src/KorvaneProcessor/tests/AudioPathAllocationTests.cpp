@@ -19,6 +19,10 @@ thread_local bool tCounting = false;
 std::atomic<uint64_t> gAllocations{0};
 } // namespace
 
+// The counting replacements below pair malloc with free on purpose; GCC
+// cannot see that the replaced new and delete belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n)
 {
     if (tCounting)

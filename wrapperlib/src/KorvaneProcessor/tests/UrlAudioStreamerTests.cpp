@@ -267,8 +267,9 @@ TEST(AudioCrossfader, FadeInOverTwentyFourBlocks)
     for (int block = 1; block <= 24; ++block)
     {
         fader.Advance();
-        if (block < 24)
+        if (block < 24) {
             EXPECT_NEAR(fader.GetGain(), block / 24.f, 1e-6f) << block;
+        }
     }
     EXPECT_EQ(fader.GetGain(), 1.f);
     EXPECT_FALSE(fader.TakeFadedOut());

@@ -115,8 +115,9 @@ TEST(MidiRPNTest, DataToNormalizedByValueMode)
     {
         const auto v = MidiRPN::DataToNormalized(c.data, c.mode, c.scale, bipolar);
         ASSERT_EQ(v.has_value(), c.ok) << c.data << " mode " << c.mode;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_FLOAT_EQ(*v, c.expected) << c.data;
+        }
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(VstParamTest, DiscreteFromStringTable)
         double v = -7.0;
         auto wide = Wide(c.text);
         EXPECT_EQ(p->fromString(wide.data(), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     double v = 0.0;
     EXPECT_FALSE(p->fromString(nullptr, v));

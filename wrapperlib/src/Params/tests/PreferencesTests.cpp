@@ -160,8 +160,9 @@ TEST_F(PreferencesTest, FileCasesTable)
         EXPECT_EQ(prefs.Load(), c.loads) << c.what;
         EXPECT_EQ(prefs.GetFloats().size(), c.floats) << c.what;
         EXPECT_EQ(prefs.GetDatas().size(), c.datas) << c.what;
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_EQ(log.Count(c.logged), 1) << c.what << "\n" << log.All();
+        }
     }
     // After the duplicates case, SetFloat changes only the first entry.
     WriteFile("<rootnode><param name=\"a\" value=\"1\"/><param name=\"a\" value=\"2\"/></rootnode>");

@@ -103,16 +103,25 @@ struct FakeBrowser : IEditorPresetBrowser
     void UpdatePresetList() override { calls.push_back("update"); }
 };
 
-struct FakeUndo : IEditorUndo
+// A real history of two entries, "Cutoff" then "Res", standing at the
+// first: undo goes back to the initial state, redo walks both again.
+struct CountedUndo
 {
     int undos = 0;
     int redos = 0;
-    bool CanUndo() const override { return true; }
-    bool CanRedo() const override { return true; }
-    std::string GetUndoDescription() const override { return "Cutoff"; }
-    std::string GetRedoDescription() const override { return "Res"; }
-    void Undo() override { ++undos; }
-    void Redo() override { ++redos; }
+    int64_t now = 10'000'000'000;
+    UndoSystem history{{}, [this] { return now; }};
+    CountedUndo()
+    {
+        for (const char* name : {"Cutoff", "Res"})
+        {
+            history.AddLambdaChange([this] { return ++redos > 0; }, [this] { return ++undos > 0; }, name);
+            now += 1'000'000'000;
+        }
+        history.GoTo(1);
+        undos = 0;
+        now += 1'000'000'000;
+    }
 };
 
 EditorKey Key(int code, int modifiers, int character = 0)
@@ -133,7 +142,7 @@ protected:
         mBuilder.BuildUI();
         mContext.builder = &mBuilder;
         mContext.viewComp = &mRoot;
-        mContext.undo = &mUndo;
+        mContext.undo = &mUndo.history;
         mContext.browser = [this]() -> IEditorPresetBrowser& {
             if (!mHasBrowser)
                 throw std::runtime_error("The preset Browser Controller hasn't been created yet");
@@ -146,7 +155,7 @@ protected:
     VuvivViewComp mRoot;
     GuiBuilder mBuilder;
     FakeBrowser mBrowser;
-    FakeUndo mUndo;
+    CountedUndo mUndo;
     bool mHasBrowser = true;
     ShortcutContext mContext;
     EditorKeyCodes mCodes{1001, 1100, 1101};

@@ -1,13 +1,20 @@
 // The GUI parameter controllers against a parameter manager of the test's
 // own: edits carry the controller's own source, its own changes are not
-// echoed back, hardware values take their own path, and the value texts.
+// echoed back, hardware values take their own path, the value texts, and the
+// overlay state that the reserved assignment parameters announce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "Params/BaseParameter.h"
 #include "Params/ParamDescriptor.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamNames.h"
+#include "basictools/Log.h"
 #include "VST3/IParamManager.h"
 #include "VST3/VuvivUIBuilder.h"
 
@@ -71,8 +78,24 @@ public:
         listeners.emplace(newId, listener);
     }
     BaseParameter& GetParamInterface(uint32_t id) override { return *params.at(id); }
-    std::optional<uint32_t> GetReservedSlotParamId(uint32_t, uint32_t) const override { return std::nullopt; }
-    std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) const override { return std::nullopt; }
+    // Reserved ids of slot 0 by kind; none unless a test declares them.
+    std::map<uint32_t, uint32_t> reservedSlot;
+    std::map<uint32_t, uint32_t> reservedInternal;
+    static std::optional<uint32_t> Find(const std::map<uint32_t, uint32_t>& ids, uint32_t kind, uint32_t slot)
+    {
+        const auto it = ids.find(kind);
+        if (slot != 0 || it == ids.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const override
+    {
+        return Find(reservedSlot, kind, slot);
+    }
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override
+    {
+        return Find(reservedInternal, kind, slot);
+    }
     std::optional<uint32_t> GetReservedVstParamId(uint32_t, uint32_t) const override { return std::nullopt; }
     const ParamDescriptor& GetParamDescriptor(uint32_t id) const override { return descriptors.at(id); }
 
@@ -179,6 +202,196 @@ TEST(GuiParamController, RebindMovesTheRegistration)
     EXPECT_EQ(view.updates, (std::vector<int32_t>{2}));
     controller.reset();
     EXPECT_TRUE(manager.listeners.empty());
+}
+
+// ------------------------------------------------------------ overlay
+
+template <std::size_t N>
+uint32_t Kind(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    return static_cast<uint32_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// A block of numbers of the given width.
+template <class T = int32_t>
+ParamValue Numbers(std::vector<T> numbers)
+{
+    ParamValue v;
+    v.SetData(numbers.data(), numbers.size() * sizeof(T));
+    return v;
+}
+// The MIDI assignment announcement: three 64-bit fields.
+ParamValue Assignment(int64_t id, int64_t a, int64_t b)
+{
+    return Numbers<int64_t>({id, a, b});
+}
+
+class OverlayTest : public ::testing::Test, public CLog::Output
+{
+protected:
+    static constexpr uint32_t kParam = 5;
+    static constexpr uint32_t kMidiAssign = 900, kSelected = 901, kMidiChanged = 902;
+    static constexpr uint32_t kMapMode = 910, kMapTarget = 911, kMacroChanged = 912, kTransfer = 913;
+
+    void SetUp() override
+    {
+        manager.reservedInternal = {{Kind(kReservedInternalParamNames, "MIDI Assign"), kMidiAssign},
+                                    {Kind(kReservedInternalParamNames, "CurrentParamIdSelectedForMidiCCAssignment"), kSelected},
+                                    {Kind(kReservedInternalParamNames, "ParamIdMidiAssignmentChanged"), kMidiChanged}};
+        manager.reservedSlot = {{Kind(kSlotReservedParamNames, "MapAssignModeOn"), kMapMode},
+                                {Kind(kSlotReservedParamNames, "CurrentMapAssignTargetParamId"), kMapTarget},
+                                {Kind(kSlotReservedParamNames, "MacroAssignedParamIdChanged"), kMacroChanged},
+                                {Kind(kSlotReservedParamNames, "ParamTransferAssignModeOn"), kTransfer}};
+        for (const uint32_t id : {kMidiAssign, kSelected, kMidiChanged, kMapMode, kMapTarget, kMacroChanged, kTransfer})
+            manager.Add(id, 0.0f, Descriptor("reserved", ""));
+        ParamDescriptor cutoff = Descriptor("Cutoff", "");
+        cutoff.SetFlag(ParamTransferTarget, true);
+        manager.Add(kParam, 0.5f, cutoff);
+        overlay.midiLearnOverlay = overlay.macroOverlay = overlay.mapAssignOverlay = overlay.transferOverlay = true;
+        CLog& log = CLog::GetInstance();
+        log.SetLogInRelease(true);
+        log.SetCategoryLevel("gui", kLogInfo);
+        log.SetOutput(this);
+    }
+    void TearDown() override { CLog::GetInstance().SetOutput(nullptr); }
+    void OnNewLine(const std::string& line) override { lines.push_back(line); }
+    void Set(uint32_t id, ParamValue value, int32_t source = kInternal) { manager.SetParamValue(source, id, value); }
+
+    FakeManager manager;
+    RecordingView view;
+    MidiAssignableOverlay overlay;
+    std::vector<std::string> lines;
+};
+
+TEST_F(OverlayTest, RegistrationsFollowTheDescriptorAndEndWithTheController)
+{
+    struct Case
+    {
+        const char* what;
+        bool midiAssignable;
+        bool automatable;
+        bool transfer;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"assignable and automatable", true, true, true,
+         {kSelected, kMidiChanged, kMidiAssign, kMapMode, kMapTarget, kMacroChanged, kTransfer}},
+        {"automatable only", false, true, false, {kSelected, kMapMode, kMapTarget, kMacroChanged}},
+        {"assignable only", true, false, false, {kSelected, kMidiChanged, kMidiAssign}},
+        {"neither", false, false, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ParamDescriptor d = Descriptor("P", "");
+        d.SetFlag(MidiAssignable, c.midiAssignable);
+        d.mVstFlags = c.automatable ? VstFlags::kCanAutomate : VstFlags::kNone;
+        d.SetFlag(ParamTransferTarget, c.transfer);
+        manager.descriptors[kParam] = d;
+        {
+            VuvivGuiParamController controller(manager, kParam, nullptr, &view);
+            std::vector<uint32_t> registered;
+            for (const auto& [id, listener] : manager.listeners)
+                if (listener == &controller && id != static_cast<int32_t>(kParam))
+                    registered.push_back(static_cast<uint32_t>(id));
+            std::vector<uint32_t> expected = c.expected;
+            std::sort(expected.begin(), expected.end());
+            std::sort(registered.begin(), registered.end());
+            EXPECT_EQ(registered, expected) << c.what;
+        }
+        EXPECT_TRUE(manager.listeners.empty()) << c.what;
+    }
+}
+
+TEST_F(OverlayTest, AnnouncementsSetTheOverlayState)
+{
+    VuvivGuiParamController controller(manager, kParam, nullptr, &view);
+    controller.SetOverlay(&overlay);
+    struct Step
+    {
+        const char* what;
+        uint32_t id;
+        ParamValue value;
+        bool MidiAssignableOverlay::*field;
+        bool expected;
+    };
+    const Step steps[] = {
+        {"learn on", kMidiAssign, 1.0f, &MidiAssignableOverlay::midiLearnMode, true},
+        {"learn off", kMidiAssign, 0.0f, &MidiAssignableOverlay::midiLearnMode, false},
+        {"selected", kSelected, static_cast<float>(kParam), &MidiAssignableOverlay::selectedForAssignment, true},
+        {"another selected", kSelected, 7.0f, &MidiAssignableOverlay::selectedForAssignment, false},
+        {"macro assigned", kMacroChanged, Numbers({kParam, 2}), &MidiAssignableOverlay::hasMacroAssignment, true},
+        {"another's macro", kMacroChanged, Numbers({7, 0}), &MidiAssignableOverlay::hasMacroAssignment, true},
+        {"all macros cleared", kMacroChanged, Numbers({-1, 0}), &MidiAssignableOverlay::hasMacroAssignment, false},
+        {"map target", kMapTarget, static_cast<float>(kParam), &MidiAssignableOverlay::isCurrentMapTarget, true},
+        {"map mode", kMapMode, 1.0f, &MidiAssignableOverlay::mapAssignMode, true},
+        {"map mode not blocked", kMapMode, 1.0f, &MidiAssignableOverlay::mapAssignModeNotBlocked, true},
+        {"transfer", kTransfer, 1.0f, &MidiAssignableOverlay::transferMode, true},
+    };
+    for (const Step& step : steps)
+    {
+        Set(step.id, step.value);
+        EXPECT_EQ(overlay.*step.field, step.expected) << step.what;
+    }
+    // The bound parameter itself was never told of the reserved changes.
+    EXPECT_TRUE(view.updates.empty());
+}
+
+TEST_F(OverlayTest, MidiAssignmentNumbersAndWrongSizes)
+{
+    VuvivGuiParamController controller(manager, kParam, nullptr, &view);
+    controller.SetOverlay(&overlay);
+    Set(kMidiChanged, Assignment(kParam, 3, 9));
+    EXPECT_EQ(overlay.assignment[0], 3);
+    EXPECT_EQ(overlay.assignment[1], 9);
+    EXPECT_EQ(view.hardware, (std::vector<double>{-1.0}));
+
+    // Another parameter's assignment leaves this one alone.
+    Set(kMidiChanged, Assignment(7, 1, 1));
+    EXPECT_EQ(overlay.assignment[0], 3);
+    EXPECT_EQ(view.hardware.size(), 1u);
+
+    // 16 bytes where 24 are due: logged and ignored.
+    Set(kMidiChanged, Numbers<int64_t>({kParam, 4}));
+    Set(kMidiChanged, Numbers({kParam, 4, 4}));
+    EXPECT_EQ(overlay.assignment[0], 3);
+    const std::string sizeLine = "ParamIdMidiAssignmentChanged data value size is wrong for param :902, is 16 should be :24";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(sizeLine) != std::string::npos; }));
+    Set(kMacroChanged, Numbers({kParam, 1, 1}));
+    EXPECT_FALSE(overlay.hasMacroAssignment);
+
+    // A hardware value skips the overlay.
+    Set(kMidiAssign, 1.0f, kHardwareValue);
+    EXPECT_FALSE(overlay.midiLearnMode);
+    Set(kMidiAssign, 1.0f, kMidiCC);
+    EXPECT_TRUE(overlay.midiLearnMode);
+}
+
+// ------------------------------------------------------------ parameter list
+
+TEST(ParameterList, LinesItemsAndMidiHelpers)
+{
+    FakeManager manager;
+    ItemList items;
+    items.mNames = {"Saw", "Sine"};
+    manager.Add(0, 0.5f, Descriptor("Wave", "", &items));
+    manager.Add(1, 0.25f, Descriptor("MIDI CC helper 7", ""));
+    manager.Add(2, 1.0f, Descriptor("AVeryLongParameterNameIndeed", ""));
+    manager.Add(kInternalParamBit | 0, 0.0f, Descriptor("Hidden", ""));
+    const std::string wave = "Param: Wave                 - Id:0      - Val: 0.5   \n ---- Saw\n ---- Sine\n";
+    const std::string helper = "Param: MIDI CC helper 7     - Id:1      - Val: 0.25  \n";
+    const std::string longName = "Param: AVeryLongParameterNameIndeed - Id:2      - Val: 1     \n";
+    const std::string hidden = "Param: Hidden               - Id:2147483648 - Val: 0     \n";
+    struct Case
+    {
+        bool withHelpers;
+        std::string expected;
+    };
+    for (const Case& c : {Case{false, wave + longName + hidden}, Case{true, wave + helper + longName + hidden}})
+    {
+        std::ostringstream out;
+        WriteParameterList(out, manager, 3, 1, c.withHelpers);
+        EXPECT_EQ(out.str(), c.expected) << c.withHelpers;
+    }
 }
 
 } // namespace

@@ -1,11 +1,21 @@
 // Reading the host state from the host's stream: every accepted form, the
-// refusals, and the cap on the stream's length.
+// refusals, the cap on the stream's length, and the debug dumps of streams
+// and presets.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 #include "VST3/HostStateChunk.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace Korvane::WrapperLib {
@@ -162,6 +172,114 @@ TEST(HostStateStream, HeaderSearchAndStartTest)
         stream.tell(&pos);
         EXPECT_EQ(pos, c.position) << c.bytes;
     }
+}
+
+// ------------------------------------------------------------ debug dumps
+
+class StateDumps : public ::testing::Test, public CLog::Output
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("qv-statedumps-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        previousFolder = Resources::GetInstance().GetResourcesFolder();
+        Resources::GetInstance().SetResourcesFolder(folder.string());
+        CLog& log = CLog::GetInstance();
+        log.SetLogInRelease(true);
+        log.SetOutput(this);
+    }
+    void TearDown() override
+    {
+        CLog::GetInstance().SetOutput(nullptr);
+        CLog::GetInstance().SetCategoryLevel("state", kLogWarning);
+        Resources::GetInstance().SetResourcesFolder(previousFolder);
+        std::filesystem::remove_all(folder);
+    }
+    void OnNewLine(const std::string& line) override { lines.push_back(line); }
+    std::optional<std::string> FileText(const std::string& name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in.is_open())
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Logged(const std::string& text) const
+    {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::filesystem::path folder;
+    std::string previousFolder;
+    std::vector<std::string> lines;
+};
+
+TEST_F(StateDumps, StreamDumpWritesTheUnreadRestAndKeepsThePosition)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t level;        // of the category "state"
+        std::string bytes;
+        int64 position;       // where the stream stands before the dump
+        std::optional<std::string> file; // the dump's content; none: no file
+        bool errorLine;
+    };
+    const std::string chunk = Chunk("Dumped");
+    const Case cases[] = {
+        {"below debug", kLogInfo, chunk, 0, std::nullopt, false},
+        {"whole stream", kLogDebug, chunk, 0, chunk, false},
+        {"from the position", kLogDebug, "xyz" + chunk, 3, chunk, false},
+        {"empty stream", kLogDebug, "", 0, std::string(), true},
+    };
+    for (const Case& c : cases)
+    {
+        lines.clear();
+        std::filesystem::remove(folder / "dump.bin");
+        CLog::GetInstance().SetCategoryLevel("state", c.level);
+        MemoryStream stream;
+        int32 written = 0;
+        if (!c.bytes.empty())
+            stream.write(const_cast<char*>(c.bytes.data()), static_cast<int32>(c.bytes.size()), &written);
+        int64 pos = -1;
+        stream.seek(c.position, IBStream::kIBSeekSet, &pos);
+        HostStateChunk::DumpStreamToFile(stream, "dump.bin");
+        EXPECT_EQ(FileText("dump.bin"), c.file) << c.what;
+        stream.tell(&pos);
+        EXPECT_EQ(pos, c.position) << c.what;
+        EXPECT_EQ(Logged("Error when writing file to stream"), c.errorLine) << c.what;
+        // What the state reader sees afterwards is untouched.
+        if (!c.bytes.empty())
+        {
+            PresetData read;
+            EXPECT_EQ(HostStateChunk::ReadState(&stream, read), kResultOk) << c.what;
+            EXPECT_EQ(read.mId.mName, "Dumped") << c.what;
+        }
+    }
+}
+
+TEST_F(StateDumps, PresetDumpIsTheChunkText)
+{
+    PresetData preset;
+    HostStateChunk::Read(Chunk("Dumped"), preset);
+    CLog::GetInstance().SetCategoryLevel("state", kLogInfo);
+    HostStateChunk::DumpPresetDataToFile(preset, "preset.bin");
+    EXPECT_FALSE(FileText("preset.bin").has_value());
+    CLog::GetInstance().SetCategoryLevel("state", kLogDebug);
+    HostStateChunk::DumpPresetDataToFile(preset, "preset.bin");
+    const std::optional<std::string> text = FileText("preset.bin");
+    ASSERT_TRUE(text.has_value());
+    PresetData back;
+    HostStateChunk::Read(*text, back);
+    EXPECT_EQ(back.mId.mName, "Dumped");
+    EXPECT_FLOAT_EQ(back.mParameters["Cutoff"], 0.25f);
+    // A name that would leave the resources folder writes nothing.
+    HostStateChunk::DumpPresetDataToFile(preset, "../escaped.bin");
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "escaped.bin"));
 }
 
 } // namespace

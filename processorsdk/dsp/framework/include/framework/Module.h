@@ -45,6 +45,10 @@ public:
     virtual void Init(float sampleRate, std::uint32_t blockSize);
     virtual void Shutdown() {}
     virtual void Reset(bool hard);
+    // Prepare on this module and every module below it (children first),
+    // without resetting anything: Init's sizing half. Followed by a hard
+    // Reset it leaves a module as Init does.
+    virtual void PrepareTree(float sampleRate, std::uint32_t blockSize) { Prepare(sampleRate, blockSize); }
     virtual bool SetParameterNormalized(std::uint32_t id, float value) = 0;
     virtual float GetParameterNormalized(std::uint32_t id) = 0;
     virtual void GetParameterName(std::uint32_t id, ParamNameWriter& writer) = 0;

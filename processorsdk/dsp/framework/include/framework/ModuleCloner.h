@@ -58,6 +58,13 @@ public:
         wasHardReset = true;
     }
 
+    void PrepareTree(float sampleRate, std::uint32_t blockSize) override
+    {
+        for (auto& clone : clones)
+            clone.PrepareTree(sampleRate, blockSize);
+        Prepare(sampleRate, blockSize);
+    }
+
     void Shutdown() override
     {
         for (auto& clone : clones)

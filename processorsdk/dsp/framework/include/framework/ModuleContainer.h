@@ -138,6 +138,13 @@ public:
         additionalChanged = true;
     }
 
+    void PrepareTree(float sampleRate, std::uint32_t blockSize) override
+    {
+        const ProcessingSetup setup = GetProcessingSetup(sampleRate, blockSize);
+        ForEachChild([&](auto& child) { child.PrepareTree(setup.sampleRate, setup.blockSize); });
+        Prepare(sampleRate, blockSize);
+    }
+
     void Shutdown() override
     {
         ForEachChild([](auto& child) { child.Shutdown(); });

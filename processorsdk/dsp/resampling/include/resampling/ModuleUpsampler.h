@@ -3,11 +3,15 @@
 // module's own rate and block size: inputs are converted up, the child runs
 // once on factor x block samples, outputs are converted back down.
 //
-// The converters, their buffers and the child's initialisation at the raised
-// rate form one InternalUpDownSampler object, rebuilt whenever the factor or
-// the filter family changes. In real time the rebuild runs on the worker of
-// the module's ResourceManager while the output fades out, and the new object
-// fades in over 20 ms once it is installed; the processing thread never waits.
+// The converters and their buffers form one InternalUpDownSampler object,
+// rebuilt whenever the factor or the filter family changes. In real time the
+// rebuild runs on the worker of the module's ResourceManager while the output
+// fades out and the child is parked (not run, not reset, its parameter changes
+// held back): the worker builds the detached object and sizes the parked child
+// for the raised rate. Installing the object and resetting the child (which
+// reaches the child's notes and queues) happen in the activation, on the
+// processing thread at a block boundary; the new object then fades in over
+// 20 ms. The processing thread never waits.
 
 #include <algorithm>
 #include <array>
@@ -57,7 +61,7 @@ public:
     class InternalUpDownSampler
     {
     public:
-        InternalUpDownSampler(float rate_, uint32_t block_, uint32_t factor_, uint32_t family_, T& child)
+        InternalUpDownSampler(float rate_, uint32_t block_, uint32_t factor_, uint32_t family_)
             : rate(rate_), block(block_), factor(factor_ < 1 ? 1 : factor_), family(family_)
         {
             const std::size_t high = static_cast<std::size_t>(factor) * block;
@@ -72,7 +76,6 @@ public:
                 for (uint32_t i = 0; i < kMaxOutputs; ++i)
                     converters.emplace_back(factor, family, static_cast<uint32_t>(high));
             }
-            child.Init(static_cast<float>(factor) * rate, factor * block);
         }
 
         float* InputData(uint32_t i) noexcept { return inputs[i].data() + kLeadSlots; }
@@ -166,9 +169,28 @@ public:
         this->wasHardReset = true;
     }
 
-    // The worker may be rebuilding an object whose constructor initialises
-    // our child (and the child's own upsamplers): stop and join it before the
-    // child is shut down, so the two never touch the child at once.
+    // While a rebuild is pending the worker may be sizing the parked child:
+    // the child is left alone until the activation resets it anyway.
+    void Reset(bool hard) override
+    {
+        if (enabled) {
+            Base::Reset(hard);
+            return;
+        }
+        DoReset(hard);
+        this->wasReset = true;
+        if (hard) {
+            this->wasHardReset = true;
+            this->additionalChanged = true;
+        }
+    }
+
+    // Sizing the child belongs to this module's Prepare (at the raised rate).
+    void PrepareTree(float sampleRate, uint32_t blockSize) override { Prepare(sampleRate, blockSize); }
+
+    // The worker may be sizing our child (and the child's own upsamplers) for
+    // a rebuild: stop and join it before the child is shut down, so the two
+    // never touch the child at once.
     void Shutdown() override
     {
         if (manager)
@@ -220,7 +242,15 @@ public:
         gain.UpdateCoefficients();
         gain.ResetTo(1.0f);
         fadeRestart = false;
-        Rebuild(EffectiveFactor(), FilterFamily());
+        // Size the child once for the largest factor of the list (the
+        // adaptive flag only lowers factors), so that a child which keeps its
+        // largest buffers never has to grow them in a real-time rebuild.
+        uint32_t largest = 1;
+        for (uint32_t f : factorList)
+            largest = std::max(largest, std::min<uint32_t>(f, RateConverter::kMaxFactor));
+        if (largest > 1)
+            GetChildModule().PrepareTree(static_cast<float>(largest) * sampleRate, largest * blockSize);
+        Rebuild(moduleRate, block, EffectiveFactor(), FilterFamily());
         manager->ProcessMainQueue();
     }
 
@@ -248,7 +278,7 @@ public:
         if (current && current->factor == factor && current->family == family)
             return true;
         if (context.offline) {
-            Rebuild(factor, family);
+            Rebuild(moduleRate, block, factor, family);
             manager->ProcessMainQueue();
         } else if (this->wasReset) {
             gain.ResetTo(0.0f);
@@ -306,6 +336,24 @@ public:
 
         RunModule(GetChildModule(), child);
 
+        // The audio outputs are decimated together (several channels side
+        // by side, the same output as one by one).
+        if (L >= 2) {
+            std::array<RateConverter*, kMaxOutputs> down{};
+            std::array<const float*, kMaxOutputs> downIn{};
+            std::array<float*, kMaxOutputs> downOut{};
+            uint32_t downCount = 0;
+            for (uint32_t i = 0; i < numOut; ++i) {
+                float* z = context.outputs != nullptr ? context.outputs[i] : nullptr;
+                if (z == nullptr || outputKinds[i] != kAudio)
+                    continue;
+                down[downCount] = &obj.converters[i];
+                downIn[downCount] = obj.Slice(i);
+                downOut[downCount] = z;
+                ++downCount;
+            }
+            RateConverter::DecimateChannels(down.data(), downIn.data(), downOut.data(), downCount, n);
+        }
         for (uint32_t i = 0; i < numOut; ++i) {
             float* z = context.outputs != nullptr ? context.outputs[i] : nullptr;
             if (z == nullptr)
@@ -315,8 +363,6 @@ public:
             case kAudio:
                 if (L < 2)
                     std::memcpy(z, u, n * sizeof(float));
-                else
-                    obj.converters[i].Decimate(u, z, n);
                 break;
             case kControl:
                 z[0] = u[0];
@@ -353,7 +399,9 @@ public:
             enabled = false;
             const uint32_t factor = EffectiveFactor();
             const uint32_t family = FilterFamily();
-            manager->PushToWorker([this, factor, family] { Rebuild(factor, family); });
+            const float rate = moduleRate;
+            const uint32_t frames = block;
+            manager->PushToWorker([this, rate, frames, factor, family] { Rebuild(rate, frames, factor, family); });
         }
         return true;
     }
@@ -403,23 +451,31 @@ private:
         }
     }
 
-    // Builds the object for (factor, family), on the worker or at once.
-    void Rebuild(uint32_t factor, uint32_t family)
+    // Builds the object for (factor, family) and sizes the child for it, on
+    // the worker or at once. Touches nothing the processing thread uses: the
+    // object is detached until the activation installs it, and the child is
+    // parked (or the caller is the preparing thread).
+    void Rebuild(float rate, uint32_t frames, uint32_t factor, uint32_t family)
     {
-        auto obj = manager->template AddResource<InternalUpDownSampler>(moduleRate, block, factor, family,
-                                                                        GetChildModule());
-        current = std::move(obj);
-        if (!manager->PushToMain([this] { Activate(); })) {
+        auto obj = manager->template AddResource<InternalUpDownSampler>(rate, frames, factor, family);
+        GetChildModule().PrepareTree(static_cast<float>(obj->factor) * rate, obj->factor * frames);
+        if (!manager->PushToMain([this, obj] { Activate(obj); })) {
             // A full queue drops the activation; the module stays disabled
             // until the next Prepare.
         }
     }
 
-    // Installs the current object; runs on the processing thread.
-    void Activate()
+    // Installs a built object and resets the child; runs on the processing
+    // thread (or the preparing thread inside Prepare).
+    void Activate(const std::shared_ptr<InternalUpDownSampler>& obj)
     {
-        this->Reset(true);
+        const bool replaced = current != nullptr;
+        current = obj;
+        // The replaced object's memory goes back on the worker.
+        if (replaced)
+            manager->Wake();
         enabled = true;
+        this->Reset(true);
         for (const auto& p : pending)
             Base::SetParameterNormalized(p.first, p.second);
         pending.clear();

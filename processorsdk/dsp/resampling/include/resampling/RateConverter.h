@@ -37,6 +37,13 @@ public:
     // Every filter state and history back to zero.
     void ClearState() noexcept;
 
+    // Decimate of `count` channels, channel c by converters[c] from u[c]
+    // into z[c]: the same output and states as calling Decimate on each.
+    // IIR channels of one factor run four at a time in SIMD lanes, each lane
+    // with the one-channel arithmetic in the same order.
+    static void DecimateChannels(RateConverter* const* converters, const float* const* u, float* const* z,
+                                 uint32_t count, uint32_t n) noexcept;
+
     uint32_t GetFactor() const noexcept { return factor; }
     uint32_t GetFamily() const noexcept { return family; }
     uint32_t GetLatency() const noexcept { return latency; }
@@ -53,6 +60,14 @@ private:
         float s1, s2;
     };
 
+    // One sample through the IIR sections with the given state.
+    float Cascade(std::vector<State>& state, float v) noexcept;
+    // IIR decimation of up to four channels of one design side by side.
+    static void DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z, uint32_t lanes,
+                              uint32_t n) noexcept;
+    bool IsSilentChunk(const float* u, uint32_t n) const noexcept;
+    // Same factor, family and IIR coefficients.
+    bool SameDesign(const RateConverter& other) const noexcept;
     void InterpolateChunk(const float* x, float* y, uint32_t n) noexcept;
     void DecimateChunk(const float* u, float* z, uint32_t n) noexcept;
 

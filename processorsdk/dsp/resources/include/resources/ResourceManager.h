@@ -12,14 +12,26 @@
 // registry. Other threads only ever drop references; the worker deletes a
 // resource once the registry holds its last reference, so resource memory is
 // always freed on the worker thread.
+//
+// Threading contract: a worker command builds and prepares detached objects
+// only (objects no other thread can reach yet, or a child its owner has
+// parked and does not run). Every change to live state - installing an
+// object, resetting a running module, its notes and its queues - is a
+// command on the main queue, run by the owner at a block boundary.
+//
+// The worker sleeps until it is woken: PushToWorker wakes it, and an owner
+// that drops references to registered resources calls Wake so they are freed
+// promptly. Waking never locks, so the processing thread may do it. A
+// reference dropped without a wake is collected at the latest after
+// idleMilliseconds.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -111,8 +123,22 @@ public:
 
     // Queue a command; false (nothing stored) when QueueCapacity commands are
     // already waiting. One producer thread per queue.
-    bool PushToWorker(const Command& command) { return workerQueue.push(command); }
+    bool PushToWorker(const Command& command)
+    {
+        if (!workerQueue.push(command))
+            return false;
+        Wake();
+        return true;
+    }
     bool PushToMain(const Command& command) { return mainQueue.push(command); }
+
+    // Wakes the worker for one cycle (clean-up, then its queue). Lock-free;
+    // any thread. Several wakes before the worker runs lead to one cycle.
+    void Wake() noexcept
+    {
+        if (!wakePending.exchange(true, std::memory_order_acq_rel))
+            wakeSignal.release();
+    }
 
     // Runs every command of the main queue on the calling thread. Each command
     // is taken out of its slot before it runs, so it may push again.
@@ -130,11 +156,8 @@ public:
     // called on the worker thread itself. A second call has nothing to join.
     void Stop()
     {
-        stopRequested.exchange(true);
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-        }
-        wake.notify_all();
+        if (!stopRequested.exchange(true))
+            wakeSignal.release();
         if (worker.joinable())
             worker.join();
     }
@@ -176,6 +199,10 @@ private:
             return;
         for (;;)
         {
+            // Taking the flag before the queue is read: a push that finds it
+            // already cleared signals again, so no request waits for the
+            // idle period.
+            wakePending.exchange(false, std::memory_order_acq_rel);
             try
             {
                 CollectUnused();
@@ -209,11 +236,9 @@ private:
                 command.reset();
             }
 
-            {
-                std::unique_lock<std::mutex> lock(wakeMutex);
-                wake.wait_for(lock, std::chrono::milliseconds(sleepMilliseconds),
-                              [this] { return stopRequested.load(); });
-            }
+            if (stopRequested.load())
+                return;
+            static_cast<void>(wakeSignal.try_acquire_for(std::chrono::milliseconds(idleMilliseconds)));
             if (stopRequested.load())
                 return;
         }
@@ -224,10 +249,13 @@ private:
     Queue workerQueue;
     Queue mainQueue;
     std::atomic<bool> stopRequested{false};
-    int64_t sleepMilliseconds = 10;
-    // Lets Stop cut the worker's pause short.
-    std::mutex wakeMutex;
-    std::condition_variable wake;
+    // Longest sleep of an idle worker: the bound on how long a reference
+    // dropped without a Wake keeps its resource alive.
+    int64_t idleMilliseconds = 1000;
+    // Set by Wake until the worker starts its next cycle; the semaphore
+    // carries the wake itself (its release is a lock-free post).
+    std::atomic<bool> wakePending{false};
+    std::counting_semaphore<> wakeSignal{0};
     std::thread worker;
 };
 

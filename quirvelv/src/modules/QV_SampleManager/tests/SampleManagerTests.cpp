@@ -53,10 +53,9 @@ void operator delete(void* p) noexcept
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    if (p && tCounting)
-        ++tFrees;
-    std::free(p);
+    ::operator delete(p);
 }
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace {
 
@@ -412,8 +411,9 @@ void CheckFailures(const std::vector<FailureCase>& cases)
         if (c.log)
         {
             EXPECT_EQ(sink.Count(c.log), 1) << ::testing::PrintToString(sink.Lines());
-            if (c.logNamesPath)
+            if (c.logNamesPath) {
                 EXPECT_EQ(sink.Count(std::string(c.log) + std::string(bad.begin(), bad.end())), 1);
+            }
         }
         else
         {

@@ -1,6 +1,7 @@
 #include "engine/UpSampledQRVEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -173,14 +174,18 @@ void UpSampledQRVEngine::Prepare(float sampleRate, std::uint32_t blockSize)
 {
     const std::uint32_t stride = dsp::RoundUpToMultipleOf4(std::max<std::uint32_t>(blockSize, 4));
     // Buffers are made once; a later, larger block (another up-sampling
-    // factor) grows them so that no block can run past their end.
-    if (prepared != 0 && stride <= scratchStride_)
-        return;
-    voiceEngine_.Prepare();
-    scratch_.assign(static_cast<std::size_t>(quirvel_main::QuirvelAudioEngine::kScratchBuffers) * stride, 0.0f);
-    scratchStride_ = stride;
-    voiceEngine_.DistributeBuffers(scratch_.data(), stride);
+    // factor) grows them so that no block can run past their end. The
+    // container sizes them for its largest factor first, so a rebuild on a
+    // worker thread never grows them (nor re-initialises the voices).
+    if (prepared == 0 || stride > scratchStride_) {
+        voiceEngine_.Prepare();
+        scratch_.assign(static_cast<std::size_t>(quirvel_main::QuirvelAudioEngine::kScratchBuffers) * stride, 0.0f);
+        scratchStride_ = stride;
+        voiceEngine_.DistributeBuffers(scratch_.data(), stride);
+    }
 
+    // The gain smoothers follow every rate and block, also one that keeps the
+    // buffers.
     for (auto& s : gainSmoothers_) {
         s.sampleRate = sampleRate;
         s.ticksPerUpdate = 1;
@@ -239,6 +244,35 @@ short UpSampledQRVEngine::ConvertSynthWord(std::uint32_t id, bool halved)
     return halved ? conv::Half(word) : word;
 }
 
+std::int16_t UpSampledQRVEngine::ConvertShaperWord(std::uint32_t i)
+{
+    ModuleParam& p = additionalParams[i - kSynthFirst];
+    if (p.IsStepped())
+        return conv::SSigned(p.GetPlainValue(), p.low, p.high);
+    if ((i >= 273 && i <= 304) || (i >= 338 && i <= 369))
+        return conv::BSet(p.GetNormalizedValue());
+    return conv::UNearest(p.GetNormalizedValue());
+}
+
+template <class Convert>
+std::int16_t UpSampledQRVEngine::CachedWord(std::uint32_t id, Convert convert)
+{
+    // The word is a function of the parameter's two stored forms and its
+    // state alone (the mapping and range never change): the same three
+    // give the same word.
+    ModuleParam& p = additionalParams[id - kSynthFirst];
+    WordCacheEntry& e = wordCache_[id - kSynthFirst];
+    if (p.state == e.state && std::bit_cast<std::uint32_t>(p.normalizedValue) == e.normalizedBits &&
+        std::bit_cast<std::uint32_t>(p.plainValue) == e.plainBits)
+        return e.word;
+    e.word = convert(id);
+    // Read after the conversion, which may bring a cached form up to date.
+    e.state = p.state;
+    e.normalizedBits = std::bit_cast<std::uint32_t>(p.normalizedValue);
+    e.plainBits = std::bit_cast<std::uint32_t>(p.plainValue);
+    return e.word;
+}
+
 short UpSampledQRVEngine::Get(eSynthParams index)
 {
     const std::uint32_t w = static_cast<std::uint32_t>(index);
@@ -289,7 +323,7 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     for (std::uint32_t i = kSynthFirst; i < kSynthFirst + kSynthCount; ++i) {
         const std::uint32_t w = i - kSynthFirst;
         const std::uint32_t k = i - kSynthFirst;  // additional index
-        const short word = ConvertSynthWord(i, true);
+        const short word = CachedWord(i, [this](std::uint32_t id) { return ConvertSynthWord(id, true); });
         for (int v = 0; v < kVoices; ++v) {
             voiceModel[v * kVoiceWords + w] = word;
             voiceModel[v * kVoiceWords + w + kLayerWords] = word;
@@ -340,14 +374,7 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     }
 
     for (std::uint32_t i = kShaperFirst; i < kShaperFirst + kShaperCount; ++i) {
-        ModuleParam& p = additionalParams[i - kSynthFirst];
-        std::int16_t word;
-        if (p.IsStepped())
-            word = conv::SSigned(p.GetPlainValue(), p.low, p.high);
-        else if ((i >= 273 && i <= 304) || (i >= 338 && i <= 369))
-            word = conv::BSet(p.GetNormalizedValue());
-        else
-            word = conv::UNearest(p.GetNormalizedValue());
+        const std::int16_t word = CachedWord(i, [this](std::uint32_t id) { return ConvertShaperWord(id); });
         if (globalModel_ != nullptr)
             globalModel_[34 + (i - kShaperFirst)] = conv::Half(word);
     }
@@ -441,9 +468,18 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     for (std::uint32_t k = 0; k < frames; ++k)
         buffers.audioInput[k] = hostIn != nullptr ? hostIn[k] * voiceEngine_.inputGain : 0.0f;
 
-    // 6. Voices, one fixed voice block at a time.
+    // 6. Voices, one fixed voice block at a time. A silent voice's block is
+    // never heard (step 9 drops it) and, unless its oscillators feed the
+    // scope, never read: its oscillators only advance.
     constexpr std::uint32_t kBlock = quirvel_main::QuirvelAudioEngine::kBlock;
+    const int shownVoice = static_cast<int>((displayedVoice % kSlots) % kVoices);
     for (int j = 0; j < kVoices; ++j) {
+        auto& voice = voiceEngine_.VoiceAt(j);
+        if (!(voiceOutput.voices[j].level > 0.0f) && j != shownVoice && voice.CanSkipBlock()) {
+            for (std::uint32_t off = 0; off + kBlock <= frames; off += kBlock)
+                voice.SkipBlock();
+            continue;
+        }
         for (std::uint32_t off = 0; off + kBlock <= frames; off += kBlock) {
             std::copy(buffers.audioInput + off, buffers.audioInput + off + kBlock, buffers.single[0]);
             voiceEngine_.RenderVoice(j, buffers.single[0], buffers.signal[j] + off, buffers.aux[j] + off);
@@ -514,8 +550,15 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     filterContext.numOutputs = 6;
     filterContext.numFrames = frames;
     if (cloner.ProcessParams(filterContext) && cloner.maxInputs >= 12 && cloner.maxOutputs >= 6) {
+        // The "37" filters of the sounding voices queue their blocks and run
+        // side by side once all are queued (the same output as one by one).
+        for (std::uint32_t a = 0; a < activeCount_; ++a)
+            cloner.GetClone(activeVoices_[a]).GetFilter37().SetBatch(&filterBatch_);
         for (std::uint32_t a = 0; a < activeCount_; ++a)
             cloner.RunClone(activeVoices_[a], filterContext);
+        filterBatch_.Run();
+        for (std::uint32_t a = 0; a < activeCount_; ++a)
+            cloner.GetClone(activeVoices_[a]).GetFilter37().SetBatch(nullptr);
         cloner.wasReset = false;
         cloner.wasHardReset = false;
         cloner.SetParametersChanged(false);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/UpSampledQRVEngine.h"
+#include "models/ModelConversions.h"
 #include "params/ParamNames.h"
 #include "TestSupport.h"
 
@@ -134,6 +136,67 @@ TEST(UpSampledQRVEngine, SynthWordsOfBipolarAndSteppedParameters)
     }
 }
 
+// The words are converted again only when a stored value changed: every way
+// a value reaches the records (through the module with its changed flag,
+// straight into a record without one, as a plain or a normalized value)
+// shows in the next block's words, and an unchanged value keeps its word.
+TEST(UpSampledQRVEngine, WordsFollowEveryWayAValueIsStored)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    dsp::ProcessContext ctx;
+    namespace conv = staff::app::model;
+    const std::uint32_t bipolar = Local(eSynthParams::Vcf_EnvAmount);
+    const std::uint32_t stepped = Local(eSynthParams::Osc1_Type);
+    const std::uint32_t raw = Local(eSynthParams::Vcf_Cutoff);
+    dsp::ModuleParam& b = e.additionalParams[bipolar - 17];
+    dsp::ModuleParam& s = e.additionalParams[stepped - 17];
+    dsp::ModuleParam& r = e.additionalParams[raw - 17];
+    // Shaper parameter 241 (global word 34).
+    dsp::ModuleParam& shaper = e.additionalParams[241 - 17];
+
+    const struct {
+        const char* what;
+        std::function<void()> store;
+    } steps[] = {
+        {"flagged normalized values", [&] {
+             e.SetParameterNormalized(bipolar, 0.75f);
+             e.SetParameterNormalized(raw, 0.3f);
+             e.SetParameterNormalized(241, 0.6f);
+         }},
+        {"nothing new", [] {}},
+        {"records written without a flag", [&] {
+             b.SetNormalizedValue(0.25f);
+             r.SetNormalizedValue(0.9f);
+             shaper.SetNormalizedValue(0.1f);
+         }},
+        {"a plain value through the module", [&] { e.SetParameterValue(stepped, 3.0f); }},
+        {"a plain value into the record", [&] { s.SetPlainValue(5.0f); }},
+        {"the same plain value again", [&] { s.SetPlainValue(5.0f); }},
+        {"normalized after plain", [&] { e.SetParameterNormalized(stepped, 0.0f); }},
+        {"a value back where it was", [&] { b.SetNormalizedValue(0.75f); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.store();
+        e.ProcessParams(ctx);
+        const std::int16_t wb = conv::Half(conv::BSet(b.GetNormalizedValue()));
+        const std::int16_t ws = conv::Half(conv::SSigned(s.GetPlainValue(), s.low, s.high));
+        const std::int16_t wr = conv::Half(conv::UNearest(r.GetNormalizedValue()));
+        for (int v = 0; v < 6; ++v) {
+            for (int layer = 0; layer < 2; ++layer) {
+                const int base = v * 448 + layer * 224;
+                EXPECT_EQ(e.voiceModel[base + static_cast<int>(eSynthParams::Vcf_EnvAmount)], wb);
+                EXPECT_EQ(e.voiceModel[base + static_cast<int>(eSynthParams::Osc1_Type)], ws);
+                EXPECT_EQ(e.voiceModel[base + static_cast<int>(eSynthParams::Vcf_Cutoff)], wr);
+            }
+        }
+        const std::int16_t wShaper = shaper.IsStepped() ? conv::SSigned(shaper.GetPlainValue(), shaper.low, shaper.high)
+                                                        : conv::UNearest(shaper.GetNormalizedValue());
+        EXPECT_EQ(f.global[34], conv::Half(wShaper));
+    }
+}
+
 TEST(UpSampledQRVEngine, MatrixColumnsTranslateBothWays)
 {
     Fixture f;
@@ -214,8 +277,9 @@ TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)
         EXPECT_EQ(mem.valid != 0, c.valid) << c.samples;
         EXPECT_EQ(mem.length, c.length) << c.samples;
         EXPECT_EQ(mem.read != nullptr, c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(reinterpret_cast<const std::int16_t*>(mem.read)[c.samples - 1], 0x1230);
+        }
         f.engine->LoadSampleData(nullptr);
         EXPECT_EQ(mem.valid, 0);
     }
@@ -248,4 +312,18 @@ TEST(UpSampledQRVEngine, PathRequestsSkipRepeatsAndRefuseLongPaths)
     std::uint32_t exact = 256;
     EXPECT_TRUE(e.SetWavetablePath(reinterpret_cast<const std::uint8_t*>(tooLong.data()), &exact));
     e.Shutdown();
+}
+
+// The buffers keep the largest block they were prepared for; the gain
+// smoothers follow every later (smaller) rate and block as well.
+TEST(UpSampledQRVEngine, GainSmoothersFollowASmallerRateAfterALargerOne)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(384000.0f, 128);
+    e.Init(96000.0f, 32);
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(e.GainSmoother(v).sampleRate, 96000.0) << v;
+        EXPECT_EQ(e.GainSmoother(v).rampSteps, 32) << v;
+    }
 }

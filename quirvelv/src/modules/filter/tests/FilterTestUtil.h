@@ -5,16 +5,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "adapter/ProcessContext.h"
+#include "filter/QuirvelVCF.h"
 #include "framework/Module.h"
 
 namespace Korvane::Processor::test {
 
 constexpr float kVoiceRate = 96000.0f;
 constexpr std::uint32_t kVoiceBlock = 32;
+
+// One block of `n` frames: audio from `in`, cutoff modulation from `mod`,
+// output into `out`, the way a parent runs a child.
+template <class M>
+void RunBlock(M& module, float* in, float* mod, float* out, std::uint32_t n, bool offline = false)
+{
+    float* ins[2] = {in, mod};
+    float* outs[1] = {out};
+    dsp::ProcessContext context;
+    context.inputs = ins;
+    context.numInputs = 2;
+    context.outputs = outs;
+    context.numOutputs = 1;
+    context.numFrames = n;
+    context.offline = offline ? 1u : 0u;
+    dsp::RunModule(module, context);
+}
 
 // Runs `module` over `input` (and the optional cutoff modulation) in blocks,
 // the way a parent runs a child. `offline` asks for immediate rebuilds.
@@ -26,19 +45,33 @@ std::vector<float> Render(M& module, const std::vector<float>& input, const std:
     std::vector<float> zeros(block, 0.0f);
     for (std::size_t start = 0; start < input.size(); start += block) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, input.size() - start));
-        float* ins[2] = {const_cast<float*>(input.data() + start),
-                         modulation != nullptr ? const_cast<float*>(modulation->data() + start) : zeros.data()};
-        float* outs[1] = {output.data() + start};
-        dsp::ProcessContext context;
-        context.inputs = ins;
-        context.numInputs = 2;
-        context.outputs = outs;
-        context.numOutputs = 1;
-        context.numFrames = n;
-        context.offline = offline ? 1u : 0u;
-        dsp::RunModule(module, context);
+        RunBlock(module, const_cast<float*>(input.data() + start),
+                 modulation != nullptr ? const_cast<float*>(modulation->data() + start) : zeros.data(),
+                 output.data() + start, n, offline);
     }
     return output;
+}
+
+// Settings of one analog filter, applied before its Init.
+struct Settings {
+    bool v49 = false;
+    float cutoff = 0.5f;
+    float resonance = 0.0f;
+    float mode = 0.0f;  // plain 0, 1, 2
+    bool noise = false;
+};
+
+inline std::unique_ptr<QuirvelVCF> MakeFilter(const Settings& s, float rate = kVoiceRate,
+                                              std::uint32_t block = kVoiceBlock)
+{
+    auto f = std::make_unique<QuirvelVCF>();
+    f->SetParameterValue(QuirvelVCF::kQV49ModeOn, s.v49 ? 1.0f : 0.0f);
+    f->SetParameterValue(QuirvelVCF::kNoiseOn, s.noise ? 1.0f : 0.0f);
+    f->SetParameterNormalized(QuirvelVCF::kCutoff, s.cutoff);
+    f->SetParameterNormalized(QuirvelVCF::kResonance, s.resonance);
+    f->SetParameterValue(QuirvelVCF::kFilterMode, s.mode);
+    f->Init(rate, block);
+    return f;
 }
 
 inline std::vector<float> Impulse(std::size_t length, float amplitude)

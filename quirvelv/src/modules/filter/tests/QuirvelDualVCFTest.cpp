@@ -154,14 +154,16 @@ TEST(QuirvelDualVCF, EveryUpsamplingFactorRunsAtItsRateAndKeepsTheCutoff)
         ASSERT_NE(d->GetUpsampler().GetCurrent(), nullptr);
         EXPECT_EQ(d->GetUpsampler().GetCurrent()->factor, c.factor) << c.rate << " " << c.index;
         EXPECT_FLOAT_EQ(d->GetFilter49().GetSampleRate(), c.rate * static_cast<float>(c.factor));
-        if (c.factor == 1)
+        if (c.factor == 1) {
             EXPECT_EQ(d->GetUpsampler().GetLatency(), 0u);
+        }
 
         d->Reset(true);
         const auto h = Render(*d, Impulse(65536, 0.01f), nullptr, kVoiceBlock, true);
         EXPECT_TRUE(AllFinite(h));
-        if (c.factor > 1)
+        if (c.factor > 1) {
             ASSERT_TRUE(dsp::UpsamplerIIRDesigns::Has(c.factor)) << c.factor;
+        }
         const double fc = vcf::CutoffHz49(0.6f);
         double peak = 0.0;
         const double at = PeakFrequency(h, fc / 4.0, fc * 4.0, 0.01, &peak, c.rate);

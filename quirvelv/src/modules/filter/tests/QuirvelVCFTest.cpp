@@ -16,26 +16,6 @@ namespace {
 
 using namespace test;
 
-struct Settings {
-    bool v49 = false;
-    float cutoff = 0.5f;
-    float resonance = 0.0f;
-    float mode = 0.0f;  // plain 0, 1, 2
-    bool noise = false;
-};
-
-std::unique_ptr<QuirvelVCF> MakeFilter(const Settings& s, float rate = kVoiceRate, std::uint32_t block = kVoiceBlock)
-{
-    auto f = std::make_unique<QuirvelVCF>();
-    f->SetParameterValue(QuirvelVCF::kQV49ModeOn, s.v49 ? 1.0f : 0.0f);
-    f->SetParameterValue(QuirvelVCF::kNoiseOn, s.noise ? 1.0f : 0.0f);
-    f->SetParameterNormalized(QuirvelVCF::kCutoff, s.cutoff);
-    f->SetParameterNormalized(QuirvelVCF::kResonance, s.resonance);
-    f->SetParameterValue(QuirvelVCF::kFilterMode, s.mode);
-    f->Init(rate, block);
-    return f;
-}
-
 double TableCutoff(bool v49, float c) { return v49 ? vcf::CutoffHz49(c) : vcf::CutoffHz37(c); }
 
 constexpr float kImpulse = 0.01f;  // small enough for the nonlinear parts to stay near linear

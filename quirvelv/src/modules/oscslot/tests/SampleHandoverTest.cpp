@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/WaitFor.h"
+
 #include "oscslot/SampleHandover.h"
 
 #ifdef QV_TEST_WRITE_SOUND_FILES
@@ -40,10 +42,9 @@ void operator delete(void* p) noexcept
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    if (tCounting && p != nullptr)
-        ++gFrees;
-    std::free(p);
+    ::operator delete(p);
 }
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace {
 
@@ -145,8 +146,10 @@ TEST(SampleHandover, FullRingRefusesThenWaitingPushSucceedsAfterDrain)
     EXPECT_FALSE(PushInstall(m, 0, data));
 
     std::atomic<bool> pushed{false};
-    std::thread worker([&] { pushed = PushInstallWaiting(m, 0, data); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> refused{0};
+    std::thread worker([&] { pushed = PushInstallWaiting(m, 0, data, &refused); });
+    // The worker has tried and been refused: it is waiting, not just late.
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return refused.load() >= 2; }));
     EXPECT_FALSE(pushed.load());
     int allocations = 0, frees = 0;
     AudioBlock(m, allocations, frees);
@@ -163,8 +166,9 @@ TEST(SampleHandover, WaitingPushGivesUpAtShutdown)
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(PushInstall(m, 0, data));
     std::atomic<int> result{-1};
-    std::thread worker([&] { result = PushInstallWaiting(m, 0, data) ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::atomic<int> refused{0};
+    std::thread worker([&] { result = PushInstallWaiting(m, 0, data, &refused) ? 1 : 0; });
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return refused.load() >= 2; }));
     EXPECT_EQ(result.load(), -1);  // still retrying: processing has stopped
     m.resources.Stop();
     worker.join();

@@ -225,8 +225,9 @@ TEST(ParamRows, SpotChecksByEngineId)
         EXPECT_EQ(row.Low(), c.low);
         EXPECT_EQ(row.High(), c.high);
         EXPECT_EQ(row.InitialPlain(), c.low);  // every row starts at its minimum
-        if (c.shape == S)
+        if (c.shape == S) {
             EXPECT_EQ(row.count, static_cast<std::uint32_t>(c.high - c.low) + 1);
+        }
     }
 }
 

@@ -108,9 +108,10 @@ TEST(VoiceParamTable, EveryCurvedRowFindsItsSharedInstance)
     for (const auto& row : kVoiceParamSlotRows) {
         EXPECT_LE(row.lastSlot, kVoiceParamSlotCount - 1);
         EXPECT_LE(row.firstSlot, row.lastSlot);
-        if (row.mapping != VoiceMapping::Linear)
+        if (row.mapping != VoiceMapping::Linear) {
             EXPECT_NE(&VoiceParamMapping(row), static_cast<const fw::IMapping*>(&shipped::kLinear))
                 << row.firstSlot;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "basictools/Log.h"
+#include "mapping/Saturate.h"
 #include "params/ParameterTables.h"
 
 namespace Korvane::Processor {
@@ -79,7 +80,7 @@ bool Quirvel::DoProcessParamsImpl(dsp::ProcessContext&)
 
 void Quirvel::ApplySustainPedal(float value) noexcept
 {
-    const auto p = static_cast<std::int16_t>(std::isnan(value) ? 0.0f : value * 32767.0f);
+    const std::int16_t p = fw_dsp::SaturateToInt16(value * 32767.0f);
     engine_link::ApplySustain(GetCore(), p, p >= 0x4000);
 }
 

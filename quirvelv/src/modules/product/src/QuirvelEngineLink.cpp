@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "mapping/Saturate.h"
 #include "product/Quirvel.h"
 
 namespace Korvane::Processor::engine_link {
@@ -55,7 +56,7 @@ void DeliverAftertouch(QuirvelCore& core, float value)
     if (!core.aftertouchCable.HasReceiver())
         return;
     qv::aft_data_t message;
-    message.value = static_cast<std::int16_t>(std::isnan(value) ? 0.0f : value * 32767.0f);
+    message.value = fw_dsp::SaturateToInt16(value * 32767.0f);
     message.key = 128;
     message.kind = 3;
     core.aftertouchCable.Send(message);

@@ -217,3 +217,38 @@ TEST_F(Fixture, MissingChannelsRunWithoutTouchingAbsentBuffers)
     c.midiOut = &midiOut;
     Korvane::dsp::RunModule(*q, c);
 }
+
+// A type change of an effect slot recalls that type's stored Param1..Opt3:
+// the host receives the recalled values as feedback within the next block.
+TEST_F(Fixture, EffectTypeChangeReportsTheRecalledValuesToTheHost)
+{
+    constexpr std::uint32_t kEffects = 2398;
+    constexpr std::uint32_t kFx2Type = kEffects + 10;
+    Prepare(48000.0f, 48);
+    for (int b = 0; b < 4; ++b)
+        RunBlock(0.0f);
+    ParameterPacket* packets = nullptr;
+    std::int32_t count = 0;
+    q->TakeOutputParameterPackets(&packets, &count);
+
+    q->SetParameterNormalized(kFx2Type, 3.0f / 12.0f);  // type 3
+    std::vector<ParameterPacket> seen;
+    for (int b = 0; b < 2; ++b) {
+        RunBlock(0.0f);
+        packets = nullptr;
+        count = 0;
+        if (q->TakeOutputParameterPackets(&packets, &count))
+            seen.insert(seen.end(), packets, packets + count);
+    }
+    const std::int16_t recalled[6] = {14168, 19660, 13106, 0, 16383, 16383};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const auto id = static_cast<std::int32_t>(kFx2Type + 1 + i);
+        const ParameterPacket* last = nullptr;
+        for (const auto& p : seen)
+            if (p.id == id)
+                last = &p;
+        ASSERT_NE(last, nullptr) << id;
+        EXPECT_NEAR(last->value, recalled[i] / 32767.0f, 1e-6f) << id;
+        EXPECT_NEAR(q->GetParameterNormalized(static_cast<std::uint32_t>(id)), recalled[i] / 32767.0f, 1e-6f) << id;
+    }
+}

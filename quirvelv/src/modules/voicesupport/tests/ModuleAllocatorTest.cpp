@@ -45,13 +45,15 @@ TEST(ModuleAllocator, ExactArenaSizeFitsAndNextByteIsRefused)
         void* first = alloc.Allocate(c.first);
         const bool firstFits = c.first <= kSampleMemoryArenaBytes;
         EXPECT_EQ(first != nullptr, firstFits) << c.first;
-        if (firstFits)
+        if (firstFits) {
             EXPECT_EQ(Offset(alloc, first), 0);
+        }
         const std::uint32_t usedBefore = alloc.Used();
         void* second = alloc.Allocate(c.second);
         EXPECT_EQ(second != nullptr, c.secondFits) << c.first << " + " << c.second;
-        if (!c.secondFits)
+        if (!c.secondFits) {
             EXPECT_EQ(alloc.Used(), usedBefore);
+        }
         EXPECT_LE(alloc.Used(), alloc.Capacity());
     }
 }

@@ -14,7 +14,8 @@
 //    data requests.
 //
 // Control commands (see RegisterCommands): param-set, param-get, auth-mode,
-// version-set, unit-exec, unit-data-get, data-seen, protocol-stats.
+// version-set, unit-exec, unit-data-get, data-seen, protocol-stats, ping-mode,
+// sync-log, param-push.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -62,9 +63,11 @@ private:
     class Parameters;
     class Authentication;
     class Commands;
+    class SyncLog;
 
     void ReceptionLoop();
     std::vector<std::string> ExecuteOnHost(const std::vector<std::string>& args);
+    std::vector<std::string> PushParameters(const std::vector<std::string>& args);
 
     std::shared_ptr<LinkComm> mComm;
     Cobwire::CodecNull mCodec;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<Authentication> mAuthentication;
     std::unique_ptr<Commands> mCommands;
     Cobwire::Data mData;
+    std::unique_ptr<SyncLog> mSyncLog;
     std::unique_ptr<Cobwire::DataHandler> mDataHandler;
     std::unique_ptr<Cobwire::SecurityHandler> mSecurityHandler;
     Cobwire::CobwireCommandManager mManager;

@@ -168,8 +168,9 @@ TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
             ASSERT_TRUE(d->mIsDiscrete) << d->mName;
             EXPECT_EQ(d->GetItemList().mNames.size(), row.count) << d->mName;
             EXPECT_TRUE(d->GetItemList().mAutomaticValues) << d->mName;
-            if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f))
+            if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f)) {
                 EXPECT_EQ(d->GetItemList().mNames.front(), std::to_string(static_cast<int>(row.start))) << d->mName;
+            }
             break;
         case RowShape::Raw:
             EXPECT_FALSE(d->mIsDiscrete) << d->mName;

@@ -144,10 +144,12 @@ TEST_P(Mandatory, Check)
     const std::string text = "<rootnode><processor instance=\"e\" libname=\"e\" libpath=\".\" libpath64=\".\"/><vst>" +
                              c.vst + "</vst><internal/></rootnode>";
     EXPECT_EQ(Read(text), c.ok ? MultiThreadLoader::kLoaded : MultiThreadLoader::kFailed) << log.All();
-    if (c.log != nullptr)
+    if (c.log != nullptr) {
         EXPECT_TRUE(log.Contains(c.log)) << log.All();
-    if (!c.ok)
+    }
+    if (!c.ok) {
         EXPECT_TRUE(log.Contains("[XML] CheckKorvaneMandatoryParameterDescriptors failed, exit."));
+    }
 }
 
 const std::string kBoth = "<param name=\"VST3_CtrlAllSoundsOff\"/><param name=\"VST3_CtrlAllNotesOff\"/>";

@@ -115,7 +115,11 @@ public:
     // Processing thread: drops retired data and launches waiting requests.
     void Update()
     {
-        retired.clear(); // only drops references; the worker frees the data
+        if (!retired.empty())
+        {
+            retired.clear(); // only drops references; the worker frees the data
+            resources.Wake();
+        }
 
         if (!requestPending)
             return;

@@ -13,6 +13,7 @@
 
 #include "adapter/ProcessContext.h"
 #include "filter/QuirvelDualVCF.h"
+#include "filter/VCFBatch.h"
 #include "framework/ModuleCloner.h"
 #include "framework/ModuleContainer.h"
 #include "framework/Smoothers.h"
@@ -120,6 +121,8 @@ public:
 
     FilterCloner& Filters() noexcept { return GetChild<0>(); }
     quirvel_main::QuirvelAudioEngine& Voices() noexcept { return voiceEngine_; }
+    // The per-voice output gain smoother of voice v (0..5).
+    const dsp::SmootherInterpLPF& GainSmoother(int v) const noexcept { return gainSmoothers_[v]; }
     const float* FeedbackData() const noexcept { return feedbackData.data(); }
     std::uint8_t FeedbackWritePosition() const noexcept { return feedbackPosition; }
     // Scope frequencies of the displayed voice's two oscillators.
@@ -160,6 +163,11 @@ private:
     bool SetPath(Manager& manager, const std::uint8_t* bytes, std::uint32_t* length);
     void LoadData(const void* bytes, std::size_t size, std::size_t granule) noexcept;
     short ConvertSynthWord(std::uint32_t id, bool halved);
+    std::int16_t ConvertShaperWord(std::uint32_t id);
+    // The model word of synth or shaper id, converted again only when the
+    // parameter's stored value has changed since the last conversion.
+    template <class Convert>
+    std::int16_t CachedWord(std::uint32_t id, Convert convert);
     float PlainOf(std::uint32_t id) { return GetParameterValue(id); }
     void PublishDisplays();
     void WriteFeedbackSlot();
@@ -185,6 +193,17 @@ private:
     std::array<std::uint8_t, kVoices> activeVoices_{};
     std::uint32_t activeCount_ = 0;
     dsp::SmootherInterpLPF gainSmoothers_[kVoices];
+    VCFBatch filterBatch_;
+
+    // Last converted word per synth and shaper parameter, with the stored
+    // value it was converted from (both cached forms and which is newer).
+    struct WordCacheEntry {
+        std::uint32_t normalizedBits = 0;
+        std::uint32_t plainBits = 0;
+        std::int32_t state = -1;  // no ModuleParam state: nothing cached yet
+        std::int16_t word = 0;
+    };
+    std::array<WordCacheEntry, kSynthCount + kShaperCount> wordCache_{};
 
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};

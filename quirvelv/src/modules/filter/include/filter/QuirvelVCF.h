@@ -23,6 +23,8 @@
 
 namespace Korvane::Processor {
 
+class VCFBatch;
+
 class QuirvelVCF : public dsp::UnitModule {
 public:
     static constexpr std::string_view kDefaultName = "QuirvelVCF";
@@ -68,7 +70,17 @@ public:
     // Number of times a blown-up state was detected and cleared.
     std::uint32_t GetRecoveryCount() const noexcept { return recoveries; }
 
+    // Restarts the noise generator from `seed` (0, which would keep it
+    // silent, is replaced by a fixed non-zero seed). Filters seeded alike
+    // and driven alike give identical output.
+    void SeedNoise(std::uint32_t seed) noexcept;
+
+    // With a batch attached, a "37" block with an input and an output is
+    // queued there instead of being run (see VCFBatch); null detaches.
+    void SetBatch(VCFBatch* b) noexcept { batch = b; }
+
 private:
+    friend class VCFBatch;
     void ApplyVariant();
     void ClearState() noexcept;
     float ResonanceFor(float resonance, float hz) const noexcept;
@@ -114,6 +126,7 @@ private:
     float* staticCodeArray = nullptr;
 
     std::uint32_t recoveries = 0;
+    VCFBatch* batch = nullptr;
 };
 
 }  // namespace Korvane::Processor

@@ -79,8 +79,9 @@ TEST(MacroWrapper, ChangedMacrosReachTheirTargetsUnscaled)
         EXPECT_EQ(fx.inner.changed[c.target], 0) << c.macro;
         EXPECT_EQ(fx.changed[c.macro], 0);
         // Parameter 1 of the inner effect is not a target of macro 1.
-        if (c.macro == 1)
+        if (c.macro == 1) {
             EXPECT_EQ(fx.inner.values[1], 0);
+        }
     }
 }
 
@@ -364,3 +365,31 @@ TEST(EffectLfo, SampleAndHoldChangesOncePerCycle)
 }
 
 }  // namespace
+
+// The effects' smoothers treat a time of zero, below zero or NaN as an
+// immediate jump, whether it comes through SetTime or is written directly.
+TEST(FxSmootherTimes, ZeroNegativeAndNaNTimesJump)
+{
+    using Korvane::quirvel_fx::SmootherLPF;
+    using Korvane::quirvel_fx::SmootherSRL;
+    const float times[] = {0.0f, -0.05f, -1.0e9f, std::nanf("")};
+    for (float time : times) {
+        SmootherLPF<float, 48000, 1> lpf(0.01f, 0.0f);
+        lpf.SetTime(time);
+        lpf.SetTarget(1.0f);
+        EXPECT_EQ(lpf.Next(), 1.0f) << time;
+        lpf.time = time;
+        lpf.UpdateCoefficients();
+        lpf.SetTarget(-1.0f);
+        EXPECT_EQ(lpf.Next(), -1.0f) << time;
+
+        SmootherSRL<float, 48000, 1> srl(0.125f, 1.0f, 0.0f);
+        srl.SetTime(time);
+        srl.SetTarget(1.0f);
+        EXPECT_EQ(srl.Next(), 1.0f) << time;
+        srl.time = time;
+        srl.UpdateCoefficients();
+        srl.SetTarget(-1.0f);
+        EXPECT_EQ(srl.Next(), -1.0f) << time;
+    }
+}

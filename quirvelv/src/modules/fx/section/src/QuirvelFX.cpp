@@ -90,6 +90,9 @@ void QuirvelFX::Set(eFXParams index, short value)
         throw std::out_of_range("invalid bitset position");
     SetParameterNormalized(i, static_cast<float>(value) / 32767.0f);
     modelChanged.Set(i);
+    // A value the engine wrote itself (a recall on a type change) is
+    // reported to the host with the block's feedback.
+    selfChanged.Set(i);
 }
 
 void QuirvelFX::ConvertParameters() noexcept

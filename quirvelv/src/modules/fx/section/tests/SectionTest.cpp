@@ -28,14 +28,20 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// A replaced operator delete hands back what the replaced operator new took
+// from malloc; GCC cannot see that pairing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    ::operator delete(p);
 }
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace {
 
@@ -79,6 +85,7 @@ TEST(QuirvelFXParams, ModelFaceStoresValueOver32767AndRefusesIndexAbove44)
     d.fx->Set(eFXParams::FX2_Param1, 16384);
     EXPECT_FLOAT_EQ(d.fx->GetParameterNormalized(11), 16384.0f / 32767.0f);
     EXPECT_TRUE(d.fx->modelChanged.Test(11));
+    EXPECT_TRUE(d.fx->selfChanged.Test(11));  // reported to the host
     EXPECT_EQ(d.fx->Get(eFXParams::FX2_Param1), 0);
     EXPECT_THROW(d.fx->Set(static_cast<eFXParams>(45), 1), std::out_of_range);
 }

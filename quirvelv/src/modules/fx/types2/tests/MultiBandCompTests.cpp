@@ -158,8 +158,9 @@ TEST(MultiBandComp, EveryPresetRunsFiniteOnLoudAndSilentInput)
         EXPECT_TRUE(AllFinite(out)) << preset;
         // Preset 4 expands upward above its upper thresholds: loud input is
         // meant to grow, so only the compressing presets have a ceiling.
-        if (preset != 4)
+        if (preset != 4) {
             EXPECT_LT(MaxAbs(out), 16.0f) << preset;
+        }
     }
 }
 

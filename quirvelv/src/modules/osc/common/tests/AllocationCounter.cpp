@@ -17,29 +17,15 @@ void* operator new(std::size_t n)
     throw std::bad_alloc();
 }
 
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-
 void operator delete(void* p) noexcept
 {
     if (p != nullptr && osc_test::gCountAllocations)
         ++osc_test::gAllocations;
     std::free(p);
 }
-
-void operator delete[](void* p) noexcept
-{
-    operator delete(p);
-}
-
 void operator delete(void* p, std::size_t) noexcept
 {
-    operator delete(p);
+    ::operator delete(p);
 }
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
-void operator delete[](void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}

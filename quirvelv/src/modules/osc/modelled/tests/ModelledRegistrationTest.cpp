@@ -40,9 +40,10 @@ TEST(ModelledRegistration, RegistersItsModesWithDefaultRows)
     // Only modelled modes are entered.
     for (int m = 0; m < quirvel_main::kOscModeCount; ++m) {
         const auto id = static_cast<OscModeId>(m);
-        if (reg.IsBuilt(id))
+        if (reg.IsBuilt(id)) {
             EXPECT_EQ(quirvel_main::OscModeInfoOf(id).family, quirvel_main::OscModeFamily::Modelled)
                 << quirvel_main::OscModeInfoOf(id).className;
+        }
     }
 }
 

@@ -94,6 +94,34 @@ TEST(NativeOsc, TriggerDoesNotTouchFreeRunningTypes)
     }
 }
 
+// A skipped block (the voice is silent) moves the phases as a rendered one
+// does: after skips, across a pitch change, the wave goes on bit for bit as
+// if every block had been rendered. Types that cannot skip say so.
+TEST(NativeOsc, SkippedBlocksLeaveTheWaveWhereRenderingWouldHave)
+{
+    ModeHost a(OscModeId::BasicWaves), b(OscModeId::BasicWaves);
+    for (ModeHost* h : {&a, &b})
+        h->Select(nullptr, 0, 20000, 30000, 40000, 61.3f);  // sub oscillator on, offset second saw
+    ASSERT_TRUE(b.Module().CanSkip());
+    a.Render(5);
+    b.Render(5);
+    for (int block = 0; block < 37; ++block) {
+        if (block == 20) {
+            a.SetNote(38.7f);
+            b.SetNote(38.7f);
+        }
+        a.Render(1);
+        b.Module().ProcessParams();
+        b.Module().Skip();
+    }
+    EXPECT_EQ(a.Render(40), b.Render(40));
+
+    for (OscModeId id : {OscModeId::SuperWave, OscModeId::Harm}) {
+        ModeHost other(id);
+        EXPECT_FALSE(other.Module().CanSkip()) << static_cast<int>(id);
+    }
+}
+
 TEST(SuperWave, ShapeBoundaryAndSpread)
 {
     ModeHost host(OscModeId::SuperWave);

@@ -23,8 +23,17 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
+// A replaced operator delete hands back what the replaced operator new took
+// from malloc; GCC cannot see that pairing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+void operator delete(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace {
 
@@ -45,8 +54,9 @@ TEST(ProcessingRegistration, RegistersTheSevenModesWithTheirRows)
         SCOPED_TRACE(OscModeInfoOf(id).className);
         const bool processing = OscModeInfoOf(id).family == OscModeFamily::Processing;
         EXPECT_EQ(registry.IsBuilt(id), processing);
-        if (processing)
+        if (processing) {
             EXPECT_EQ(registry.Get(id).descriptors, ProcessingModeDescriptors(id));
+        }
     }
 
     fw_dsp::MappedParam table[kOscDescriptorRows];

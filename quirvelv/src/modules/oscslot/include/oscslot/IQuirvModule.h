@@ -25,6 +25,12 @@ public:
     virtual void Process(const float* in, float* out) noexcept = 0;
     // The kernel turns its changed raw values into controls; the flags are cleared.
     virtual void ProcessParams() noexcept = 0;
+    // True when the mode can advance by one block without computing it:
+    // its state does not depend on the block it is given or on what it
+    // wrote before. Skip then leaves the mode exactly as Process would
+    // (used for voices whose output is not heard).
+    virtual bool CanSkip() const noexcept { return false; }
+    virtual void Skip() noexcept {}
     // Re-derives what depends on the tables and the work buffer once the
     // module became current.
     virtual void SelectTables() noexcept {}
@@ -90,6 +96,13 @@ public:
     {
         Kernel::ProcessParams();
         Kernel::ClearParamsChanged();
+    }
+    // Kernels offer the skip with a SkipBlock() member.
+    bool CanSkip() const noexcept override { return requires(Kernel& k) { k.SkipBlock(); }; }
+    void Skip() noexcept override
+    {
+        if constexpr (requires(Kernel& k) { k.SkipBlock(); })
+            Kernel::SkipBlock();
     }
     void SelectTables() noexcept override
     {

@@ -11,6 +11,7 @@
 //    resource manager, and the UTF-8 to wide path conversion.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -83,14 +84,18 @@ bool PushInstall(SampleManager<Data, S, R>& manager, int slot, std::shared_ptr<D
 // Worker thread: pushes until the ring takes the install, sleeping 1 ms
 // between tries. Gives up (false) once the resource manager is stopping, so
 // a worker whose installs are never drained (processing stopped) does not
-// keep the engine's shutdown waiting forever.
+// keep the engine's shutdown waiting forever. `refused`, when given, counts
+// the tries the full ring refused.
 template <class Data, int S, int R>
-bool PushInstallWaiting(SampleManager<Data, S, R>& manager, int slot, const std::shared_ptr<Data>& d)
+bool PushInstallWaiting(SampleManager<Data, S, R>& manager, int slot, const std::shared_ptr<Data>& d,
+                        std::atomic<int>* refused = nullptr)
 {
     for (;;) {
         std::shared_ptr<Data> extra = d;
         if (PushInstall(manager, slot, std::move(extra)))
             return true;
+        if (refused != nullptr)
+            refused->fetch_add(1);
         if (manager.resources.IsStopRequested())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

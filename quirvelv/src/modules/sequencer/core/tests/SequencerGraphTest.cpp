@@ -61,8 +61,9 @@ TEST(SequencerGraph, ArpeggiatorUpPlaysSixteenthsAtTheHostTempo)
         const int expected[] = {60, 64, 67};
         for (std::size_t i = 0; i < 9; ++i) {
             EXPECT_EQ(ons[i].note, expected[i % 3]) << c.bpm << " note " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NEAR(ons[i].block - ons[i - 1].block, spacing, 1.0) << c.bpm << " step " << i;
+            }
         }
         // Gate 50: each note is released half-way through its step.
         int offs = 0;

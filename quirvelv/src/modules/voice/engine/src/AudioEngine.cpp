@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "mapping/Saturate.h"
 #include "modsources/ModSourceCommon.h"
 #include "oscprocessing/ProcessingModes.h"
 #include "params/ParamEnums.h"
@@ -245,7 +246,8 @@ void QuirvelAudioEngine::WriteFeedback() noexcept
         } else {
             const int stage = cyc.Cycle().CurrentStage();
             d.cycStage = static_cast<std::int16_t>(stage > 2 ? 0 : stage);
-            d.cycLevel = static_cast<std::int16_t>(cyc.Cycle().Output() * 32767.0f);
+            // The cycle's output can end slightly above 1.0.
+            d.cycLevel = fw_dsp::SaturateToInt16(cyc.Cycle().Output() * 32767.0f);
             d.cycPosition = cyc.Cycle().Phase();
         }
         for (int j = 0; j < 2; ++j) {

@@ -1,5 +1,6 @@
 #include "voiceengine/ParamDistribution.h"
 
+#include "mapping/Saturate.h"
 #include "params/ParamEnums.h"
 
 #if defined(__SSE2__)
@@ -275,7 +276,7 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
             Route(mixer, MX::kLevel2, X4(l1.V(P::Vca_Mod)), l1.D(P::Vca_Mod));
             Route(slot2.pitch, PC::kPitchOffset, Bip(l1.V(P::Pitch1_Mod_On)), l1.D(P::Pitch1_Mod_On));
             const float ahr = voice->AhrEnvelope().Output();
-            Put(*voice, VoiceParams::kAmpLevel, static_cast<std::uint16_t>(ahr * 65532.0f));
+            Put(*voice, VoiceParams::kAmpLevel, fw_dsp::SaturateToUInt16(ahr * 65532.0f));
             for (int o = 0; o < 2; ++o)
                 Route(voice->SlotOf(o).pitch, PC::kScale, RawX4(v0.V(P::Osc1_TuneModQuantize)),
                       v0.D(P::Osc1_TuneModQuantize));

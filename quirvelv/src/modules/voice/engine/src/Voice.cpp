@@ -240,6 +240,15 @@ void EngineVoice::RenderBlock(const float* in, float* out, float* fm) noexcept
         out[k] = osc1_[k] + osc2_[k];
 }
 
+void EngineVoice::SkipBlock() noexcept
+{
+    slot1_.bound->Skip();
+    Mixer::RampBlock(levelRamp_, levelBuf_);
+    Mixer::RampBlock(fmRamp_, fmBuf_);
+    slot2_.bound->Skip();
+    mixer_.FillGains();
+}
+
 void EngineVoice::TickModulation() noexcept
 {
     for (int layer = 0; layer < 2; ++layer) {

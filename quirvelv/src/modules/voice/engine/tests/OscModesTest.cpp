@@ -26,16 +26,22 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return ::operator new(n); }
+// A replaced operator delete hands back what the replaced operator new took
+// from malloc; GCC cannot see that pairing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     if (p != nullptr && gCounting.load(std::memory_order_relaxed))
         gHeapCalls.fetch_add(1, std::memory_order_relaxed);
     std::free(p);
 }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#pragma GCC diagnostic pop
+void operator delete(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+// The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace Korvane::quirvel_main::test {
 namespace {

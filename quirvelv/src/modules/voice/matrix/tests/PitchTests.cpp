@@ -265,8 +265,9 @@ TEST(VibratoGenerator, RateAndTriangle)
         const float v = vib.Tick();
         maxV = std::max(maxV, v);
         minV = std::min(minV, v);
-        if (ticks == 0)
+        if (ticks == 0) {
             EXPECT_EQ(v, 0.0f);
+        }
     }
     EXPECT_NEAR(maxV, 1.0f, 1e-3f);
     EXPECT_NEAR(minV, -1.0f, 1e-3f);

@@ -42,10 +42,12 @@ TEST(ADSRTables, TellingRows)
         const ADSRCurveData& d = c.type == 0 ? env.CurveTable0().Data() : env.CurveTable1().Data();
         EXPECT_NEAR(d.attackPole[c.entry] / kTwo31, c.attack, 2e-6) << c.type << "/" << c.entry;
         EXPECT_NEAR(d.decayPole[c.entry] / kTwo31, c.decay, 2e-6) << c.type << "/" << c.entry;
-        if (c.target >= 0)
+        if (c.target >= 0) {
             EXPECT_NEAR(d.targetOffset[c.entry] / kTwo31, c.target, c.target * 1e-4) << c.type << "/" << c.entry;
-        if (c.shape >= 0)
+        }
+        if (c.shape >= 0) {
             EXPECT_EQ(d.shapeAmount[c.entry], c.shape) << c.type << "/" << c.entry;
+        }
     }
     EXPECT_EQ(env.CurveTable0().Data().attackTarget, 479168370);
     EXPECT_EQ(env.CurveTable1().Data().attackTarget, 14468103);
@@ -101,8 +103,9 @@ TEST(ADSRShapedIndex, SaturatesInsteadOfWrapping)
                 const std::int32_t g = ADSRShapedIndex(n, s, c, 786, -4521);
                 EXPECT_GE(g, -32768);
                 EXPECT_LE(g, 32767);
-                if (s <= 32767)
+                if (s <= 32767) {
                     EXPECT_GE(g, 0) << n << " " << s << " " << c;
+                }
             }
 }
 

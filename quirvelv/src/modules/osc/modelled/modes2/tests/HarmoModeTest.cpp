@@ -65,8 +65,9 @@ TEST(HarmoMode, HighNotesLosePartialsAndVeryHighNotesAreSilent)
         rig.Module().SetPitch(static_cast<float>(c.hz), 60.0f);
         const auto y = rig.Run(20);
         EXPECT_EQ(rig.mode.core.sounding, c.sounding) << c.hz;
-        if (c.sounding == 0)
+        if (c.sounding == 0) {
             EXPECT_EQ(Peak(y), 0.0) << c.hz;
+        }
     }
 }
 

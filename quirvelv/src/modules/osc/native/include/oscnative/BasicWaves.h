@@ -134,6 +134,16 @@ public:
         subPhase = ps;
     }
 
+    // The phases after one block, without the block: Render only adds the
+    // increments (modulo 2^32), so B additions are one product.
+    void SkipBlock() noexcept
+    {
+        constexpr std::uint32_t n = static_cast<std::uint32_t>(B);
+        mainPhase[0] += n * mainIncrement[0];
+        mainPhase[1] += n * mainIncrement[1];
+        subPhase += n * subIncrement;
+    }
+
     static constexpr float kQ30 = 1.0f / 1073741824.0f;
 
     const std::int16_t* mainTable[2] = {};

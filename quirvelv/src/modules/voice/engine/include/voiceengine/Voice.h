@@ -89,6 +89,12 @@ public:
     void BindModule(int slot, int type) noexcept;
     // 32 samples: oscillator mix into `out`, filter modulation into `fm`.
     void RenderBlock(const float* in, float* out, float* fm) noexcept;
+    // A block whose output nobody reads (the voice is silent): when both
+    // oscillator modes can skip a block, the voice advances every state
+    // RenderBlock advances without computing the block; the voice's own
+    // buffers then keep the previous block.
+    bool CanSkipBlock() const noexcept { return slot1_.bound->CanSkip() && slot2_.bound->CanSkip(); }
+    void SkipBlock() noexcept;
     // One 3,000 Hz tick of every modulation source of both layers.
     void TickModulation() noexcept;
     void SetLastLayer(std::uint8_t layer) noexcept { lastLayer_ = layer; }

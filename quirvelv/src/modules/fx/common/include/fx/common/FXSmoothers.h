@@ -26,12 +26,16 @@ public:
 
     void SetTime(T timeSeconds) noexcept
     {
-        time = timeSeconds < T(1e-12) ? T(1e-12) : timeSeconds;
+        // A time of zero, below zero or NaN means an immediate jump.
+        time = timeSeconds > T(1e-12) ? timeSeconds : T(1e-12);
         UpdateCoefficients();
     }
     void UpdateCoefficients() noexcept
     {
-        coefficient = static_cast<T>(1.0 - std::exp(-(5.0 * Ticks / Rate) / static_cast<double>(time)));
+        // A `time` of zero, below zero or NaN (also when written directly)
+        // means an immediate jump: coefficient 1.
+        const double t = static_cast<double>(time);
+        coefficient = t > 0.0 ? static_cast<T>(1.0 - std::exp(-(5.0 * Ticks / Rate) / t)) : T(1);
     }
     void SetTarget(T x) noexcept
     {
@@ -83,10 +87,16 @@ public:
 
     void SetTime(T timeSeconds) noexcept
     {
-        time = timeSeconds < T(1e-12) ? T(1e-12) : timeSeconds;
+        // A time of zero, below zero or NaN means an immediate jump.
+        time = timeSeconds > T(1e-12) ? timeSeconds : T(1e-12);
         UpdateCoefficients();
     }
-    void UpdateCoefficients() noexcept { step = (T(Ticks) / T(Rate)) / time * range; }
+    // A `time` of zero, below zero or NaN (also when written directly) means
+    // an immediate jump.
+    void UpdateCoefficients() noexcept
+    {
+        step = (T(Ticks) / T(Rate)) / (time > T(1e-12) ? time : T(1e-12)) * range;
+    }
     void SetTarget(T x) noexcept { target = x; }
     T Next() noexcept
     {

@@ -1,0 +1,204 @@
+// A view component with a synthetic editor (about 300 components, 30 of them
+// with images, 10 OpenGL widgets drawing 512-point polylines) at 1200 x 800 in
+// a window, run for a number of seconds (QV_BENCH_SECONDS, 10 by default) at
+// 50 frames per second. Reported: process CPU time over wall time, as a share
+// of one core, idle and with a tenth of the page repainted every frame, with
+// and without OpenGL. Needs an X display (xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#undef Bool
+#undef Status
+#undef None
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "testsupport/ProcessCpu.h"
+
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+
+namespace {
+
+int ReportXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+const bool kXReady = [] {
+    XInitThreads();
+    XSetErrorHandler(ReportXError);
+    return true;
+}();
+
+// Draws a 512-point polyline through OpenGL in its viewport.
+class PolylineWidget : public SmartComponent
+{
+public:
+    explicit PolylineWidget(int index) : SmartComponent("gl" + std::to_string(index)), mPhase(index * 0.3f)
+    {
+        SetOpenGLRendered(true);
+        mPoints.resize(512 * 2);
+    }
+    void RenderOpenGLContent() override
+    {
+        using namespace juce::gl;
+        RootRenderContext* ctx = GetRenderContext();
+        const float t = ctx != nullptr ? ctx->mTime : 0.0f;
+        for (int i = 0; i < 512; ++i)
+        {
+            mPoints[static_cast<std::size_t>(2 * i)] = -1.0f + 2.0f * static_cast<float>(i) / 511.0f;
+            mPoints[static_cast<std::size_t>(2 * i + 1)] = 0.8f * std::sin(static_cast<float>(i) * 0.05f + t * 4.0f + mPhase);
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(0.2f, 0.9f, 0.4f, 1.0f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, mPoints.data());
+        glDrawArrays(GL_LINE_STRIP, 0, 512);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+
+private:
+    float mPhase;
+    std::vector<float> mPoints;
+};
+
+struct Editor
+{
+    explicit Editor(bool openGL)
+    {
+        comp = std::make_unique<ViewComp>("VIEW");
+        comp->setSize(1200, 800);
+        juce::Image image(juce::Image::ARGB, 64, 64, true);
+        {
+            juce::Graphics g(image);
+            g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::purple, 64, 64, false));
+            g.fillAll();
+        }
+        // 20 panels of 14 widgets each, 30 widgets with a prerendered image.
+        int count = 0, images = 0;
+        for (int p = 0; p < 20; ++p)
+        {
+            auto* panel = new SmartComponent("panel" + std::to_string(p));
+            panel->setBounds((p % 5) * 240, (p / 5) * 200, 240, 200);
+            panel->SetBackgroundColour(juce::Colour(0xff202020).brighter(0.05f * static_cast<float>(p % 4)));
+            comp->addAndMakeVisible(panel);
+            comp->AddSmartChild(panel);
+            ++count;
+            for (int w = 0; w < 14; ++w)
+            {
+                auto* widget = new SmartComponent("w" + std::to_string(p) + "_" + std::to_string(w));
+                widget->setBounds(8 + (w % 4) * 56, 8 + (w / 4) * 46, 50, 40);
+                widget->SetBackgroundColour(juce::Colour(0xff404060));
+                widget->SetBorderEnabled(true);
+                widget->SetBorderColour(juce::Colours::white);
+                widget->SetText("K" + std::to_string(w));
+                if (images < 30 && w == 0)
+                {
+                    widget->SetPrerenderedImage(image);
+                    ++images;
+                }
+                panel->addAndMakeVisible(widget);
+                panel->AddSmartChild(widget);
+                ++count;
+            }
+        }
+        for (int i = images; i < 30; ++i)
+            static_cast<SmartComponent*>(comp->GetChildAt(static_cast<std::size_t>(i % 20))->GetChildAt(1))
+                ->SetPrerenderedImage(image);
+        for (int i = 0; i < 10; ++i)
+        {
+            auto* gl = new PolylineWidget(i);
+            gl->setBounds(10 + (i % 5) * 236, 620 + (i / 5) * 90, 220, 80);
+            comp->addAndMakeVisible(gl);
+            comp->AddSmartChild(gl);
+            gl->AttachToParentRenderContext();
+            ++count;
+        }
+        componentCount = count;
+        view = std::make_unique<BaseView>(nullptr, comp.get(), true);
+        view->setBounds(0, 0, 1200, 800);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp->AttachToBaseView(view.get());
+        if (!openGL)
+            comp->ReleaseOpenGLContext();
+    }
+    ~Editor()
+    {
+        view.reset();
+        comp.reset();
+    }
+    std::unique_ptr<ViewComp> comp;
+    std::unique_ptr<BaseView> view;
+    int componentCount = 0;
+};
+
+double BenchSeconds()
+{
+    const char* text = std::getenv("QV_BENCH_SECONDS");
+    const double s = text != nullptr ? std::atof(text) : 10.0;
+    return s > 0 ? s : 10.0;
+}
+
+// Runs the editor for the bench time; with `repaintShare`, that share of the
+// page is repainted every 20 ms (in a band moving over the page).
+void RunEditor(benchmark::State& state, bool openGL, double repaintShare)
+{
+    static juce::ScopedJuceInitialiser_GUI gui;
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        state.SkipWithError("needs an X display (xvfb-run)");
+        return;
+    }
+    for (auto _ : state)
+    {
+        Editor editor(openGL);
+        auto* mm = juce::MessageManager::getInstance();
+        mm->runDispatchLoopUntil(1000);  // start-up: context, version check, first frames
+        const uint64_t framesBefore = editor.comp->GetRenderedFrameCount();
+        const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
+        const double wall0 = juce::Time::getMillisecondCounterHiRes();
+        const double seconds = BenchSeconds();
+        int band = 0;
+        while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
+        {
+            if (repaintShare > 0)
+            {
+                const int h = static_cast<int>(800 * repaintShare);
+                editor.comp->repaint(0, (band * h) % 800, 1200, h);
+                ++band;
+            }
+            mm->runDispatchLoopUntil(20);
+        }
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+        const double cpu = Korvane::TestSupport::ProcessCpuSeconds() - cpu0;
+        state.counters["cpu_share_of_core"] = cpu / wall;
+        state.counters["frames_per_s"] =
+            static_cast<double>(editor.comp->GetRenderedFrameCount() - framesBefore) / wall;
+        state.counters["components"] = editor.componentCount;
+        state.counters["opengl"] = editor.comp->GetOpenGLContext() != nullptr ? 1 : 0;
+    }
+}
+
+void BM_IdleOpenGL(benchmark::State& s) { RunEditor(s, true, 0.0); }
+void BM_TenthRepaintedOpenGL(benchmark::State& s) { RunEditor(s, true, 0.1); }
+void BM_IdleSoftware(benchmark::State& s) { RunEditor(s, false, 0.0); }
+void BM_TenthRepaintedSoftware(benchmark::State& s) { RunEditor(s, false, 0.1); }
+
+BENCHMARK(BM_IdleOpenGL)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenthRepaintedOpenGL)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleSoftware)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenthRepaintedSoftware)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

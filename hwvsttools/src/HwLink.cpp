@@ -1,0 +1,924 @@
+#include "HwLink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <iomanip>
+#include <sstream>
+
+#include "RunBlockingJob.h"
+#include "basictools/Log.h"
+#include "basictools/StringTools.h"
+#include "basictools/SystemTools.h"
+#include "platform/KnownFolders.h"
+
+namespace Korvane::HwVstTools {
+
+using Cobwire::DataParameterValue;
+using Cobwire::Result;
+
+namespace {
+constexpr const char* kSync = "hwvst.comm.sync";
+constexpr const char* kComm = "hwvst.comm";
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The unit's serial number as a folder name: letters, digits, '-' and '_'.
+std::string SanitisedSerial(const std::string& serial)
+{
+    std::string out;
+    for (const char c : serial)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+            out.push_back(c);
+    return out.empty() ? std::string("unknown") : out.substr(0, 64);
+}
+
+// Major number of a version text; none when the first part is not a number.
+std::optional<long> MajorOf(const std::string& version)
+{
+    const auto dot = version.find('.');
+    const std::string first = version.substr(0, dot);
+    if (first.empty() || !std::all_of(first.begin(), first.end(), [](unsigned char c) { return std::isdigit(c); }))
+    {
+        KLOG("usb.update", kLogError, "Invalid version format: ", version);
+        return std::nullopt;
+    }
+    return std::stol(first);
+}
+} // namespace
+
+std::string SyncStatusText(int32_t status)
+{
+    static const char* const kTexts[] = {"Success (0)",
+                                         "Update in progress (1)",
+                                         "Previous connection not closed (2)",
+                                         "Invalid connection (3)",
+                                         "Failed to open connection (4)",
+                                         "Device is in bootloader (5)",
+                                         "Failed to init resource transferer (6)",
+                                         "TCP authentication with PIN failed (7)",
+                                         "TCP authentication failed (8)",
+                                         "Failed to reach remote application (9)",
+                                         "Remote version is not compatible (10)",
+                                         "Connection expired (11)",
+                                         "Specific action on sync failed (12)",
+                                         "Failed (13)"};
+    if (status < 0 || status > 13)
+        return "Unknown status";
+    return kTexts[status];
+}
+
+bool ConnectionIdLess(const Pansync::ConnectionId& a, const Pansync::ConnectionId& b)
+{
+    if (a.productId != b.productId)
+        return a.productId < b.productId;
+    const std::string la = Lower(a.serialNumber);
+    const std::string lb = Lower(b.serialNumber);
+    if (la != lb)
+        return la < lb;
+    return static_cast<int>(a.type) < static_cast<int>(b.type);
+}
+
+int32_t LoadConnectionState(const std::weak_ptr<Pansync::Connection>& connection)
+{
+    const auto strong = connection.lock();
+    if (!strong)
+        return 4;
+    return std::atomic_ref<int>(strong->connectionState).load();
+}
+
+void StoreConnectionState(const std::shared_ptr<Pansync::Connection>& connection, int32_t state)
+{
+    if (connection)
+        std::atomic_ref<int>(connection->connectionState).store(state);
+}
+
+HwLink::HwLink(std::vector<ModelRecord> models) : ICommandExecutor(this), mModels(std::move(models))
+{
+    std::string root;
+    if (Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, root))
+        mDataFolder = root + "/Korvane/Quirvel V";
+}
+
+HwLink::~HwLink() { ShutdownLink(); }
+
+void HwLink::ShutdownLink()
+{
+    if (mShuttingDown.exchange(true))
+        return;
+    CancelPin();
+    Unsynchronize();
+    StopParamIO();
+}
+
+// ------------------------------------------------------------ synchronisation
+
+bool HwLink::OnSync(std::weak_ptr<Pansync::Connection> connection)
+{
+    KLOG(kSync, kLogDebug, "Synchronize: start sync attempt");
+    WriteSyncAttemptParam(1);
+    StoreConnectionState(connection.lock(), 1);
+    const int32_t status = Synchronize(connection);
+    StoreConnectionState(connection.lock(), status == kSyncSuccess ? 2 : 0);
+    KLOG(kSync, kLogInfo, "[OnSync] Synchronization status: ", SyncStatusText(status));
+    if (status != kSyncSuccess)
+    {
+        mSyncAttemptBusy = false;
+        WriteSyncAttemptParam(2);
+        ReleaseLink();
+    }
+    PostToMessageThread([this, status] { OnSyncStatus(status); });
+    WriteSyncAttemptParam(0);
+    return status == kSyncSuccess;
+}
+
+int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
+{
+    {
+        std::lock_guard<std::mutex> lock(mConnectionLock);
+        mCurrentConnection = connection;
+    }
+    if (HasLinkThreads())
+        return kSyncPreviousConnectionNotClosed;
+    const auto strong = connection.lock();
+    if (!strong)
+        return kSyncFailed;
+    if (!strong->transport)
+        return kSyncInvalidConnection;
+    const Result open = strong->transport->Open(Cobwire::IComm::kRoleClient, false, 5000);
+    if (!open.IsOk())
+    {
+        KLOG(kSync, kLogError, "Failed to open IComm: ", open.ToString());
+        return kSyncOpenFailed;
+    }
+    const auto& description = GetLinkDeviceDescription();
+    const ModelRecord& model = FindModel(description.productId);
+    mKeepAliveEnabled = model.keepalive != 0;
+    mParamSyncEnabled = model.paramSync != 0;
+    if (strong->transport->IsExpired())
+        return kSyncConnectionExpired;
+
+    const bool network = strong->type == Pansync::ConnectionType::Wifi;
+    std::string root;
+    if (!mDataFolder.empty())
+        root = mDataFolder + "/Units/" + SanitisedSerial(strong->serialNumber);
+    mTransferer.reset();
+    mTransferer = std::make_unique<ResourceTransferer>(
+        this, std::weak_ptr<Cobwire::IComm>(strong->transport), static_cast<int32_t>(description.transferChunkSize),
+        GetPresetDataSize(), GetPresetMetadataSize(), GetChunksPerAck(), root, network);
+    if (!mTransferer->HasChannel())
+        return kSyncTransfererFailed;
+    if (network)
+    {
+        const int32_t status = Authenticate();
+        if (status != kSyncSuccess)
+            return status;
+    }
+    mTransferer->AddListener(this);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    if (mKeepAliveEnabled && (!mKeepAliveThread.joinable() || mKeepAliveStop.load()))
+        StartKeepAlive();
+
+    if (mParamSyncEnabled)
+    {
+        const Result subscribed = mTransferer->SubscribeAll();
+        if (!subscribed.IsOk())
+            KLOG("hwvst.comm.request", kLogError, "ParameterSubscribe: command failed (", subscribed.ToString(), ")");
+        KLOG(kSync, kLogDebug, "Synchronize: start param I/O threads");
+        mParamIOStop = false;
+        mInputThread = std::thread([this] { ParamInputReceiveLoop(); });
+        mOutputThread = std::thread([this] { ParamOutputSendLoop(); });
+    }
+
+    KLOG(kSync, kLogDebug, "Synchronize: try to ping and wait until remote app has started");
+    bool reached = false;
+    RunBlockingJob([&] { reached = RunPingLoop(); });
+    if (!reached || !mRemoteAppRunning.load())
+        return kSyncRemoteUnreachable;
+
+    CheckRemoteVersion();
+    if (mVersionStatus.load() != 1)
+        return kSyncVersionIncompatible;
+    if (mMidiForwarding)
+    {
+        KLOG(kSync, kLogDebug, "Synchronize: enable midi forwarding");
+        SetMidiForwarding(true);
+    }
+    KLOG(kSync, kLogDebug, "Synchronize: hwvst sync is done");
+    KLOG(kSync, kLogDebug, "Synchronize: run product specific actions hook on sync");
+    return RunSpecificActionsOnSync() ? kSyncSuccess : kSyncSpecificActionFailed;
+}
+
+int32_t HwLink::Authenticate()
+{
+    auto& transferer = *mTransferer;
+    const std::string host = GetHostIdentity();
+    transferer.AuthenticationStatus() = 1;
+    transferer.AuthenticationSemaphore().Wait(0); // forget an old signal
+    if (!transferer.RequestAuthentication(host).IsOk() || !transferer.AuthenticationSemaphore().Wait(2000))
+        return kSyncAuthenticationFailed;
+    const int32_t state = transferer.AuthenticationStatus().load();
+    if (state == Cobwire::Protobuf::SECURITY_RESULT_SUCCESS)
+        return kSyncSuccess;
+    if (state != Cobwire::Protobuf::SECURITY_RESULT_NEED_CODE)
+        return kSyncAuthenticationFailed;
+
+    // The unit wants a PIN: ask the user and wait, bounded; a cancel, an
+    // unsync or the controller's end stop the wait.
+    mPinCancelled = false;
+    mPinSemaphore.Wait(0);
+    PostToMessageThread([this] { RequestPin(); });
+    const bool entered = mPinSemaphore.Wait(kPinWaitLimitMs);
+    std::string pin;
+    {
+        std::lock_guard<std::mutex> lock(mPinLock);
+        pin.swap(mPin);
+    }
+    ClearPin();
+    if (!entered || mPinCancelled.load() || mShuttingDown.load())
+    {
+        std::fill(pin.begin(), pin.end(), '\0');
+        return kSyncPinFailed;
+    }
+    transferer.AuthenticationStatus() = 1;
+    const bool sent = transferer.RequestAuthenticationWithPin(host, pin).IsOk();
+    std::fill(pin.begin(), pin.end(), '\0');
+    pin.clear();
+    if (!sent || !transferer.AuthenticationSemaphore().Wait(2000) ||
+        transferer.AuthenticationStatus().load() != Cobwire::Protobuf::SECURITY_RESULT_SUCCESS)
+        return kSyncPinFailed;
+    return kSyncSuccess;
+}
+
+void HwLink::SubmitPin(const std::string& pin)
+{
+    {
+        std::lock_guard<std::mutex> lock(mPinLock);
+        std::fill(mPin.begin(), mPin.end(), '\0');
+        mPin = pin;
+    }
+    mPinSemaphore.Signal();
+}
+
+void HwLink::CancelPin()
+{
+    mPinCancelled = true;
+    ClearPin();
+    mPinSemaphore.Signal();
+}
+
+void HwLink::ClearPin()
+{
+    std::lock_guard<std::mutex> lock(mPinLock);
+    std::fill(mPin.begin(), mPin.end(), '\0');
+    mPin.clear();
+}
+
+bool HwLink::RunPingLoop()
+{
+    mSyncAttemptBusy = true;
+    for (int i = 0; i < kPingAttempts && !mRemoteAppRunning.load() && !mShuttingDown.load(); ++i)
+    {
+        if (!Ping())
+        {
+            KLOG(kSync, kLogError, "Failed to send ping request to remote app.");
+            return false;
+        }
+        KLOG(kSync, kLogDebug, "Send ping request to remote app.");
+        if (!mRemoteAppRunning.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    mSyncAttemptBusy = false;
+    return mRemoteAppRunning.load();
+}
+
+bool HwLink::Ping()
+{
+    if (!mTransferer)
+        return false;
+    std::string out;
+    std::string err;
+    const Result result = mTransferer->ExecuteRemoteCommand("[sync].Ping", {}, out, err, 1, 10, 1000);
+    if (result.IsOk() && err.empty() && out == "[sync].Pong")
+    {
+        if (!mRemoteAppRunning.load())
+            SetRemoteAppRunning(true);
+        return true;
+    }
+    return false;
+}
+
+void HwLink::SetRemoteAppRunning(bool running)
+{
+    KLOG(kSync, kLogDebug, "SetRemoteAppRunning: ", running ? 1 : 0);
+    mRemoteAppRunning = running;
+}
+
+void HwLink::CheckRemoteVersion()
+{
+    if (mVersionStatus.load() != 0)
+        return;
+    const auto& description = GetLinkDeviceDescription();
+    bool compatible = true;
+    if (description.checksApiVersion)
+    {
+        if (!mTransferer)
+        {
+            mVersionStatus = 0;
+            return;
+        }
+        std::string out;
+        std::string err;
+        const Result result =
+            mTransferer->ExecuteRemoteCommand("[sync].VersionRequest", {kInterfaceVersion}, out, err, 1, 1, 1000);
+        std::vector<std::string> words;
+        std::istringstream is(out);
+        for (std::string w; is >> w;)
+            words.push_back(w);
+        if (!result.IsOk() || words.size() < 2)
+        {
+            KLOG(kSync, kLogInfo, "CheckRemoteVersion: unknown remote hwvst api version. ",
+                 result.IsOk() ? std::string("no version in the answer") : result.ToString());
+            return;
+        }
+        const auto remote = MajorOf(words[1]);
+        const auto local = MajorOf(kInterfaceVersion);
+        if (!remote || !local)
+        {
+            KLOG(kSync, kLogInfo, "CheckRemoteVersion: unknown remote hwvst api version. ", words[1]);
+            return;
+        }
+        compatible = err.empty() && words[0] == "[sync].VersionResponse" && *remote == *local;
+    }
+    if (!compatible)
+    {
+        KLOG(kSync, kLogWarning, "CheckRemoteVersion: remote hwvst api version is not compatible.");
+        mVersionStatus = 2;
+        return;
+    }
+    KLOG(kSync, kLogInfo, "CheckRemoteVersion: remote hwvst api version is compatible.");
+    if (CheckRemoteProductVersion())
+    {
+        KLOG(kSync, kLogInfo, "CheckRemoteVersion: remote product version is compatible.");
+        mVersionStatus = 1;
+    }
+    else
+    {
+        KLOG(kSync, kLogWarning, "CheckRemoteVersion: remote product version is not compatible.");
+        mVersionStatus = 2;
+    }
+}
+
+bool HwLink::HasLinkThreads() const
+{
+    return mInputThread.joinable() || mOutputThread.joinable() || mKeepAliveThread.joinable();
+}
+
+void HwLink::StopParamIO()
+{
+    const auto connection = GetCurrentConnection().lock();
+    // Our own close must not come back as a lost link.
+    if (mTransferer)
+        mTransferer->RemoveListener(this);
+    if (connection && connection->transport)
+        connection->transport->Close();
+    KLOG(kSync, kLogDebug, "[StopParamIO] Schedule param input/output threads stop");
+    {
+        std::lock_guard<std::mutex> lock(mParamIOLock);
+        mParamIOStop = true;
+    }
+    mParamIOCondition.notify_all();
+    if (mInputThread.joinable())
+        mInputThread.join();
+    if (mOutputThread.joinable())
+        mOutputThread.join();
+    KLOG(kSync, kLogDebug, "[StopParamIO] Param input/output threads stopped");
+    StopTransferer();
+    StopKeepAlive();
+    StoreConnectionState(connection, 0);
+    {
+        std::lock_guard<std::mutex> lock(mConnectionLock);
+        mCurrentConnection.reset();
+    }
+    if (mMidiForwarding)
+        SetMidiForwarding(false);
+}
+
+void HwLink::StopTransferer()
+{
+    if (!mTransferer)
+        return;
+    // Every wait of the tear-down is bounded: transfers get 2 s to stop and
+    // the reception thread blocks at most one receive time-out.
+    mTransferer->Stop(2000);
+    mTransferer->RemoveListener(this);
+    mTransferer.reset();
+}
+
+void HwLink::SetCurrentConnection(const Pansync::ConnectionId& id)
+{
+    std::lock_guard<std::mutex> lock(mConnectionLock);
+    mCurrentConnectionId = id;
+    mVersionStatus = 0;
+}
+
+Pansync::ConnectionId HwLink::GetCurrentConnectionId() const
+{
+    std::lock_guard<std::mutex> lock(mConnectionLock);
+    return mCurrentConnectionId;
+}
+
+std::weak_ptr<Pansync::Connection> HwLink::GetCurrentConnection() const
+{
+    std::lock_guard<std::mutex> lock(mConnectionLock);
+    return mCurrentConnection;
+}
+
+const ModelRecord& HwLink::FindModel(uint16_t productId) const
+{
+    static const ModelRecord kNone{};
+    for (const auto& model : mModels)
+        if (model.productId == productId)
+            return model;
+    return kNone;
+}
+
+const Pansync::DeviceDescription& HwLink::GetLinkDeviceDescription() const
+{
+    const auto connection = GetCurrentConnection().lock();
+    const auto& byId = Pansync::FindDeviceDescriptionById(GetCurrentConnectionId().productId);
+    if (byId.productId != 0 || !connection)
+        return byId;
+    return Pansync::FindDeviceDescriptionByName(connection->name);
+}
+
+std::string HwLink::GetHostIdentity()
+{
+    // A random identifier made once per installation and kept in the data
+    // folder; nothing about the machine or the user travels.
+    const std::filesystem::path file = std::filesystem::path(mDataFolder) / "HardwareLinkHostId.txt";
+    std::string id;
+    {
+        std::ifstream in(file);
+        std::getline(in, id);
+    }
+    const bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+                           return std::isxdigit(c) != 0;
+                       });
+    if (valid)
+        return "QuirvelV-" + id;
+    std::random_device random;
+    std::ostringstream os;
+    for (int i = 0; i < 4; ++i)
+        os << std::hex << std::setw(8) << std::setfill('0') << random();
+    id = os.str();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream(file) << id << "\n";
+    return "QuirvelV-" + id;
+}
+
+ITransfererOwner::SecurityResult HwLink::CheckAuthentication(const std::string&)
+{
+    KLOG("hwvst.comm.event", kLogDebug, "CheckAuthentication: not implemented");
+    return Cobwire::Protobuf::SECURITY_RESULT_NOT_IMPLEMENTED;
+}
+
+ITransfererOwner::SecurityResult HwLink::CheckAuthenticationWithPin(const std::string&, const std::string&)
+{
+    KLOG("hwvst.comm.event", kLogDebug, "CheckAuthenticationWithPin: not implemented");
+    return Cobwire::Protobuf::SECURITY_RESULT_NOT_IMPLEMENTED;
+}
+
+// ------------------------------------------------------------ instance state
+
+bool HwLink::CanChangeInstanceState(int32_t state, bool force)
+{
+    return force || (state != mInstanceState.load() && !mSyncAttemptBusy.load());
+}
+
+void HwLink::SetInstanceState(int32_t state, bool force)
+{
+    if (!CanChangeInstanceState(state, force))
+        return;
+    std::lock_guard<std::mutex> lock(mStateLock);
+    StartSettleTimer();
+    mInstanceState = state;
+    WriteInstanceStateParam(state);
+    OnInstanceStateChanged(state);
+}
+
+void HwLink::OnInstanceStateChanged(int32_t state)
+{
+    if (state != 2)
+        return;
+    if (mSyncLock.try_lock())
+    {
+        StopParamIO();
+        mSyncLock.unlock();
+    }
+    if (!IsTerminating())
+        ReleaseBinding();
+}
+
+void HwLink::Unsynchronize()
+{
+    if (!mSyncLock.try_lock())
+        return;
+    StopParamIO();
+    SetInstanceState(0, false);
+    SetRemoteAppRunning(false);
+    ReleaseBinding();
+    mSyncLock.unlock();
+}
+
+void HwLink::ReleaseLink()
+{
+    if (IsUnsyncTimerRunning())
+        return;
+    StoreConnectionState(GetCurrentConnection().lock(), 3);
+    StartUnsyncTimer();
+}
+
+void HwLink::OnConnectionStatus(bool connected)
+{
+    if (!connected)
+        ReleaseLink();
+}
+
+void HwLink::Settle()
+{
+    if (mInstanceState.load() == 1 && mTransferer)
+    {
+        if (!mStateLock.try_lock())
+        {
+            PushStateToHardware();
+            mSettleResult = 2;
+        }
+        else if (mInstanceState.load() == 1 && mRemoteAppRunning.load())
+        {
+            mStateLock.unlock();
+            if (IsStandaloneHost())
+            {
+                PullStateFromHardware();
+                mSettleResult = 1;
+            }
+            else if (HasLoadedPreset() || mStateTaken)
+            {
+                PushStateToHardware();
+                mSettleResult = 2;
+            }
+            else
+            {
+                mStateTaken = true;
+                PullStateFromHardware();
+                mSettleResult = 1;
+            }
+        }
+        else
+        {
+            mStateLock.unlock();
+            PushStateToHardware();
+            mSettleResult = 2;
+        }
+    }
+    std::vector<IStateListener*> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mStateListenersLock);
+        listeners.assign(mStateListeners.begin(), mStateListeners.end());
+    }
+    for (auto* listener : listeners)
+        listener->OnStateChanged(mInstanceState.load());
+}
+
+void HwLink::OnConnectionsChanged(const ConnectionTable& table)
+{
+    if (table.empty())
+        SetInstanceState(2, true);
+    else if (!(IsStandaloneHost() && (mInstanceState.load() != 2 || mSyncAttemptBusy.load())))
+    {
+        auto chosen = table.begin();
+        for (auto it = table.begin(); it != table.end(); ++it)
+            if (it->first.type == Pansync::ConnectionType::USB)
+            {
+                chosen = it;
+                break;
+            }
+        SetCurrentConnection(chosen->first);
+        SetInstanceState(0, true);
+    }
+    OnConnectionTableShown(table);
+}
+
+void HwLink::AddStateListener(IStateListener* listener)
+{
+    std::lock_guard<std::mutex> lock(mStateListenersLock);
+    mStateListeners.insert(listener);
+}
+
+void HwLink::RemoveStateListener(IStateListener* listener)
+{
+    std::lock_guard<std::mutex> lock(mStateListenersLock);
+    mStateListeners.erase(listener);
+}
+
+// ------------------------------------------------------------ keepalive
+
+void HwLink::StartKeepAlive()
+{
+    StopKeepAlive();
+    KLOG(kSync, kLogDebug, "[KA] Start keepalive");
+    mKeepAliveStop = false;
+    mKeepAliveMissing = 0;
+    mKeepAliveThread = std::thread([this] { RunKeepAlive(); });
+}
+
+void HwLink::RunKeepAlive()
+{
+    SetCurrentThreadName("HwVstTools.RunKeepAlive");
+    while (!mKeepAliveStop.load())
+    {
+        std::unique_lock<std::mutex> lock(mKeepAliveMutex);
+        mKeepAliveCondition.wait_for(lock, std::chrono::milliseconds(mKeepAlivePeriodMs),
+                                     [this] { return mKeepAliveStop.load(); });
+        if (mKeepAliveStop.load())
+            break;
+        if (Ping())
+        {
+            KLOG(kComm, kLogDebug, "[KA] Reset keepalive missing counter");
+            mKeepAliveMissing = 0;
+        }
+        else
+        {
+            const int32_t missing = ++mKeepAliveMissing;
+            KLOG(kComm, kLogDebug, "[KA] Increment keepalive missing counter: ", missing);
+        }
+        if (mKeepAliveMissing.load() >= mKeepAliveMissLimit)
+        {
+            KLOG(kComm, kLogWarning, "Too many time elapsed since the keepalive. Remote is unreachable!");
+            KLOG(kComm, kLogDebug, "[KA] Reset keepalive missing counter");
+            mKeepAliveMissing = 0;
+            ReleaseLink();
+        }
+    }
+}
+
+void HwLink::StopKeepAlive()
+{
+    if (!mKeepAliveThread.joinable())
+        return;
+    KLOG(kSync, kLogDebug, "[KA] Schedule keepalive stop");
+    {
+        std::lock_guard<std::mutex> lock(mKeepAliveMutex);
+        mKeepAliveStop = true;
+    }
+    mKeepAliveCondition.notify_all();
+    if (mKeepAliveThread.get_id() == std::this_thread::get_id())
+        mKeepAliveThread.detach();
+    else
+        mKeepAliveThread.join();
+    KLOG(kSync, kLogDebug, "[KA] Keepalive stopped");
+}
+
+// ------------------------------------------------------------ parameters
+
+namespace {
+// 0 with the mapped id, or 1 with the id itself when the map lacks it.
+int32_t MapId(const std::unordered_map<uint32_t, uint32_t>& map, uint32_t in, uint32_t& out)
+{
+    const auto it = map.find(in);
+    out = it == map.end() ? in : it->second;
+    return it == map.end() ? 1 : 0;
+}
+} // namespace
+
+int32_t HwLink::ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId)
+{
+    return MapId(swToFwParamIds, localId, remoteId);
+}
+
+int32_t HwLink::ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId)
+{
+    return MapId(fwToSwParamIds, remoteId, localId);
+}
+
+void HwLink::ParamReceived(uint32_t hardwareId, const DataParameterValue& value)
+{
+    uint32_t localId = 0;
+    if (ConvertRemoteToLocalId(hardwareId, localId) == 2)
+    {
+        KLOG("hwvst.comm.param.in", kLogError, "[ParamReceived] Parameter not found for hw id ", hardwareId);
+        return;
+    }
+    if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in.details", kLogInfo))
+        KLOG("hwvst.comm.param.in.details", kLogInfo, "[Push] [Remote->Local] ", GetParamName(localId),
+             " (local_id=", localId, ";remote_id=", hardwareId, ")");
+    if (mInputOverflow.load())
+        return;
+    if (!mInputQueue.push(ParamEntry{SteadyNowNs(), value, hardwareId}))
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "hwvst.comm.param.in", kLogError,
+                              "No more space available in the cobwire parameter input queue");
+        mInputOverflow = true;
+    }
+}
+
+void HwLink::ParamInputReceiveLoop()
+{
+    SetCurrentThreadName("HwVstTools.ParamInputReceiveLoop");
+    for (;;)
+    {
+        if (mParamIOStop.load())
+        {
+            mInputQueue.consume_all([](const ParamEntry&) {});
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mParamIOLock);
+        mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
+        ParamEntry entry;
+        if (mParamIOStop.load() || !mInputQueue.pop(entry))
+            continue;
+        mInputOverflow = false;
+        uint32_t localId = 0;
+        if (ConvertRemoteToLocalId(entry.hardwareId, localId) == 2)
+        {
+            KLOG("hwvst.comm.param.in", kLogError, "[ParamReceived] Parameter not found for hw id ", entry.hardwareId);
+            continue;
+        }
+        DataParameterValue value = entry.value;
+        if (const auto* raw = boost::get<int16_t>(&value))
+        {
+            try
+            {
+                value = ParamConverter::HardwareToNormalized(*raw, GetNormalizationType(entry.hardwareId),
+                                                             GetParamRange(localId));
+            }
+            catch (const std::exception&)
+            {
+                KLOG("hwvst.comm.param.in", kLogError,
+                     "[ParamReceived] Couldn't retrieve param value, drop it (param id: ", entry.hardwareId, ")");
+                continue;
+            }
+        }
+        mAntiLoopback.Record(localId, SteadyNowNs());
+        HwParamValue out;
+        if (const auto* number = boost::get<float>(&value))
+        {
+            out.number = *number;
+            if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in", kLogInfo))
+                KLOG("hwvst.comm.param.in", kLogInfo, "[Pop] [Remote->Local] ", GetParamName(localId),
+                     " (local_id=", localId, ";remote_id=", entry.hardwareId, ") --> ", *number);
+            SpecificActionOnParamReceived(localId, *number, entry.hardwareId, entry.value);
+        }
+        else if (const auto* text = boost::get<std::string>(&value))
+        {
+            out.isData = true;
+            out.data = *text;
+        }
+        if (NeedToTransmitParamToProcessor(localId))
+            ApplyParamFromHardware(kSourceHardwareNotification, localId, out);
+        else
+            ApplyParamFromHardware(kSourceMidiCC, localId, out);
+        const int64_t now = SteadyNowNs();
+        KLOG("hwvst.comm.perf", kLogInfo, "[ReceiveLoop] Pushed: ", entry.pushTimeNs / 1000,
+             " ; Elapsed time between param push and pop: ", (now - entry.pushTimeNs) / 1000, "µs");
+    }
+}
+
+Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
+{
+    if (!mRemoteAppRunning.load() || mOutputOverflow.load())
+        return Result(Result::kError);
+    uint32_t hardwareId = 0;
+    if (ConvertLocalToRemoteId(localId, hardwareId) == 2 || mAntiLoopback.IsRecent(localId, SteadyNowNs()) ||
+        !mRemoteAppRunning.load())
+        return Result(Result::kError);
+    ParamEntry entry;
+    entry.pushTimeNs = SteadyNowNs();
+    entry.hardwareId = hardwareId;
+    const int32_t type = GetNormalizationType(hardwareId);
+    if (value.isData)
+        entry.value = value.data;
+    else if (type == kFloat)
+        entry.value = value.number;
+    else
+    {
+        try
+        {
+            entry.value = static_cast<int16_t>(static_cast<uint16_t>(
+                static_cast<uint32_t>(ParamConverter::NormalizedToHardware(value.number, type, GetParamRange(localId))) &
+                0xFFFFu));
+        }
+        catch (const std::exception&)
+        {
+            return Result(Result::kError);
+        }
+    }
+    if (CLog::GetInstance().IsEnabled("hwvst.comm.param.out", kLogInfo))
+        KLOG("hwvst.comm.param.out", kLogInfo, "[Push] [Local->Remote] ", GetParamName(localId),
+             " (local_id=", localId, ";remote_id=", hardwareId, ")");
+    {
+        std::lock_guard<std::mutex> lock(mSendLock);
+        if (!mOutputQueue.push(entry))
+        {
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "hwvst.comm.param.out", kLogError,
+                                  "No more space available in the cobwire parameter output queue");
+            mOutputOverflow = true;
+        }
+    }
+    return mOutputOverflow.load() ? Result(Result::kError) : Result();
+}
+
+void HwLink::ParamOutputSendLoop()
+{
+    SetCurrentThreadName("HwVstTools.ParamOutputSendLoop");
+    std::vector<ParamEntry> batch;
+    batch.reserve(12);
+    while (!mParamIOStop.load())
+    {
+        std::unique_lock<std::mutex> lock(mParamIOLock);
+        mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
+        if (mParamIOStop.load())
+            break;
+        ParamEntry entry;
+        while (batch.size() < 12 && mOutputQueue.pop(entry))
+        {
+            const int64_t now = SteadyNowNs();
+            KLOG("hwvst.comm.perf", kLogInfo, "[SendLoop] Pushed: ", entry.pushTimeNs / 1000,
+                 " ; Elapsed time between param push and pop: ", (now - entry.pushTimeNs) / 1000, "µs");
+            mOutputOverflow = false;
+            batch.push_back(std::move(entry));
+        }
+        if (batch.empty())
+            continue;
+        const int64_t start = SteadyNowNs();
+        const Result result = SendParameterBatch(batch);
+        if (result.IsOk())
+            KLOG("hwvst.comm.param.out.details", kLogInfo, "[ParamOutputSendLoop] ", batch.size(), " param sent.");
+        else
+            KLOG("hwvst.comm.param.out", kLogError, "[ParamOutputSendLoop] Parameter send request failed: ",
+                 result.ToString());
+        batch.clear();
+        KLOG("hwvst.comm.perf", kLogInfo, "[SendLoop] SendParameterRequest duration: ", (SteadyNowNs() - start) / 1000,
+             "µs");
+    }
+    mOutputQueue.consume_all([](const ParamEntry&) {});
+}
+
+Result HwLink::SendParameterBatch(const std::vector<ParamEntry>& batch)
+{
+    return mTransferer ? mTransferer->SendParameters(batch) : Result(Result::kError);
+}
+
+void HwLink::RegisterVersionCommand()
+{
+    RegisterCommand(
+        "[sync].VersionRequest",
+        [](const std::vector<std::string>& args, std::string& out, std::string& err) {
+            if (args.empty())
+            {
+                // Nothing to compare with: the command fails, the plug-in goes on.
+                err = "missing version argument";
+                return false;
+            }
+            KLOG(kComm, kLogInfo, "Received version request from remote version ", args[0]);
+            out = std::string("[sync].VersionResponse ") + kInterfaceVersion;
+            return true;
+        },
+        HwCommand::kCallingThread);
+}
+
+Result HwLink::RequestParam(uint32_t localId)
+{
+    uint32_t hardwareId = 0;
+    if (!mTransferer || ConvertLocalToRemoteId(localId, hardwareId) == 2)
+        return Result(Result::kError);
+    return mTransferer->RequestParameter(hardwareId);
+}
+
+// ------------------------------------------------------------ transfers
+
+Result HwLink::DownloadFile(const std::string& remoteName, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    if (!mTransferer)
+        return Result(Result::kError);
+    return mTransferer->Download(remoteName, localPath);
+}
+
+Result HwLink::UploadFile(const std::string& localPath, const std::string& remoteName)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    if (!mTransferer || !mTransferer->HasChannel())
+        return Result(Result::kError);
+    return mTransferer->UploadFile(localPath, remoteName);
+}
+
+} // namespace Korvane::HwVstTools

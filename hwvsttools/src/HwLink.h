@@ -1,0 +1,302 @@
+#pragma once
+// The hardware link of one plug-in instance, without the plug-in frame: the
+// instance state, synchronisation with a unit (transport, protocol stack,
+// authentication, ping, version check), keepalive, the two parameter
+// threads and their queues, and the release of the link. The controller
+// derives from it and supplies the plug-in side (parameters, message thread,
+// timers, product hooks).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandExecutor.h"
+#include "FwParamTable.h"
+#include "ParamConverter.h"
+#include "ParamQueue.h"
+#include "ResourceTransferer.h"
+#include "cobwire/Semaphore.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
+
+namespace Korvane::HwVstTools {
+
+// Per-model settings of the product: keepalive and parameter sync on or
+// off, network discovery.
+struct ModelRecord
+{
+    uint16_t productId = 0;
+    uint8_t keepalive = 0;
+    uint8_t paramSync = 0;
+    uint16_t networkDiscovery = 0;
+};
+
+enum SyncStatus : int32_t
+{
+    kSyncSuccess = 0,
+    kSyncUpdateInProgress = 1,
+    kSyncPreviousConnectionNotClosed = 2,
+    kSyncInvalidConnection = 3,
+    kSyncOpenFailed = 4,
+    kSyncDeviceInBootloader = 5,
+    kSyncTransfererFailed = 6,
+    kSyncPinFailed = 7,
+    kSyncAuthenticationFailed = 8,
+    kSyncRemoteUnreachable = 9,
+    kSyncVersionIncompatible = 10,
+    kSyncConnectionExpired = 11,
+    kSyncSpecificActionFailed = 12,
+    kSyncFailed = 13,
+};
+std::string SyncStatusText(int32_t status);
+
+// Parameter change sources.
+enum ParamSource : int32_t
+{
+    kSourceHostAutomation = 0,
+    kSourceHostState = 1,
+    kSourceInternal = 2,
+    kSourceInternalAudioEngine = 3,
+    kSourcePresetLoading = 4,
+    kSourceMidiCC = 5,
+    kSourceHardwareValue = 6,
+    kSourceSlavedParam = 7,
+    kSourceUpdateAndNotify = 8,
+    kSourceMappableDontForward = 9,
+    kSourceHardwareNotification = 10,
+    kSourceFirstAvailable = 11,
+    kSourceMidiRpn = 12,
+    kSourcePredefinedCount = 13,
+};
+
+// A plug-in parameter value on the link: a normalised float or bytes.
+struct HwParamValue
+{
+    bool isData = false;
+    float number = 0.f;
+    std::string data;
+};
+
+class IStateListener
+{
+public:
+    virtual ~IStateListener() = default;
+    virtual void OnStateChanged(int32_t instanceState) = 0;
+};
+
+using ConnectionTable = std::map<Pansync::ConnectionId, std::shared_ptr<Pansync::Connection>,
+                                 bool (*)(const Pansync::ConnectionId&, const Pansync::ConnectionId&)>;
+bool ConnectionIdLess(const Pansync::ConnectionId& a, const Pansync::ConnectionId& b);
+// Reads and writes a connection's state atomically; a gone connection reads 4.
+int32_t LoadConnectionState(const std::weak_ptr<Pansync::Connection>& connection);
+void StoreConnectionState(const std::shared_ptr<Pansync::Connection>& connection, int32_t state);
+
+class HwLink : public ResourceTransferer::IResourceXferListener,
+               public ITransfererOwner,
+               public ICommandDispatcher,
+               public ICommandExecutor
+{
+public:
+    static constexpr const char* kInterfaceVersion = "1.5.0";
+    static constexpr uint32_t kPinWaitLimitMs = 120000;
+    static constexpr int kPingAttempts = 99;
+
+    explicit HwLink(std::vector<ModelRecord> models);
+    // The derived class calls ShutdownLink() in its own destructor.
+    ~HwLink() override;
+
+    // --- synchronisation ---
+    bool OnSync(std::weak_ptr<Pansync::Connection> connection);
+    int32_t Synchronize(std::weak_ptr<Pansync::Connection> connection);
+    virtual bool Ping();
+    void SetRemoteAppRunning(bool running);
+    bool IsRemoteAppRunning() const { return mRemoteAppRunning.load(); }
+    bool IsSyncAttemptBusy() const { return mSyncAttemptBusy.load(); }
+    void CheckRemoteVersion();
+    int32_t GetVersionStatus() const { return mVersionStatus.load(); }
+    void StopParamIO();
+    void StopTransferer();
+    void SetCurrentConnection(const Pansync::ConnectionId& id);
+    Pansync::ConnectionId GetCurrentConnectionId() const;
+    std::weak_ptr<Pansync::Connection> GetCurrentConnection() const;
+    bool HasLinkThreads() const;
+
+    // PIN entry of a network unit: the entered PIN ends the wait; a cancel
+    // ends it with status 7.
+    void SubmitPin(const std::string& pin);
+    void CancelPin();
+
+    // --- instance state, release, keepalive ---
+    void SetInstanceState(int32_t state, bool force);
+    int32_t GetInstanceState() const { return mInstanceState.load(); }
+    virtual bool CanChangeInstanceState(int32_t state, bool force);
+    virtual void OnInstanceStateChanged(int32_t state);
+    void Unsynchronize();
+    // Sets the current connection's state to 3 and starts the unsync timer
+    // unless it already runs.
+    void ReleaseLink();
+    void Settle();
+    void OnConnectionsChanged(const ConnectionTable& table);
+    void StopKeepAlive();
+    int32_t GetKeepAliveMissingCount() const { return mKeepAliveMissing.load(); }
+    void AddStateListener(IStateListener* listener);
+    void RemoveStateListener(IStateListener* listener);
+    int32_t GetSyncMode() const { return mSyncMode.load(); }
+    void SetSyncMode(int32_t mode) { mSyncMode = mode; }
+    int32_t GetSettleResult() const { return mSettleResult.load(); }
+    virtual bool IsStandaloneHost() const { return false; }
+
+    // --- parameters ---
+    Cobwire::Result SendParam(uint32_t localId, const HwParamValue& value);
+    Cobwire::Result RequestParam(uint32_t localId);
+    void ParamReceived(uint32_t hardwareId, const Cobwire::DataParameterValue& value) override;
+    void OnConnectionStatus(bool connected) override;
+    bool IsInputOverflowed() const { return mInputOverflow.load(); }
+    bool IsOutputOverflowed() const { return mOutputOverflow.load(); }
+
+    // Enters "[sync].VersionRequest" into the command table: the unit asks
+    // for this side's interface version.
+    void RegisterVersionCommand();
+
+    // --- transfers ---
+    Cobwire::Result DownloadFile(const std::string& remoteName, const std::string& localPath);
+    Cobwire::Result UploadFile(const std::string& localPath, const std::string& remoteName);
+    ResourceTransferer* GetTransferer() const { return mTransferer.get(); }
+
+    // --- product hooks (base behaviour) ---
+    virtual int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId);
+    virtual int32_t ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId);
+    virtual int32_t GetNormalizationType(uint32_t) { return kOffset; }
+    virtual void RequestPin() {}
+    virtual void OnSyncStatus(int32_t) {}
+    virtual void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) {}
+    virtual bool CheckRemoteProductVersion() { return true; }
+    virtual bool ShouldSendParamToHardware(int32_t source, uint32_t, const HwParamValue&) { return source > 10; }
+    virtual bool NeedToTransmitParamToProcessor(uint32_t) { return true; }
+    virtual bool RunSpecificActionsOnSync() { return true; }
+    virtual void PushStateToHardware() {}
+    virtual void PullStateFromHardware() {}
+    virtual int32_t GetPresetDataSize() { return 0; }
+    virtual int32_t GetPresetMetadataSize() { return 0; }
+    virtual int32_t GetChunksPerAck() { return 200; }
+    float GetFloatParamValue(uint32_t id) override = 0;
+
+    // --- ITransfererOwner ---
+    const ICommandDispatcher& GetCommandDispatcher() const override { return *this; }
+    SecurityResult CheckAuthentication(const std::string& userId) override;
+    SecurityResult CheckAuthenticationWithPin(const std::string& userId, const std::string& pin) override;
+    const Pansync::DeviceDescription& GetLinkDeviceDescription() const override;
+
+    // The text that names this installation to a network unit: a random
+    // identifier kept in the data folder (never the machine's or user's name).
+    std::string GetHostIdentity();
+    // Where the link keeps its files: the product's data folder.
+    void SetDataFolder(const std::string& folder) { mDataFolder = folder; }
+    const std::string& GetDataFolder() const { return mDataFolder; }
+
+    // The maps between local and hardware parameter ids.
+    FwToSwMap fwToSwParamIds;
+    SwToFwMap swToFwParamIds;
+
+protected:
+    // --- supplied by the plug-in side ---
+    virtual ParamRange GetParamRange(uint32_t localId) = 0;
+    virtual std::string GetParamName(uint32_t localId) = 0;
+    // Applies a value from the unit: source 10 posted to the message thread,
+    // source 5 at once on the calling thread.
+    virtual void ApplyParamFromHardware(int32_t source, uint32_t localId, const HwParamValue& value) = 0;
+    virtual void PostToMessageThread(std::function<void()> function) = 0;
+    virtual void WriteInstanceStateParam(int32_t state) = 0;
+    virtual void WriteSyncAttemptParam(int32_t index) = 0;
+    virtual void StartSettleTimer() = 0;
+    virtual void StartUnsyncTimer() = 0;
+    virtual bool IsUnsyncTimerRunning() const = 0;
+    virtual bool IsTerminating() const { return false; }
+    virtual bool HasLoadedPreset() const { return false; }
+    // Hands the instance's binding back to the manager.
+    virtual void ReleaseBinding() {}
+    // Asks the manager for the first USB connection of the table, else the first.
+    virtual void RequestFirstConnection() {}
+    virtual void OnConnectionTableShown(const ConnectionTable&) {}
+    virtual void SetMidiForwarding(bool) {}
+    // Sends one batch of the output queue in one request.
+    virtual Cobwire::Result SendParameterBatch(const std::vector<ParamEntry>& batch);
+
+    // Stops every thread of the link and forgets the unit; derived
+    // destructors call it first.
+    void ShutdownLink();
+    void StartKeepAlive();
+    void SetKeepAlivePeriod(uint64_t ms) { mKeepAlivePeriodMs = ms; }
+    bool TryLockState() { return mStateLock.try_lock(); }
+    void UnlockState() { mStateLock.unlock(); }
+
+private:
+    void RunKeepAlive();
+    bool RunPingLoop();
+    int32_t Authenticate();
+    void ParamInputReceiveLoop();
+    void ParamOutputSendLoop();
+    const ModelRecord& FindModel(uint16_t productId) const;
+    void ClearPin();
+
+    std::vector<ModelRecord> mModels;
+    std::atomic<int32_t> mInstanceState{2};
+    std::unique_ptr<ResourceTransferer> mTransferer;
+    std::mutex mSyncLock;
+    std::mutex mStateLock;
+    std::mutex mTransferLock;
+    std::atomic<bool> mRemoteAppRunning{false};
+    std::atomic<bool> mSyncAttemptBusy{false};
+    std::atomic<int32_t> mKeepAliveMissing{0};
+    uint8_t mKeepAliveMissLimit = 5;
+    uint64_t mKeepAlivePeriodMs = 1000;
+    std::thread mKeepAliveThread;
+    std::atomic<bool> mKeepAliveStop{false};
+    std::condition_variable mKeepAliveCondition;
+    std::mutex mKeepAliveMutex;
+
+    mutable std::mutex mConnectionLock; // the current id and connection
+    Pansync::ConnectionId mCurrentConnectionId;
+    std::weak_ptr<Pansync::Connection> mCurrentConnection;
+    bool mStateTaken = false;
+    std::mutex mStateListenersLock;
+    std::set<IStateListener*> mStateListeners;
+    std::atomic<int32_t> mSyncMode{0};
+
+    ParamQueue mInputQueue;
+    std::atomic<bool> mInputOverflow{false};
+    std::thread mInputThread;
+    ParamQueue mOutputQueue;
+    std::atomic<bool> mOutputOverflow{false};
+    std::thread mOutputThread;
+    std::mutex mSendLock; // producers of the output queue
+    std::atomic<bool> mParamIOStop{false};
+    std::condition_variable mParamIOCondition;
+    std::mutex mParamIOLock;
+
+protected:
+    AntiLoopbackParamEventsMap mAntiLoopback;
+    std::atomic<int32_t> mSettleResult{0};
+    bool mMidiForwarding = true;
+    std::atomic<bool> mSendGuard{false};
+
+private:
+    bool mKeepAliveEnabled = true;
+    bool mParamSyncEnabled = true;
+    std::atomic<int32_t> mVersionStatus{0};
+    Cobwire::Semaphore mPinSemaphore;
+    std::mutex mPinLock;
+    std::string mPin;
+    std::atomic<bool> mPinCancelled{false};
+    std::atomic<bool> mShuttingDown{false};
+    std::string mDataFolder;
+};
+
+} // namespace Korvane::HwVstTools

@@ -1,0 +1,279 @@
+#include "HwVstController.h"
+
+#include <chrono>
+#include <future>
+
+#include "MultiInstanceManagerImpl.h"
+#include "Params/ParameterDescriptors.h"
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+
+namespace Korvane::HwVstTools {
+
+using WrapperLib::ParamValue;
+
+namespace {
+// Set while the host's audio thread runs process: no hardware work, no lock.
+thread_local bool tInProcess = false;
+constexpr const char* kControlNames[] = {"Instance State", "Sync Instance", "SyncAttemptInProgress",
+                                         "FW Update State", "Sync Mode"};
+}
+
+HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(models)
+{
+    MultiInstanceManagerImpl::GetInstance().Init(models, Pansync::kConnectionManager);
+}
+
+HwVstController::~HwVstController()
+{
+    mAlive->store(false);
+    stopTimer(kSettleTimer);
+    stopTimer(kUnsyncTimer);
+    ShutdownLink();
+    MultiInstanceManagerImpl::UnregisterIfExists(this);
+}
+
+Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* context)
+{
+    startTimer(kSettleTimer, kSettleIntervalMs);
+    const auto result = MultiSlotController::initialize(context);
+    InitSwFwParamIds();
+    const int32_t instrument = GetSlotInstrumentId(0);
+    for (int i = 0; i < kControlCount; ++i)
+    {
+        const auto id = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, kControlNames[i]);
+        if (!id)
+            throw CException(std::string("[HwVstController] Some parameters are missing (") + kControlNames[i] + ").",
+                             "Korvane::HwVstTools::HwVstController::initialize", __LINE__);
+        mControlIds[static_cast<size_t>(i)] = static_cast<int32_t>(*id);
+    }
+    SetSyncMode(DecodeListIndex(static_cast<uint32_t>(mControlIds[kSyncMode]),
+                                BaseController::GetFloatParamValue(static_cast<uint32_t>(mControlIds[kSyncMode]))));
+    RegisterController(mControlIds[kSyncInstance], &mControlListener);
+    RegisterController(mControlIds[kSyncMode], &mControlListener);
+    WriteListParam(mControlIds[kFwUpdateState], 0); // no firmware update controller in this build
+    MultiInstanceManagerImpl::GetInstance().Register(this);
+    RegisterVersionCommand();
+    return result;
+}
+
+Steinberg::tresult PLUGIN_API HwVstController::terminate()
+{
+    mTerminating = true;
+    stopTimer(kSettleTimer);
+    MultiInstanceManagerImpl::UnregisterIfExists(this);
+    return MultiSlotController::terminate();
+}
+
+Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* state)
+{
+    Steinberg::tresult result = Steinberg::kResultOk;
+    if (GetSettleResult() != 1)
+        result = MultiSlotController::setState(state);
+    if (GetSettleResult() == 2 || !IsStandaloneHost())
+        PushStateToHardware();
+    const int32_t id = mControlIds[kInstanceState];
+    if (id >= 0 && DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1)
+        RequestFirstConnection();
+    return result;
+}
+
+bool HwVstController::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
+{
+    if (static_cast<int32_t>(id) == mControlIds[kSyncMode] && !value.IsData())
+    {
+        SetSyncMode(DecodeListIndex(id, value.GetFloat()));
+        return MultiSlotController::SetParamValue(source, id, value);
+    }
+    bool sender = false;
+    HwParamValue copy;
+    // The audio thread never takes a lock: its changes are not forwarded here.
+    if (!tInProcess && !mSendGuard.load() && TryLockState())
+    {
+        const bool linked = GetInstanceState() == 1 && IsRemoteAppRunning();
+        UnlockState();
+        if (linked)
+        {
+            copy.isData = value.IsData();
+            if (copy.isData)
+            {
+                const void* bytes = nullptr;
+                uint32_t size = 0;
+                value.GetData(bytes, size);
+                copy.data.assign(static_cast<const char*>(bytes), size);
+            }
+            else
+                copy.number = value.GetFloat();
+            if (ShouldSendParamToHardware(source, id, copy))
+            {
+                mSendGuard = true;
+                sender = true;
+            }
+        }
+    }
+    const bool result = MultiSlotController::SetParamValue(source, id, value);
+    if (sender)
+    {
+        SendParam(id, copy);
+        mSendGuard = false;
+    }
+    return result;
+}
+
+Steinberg::tresult PLUGIN_API HwVstController::process(Steinberg::Vst::ProcessData& data)
+{
+    struct Scope
+    {
+        Scope() { tInProcess = true; }
+        ~Scope() { tInProcess = false; }
+    } scope;
+    return MultiSlotController::process(data);
+}
+
+void HwVstController::ReleaseBinding() { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
+
+void HwVstController::RequestFirstConnection() { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
+
+void HwVstController::timerCallback(int timerId)
+{
+    if (timerId == kSettleTimer)
+    {
+        stopTimer(kSettleTimer);
+        Settle();
+    }
+    else if (timerId == kUnsyncTimer)
+    {
+        stopTimer(kUnsyncTimer);
+        std::weak_ptr<std::atomic<bool>> alive = mAlive;
+        juce::Thread::launch([this, alive] {
+            if (auto a = alive.lock(); a && a->load())
+                Unsynchronize();
+        });
+    }
+}
+
+void HwVstController::RunOnMessageThreadAndWait(const std::function<void()>& function)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        function();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    juce::MessageManager::callAsync([function, done] {
+        function();
+        done->set_value();
+    });
+    // Bounded: a message thread that is gone or stuck does not hang the unit's command.
+    future.wait_for(std::chrono::seconds(10));
+}
+
+int32_t HwVstController::DecodeListIndex(uint32_t id, float value) const
+{
+    const auto count = static_cast<int32_t>(GetParamDescriptor(id).GetItemList().mNames.size());
+    if (count <= 1)
+        return 0;
+    return static_cast<int32_t>(std::lround(value * static_cast<float>(count - 1)));
+}
+
+ParamRange HwVstController::GetParamRange(uint32_t localId)
+{
+    const auto count = static_cast<int32_t>(GetParamDescriptor(localId).GetItemList().mNames.size());
+    if (count > 0)
+        return {0.f, static_cast<float>(count - 1), count};
+    return {0.f, 1.f, 0};
+}
+
+std::string HwVstController::GetParamName(uint32_t localId) { return GetParamDescriptor(localId).mName; }
+
+void HwVstController::ApplyParamFromHardware(int32_t source, uint32_t localId, const HwParamValue& value)
+{
+    ParamValue v(value.number);
+    if (value.isData)
+        v.SetData(value.data.data(), value.data.size());
+    if (source == kSourceHardwareNotification)
+        PostToMessageThread([this, source, localId, v]() mutable { SetParamValue(source, localId, v); });
+    else
+        SetParamValue(source, localId, v);
+}
+
+void HwVstController::PostToMessageThread(std::function<void()> function)
+{
+    std::weak_ptr<std::atomic<bool>> alive = mAlive;
+    juce::MessageManager::callAsync([function = std::move(function), alive] {
+        if (auto a = alive.lock(); a && a->load())
+            function();
+    });
+}
+
+void HwVstController::WriteListParam(int32_t id, int32_t index)
+{
+    if (id < 0)
+        return;
+    const auto count = static_cast<int32_t>(GetParamDescriptor(static_cast<uint32_t>(id)).GetItemList().mNames.size());
+    ParamValue v(count <= 1 ? 0.f : static_cast<float>(index) / static_cast<float>(count - 1));
+    MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);
+}
+
+void HwVstController::WriteInstanceStateParam(int32_t state) { WriteListParam(mControlIds[kInstanceState], state); }
+
+void HwVstController::WriteSyncAttemptParam(int32_t index)
+{
+    WriteListParam(mControlIds[kSyncAttemptInProgress], index);
+}
+
+void HwVstController::StartSettleTimer()
+{
+    std::weak_ptr<std::atomic<bool>> alive = mAlive;
+    const auto start = [this, alive] {
+        if (auto a = alive.lock(); a && a->load())
+            startTimer(kSettleTimer, kSettleIntervalMs);
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        start();
+    else
+        juce::MessageManager::callAsync(start);
+}
+
+void HwVstController::StartUnsyncTimer()
+{
+    std::weak_ptr<std::atomic<bool>> alive = mAlive;
+    const auto start = [this, alive] {
+        if (auto a = alive.lock(); a && a->load())
+            startTimer(kUnsyncTimer, kUnsyncIntervalMs);
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        start();
+    else
+        juce::MessageManager::callAsync(start);
+}
+
+bool HwVstController::IsUnsyncTimerRunning() const { return isTimerRunning(kUnsyncTimer); }
+
+void HwVstController::OnControlParamChanged(uint32_t id, const ParamValue& value, int32_t source)
+{
+    if (value.IsData())
+        return;
+    if (static_cast<int32_t>(id) == mControlIds[kSyncInstance])
+    {
+        if (source < kSourceFirstAvailable)
+            return;
+        const auto requested = static_cast<int32_t>(std::lround(value.GetFloat()));
+        if (requested == GetInstanceState())
+            return;
+        if (requested == 1 && !IsSyncAttemptBusy())
+            RequestFirstConnection();
+        else if (requested == 0)
+            ReleaseLink();
+    }
+    else if (static_cast<int32_t>(id) == mControlIds[kSyncMode])
+    {
+        if (source >= kSourceFirstAvailable)
+            SendParamsToSlotProcessor(0, id);
+        SetSyncMode(DecodeListIndex(id, value.GetFloat()));
+    }
+}
+
+} // namespace Korvane::HwVstTools

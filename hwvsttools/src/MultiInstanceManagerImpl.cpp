@@ -1,0 +1,535 @@
+#include "MultiInstanceManagerImpl.h"
+
+#include <chrono>
+#include <sstream>
+
+#include <juce_events/juce_events.h>
+
+#include "basictools/Log.h"
+#include "cobwire/IComm.h"
+#include "networktools/comm/CommTcp.h"
+
+namespace Korvane::HwVstTools {
+
+namespace {
+constexpr const char* kInstance = "hwvst.instance";
+constexpr const char* kConnection = "hwvst.connection";
+
+std::string IdText(const Pansync::ConnectionId& id)
+{
+    std::ostringstream os;
+    os << id;
+    return os.str();
+}
+
+const char* TypeText(Pansync::ConnectionType type)
+{
+    switch (type)
+    {
+    case Pansync::ConnectionType::USB:
+        return "USB";
+    case Pansync::ConnectionType::Wifi:
+        return "Wifi";
+    case Pansync::ConnectionType::Local:
+        return "Local";
+    default:
+        return "None";
+    }
+}
+} // namespace
+
+MultiInstanceManagerImpl::MultiInstanceManagerImpl() = default;
+
+MultiInstanceManagerImpl::~MultiInstanceManagerImpl()
+{
+    if (mConnectionManager)
+        mConnectionManager->RemoveConnectionListener(this);
+    {
+        std::lock_guard<std::mutex> lock(mNotifyLock);
+        for (auto& [key, thread] : mNotifications)
+            if (thread.joinable())
+                thread.join();
+        mNotifications.clear();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        mConnections.clear();
+    }
+    mConnectionManager.reset();
+}
+
+void MultiInstanceManagerImpl::Init(const std::vector<ModelRecord>& models, int32_t type)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        if (mInitialised)
+            return;
+    }
+    KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::Init");
+    std::vector<Pansync::ProductEntry> products;
+    for (const auto& model : models)
+        products.push_back({model.productId, model.networkDiscovery != 0});
+    InitWith(Pansync::ConnectionManagerFactory(products, type));
+}
+
+void MultiInstanceManagerImpl::InitWith(std::unique_ptr<Pansync::IConnectionManager> manager)
+{
+    if (mConnectionManager)
+        mConnectionManager->RemoveConnectionListener(this);
+    mConnectionManager = std::move(manager);
+    if (mConnectionManager)
+    {
+        mConnectionManager->AddConnectionListener(this);
+        for (const auto& info : mConnectionManager->ListConnections())
+            AddConnection(info);
+    }
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    mInitialised = true;
+}
+
+void MultiInstanceManagerImpl::Register(HwLink* instance)
+{
+    Key key = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        if (KeyOf(instance))
+            return;
+        key = mNextKey++;
+        mInstances.emplace(key, instance);
+    }
+    KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::Register -> Instance ", key, " has been registered");
+    NotifyInstance(key);
+}
+
+void MultiInstanceManagerImpl::Unregister(HwLink* instance)
+{
+    std::optional<Key> key;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        key = KeyOf(instance);
+        if (key && mBindings.count(*key) != 0)
+            Unbind(*key);
+        if (key)
+            mInstances.erase(*key);
+    }
+    if (key)
+    {
+        JoinNotifications(*key);
+        KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::Unregister -> Instance ", *key, " has been unregistered");
+    }
+    bool empty = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        empty = mInstances.empty();
+    }
+    if (empty)
+    {
+        // Notifications may call back into the manager: none may run while
+        // the singleton holder destroys it.
+        std::multimap<Key, std::thread> pending;
+        {
+            std::lock_guard<std::mutex> lock(mNotifyLock);
+            pending.swap(mNotifications);
+        }
+        for (auto& [k, thread] : pending)
+            if (thread.joinable())
+                thread.get_id() == std::this_thread::get_id() ? thread.detach() : thread.join();
+        Destroy();
+    }
+}
+
+void MultiInstanceManagerImpl::UnregisterIfExists(HwLink* instance)
+{
+    if (Exists())
+        GetInstance().Unregister(instance);
+}
+
+void MultiInstanceManagerImpl::ReleaseBindingIfExists(HwLink* instance)
+{
+    if (Exists())
+        GetInstance().ReleaseBinding(instance);
+}
+
+std::optional<MultiInstanceManagerImpl::Key> MultiInstanceManagerImpl::KeyOf(HwLink* instance) const
+{
+    for (const auto& [key, value] : mInstances)
+        if (value == instance)
+            return key;
+    return std::nullopt;
+}
+
+void MultiInstanceManagerImpl::ConnectionChanged(const Pansync::ConnectionInfo& info, bool connected)
+{
+    const Pansync::ConnectionInfo copy = info;
+    if (connected)
+        AutoSync(AddConnection(copy));
+    else
+        RemoveConnection(copy);
+}
+
+std::shared_ptr<Pansync::Connection> MultiInstanceManagerImpl::CreateConnection(const Pansync::ConnectionInfo& info)
+{
+    try
+    {
+        switch (info.type)
+        {
+        case Pansync::ConnectionType::USB:
+            return std::make_shared<Pansync::Connection>(info, info.deviceUid, info.serialNumber, info.device,
+                                                         info.maxFrameSize);
+        case Pansync::ConnectionType::Wifi:
+        {
+            auto connection = std::make_shared<Pansync::Connection>();
+            connection->transport = std::make_shared<Cobwire::CommTcp>(
+                info.address, info.port, static_cast<uint32_t>(info.maxFrameSize > 0 ? info.maxFrameSize : 4096));
+            connection->name = info.name;
+            connection->addressKey = info.address;
+            connection->serialNumber = info.serialNumber;
+            connection->type = info.type;
+            connection->maxFrameSize = info.maxFrameSize;
+            return connection;
+        }
+        case Pansync::ConnectionType::Local:
+        {
+            auto connection = std::make_shared<Pansync::Connection>();
+            connection->name = info.name;
+            connection->addressKey = info.localName + "." + info.localSuffix;
+            connection->type = info.type;
+            connection->maxFrameSize = info.maxFrameSize;
+            return connection;
+        }
+        default:
+            return nullptr;
+        }
+    }
+    catch (const std::invalid_argument& e)
+    {
+        KLOG("pansync.connection", kLogError, "Cannot build the transport of ", info.name, " ", info.serialNumber,
+             ": ", e.what());
+        throw;
+    }
+}
+
+Pansync::ConnectionId MultiInstanceManagerImpl::AddConnection(const Pansync::ConnectionInfo& info)
+{
+    auto connection = CreateConnection(info);
+    const Pansync::ConnectionId id = info.GetId();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        if (connection && mConnections.count(id) == 0)
+            mConnections.emplace(id, connection);
+    }
+    KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> Found new ", TypeText(info.type),
+         " connection for ", info.name, " ", info.serialNumber);
+    NotifyAll();
+    return id;
+}
+
+void MultiInstanceManagerImpl::AutoSync(const Pansync::ConnectionId& id)
+{
+    if (id.type != Pansync::ConnectionType::USB && id.type != Pansync::ConnectionType::Local)
+        return;
+    KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> Looking for an instance to auto-sync");
+    std::vector<std::pair<Key, HwLink*>> candidates;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        for (const auto& [key, instance] : mInstances)
+            if (mBindings.count(key) == 0)
+                candidates.emplace_back(key, instance);
+    }
+    for (const auto& [key, instance] : candidates)
+    {
+        if (!instance->IsStandaloneHost() || instance->GetSyncMode() != 0)
+            continue;
+        KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> Auto-sync new connection with instance ",
+             key);
+        if (!RequestConnection(instance, id).expired())
+            instance->SetCurrentConnection(id);
+        else
+            KLOG(kInstance, kLogWarning,
+                 "MultiInstanceManagerImpl::AddConnection -> Failed to auto-sync new connection with instance ", key);
+        return;
+    }
+}
+
+void MultiInstanceManagerImpl::RemoveConnection(const Pansync::ConnectionInfo& info)
+{
+    const std::string keyText = info.AddressKey();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        std::optional<Pansync::ConnectionId> found;
+        for (const auto& [id, connection] : mConnections)
+            if (connection && connection->addressKey == keyText)
+            {
+                found = id;
+                break;
+            }
+        if (found)
+        {
+            for (const auto& [key, bound] : mBindings)
+                if (bound == *found)
+                {
+                    Unbind(key);
+                    break;
+                }
+        }
+        KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::RemoveConnection -> Remove ", TypeText(info.type),
+             " connection for ", info.name, " ", info.serialNumber);
+        if (found)
+            mConnections.erase(*found);
+    }
+    NotifyAll();
+}
+
+std::weak_ptr<Pansync::Connection> MultiInstanceManagerImpl::RequestFirstConnection(HwLink* instance)
+{
+    std::optional<Pansync::ConnectionId> chosen;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        for (const auto& [id, connection] : mConnections)
+            if (id.type == Pansync::ConnectionType::USB)
+            {
+                chosen = id;
+                break;
+            }
+        if (!chosen && !mConnections.empty())
+            chosen = mConnections.begin()->first;
+    }
+    if (!chosen)
+        return {};
+    return RequestConnection(instance, *chosen);
+}
+
+std::weak_ptr<Pansync::Connection> MultiInstanceManagerImpl::RequestConnection(HwLink* instance,
+                                                                              const Pansync::ConnectionId& id)
+{
+    std::optional<Key> key;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        key = KeyOf(instance);
+    }
+    KLOG(kConnection, kLogDebug, "MultiInstanceManagerImpl::RequestConnection: connection request received for instance ",
+         key.value_or(-1), " with connection ", IdText(id));
+    std::unique_lock<std::mutex> request(mRequestLock, std::try_to_lock);
+    if (!request.owns_lock())
+    {
+        KLOG(kConnection, kLogError,
+             "MultiInstanceManagerImpl::RequestConnection: another connection request is already beeing processed");
+        return {};
+    }
+    std::shared_ptr<Pansync::Connection> connection;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        const auto it = mConnections.find(id);
+        if (!key || it == mConnections.end())
+        {
+            KLOG(kConnection, kLogError,
+                 "MultiInstanceManagerImpl::RequestConnection: requested instance or connection does not exist");
+            return {};
+        }
+        connection = it->second;
+        for (const auto& [other, bound] : mBindings)
+            if (bound == id)
+            {
+                Unbind(other);
+                break;
+            }
+        const auto own = mBindings.find(*key);
+        if (own != mBindings.end() && own->second != id)
+            Unbind(*key);
+    }
+    bool bound = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        bound = mBindings.count(*key) != 0;
+    }
+    if (!bound)
+    {
+        bool ok = false;
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (manager != nullptr && manager->isThisTheMessageThread())
+        {
+            std::atomic<bool> done{false};
+            std::thread task([&] {
+                ok = RunSyncTask(instance, connection);
+                done = true;
+            });
+            while (!done.load())
+                manager->runDispatchLoopUntil(100);
+            task.join();
+        }
+        else
+            ok = RunSyncTask(instance, connection);
+        if (!ok)
+        {
+            KLOG(kConnection, kLogError, "MultiInstanceManagerImpl::RequestConnection: Failed to sync connection ",
+                 IdText(id), " with instance ", *key);
+            return {};
+        }
+        KLOG(kConnection, kLogDebug,
+             "MultiInstanceManagerImpl::RequestConnection: SUCCESS! Bind the connection key with the instance");
+        Bind(*key, id);
+    }
+    KLOG(kConnection, kLogDebug,
+         "MultiInstanceManagerImpl::RequestConnection: connection request OK, return the connection key!");
+    return connection;
+}
+
+bool MultiInstanceManagerImpl::RunSyncTask(HwLink* instance, const std::shared_ptr<Pansync::Connection>& connection)
+{
+    std::weak_ptr<Pansync::Connection> weak = connection;
+    for (int check = 0; check < 30; ++check)
+    {
+        const int32_t state = LoadConnectionState(weak);
+        if (state != 3 && state != 1)
+            break;
+        if (check < 29)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return instance->OnSync(weak);
+}
+
+void MultiInstanceManagerImpl::Bind(Key key, const Pansync::ConnectionId& id)
+{
+    HwLink* instance = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        const auto it = mInstances.find(key);
+        if (it == mInstances.end())
+            return;
+        instance = it->second;
+        mBindings.emplace(key, id);
+    }
+    instance->SetInstanceState(1, false);
+    KLOG(kConnection, kLogInfo, "[SYNC] bind connection ", IdText(id), " to instance ", key);
+}
+
+void MultiInstanceManagerImpl::Unbind(Key key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    const auto it = mInstances.find(key);
+    const auto binding = mBindings.find(key);
+    if (it == mInstances.end() || binding == mBindings.end())
+        return;
+    KLOG(kConnection, kLogInfo, "[UNSYNC] unbind connection ", IdText(binding->second), " from instance ", key);
+    mBindings.erase(binding);
+    it->second->ReleaseLink();
+}
+
+void MultiInstanceManagerImpl::ReleaseBinding(HwLink* instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    if (const auto key = KeyOf(instance))
+        mBindings.erase(*key);
+}
+
+bool MultiInstanceManagerImpl::IsBound(HwLink* instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    const auto key = KeyOf(instance);
+    return key && mBindings.count(*key) != 0;
+}
+
+std::optional<Pansync::ConnectionId> MultiInstanceManagerImpl::GetBinding(HwLink* instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    const auto key = KeyOf(instance);
+    if (!key)
+        return std::nullopt;
+    const auto it = mBindings.find(*key);
+    if (it == mBindings.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ConnectionTable MultiInstanceManagerImpl::GetConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    return mConnections;
+}
+
+void MultiInstanceManagerImpl::NotifyAll()
+{
+    std::vector<Key> keys;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        for (const auto& [key, instance] : mInstances)
+            keys.push_back(key);
+    }
+    for (const Key key : keys)
+        NotifyInstance(key);
+}
+
+void MultiInstanceManagerImpl::NotifyInstance(Key key)
+{
+    ConnectionTable copy{ConnectionIdLess};
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        if (mInstances.count(key) == 0)
+            return;
+        copy = mConnections;
+    }
+    std::lock_guard<std::mutex> lock(mNotifyLock);
+    // Finished notifications of this key are collected here.
+    for (auto it = mNotifications.begin(); it != mNotifications.end();)
+    {
+        if (it->first == key && it->second.joinable() && it->second.get_id() != std::this_thread::get_id())
+        {
+            it->second.join();
+            it = mNotifications.erase(it);
+        }
+        else
+            ++it;
+    }
+    mNotifications.emplace(key, std::thread([this, key, copy] {
+                               HwLink* instance = nullptr;
+                               {
+                                   std::lock_guard<std::recursive_mutex> tables(mTableLock);
+                                   const auto it = mInstances.find(key);
+                                   if (it != mInstances.end())
+                                       instance = it->second;
+                               }
+                               // An instance that unregistered meanwhile is dropped;
+                               // Unregister waits for this thread before the instance goes.
+                               if (instance != nullptr)
+                                   instance->OnConnectionsChanged(copy);
+                           }));
+}
+
+void MultiInstanceManagerImpl::JoinNotifications(Key key)
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mNotifyLock);
+        for (auto it = mNotifications.begin(); it != mNotifications.end();)
+        {
+            if (it->first == key)
+            {
+                threads.push_back(std::move(it->second));
+                it = mNotifications.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    for (auto& thread : threads)
+        if (thread.joinable())
+        {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+}
+
+Pansync::ConnectionType MultiInstanceManagerImpl::ConnectionTypeFromText(const std::string& text)
+{
+    if (text == "USB")
+        return Pansync::ConnectionType::USB;
+    if (text == "Wifi")
+        return Pansync::ConnectionType::Wifi;
+    if (text == "Local")
+        return Pansync::ConnectionType::Local;
+    return Pansync::ConnectionType::None;
+}
+
+} // namespace Korvane::HwVstTools

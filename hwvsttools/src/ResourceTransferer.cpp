@@ -1,0 +1,552 @@
+#include "ResourceTransferer.h"
+
+#include <sstream>
+
+#include "basictools/Log.h"
+#include "basictools/SystemTools.h"
+#include "cobwire/TextForms.h"
+
+namespace Korvane::HwVstTools {
+
+using namespace Korvane::Cobwire;
+
+namespace {
+
+constexpr const char* kInit = "hwvst.init";
+constexpr const char* kEvent = "hwvst.comm.event";
+
+struct ValueWriter : boost::static_visitor<void>
+{
+    std::ostream& os;
+    explicit ValueWriter(std::ostream& o) : os(o) {}
+    void operator()(const boost::blank&) const {}
+    void operator()(uint8_t v) const { os << static_cast<char>(v); }
+    void operator()(int8_t v) const { os << static_cast<char>(v); }
+    template <typename T>
+    void operator()(const T& v) const
+    {
+        os << v;
+    }
+};
+
+std::string ValueText(const DataParameterValue& value)
+{
+    std::ostringstream os;
+    boost::apply_visitor(ValueWriter(os), value);
+    return os.str();
+}
+
+std::string IdText(const DataParameterId& id)
+{
+    std::ostringstream os;
+    os << "Id: " << (id.mKind == DataParameterId::kKindMask ? "[mask] " : "[single] ")
+       << (id.mNumber.which() == 1 ? "[u16] " : "[u32] ");
+    uint32_t number = 0;
+    id.GetNumber(number);
+    os << number;
+    return os.str();
+}
+
+std::string DataResultName(uint8_t result)
+{
+    static const char* const kNames[] = {"success",      "error",  "not found", "not implemented",
+                                         "memory error", "already subscribed", "not subscribed"};
+    return result < 7 ? kNames[result] : std::to_string(result);
+}
+
+std::string StatusName(uint8_t status)
+{
+    static const char* const kNames[] = {"unknown",         "valid",        "wrong type", "not found",
+                                         "not implemented", "memory error", "error"};
+    return status < 7 ? kNames[status] : std::to_string(status);
+}
+
+} // namespace
+
+Result ResourceTransferer::CommandExecution::Execute(const std::string& command,
+                                                     const std::vector<std::string>& arguments,
+                                                     std::string& stdOut, std::string& stdErr, int32_t& exitCode)
+{
+    const auto entry = mOwner->GetCommandDispatcher().FindCommand(command);
+    if (!entry || !entry->function)
+    {
+        KLOG("hwvst.cmd", kLogError, "ExecuteCommand: could not find command ", command);
+        exitCode = -1;
+        return Result(Result::kError);
+    }
+    bool ok = false;
+    if (entry->threadMode == HwCommand::kCallingThread)
+    {
+        KLOG("hwvst.cmd", kLogInfo, "ExecuteCommand: invoke  ", command, " in current thread");
+        ok = entry->function(arguments, stdOut, stdErr);
+    }
+    else if (entry->threadMode == HwCommand::kMessageThread)
+    {
+        mOwner->RunOnMessageThreadAndWait([&] {
+            KLOG("hwvst.cmd", kLogInfo, "ExecuteCommand: invoke  ", command, " in message thread");
+            ok = entry->function(arguments, stdOut, stdErr);
+            if (!stdErr.empty())
+                KLOG("app_comm", kLogError, "Error during command ", command, ": [|", stdErr, "] ");
+        });
+    }
+    exitCode = ok ? 0 : 1;
+    return ok ? Result() : Result(Result::kError);
+}
+
+ResourceTransferer::ResourceTransferer(ITransfererOwner* owner, std::weak_ptr<IComm> comm, int32_t chunkSize,
+                                       int32_t presetSize, int32_t metadataSize, int32_t chunksPerAck,
+                                       const std::string& rootFolder, bool requireAuthentication)
+    : mOwner(owner),
+      mComm(std::move(comm)),
+      mChunkSize(chunkSize),
+      mPresetSize(presetSize),
+      mMetadataSize(metadataSize),
+      mCommandExecution(owner)
+{
+    mMessageHandler = std::make_unique<MessageHandler>();
+    (void)chunksPerAck; // uploads ask for acknowledgements by their ack mode
+    if (mComm.expired())
+    {
+        KLOG(kInit, kLogError, "ResourceTransferer: failed to init the resource transferer");
+        return;
+    }
+    try
+    {
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init communication channel");
+        mChannel = std::make_shared<Channel>(mComm, &mCodec);
+        mChannel->SetAuthenticationRequired(requireAuthentication);
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init resource control");
+        mResourceControl = std::make_unique<ResourceControl>(this, 3000, 3000);
+        mResourceControl->SetRootFolder(rootFolder);
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init resource handler");
+        mResourceHandler = std::make_unique<ResourceHandler>(mResourceControl.get());
+        KLOG(kInit, kLogDebug, "ResourceTransferer: add resource handler to message handlers");
+        mMessageHandler->AddResourceHandler(mResourceHandler.get());
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init command manager channel");
+        mCommandManager.SetChannel(mChannel);
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init system handler");
+        mSystemHandler = std::make_unique<SystemHandler>();
+        mSystemHandler->implementation = &mCommandManager;
+        mMessageHandler->AddSystemHandler(mSystemHandler.get());
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init system handler sync");
+        mSystemHandlerSync = std::make_unique<SystemHandlerSync>(&mCommandExecution);
+        if (auto strong = mComm.lock())
+            mSystemHandlerSync->AttachComm(*mChannel, strong);
+        mMessageHandler->AddSystemHandler(mSystemHandlerSync.get());
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init data handler");
+        mDataHandler = std::make_unique<DataHandler>(this, &mData);
+        mMessageHandler->AddDataHandler(mDataHandler.get());
+        KLOG(kInit, kLogDebug, "ResourceTransferer: init security handler");
+        mSecurityHandler = std::make_unique<SecurityHandler>(this);
+        mMessageHandler->AddSecurityHandler(mSecurityHandler.get());
+
+        auto strong = mComm.lock();
+        if (!strong)
+            return;
+        KLOG(kInit, kLogDebug, "ResourceTransferer: resume IComm");
+        if (strong->Resume(500).GetCode() != 0)
+            KLOG(kInit, kLogWarning, "ResourceTransferer: failed to resume communication");
+        KLOG(kInit, kLogDebug, "ResourceTransferer: start reception thread");
+        mReceptionThread = std::thread([this] { ReceptionLoop(); });
+    }
+    catch (const std::exception& e)
+    {
+        KLOG(kInit, kLogError, e.what());
+    }
+}
+
+ResourceTransferer::~ResourceTransferer()
+{
+    Stop(2000);
+    mTransferDone.Signal();
+    mAuthenticationSemaphore.Signal();
+    if (auto strong = mComm.lock())
+    {
+        std::lock_guard<std::mutex> lock(mListenersLock);
+        for (auto* listener : mListeners)
+            strong->RemoveListener(listener);
+    }
+    if (mResourceHandler)
+        mMessageHandler->RemoveResourceHandler(mResourceHandler.get());
+    // The dispatcher goes first: its thread calls into the handlers below.
+    mMessageHandler.reset();
+    {
+        std::lock_guard<std::mutex> lock(mListenersLock);
+        mListeners.clear();
+    }
+    mResourceControl.reset();
+}
+
+void ResourceTransferer::Stop(uint32_t transferStopTimeoutMs)
+{
+    if (mStopped.exchange(true))
+        return;
+    if (mResourceControl)
+    {
+        Result result;
+        mResourceControl->Abort(result, transferStopTimeoutMs);
+    }
+    mCommandManager.TerminateAll(transferStopTimeoutMs);
+    mReceptionStop = true;
+    // The loop blocks at most one receive time-out; joining is bounded.
+    if (mReceptionThread.joinable())
+    {
+        if (mReceptionThread.get_id() == std::this_thread::get_id())
+            mReceptionThread.detach();
+        else
+            mReceptionThread.join();
+    }
+}
+
+void ResourceTransferer::ReceptionLoop()
+{
+    SetCurrentThreadName("HwVstTools.ReceptionThread");
+    while (!mReceptionStop.load())
+    {
+        const Result result = mMessageHandler->Receive(*mChannel, kReceiveTimeoutMs);
+        if (!result.IsOk() && result.GetCode() != Result::kCommunicationTimeout)
+            break;
+        mSystemHandlerSync->CleanOutdatedProcesses();
+    }
+    mReceptionEnded.Signal();
+}
+
+void ResourceTransferer::AddListener(IResourceXferListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mListenersLock);
+        mListeners.push_back(listener);
+    }
+    if (auto strong = mComm.lock())
+        strong->AddListener(listener);
+}
+
+void ResourceTransferer::RemoveListener(IResourceXferListener* listener)
+{
+    {
+        std::lock_guard<std::mutex> lock(mListenersLock);
+        mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
+    }
+    if (auto strong = mComm.lock())
+        strong->RemoveListener(listener);
+}
+
+Channel::Options ResourceTransferer::Options(uint8_t destination, uint32_t timeoutMs, uint8_t priority) const
+{
+    Channel::Options options;
+    options.sourceId = 6;
+    options.destinationId = destination;
+    options.timeoutMs = timeoutMs;
+    options.priority = priority;
+    return options;
+}
+
+Result ResourceTransferer::Download(const std::string& remotePath, const std::string& localPath)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Result result;
+    uint32_t context = 0;
+    const Result start = mResourceControl->Download(
+        result, mChannel, Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), kTransferTimeoutMs, 0),
+        remotePath, localPath, 0, context, static_cast<uint32_t>(mChunkSize), 0, 0, {});
+    if (!start.IsOk())
+        return Result(Result::kError);
+    if (!mTransferDone.Wait(kTransferTimeoutMs))
+        return Result(Result::kCommunicationTimeout);
+    return mLastTransferResult;
+}
+
+Result ResourceTransferer::UploadFile(const std::string& localPath, const std::string& remoteName)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Result result;
+    return mResourceControl->Upload(result, mChannel,
+                                    Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), 100, 0), localPath,
+                                    remoteName, 0, static_cast<uint32_t>(mChunkSize), 1, 1000, 0, {});
+}
+
+std::string ResourceTransferer::MakePresetResourceName(uint16_t index)
+{
+    std::string name(2, '\0');
+    name[0] = static_cast<char>(index & 0xFF);
+    name[1] = static_cast<char>(index >> 8);
+    return name;
+}
+
+Result ResourceTransferer::ExecuteRemoteCommand(const std::string& command, const std::vector<std::string>& arguments,
+                                                std::string& stdOut, std::string& stdErr, uint8_t destination,
+                                                uint8_t priority, uint32_t timeoutMs, uint32_t pollPeriodMs)
+{
+    auto comm = mComm.lock();
+    if (!mChannel || !comm || comm->IsExpired())
+        return Result(Result::kError);
+    auto cobwireCommand = std::make_shared<CobwireCommand>(command, arguments, 0);
+    const Result result = mCommandManager.Execute(cobwireCommand, Options(destination, timeoutMs, priority),
+                                                  CobwireCommandManager::kModeWaitForEnd, pollPeriodMs);
+    if (!result.IsOk())
+        return result;
+    const int status = cobwireCommand->GetStatus();
+    if (status == Protobuf::SYSTEM_PROCESS_STATUS_TIMEOUT_KILLED)
+        return Result(Result::kProcessExecutionTimeout, "Remote command execution timeout");
+    if (status != Protobuf::SYSTEM_PROCESS_STATUS_FINISHED_OK)
+        return Result(Result::kProcessExecutionError,
+                      "Remote failed to execute command, with status " + std::to_string(status));
+    stdOut = cobwireCommand->GetStdOut();
+    stdErr = cobwireCommand->GetStdErr();
+    return result;
+}
+
+Result ResourceTransferer::SendPing(const DataParameterValue& value)
+{
+    ParamEntry entry;
+    entry.hardwareId = 0x7001;
+    entry.value = value;
+    return SendParameters({entry});
+}
+
+Result ResourceTransferer::SendParameters(const std::vector<ParamEntry>& batch)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    std::vector<DataParameter> parameters;
+    parameters.reserve(batch.size());
+    for (const auto& entry : batch)
+    {
+        DataParameter parameter;
+        parameter.mId = DataParameterId(DataParameterId::kKindSingle, entry.hardwareId);
+        const int kind = entry.value.which();
+        // Empty and 64-bit values travel without a value.
+        if (kind != 0 && kind != 1 && kind != 2)
+            parameter.mValue = entry.value;
+        parameters.push_back(std::move(parameter));
+    }
+    Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().writeProtocol);
+    uint32_t messageId = 0;
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return client.ParameterSet(*mChannel, Options(1, 5, 0), parameters, messageId);
+}
+
+Result ResourceTransferer::RequestParameter(uint32_t hardwareId)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().readProtocol);
+    uint32_t messageId = 0;
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return client.ParameterGet(*mChannel, Options(1, 5, 0),
+                               {DataParameterId(DataParameterId::kKindSingle, hardwareId)}, messageId);
+}
+
+Result ResourceTransferer::SubscribeAll()
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Data client(0xFFFFFFFFu);
+    uint32_t messageId = 0;
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return client.ParameterSubscribe(*mChannel,
+                                     Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), 120000, 0),
+                                     {DataParameterId(DataParameterId::kKindMask, 0xFFFFFFFFu)}, messageId);
+}
+
+Result ResourceTransferer::RequestAuthentication(const std::string& host)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Security client(2000);
+    uint32_t messageId = 0;
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return client.RequestAuthentication(*mChannel, Options(1, 2000, 0), host, messageId);
+}
+
+Result ResourceTransferer::RequestAuthenticationWithPin(const std::string& host, const std::string& pin)
+{
+    if (!mChannel)
+        return Result(Result::kError);
+    Security client(2000);
+    uint32_t messageId = 0;
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    return client.RequestAuthenticationWithPin(*mChannel, Options(1, 2000, 0), host, pin, messageId);
+}
+
+void ResourceTransferer::OnUploadDone(const Result& result, std::string, std::string localPath, int,
+                                      uint32_t bytesSent)
+{
+    if (result.IsOk())
+        KLOG(kEvent, kLogInfo, "Upload Success (", bytesSent, " bytes", ")", " File: ", localPath);
+    else
+        KLOG(kEvent, kLogError, "Upload: Remote returned an error (", result.ToString(), ")", " File: ", localPath);
+}
+
+void ResourceTransferer::OnDownloadDone(uint32_t, const Result& result, std::string, std::string, int,
+                                        uint32_t bytesReceived)
+{
+    if (result.IsOk())
+        KLOG(kEvent, kLogInfo, "Download Success (", bytesReceived, " bytes", ")");
+    else
+        KLOG(kEvent, kLogError, "Download: Remote returned an error (", result.ToString(), ")");
+    mLastTransferResult = result;
+    mTransferDone.Signal();
+}
+
+void ResourceTransferer::Deliver(uint32_t id, const DataParameterValue& value)
+{
+    std::vector<IResourceXferListener*> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mListenersLock);
+        listeners = mListeners;
+    }
+    for (auto* listener : listeners)
+        listener->ParamReceived(id, value);
+}
+
+namespace {
+// Logs a refused answer or its invalid entries; nothing is retried.
+template <typename Entry>
+uint8_t CheckAnswer(const char* errorPrefix, const char* entryPrefix, uint8_t result, const std::vector<Entry>& entries)
+{
+    if (result != 0)
+    {
+        KLOG(kEvent, kLogError, errorPrefix, DataResultName(result), ")");
+        return result;
+    }
+    for (const auto& entry : entries)
+        if (entry.mStatus != 1)
+            KLOG(kEvent, kLogError, entryPrefix, IdText(entry.mId), " is invalid (", StatusName(entry.mStatus), ")");
+    return 0;
+}
+} // namespace
+
+uint8_t ResourceTransferer::EventResponseParameterSubscribe(uint32_t, uint8_t result,
+                                                            const std::vector<DataParameterSubscribeResponse>& entries)
+{
+    return CheckAnswer("ParameterSubscribe: Error: remote returned an error (", "ParameterSubscribe: Parameter ", result,
+                       entries);
+}
+
+uint8_t ResourceTransferer::EventNotificationParameter(uint32_t, const std::vector<DataParameterNotification>& parameters)
+{
+    if (parameters.empty())
+    {
+        KLOG(kEvent, kLogError, "NotificationParameter: No parameter(s)...");
+        return 0;
+    }
+    for (const auto& parameter : parameters)
+    {
+        KLOG(kEvent, kLogInfo, "NotificationParameter: Parameter #", IdText(parameter.mId), ": ",
+             ValueText(parameter.mValue));
+        uint32_t number = 0;
+        if (!parameter.mId.GetNumber(number))
+        {
+            KLOG(kEvent, kLogError, "NotificationParameter: Unsupported param id type");
+            return DataResults::kNotImplemented;
+        }
+        Deliver(number, parameter.mValue);
+    }
+    return 0;
+}
+
+uint8_t ResourceTransferer::EventRequestParameterGet(const std::vector<DataParameterId>& ids,
+                                                     std::vector<DataParameterGetResponse>& answers)
+{
+    if (ids.empty())
+    {
+        KLOG(kEvent, kLogError, "EventRequestParameterGet: No parameter(s)...");
+        return 1;
+    }
+    for (const auto& id : ids)
+    {
+        uint32_t number = 0;
+        if (id.mKind > DataParameterId::kKindMask || !id.GetNumber(number))
+            continue; // an id that names no parameter gets no answer entry
+        DataParameterGetResponse answer;
+        answer.mId = id;
+        answer.mValue = mOwner->GetFloatParamValue(number);
+        answer.mStatus = 1;
+        KLOG(kEvent, kLogInfo, "EventRequestParameterGet: Parameter #", IdText(id), ": ", ValueText(answer.mValue));
+        answers.push_back(std::move(answer));
+    }
+    return 0;
+}
+
+uint8_t ResourceTransferer::EventResponseParameterGet(uint32_t, uint8_t result,
+                                                      const std::vector<DataParameterGetResponse>& entries)
+{
+    if (result != 0)
+    {
+        KLOG(kEvent, kLogError, "EventResponseParameterGet: Remote returned an error (", DataResultName(result), ")");
+        return result;
+    }
+    if (entries.empty())
+        KLOG(kEvent, kLogError, "EventResponseParameterGet: No parameter(s)...");
+    for (const auto& entry : entries)
+    {
+        KLOG(kEvent, kLogInfo, "EventResponseParameterGet: Parameter #", IdText(entry.mId), ": ",
+             ValueText(entry.mValue));
+        uint32_t number = 0;
+        if (entry.mId.GetNumber(number))
+            Deliver(number, entry.mValue);
+    }
+    return result;
+}
+
+uint8_t ResourceTransferer::EventRequestParameterSet(const std::vector<DataParameter>& parameters,
+                                                     std::vector<DataParameterSetResponse>& answers)
+{
+    if (parameters.empty())
+    {
+        KLOG(kEvent, kLogError, "EventRequestParameterSet: No parameter(s)...");
+        return 1;
+    }
+    for (const auto& parameter : parameters)
+    {
+        KLOG(kEvent, kLogInfo, "EventRequestParameterSet: Parameter #", IdText(parameter.mId), ": ",
+             ValueText(parameter.mValue));
+        uint32_t number = 0;
+        if (parameter.mId.GetNumber(number))
+            Deliver(number, parameter.mValue);
+        DataParameterSetResponse answer;
+        answer.mId = parameter.mId;
+        answer.mValue = parameter.mValue;
+        answers.push_back(std::move(answer));
+    }
+    for (auto& answer : answers)
+        answer.mStatus = 1;
+    return 0;
+}
+
+uint8_t ResourceTransferer::EventResponseParameterSet(uint32_t, uint8_t result,
+                                                      const std::vector<DataParameterSetResponse>& entries)
+{
+    return CheckAnswer("ParameterSet: Remote returned an error (", "ParameterSet: Parameter ", result, entries);
+}
+
+ResourceTransferer::SecurityResult ResourceTransferer::EventRequestAuthentication(const std::string& userId)
+{
+    KLOG(kEvent, kLogDebug, "EventResponseAuthentication: Received authentication request for uid ", userId);
+    return mOwner->CheckAuthentication(userId);
+}
+
+ResourceTransferer::SecurityResult ResourceTransferer::EventRequestAuthentication(const std::string& userId,
+                                                                                  const std::string& code)
+{
+    KLOG(kEvent, kLogDebug, "EventResponseAuthentication: Received authentication request for uid ", userId);
+    return mOwner->CheckAuthenticationWithPin(userId, code);
+}
+
+ResourceTransferer::SecurityResult ResourceTransferer::EventResponseAuthentication(uint32_t, SecurityResult result)
+{
+    KLOG(kEvent, kLogDebug, "EventResponseAuthentication: Received result", static_cast<int>(result));
+    // The unit is trusted on this channel only once it accepted us.
+    if (mChannel && result == Protobuf::SECURITY_RESULT_SUCCESS)
+        mChannel->SetAuthenticated(true);
+    mAuthenticationStatus = static_cast<int32_t>(result);
+    mAuthenticationSemaphore.Signal();
+    return result;
+}
+
+} // namespace Korvane::HwVstTools

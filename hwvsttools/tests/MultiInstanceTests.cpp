@@ -1,0 +1,214 @@
+// Sharing units between plug-in instances: binding after a successful sync,
+// taking a unit from another instance, concurrent requests, units that go
+// away and come back, and the auto-sync rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MultiInstanceManagerImpl.h"
+#include "TestLink.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+
+using namespace Korvane;
+using namespace Korvane::HwVstTools;
+using namespace Korvane::HwVstTools::Testing;
+using Korvane::TestSupport::WaitFor;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+
+namespace {
+
+// Reports what the test tells it to; lists the units it was given.
+class FakeConnectionManager : public Pansync::IConnectionManager
+{
+public:
+    void OnUsbDeviceEvent(USB::IDeviceManager*, const USB::UniqueDeviceIdentifier&, bool) override {}
+    std::vector<Pansync::ConnectionInfo> ListConnections() override { return initial; }
+    void Report(const Pansync::ConnectionInfo& info, bool connected) { NotifyListeners(info, connected); }
+    std::vector<Pansync::ConnectionInfo> initial;
+};
+
+// A link that goes through the manager as the controller does.
+class ManagedLink : public TestLink
+{
+public:
+    explicit ManagedLink(bool standalone = false)
+        : TestLink({{0x0702, 0, 1, 1}}), mStandalone(standalone)
+    {
+        SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-multi").string());
+    }
+    ~ManagedLink() override
+    {
+        MultiInstanceManagerImpl::UnregisterIfExists(this);
+        ShutdownLink();
+        JoinUnsync();
+    }
+    bool IsStandaloneHost() const override { return mStandalone; }
+    std::vector<size_t> TableSizes()
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        return tables;
+    }
+
+protected:
+    void ReleaseBinding() override { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
+    void RequestFirstConnection() override { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
+    void OnConnectionTableShown(const ConnectionTable& table) override
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        tables.push_back(table.size());
+    }
+
+private:
+    bool mStandalone;
+    std::mutex tablesLock;
+    std::vector<size_t> tables;
+};
+
+Pansync::ConnectionInfo NetworkInfo(const UnitSimProcess& unit)
+{
+    Pansync::ConnectionInfo info;
+    info.name = "Zorvik61";
+    info.type = Pansync::ConnectionType::Wifi;
+    info.serialNumber = unit.GetOptions().serialNumber;
+    info.productId = 0x0702;
+    info.address = "127.0.0.1";
+    info.port = unit.LinkPort();
+    info.maxFrameSize = 4096;
+    return info;
+}
+
+class MultiInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UnitSimProcess::Options options;
+        options.serialNumber = "MULTI01";
+        options.productId = 0x0702;
+        unit = std::make_unique<UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        auto fake = std::make_unique<FakeConnectionManager>();
+        fake->initial = {NetworkInfo(*unit)};
+        connections = fake.get();
+        MultiInstanceManagerImpl::GetInstance().InitWith(std::move(fake));
+        first = std::make_unique<ManagedLink>();
+        second = std::make_unique<ManagedLink>();
+        Manager().Register(first.get());
+        Manager().Register(second.get());
+        unitId = NetworkInfo(*unit).GetId();
+    }
+    void TearDown() override
+    {
+        first.reset();
+        second.reset();
+        EXPECT_FALSE(MultiInstanceManagerImpl::Exists()); // the last instance took the manager with it
+        unit->Stop();
+    }
+    static MultiInstanceManagerImpl& Manager() { return MultiInstanceManagerImpl::GetInstance(); }
+
+    std::unique_ptr<UnitSimProcess> unit;
+    FakeConnectionManager* connections = nullptr;
+    std::unique_ptr<ManagedLink> first;
+    std::unique_ptr<ManagedLink> second;
+    Pansync::ConnectionId unitId;
+};
+
+} // namespace
+
+TEST_F(MultiInstanceTest, SecondInstanceTakesTheUnitFromTheFirst)
+{
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 0 && second->GetInstanceState() == 0; }));
+    EXPECT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    EXPECT_TRUE(Manager().IsBound(first.get()));
+    EXPECT_EQ(first->GetInstanceState(), 1);
+
+    EXPECT_FALSE(Manager().RequestConnection(second.get(), unitId).expired());
+    EXPECT_TRUE(Manager().IsBound(second.get()));
+    EXPECT_FALSE(Manager().IsBound(first.get()));
+    EXPECT_EQ(second->GetInstanceState(), 1);
+    ASSERT_TRUE(WaitFor([&] { return first->unsyncRuns.load() == 1; }));
+    first->JoinUnsync();
+    EXPECT_EQ(first->GetInstanceState(), 0);
+    EXPECT_FALSE(first->IsRemoteAppRunning());
+    EXPECT_EQ(LoadConnectionState(second->GetCurrentConnection()), 2);
+
+    // Requesting the unit one holds releases it and synchronises again.
+    EXPECT_FALSE(Manager().RequestConnection(second.get(), unitId).expired());
+    EXPECT_TRUE(Manager().IsBound(second.get()));
+}
+
+TEST_F(MultiInstanceTest, RequestWhileAnotherRunsFailsAtOnceAndUnbindsNobody)
+{
+    std::atomic<bool> inPing{false};
+    std::atomic<bool> release{false};
+    first->pingOverride = [&] {
+        inPing = true;
+        WaitFor([&] { return release.load(); }, std::chrono::seconds(10));
+        first->SetRemoteAppRunning(true);
+        return true;
+    };
+    std::thread request([&] { EXPECT_FALSE(Manager().RequestConnection(first.get(), unitId).expired()); });
+    ASSERT_TRUE(WaitFor([&] { return inPing.load(); }));
+    EXPECT_TRUE(Manager().RequestConnection(second.get(), unitId).expired());
+    Pansync::ConnectionId missing = unitId;
+    missing.serialNumber = "NOPE";
+    EXPECT_TRUE(Manager().RequestConnection(second.get(), missing).expired());
+    release = true;
+    request.join();
+    EXPECT_TRUE(Manager().IsBound(first.get()));
+    EXPECT_TRUE(Manager().RequestConnection(second.get(), missing).expired());
+    EXPECT_TRUE(Manager().IsBound(first.get())); // an unknown id unbinds nobody
+}
+
+TEST_F(MultiInstanceTest, UnitThatGoesAwayWhileBoundThenComesBack)
+{
+    ASSERT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    connections->Report(NetworkInfo(*unit), false);
+    EXPECT_FALSE(Manager().IsBound(first.get()));
+    EXPECT_TRUE(Manager().GetConnections().empty());
+    // Every instance is told: no unit left, state 2.
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 2 && second->GetInstanceState() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return !first->HasLinkThreads() && first->GetTransferer() == nullptr; }));
+
+    ASSERT_TRUE(unit->Restart());
+    ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+    connections->Report(NetworkInfo(*unit), true);
+    ASSERT_EQ(Manager().GetConnections().size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 0; }));
+    // A network unit is never bound by itself.
+    EXPECT_FALSE(Manager().IsBound(first.get()));
+    EXPECT_FALSE(Manager().RequestConnection(first.get(), NetworkInfo(*unit).GetId()).expired());
+    EXPECT_EQ(first->GetInstanceState(), 1);
+    if (!first->Statuses().empty())
+    {
+        EXPECT_EQ(first->Statuses().back(), kSyncSuccess);
+    }
+}
+
+TEST_F(MultiInstanceTest, NetworkUnitIsNeverAutoSyncedEvenInTheStandaloneHost)
+{
+    auto standalone = std::make_unique<ManagedLink>(true);
+    Manager().Register(standalone.get());
+    ASSERT_TRUE(WaitFor([&] { return !standalone->TableSizes().empty(); }));
+    auto info = NetworkInfo(*unit);
+    info.serialNumber = "OTHER";
+    info.port = 65000; // never reached
+    connections->Report(info, true);
+    EXPECT_EQ(Manager().GetConnections().size(), 2u);
+    EXPECT_FALSE(Manager().IsBound(standalone.get()));
+    EXPECT_EQ(standalone->SyncAttemptValues().size(), 0u);
+    standalone.reset();
+}
+
+TEST(MultiInstanceManager, ConnectionTypeFromText)
+{
+    const std::pair<const char*, Pansync::ConnectionType> cases[] = {
+        {"USB", Pansync::ConnectionType::USB},   {"Wifi", Pansync::ConnectionType::Wifi},
+        {"Local", Pansync::ConnectionType::Local}, {"usb", Pansync::ConnectionType::None},
+        {"", Pansync::ConnectionType::None},
+    };
+    for (const auto& [text, type] : cases)
+        EXPECT_EQ(MultiInstanceManagerImpl::ConnectionTypeFromText(text), type) << text;
+}

@@ -1,0 +1,196 @@
+// Parameter values both ways: queues, overflow, anti-loopback, batching,
+// conversion on the way in, text values, and the keepalive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestLink.h"
+#include "networktools/comm/CommTcp.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+
+using namespace Korvane;
+using namespace Korvane::HwVstTools;
+using namespace Korvane::HwVstTools::Testing;
+using Korvane::TestSupport::WaitFor;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+
+namespace {
+
+// Records the batches the output thread sends; the first batch can be held
+// back so that the test fills the queue meanwhile.
+class BatchLink : public TestLink
+{
+public:
+    using TestLink::TestLink;
+    std::vector<size_t> Batches()
+    {
+        std::lock_guard<std::mutex> lock(batchMutex);
+        return batches;
+    }
+    std::atomic<bool> holdFirst{false};
+    std::atomic<bool> release{false};
+
+protected:
+    Cobwire::Result SendParameterBatch(const std::vector<ParamEntry>& batch) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(batchMutex);
+            batches.push_back(batch.size());
+        }
+        if (holdFirst.exchange(false))
+            WaitFor([&] { return release.load(); });
+        return TestLink::SendParameterBatch(batch);
+    }
+
+private:
+    std::mutex batchMutex;
+    std::vector<size_t> batches;
+};
+
+class ParamIOTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UnitSimProcess::Options options;
+        options.productId = 0x0702;
+        unit = std::make_unique<UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        link = std::make_unique<BatchLink>(std::vector<ModelRecord>{{0x0702, 0, 1, 1}});
+        link->SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-paramio").string());
+        // Local 7 <-> hardware 0x1003, local 8 <-> 0x10CE.
+        link->fwToSwParamIds = {{0x1003, 7}, {0x10CE, 8}};
+        link->swToFwParamIds = {{7, 0x1003}, {8, 0x10CE}};
+        connection = std::make_shared<Pansync::Connection>();
+        connection->transport = std::make_shared<Cobwire::CommTcp>("127.0.0.1", unit->LinkPort(), 4096);
+        connection->name = "Zorvik61";
+        connection->serialNumber = "SIM0001";
+        connection->type = Pansync::ConnectionType::Wifi;
+        link->SetCurrentConnection({0x0702, "SIM0001", Pansync::ConnectionType::Wifi});
+        ASSERT_TRUE(link->OnSync(connection));
+    }
+    void TearDown() override
+    {
+        link.reset();
+        unit->Stop();
+    }
+
+    std::unique_ptr<UnitSimProcess> unit;
+    std::unique_ptr<BatchLink> link;
+    std::shared_ptr<Pansync::Connection> connection;
+};
+
+} // namespace
+
+TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
+{
+    link->normalization = kBipolar;
+    ASSERT_TRUE(unit->CommandOk("param-push -32768 0x1003 0x1003"));
+    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == 1; }));
+    auto applied = link->AppliedValues();
+    EXPECT_EQ(applied[0].source, kSourceHardwareNotification);
+    EXPECT_EQ(applied[0].localId, 7u);
+    EXPECT_FALSE(applied[0].value.isData);
+    EXPECT_FLOAT_EQ(applied[0].value.number, 0.f);
+    EXPECT_TRUE(link->specificAction.load());
+
+    // A text value reaches the parameter as bytes, without the product's
+    // float hook; an integer of another width gives 0.
+    link->specificAction = false;
+    ASSERT_TRUE(unit->CommandOk("param-set 0x10CE sample.wav"));
+    ASSERT_TRUE(unit->CommandOk("param-set 0x1003 12"));
+    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == 3; }));
+    applied = link->AppliedValues();
+    EXPECT_EQ(applied[1].localId, 8u);
+    EXPECT_TRUE(applied[1].value.isData);
+    EXPECT_EQ(applied[1].value.data, "sample.wav");
+    EXPECT_FALSE(link->specificAction.load());
+    EXPECT_FLOAT_EQ(applied[2].value.number, 0.f);
+}
+
+TEST_F(ParamIOTest, ValueFromTheUnitIsNotSentBackWithinFiftyMilliseconds)
+{
+    ASSERT_TRUE(unit->CommandOk("param-push 100 0x1003 0x1003"));
+    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == 1; }));
+    const auto received = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(received + std::chrono::milliseconds(30));
+    EXPECT_EQ(link->SendParam(7, {false, 0.3f, {}}).GetCode(), -1);
+    std::this_thread::sleep_until(received + std::chrono::milliseconds(60));
+    EXPECT_EQ(link->SendParam(7, {false, 0.3f, {}}).GetCode(), 0);
+    // A parameter without hardware id is refused with the base answer only
+    // when the product says so; the base maps it to itself.
+    uint32_t remote = 0;
+    EXPECT_EQ(link->ConvertLocalToRemoteId(99, remote), 1);
+    EXPECT_EQ(remote, 99u);
+}
+
+TEST_F(ParamIOTest, ThirteenChangesLeaveAsTwelveAndOne)
+{
+    link->holdFirst = true;
+    ASSERT_EQ(link->SendParam(8, {true, 0.f, "warm-up"}).GetCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return link->Batches().size() == 1; }));
+    for (int i = 0; i < 13; ++i)
+        ASSERT_EQ(link->SendParam(7, {false, i / 13.f, {}}).GetCode(), 0);
+    link->release = true;
+    ASSERT_TRUE(WaitFor([&] { return link->Batches().size() == 3; }));
+    EXPECT_EQ(link->Batches(), (std::vector<size_t>{1, 12, 1}));
+}
+
+TEST(ParamQueues, OverflowRefusesUntilTheConsumerTakesOne)
+{
+    TestLink link({{0x0702, 0, 1, 0}});
+    link.swToFwParamIds = {{7, 0x1003}};
+    link.fwToSwParamIds = {{0x1003, 7}};
+    // No link threads: nothing consumes.
+    link.SetRemoteAppRunning(true);
+    for (size_t i = 0; i < kParamQueueCapacity; ++i)
+        ASSERT_EQ(link.SendParam(7, {false, 0.5f, {}}).GetCode(), 0) << i;
+    EXPECT_EQ(link.SendParam(7, {false, 0.5f, {}}).GetCode(), -1);
+    EXPECT_TRUE(link.IsOutputOverflowed());
+    EXPECT_EQ(link.SendParam(7, {false, 0.5f, {}}).GetCode(), -1);
+
+    for (size_t i = 0; i < kParamQueueCapacity; ++i)
+        link.ParamReceived(0x1003, int16_t{1});
+    EXPECT_FALSE(link.IsInputOverflowed());
+    link.ParamReceived(0x1003, int16_t{1});
+    EXPECT_TRUE(link.IsInputOverflowed());
+    link.SetRemoteAppRunning(false);
+    EXPECT_EQ(link.SendParam(7, {false, 0.5f, {}}).GetCode(), -1);
+}
+
+TEST(KeepAlive, FourMissesThenAnAnswerResetTheFifthConsecutiveMissReleases)
+{
+    TestLink link({});
+    // Misses 1-4, an answer, then misses 1-5.
+    const std::vector<bool> script = {false, false, false, false, true, false, false, false, false, false};
+    std::atomic<size_t> calls{0};
+    std::vector<int32_t> countersSeen;
+    std::mutex seenLock;
+    link.pingOverride = [&] {
+        {
+            std::lock_guard<std::mutex> lock(seenLock);
+            countersSeen.push_back(link.GetKeepAliveMissingCount());
+        }
+        const size_t n = calls++;
+        return n < script.size() ? static_cast<bool>(script[n]) : true;
+    };
+    link.SetKeepAlivePeriodForTest(5);
+    link.StartKeepAlive();
+    ASSERT_TRUE(WaitFor([&] { return link.releases.load() == 1; }));
+    EXPECT_GE(calls.load(), script.size());
+    {
+        std::lock_guard<std::mutex> lock(seenLock);
+        // Counter before each ping: 0..3, then 4 before the answer, reset to
+        // 0, 1..4 before the fifth miss.
+        ASSERT_GE(countersSeen.size(), 10u);
+        EXPECT_EQ(std::vector<int32_t>(countersSeen.begin(), countersSeen.begin() + 10),
+                  (std::vector<int32_t>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return link.unsyncRuns.load() == 1; }));
+    link.JoinUnsync();
+    EXPECT_FALSE(link.HasLinkThreads()); // the release stopped the keepalive
+    EXPECT_EQ(link.releases.load(), 1);
+    EXPECT_EQ(link.GetKeepAliveMissingCount(), 0);
+}

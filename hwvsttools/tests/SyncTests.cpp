@@ -1,0 +1,198 @@
+// The hardware link against the simulated unit over TCP: the statuses of a
+// synchronisation attempt, the requests the unit sees, and the unit asking
+// the plug-in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestLink.h"
+#include "networktools/comm/CommTcp.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+
+using namespace Korvane;
+using namespace Korvane::HwVstTools;
+using namespace Korvane::HwVstTools::Testing;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+
+namespace {
+
+constexpr uint16_t kNetworkProduct = 0x0702;
+
+class SyncTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UnitSimProcess::Options options;
+        options.productId = kNetworkProduct;
+        options.serialNumber = "SIM/0702:A";
+        unit = std::make_unique<UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        dataFolder = std::filesystem::temp_directory_path() /
+                     ("hwlink-sync-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dataFolder);
+    }
+    void TearDown() override
+    {
+        link.reset();
+        unit->Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dataFolder, ec);
+    }
+
+    // A fresh link and a fresh connection to the unit, as the manager lends it.
+    TestLink& NewLink(uint8_t keepalive = 0, uint8_t paramSync = 1)
+    {
+        link.reset();
+        link = std::make_unique<TestLink>(std::vector<ModelRecord>{{kNetworkProduct, keepalive, paramSync, 1}});
+        link->SetDataFolder(dataFolder.string());
+        connection = std::make_shared<Pansync::Connection>();
+        connection->transport = std::make_shared<Cobwire::CommTcp>("127.0.0.1", unit->LinkPort(), 4096);
+        connection->name = "Zorvik61";
+        connection->addressKey = "127.0.0.1";
+        connection->serialNumber = unit->GetOptions().serialNumber;
+        connection->type = Pansync::ConnectionType::Wifi;
+        connection->maxFrameSize = 4096;
+        link->SetCurrentConnection({kNetworkProduct, connection->serialNumber, Pansync::ConnectionType::Wifi});
+        return *link;
+    }
+
+    std::unique_ptr<UnitSimProcess> unit;
+    std::unique_ptr<TestLink> link;
+    std::shared_ptr<Pansync::Connection> connection;
+    std::filesystem::path dataFolder;
+};
+
+} // namespace
+
+TEST_F(SyncTest, SuccessfulSyncRequestsInOrderAndLeavesTheLinkRunning)
+{
+    ASSERT_TRUE(unit->CommandOk("version-set 1.9.3"));
+    auto& l = NewLink();
+    EXPECT_TRUE(l.OnSync(connection));
+    EXPECT_EQ(l.SyncAttemptValues(), (std::vector<int32_t>{1, 0}));
+    EXPECT_TRUE(l.IsRemoteAppRunning());
+    EXPECT_EQ(l.GetVersionStatus(), 1);
+    EXPECT_EQ(LoadConnectionState(connection), 2);
+    const auto log = unit->Command("sync-log");
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+              (std::vector<std::string>{"auth", "subscribe", "ping", "version 1.5.0"}));
+
+    // An earlier link's threads still exist: nothing is started again.
+    EXPECT_EQ(l.Synchronize(connection), kSyncPreviousConnectionNotClosed);
+
+    // The host identity is a random id kept in the data folder, stable.
+    const std::string id = l.GetHostIdentity();
+    EXPECT_EQ(id, l.GetHostIdentity());
+    EXPECT_EQ(id.size(), 9u + 32u);
+    EXPECT_TRUE(std::filesystem::exists(dataFolder / "HardwareLinkHostId.txt"));
+    // The unit's own file requests are confined to its folder.
+    EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "Units" / "SIM0702A"));
+}
+
+TEST_F(SyncTest, StatusTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> unitSetup;
+        std::function<void(TestLink&)> onPin;
+        int32_t status;
+    };
+    const auto pin = [](const char* text) { return [text](TestLink& l) { l.SubmitPin(text); }; };
+    const Case cases[] = {
+        {"version 2.0.0", {"version-set 2.0.0"}, {}, kSyncVersionIncompatible},
+        {"no version", {"version-set"}, {}, kSyncVersionIncompatible},
+        {"unparsable version", {"version-set x.1.2"}, {}, kSyncVersionIncompatible},
+        {"right PIN", {"version-set 1.0.0", "auth-mode code 4711"}, pin("4711"), kSyncSuccess},
+        {"wrong PIN", {"version-set 1.0.0", "auth-mode code 4711"}, pin("1234"), kSyncPinFailed},
+        {"cancelled PIN", {"version-set 1.0.0", "auth-mode code 4711"}, [](TestLink& l) { l.CancelPin(); },
+         kSyncPinFailed},
+        {"refused", {"auth-mode refuse"}, {}, kSyncAuthenticationFailed},
+        {"silent after authentication request", {"auth-mode silent"}, {}, kSyncAuthenticationFailed},
+        {"silent ping", {"auth-mode success", "ping-mode silent"}, {}, kSyncRemoteUnreachable},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& line : c.unitSetup)
+            ASSERT_TRUE(unit->CommandOk(line)) << line;
+        auto& l = NewLink();
+        l.onRequestPin = c.onPin;
+        EXPECT_EQ(l.OnSync(connection), c.status == kSyncSuccess);
+        ASSERT_TRUE(TestSupport::WaitFor([&] { return !l.Statuses().empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(l.Statuses().front(), c.status);
+        const std::vector<int32_t> expected =
+            c.status == kSyncSuccess ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{1, 2, 0};
+        EXPECT_EQ(l.SyncAttemptValues(), expected);
+        EXPECT_EQ(l.pinRequests.load() > 0, static_cast<bool>(c.onPin));
+        if (c.status != kSyncSuccess)
+        {
+            // The partial link is torn down by the release that follows.
+            ASSERT_TRUE(TestSupport::WaitFor([&] { return l.unsyncRuns.load() == 1; }, std::chrono::seconds(5)));
+            l.JoinUnsync();
+            EXPECT_FALSE(l.HasLinkThreads());
+            EXPECT_EQ(l.GetTransferer(), nullptr);
+            EXPECT_EQ(LoadConnectionState(connection), 0);
+        }
+        ASSERT_TRUE(unit->CommandOk("ping-mode answer"));
+        ASSERT_TRUE(unit->CommandOk("auth-mode success"));
+        link.reset();
+    }
+}
+
+TEST_F(SyncTest, UnitApplicationThatNeverAnswersEndsTheAttemptAfterTheWholePingLoop)
+{
+    // A ping that is sent but never heard of (the product's kind of ping).
+    auto& l = NewLink();
+    std::atomic<int> pings{0};
+    l.pingOverride = [&] {
+        ++pings;
+        return true;
+    };
+    EXPECT_FALSE(l.OnSync(connection));
+    EXPECT_EQ(pings.load(), HwLink::kPingAttempts); // 99 pings 100 ms apart
+    EXPECT_FALSE(l.IsSyncAttemptBusy());
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return !l.Statuses().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(l.Statuses().front(), kSyncRemoteUnreachable);
+}
+
+TEST_F(SyncTest, TearDownWhileThePinIsAwaitedEndsTheWait)
+{
+    ASSERT_TRUE(unit->CommandOk("auth-mode code 4711"));
+    auto& l = NewLink();
+    std::thread sync([&] { EXPECT_FALSE(l.OnSync(connection)); });
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return l.pinRequests.load() == 1; }, std::chrono::seconds(5)));
+    link.reset(); // the controller goes away while the attempt waits for the PIN
+    sync.join();
+}
+
+TEST_F(SyncTest, UnitAsksThePluginForItsVersionAndValues)
+{
+    ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+    auto& l = NewLink();
+    l.RegisterVersionCommand();
+    ASSERT_TRUE(l.OnSync(connection));
+
+    const auto reply = unit->Command("unit-exec [sync].VersionRequest 2.1.0");
+    ASSERT_GE(reply.size(), 4u);
+    EXPECT_EQ(reply[0], "result 0");
+    EXPECT_EQ(reply[3], "stdout [sync].VersionResponse 1.5.0");
+    const auto missing = unit->Command("unit-exec [sync].VersionRequest");
+    ASSERT_GE(missing.size(), 2u);
+    EXPECT_NE(missing[1], "status 4"); // fails as a command, the plug-in goes on
+    const auto unknown = unit->Command("unit-exec [sync].NoSuchCommand");
+    ASSERT_GE(unknown.size(), 2u);
+    EXPECT_NE(unknown[1], "status 4");
+
+    ASSERT_TRUE(unit->CommandOk("unit-data-get 7 9"));
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return unit->Command("data-seen").size() > 1; }, std::chrono::seconds(5)));
+    const auto seen = unit->Command("data-seen");
+    EXPECT_NE(seen[0].find("| 7 float 0.25"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("| 9 float -1"), std::string::npos) << seen[0];
+}

@@ -1,0 +1,147 @@
+#pragma once
+// A hardware link with the plug-in side replaced by a recorder: parameter
+// values, control parameters and message-thread calls are kept for the
+// tests; the unsync timer is a short-lived thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "HwLink.h"
+
+namespace Korvane::HwVstTools::Testing {
+
+class TestLink : public HwLink
+{
+public:
+    struct Applied
+    {
+        int32_t source;
+        uint32_t localId;
+        HwParamValue value;
+    };
+
+    explicit TestLink(std::vector<ModelRecord> models) : HwLink(std::move(models)) {}
+    ~TestLink() override
+    {
+        ShutdownLink();
+        JoinUnsync();
+    }
+
+    // --- recorded ---
+    std::vector<Applied> AppliedValues()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return applied;
+    }
+    size_t AppliedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return applied.size();
+    }
+    std::vector<int32_t> SyncAttemptValues()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return syncAttempt;
+    }
+    std::vector<int32_t> Statuses()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return statuses;
+    }
+    void JoinUnsync()
+    {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            t.swap(unsyncThread);
+        }
+        if (t.joinable())
+        {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();
+            else
+                t.join();
+        }
+    }
+    void SetKeepAlivePeriodForTest(uint64_t ms) { SetKeepAlivePeriod(ms); }
+    using HwLink::StartKeepAlive;
+
+    ParamRange range{0.f, 1.f, 0};
+    int32_t normalization = kOffset;
+    std::function<void(TestLink&)> onRequestPin;
+    std::function<bool()> pingOverride;
+    std::atomic<int> pinRequests{0};
+    std::atomic<int> unsyncRuns{0};
+    std::atomic<int> releases{0};
+    std::atomic<bool> specificAction{false};
+
+    int32_t GetNormalizationType(uint32_t) override { return normalization; }
+    void RequestPin() override
+    {
+        ++pinRequests;
+        if (onRequestPin)
+            onRequestPin(*this);
+    }
+    void OnSyncStatus(int32_t status) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back(status);
+    }
+    bool Ping() override { return pingOverride ? pingOverride() : HwLink::Ping(); }
+    void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) override
+    {
+        specificAction = true;
+    }
+    float GetFloatParamValue(uint32_t id) override { return id == 7 ? 0.25f : -1.f; }
+    void RunOnMessageThreadAndWait(const std::function<void()>& function) override { function(); }
+
+protected:
+    ParamRange GetParamRange(uint32_t) override { return range; }
+    std::string GetParamName(uint32_t id) override { return "p" + std::to_string(id); }
+    void ApplyParamFromHardware(int32_t source, uint32_t localId, const HwParamValue& value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        applied.push_back({source, localId, value});
+    }
+    void PostToMessageThread(std::function<void()> function) override
+    {
+        // A thread of its own stands in for the message thread, so that a
+        // posted call never runs inside the poster's locks.
+        std::thread(std::move(function)).detach();
+    }
+    void WriteInstanceStateParam(int32_t) override {}
+    void WriteSyncAttemptParam(int32_t index) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        syncAttempt.push_back(index);
+    }
+    void StartSettleTimer() override {}
+    void StartUnsyncTimer() override
+    {
+        ++releases;
+        JoinUnsync();
+        std::lock_guard<std::mutex> lock(mutex);
+        unsyncRunning = true;
+        unsyncThread = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            unsyncRunning = false;
+            ++unsyncRuns;
+            Unsynchronize();
+        });
+    }
+    bool IsUnsyncTimerRunning() const override { return unsyncRunning.load(); }
+
+private:
+    std::mutex mutex;
+    std::vector<Applied> applied;
+    std::vector<int32_t> syncAttempt;
+    std::vector<int32_t> statuses;
+    std::thread unsyncThread;
+    std::atomic<bool> unsyncRunning{false};
+};
+
+} // namespace Korvane::HwVstTools::Testing

@@ -1,0 +1,171 @@
+#pragma once
+// Binding of a widget to parameters of the instrument. A widget that shows or
+// edits parameters derives from IViewControlled: it holds one
+// IParameterController per bound parameter id, made by an
+// IParameterControllerGenerator (the editor's UI builder), edits go out
+// through the controllers' SetValueFromGui and changes from elsewhere come
+// back as UpdateViewFromModel on the message thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "DeclarativeUI/SmartComponent.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+class IViewControlled;
+class IMidiAssignmentManager;
+
+// A byte block value.
+struct DataView
+{
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+};
+
+// The per-parameter access of a bound widget.
+class IParameterController
+{
+public:
+    virtual ~IParameterController() = default;
+    virtual float GetValue() const = 0;
+    virtual bool IsDiscrete() const = 0;
+    virtual int GetNbValues() const = 0;
+    virtual float GetDefaultValue() const = 0;
+    virtual int GetProcessorParamId() const { return -1; }
+    virtual const std::string& GetName() const = 0;
+    virtual const std::string& GetTitle() const { return GetName(); }
+    virtual std::string GetValueText() const = 0;
+    virtual const std::string& GetDisplayName() const { return GetName(); }
+    virtual const std::vector<std::string>& GetItemList() const = 0;
+    virtual bool IsData() const { return false; }
+    virtual int32_t GetDataSize() const { return 0; }
+    virtual bool IsMidiAssignable() const { return true; }
+    virtual void SetValueFromGui(float value, bool notify) = 0;
+    virtual void SetDataFromGui(DataView data, bool notify) { (void)data; (void)notify; }
+    virtual void SelectForAssignment(bool unselect, bool flag) { (void)unselect; (void)flag; }
+    virtual int32_t GetParamId() const = 0;
+};
+
+// Makes the controllers of the bound widgets.
+class IParameterControllerGenerator
+{
+public:
+    virtual ~IParameterControllerGenerator() = default;
+    // A new controller, owned by the caller, that reports changes of that
+    // parameter to `view` (null view: never calls back).
+    virtual IParameterController* CreateParameterController(int paramId, SmartComponent* component,
+                                                            IViewControlled* view) = 0;
+    // Moves an existing controller to another id; -1 detaches it.
+    virtual void RebindParameterController(IParameterController* controller, int newParamId) = 0;
+};
+
+// The MIDI-learn handle of one bound parameter. The assignment manager comes
+// with the MIDI-learn work; until then the handle carries its fields only.
+struct MidiAssignable
+{
+    IMidiAssignmentManager* manager = nullptr;
+    SmartComponent* component = nullptr;
+    int32_t controllerNumber = -1;
+    int32_t channel = -1;
+    bool assignable = false;
+    void UpdateAssignedController(IParameterController* controller);
+};
+
+class IViewControlled : public IRegisterSignalSlotListener
+{
+public:
+    struct ParamEntry
+    {
+        bool notified = false;
+        std::unique_ptr<IParameterController> controller;
+        MidiAssignable midi;
+        int32_t paramId = -1;
+    };
+
+    IViewControlled(IParameterControllerGenerator* generator, const std::vector<int>& ids, SmartComponent* owner);
+    IViewControlled(IParameterControllerGenerator* generator, int id, SmartComponent* owner);
+    ~IViewControlled() override;
+    IViewControlled(const IViewControlled&) = delete;
+    IViewControlled& operator=(const IViewControlled&) = delete;
+
+    bool RegisterSignalImpl(SmartComponent* component, const std::string& name) override;
+    bool RegisterSlotImpl(SmartComponent* component, const std::string& name) override;
+
+    // The widget refreshes itself from the parameter (message thread).
+    virtual void UpdateViewFromModel(int paramId) = 0;
+    virtual void OnParamValueChanged(int paramId, float value) { (void)paramId; (void)value; }
+    // How controllers call the two above from toolkit callbacks: anything the
+    // widget throws is logged on "gui" and goes no further.
+    void NotifyViewFromModel(int paramId) noexcept;
+    void NotifyParamValueChanged(int paramId, float value) noexcept;
+    virtual int GetParamProcessorId(int id) { return GetParameterController(id)->GetProcessorParamId(); }
+    virtual std::string GetParamName(int id) { return GetParameterController(id)->GetName(); }
+    virtual std::string GetParamTitle(int id) { return GetParameterController(id)->GetTitle(); }
+    virtual std::string GetParamValueText(int id) { return GetParameterController(id)->GetValueText(); }
+    virtual const std::string& GetParamDisplayName(int id) { return GetParameterController(id)->GetDisplayName(); }
+    virtual const std::vector<std::string>& GetParamItemList(int id) { return GetParameterController(id)->GetItemList(); }
+    virtual std::string GetParamValueString(int id);
+    virtual float GetParamDefaultValue(int id) { return GetParameterController(id)->GetDefaultValue(); }
+    virtual bool IsParamData(int id) { return GetParameterController(id)->IsData(); }
+    virtual bool IsParamDiscrete(int id) { return GetParameterController(id)->IsDiscrete(); }
+    virtual int GetParamNbValues(int id) { return GetParameterController(id)->GetNbValues(); }
+    virtual std::vector<std::string> GetNotifiedParamNames();
+    virtual std::vector<std::string> GetNotifiedParamValueTexts();
+    virtual std::vector<float> GetNotifiedParamValues();
+    virtual std::string GetTooltipParamName(int id);
+    virtual int GetTooltipParamId() { return -1; }
+    virtual void SetParamId(std::size_t index, int id) { (void)index; (void)id; }
+    virtual void SetParamDataOnAll(DataView data, bool notify);
+    virtual void SetParamValueOnAll(float value, bool notify);
+    virtual void SetParamData(int id, DataView data, bool notify);
+    virtual void SetParamValue(int id, float value, bool notify);
+    virtual void SetParamDataFromString(int id, const std::string& bytes, bool notify);
+    virtual void SetParamDiscreteIndex(int id, int index, bool notify);
+    virtual void ResetParamsToDefault(bool notify);
+
+    void InitParameterControllers(const std::vector<int>& ids);
+    IParameterController* GetParameterController(int id);
+    IParameterController* GetParameterControllerAt(std::size_t index);
+    void SetParamIdAt(std::size_t index, int id);
+    void SetParameterIds(const std::vector<int>& ids);
+    void SwitchParam(int index);
+    void SetParamNotified(int index, int enable);
+    void RefreshAllControllers();
+    int GetParamIdFromIdx(int index) const;
+    int GetParamIdFromIdx(std::size_t index) const;
+    int GetParamIdxFromId(int id) const;
+    void InitMidiAssignables(IMidiAssignmentManager* manager, SmartComponent* component);
+    MidiAssignable& GetMidiAssignable(int id);
+    int GetNbDiscreteValues(int id);
+    int CheckNbDiscreteValues(int id, int expected);
+
+    const std::vector<ParamEntry>& GetEntries() const { return mEntries; }
+    int GetCurrentIndex() const { return mCurrentIndex; }
+    bool HasController() const { return mHasController; }
+    SmartComponent* GetOwner() const { return mOwner; }
+    IParameterControllerGenerator* GetGenerator() const { return mGenerator; }
+
+    std::unique_ptr<boost::signals2::signal<void(double)>> mValueSignal;
+    std::unique_ptr<boost::signals2::signal<void(int, float)>> mValueWithIdSignal;
+    std::unique_ptr<boost::signals2::signal<void(int)>> mDiscreteSignal;
+    std::unique_ptr<IParameterController> mMacroController;
+    std::string mTooltipName;
+    bool mTooltipShown = true;
+    bool mTooltipPopup = false;
+    bool mTooltipDescription = true;
+    uint32_t mTooltipColour = 0xffffff;
+
+private:
+    std::string OwnerName() const;
+    int mCurrentIndex = -1;
+    std::vector<ParamEntry> mEntries;
+    bool mHasController = false;
+    IParameterControllerGenerator* mGenerator;
+    SmartComponent* mOwner;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

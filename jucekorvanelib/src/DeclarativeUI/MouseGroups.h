@@ -1,0 +1,99 @@
+#pragma once
+// Three small components of the GUI descriptions: one that paints its own
+// content over its children, one that reports whether the mouse is over it or
+// any of its descendants (the whole group as one area), and one that reports
+// whether a dragged item is over it.
+#include <memory>
+
+#include "DeclarativeUI/SmartComponent.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+// "smartcomponentover": the content is painted over the children.
+class SmartComponentOver : public SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void PaintContent(juce::Graphics&) override {}
+    void PaintDebugBounds(juce::Graphics& g) override
+    {
+        SmartComponent::PaintContent(g);
+        SmartComponent::PaintDebugBounds(g);
+    }
+};
+
+// Listens to the mouse over a component and all its nested children and
+// reports, on the next asynchronous update, when the pointer entered or left
+// the whole group.
+class MouseEnterGroup : public juce::MouseListener, private juce::AsyncUpdater
+{
+public:
+    explicit MouseEnterGroup(juce::Component& component);
+    ~MouseEnterGroup() override;
+    MouseEnterGroup(const MouseEnterGroup&) = delete;
+    MouseEnterGroup& operator=(const MouseEnterGroup&) = delete;
+
+    virtual void GroupEntered(const juce::MouseEvent& event) = 0;
+    virtual void GroupExited(const juce::MouseEvent& event) = 0;
+    bool IsInside() const { return mInside; }
+    // Applies a pending change at once (the asynchronous update's work).
+    void FlushGroupState() { handleUpdateNowIfNeeded(); }
+
+    // The events of the component and its nested children.
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+
+private:
+    void handleAsyncUpdate() override;
+
+    juce::Component& mComponent;
+    bool mInside = false;
+    bool mWanted = false;
+    std::unique_ptr<juce::MouseEvent> mEvent;
+};
+
+// "smartcomponentmousegroup": "MouseEnterVoid", "MouseExitVoid" and
+// "MouseIsOverGroup" for the group as a whole; slot "DisableMouseEvents".
+class SmartComponentMouseGroup : public SmartComponent, public MouseEnterGroup
+{
+public:
+    explicit SmartComponentMouseGroup(const std::string& name);
+    ~SmartComponentMouseGroup() override;
+    void InitAfterAllGUILoaded() override;
+    bool RegisterSignalImpl(const std::string& name) override;
+    bool RegisterSlotImpl(const std::string& name) override;
+    void GroupEntered(const juce::MouseEvent& event) override;
+    void GroupExited(const juce::MouseEvent& event) override;
+
+private:
+    bool mEventsEnabled = true;
+    std::unique_ptr<boost::signals2::signal<void()>> mEnter;
+    std::unique_ptr<boost::signals2::signal<void()>> mExit;
+    std::unique_ptr<boost::signals2::signal<void(int)>> mOver;
+};
+
+// "dropcomponentmousegroup": "ItemDragEnterVoid", "ItemDragExitVoid" and
+// "ItemDragIsOverGroup" while a dragged item is over the group.
+class DropComponentMouseGroup : public SmartComponent, public juce::DragAndDropTarget
+{
+public:
+    using SmartComponent::SmartComponent;
+    ~DropComponentMouseGroup() override;
+    void InitAfterAllGUILoaded() override;
+    bool RegisterSignalImpl(const std::string& name) override;
+    bool isInterestedInDragSource(const SourceDetails&) override { return true; }
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragMove(const SourceDetails&) override {}
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails&) override {}
+    bool shouldDrawDragImageWhenOver() override { return true; }
+    bool IsItemOver() const { return mItemOver; }
+
+private:
+    bool mItemOver = false;
+    std::unique_ptr<boost::signals2::signal<void()>> mEnter;
+    std::unique_ptr<boost::signals2::signal<void()>> mExit;
+    std::unique_ptr<boost::signals2::signal<void(int)>> mOver;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -1,0 +1,349 @@
+#include "DeclarativeUI/ViewComp.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+
+#include "DeclarativeUI/BaseView.h"
+#include "basictools/Log.h"
+#include "graphics/KorvaneImageManager.h"
+#include "platform/ThemeMetrics.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+namespace {
+
+ViewComp::LinkOpener& Opener()
+{
+    static ViewComp::LinkOpener opener;
+    return opener;
+}
+
+ViewComp::AlertPresenter& Presenter()
+{
+    static ViewComp::AlertPresenter presenter;
+    return presenter;
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// Triggers one frame every 1000 / frame rate milliseconds while a context is
+// attached (the toolkit's context paints only on request or at the screen's
+// rate).
+struct ViewComp::FrameTimer : juce::Timer
+{
+    explicit FrameTimer(ViewComp& owner) : mOwner(owner) {}
+    ~FrameTimer() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (mOwner.mContext && mOwner.mContext->isAttached() && mOwner.IsRenderingEnabled())
+            mOwner.mContext->triggerRepaint();
+    }
+    ViewComp& mOwner;
+};
+
+ViewComp::ViewComp(const std::string& name)
+    : SmartComponent(name), mRootContext(std::make_unique<RootRenderContext>()),
+      mFrameTimer(std::make_unique<FrameTimer>(*this))
+{
+    SetBackgroundColour(juce::Colour(0xEE2A2A2A));
+    setOpaque(true);
+    RegisterSignal<void()>("GuiWillRebuild", &mGuiWillRebuild);
+    RegisterSlot<void(int)>("SetOpenGLRendering",
+                            std::function<void(int)>([this](int value) { SetRenderingEnabled(value == 0); }));
+    ADrawable::SetRootContext(mRootContext.get());
+    mRootContext->mOwner = this;
+}
+
+ViewComp::~ViewComp()
+{
+    mFrameTimer.reset();
+    ReleaseOpenGLContext();
+    // The children may still use the root render context.
+    DeleteAllChildren();
+    deleteAllChildren();
+}
+
+void ViewComp::SetLinkOpener(LinkOpener opener)
+{
+    Opener() = std::move(opener);
+}
+
+void ViewComp::SetAlertPresenter(AlertPresenter presenter)
+{
+    Presenter() = std::move(presenter);
+}
+
+void ViewComp::OpenLink(const std::string& url)
+{
+    if (Opener())
+        Opener()(url);
+    else
+        juce::URL(juce::String(url)).launchInDefaultBrowser();
+}
+
+void ViewComp::OpenResourcesLink()
+{
+    if (mBaseView == nullptr || mBaseView->GetUIBuilder() == nullptr)
+        return;
+    if (const auto url = mBaseView->GetUIBuilder()->GetResourcesUrl())
+        OpenLink(*url);
+}
+
+void ViewComp::AttachToBaseView(BaseView* view)
+{
+    if (mBaseView != nullptr && mBaseView != view && mContext)
+        ReleaseOpenGLContext();
+    mBaseView = view;
+    if (view == nullptr)
+        return;
+    juce::Component::setVisible(true);
+    view->addAndMakeVisible(this);
+    setTopLeftPosition(0, 0);
+    UIBuilder* builder = view->GetUIBuilder();
+    if (builder == nullptr || builder->GetErrorText().empty())
+    {
+        view->SetGuiLoaded(true);
+    }
+    else
+    {
+        const std::string error = builder->GetErrorText();
+        auto* popup = dynamic_cast<IGuiErrorPopup*>(GetChild("MessagePopup", true));
+        if (popup != nullptr)
+        {
+            mMessagePopup = popup;
+            popup->ShowGuiError("Error on GUI loading: " + error, [this] { OpenResourcesLink(); });
+            view->SetGuiLoaded(true);
+        }
+        else
+        {
+            const std::string title = "Error while loading the plugin interface";
+            const std::string message = "Something went wrong, we strongly recommend you to reinstall the product.";
+            auto onResult = [this](int result) {
+                if (result == 1)
+                    OpenResourcesLink();
+            };
+            if (Presenter())
+                Presenter()(title, message, onResult);
+            else
+                juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon, juce::String(title),
+                                                   juce::String(message), "Reinstall", "Cancel", nullptr,
+                                                   juce::ModalCallbackFunction::create(onResult));
+            view->SetGuiLoaded(false);
+        }
+    }
+    AttachToParentRenderContext();
+}
+
+void ViewComp::CreateOpenGLContext()
+{
+    ReleaseOpenGLContext();
+    mContext = std::make_unique<juce::OpenGLContext>();
+    mContext->setRenderer(this);
+    mContext->setImageCacheSize(0x4000000);
+    juce::OpenGLPixelFormat format(8, 8, 16, 1);
+    format.multisamplingLevel = 4;
+    mContext->setPixelFormat(format);
+    mContext->setMultisamplingEnabled(true);
+    mContext->setComponentPaintingEnabled(true);
+    mContext->setContinuousRepainting(false);
+    if (mBaseView != nullptr)
+        mContext->attachTo(*mBaseView);
+    mRootContext->mOwner = this;
+    mRootContext->mOpenGLContext = mContext.get();
+    if (mMessagePopup != nullptr)
+        mMessagePopup->RelayoutPopup();
+    mFrameTimer->startTimer(1000 / mFrameRate);
+}
+
+void ViewComp::ReleaseOpenGLContext()
+{
+    if (mFrameTimer)
+        mFrameTimer->stopTimer();
+    if (mContext)
+    {
+        mContext->detach();
+        mContext.reset();
+    }
+    mRootContext->mOpenGLContext = nullptr;
+}
+
+void ViewComp::AttachToParentRenderContext()
+{
+    if (mBaseView == nullptr)
+        return;
+    // The version check runs when the context exists on its own thread
+    // (newOpenGLContextCreated); nothing here waits for that thread, which
+    // starts only once the base view is on screen.
+    CreateOpenGLContext();
+}
+
+void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLContext* context)
+{
+    if (context != mContext.get() || mBaseView == nullptr)
+        return;  // a context released or replaced since
+    if (version.empty())
+    {
+        CLog::Log("gui", kLogWarning, "glGetString returned nullptr");
+        ReleaseOpenGLContext();
+        return;
+    }
+    mBaseView->SetOpenGLVersion(version);
+    const int major = version[0] - '0';
+    if (major >= 2)
+        mRootContext->UpdateSnapshot();
+    else
+        ReleaseOpenGLContext();
+    CLog::Log("gui", kLogNotice, "Found OpenGl version : ", major);
+    CLog::Log("timing", kLogNotice, "[Images] Total Loading time : ",
+              KorvaneImageManager::GetInstance().GetLoadTime() / 1000, " ms.");
+}
+
+void ViewComp::newOpenGLContextCreated()
+{
+    const auto* text = juce::gl::glGetString(juce::gl::GL_VERSION);
+    const std::string version = text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
+    const juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<ViewComp>(this), version, context] {
+        if (safe != nullptr)
+            safe->OnOpenGLVersion(version, context);
+    });
+    try
+    {
+        OpenGLContextCreated();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "OpenGL context creation failed : ", e.what());
+    }
+}
+
+bool ViewComp::MayRenderOpenGL()
+{
+    return mBaseView == nullptr || mBaseView->CanRenderOpenGL();
+}
+
+void ViewComp::DrawOpenGLBackground()
+{
+    if (mBackground != nullptr && !IsDrawnFromSnapshot())
+        mBackground->RenderBackground(*mRootContext);
+}
+
+void ViewComp::renderOpenGL()
+{
+    try
+    {
+        if (!MayRenderOpenGL())
+            return;
+        DrawOpenGLBackground();
+        if (!mRenderingEnabled.load() || !mRootContext || !isVisible() || IsDrawnFromSnapshot())
+            return;
+        const int64_t now = NowNs();
+        const float elapsed = mLastFrameNs == 0 ? 0.0f : static_cast<float>((now - mLastFrameNs) / 1000) * 1e-6f;
+        mLastFrameNs = now;
+        mAccumulatedTime += elapsed;
+        mRootContext->mTime = mAccumulatedTime;
+        mRootContext->mTransform = {};
+        const float scale = static_cast<float>(
+            std::max(1.0, mContext ? mContext->getRenderingScale() : 1.0));
+        if (scale > 0 && scale != mRootContext->mDisplayScale)
+            mRootContext->mDisplayScale = scale;
+        using namespace juce::gl;
+        glClear(GL_DEPTH_BUFFER_BIT);
+        auto bounds = getBounds();
+        mRootContext->PushViewport(bounds);
+        glEnable(GL_SCISSOR_TEST);
+        mRootContext->ApplyViewport();
+        RenderOpenGL({});
+        mRootContext->ApplyViewport();
+        mRootContext->PopViewport();
+        mFrameRendered.store(true);
+        mFrameCount.fetch_add(1);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "OpenGL frame failed : ", e.what());
+    }
+}
+
+void ViewComp::openGLContextClosing()
+{
+    try
+    {
+        OpenGLContextClosing();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "OpenGL context closing failed : ", e.what());
+    }
+    mRootContext->ReleaseShaders();
+    mFrameRendered.store(false);
+}
+
+void ViewComp::PaintDebugBounds(juce::Graphics& g)
+{
+    SmartComponent::PaintDebugBounds(g);
+    if (!mRepaintDebug)
+        return;
+    const float hue = static_cast<float>(std::rand()) / 32767.0f;
+    g.setColour(juce::Colour::fromHSV(hue - std::floor(hue), 0.7f, 0.7f, 64.0f / 255.0f));
+    g.fillRect(g.getClipBounds());
+}
+
+void ViewComp::UpdateBaseViewSize()
+{
+    if (mBaseView != nullptr)
+        mBaseView->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void ViewComp::UpdateChildrenBounds()
+{
+    SmartComponent::UpdateChildrenBounds();
+    if (mReferenceWidth == 0.0f)
+        mReferenceWidth = static_cast<float>(getWidth());
+    mRootContext->UpdateSnapshot();
+    if (!mResizing)
+        UpdateBaseViewSize();
+}
+
+void ViewComp::RefreshLayout()
+{
+    SmartComponent::RefreshLayout();
+    mRootContext->UpdateSnapshot();
+}
+
+void ViewComp::SetComponentSize(int w, int h)
+{
+    mRequestedHeight = h;
+    const bool outer = !mResizing;
+    mResizing = true;
+    setBounds(getX(), getY(), w, std::min(h, GetAvailableHeight()));
+    if (outer)
+    {
+        mResizing = false;
+        UpdateBaseViewSize();
+    }
+}
+
+int ViewComp::GetAvailableHeight()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition(), false);
+    if (display == nullptr)
+        return kMaxSize;
+    int height = display->userArea.getHeight() - getY();
+    if (getParentComponent() != nullptr)
+    {
+        const auto metrics = Platform::GetThemeMetrics();
+        height -= 2 * metrics.paddedBorder + metrics.captionHeight;
+    }
+    return height;
+}
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -1,0 +1,128 @@
+#pragma once
+// The root of the component tree that the UI builder builds: created once per
+// plug-in instance and kept across editor openings. It owns the OpenGL
+// rendering of the whole editor: one OpenGL context per opening, one root
+// render context, and the frame loop that draws every OpenGL widget at 50
+// frames per second.
+//
+// The toolkit's context has no frame-rate setting, no render permission and
+// no background hook: a 20 ms timer of this class triggers the frames, and the
+// permission and background are the first steps of the render callback.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <juce_opengl/juce_opengl.h>
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "graphics/RootRenderContext.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+class BaseView;
+
+// Drawn behind the OpenGL widgets before each frame (the "opengl-bg" node).
+class IOpenGLBackground
+{
+public:
+    virtual ~IOpenGLBackground() = default;
+    virtual void RenderBackground(RootRenderContext& context) = 0;
+};
+
+// A popup that can report a failed GUI build (the "MessagePopup" child).
+class IGuiErrorPopup
+{
+public:
+    virtual ~IGuiErrorPopup() = default;
+    // Shows "Error" with the message, an "Ok" button and a "Reinstall" button
+    // that runs `reinstall`.
+    virtual void ShowGuiError(const std::string& message, std::function<void()> reinstall) = 0;
+    virtual void RelayoutPopup() {}
+};
+
+class ViewComp : public SmartComponent, public juce::DragAndDropContainer, public juce::OpenGLRenderer
+{
+public:
+    static constexpr int kFrameRate = 50;
+
+    explicit ViewComp(const std::string& name);
+    ~ViewComp() override;
+
+    // Places the component in a base view after a build; null when the
+    // editor closes.
+    void AttachToBaseView(BaseView* view);
+    BaseView* GetBaseView() const { return mBaseView; }
+    void CreateOpenGLContext();
+    void ReleaseOpenGLContext();
+    juce::OpenGLContext* GetOpenGLContext() const { return mContext.get(); }
+
+    // SmartComponent
+    void PaintDebugBounds(juce::Graphics& g) override;
+    void AttachToParentRenderContext() override;
+    void UpdateChildrenBounds() override;
+    void RefreshLayout() override;
+    void SetComponentSize(int w, int h) override;
+    int GetAvailableHeight() override;
+    virtual void UpdateBaseViewSize();
+
+    // juce::OpenGLRenderer, on the OpenGL thread
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+    // The render permission and the background, asked at the start of each frame.
+    virtual bool MayRenderOpenGL();
+    virtual void DrawOpenGLBackground();
+
+    void SetRenderingEnabled(bool enabled) { mRenderingEnabled.store(enabled); }
+    bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
+    bool HasRenderedFrame() const { return mFrameRendered.load(); }
+    uint64_t GetRenderedFrameCount() const { return mFrameCount.load(); }
+    void SetOpenGLBackground(IOpenGLBackground* background) { mBackground = background; }
+    IOpenGLBackground* GetOpenGLBackground() const { return mBackground; }
+    RootRenderContext& GetRootRenderContext() { return *mRootContext; }
+    float GetReferenceWidth() const { return mReferenceWidth; }
+    int GetRequestedHeight() const { return mRequestedHeight; }
+    void SetRepaintDebug(bool on) { mRepaintDebug = on; }
+    bool GetRepaintDebug() const { return mRepaintDebug; }
+    IGuiErrorPopup* GetMessagePopup() const { return mMessagePopup; }
+    bool IsResizing() const { return mResizing; }
+
+    // Where links and alert boxes go; tests record them instead.
+    using LinkOpener = std::function<void(const std::string& url)>;
+    using AlertPresenter = std::function<void(const std::string& title, const std::string& message,
+                                              std::function<void(int)> onResult)>;
+    static void SetLinkOpener(LinkOpener opener);
+    static void SetAlertPresenter(AlertPresenter presenter);
+    static void OpenLink(const std::string& url);
+
+protected:
+    void OpenResourcesLink();
+    // The version string read when the context was created: 2.0 or more keeps
+    // the context, anything else falls back to software painting.
+    void OnOpenGLVersion(const std::string& version, const juce::OpenGLContext* context);
+
+    std::unique_ptr<juce::OpenGLContext> mContext;
+    std::atomic<bool> mRenderingEnabled{true};
+    int32_t mFrameRate = kFrameRate;
+    std::atomic<bool> mFrameRendered{false};
+    std::atomic<uint64_t> mFrameCount{0};
+    IOpenGLBackground* mBackground = nullptr;
+    BaseView* mBaseView = nullptr;
+    bool mResizing = false;
+    float mReferenceWidth = 0.0f;
+    int32_t mRequestedHeight = 0;
+    bool mRepaintDebug = false;
+    IGuiErrorPopup* mMessagePopup = nullptr;
+    boost::signals2::signal<void()> mGuiWillRebuild;
+    std::unique_ptr<RootRenderContext> mRootContext;
+    int64_t mLastFrameNs = 0;
+    float mAccumulatedTime = 0.0f;
+
+private:
+    struct FrameTimer;
+    std::unique_ptr<FrameTimer> mFrameTimer;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

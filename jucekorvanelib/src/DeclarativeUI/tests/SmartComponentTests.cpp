@@ -1,0 +1,368 @@
+// The base component: child table and layout, visibility with listener veto,
+// event and signal order, text fitting, slots, listener lifetimes and the
+// guarded toolkit entry points.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "WidgetTestSupport.h"
+#include "graphics/RootRenderContext.h"
+
+using namespace WidgetTest;
+
+namespace {
+
+class SmartComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureToolkit(); }
+
+    // A parent of the given size with one table child at `bounds`.
+    SmartComponent* AddChild(SmartComponent& parent, juce::Rectangle<int> bounds, int mode)
+    {
+        auto* child = new SmartComponent("child");
+        child->setBounds(bounds);
+        child->SetScaleMode(mode);
+        parent.addAndMakeVisible(child);
+        parent.AddSmartChild(child);
+        return child;
+    }
+};
+
+TEST_F(SmartComponentTest, ChildrenFollowTheParentByScaleMode)
+{
+    struct Case
+    {
+        int mode;
+        float uiScale;
+        float displayScale;
+        juce::Rectangle<int> expected;
+    };
+    // The child sits at (50, 25, 100, 50) in a 200 x 100 parent that becomes 400 x 200.
+    const std::vector<Case> cases{
+        {1, 1.0f, 1.0f, {100, 50, 200, 100}},  // proportional
+        {0, 1.0f, 1.0f, {50, 25, 100, 50}},    // not managed
+        {2, 1.5f, 1.0f, {75, 38, 150, 75}},    // unscaled x 1.5, rounded half up
+        {3, 1.0f, 2.0f, {50, 25, 100, 50}},    // trunc((2u + 1) / 2)
+    };
+    for (const auto& c : cases)
+    {
+        RootRenderContext context;
+        context.mUIScale = c.uiScale;
+        context.mDisplayScale = c.displayScale;
+        SmartComponent parent("parent");
+        parent.SetRootRenderContext(&context);
+        parent.setSize(200, 100);
+        SmartComponent* child = AddChild(parent, {50, 25, 100, 50}, c.mode);
+        parent.setSize(400, 200);
+        EXPECT_EQ(child->getBounds(), c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST_F(SmartComponentTest, PlaceChildRecordsNewPositionForLaterLayouts)
+{
+    SmartComponent parent("parent");
+    parent.setSize(200, 100);
+    SmartComponent* child = AddChild(parent, {0, 0, 10, 10}, 1);
+    child->setBounds(20, 10, 40, 20);
+    child->UpdateFromParentBounds();
+    parent.setSize(100, 50);
+    EXPECT_EQ(child->getBounds(), juce::Rectangle<int>(10, 5, 20, 10));
+}
+
+TEST_F(SmartComponentTest, TableOwnsChildrenAndFindsThemByName)
+{
+    std::vector<std::string> journal;
+    RecordingListener listener(journal);
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        auto* a = new SmartComponent("a");
+        root.AddSmartChild(a);
+        auto* b = new SmartComponent("b");
+        a->AddSmartChild(b);
+        b->AddListener(&listener);
+        EXPECT_EQ(root.GetChild("b", false), nullptr);
+        EXPECT_EQ(root.GetChild("b", true), b);
+        EXPECT_EQ(root.GetLastChildName(), "a");
+        EXPECT_EQ(ErrorOf([&] { root.GetRequiredChild("zz", true); }), "[SmartComponent] Mandatory child zz not found");
+        std::unique_ptr<SmartComponent> detached = root.DetachChildByName("b", true);
+        EXPECT_EQ(detached.get(), b);
+        EXPECT_EQ(a->GetChildCount(), 0u);
+        a->AddSmartChild(detached.release());
+    }
+    // The table deleted b, which told its listener first.
+    EXPECT_EQ(journal, std::vector<std::string>{"rec:deleted"});
+    EXPECT_EQ(listener.GetWatchedCount(), 0u);
+}
+
+TEST_F(SmartComponentTest, DestroyedListenerLeavesEveryComponent)
+{
+    SmartComponent a("a"), b("b");
+    std::vector<std::string> journal;
+    {
+        RecordingListener listener(journal);
+        a.AddListener(&listener);
+        b.AddListener(&listener);
+        a.AddListener(&listener);  // held once
+        EXPECT_EQ(listener.GetWatchedCount(), 2u);
+    }
+    EXPECT_FALSE(a.HasListener(nullptr));
+    a.mouseDown(MouseAt(a, 1, 1));  // nobody left to tell
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(SmartComponentTest, VetoedVisibilityStillFiresTheSignals)
+{
+    struct Case
+    {
+        bool startVisible;
+        bool request;
+        bool allow;
+        bool endVisible;
+        std::vector<std::string> signals;
+    };
+    const std::vector<Case> cases{
+        {true, false, false, true, {"VisibilityChanged(0)", "IsNotVisible", "SwitchToNotVisible"}},
+        {true, false, true, false, {"IsShown(0)", "VisibilityChanged(0)", "IsNotVisible", "SwitchToNotVisible"}},
+        {false, true, true, true, {"IsShown(0)", "VisibilityChanged(1)", "IsVisible", "SwitchToVisible"}},
+        {true, true, true, true, {"IsShown(0)", "VisibilityChanged(1)", "IsVisible"}},
+    };
+    for (const auto& c : cases)
+    {
+        SmartComponent comp("comp");
+        comp.juce::Component::setVisible(c.startVisible);
+        std::vector<std::string> journal, listenerJournal;
+        RecordingListener refusing(listenerJournal, "a");
+        RecordingListener other(listenerJournal, "b");
+        refusing.allowVisibility = c.allow;
+        comp.AddListener(&refusing);
+        comp.AddListener(&other);
+        for (const char* s : {"IsShown", "VisibilityChanged", "IsVisible", "IsNotVisible", "SwitchToVisible",
+                              "SwitchToNotVisible"})
+            Watch(comp, s, journal);
+        comp.setVisible(c.request);
+        EXPECT_EQ(comp.isVisible(), c.endVisible);
+        EXPECT_EQ(journal, c.signals) << c.startVisible << c.request << c.allow;
+        // Both listeners are asked, even after a refusal.
+        EXPECT_EQ(std::count_if(listenerJournal.begin(), listenerJournal.end(),
+                                [](const std::string& s) { return s.find("visible?") != std::string::npos; }),
+                  2);
+    }
+}
+
+TEST_F(SmartComponentTest, MouseEventsReachSignalsListenersAndLogInOrder)
+{
+    struct Case
+    {
+        bool enabled;
+        bool clickOnDown;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {true, false, {"MouseDown(btn)", "MouseDownVoid", "MouseClick(1)", "rec:down", "MouseUpVoid", "MouseClick(0)",
+                       "rec:clicked", "rec:up"}},
+        {true, true, {"MouseDown(btn)", "MouseDownVoid", "MouseClick(1)", "rec:clicked", "rec:down", "MouseUpVoid",
+                      "MouseClick(0)", "rec:up"}},
+        // Disabled: the signals and the log only.
+        {false, false, {"MouseDown(btn)", "MouseDownVoid", "MouseClick(1)", "MouseUpVoid", "MouseClick(0)"}},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        SmartComponent comp("btn");
+        comp.setSize(20, 20);
+        comp.setEnabled(c.enabled);
+        comp.SetClickOnMouseDown(c.clickOnDown);
+        std::vector<std::string> journal;
+        RecordingListener listener(journal);
+        comp.AddListener(&listener);
+        for (const char* s : {"MouseDown", "MouseDownVoid", "MouseClick", "MouseUpVoid"})
+            Watch(comp, s, journal);
+        comp.mouseDown(MouseAt(comp, 3, 4));
+        comp.mouseUp(MouseAt(comp, 3, 4));
+        EXPECT_EQ(journal, c.expected) << c.enabled << c.clickOnDown;
+        EXPECT_TRUE(log.Contains("Down Component btn (x:3,y:4)(w:20,h:20) on component btn"));
+        EXPECT_TRUE(log.Contains("Up Component btn"));
+    }
+}
+
+TEST_F(SmartComponentTest, ReturnKeyClicksAndOtherKeysAskTheListeners)
+{
+    SmartComponent comp("btn");
+    comp.setSize(10, 10);
+    std::vector<std::string> journal;
+    RecordingListener listener(journal);
+    listener.escapeAnswer = true;
+    comp.AddListener(&listener);
+    EXPECT_TRUE(comp.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(journal, (std::vector<std::string>{"rec:down", "rec:clicked", "rec:up"}));
+    EXPECT_FALSE(comp.IsPressedByKey());
+
+    journal.clear();
+    comp.SetReturnKeyClicks(false);
+    EXPECT_FALSE(comp.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_TRUE(comp.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(comp.keyPressed(juce::KeyPress('a')));
+    EXPECT_EQ(journal, (std::vector<std::string>{"rec:return", "rec:escape"}));
+}
+
+// A listener whose mouse-down notification fails.
+class ThrowingListener : public ISmartComponentListener
+{
+public:
+    void onSmartComponentMouseDown(SmartComponent*, const juce::MouseEvent&) override
+    {
+        throw std::runtime_error("listener broke");
+    }
+};
+
+TEST_F(SmartComponentTest, ToolkitEntryPointsLogWhatIsThrownAndCarryOn)
+{
+    LogCapture log;
+    SmartComponent comp("btn");
+    comp.setSize(10, 10);
+    ThrowingListener listener;
+    comp.AddListener(&listener);
+    EXPECT_NO_THROW(comp.mouseDown(MouseAt(comp, 1, 1)));
+    EXPECT_TRUE(log.Contains("mouseDown failed : listener broke"));
+    // The next event is handled normally.
+    std::vector<std::string> journal;
+    RecordingListener recorder(journal);
+    comp.AddListener(&recorder);
+    EXPECT_NO_THROW(comp.mouseUp(MouseAt(comp, 1, 1)));
+    EXPECT_EQ(journal, (std::vector<std::string>{"rec:clicked", "rec:up"}));
+}
+
+TEST_F(SmartComponentTest, FitHeightToTextUsesTheMarginAndUpdatesTheParentsTable)
+{
+    SmartComponent parent("parent");
+    parent.setSize(200, 200);
+    SmartComponent* child = AddChild(parent, {0, 0, 120, 10}, 1);
+    child->SetTextMargin(4);
+    child->GetTextDrawable().SetScaledFontSize(12.3f);
+    // An empty text is as high as the font: 12.3 rounds up to 13, plus twice the margin.
+    child->FitHeightToText("", 0);
+    EXPECT_EQ(child->getHeight(), 21);
+    // The parent lays the child out with the fitted height from now on.
+    parent.setSize(200, 200);
+    EXPECT_EQ(child->getHeight(), 21);
+    child->FitHeightToText("", 5);
+    EXPECT_EQ(child->getHeight(), 26);
+}
+
+TEST_F(SmartComponentTest, SetTextFitsMultiLineTextsOnly)
+{
+    SmartComponent parent("parent");
+    parent.setSize(200, 200);
+    SmartComponent* child = AddChild(parent, {0, 0, 120, 10}, 1);
+    child->SetFitHeightToText(true);
+    child->SetText("one line");
+    EXPECT_EQ(child->getHeight(), 10);  // not multi-line: untouched
+    child->GetTextDrawable().SetLayoutMode(1);
+    child->SetText("one");
+    const int oneLine = child->getHeight();
+    child->SetText("one\ntwo");
+    EXPECT_GT(child->getHeight(), oneLine);
+    // The same text again changes nothing and fires nothing.
+    std::vector<std::string> journal;
+    Watch(*child, "TextChanged", journal);
+    child->SetText("one\ntwo");
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(SmartComponentTest, SlotNamesBecomeAttributeNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"BgColor", "bg-color"},   {"TextDisableColor", "text-disable-color"}, {"URLText", "url-text"},
+        {"ABC", "abc"},            {"Fx1Color", "fx1-color"},                  {"", ""}};
+    for (const auto& [slot, attribute] : cases)
+        EXPECT_EQ(SmartComponent::SlotNameToAttributeName(slot), attribute) << slot;
+}
+
+TEST_F(SmartComponentTest, AttributeSlotsSetColoursAndKeepAlphaInTheRgbVariant)
+{
+    SmartComponent comp("comp");
+    ASSERT_TRUE(comp.Invoke<void(const std::string&)>("SetBgColor", std::string("ff102030")));
+    EXPECT_EQ(comp.GetBackground().GetColour().getARGB(), 0xff102030u);
+    comp.Invoke<void(const std::string&)>("SetBgColor", std::string("80000000"));
+    ASSERT_TRUE(comp.Invoke<void(const std::string&)>("SetBgColorRGB", std::string("102030")));
+    EXPECT_EQ(comp.GetBackground().GetColour().getARGB(), 0x80102030u);
+    ASSERT_TRUE(comp.Invoke<void(int)>("SetAlpha", 128));
+    EXPECT_NEAR(comp.getAlpha(), 0.50196f, 1e-4);
+    ASSERT_TRUE(comp.Invoke<void(const std::string&)>("SetTitle", std::string("renamed")));
+    EXPECT_EQ(comp.getName(), "renamed");
+    EXPECT_EQ(comp.GetName(), "renamed");
+}
+
+TEST_F(SmartComponentTest, UnknownAttributeSlotsAreRefusedAndLogged)
+{
+    LogCapture log;
+    SmartComponent comp("comp");
+    SignalSlotEntry entry;
+    EXPECT_FALSE(comp.GetSlot("SetNoSuchThing", entry));
+    EXPECT_TRUE(log.Contains("Slot SetNoSuchThing: attribute 'no-such-thing' not found in component 'comp'"));
+    EXPECT_FALSE(comp.GetSlot("Set", entry));
+    EXPECT_FALSE(comp.GetSlot("setBgColor", entry));
+}
+
+TEST_F(SmartComponentTest, AttributeSlotWithUnconvertibleValueKeepsTheAttribute)
+{
+    LogCapture log;
+    SmartComponent comp("comp");
+    comp.setBounds(5, 6, 10, 10);
+    // "x" is an integer; a text that is not a number cannot become one.
+    EXPECT_NO_THROW(
+        comp.Invoke<void(const std::string&, const std::string&)>("SetAttributeStr", std::string("x"), std::string("abc")));
+    EXPECT_EQ(comp.getX(), 5);
+    EXPECT_TRUE(log.Contains("Slot SetAttributeStr: attribute 'x' of component comp not set"));
+    comp.Invoke<void(const std::string&, int)>("SetAttributeInt", std::string("x"), 7);
+    EXPECT_EQ(comp.getX(), 7);
+}
+
+TEST_F(SmartComponentTest, VisibilitySlots)
+{
+    SmartComponent comp("comp");
+    comp.juce::Component::setVisible(true);
+    comp.Invoke<void()>("OpenOrCloseVoid");
+    EXPECT_FALSE(comp.isVisible());
+    comp.Invoke<void()>("OpenOrCloseVoid");
+    EXPECT_TRUE(comp.isVisible());
+    comp.Invoke<void(int)>("OpenOrClose", 0);
+    EXPECT_FALSE(comp.isVisible());
+    comp.Invoke<void(int)>("CloseOrOpen", 0);
+    EXPECT_TRUE(comp.isVisible());
+    comp.Invoke<void(int)>("SetDisabled", 1);
+    EXPECT_FALSE(comp.isEnabled());
+}
+
+// A widget that binds the slot name "SetText" through its registrar too.
+class Registrar : public IRegisterSignalSlotListener
+{
+public:
+    bool RegisterSignalImpl(SmartComponent*, const std::string&) override { return false; }
+    bool RegisterSlotImpl(SmartComponent* c, const std::string& name) override
+    {
+        asked.push_back(name);
+        if (name != "Custom")
+            return false;
+        c->RegisterSlot<void()>(name, std::function<void()>([this] { ++calls; }));
+        return true;
+    }
+    std::vector<std::string> asked;
+    int calls = 0;
+};
+
+TEST_F(SmartComponentTest, FixedSlotsWinOverTheRegistrar)
+{
+    SmartComponent comp("comp");
+    Registrar registrar;
+    comp.SetSignalSlotRegistrar(&registrar);
+    comp.Invoke<void(const std::string&)>("SetText", std::string("hello"));
+    EXPECT_EQ(comp.GetText(), "hello");
+    EXPECT_TRUE(comp.Invoke<void()>("Custom"));
+    EXPECT_EQ(registrar.calls, 1);
+    EXPECT_EQ(registrar.asked, std::vector<std::string>{"Custom"});
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The view component in a real window on the X display (Xvfb with Mesa in
+// CI): the OpenGL context of an opening, the 50 fps frame loop, an OpenGL
+// widget's pixels, the rendering switch and repeated openings. With the
+// environment variable QV_EXPECT_SOFTWARE set (the suite is run a second time
+// with MESA_GL_VERSION_OVERRIDE=1.4), the editor must fall back to software
+// painting instead.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "WidgetTestSupport.h"
+#include "basictools/Resources.h"
+
+using namespace WidgetTest;
+using namespace juce::gl;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return condition();
+}
+
+// Fills its viewport with red through OpenGL and reads the centre back.
+class RedWidget : public SmartComponent
+{
+public:
+    RedWidget() : SmartComponent("red") { SetOpenGLRendered(true); }
+    void RenderOpenGLContent() override
+    {
+        RootRenderContext* ctx = GetRenderContext();
+        ctx->SetShader("common/Segments");
+        programLoaded = ctx->GetCurrentProgram() != nullptr;
+        ctx->SetShader(RootRenderContext::kDefaultShader);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const auto v = ctx->GetViewportTop();
+        juce::uint8 rgba[4] = {};
+        glReadPixels(v.getCentreX(), v.getCentreY(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        centre = juce::Colour(rgba[0], rgba[1], rgba[2], rgba[3]).getARGB();
+        ++renders;
+    }
+    void OpenGLContextClosing() override { programLoaded = false; }
+    std::atomic<uint32_t> centre{0};
+    std::atomic<int> renders{0};
+    std::atomic<bool> programLoaded{false};
+};
+
+class ViewCompGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+        EnsureToolkit();
+        Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+        comp.setSize(200, 120);
+        widget = new RedWidget();
+        widget->setBounds(50, 30, 40, 20);
+        comp.addAndMakeVisible(widget);
+        comp.AddSmartChild(widget);
+        widget->AttachToParentRenderContext();
+    }
+    // One editor opening: a base view on the desktop holding the component.
+    std::unique_ptr<BaseView> Open()
+    {
+        auto view = std::make_unique<BaseView>(&builder, &comp, true);
+        view->setBounds(0, 0, 200, 120);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp.AttachToBaseView(view.get());
+        return view;
+    }
+    static bool ExpectSoftware() { return std::getenv("QV_EXPECT_SOFTWARE") != nullptr; }
+
+    UIBuilder builder;
+    ViewComp comp{"VIEW"};
+    RedWidget* widget = nullptr;
+};
+
+TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 5; })) << "no frames";
+    ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; }));
+    EXPECT_EQ(widget->centre.load(), 0xffff0000u);
+    EXPECT_FALSE(view->GetOpenGLVersion().empty());
+    EXPECT_FALSE(view->NeedsSoftwarePaint());
+
+    comp.Invoke<void(int)>("SetOpenGLRendering", 1);
+    PumpUntil([] { return false; }, 100);  // a frame under way may still finish
+    const uint64_t stopped = comp.GetRenderedFrameCount();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(comp.GetRenderedFrameCount(), stopped);
+    comp.Invoke<void(int)>("SetOpenGLRendering", 0);
+    EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > stopped; }));
+}
+
+TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        auto view = Open();
+        EXPECT_EQ(comp.getParentComponent(), view.get());
+        ASSERT_TRUE(PumpUntil([&] { return widget->programLoaded.load(); })) << "opening " << opening;
+        EXPECT_FALSE(comp.GetRootRenderContext().GetCurrentShader().empty());
+        view.reset();
+        EXPECT_EQ(comp.GetOpenGLContext(), nullptr);
+        EXPECT_FALSE(comp.HasRenderedFrame());
+        EXPECT_FALSE(comp.GetRootRenderContext().HasProgram("common/Segments"));
+        EXPECT_EQ(comp.GetChild("red", false), widget);
+    }
+}
+
+TEST_F(ViewCompGLTest, OldOpenGLFallsBackToSoftwarePainting)
+{
+    if (!ExpectSoftware())
+        GTEST_SKIP() << "needs MESA_GL_VERSION_OVERRIDE=1.4 and QV_EXPECT_SOFTWARE";
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("gui", kLogDebug);
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetOpenGLVersion().empty(); })) << "the version was never read";
+    EXPECT_EQ(view->GetOpenGLVersion().substr(0, 3), "1.4");
+    ASSERT_TRUE(PumpUntil([&] { return comp.GetOpenGLContext() == nullptr; }));
+    EXPECT_TRUE(log.Contains("Found OpenGl version : 1"));
+    // The editor still paints, in software.
+    const juce::Image image = view->createComponentSnapshot(view->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(image.getPixelAt(5, 5).getAlpha(), 0xEE);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(widget->renders.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "platform/ThemeMetrics.h"
+
+namespace Korvane::Platform {
+
+ThemeMetrics GetThemeMetrics()
+{
+    return {};
+}
+
+} // namespace Korvane::Platform

@@ -1,0 +1,182 @@
+// The remote console of a real instance, driven as a tool drives it: the
+// standalone application asks for the console (host data key 2), then
+// command lines go through the IPC client and come back as text replies (the
+// message format drops one trailing line feed of a reply).
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "platform/LocalIpc.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Korvane::IPC::IPCClient;
+using Korvane::IPC::IPCErrorCode;
+
+namespace {
+
+// The attributes of one host message: an integer and a binary value.
+class Attributes : public testhost::HostObject<IAttributeList> {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IAttributeList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override
+    {
+        if (std::string(id) != "key")
+            return kResultFalse;
+        key = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override
+    {
+        if (std::string(id) != "key")
+            return kResultFalse;
+        value = key;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString(AttrID, TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+    int64 key = 0;
+};
+
+class HostDataMessage : public testhost::HostObject<IMessage> {
+public:
+    explicit HostDataMessage(int64 key) { attributes.key = key; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IMessage::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    FIDString PLUGIN_API getMessageID() override { return "StandaloneHostData"; }
+    void PLUGIN_API setMessageID(FIDString) override {}
+    IAttributeList* PLUGIN_API getAttributes() override { return &attributes; }
+    Attributes attributes;
+};
+
+class Console : public plugintests::RealPlugin {
+protected:
+    void SetUp() override
+    {
+        RealPlugin::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(SendHostData(2), kResultOk);
+    }
+
+    tresult SendHostData(int64 key)
+    {
+        IConnectionPoint* point = nullptr;
+        if (instance->controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&point)) != kResultOk)
+            return kNoInterface;
+        HostDataMessage message(key);
+        const tresult result = point->notify(&message);
+        point->release();
+        return result;
+    }
+
+    std::string Ask(const std::string& line)
+    {
+        EXPECT_EQ(client.SendRequest(line, true).code, IPCErrorCode::Ok) << line;
+        std::string reply;
+        EXPECT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok) << line;
+        return reply;
+    }
+
+    remotetests::RuntimeFolder folder;
+    IPCClient client{"console-test", nullptr};
+};
+
+TEST_F(Console, HelpAndCompletionOfTheThirtyEightCommands)
+{
+    const std::string help = Ask("help");
+    ASSERT_EQ(help.rfind("Available commands: (type 'help <command>' for more info)\n    cc ", 0), 0u) << help;
+    std::size_t blocks = 0;
+    for (std::size_t at = help.find("\n        "); at != std::string::npos; at = help.find("\n        ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 38u);
+    EXPECT_EQ(Ask("s --complete 0"), "save\nsaveas\nsaveto\nset\nset1\nset2\nset_audio_output\nset_midi_input\n"
+                                     "show_macro\nsignal\nsmooth_preset_transition");
+    EXPECT_EQ(Ask("get \\q"), "Error: can't parse command: unknown escape sequence");
+    EXPECT_EQ(Ask("get Vcf_Cut --complete 1"), "Vcf_Cutoff");
+    EXPECT_EQ(Ask("nothing"), "Error: command 'nothing' not found. Type 'help' for a list of commands.");
+}
+
+TEST_F(Console, SetAndGetReachTheInstanceParameters)
+{
+    const ParamID cutoff = Id("Vcf Cutoff");
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 1.000000(1.000000)");
+    EXPECT_EQ(Ask("set Vcf_Cutoff 0.25n"), "\"Vcf_Cutoff\" -> 0.250000n");
+    for (int i = 0; i < 500 && std::abs(instance->controller->getParamNormalized(cutoff) - 0.25) > 1e-6; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.25, 1e-6);
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 0.250000(0.250000)");
+    EXPECT_EQ(Ask("set Vcf_Cutoff 2"),
+              "Error: bad mapped value for param Vcf_Cutoff: 2.\nShould be between 0.000000 and 1.000000.");
+    EXPECT_EQ(Ask("set Nope 1"), "Error: invalid parameter name: Nope");
+
+    // A data parameter takes the text, padded to its size.
+    EXPECT_EQ(Ask("set Macro1_Name Warm"), "\"Macro1_Name\" -> \"Warm\"");
+    EXPECT_EQ(Ask("get Macro1_Name"), "Macro1_Name: Warm" + std::string(60, '\0'));
+    EXPECT_EQ(Ask("set Macro1_Name " + std::string(65, 'x')),
+              "Error: data is too big for this parameter. Expected Data Size: 64");
+}
+
+TEST_F(Console, ShowMacroListsTheDefaultDestination)
+{
+    const double brightness = instance->controller->getParamNormalized(Id("Brightness"));
+    const std::string tree = Ask("show_macro __Macro1");
+    EXPECT_EQ(tree.rfind("__Macro1 (" + std::to_string(brightness) + "n)\n", 0), 0u)
+        << tree << Ask("get __Macro1") << " host: " << brightness;
+    EXPECT_NE(tree.find("  |-> Vcf_Resonance ("), std::string::npos) << tree;
+    EXPECT_EQ(Ask("show_macro Missing"), "Missing [param not found]");
+}
+
+TEST_F(Console, ToolsAndMidiOutsideTheStandaloneApplication)
+{
+    EXPECT_EQ(Ask("noteplayed"), "[]");
+    EXPECT_EQ(Ask("logs krc debug"), "[LOG] Category krc updated to debug");
+    EXPECT_EQ(Ask("midi 90 3c 40"), "Error: midi commands only available in standalone.");
+    EXPECT_EQ(Ask("note on 0 C3 100"), "Error: midi commands only available in standalone.");
+    EXPECT_EQ(Ask("perf start"), "Error: no access to perf manager.");
+    EXPECT_EQ(Ask("load Something"), "Error: the preset browser is not available yet.");
+    EXPECT_EQ(Ask("is_loading_preset"), "false");
+    EXPECT_EQ(Ask("smooth_preset_transition on"), "Successfully enabled smooth preset transition");
+}
+
+TEST_F(Console, ANewRequestReplacesTheConsoleAndTerminateRemovesIt)
+{
+    EXPECT_EQ(Ask("noteplayed"), "[]");
+    ASSERT_EQ(SendHostData(2), kResultOk);
+    EXPECT_EQ(Ask("noteplayed"), "[]");   // the client reconnects to the new console
+    ASSERT_EQ(SendHostData(7), kResultOk); // other keys leave it alone
+    EXPECT_EQ(Ask("noteplayed"), "[]");
+    const std::string socket = folder.path + "/Korvane.Quirvel V.control";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    instance.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_EQ(client.Send("help", true).code, IPCErrorCode::PipeError);
+}
+
+} // namespace

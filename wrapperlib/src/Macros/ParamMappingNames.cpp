@@ -1,0 +1,307 @@
+// What the user sees of the mappings: the names that mapped parameters show,
+// the summary of the current slot's mappings and the target candidates of a
+// mappable parameter.
+//
+// The parameter selector widgets registered in mParamSelectors are not built
+// yet; the refreshes below compute what they would show and leave the widget
+// lists alone.
+#include <algorithm>
+#include <cmath>
+
+#include "Macros/ParamMappingInternal.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Params/BaseParameter.h"
+#include "VST3/BaseController.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace MappingInternal;
+
+namespace {
+
+// The item index of a discrete parameter with `count` items at value v.
+int32_t DiscreteIndex(std::size_t count, float v)
+{
+    if (count == 0)
+        return 0;
+    const double k = std::trunc(static_cast<double>(count) * static_cast<double>(v));
+    return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(count - 1)));
+}
+
+} // namespace
+
+const ParamDisplay* ParamMappingMgr::FindDisplayRule(const std::vector<ParamDisplay>& rules, const std::string& name,
+                                                     int32_t instrumentId, uint32_t slot) const
+{
+    for (const ParamDisplay& rule : rules)
+    {
+        if (rule.mParam != name)
+            continue;
+        if (rule.mCondParam.empty())
+            return &rule;
+        const auto cond = SlotParamId(instrumentId, rule.mCondParam, static_cast<int32_t>(slot));
+        if (!cond || mController->FindParamInterface(static_cast<uint32_t>(*cond)) == nullptr)
+            continue;
+        const ParamDescriptor& d = Descriptor(*cond);
+        if (!d.mIsDiscrete)
+            continue;
+        if (DiscreteIndex(d.GetItemList().mNames.size(), FloatValue(*cond)) == rule.mCondDiscreteValue)
+            return &rule;
+    }
+    return nullptr;
+}
+
+void ParamMappingMgr::ComputeMappedDisplayName(int32_t id, std::string& name, std::string& prefix) const
+{
+    // A chain of mirrors is followed at most this deep.
+    for (int32_t depth = 0; depth < 16; ++depth)
+    {
+        if (mController->FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
+            return;
+        const ParamDescriptor& d = Descriptor(id);
+        name = d.mDisplayName;
+        uint32_t s = 0;
+        if (!SlotOf(id, s) || s >= 3)
+            return;
+        const int32_t product = mSlotMappings[s].mInstrumentId;
+        if (product < 0 || product >= static_cast<int32_t>(kProductCount))
+            return;
+        const int32_t instrument = mController->GetSlotInstrumentId(s);
+        const ParamMappingInstrumentData& data = mInstrumentMappingData[static_cast<std::size_t>(product)];
+        const ParamDisplay* rule = FindDisplayRule(data.mDisplays, d.mName, instrument, s);
+        const ParamDisplayName* pair = nullptr;
+        for (const ParamDisplayName& candidate : data.mDisplayParamNames)
+            if (SlotParamId(instrument, candidate.mName, static_cast<int32_t>(s)) == id)
+            {
+                pair = &candidate;
+                break;
+            }
+        if (pair != nullptr)
+        {
+            if (const auto source = SlotParamId(instrument, pair->mDisplayParamName, static_cast<int32_t>(s));
+                source && mController->FindParamInterface(static_cast<uint32_t>(*source)) != nullptr)
+            {
+                const std::string text =
+                    mController->GetParamInterface(static_cast<uint32_t>(*source)).GetValue().GetString();
+                if (!text.empty())
+                    name = text;
+                return;
+            }
+        }
+        else if (rule != nullptr)
+        {
+            name = rule->mDisplayName;
+            return;
+        }
+        if (!d.HasMappingFlag(Mappable))
+            return;
+        const auto it = mSlotMappings[s].mMappableParams.find(id);
+        if (it == mSlotMappings[s].mMappableParams.end())
+            return;
+        if (it->second.mNbMapping >= 2)
+        {
+            const std::vector<int32_t>& macros = mSlotMappings[mCurrentSlot < 3 ? mCurrentSlot : 0].mMacroParamIds;
+            const auto m = std::find(macros.begin(), macros.end(), id);
+            if (m != macros.end())
+            {
+                const auto k = static_cast<std::size_t>(m - macros.begin());
+                const std::vector<std::string>& names = mSlotMappings[mCurrentSlot].mMacroNames;
+                if (k < names.size() && !names[k].empty())
+                    name = names[k];
+            }
+            return;
+        }
+        int32_t u = kNone;
+        uint32_t us = 0;
+        if (!FindMappingTarget(id, u, 0) || !SlotOf(u, us))
+        {
+            name.clear();
+            return;
+        }
+        if (const MappedParamDesc* desc = DescOf(it->second); desc != nullptr && us < 3)
+            prefix += desc->mSlotPrefixes[us];
+        id = u;
+    }
+}
+
+std::string ParamMappingMgr::GetMappedDisplayName(int32_t id, bool withPrefix) const
+{
+    if (id == kNone)
+        return {};
+    std::string name;
+    std::string prefix;
+    ComputeMappedDisplayName(id, name, prefix);
+    if (!withPrefix)
+        return name;
+    return name.empty() ? std::string() : prefix + name;
+}
+
+void ParamMappingMgr::RefreshMappedNames(int32_t id)
+{
+    // Each id is renamed once per refresh, so mappings that form a cycle end.
+    std::vector<int32_t> pending{id};
+    std::vector<int32_t> done;
+    while (!pending.empty())
+    {
+        const int32_t a = pending.back();
+        pending.pop_back();
+        if (a == kNone || std::find(done.begin(), done.end(), a) != done.end() ||
+            mController->FindParamInterface(static_cast<uint32_t>(a)) == nullptr)
+            continue;
+        done.push_back(a);
+        mController->SetParamDisplayName(static_cast<uint32_t>(a), GetMappedDisplayName(a, true));
+        DrivingMappingList list;
+        GetDrivingMappings(a, list);
+        for (const DrivingMapping& m : list)
+            if (m.mSourceId != kNone && m.mAmountParamId == kNone)
+                pending.push_back(m.mSourceId);
+    }
+}
+
+void ParamMappingMgr::OnMacroNameChanged(int32_t paramId)
+{
+    if (mSuspended || mController->FindParamInterface(static_cast<uint32_t>(paramId)) == nullptr ||
+        !Descriptor(paramId).HasMappingFlag(IsMacroNameParam))
+        return;
+    uint32_t s = 0;
+    if (!SlotOf(paramId, s) || s >= 3)
+        s = 0;
+    SlotMappings& r = mSlotMappings[s];
+    const auto it = std::find(r.mMacroNameParamIds.begin(), r.mMacroNameParamIds.end(), paramId);
+    if (it == r.mMacroNameParamIds.end())
+        return;
+    mHasUnsavedMacroChange = true;
+    const auto k = static_cast<std::size_t>(it - r.mMacroNameParamIds.begin());
+    const ParamValue& value = mController->GetParamInterface(static_cast<uint32_t>(paramId)).GetValue();
+    if (r.mMacroNames.size() <= k)
+        r.mMacroNames.resize(k + 1);
+    r.mMacroNames[k] = value.GetString();
+    const int32_t m = At(r.mMacroParamIds, k);
+    UpdateSelectorNames(m, kNone, -1);
+    RefreshMappedNames(m);
+    DrivingMappingList list;
+    GetDrivingMappings(m, list);
+    for (const DrivingMapping& d : list)
+    {
+        UpdateSelectorNames(d.mSourceId, m, -1);
+        const std::vector<int32_t> targeting = GetMappablesTargeting(d.mSourceId);
+        if (!targeting.empty())
+            UpdateSelectorNames(targeting.front(), d.mSourceId, -1);
+    }
+}
+
+void ParamMappingMgr::UpdateSelectorNames(int32_t id, int32_t parentId, int32_t slotFilter)
+{
+    (void)slotFilter;
+    uint32_t s = 0;
+    if (id == kNone || !SlotOf(id, s) || s >= 3 || mSlotMappings[s].mMappableParams.count(id) == 0)
+        return;
+    // No selector widget exists yet to show the text.
+    (void)parentId;
+}
+
+std::vector<MappingSummaryEntry> ParamMappingMgr::CollectMappingSummary() const
+{
+    std::vector<MappingSummaryEntry> result;
+    if (mCurrentSlot >= 3)
+        return result;
+    for (const auto& [name, f] : mSlotMappings[mCurrentSlot].mFamilies)
+    {
+        if (name == kPlainMapped)
+            continue;
+        if (name == kHwMapped)
+        {
+            int32_t run = 0;
+            for (std::size_t j = 0; j < f.mSourceParamIds.size(); ++j)
+            {
+                const int32_t source = f.mSourceParamIds[j];
+                run = (j > 0 && source != kNone && f.mSourceParamIds[j - 1] == source) ? run + 1 : 0;
+                MappingSummaryEntry e{source, kNone, kNone, run};
+                int32_t t = kNone;
+                if (FindMappingOfParam(source, t))
+                {
+                    e.mTarget = t;
+                    int32_t tt = kNone;
+                    if (FindMappingOfParam(t, tt))
+                        e.mTargetOfTarget = tt;
+                }
+                result.push_back(e);
+            }
+            continue;
+        }
+        for (std::size_t j = 0; j < f.mSourceParamIds.size(); ++j)
+            result.push_back({f.mSourceParamIds[j],
+                              j < f.mMappingParamIds.size() ? GetAssignedTarget(f.mMappingParamIds[j], -2) : kNone,
+                              kNone, static_cast<int32_t>(j)});
+    }
+    return result;
+}
+
+void ParamMappingMgr::UpdateHardwareMappingIndicators()
+{
+    // The indicators live on the selector widgets, which are not built yet.
+}
+
+std::vector<DefaultTargetItem> ParamMappingMgr::GetDefaultTargetList(const std::string& sourceName, bool withPrefix)
+{
+    std::vector<DefaultTargetItem> result;
+    if (mCurrentSlot >= 3)
+        return result;
+    const auto source = MainSlotParamId(sourceName);
+    uint32_t slot = 0;
+    if (!source || !SlotOf(*source, slot) || slot >= 3)
+        return result;
+    const auto infoIt = mSlotMappings[slot].mMappableParams.find(*source);
+    if (infoIt == mSlotMappings[slot].mMappableParams.end())
+        return result;
+    const MappableParamInfo info = infoIt->second;
+    const MappedParamDesc* desc = DescOf(info);
+    if (desc == nullptr)
+        return result;
+    const uint32_t page = GetCurrentMappingPage(desc->mMappingType);
+    if (page >= desc->mPages.size())
+        return result;
+    DefaultParamList candidates = desc->mPages[page];
+    for (const std::string& name : mSlotMappings[mCurrentSlot].mFamilies[desc->mName].mCustomTargetNames)
+    {
+        DefaultParam custom;
+        custom.mName = name;
+        candidates.push_back(custom);
+    }
+    const int32_t w = info.mTargetSlot >= 0 ? info.mTargetSlot : static_cast<int32_t>(mCurrentSlot);
+    const int32_t d = (desc->mDestSlot == -1 || desc->mDestSlot == -2) ? w : desc->mDestSlot;
+    if (d < 0 || d >= 3)
+        return result;
+    for (const DefaultParam& candidate : candidates)
+    {
+        if (!candidate.mSelectable || candidate.mName == "-")
+            continue;
+        const auto t =
+            SlotParamId(mController->GetSlotInstrumentId(static_cast<uint32_t>(d)), candidate.mName, d);
+        if (!t || mController->FindParamInterface(static_cast<uint32_t>(*t)) == nullptr)
+            continue;
+        const std::string display =
+            (withPrefix ? desc->mSlotPrefixes[static_cast<std::size_t>(d)] : std::string()) +
+            GetMappedDisplayName(*t, withPrefix);
+        if (display.empty())
+            continue;
+        const ParamDescriptor& td = Descriptor(*t);
+        const bool mappable = td.HasMappingFlag(Mappable);
+        if (mappable)
+        {
+            uint32_t ts = 0;
+            const std::vector<int32_t>& macros =
+                SlotOf(*t, ts) && ts < 3 ? mSlotMappings[ts].mMacroParamIds : mSlotMappings[0].mMacroParamIds;
+            if (std::find(macros.begin(), macros.end(), *t) != macros.end())
+                continue;
+            int32_t x = kNone;
+            uint32_t macroNumber = 0;
+            if (FindMappingOfParam(*t, x) && GetMacroIndexOfParam(x, macroNumber))
+                continue;
+        }
+        result.push_back({mappable ? td.mMappedSlot : 0, candidate.mName, display});
+    }
+    return result;
+}
+
+} // namespace Korvane::WrapperLib

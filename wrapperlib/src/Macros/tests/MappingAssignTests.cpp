@@ -1,0 +1,569 @@
+// Assigning, moving and releasing mapping targets with undo, the refit of a
+// macro, macro generation, slot selection through the reserved control
+// parameters, and the repairs of a slot load, through a real controller.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Macros/tests/MappingTestSupport.h"
+#include "Params/IParamListener.h"
+#include "Params/UndoSystem.h"
+#include "Params/tests/LogCapture.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetBrowserController.h"
+#include "Preset/PresetLoader.h"
+#include "basictools/CException.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using Testing::InstrumentBuilder;
+using Testing::LogCapture;
+using Testing::MappingTestController;
+
+constexpr std::size_t kPoints = 4;
+constexpr int kMappings = 3;
+
+// Two macros of three mappings (with companions and 4-point envelopes), a
+// hardware control, four plain targets, the macro names, "Macro Edited" (two
+// macros), the slot selection controls and the part buttons.
+struct Instrument
+{
+    int32_t id = Testing::NextInstrumentId();
+    uint32_t cutoff, resonance, drive, toggle, toggle2, hw, edited, tab, split, assignMode, buttons;
+    uint32_t macro[2], name[2], map[2][kMappings], hwMap;
+    uint32_t firstCompanion[2][kMappings];
+
+    Instrument()
+    {
+        InstrumentBuilder b(id);
+        cutoff = b.Vst(InstrumentBuilder::Float("Cutoff", 0.5f));
+        resonance = b.Vst(InstrumentBuilder::Float("Resonance", 0.2f));
+        drive = b.Vst(InstrumentBuilder::Float("Drive", 0.4f));
+        toggle = b.Vst(b.Discrete("Toggle", 2));
+        toggle2 = b.Vst(b.Discrete("Toggle2", 2));
+        for (int m = 0; m < 2; ++m)
+            macro[m] = b.Vst(InstrumentBuilder::Source("__Macro" + std::to_string(m + 1),
+                                                       "Macro" + std::to_string(m + 1) + "_Mapped1", kMappings));
+        hw = b.Vst(InstrumentBuilder::Source("HWCtrl0", "__HW_Mapped__0", 1));
+        edited = b.Vst(b.Discrete("Macro Edited", 2));
+        tab = b.Vst(b.Discrete("MapControllerTab", 3));
+        split = b.Vst(InstrumentBuilder::Float("SplitPointMode"));
+        assignMode = b.Vst(InstrumentBuilder::Float("MapAssignModeOn"));
+        buttons = b.Vst(InstrumentBuilder::Float("ControllerTabSelect1"));
+        b.Vst(InstrumentBuilder::Float("ControllerTabSelect2"));
+        b.Vst(InstrumentBuilder::Float("ControllerTabSelect3"));
+        b.Vst(InstrumentBuilder::Float("CurrentMapAssignTargetParamId", -1.0f));
+        for (int m = 0; m < 2; ++m)
+        {
+            ParamDescriptor d = InstrumentBuilder::Float("Macro" + std::to_string(m + 1) + "Name");
+            d.mDefaultValue.SetData(nullptr, 16);
+            d.SetMappingFlag(IsMacroNameParam, true);
+            name[m] = b.Internal(d);
+        }
+        for (int m = 0; m < 2; ++m)
+            for (int j = 0; j < kMappings; ++j)
+                map[m][j] = b.Internal(InstrumentBuilder::MappingParam(
+                    "Macro" + std::to_string(m + 1) + "_Mapped" + std::to_string(j + 1),
+                    "__Macro" + std::to_string(m + 1)));
+        for (int m = 0; m < 2; ++m)
+            for (int j = 0; j < kMappings; ++j)
+            {
+                firstCompanion[m][j] = static_cast<uint32_t>(b.Set().GetInternalParamCount()) | kInternalParamBit;
+                b.MappingCompanions("__Macro" + std::to_string(m + 1), j, kPoints);
+            }
+        hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
+    }
+    int32_t Amount(int m, int j) const { return static_cast<int32_t>(firstCompanion[m][j]); }
+    int32_t Base(int m, int j) const { return Amount(m, j) + 1; }
+    int32_t Total(int m, int j) const { return Amount(m, j) + 2; }
+    int32_t Min(int m, int j) const { return Amount(m, j) + 3; }
+    int32_t Max(int m, int j) const { return Amount(m, j) + 4; }
+    int32_t Points(int m, int j) const { return Amount(m, j) + 5; }
+    int32_t X(int m, int j, int k) const { return Points(m, j) + 1 + k; }
+    int32_t Y(int m, int j, int k) const { return Points(m, j) + 1 + static_cast<int>(kPoints) + k; }
+};
+
+const Instrument& TheInstrument()
+{
+    static const Instrument instrument;
+    return instrument;
+}
+
+// Records the values written to one parameter.
+class ValueRecorder : public IParamListener
+{
+public:
+    void ParamChangedNotification(uint32_t, const ParamValue& value, int32_t) override
+    {
+        int32_t v = 0;
+        if (value.IsData() && value.GetSize() >= 4)
+            std::memcpy(&v, value.GetDataPointer(), 4);
+        values.push_back(v);
+    }
+    std::vector<int32_t> values;
+};
+
+// A preset browser stand-in that accepts every hardware part selection.
+class AcceptingPeers : public IMappingSlotPeers
+{
+public:
+    bool HandleHardwarePartSelection(uint32_t, uint32_t partIndex) override
+    {
+        parts.push_back(partIndex);
+        return true;
+    }
+    std::vector<uint32_t> parts;
+};
+
+class Assignment : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resources.WriteMapping(R"(<rootnode><param name="__HW_Mapped__" dest_slot="current">
+            <dest name="Cutoff"/><dest name="-"/><dest name="__Macro1"/><dest name="Resonance"/></param>
+          <defaultmappingmacro name="">
+            <macro name="Bright"><dest name="Cutoff"/></macro>
+            <macro name="Dark"><dest name="Cutoff" min="0.2" max="0.8"/></macro>
+          </defaultmappingmacro></rootnode>)");
+        mgr = &Testing::StartMappings(*controller, in.id);
+        // Every user action is its own undo step.
+        controller->GetUndoSystemImpl().SetClock([this] { return now; });
+        Tick();
+    }
+    void TearDown() override { mgr->Terminate(); }
+
+    void Tick() { now += 10'000'000'000; }
+    float Value(int32_t id) { return controller->GetFloatParamValue(static_cast<uint32_t>(id)); }
+    void Set(int32_t id, float v, int32_t source = 2)
+    {
+        ParamValue value(v);
+        controller->SetParamValue(source, static_cast<uint32_t>(id), value);
+    }
+    int32_t Stored(uint32_t mappingParam) { return mgr->GetAssignedTarget(static_cast<int32_t>(mappingParam), -2); }
+    int32_t Macro(int m) const { return static_cast<int32_t>(in.macro[m]); }
+    int32_t Id(uint32_t id) const { return static_cast<int32_t>(id); }
+
+    const Instrument& in = TheInstrument();
+    Testing::TempResources resources;
+    Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
+    ParamMappingMgr* mgr = nullptr;
+    int64_t now = 0;
+};
+
+TEST_F(Assignment, AssignGivesTheNeutralCurveAndKeepsTheTargetValue)
+{
+    Set(in.Amount(0, 1), 0.3f, 8);
+    Set(in.Min(0, 1), 0.4f, 8);
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 1);
+    EXPECT_EQ(Stored(in.map[0][1]), Id(in.cutoff));
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds[1], Id(in.cutoff));
+    EXPECT_FLOAT_EQ(Value(in.Amount(0, 1)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Min(0, 1)), 0.0f);
+    EXPECT_FLOAT_EQ(Value(in.Max(0, 1)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Total(0, 1)), 0.5f);
+    EXPECT_FLOAT_EQ(Value(in.Y(0, 1, 1)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Points(0, 1)), 1.0f / kPoints);
+    // the refit puts the macro where the target keeps its value
+    EXPECT_FLOAT_EQ(Value(Macro(0)), 0.5f);
+    EXPECT_FLOAT_EQ(Value(in.cutoff), 0.5f);
+    EXPECT_TRUE(mgr->IsParamListened(Id(in.cutoff)));
+    EXPECT_TRUE(mgr->IsMappedToMacro(Id(in.hw)) == false);
+    uint32_t number = 0;
+    EXPECT_TRUE(mgr->GetMacroIndexOfParam(Macro(1), number));
+    EXPECT_EQ(number, 2u);
+}
+
+TEST_F(Assignment, IndexRulesAndMirrors)
+{
+    // -1 stands for the only mapping of a mirror; a macro refuses it
+    mgr->SetMapping(Macro(0), Id(in.cutoff), -1);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), kMappings);
+    for (int j = 0; j < kMappings; ++j)
+        EXPECT_EQ(Stored(in.map[0][j]), -1);
+    mgr->SetMapping(Id(in.hw), Id(in.resonance), -1);
+    EXPECT_EQ(Stored(in.hwMap), Id(in.resonance));
+    EXPECT_TRUE(mgr->IsMappedToPlainParam(Id(in.hw)));
+    // releasing a mirror's plain target leaves its value and records its base
+    Set(Id(in.resonance), 0.7f, 0);
+    mgr->SetMapping(Id(in.hw), -1, 0);
+    EXPECT_EQ(Stored(in.hwMap), -1);
+    EXPECT_FLOAT_EQ(Value(in.resonance), 0.7f);
+    EXPECT_FLOAT_EQ(mgr->GetOrAddBaseValue(Id(in.resonance), -5.0f), 0.7f);
+}
+
+TEST_F(Assignment, ATargetIsDrivenByOneMacroMappingOnly)
+{
+    mgr->SelectMacro(1);
+    mgr->SetMapping(Macro(1), Id(in.drive), 0);
+    ASSERT_EQ(Stored(in.map[1][0]), Id(in.drive));
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.drive), 2);
+    EXPECT_EQ(Stored(in.map[0][2]), Id(in.drive));
+    EXPECT_EQ(Stored(in.map[1][0]), -1);
+    // the same target again on the same mapping stays mapped
+    mgr->SetMapping(Macro(0), Id(in.drive), 2);
+    EXPECT_EQ(Stored(in.map[0][2]), Id(in.drive));
+}
+
+TEST_F(Assignment, UndoAndRedoGoThroughTheControllersHistory)
+{
+    UndoSystem& undo = controller->GetUndoSystemImpl();
+    mgr->SelectMacro(0);
+    Tick();
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    Tick();
+    mgr->SetMapping(Macro(0), Id(in.resonance), 0);
+    Tick();
+    const int steps = undo.GetCurrentIndex();
+    // setting the same target again records nothing
+    mgr->SetMapping(Macro(0), Id(in.resonance), 0);
+    Tick();
+    EXPECT_EQ(undo.GetCurrentIndex(), steps);
+    ASSERT_TRUE(undo.CanUndo());
+    undo.Undo();
+    Tick();
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.cutoff));
+    undo.Undo();
+    Tick();
+    EXPECT_EQ(Stored(in.map[0][0]), -1);
+    undo.Redo();
+    Tick();
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.cutoff));
+    undo.Redo();
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.resonance));
+    // the replays recorded nothing of their own
+    EXPECT_FALSE(undo.CanRedo());
+}
+
+TEST_F(Assignment, RefitPlacesTheMacro)
+{
+    const struct
+    {
+        float lo, hi, total, points;
+        float amount, macro;
+    } cases[] = {
+        {0.2f, 0.6f, 0.4f, 1.0f / kPoints, 0.7f, 0.5f},
+        {0.3f, 0.3f, 0.3f, 1.0f / kPoints, 0.5f, 1.0f}, // min equal to max: t = 1
+        // no active segment reaches t: the macro stays inside 0..1
+        {0.2f, 0.6f, 0.4f, 0.0f, 0.7f, 0.0f},
+    };
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    for (const auto& c : cases)
+    {
+        Set(in.Min(0, 0), c.lo, 8);
+        Set(in.Max(0, 0), c.hi, 8);
+        Set(in.Total(0, 0), c.total, 8);
+        Set(in.Points(0, 0), c.points, 8);
+        Set(Macro(0), 0.9f, 8);
+        mgr->RefitMacro(0, 0);
+        EXPECT_NEAR(Value(in.Amount(0, 0)), c.amount, 1e-6f) << c.lo << " " << c.hi << " " << c.points;
+        EXPECT_NEAR(Value(Macro(0)), c.macro, 1e-6f) << c.lo << " " << c.hi << " " << c.points;
+    }
+}
+
+TEST_F(Assignment, EnvelopeSplitsThroughAPointOffItsLine)
+{
+    const MappingEnvelopeParams env = mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mEnvelopes[0];
+    Set(in.Points(0, 0), 1.0f / kPoints, 8);
+    Set(in.X(0, 0, 1), 1.0f, 8);
+    Set(in.Y(0, 0, 1), 1.0f, 8);
+    EXPECT_FALSE(mgr->EnsureEnvelopePassesThrough(env, 0.5f, 0.5f)); // on the line
+    EXPECT_TRUE(mgr->EnsureEnvelopePassesThrough(env, 0.25f, 0.75f));
+    EXPECT_FLOAT_EQ(Value(in.Points(0, 0)), 2.0f / kPoints);
+    EXPECT_FLOAT_EQ(Value(in.X(0, 0, 1)), 0.25f);
+    EXPECT_FLOAT_EQ(Value(in.Y(0, 0, 1)), 0.75f);
+    EXPECT_FLOAT_EQ(Value(in.X(0, 0, 2)), 1.0f);
+    EXPECT_FLOAT_EQ(Value(in.Y(0, 0, 2)), 1.0f);
+}
+
+TEST_F(Assignment, SelectedMacroFollowsMacroEdited)
+{
+    const struct
+    {
+        float value;
+        uint32_t index;
+    } cases[] = {{0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {1.0f, 1}};
+    for (const auto& c : cases)
+    {
+        Set(Id(in.edited), c.value, 8);
+        EXPECT_EQ(mgr->GetSelectedMacroIndex(), c.index) << c.value;
+    }
+    mgr->SelectMacro(1);
+    EXPECT_FLOAT_EQ(Value(in.edited), 1.0f);
+}
+
+TEST_F(Assignment, AssignToSelectedMacroTakesTheFirstFreeMappingAfterTheLastUsed)
+{
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 1);
+    mgr->AssignToSelectedMacro(Id(in.drive));
+    EXPECT_EQ(Stored(in.map[0][2]), Id(in.drive));
+    EXPECT_EQ(Stored(in.map[0][0]), -1);
+    // already assigned: nothing moves; full: nothing happens
+    mgr->AssignToSelectedMacro(Id(in.cutoff));
+    EXPECT_EQ(Stored(in.map[0][1]), Id(in.cutoff));
+    mgr->AssignToSelectedMacro(Id(in.resonance));
+    EXPECT_EQ(Stored(in.map[0][0]), -1);
+    EXPECT_TRUE(mgr->AssignTargetByName("__Macro1", "Resonance", 0, 0));
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.resonance));
+    EXPECT_FALSE(mgr->AssignTargetByName("__Macro1", "Empty", 0, 0));
+    EXPECT_EQ(Stored(in.map[0][0]), -1);
+    EXPECT_FALSE(mgr->AssignTargetByName("NoSuchSource", "Cutoff", 0, 0));
+}
+
+TEST_F(Assignment, GenerateMacrosNamesTheMacros)
+{
+    EXPECT_TRUE(mgr->GenerateMacros(0, std::nullopt));
+    for (int m = 0; m < 2; ++m)
+        EXPECT_EQ(controller->GetParamInterface(in.name[m]).GetValue().GetString(),
+                  ParamMappingMgr::DefaultMacroName(static_cast<std::size_t>(m)));
+    EXPECT_EQ(ParamMappingMgr::DefaultMacroName(4), "Macro 5");
+    LogCapture log;
+    EXPECT_FALSE(mgr->GenerateMacros(0, 2));
+    EXPECT_EQ(log.Count("Trying to generate macro at 2"), 1);
+    EXPECT_EQ(mgr->mCurrentSlot, 0u);
+}
+
+TEST_F(Assignment, RenamingAMacroNamesItsParameter)
+{
+    mgr->mSlotMappings[0].mMacroNames.assign(2, "");
+    ParamValue text;
+    text.SetData("Wobble", 6);
+    controller->SetParamValue(2, in.name[1], text);
+    mgr->OnMacroNameChanged(Id(in.name[1]));
+    EXPECT_EQ(mgr->mSlotMappings[0].mMacroNames[1], "Wobble");
+    EXPECT_EQ(mgr->GetMappedDisplayName(Macro(1), true), "Wobble");
+    EXPECT_EQ(controller->GetParamInterface(in.macro[1]).GetName(), "Wobble");
+    // an empty name shows the default display name
+    text.SetData(nullptr, 16);
+    controller->SetParamValue(2, in.name[1], text);
+    mgr->OnMacroNameChanged(Id(in.name[1]));
+    EXPECT_EQ(mgr->GetMappedDisplayName(Macro(1), true), "__Macro2");
+}
+
+TEST_F(Assignment, FixMacroRangesRemapsOnlyRangesOutside01)
+{
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("gui", kLogWarning);
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    EXPECT_FALSE(mgr->FixMacroRanges(0, 0));
+    EXPECT_EQ(log.Count("No changes."), 1);
+    Set(in.Min(0, 0), -0.1f, 8);
+    EXPECT_TRUE(mgr->FixMacroRanges(0, 0));
+    EXPECT_EQ(log.Count("Unmap - remap parameter at idx 0"), 1);
+    EXPECT_FLOAT_EQ(Value(in.Min(0, 0)), 0.0f);
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.cutoff));
+}
+
+TEST_F(Assignment, MapControllerTabSelectsTheSlot)
+{
+    const struct
+    {
+        float value;
+        uint32_t slot;
+    } cases[] = {{0.5f, 1}, {1.0f, 2}, {0.33333334f, 1}, {0.0f, 0}};
+    for (const auto& c : cases)
+    {
+        Set(Id(in.tab), c.value, 2);
+        EXPECT_EQ(mgr->mSelectedSlot, c.slot) << c.value;
+        EXPECT_EQ(mgr->mCurrentSlot, c.slot) << c.value;
+    }
+    // change sources 4 and 8 and a suspended manager do nothing
+    Set(Id(in.tab), 1.0f, 4);
+    Set(Id(in.tab), 1.0f, 8);
+    mgr->mSuspended = true;
+    Set(Id(in.tab), 0.9f, 2);
+    mgr->mSuspended = false;
+    EXPECT_EQ(mgr->mSelectedSlot, 0u);
+    // source 5 carries the held state of part button 1
+    Set(Id(in.tab), 0.8f, 5);
+    EXPECT_TRUE(mgr->mSlotMappings[0].mPartButtonHeld);
+    EXPECT_FLOAT_EQ(Value(in.split), 1.0f);
+}
+
+TEST_F(Assignment, PartButtons)
+{
+    AcceptingPeers peers;
+    mgr->mSlotPeers = &peers;
+    std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
+        std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    mgr->mPresetManager = presets.get();
+    const int32_t b1 = Id(in.buttons);
+    // a release without a press does nothing at all
+    ValueRecorder tabWrites;
+    controller->RegisterController(Id(in.tab), &tabWrites);
+    Set(b1 + 1, 0.0f, 2);
+    EXPECT_TRUE(tabWrites.values.empty());
+    // press and release of part button 2 selects part 1
+    Set(b1 + 1, 1.0f, 2);
+    EXPECT_FLOAT_EQ(Value(in.split), 1.0f);
+    Set(b1 + 1, 0.0f, 2);
+    EXPECT_EQ(peers.parts, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(mgr->mSelectedSlot, 1u);
+    EXPECT_FLOAT_EQ(Value(in.split), 0.0f);
+    // buttons 2 and 3 together select nothing
+    Set(b1 + 1, 1.0f, 2);
+    Set(b1 + 2, 1.0f, 2);
+    EXPECT_TRUE(mgr->mBothPartButtonsHeld);
+    Set(b1 + 1, 0.0f, 2);
+    Set(b1 + 2, 0.0f, 2);
+    EXPECT_FALSE(mgr->mBothPartButtonsHeld);
+    EXPECT_EQ(peers.parts.size(), 1u);
+    // a press while map-assign mode is on is only logged
+    Set(Id(in.assignMode), 1.0f, 2);
+    Set(b1 + 2, 1.0f, 2);
+    EXPECT_FALSE(mgr->mSlotMappings[2].mPartButtonHeld);
+    controller->UnregisterController(Id(in.tab), &tabWrites);
+    mgr->mPresetManager = nullptr;
+}
+
+TEST_F(Assignment, BaseValuesReachOtherThreadsAsASnapshot)
+{
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    Set(Id(in.drive), 0.6f, 0);
+    std::vector<std::pair<int32_t, float>> copy;
+    std::thread reader([&] { mgr->CopyBaseValues(copy); });
+    reader.join();
+    EXPECT_EQ(copy, mgr->mBaseValues);
+}
+
+// A preset manager with a browser stand-in, handed to the mapping manager.
+struct TestPresets
+{
+    explicit TestPresets(ParamMappingMgr& mgr) : mgr(mgr)
+    {
+        presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+        mgr.mPresetManager = presets.get();
+    }
+    ~TestPresets() { mgr.mPresetManager = nullptr; }
+    JuceKorvaneLib::PresetDataId& Id() { return presets->GetCurrentPreset().mId; }
+    ParamMappingMgr& mgr;
+    std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
+        std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
+};
+
+TEST_F(Assignment, OlderMultiPresetsHaveTheirPartTargetsMoved)
+{
+    const struct
+    {
+        const char* version;
+        int32_t stored;
+        int32_t firstWrite;
+    } cases[] = {
+        {"5.1.9", 60005, 1000005}, {"5.1.9", 125000, 2005000}, {"", 60005, 1000005},
+        {"5.2.0", 60005, 60005}, // only written back
+        {"5.2.0", 3000000, -1},  // no slot 3: unmapped
+    };
+    TestPresets presets(*mgr);
+    presets.Id().mMode = 1;
+    // the hardware family addresses the current slot, 0
+    const uint32_t p = in.hwMap;
+    for (const auto& c : cases)
+    {
+        presets.Id().mVintrixVersionLast = c.version;
+        ParamValue data;
+        data.SetData(&c.stored, sizeof c.stored);
+        controller->SetParamValue(2, p, data);
+        ValueRecorder writes;
+        controller->RegisterController(Id(p), &writes);
+        mgr->LoadCurrentSlot(2, false, false, false, 0, std::nullopt);
+        controller->UnregisterController(Id(p), &writes);
+        ASSERT_FALSE(writes.values.empty()) << c.version << " " << c.stored;
+        EXPECT_EQ(writes.values.front(), c.firstWrite) << c.version << " " << c.stored;
+        // these parts do not exist in a single-slot controller: unmapped at the end
+        EXPECT_EQ(Stored(p), -1);
+    }
+    // a part-locked preset is left alone
+    presets.Id().mVintrixVersionLast = "5.1.9";
+    presets.Id().mTransientFlag2 = true;
+    const int32_t stored = 60005;
+    ParamValue data;
+    data.SetData(&stored, sizeof stored);
+    controller->SetParamValue(2, p, data);
+    ValueRecorder writes;
+    controller->RegisterController(Id(p), &writes);
+    mgr->LoadCurrentSlot(2, false, false, false, 0, std::nullopt);
+    controller->UnregisterController(Id(p), &writes);
+    EXPECT_EQ(writes.values, (std::vector<int32_t>{60005, -1}));
+}
+
+TEST_F(Assignment, DefaultMacrosTakeATargetFromAnotherMacro)
+{
+    TestPresets presets(*mgr);
+    presets.Id().mInstrumentId = in.id;
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("macro", kLogError);
+    Set(Id(in.cutoff), 0.9f, 0);
+    mgr->LoadCurrentSlot(4, false, true, false, 0, std::nullopt);
+    EXPECT_EQ(Stored(in.map[0][0]), -1);
+    EXPECT_EQ(Stored(in.map[1][0]), Id(in.cutoff));
+    EXPECT_EQ(Stored(in.map[1][1]), -1);
+    EXPECT_GE(log.Count("Safety handling of parameters shared between multiple macros"), 1);
+    EXPECT_EQ(controller->GetParamInterface(in.name[0]).GetValue().GetString(), "Bright");
+    EXPECT_EQ(controller->GetParamInterface(in.name[1]).GetValue().GetString(), "Dark");
+    // the range holds the target's present value: 0.2 .. 0.9
+    EXPECT_FLOAT_EQ(Value(in.Min(1, 0)), 0.2f);
+    EXPECT_FLOAT_EQ(Value(in.Max(1, 0)), 0.9f);
+    EXPECT_NEAR(Value(in.cutoff), 0.9f, 1e-6f);
+}
+
+TEST_F(Assignment, DefaultTargetListSkipsSeparatorsAndMacros)
+{
+    const std::vector<DefaultTargetItem> items = mgr->GetDefaultTargetList("HWCtrl0", false);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].mParamName, "Cutoff");
+    EXPECT_EQ(items[0].mDisplayText, "Cutoff");
+    EXPECT_EQ(items[1].mParamName, "Resonance");
+    EXPECT_EQ(items[1].mSlot, 0);
+    EXPECT_TRUE(mgr->GetDefaultTargetList("Cutoff", false).empty()) << "not mappable";
+    EXPECT_TRUE(mgr->GetDefaultTargetList("Nothing", false).empty());
+}
+
+TEST_F(Assignment, SelectSlotOfAMultiWithAnEmptyPart)
+{
+    TestPresets presets(*mgr);
+    presets.Id().mInstrumentId = 60;
+    presets.Id().mMode = 1;
+    presets.Id().mInstrumentPart1 = in.id;
+    JuceKorvaneLib::PresetDataId part1;
+    part1.mInstrumentId = in.id;
+    presets.presets->GetCurrentPreset().mChildren = {part1, JuceKorvaneLib::PresetDataId()};
+    mgr->mReady = true;
+    int loads = 0;
+    mgr->SelectSlot(2, [&loads] { ++loads; });
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(mgr->mSelectedSlot, 1u);
+    EXPECT_EQ(mgr->mCurrentSlot, 1u);
+    EXPECT_NEAR(Value(in.tab), 0.33333334f, 1e-7f);
+    mgr->mReady = false;
+}
+
+TEST(MappingDescription, EnvelopeOfOnePointIsRefused)
+{
+    const int32_t id = Testing::NextInstrumentId();
+    InstrumentBuilder b(id);
+    b.Vst(InstrumentBuilder::Source("__Macro1", "Macro1_Mapped1", 1 + 1));
+    b.Vst(b.Discrete("Macro Edited", 1));
+    b.Internal(InstrumentBuilder::MappingParam("Macro1_Mapped1", "__Macro1"));
+    b.Internal(InstrumentBuilder::MappingParam("Macro1_Mapped2", "__Macro1"));
+    b.MappingCompanions("__Macro1", 0, 1);
+    b.MappingCompanions("__Macro1", 1, 1);
+    Testing::TempResources resources;
+    resources.WriteMapping("<rootnode/>");
+    Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
+    EXPECT_THROW(Testing::StartMappings(*controller, id), CException);
+    controller->GetParamMappingMgr().Terminate();
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib

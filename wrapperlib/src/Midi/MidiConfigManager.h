@@ -1,0 +1,124 @@
+#pragma once
+// The MIDI configurations of the plug-in: which hardware control (controller
+// number and channel) drives which parameter, with its range, relative flag
+// and takeover mode; the current configuration, the fallback configuration of
+// the selected controller model, the named configurations, and the listeners
+// told about assignment changes.
+//
+// This is the least form the controller's MIDI learn needs: configurations
+// live in memory only (no files are read or written yet).
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Korvane::WrapperLib {
+
+struct MidiAssignment
+{
+    int32_t paramId = -1;
+    bool assigned = false;
+    int32_t minimum = 0;    // 0..127
+    int32_t maximum = 127;  // 0..127
+    int32_t takeoverMode = 0;
+    bool relative = false;
+    bool sendChangesOnly = false;
+};
+
+class MidiAssignmentConfig
+{
+public:
+    std::string name;
+    bool factory = false;
+    bool unsaved = true;
+
+    // Index of a (controller, channel) pair: controller + channel x 130.
+    static int32_t Index(int32_t controller, int32_t channel) { return controller + channel * 130; }
+    int32_t GetParamId(int32_t controller, int32_t channel) const;
+    const MidiAssignment* Find(int32_t controller, int32_t channel) const;
+    MidiAssignment& Entry(int32_t controller, int32_t channel) { return mEntries[Index(controller, channel)]; }
+    // (controller, channel) pairs assigned to the parameter, in index order.
+    std::vector<std::pair<int32_t, int32_t>> GetControllersOfParam(int32_t paramId) const;
+    void Unassign(int32_t paramId);
+    bool operator==(const MidiAssignmentConfig& other) const = default;
+
+private:
+    std::map<int32_t, MidiAssignment> mEntries;
+};
+
+// Told about assignment changes, in this order of operations.
+class IMidiAssignmentListener
+{
+public:
+    virtual ~IMidiAssignmentListener() = default;
+    virtual void AssignmentsChanged() {}
+    virtual void SelectionChanged(int32_t paramId, bool flag) { (void)paramId, (void)flag; }
+    virtual void AssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
+                                   bool fallback)
+    {
+        (void)paramId, (void)controller, (void)channel, (void)minimum, (void)maximum, (void)fallback;
+    }
+    virtual void RangeChanged(int32_t controller, int32_t channel, float minimum, float maximum, bool fallback)
+    {
+        (void)controller, (void)channel, (void)minimum, (void)maximum, (void)fallback;
+    }
+    virtual void RelativeChanged(int32_t controller, bool fallback) { (void)controller, (void)fallback; }
+};
+
+class MidiConfigManager
+{
+public:
+    virtual ~MidiConfigManager() = default;
+
+    MidiAssignmentConfig& GetConfig(bool fallback) { return fallback ? mFallback : mCurrent; }
+    const MidiAssignmentConfig& GetConfig(bool fallback) const { return fallback ? mFallback : mCurrent; }
+    // Named configurations (factory or user); the fallback of a controller
+    // model is looked up here by the model's name.
+    void AddNamedConfig(const MidiAssignmentConfig& config) { mNamed[config.name] = config; }
+    const MidiAssignmentConfig* FindNamedConfig(const std::string& name) const;
+
+    // Before an edit: the fallback configuration is marked modified; a
+    // factory current configuration without unsaved changes is first copied
+    // to a user configuration "<name>_<n>" that becomes current.
+    void PrepareEdit(bool fallback);
+
+    // Records an assignment (controller -1: removes the parameter's) and
+    // announces it; false when the pair is out of range.
+    virtual bool SetMIDICCAssigned(int32_t paramId, int32_t controller, int32_t channel, bool fallback);
+    std::vector<std::pair<int32_t, int32_t>> GetControllersOfParam(int32_t paramId, bool fallback) const
+    {
+        return GetConfig(fallback).GetControllersOfParam(paramId);
+    }
+    MidiAssignment GetMidiAssignment(int32_t controller, int32_t channel, bool useFallback) const;
+
+    void SetEntryRelative(bool fallback, int32_t controller, int32_t channel, bool relative);
+    void SetEntryRange(bool fallback, int32_t controller, int32_t channel, float minimum, float maximum);
+    bool SetEntryTakeoverMode(bool fallback, int32_t controller, int32_t channel, int32_t mode);
+    // Removes a user configuration; none is current afterwards when it was.
+    void RemoveConfig(const std::string& name);
+
+    void SetCurrentFallbackMidiConfigName(const std::string& name);
+    void SelectConfigForController(const std::string& name);
+    int32_t GetGlobalTakeoverMode() const { return mGlobalTakeoverMode; }
+    void SetGlobalTakeoverMode(int32_t mode) { mGlobalTakeoverMode = mode; }
+
+    void AddAssignmentListener(IMidiAssignmentListener* listener) { mListeners.insert(listener); }
+    void RemoveAssignmentListener(IMidiAssignmentListener* listener) { mListeners.erase(listener); }
+    const std::set<IMidiAssignmentListener*>& GetAssignmentListeners() const { return mListeners; }
+
+    // Announcements after changes; the controller extends them.
+    virtual void OnAssignmentsChanged();
+    virtual void OnAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum,
+                                     float maximum, bool fallback);
+
+private:
+    MidiAssignmentConfig mCurrent;
+    MidiAssignmentConfig mFallback;
+    std::map<std::string, MidiAssignmentConfig> mNamed;
+    std::set<IMidiAssignmentListener*> mListeners;
+    int32_t mGlobalTakeoverMode = 0;
+};
+
+} // namespace Korvane::WrapperLib

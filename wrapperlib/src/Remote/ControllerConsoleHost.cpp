@@ -1,0 +1,98 @@
+#include "Remote/ControllerConsoleHost.h"
+
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "Params/BaseParameter.h"
+#include "VST3/AsyncPresetLoader.h"
+#include "VST3/PresetManager.h"
+#include "VST3/BaseController.h"
+
+namespace Korvane::WrapperLib {
+
+int32_t ControllerConsoleHost::GetSlotInstrumentId(uint32_t slot) const { return mController.GetSlotInstrumentId(slot); }
+
+float ControllerConsoleHost::GetFloatParamValue(uint32_t id) { return mController.GetFloatParamValue(id); }
+
+void ControllerConsoleHost::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
+{
+    mController.SetParamValue(source, id, value);
+}
+
+ParamValue ControllerConsoleHost::GetParamValue(uint32_t id) { return mController.GetParamInterface(id).GetValue(); }
+
+const ParamDescriptor& ControllerConsoleHost::GetParamDescriptor(uint32_t id) const
+{
+    return mController.GetParamDescriptor(id);
+}
+
+bool ControllerConsoleHost::GetMappedTarget(int32_t source, int32_t& target, std::size_t n)
+{
+    return mController.GetParamMappingMgr().FindMappingTarget(source, target, n);
+}
+
+std::vector<int32_t> ControllerConsoleHost::GetMappingSourceIds()
+{
+    std::vector<int32_t> ids;
+    for (const SlotMappings& slot : mController.GetParamMappingMgr().mSlotMappings) {
+        for (const int32_t id : slot.mMacroParamIds)
+            if (id >= 0)
+                ids.push_back(id);
+        for (const auto& [page, family] : slot.mFamilies)
+            for (const int32_t id : family.mSourceParamIds)
+                if (id >= 0)
+                    ids.push_back(id);
+    }
+    return ids;
+}
+
+bool ControllerConsoleHost::HasStandaloneHost() const
+{
+    return mController.GetStandaloneNotifier().IsAttached();
+}
+
+void ControllerConsoleHost::SetHostData(int32_t key, const std::vector<uint8_t>& data, bool keepWithoutHost)
+{
+    StandaloneHostNotifier& notifier = mController.GetStandaloneNotifier();
+    if (!notifier.IsAttached() && !keepWithoutHost)
+        return;
+    if (key == kHostDataMidiMessage) {
+        // One MIDI message: its byte count and the address of its bytes.
+        const MidiMessageRecord record{static_cast<int32_t>(data.size()), data.data()};
+        notifier.SetHostData(key, &record, sizeof record);
+        return;
+    }
+    notifier.SetHostData(key, data.empty() ? nullptr : data.data(), data.size());
+}
+
+bool ControllerConsoleHost::HasPresetManager() const { return mController.GetPresetManager() != nullptr; }
+
+std::optional<std::pair<std::string, std::string>> ControllerConsoleHost::GetPresetIdentity(uint32_t slot)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return std::nullopt;
+    const JuceKorvaneLib::PresetData preset = manager->GetCurrentPresetData();
+    if (slot == 0)
+        return std::make_pair(preset.mId.mName, preset.mId.mPack);
+    if (preset.mChildren.size() < slot)
+        return std::nullopt;
+    const auto& part = preset.mChildren[slot - 1];
+    return std::make_pair(part.mName, part.mPack);
+}
+
+bool ControllerConsoleHost::IsLoadingPreset()
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return false;
+    const AsyncPresetLoader* loader = manager->GetAsyncLoader();
+    return (loader != nullptr && loader->IsLoading()) || manager->IsPresetLoading();
+}
+
+void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsyncLoad)
+{
+    (void)waitForAsyncLoad; // the engine host keeps the flag at its default (off)
+    if (ProcessorsManager* engines = mController.GetProcessorsManager())
+        engines->SetTransitionKind(kind);
+}
+
+} // namespace Korvane::WrapperLib

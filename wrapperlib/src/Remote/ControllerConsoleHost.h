@@ -1,0 +1,41 @@
+#pragma once
+// The console's view of a plug-in instance: its BaseController.
+#include "Remote/ConsoleHost.h"
+
+namespace Korvane::WrapperLib {
+
+class BaseController;
+
+// Host data key of one MIDI message and the record it carries.
+inline constexpr int32_t kHostDataMidiMessage = 3;
+struct MidiMessageRecord
+{
+    int32_t size = 0;
+    const uint8_t* bytes = nullptr;
+};
+
+class ControllerConsoleHost : public IConsoleHost
+{
+public:
+    explicit ControllerConsoleHost(BaseController& controller) : mController(controller) {}
+
+    int32_t GetSlotInstrumentId(uint32_t slot) const override;
+    float GetFloatParamValue(uint32_t id) override;
+    void SetParamValue(int32_t source, uint32_t id, ParamValue& value) override;
+    ParamValue GetParamValue(uint32_t id) override;
+    const ParamDescriptor& GetParamDescriptor(uint32_t id) const override;
+    bool GetMappedTarget(int32_t source, int32_t& target, std::size_t n) override;
+    std::vector<int32_t> GetMappingSourceIds() override;
+    bool HasStandaloneHost() const override;
+    void SetHostData(int32_t key, const std::vector<uint8_t>& data, bool keepWithoutHost) override;
+    IConsolePerformance* GetPerformance() override { return nullptr; }
+    bool HasPresetManager() const override;
+    std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
+    bool IsLoadingPreset() override;
+    void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;
+
+private:
+    BaseController& mController;
+};
+
+} // namespace Korvane::WrapperLib

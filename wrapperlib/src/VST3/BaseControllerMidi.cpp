@@ -1,0 +1,865 @@
+// MIDI learn, the reactions to the reserved parameters (switches, buttons
+// and knobs of the editor, the host and the controller keyboards) and the
+// controller-keyboard part controls.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "Params/BaseParameter.h"
+#include "Params/ParamDescriptor.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamNames.h"
+#include "Params/VstParam.h"
+#include "Preset/PresetBrowserController.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/PresetManager.h"
+#include "basictools/Log.h"
+
+namespace Korvane::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr float kCentre = 64.0f / 127.0f;  // a relative encoder at rest
+
+template <std::size_t N>
+std::optional<uint32_t> KindOf(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == name)
+            return static_cast<uint32_t>(i);
+    return std::nullopt;
+}
+
+std::optional<uint32_t> SlotId(const BaseController& c, std::string_view name) { return c.FindReservedSlotParam(name); }
+std::optional<uint32_t> VstId(const BaseController& c, std::string_view name) { return c.FindReservedVstParam(name); }
+std::optional<uint32_t> InternalId(const BaseController& c, std::string_view name)
+{
+    return c.FindReservedInternalParam(name);
+}
+
+bool Is(const std::optional<uint32_t>& reserved, uint32_t id) { return reserved && *reserved == id; }
+
+int32_t RoundHalfAway(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// Item index of a discrete value: the integer part of count x value, kept in range.
+int32_t ItemIndex(std::size_t count, float value)
+{
+    if (count == 0)
+        return 0;
+    const auto n = static_cast<int64_t>(count);
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(static_cast<float>(n) * value), 0, n - 1));
+}
+
+// The process-wide tables of the browse knobs and toggled buttons.
+std::map<uint32_t, float>& LastBrowseValues()
+{
+    static std::map<uint32_t, float> table;
+    return table;
+}
+std::map<uint32_t, float>& ToggleValues()
+{
+    static std::map<uint32_t, float> table;
+    return table;
+}
+
+// The 24-byte record of an assignment change.
+std::array<uint8_t, 24> MakeAssignmentRecord(int32_t id, int32_t controller, int32_t channel, float minimum,
+                                             float maximum, bool relative, bool fallback)
+{
+    std::array<uint8_t, 24> bytes{};
+    std::memcpy(bytes.data() + 0, &id, 4);
+    std::memcpy(bytes.data() + 4, &controller, 4);
+    std::memcpy(bytes.data() + 8, &channel, 4);
+    std::memcpy(bytes.data() + 12, &minimum, 4);
+    std::memcpy(bytes.data() + 16, &maximum, 4);
+    bytes[20] = relative ? 1 : 0;
+    bytes[21] = fallback ? 1 : 0;
+    return bytes;
+}
+
+// The controller's own configuration manager: every assignment change also
+// refreshes the feedback items of the MIDI output.
+class ControllerMidiConfigManager : public MidiConfigManager
+{
+public:
+    explicit ControllerMidiConfigManager(BaseController& c) : mController(c) {}
+    void OnAssignmentsChanged() override
+    {
+        MidiConfigManager::OnAssignmentsChanged();
+        if (auto* out = mController.GetOutputMidiManager())
+            out->RefreshFeedback(-1);
+    }
+    void OnAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
+                             bool fallback) override
+    {
+        MidiConfigManager::OnAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
+        if (auto* out = mController.GetOutputMidiManager())
+            out->RefreshFeedback(controller);
+    }
+
+private:
+    BaseController& mController;
+};
+
+// Hands the notifications of the reserved parameters to the controller.
+class ReservedParamReactions : public IParamListener
+{
+public:
+    explicit ReservedParamReactions(BaseController& c) : mController(c) {}
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
+    {
+        mController.ParamChangedNotification(id, value, source);
+    }
+
+private:
+    BaseController& mController;
+};
+
+} // namespace
+
+std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
+{
+    const auto kind = KindOf(kSlotReservedParamNames, name);
+    return kind ? GetReservedSlotParamId(*kind, 0) : std::nullopt;
+}
+
+std::optional<uint32_t> BaseController::FindReservedVstParam(std::string_view name) const
+{
+    const auto kind = KindOf(kReservedVstParamNames, name);
+    return kind ? GetReservedVstParamId(*kind, 0) : std::nullopt;
+}
+
+std::optional<uint32_t> BaseController::FindReservedInternalParam(std::string_view name) const
+{
+    const auto kind = KindOf(kReservedInternalParamNames, name);
+    return kind ? GetReservedInternalParamId(*kind, 0) : std::nullopt;
+}
+
+// ------------------------------------------------------------------ MIDI learn
+
+MidiConfigManager& BaseController::GetMidiConfigManager()
+{
+    if (!mMidiConfig)
+        mMidiConfig = std::make_unique<ControllerMidiConfigManager>(*this);
+    return *mMidiConfig;
+}
+
+void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager)
+{
+    if (mOutputHW)
+        mUndoSystem.RemoveListener(mOutputHW.get());
+    mOutputHW = std::move(manager);
+    if (mOutputHW)
+        mUndoSystem.AddListener(mOutputHW.get());
+}
+
+bool BaseController::SetMidiLearnActive(bool on)
+{
+    const auto id = InternalId(*this, "MIDI Assign");
+    if (!id)
+        return false;
+    ParamValue v(on ? 1.0f : 0.0f);
+    return SetParamValue(kInternal, *id, v);
+}
+
+void BaseController::SelectParamForLearn(int32_t id, bool flag)
+{
+    if (const auto sel = InternalId(*this, "CurrentParamIdSelectedForMidiCCAssignment"))
+    {
+        ParamValue v(id == -1 ? -1.0f : static_cast<float>(id));
+        SetParamValue(kInternal, *sel, v);
+    }
+    const auto listeners = GetMidiConfigManager().GetAssignmentListeners();
+    for (IMidiAssignmentListener* l : listeners)
+        l->SelectionChanged(id, flag);
+}
+
+void BaseController::ClearMidiLearnSelection() { SelectParamForLearn(-1, false); }
+
+int32_t BaseController::MIDICCAssignmentParamChanged()
+{
+    const auto sel = InternalId(*this, "CurrentParamIdSelectedForMidiCCAssignment");
+    if (!sel)
+        throw std::out_of_range("ParamInterface for reserved internal CurrentParamIdSelectedForMidiCCAssignment not found");
+    const ParamValue& value = GetParamInterface(*sel).GetValue();
+    if (value.IsData() && value.GetSize() != 4)
+    {
+        CLog::Log("midi", kLogDebug, "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
+        return -1;
+    }
+    const float v = value.GetFloat();
+    return v == -1.0f ? -1 : static_cast<int32_t>(v);
+}
+
+bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost)
+{
+    MidiConfigManager& config = GetMidiConfigManager();
+    config.PrepareEdit(fallback);
+    if (!config.SetMIDICCAssigned(id, controller, channel, fallback))
+        return false;
+    std::array<uint8_t, 24> record;
+    if (controller == -1)
+    {
+        record = MakeAssignmentRecord(id, -1, -1, 0.0f, 1.0f, false, fallback);
+    }
+    else
+    {
+        const MidiAssignmentConfig& c = config.GetConfig(fallback);
+        const MidiAssignment* a = c.Find(controller, channel);
+        record = MakeAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
+                                      a != nullptr ? static_cast<float>(a->minimum) : 0.0f,
+                                      a != nullptr ? static_cast<float>(a->maximum) : 127.0f,
+                                      a != nullptr && a->relative, fallback);
+    }
+    if (const auto changed = InternalId(*this, "ParamIdMidiAssignmentChanged"))
+    {
+        ParamValue v;
+        v.SetData(record.data(), record.size());
+        SetParamValue(kInternal, *changed, v);
+    }
+    // Live as a native VST3 host re-reads the mapping on its own.
+    if (notifyHost && !(mHostKind == 1 && IsNativeVst3Host()))
+        if (auto* handler = getComponentHandler())
+            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+    return true;
+}
+
+void BaseController::SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
+{
+    MidiConfigManager& config = GetMidiConfigManager();
+    config.PrepareEdit(fallback);
+    config.SetEntryRelative(fallback, controller, channel, relative);
+    config.PrepareEdit(fallback);
+    const auto listeners = config.GetAssignmentListeners();
+    for (IMidiAssignmentListener* l : listeners)
+        l->RelativeChanged(controller, fallback);
+}
+
+void BaseController::SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel,
+                                            bool fallback)
+{
+    MidiConfigManager& config = GetMidiConfigManager();
+    config.PrepareEdit(fallback);
+    config.SetEntryRange(fallback, controller, channel, minimum, maximum);
+    config.PrepareEdit(fallback);
+    const auto listeners = config.GetAssignmentListeners();
+    for (IMidiAssignmentListener* l : listeners)
+        l->RangeChanged(controller, channel, minimum, maximum, fallback);
+}
+
+bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback)
+{
+    MidiConfigManager& config = GetMidiConfigManager();
+    config.PrepareEdit(fallback);
+    return config.SetEntryTakeoverMode(fallback, controller, channel, mode);
+}
+
+void BaseController::RemoveMidiConfig(const std::string& name)
+{
+    ClearMidiLearnSelection();
+    GetMidiConfigManager().RemoveConfig(name);
+}
+
+int32_t BaseController::GetParamAssignedToController(int32_t controller, int32_t channel, bool fallback)
+{
+    return GetMidiConfigManager().GetConfig(fallback).GetParamId(controller, channel);
+}
+
+void BaseController::LearnMidiController(int32_t controller, int32_t channel)
+{
+    const int32_t selected = MIDICCAssignmentParamChanged();
+    if (selected == -1 || !IsMidiLearnActive() || !AcceptsMidiLearn(controller, channel))
+        return;
+    const auto pairs = GetMidiConfigManager().GetControllersOfParam(selected, false);
+    if (pairs.size() == 1 && pairs.front() == std::make_pair(controller, channel))
+        return;
+    // The control leaves the parameter it drove before.
+    const int32_t previous = GetParamAssignedToController(controller, channel, false);
+    if (previous != -1 && previous != selected)
+        SetMIDICCAssigned(previous, -1, -1, false, false);
+    SetMIDICCAssigned(selected, controller, channel, false, true);
+}
+
+void BaseController::SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn)
+{
+    if (Is(InternalId(*this, "MIDI Assign"), static_cast<uint32_t>(id)) && IsMidiLearnActive())
+    {
+        ClearMidiLearnSelection();
+        if (mOutputMidi)
+            mOutputMidi->SendCurrentValues();
+        return;
+    }
+    const ParamDescriptor& d = GetParamDescriptor(static_cast<uint32_t>(id), 0);
+    if (mParamMappingMgr.mMapAssignMode)
+    {
+        if (Is(SlotId(*this, "MapAssignModeOn"), static_cast<uint32_t>(id)))
+            return;
+        // The picked parameter joins the macro being edited.
+        if ((static_cast<uint32_t>(id) & kInternalParamBit) == 0 && (d.mVstFlags & VstFlags::kCanAutomate) != 0 &&
+            d.mNbMapping <= 1)
+            mParamMappingMgr.AssignToSelectedMacro(id);
+    }
+    if (!d.HasFlag(MidiAssignable))
+        return;
+    if ((static_cast<uint32_t>(id) & kInternalParamBit) != 0)
+    {
+        CLog::Log("midi", kLogError,
+                  "SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment on a internal parameter ",
+                  d.mName);
+        return;
+    }
+    if (switchLearn)
+    {
+        if (!unassign && !IsMidiLearnActive())
+            SetMidiLearnActive(true);
+        else if (unassign && IsMidiLearnActive())
+            SetMidiLearnActive(false);
+    }
+    if (!IsMidiLearnActive())
+        return;
+    if (!unassign)
+        SelectParamForLearn(id, false);
+    else
+        SetMIDICCAssigned(id, -1, -1, false, true);
+}
+
+bool BaseController::HasMidiLearnSelection() const
+{
+    return InternalId(*this, "CurrentParamIdSelectedForMidiCCAssignment").has_value();
+}
+
+bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, float value)
+{
+    const MidiAssignment a = GetMidiConfigManager().GetMidiAssignment(controller, channel, true);
+    if (!a.assigned || a.paramId < 0)
+        return false;
+    const auto target = static_cast<uint32_t>(a.paramId);
+    // A browse knob's helper rests at the centre.
+    if (Is(VstId(*this, "Browse Preset"), target) || Is(VstId(*this, "Browse Filter"), target))
+    {
+        const int32_t first = InstrumentParamDescArray::Get().GetFirstMIDICCHelperVstIndex(mSlotInfo[0].mInstrumentId);
+        if (VstParam* helper = first >= 0 ? GetVstParam(static_cast<uint32_t>(first + channel * 130 + controller)) : nullptr)
+        {
+            helper->Parameter::setNormalized(0.5);
+            helper->InitValue(ParamValue(0.5f));
+        }
+    }
+    BaseParameter* p = FindParamInterface(target);
+    if (p == nullptr || p->GetValue().IsData())
+        return true;
+    const float lo = static_cast<float>(a.minimum) / 127.0f;
+    const float hi = static_cast<float>(a.maximum) / 127.0f;
+    const float cur = p->GetValue().GetFloat();
+    float r = lo + (hi - lo) * value;
+    if (a.relative)
+        r = std::clamp((value - kCentre) * (hi - lo) + cur, std::min(lo, hi), std::max(lo, hi));
+    if (a.sendChangesOnly && r == cur)
+        return true;
+    ParamValue v(r);
+    SetParamValue(kMidiCC, target, v);
+    return true;
+}
+
+// ------------------------------------------------------------ the reactions
+
+void BaseController::RegisterReservedParamReactions()
+{
+    if (!mReservedReactions)
+        mReservedReactions = std::make_unique<ReservedParamReactions>(*this);
+    auto add = [this](std::optional<uint32_t> id) {
+        if (id)
+            mNotifier.AddListener(*id, mReservedReactions.get(), false);
+    };
+    for (uint32_t k = 0; k < kSlotReservedParamCount; ++k)
+        add(GetReservedSlotParamId(k, 0));
+    for (uint32_t k = 0; k < kReservedVstParamCount; ++k)
+        add(GetReservedVstParamId(k, 0));
+    for (uint32_t k = 0; k < kReservedInternalParamCount; ++k)
+        add(GetReservedInternalParamId(k, 0));
+    // The 128 keys of the on-screen keyboard and their colours follow the first.
+    for (const char* first : {"KeyboardNote1", "NoteColor1"})
+        if (const auto base = SlotId(*this, first))
+            for (uint32_t n = 1; n < 128; ++n)
+                mNotifier.AddListener(*base + n, mReservedReactions.get(), false);
+}
+
+void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
+{
+    if (source == kHardwareValue)
+        return;
+    const float v = value.IsData() ? 0.0f : value.GetFloat();
+
+    // MIDI learn: while it is on only the MIDI controller choice reacts.
+    if (Is(InternalId(*this, "MIDI Assign"), id))
+        mMidiLearn.exchange(v >= 0.5f);
+    else if (IsMidiLearnActive() && !Is(InternalId(*this, "MIDI Controller"), id))
+        return;
+
+    // The on-screen keyboard's keys.
+    if (const auto key = SlotId(*this, "KeyboardNote1"); key && id >= *key && id < *key + 128)
+    {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(id - *key), static_cast<uint8_t>(v > 0.0f ? 1 : 0)};
+        mNksNotifier.SendOpcode19(bytes[0], bytes[1]);
+        return;
+    }
+
+    // Keyboards with a shift button browse filters with the preset controls
+    // while shift is held, and presets with the filter controls otherwise.
+    const uint32_t options = mOutputMidi ? mOutputMidi->GetCurrentOptions() : 0;
+    if ((options & 4) != 0)
+    {
+        const auto browsePreset = VstId(*this, "Browse Preset");
+        const auto validatePreset = VstId(*this, "Validate Preset");
+        const auto browseFilter = VstId(*this, "Browse Filter");
+        const auto validateFilter = VstId(*this, "Validate Filter");
+        if (Is(browsePreset, id) || Is(validatePreset, id) || Is(browseFilter, id) || Is(validateFilter, id))
+        {
+            if (mPresetManager)
+                (void)mPresetManager->GetPresetBrowserController();
+            const bool shift = mShiftHeld;
+            if (shift && Is(browsePreset, id) && browseFilter)
+                id = *browseFilter;
+            else if (shift && Is(validatePreset, id) && validateFilter)
+                id = *validateFilter;
+            else if (!shift && Is(browseFilter, id) && browsePreset)
+                id = *browsePreset;
+            else if (!shift && Is(validateFilter, id) && validatePreset)
+                id = *validatePreset;
+        }
+    }
+
+    if (!ReactToReservedParam(id, v, source))
+        return;
+
+    // Tail.
+    if (UpdateMPESettings(id))
+    {
+        if (auto* handler = getComponentHandler())
+            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        return;
+    }
+    if (Is(SlotId(*this, "MultiCore"), id))
+    {
+        mMultiCore.exchange(v > 0.5f);
+        return;
+    }
+    if (Is(SlotId(*this, "LatencyUpdated"), id))
+    {
+        const bool s = GetFloatParamValue(id) > 0.5f;
+        if (s && !mLatencyLatch)
+            if (auto* handler = getComponentHandler())
+                handler->restartComponent(Vst::kLatencyChanged);
+        mLatencyLatch = s;
+        return;
+    }
+    if (Is(InternalId(*this, "HardwareReceiveSoftConnect"), id))
+    {
+        if (source != kMidiCC || !mOutputHW || v >= 0.5f)
+            return;
+        if (mOutputMidi)
+            if (MidiOutputPort* port = mOutputMidi->GetOutputPort(); port != nullptr && port->GetLockState() == 1)
+                port->Lock();
+        mOutputHW->OnSoftConnect();
+        return;
+    }
+    UpdateNKSKeyColours(static_cast<int32_t>(id));
+}
+
+bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
+{
+    auto itemCount = [this](uint32_t pid) { return GetParamDescriptor(pid, 0).GetItemList().mNames.size(); };
+    auto itemText = [this](uint32_t pid, float value) -> std::string {
+        const auto& items = GetParamDescriptor(pid, 0).GetItemList().mNames;
+        return items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), value))];
+    };
+    auto restart = [this](int32_t flags) {
+        if (auto* handler = getComponentHandler())
+            handler->restartComponent(flags);
+    };
+
+    if (Is(InternalId(*this, "MIDI Channel"), id))
+    {
+        const int32_t index = ItemIndex(GetParamInterface(id).GetItemCount(), v);
+        if (index != mMidiChannelSetting)
+        {
+            mMidiChannelSetting = index;
+            restart(Vst::kMidiCCAssignmentChanged);
+        }
+        return false;
+    }
+    if (Is(InternalId(*this, "GlobalInputMidiChannel"), id))
+    {
+        const auto index = static_cast<uint8_t>(ItemIndex(GetParamInterface(id).GetItemCount(), v));
+        mStandalone.SetHostData(14, &index, 1);
+        return true;
+    }
+    if (Is(SlotId(*this, "MIDI Controller Lock"), id))
+    {
+        if (source != kInternal && mOutputMidi)
+        {
+            if (v > 0.5f)
+            {
+                SelectMidiControllerByName(mOutputMidi->GetCurrentControllerName());
+                if (MidiOutputPort* port = mOutputMidi->GetOutputPort())
+                    port->Lock();
+                if (mOutputHW)
+                {
+                    mOutputHW->SendSoftConnect(true);
+                    mOutputHW->RefreshBrowseDisplay(true);
+                }
+            }
+            else if (MidiOutputPort* port = mOutputMidi->GetOutputPort())
+            {
+                port->Unlock();
+            }
+        }
+        return true;
+    }
+    if (Is(InternalId(*this, "MIDI Controller"), id))
+    {
+        const std::string name = itemText(id, v);
+        GetMidiConfigManager().SetCurrentFallbackMidiConfigName(name);
+        OpenMidiControllerPort(name);
+        if (const auto nameId = InternalId(*this, "MidiControllerName"))
+        {
+            std::string bytes = name;
+            bytes.resize(static_cast<std::size_t>(GetParamDescriptor(*nameId, 0).mDefaultValue.GetSize()), '\0');
+            ParamValue data;
+            data.SetData(bytes.data(), bytes.size());
+            SetParamValue(source, *nameId, data);
+        }
+        const MidiAssignmentConfig& current = GetMidiConfigManager().GetConfig(false);
+        if (source == kHostAutomation && current.factory && !current.unsaved)
+            GetMidiConfigManager().SelectConfigForController(name);
+        if (mOutputMidi && source != kHostAutomation && mStandalone.IsAttached())
+        {
+            const MidiControllerDefinition* def = mOutputMidi->GetCurrentDefinition();
+            std::string t1 = mOutputMidi->GetPortName(0);
+            if (t1.empty() && def != nullptr && !def->ports1.empty())
+                t1 = def->ports1.front();
+            if (!t1.empty())
+            {
+                mStandalone.SetHostData(1, t1.c_str(), t1.size() + 1);
+                std::string t2 = mOutputMidi->GetPortName(1);
+                if (t2.empty() && def != nullptr && !def->ports2.empty())
+                    t2 = def->ports2.front();
+                if (!t2.empty() && t2 != t1)
+                    mStandalone.SetHostData(1, t2.c_str(), t2.size() + 1);
+            }
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Browse Preset"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        const BrowseStep s = GetBrowseStep(id, v);
+        if (s.IsMove() && mOutputHW && mOutputHW->IsBound() && !mOutputHW->OfferBrowse(s))
+            BrowsePreset(s);
+        return true;
+    }
+    if (Is(VstId(*this, "Validate Preset"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        const bool pressed = ToggleButtonValue(id, v) >= 0.5f;
+        if (mOutputHW && mOutputHW->IsBound() && !mOutputHW->OfferValidate(pressed))
+            ValidatePreset(pressed);
+        return true;
+    }
+    if (Is(VstId(*this, "HW Controller Shift"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        CLog::Log("midi", kLogWarning, "[MidiController] SHIFT ", v);
+        mShiftHeld = v != 0.0f;
+        if (!mShiftHeld && mOutputHW)
+            mOutputHW->RefreshBrowseDisplay(false);
+        return true;
+    }
+    const bool octMinus = Is(VstId(*this, "Oct Minus"), id);
+    const bool octPlus = Is(VstId(*this, "Oct Plus"), id);
+    const bool trPlus = Is(SlotId(*this, "TransposePlus"), id);
+    const bool trMinus = Is(SlotId(*this, "TransposeMinus"), id);
+    if (octMinus || octPlus || trPlus || trMinus)
+    {
+        if (source != kMidiCC)
+            return false;
+        if (v > 0.0f)
+        {
+            const int32_t step = octPlus || trPlus ? 1 : -1;
+            const bool transpose = trPlus || trMinus;
+            const bool tastrel = mOutputHW && mOutputHW->IsModel("Tastrel mk3") && mOutputHW->IsPartEditing();
+            if (IsPartButtonHeld(1) || (tastrel && mOutputHW->GetFocusedPart() == 0))
+                SetPartOctaveOrTranspose(1, step, transpose);
+            if (IsPartButtonHeld(2) || (tastrel && mOutputHW->GetFocusedPart() == 1))
+                SetPartOctaveOrTranspose(2, step, transpose);
+        }
+        return true;
+    }
+    if (const auto tab = SlotId(*this, "ControllerTabSelect1"); tab && id >= *tab && id < *tab + 3)
+    {
+        if (source != kMidiCC)
+            return false;
+        mPartButtonHeld[id - *tab] = v > 0.0f;
+        return true;
+    }
+    if (Is(SlotId(*this, "MapControllerTab"), id))
+    {
+        if (source != kMidiCC)
+            return false;
+        const JuceKorvaneLib::PresetData* preset = mPresetManager ? &mPresetManager->GetCurrentPreset() : nullptr;
+        const bool multi = preset != nullptr && preset->mId.mMode == 1 &&
+                           (preset->mId.mInstrumentId == 1 || preset->mId.mInstrumentId == 60) &&
+                           preset->GetSlotInstrumentId(1) != 0 && preset->GetSlotInstrumentId(2) != 0;
+        if (v > 0.5f)
+        {
+            if (mMessageListener)
+                mMessageListener->startTimer(BaseControllerMessageListener::kMapButtonLongPressTimer, 1000);
+            return true;
+        }
+        if (mKeyboardStartupDone)
+        {
+            if (multi && mOutputHW)
+            {
+                mOutputHW->SelectPart(0);
+                mOutputHW->ShowSplitScreen(0);
+            }
+            mKeyboardStartupDone = false;
+        }
+        else if (mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Tastrel Essential mk3" && !multi)
+        {
+            const bool noPart = preset == nullptr || (preset->GetSlotInstrumentId(1) == 0 &&
+                                                      preset->GetSlotInstrumentId(2) == 0);
+            if (mOutputHW)
+                mOutputHW->DisplayTwoLines(noPart ? "No Part" : "Single part", "Long press to edit");
+        }
+        else
+        {
+            NextMappingPage();
+        }
+        if (mMessageListener)
+            mMessageListener->stopTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
+        return true;
+    }
+    if (const auto display = VstId(*this, "HardwareDisplayControl1"); display && id >= *display && id < *display + 8)
+    {
+        if (source != kMidiCC)
+            return false;
+        if (mOutputHW)
+            mOutputHW->ScreenButton(static_cast<int32_t>(id - *display), v > 0.5f);
+        return true;
+    }
+    if (Is(VstId(*this, "HardwareUndoControl"), id) || Is(VstId(*this, "HardwareRedoControl"), id))
+    {
+        const bool redo = Is(VstId(*this, "HardwareRedoControl"), id);
+        const bool pressed = v > 0.5f;
+        if (mOutputHW)
+            mOutputHW->SetUndoLight(redo, pressed);
+        if (source != kMidiCC || pressed)
+            return false;
+        if (redo)
+            mUndoSystem.Redo();
+        else
+            mUndoSystem.Undo();
+        return true;
+    }
+    if (Is(VstId(*this, "HardwareBackControl"), id))
+    {
+        if (source != kMidiCC)
+            return false;
+        if (mOutputHW)
+            mOutputHW->BackButton(v > 0.5f);
+        return true;
+    }
+    if (Is(VstId(*this, "SendValuesToMIDIController"), id))
+    {
+        if (source != kMidiCC || v < 0.5f)
+            return false;
+        if (mOutputMidi)
+            mOutputMidi->SendCurrentValues();
+        return true;
+    }
+    if (Is(InternalId(*this, "MIDITakeOverMode"), id))
+    {
+        const std::size_t n = itemCount(id);
+        const int32_t index = ItemIndex(n, v);
+        if (n == 0)
+            GetMidiConfigManager().SetGlobalTakeoverMode(0);
+        else if (index < 3)
+            GetMidiConfigManager().SetGlobalTakeoverMode(index);
+        return true;
+    }
+    return true;
+}
+
+bool BaseController::IsPartButtonHeld(int32_t part) const
+{
+    return part >= 0 && part < 3 && mPartButtonHeld[static_cast<std::size_t>(part)];
+}
+
+BrowseStep BaseController::GetBrowseStep(uint32_t id, float value)
+{
+    const std::string name = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
+    if (name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders")
+    {
+        auto& table = LastBrowseValues();
+        auto it = table.find(id);
+        if (it == table.end())
+        {
+            table.emplace(id, value);
+            return {};
+        }
+        const float d = it->second;
+        it->second = value;
+        int32_t step = value > d ? 1 : -1;
+        if (value == d)
+            step = value > 0.5f ? 1 : -1;
+        return {step, 0.0f};
+    }
+    if (value == kCentre || value == 0.0f)
+        return {};
+    const int32_t v = RoundHalfAway(value * 127.0f);
+    ParamValue centre(kCentre);
+    SetParamValue(kInternal, id, centre);
+    return AccelerateBrowseStep(v - 64);
+}
+
+BrowseStep BaseController::AccelerateBrowseStep(int32_t step)
+{
+    int32_t s = std::clamp(step, -1, 1);
+    if (mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Pocklet mkII")
+    {
+        float a = mKeyboardAccumulator;
+        if ((a > 0.0f && s < 0) || (a < 0.0f && s > 0))
+            a = 0.0f;
+        a += 0.2f * static_cast<float>(s);
+        if (a >= 1.0f || a <= -1.0f)
+        {
+            s = RoundHalfAway(a);
+            a = 0.0f;
+        }
+        else
+        {
+            s = 0;
+        }
+        mKeyboardAccumulator = a;
+    }
+    return {s, 0.0f};
+}
+
+void BaseController::NudgeParamValue(int32_t id, const BrowseStep& step)
+{
+    if (id == -1)
+        return;
+    const auto pid = static_cast<uint32_t>(id);
+    float d = (static_cast<float>(step.step) + step.amount) * 0.007874016f;
+    const std::size_t count = GetParamDescriptor(pid, 0).GetItemList().mNames.size();
+    if (count > 0)
+    {
+        const float u = (step.step > 0 ? 1.0f : -1.0f) / static_cast<float>(count);
+        d = step.step > 0 ? std::max(d, u) : std::min(d, u);
+    }
+    ParamValue x(std::clamp(GetFloatParamValue(pid) + d, 0.0f, 1.0f));
+    SetParamValue(kInternal, pid, x);
+}
+
+float BaseController::ToggleButtonValue(uint32_t id, float value)
+{
+    if (mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Nibdeck" && mHostCode == 10)
+    {
+        auto& table = ToggleValues();
+        auto it = table.find(id);
+        if (it == table.end() || it->second == 0.0f)
+        {
+            table[id] = 1.0f;
+            return 1.0f;
+        }
+        it->second = 0.0f;
+        return 0.0f;
+    }
+    return value;
+}
+
+// -------------------------------------------------------------- part controls
+
+bool BaseController::UpdateMPESettings(uint32_t id)
+{
+    const bool mpeId = Is(SlotId(*this, "MPE_Enabled"), id) || Is(SlotId(*this, "MPE_GlobalChannel"), id) ||
+                       Is(SlotId(*this, "MPE_SlideCC"), id) || Is(SlotId(*this, "MPE_NoteChannelsNb"), id);
+    if (!mpeId)
+        return false;
+    const MpeSettings now = GetMpeSettings();
+    const bool changed = now.enabled != mMpeCache.enabled || now.globalChannel != mMpeCache.globalChannel ||
+                         now.noteChannels != mMpeCache.noteChannels ||
+                         now.slideController != mMpeCache.slideController;
+    mMpeCache = now;
+    return changed;
+}
+
+void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose)
+{
+    const std::string slot = part == 1 ? "Slot1_" : "Slot2_";
+    const auto id = SlotId(*this, slot + (transpose ? "Transpose" : "TransposeOctave"));
+    if (!id)
+        return;
+    NudgeParamValue(static_cast<int32_t>(*id), BrowseStep{step, 0.0f});
+    const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
+    const std::string text =
+        items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), GetFloatParamValue(*id)))];
+    if (mOutputHW)
+        mOutputHW->DisplayTwoLines((transpose ? "Transpose Part " : "Octave Part ") + std::to_string(part), text);
+}
+
+void BaseController::DisplayTextOnKeyboard(const std::string& text)
+{
+    if (mOutputHW)
+        mOutputHW->DisplayText(text, true);
+}
+
+void BaseController::BrowsePreset(const BrowseStep& step)
+{
+    if (!mPresetManager)
+        return;
+    (void)mPresetManager->GetPresetBrowserController();
+    if (step.IsMove())
+        mPresetManager->AddUsageEvent("HW", "Browse Preset", 1);
+}
+
+void BaseController::ValidatePreset(bool start)
+{
+    if (!mPresetManager)
+        return;
+    (void)mPresetManager->GetPresetBrowserController();
+    if (!start)
+        mPresetManager->AddUsageEvent("HW", "Validate Preset", 1);
+}
+
+bool BaseController::HandleBrowserKey(int32_t source)
+{
+    if (mPresetManager)
+        (void)mPresetManager->GetPresetBrowserController();
+    return source != kHostAutomation && source != kMidiCC && source != kFirstAvailable;
+}
+
+void BaseController::SelectMidiControllerByName(const std::string& name)
+{
+    if (mOutputMidi)
+        mOutputMidi->SetCurrentControllerName(name);
+}
+
+void BaseController::OpenMidiControllerPort(const std::string& name)
+{
+    if (mOutputMidi)
+        mOutputMidi->OpenControllerPort(name);
+}
+
+void BaseController::NextMappingPage() { ++mMappingPage; }
+
+} // namespace Korvane::WrapperLib

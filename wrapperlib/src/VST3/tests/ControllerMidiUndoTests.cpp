@@ -1,0 +1,684 @@
+// The controller's MIDI learn, the reactions to the reserved parameters of
+// the controller keyboards, the undo recording of parameter changes, the NKS
+// key colours and the stand-alone application link, on a real controller
+// whose main slot holds a small test instrument.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Params/BaseParameter.h"
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamIds.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/BaseControllerUndo.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using Steinberg::tresult;
+
+// Counts what the controller asks of the host.
+class FakeHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        restarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    int Count(Steinberg::int32 flags) const
+    {
+        return static_cast<int>(std::count(restarts.begin(), restarts.end(), flags));
+    }
+    std::vector<Steinberg::int32> restarts;
+};
+
+class TestController : public BaseController
+{
+public:
+    void Load(int32_t instrumentId)
+    {
+        mSlotInfo[0].mInstrumentId = instrumentId;
+        mSlotInfo[1].mInstrumentId = instrumentId;
+        mMainSlot0.LoadInstrument(static_cast<uint32_t>(instrumentId));
+        FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[0], 0);
+        RegisterReservedParamReactions();
+    }
+    void SetHost(int32_t kind, int32_t code, const std::string& name)
+    {
+        mHostKind = kind;
+        mHostCode = code;
+        mHostName = name;
+    }
+    void SetSampleRates(float lowest, float highest)
+    {
+        mMinSampleRate = lowest;
+        mMaxSampleRate = highest;
+    }
+};
+
+// Records what the keyboard integration is asked to show.
+struct FakeKeyboard : OutputHWManager
+{
+    std::vector<std::string>* log;
+    explicit FakeKeyboard(std::vector<std::string>* l) : log(l) {}
+    void DisplayTwoLines(const std::string& a, const std::string& b) override { log->push_back(a + "|" + b); }
+    void SelectPart(int32_t part) override { log->push_back("part " + std::to_string(part)); }
+    void ShowSplitScreen(int32_t part) override { log->push_back("split " + std::to_string(part)); }
+    void SetUndoLight(bool redo, bool on) override
+    {
+        log->push_back(std::string(redo ? "redo" : "undo") + (on ? " on" : " off"));
+    }
+};
+
+ParamDescriptor Float(const std::string& name, float value = 0.0f, uint32_t flags = SavedInState | SavedInPreset | MidiAssignable)
+{
+    ParamDescriptor d;
+    d.mName = name;
+    d.mDisplayName = name;
+    d.mDefaultValue = ParamValue(value);
+    d.mFlags = flags;
+    return d;
+}
+
+// A control of the editor or the keyboard: not kept in presets.
+ParamDescriptor Control(const std::string& name, float value = 0.0f) { return Float(name, value, 0); }
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest()
+    {
+        static std::atomic<int32_t> next{3100};
+        mInstrument = next++;
+        InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(mInstrument);
+        auto discrete = [&set](ParamDescriptor d, std::vector<std::string> items) {
+            ItemList& list = set.NewItemList();
+            list.mNames = std::move(items);
+            d.mItemList = &list;
+            d.mIsDiscrete = true;
+            return d;
+        };
+        auto vst = [&set](const ParamDescriptor& d) {
+            const auto local = static_cast<uint32_t>(set.GetVstParamCount());
+            set.AddDescriptor(InstrumentParamDesc::List::Vst, d, local);
+            return local;
+        };
+        auto internal = [&set](const ParamDescriptor& d) {
+            const uint32_t local = kInternalParamBit | static_cast<uint32_t>(set.GetInternalParamCount());
+            set.AddDescriptor(InstrumentParamDesc::List::Internal, d, local);
+            return local;
+        };
+        mCutoff = vst(Float("Cutoff", 0.5f));
+        mResonance = vst(Float("Resonance", 0.0f));
+        mWave = vst(discrete(Float("Wave"), {"Sine", "Saw", "Square", "Noise"}));
+        mAutomationOnly = vst(Float("Expression", 0.0f, SavedInState | MidiAssignable));
+        mBrowse = vst(Control("Browse Preset", 64.0f / 127.0f));
+        mValidate = vst(Control("Validate Preset"));
+        mUndoButton = vst(Control("HardwareUndoControl"));
+        mRedoButton = vst(Control("HardwareRedoControl"));
+        mMapTab = vst(Control("MapControllerTab"));
+        mNoteChannels = vst(Control("MPE_NoteChannelsNb", 1.0f));
+        mSplitMode = vst(Control("Split Mode"));
+        mSplitPoint = vst(Control("Split Point", 0.5f));
+        mTempo = vst(Control("StandaloneTempoExternalSync"));
+        mLearn = internal(Control("MIDI Assign"));
+        mSelected = internal(Control("CurrentParamIdSelectedForMidiCCAssignment", -1.0f));
+        ParamDescriptor record = Control("ParamIdMidiAssignmentChanged");
+        const std::array<uint8_t, 24> empty{};
+        record.mDefaultValue.SetData(empty.data(), empty.size());
+        mRecord = internal(record);
+        mChannel = internal(discrete(Control("MIDI Channel"), {"All", "1", "2", "3"}));
+        mMidiController =
+            internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII"}));
+        // Controller messages reach the plug-in through helper parameters
+        // from this index on (channel x 130 + controller).
+        set.SetFirstMIDIHelper(kFirstHelper);
+        mController = new TestController();
+        mController->Load(mInstrument);
+        mController->setComponentHandler(&mHandler);
+        // Every test starts with a recorded history allowed at once.
+        mController->GetUndoSystemImpl().SetClock([this] { return mNow; });
+    }
+    ~ControllerTest() override
+    {
+        mController->setComponentHandler(nullptr);
+        mController->release();
+    }
+
+    void Set(int32_t source, uint32_t id, float value)
+    {
+        ParamValue v(value);
+        mController->SetParamValue(source, id, v);
+    }
+    float Value(uint32_t id) { return mController->GetFloatParamValue(id); }
+    std::array<int32_t, 3> Record()
+    {
+        const ParamValue& v = mController->GetParamInterface(mRecord).GetValue();
+        std::array<int32_t, 3> r{};
+        std::memcpy(r.data(), v.GetDataPointer(), sizeof r);
+        return r;
+    }
+    void UseControllerModel(const std::string& name)
+    {
+        auto out = std::make_unique<OutputMidiManager>();
+        out->Definitions().push_back({"Generic MIDI Controller", 0, {}, {}, {}});
+        out->Definitions().push_back({"Pocklet mkII", 0, {"Pocklet mkII MIDI"}, {}, {}});
+        out->Definitions().push_back({"Nibdeck", 0, {}, {}, {}});
+        out->Definitions().push_back({"Tastrel Essential mk3", 0, {}, {}, {}});
+        out->SetCurrentControllerName(name);
+        mController->SetOutputMidiManager(std::move(out));
+    }
+
+    static constexpr int32_t kFirstHelper = 2000;
+    tresult SendCC(int32_t controller, int32_t channel, double value)
+    {
+        return mController->setParamNormalized(static_cast<Steinberg::Vst::ParamID>(kFirstHelper + channel * 130 + controller),
+                                               value);
+    }
+    int32_t mInstrument = 0;
+    uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0, mValidate = 0;
+    uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
+    uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0;
+    int64_t mNow = 50'000'000'000;
+    FakeHandler mHandler;
+    TestController* mController = nullptr;
+};
+
+// ------------------------------------------------------------- MIDI learn
+
+TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
+{
+    ASSERT_TRUE(mController->SetMidiLearnActive(true));
+    EXPECT_TRUE(mController->IsMidiLearnActive());
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mCutoff), false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    mController->LearnMidiController(74, 0);
+    EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(Record(), (std::array<int32_t, 3>{static_cast<int32_t>(mCutoff), 74, 0}));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+
+    // The same pair again: nothing is sent.
+    mController->LearnMidiController(74, 0);
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+
+    // The control moves to another parameter: the old one is unassigned
+    // first without telling the host, then the new one with.
+    struct Changes : IMidiAssignmentListener
+    {
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        void AssignmentChanged(int32_t id, int32_t cc, int32_t, float, float, bool) override { seen.emplace_back(id, cc); }
+    } changes;
+    mController->GetMidiConfigManager().AddAssignmentListener(&changes);
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
+    mController->LearnMidiController(74, 0);
+    EXPECT_EQ(changes.seen, (std::vector<std::pair<int32_t, int32_t>>{{static_cast<int32_t>(mCutoff), -1},
+                                                                      {static_cast<int32_t>(mResonance), 74}}));
+    EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), static_cast<int32_t>(mResonance));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 2);
+    mController->GetMidiConfigManager().RemoveAssignmentListener(&changes);
+
+    // Picking with unassign removes the assignments and publishes (id, -1, -1).
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), true, false);
+    EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), -1);
+    EXPECT_EQ(Record(), (std::array<int32_t, 3>{static_cast<int32_t>(mResonance), -1, -1}));
+
+    // Picking "MIDI Assign" while learning clears the selection.
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mLearn), false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+}
+
+TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    mController->SetMidiLearnActive(true);
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
+    EXPECT_EQ(SendCC(21, 3, 0.9), Steinberg::kResultOk);
+    EXPECT_EQ(mController->GetParamAssignedToController(21, 3, false), static_cast<int32_t>(mResonance));
+    EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);  // learning only
+    mController->SetMidiLearnActive(false);
+    mNow += 1'000'000'000;
+    EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(Value(mResonance), 0.25f);
+    // Another channel is another control.
+    EXPECT_EQ(SendCC(21, 4, 0.75), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(Value(mResonance), 0.25f);
+    // The controller's change is an undo entry.
+    ASSERT_EQ(undo.GetTransactionCount(), 1);
+    mNow += 1'000'000'000;
+    undo.Undo();
+    EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);
+    // A narrowed range scales the control.
+    mController->SetMidiAssignmentRange(0.5f, 1.0f, 21, 3, false);
+    mNow += 1'000'000'000;
+    SendCC(21, 3, 0.0);
+    EXPECT_NEAR(Value(mResonance), 64.0f / 127.0f, 1e-6f);
+}
+
+TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
+{
+    Set(kInternal, mSelected, static_cast<float>(mCutoff));
+    mController->LearnMidiController(20, 1);  // learning is off
+    EXPECT_EQ(mController->GetParamAssignedToController(20, 1, false), -1);
+    mController->SetMidiLearnActive(true);
+    Set(kInternal, mSelected, -1.0f);
+    mController->LearnMidiController(20, 1);  // nothing selected
+    EXPECT_EQ(mController->GetParamAssignedToController(20, 1, false), -1);
+    EXPECT_TRUE(mHandler.restarts.empty());
+    // 12.7 reads as the id 12.
+    Set(kInternal, mSelected, 12.7f);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), 12);
+}
+
+TEST_F(ControllerTest, LiveAsNativeVst3HostIsNotAskedToRestart)
+{
+    mController->SetHost(1, 0, "");
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 5, 2, false, true));
+    EXPECT_EQ(Record(), (std::array<int32_t, 3>{static_cast<int32_t>(mCutoff), 5, 2}));
+    EXPECT_TRUE(mHandler.restarts.empty());
+    // Live through the VST2 wrapper is told.
+    mController->SetHost(1, 0, "VST2 Wrapper");
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 6, 2, false, true));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+}
+
+TEST_F(ControllerTest, WhileLearningOnlyTheMidiControllerChoiceReacts)
+{
+    mController->SetMidiLearnActive(true);
+    Set(kInternal, mChannel, 0.5f);  // would ask the host to re-read the mapping
+    EXPECT_EQ(mController->GetMidiChannelSetting(), 0);
+    mController->SetMidiLearnActive(false);
+    Set(kInternal, mChannel, 0.5f);
+    EXPECT_EQ(mController->GetMidiChannelSetting(), 2);
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+    // The same index again asks nothing.
+    Set(kInternal, mChannel, 0.6f);
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+}
+
+// ------------------------------------------------- keyboard knobs and buttons
+
+TEST_F(ControllerTest, BrowseStepsOfGenericKnobs)
+{
+    UseControllerModel("Generic MIDI Controller");
+    const uint32_t knob = 0x7FFF0001;  // any id: absolute knobs only compare values
+    const std::vector<std::pair<float, int32_t>> steps = {
+        {0.3f, 0},  // first message: no step
+        {0.4f, 1}, {0.2f, -1}, {0.2f, -1}, {0.7f, 1}, {0.7f, 1},
+    };
+    for (const auto& [value, step] : steps)
+        EXPECT_EQ(mController->GetBrowseStep(knob, value).step, step) << value;
+}
+
+TEST_F(ControllerTest, BrowseStepsOfRelativeEncoders)
+{
+    UseControllerModel("Tastrel Essential mk3");
+    Set(kInternal, mBrowse, 0.2f);
+    EXPECT_EQ(mController->GetBrowseStep(mBrowse, 65.0f / 127.0f), (BrowseStep{1, 0.0f}));
+    EXPECT_FLOAT_EQ(Value(mBrowse), 64.0f / 127.0f);  // back to the centre
+    EXPECT_EQ(mController->GetBrowseStep(mBrowse, 60.0f / 127.0f), (BrowseStep{-1, 0.0f}));
+    Set(kInternal, mBrowse, 0.2f);
+    EXPECT_FALSE(mController->GetBrowseStep(mBrowse, 64.0f / 127.0f).IsMove());
+    EXPECT_FALSE(mController->GetBrowseStep(mBrowse, 0.0f).IsMove());
+    EXPECT_FLOAT_EQ(Value(mBrowse), 0.2f);  // no step, no reset
+}
+
+TEST_F(ControllerTest, PocklettDetentsMakeOneStepInFive)
+{
+    UseControllerModel("Pocklet mkII");
+    std::vector<int32_t> steps;
+    for (int i = 0; i < 5; ++i)
+        steps.push_back(mController->AccelerateBrowseStep(3).step);
+    EXPECT_EQ(steps, (std::vector<int32_t>{0, 0, 0, 0, 1}));
+    steps.clear();
+    for (int i = 0; i < 3; ++i)
+        steps.push_back(mController->AccelerateBrowseStep(1).step);
+    // A turn to the left starts a new count.
+    for (int i = 0; i < 5; ++i)
+        steps.push_back(mController->AccelerateBrowseStep(-1).step);
+    EXPECT_EQ(steps, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, -1}));
+    // Other models pass the step on, limited to one.
+    UseControllerModel("Generic MIDI Controller");
+    EXPECT_EQ(mController->AccelerateBrowseStep(5).step, 1);
+    EXPECT_EQ(mController->AccelerateBrowseStep(-5).step, -1);
+}
+
+TEST_F(ControllerTest, NibdeckButtonsToggleOnlyUnderBitwig)
+{
+    UseControllerModel("Nibdeck");
+    mController->SetHost(0, 10, "");
+    std::vector<float> values;
+    for (float v : {1.0f, 0.0f, 1.0f, 0.0f})
+        values.push_back(mController->ToggleButtonValue(mValidate, v));
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 0.0f, 1.0f, 0.0f}));
+    values.clear();
+    for (float v : {0.0f, 0.0f, 0.0f})
+        values.push_back(mController->ToggleButtonValue(mValidate, v));
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 0.0f, 1.0f}));
+    mController->SetHost(0, 4, "");
+    EXPECT_EQ(mController->ToggleButtonValue(mValidate, 0.3f), 0.3f);
+}
+
+TEST_F(ControllerTest, NudgeMovesListsAtLeastOneItem)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t id;
+        float start;
+        BrowseStep step;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {"list up from 0", mWave, 0.0f, {1, 0.0f}, 0.25f},
+        {"list down from 0.5", mWave, 0.5f, {-1, 0.0f}, 0.25f},
+        {"list down at the bottom", mWave, 0.0f, {-1, 0.0f}, 0.0f},
+        {"continuous up", mResonance, 0.0f, {1, 0.0f}, 1.0f / 127.0f},
+        {"continuous with an amount", mResonance, 0.5f, {0, 12.7f}, 0.6f},
+        {"continuous at the top", mResonance, 1.0f, {3, 0.0f}, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Set(kInternal, c.id, c.start);
+        mController->NudgeParamValue(static_cast<int32_t>(c.id), c.step);
+        EXPECT_NEAR(Value(c.id), c.expected, 1e-6f);
+    }
+    mController->NudgeParamValue(-1, {1, 0.0f});  // nothing for no parameter
+}
+
+TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    // A short press pages the mapping banks.
+    Set(kMidiCC, mMapTab, 1.0f);
+    Set(kMidiCC, mMapTab, 0.0f);
+    EXPECT_EQ(mController->GetMappingPage(), 1);
+    // A long press (the timer fired) does not page and clears the mark.
+    Set(kMidiCC, mMapTab, 1.0f);
+    mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
+    EXPECT_TRUE(mController->IsKeyboardStartupDone());
+    Set(kMidiCC, mMapTab, 0.0f);
+    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_FALSE(mController->IsKeyboardStartupDone());
+    // From the host or the editor nothing happens.
+    Set(kHostAutomation, mMapTab, 1.0f);
+    Set(kHostAutomation, mMapTab, 0.0f);
+    EXPECT_EQ(mController->GetMappingPage(), 1);
+    // The Tastrel Essential shows why a single preset has no parts to edit.
+    UseControllerModel("Tastrel Essential mk3");
+    Set(kMidiCC, mMapTab, 1.0f);
+    Set(kMidiCC, mMapTab, 0.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
+    EXPECT_EQ(mController->GetMappingPage(), 1);
+}
+
+TEST_F(ControllerTest, MpeNoteChannelCount)
+{
+    const std::vector<std::pair<float, int32_t>> cases = {{1.0f, 15}, {0.0f, 1}, {0.5f, 8}, {0.999f, 15}};
+    for (const auto& [value, channels] : cases)
+    {
+        Set(kInternal, mNoteChannels, value);
+        EXPECT_EQ(mController->GetMpeSettings().noteChannels, channels) << value;
+    }
+    // Each change of the setting asked the host to re-read the mapping.
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 3);
+}
+
+TEST_F(ControllerTest, KeyboardUndoAndRedoButtonsActOnRelease)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    Set(kFirstAvailable, mCutoff, 0.8f);
+    mNow += 1'000'000'000;
+    Set(kMidiCC, mUndoButton, 1.0f);  // press: light only
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
+    Set(kMidiCC, mUndoButton, 0.0f);  // release: undo
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    Set(kHostAutomation, mRedoButton, 0.0f);  // never from the host
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    Set(kMidiCC, mRedoButton, 1.0f);
+    Set(kMidiCC, mRedoButton, 0.0f);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
+    EXPECT_EQ(log, (std::vector<std::string>{"undo on", "undo off", "redo off", "redo on", "redo off"}));
+}
+
+// ------------------------------------------------------------ undo recording
+
+TEST_F(ControllerTest, WhichChangesAreRecorded)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    struct Case
+    {
+        const char* what;
+        int32_t source;
+        uint32_t id;
+        float value;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"host automation", kHostAutomation, mCutoff, 0.1f, false},
+        {"editor", kFirstAvailable, mCutoff, 0.2f, true},
+        {"MIDI CC", kMidiCC, mCutoff, 0.3f, true},
+        {"engine", kInternalAudioEngine, mCutoff, 0.4f, true},
+        {"internal", kInternal, mCutoff, 0.45f, false},
+        {"hardware value", kHardwareValue, mCutoff, 0.5f, false},
+        {"same value", kFirstAvailable, mCutoff, 0.45f, false},
+        {"not kept in presets", kFirstAvailable, mAutomationOnly, 0.6f, false},
+        {"a keyboard control", kMidiCC, mBrowse, 0.1f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mNow += 1'000'000'000;
+        const int before = undo.GetTransactionCount();
+        Set(c.source, c.id, c.value);
+        EXPECT_EQ(undo.GetTransactionCount() - before, c.recorded ? 1 : 0);
+    }
+}
+
+TEST_F(ControllerTest, EditsAreUndoneAndNamed)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    Set(kFirstAvailable, mCutoff, 0.25f);
+    mNow += 50'000'000;
+    Set(kFirstAvailable, mCutoff, 0.75f);  // within 120 ms: merged
+    mNow += 1'000'000'000;
+    Set(kFirstAvailable, mWave, 0.5f);
+    ASSERT_EQ(undo.GetTransactionCount(), 2);
+    EXPECT_EQ(undo.GetTransactionName(1), "Cutoff : 0.500 > 0.750");
+    EXPECT_EQ(undo.GetTransactionName(2), "Wave : Sine > Square");
+    mNow += 1'000'000'000;
+    undo.Undo();
+    EXPECT_FLOAT_EQ(Value(mWave), 0.0f);
+    undo.Undo();
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    // The echoes of the steps are not recorded.
+    EXPECT_EQ(undo.GetTransactionCount(), 2);
+    undo.GoTo(2);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.75f);
+    EXPECT_FLOAT_EQ(Value(mWave), 0.5f);
+    // Disabling with a clear empties the history.
+    mController->SetUndoEnabled(false, true);
+    EXPECT_EQ(undo.GetTransactionCount(), 0);
+    mNow += 5'000'000'000;
+    Set(kFirstAvailable, mCutoff, 0.1f);
+    EXPECT_EQ(undo.GetTransactionCount(), 0);
+}
+
+// ---------------------------------------------------------------- NKS keys
+
+struct KeyHost : INksHost
+{
+    std::map<int, int> colours;
+    intptr_t VendorCall(int32_t opcode, int32_t size, void* data, float) override
+    {
+        EXPECT_EQ(opcode, 0x4B490014);
+        EXPECT_EQ(size, 2);
+        const auto* b = static_cast<const uint8_t*>(data);
+        colours[b[0]] = b[1];
+        return 1;
+    }
+};
+
+TEST_F(ControllerTest, SplitKeyColours)
+{
+    KeyHost host;
+    mController->GetNKSHostNotifier().SetNksHost(&host);
+    mController->UpdateNKSKeyColours(-1);
+    ASSERT_EQ(host.colours.size(), 128u);
+    EXPECT_EQ(host.colours[0], 16);
+    EXPECT_EQ(host.colours[127], 16);
+    // The split point's change reaches the colours through the reactions.
+    Set(kInternal, mSplitMode, 1.0f);
+    EXPECT_EQ(host.colours[63], 1);
+    EXPECT_EQ(host.colours[64], 6);
+    Set(kInternal, mSplitPoint, 0.25f);
+    EXPECT_EQ(host.colours[31], 1);
+    EXPECT_EQ(host.colours[32], 6);
+    mController->GetNKSHostNotifier().SetNksHost(nullptr);
+}
+
+TEST_F(ControllerTest, NksVendorCallsOfTheHost)
+{
+    struct Case
+    {
+        int32_t opcode;
+        int64_t size;
+        int32_t handled;
+        std::vector<uint8_t> reply;
+    };
+    const std::vector<Case> cases = {
+        {0x4E49000C, 0, 1, {3, 0, 0, 0}},
+        {0x4E49001C, 0, 1, {1}},
+        {0x4E690020, 0, 1, {8, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {0x4E690016, 0, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {0x4E490099, 0, 0, {}},
+        {0x12340014, 0, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> reply(16, 0xEE);
+        EXPECT_EQ(mController->OnNKSVendorCall(c.opcode, c.size, reply.data()), c.handled) << std::hex << c.opcode;
+        EXPECT_TRUE(std::equal(c.reply.begin(), c.reply.end(), reply.begin())) << std::hex << c.opcode;
+    }
+    int32_t compact = 2;
+    EXPECT_FALSE(mController->GetNKSHostNotifier().WasViewModeReceived());
+    EXPECT_EQ(mController->OnNKSVendorCall(0x6E69000D, 4, &compact), 1);
+    EXPECT_TRUE(mController->GetNKSHostNotifier().WasViewModeReceived());
+    // Without the "Pocklet 3" configuration the performance page is empty
+    // and the writer refuses the document; with it the document is written.
+    std::vector<char> bytes;
+    EXPECT_EQ(mController->WriteNKSMetadata(nullptr), 1);
+    EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 1);
+    EXPECT_TRUE(bytes.empty());
+    MidiAssignmentConfig pocklet;
+    pocklet.name = "Pocklet 3";
+    pocklet.Entry(71, 0) = MidiAssignment{static_cast<int32_t>(mResonance), true};
+    pocklet.Entry(74, 0) = MidiAssignment{static_cast<int32_t>(mCutoff), true};
+    mController->GetMidiConfigManager().AddNamedConfig(pocklet);
+    const auto performance = mController->GetNKSPerformanceParams();
+    EXPECT_EQ(performance, (std::vector<std::pair<uint32_t, std::string>>{{mCutoff, "Cutoff"}, {mResonance, "Resonance"}}));
+    EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 0);
+    EXPECT_FALSE(bytes.empty());
+    const std::string dump = mController->DumpNKSNavigation(::testing::TempDir());
+    EXPECT_EQ(dump.rfind("# PERFORMANCE\n--- " + std::to_string(mCutoff) + " Cutoff\n", 0), 0u) << dump;
+    EXPECT_NE(dump.find("# GROUPS\n# Master\n=== Main\n----- 0 Cutoff\n"), std::string::npos) << dump;
+}
+
+// -------------------------------------------------------- stand-alone link
+
+struct App : IStandaloneHostApp
+{
+    std::vector<std::pair<int32_t, std::string>> messages;
+    void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
+    {
+        std::string text;
+        if (data != nullptr && (type == 1 || type == 2 || type == 5 || type == 6))
+            text = static_cast<const char*>(data);
+        else if (data != nullptr && (type == 17 || type == 18 || type == 10))
+            text = std::to_string(*static_cast<const int32_t*>(data));
+        else if (data != nullptr && (type == 4 || type == 14))
+            text = std::to_string(*static_cast<const uint8_t*>(data));
+        else if (data != nullptr && type == 16)
+            text = std::to_string(size) + ":" + std::to_string(static_cast<const int32_t*>(data)[0]);
+        messages.emplace_back(type, text);
+    }
+    int Count(int32_t type) const
+    {
+        return static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                              [type](const auto& m) { return m.first == type; }));
+    }
+};
+
+TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
+{
+    mController->SetSampleRates(44100.0f, 96000.0f);
+    StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
+    link.SendSampleRateRange(44100, 96000);
+    link.SendByte(4, 0);
+    link.SendByte(4, 1);
+    link.SendPortName(1, "Lost Port");  // a name waits for nobody
+    link.SendIntegers({7, 8});
+    App app;
+    mController->AttachStandaloneHost(&app);
+    // The range twice (replay and the controller's attach), type 4 once with
+    // the second byte, the integer list once, no port name.
+    EXPECT_EQ(app.Count(17), 2);
+    EXPECT_EQ(app.Count(18), 2);
+    EXPECT_EQ(app.Count(4), 1);
+    EXPECT_EQ(app.Count(1), 0);
+    EXPECT_EQ(app.Count(16), 1);
+    EXPECT_NE(std::find(app.messages.begin(), app.messages.end(), std::make_pair(4, std::string("1"))),
+              app.messages.end());
+    EXPECT_NE(std::find(app.messages.begin(), app.messages.end(), std::make_pair(16, std::string("2:7"))),
+              app.messages.end());
+    EXPECT_TRUE(link.CachedIntegers().empty());
+    EXPECT_EQ(link.GetCachedCount(), 0u);
+    // Attached: messages go at once; cleared: they wait again.
+    app.messages.clear();
+    link.SendPortName(1, "Now");
+    EXPECT_EQ(app.messages, (std::vector<std::pair<int32_t, std::string>>{{1, "Now"}}));
+    link.ClearHost();
+    link.SendPortName(1, "");
+    EXPECT_EQ(link.GetCachedCount(), 1u);
+}
+
+TEST_F(ControllerTest, StandalonePortOpenedSelectsTheMidiController)
+{
+    UseControllerModel("");
+    mController->OnStandaloneMessage(0, "Pocklet mkII MIDI");
+    EXPECT_FLOAT_EQ(Value(mMidiController), 1.0f);  // item 2 of 3
+    Set(kInternal, mMidiController, 0.0f);
+    mController->OnStandaloneMessage(0, "Unknown Port");
+    EXPECT_FLOAT_EQ(Value(mMidiController), 0.0f);
+    // External sync follows the tempo message, only when it changes.
+    StandaloneTempo tempo{120.0f, 1};
+    char bytes[5];
+    std::memcpy(bytes, &tempo.bpm, 4);
+    bytes[4] = static_cast<char>(tempo.externalSync);
+    mController->OnStandaloneMessage(3, bytes);
+    EXPECT_FLOAT_EQ(Value(mTempo), 1.0f);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
