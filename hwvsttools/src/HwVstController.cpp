@@ -1,5 +1,6 @@
 #include "HwVstController.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -160,14 +161,38 @@ void HwVstController::RunOnMessageThreadAndWait(const std::function<void()>& fun
         function();
         return;
     }
-    auto done = std::make_shared<std::promise<void>>();
-    auto future = done->get_future();
-    juce::MessageManager::callAsync([function, done] {
-        function();
-        done->set_value();
+    // The function usually refers to the caller's locals. A call that has not
+    // started when the wait runs out is abandoned so it never runs on a gone
+    // frame; one that already started is waited for to its end.
+    enum : int { kPending = 0, kRunning = 1, kAbandoned = 2 };
+    struct Call
+    {
+        std::promise<void> done;
+        std::atomic<int> state{kPending};
+    };
+    auto call = std::make_shared<Call>();
+    auto future = call->done.get_future();
+    juce::MessageManager::callAsync([function, call] {
+        int expected = kPending;
+        if (!call->state.compare_exchange_strong(expected, kRunning))
+            return;
+        try
+        {
+            function();
+        }
+        catch (...)
+        {
+            call->done.set_value();
+            throw;
+        }
+        call->done.set_value();
     });
     // Bounded: a message thread that is gone or stuck does not hang the unit's command.
-    future.wait_for(std::chrono::seconds(10));
+    if (future.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return;
+    int expected = kPending;
+    if (!call->state.compare_exchange_strong(expected, kAbandoned))
+        future.wait();
 }
 
 int32_t HwVstController::DecodeListIndex(uint32_t id, float value) const

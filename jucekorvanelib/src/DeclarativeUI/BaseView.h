@@ -53,9 +53,9 @@ public:
 
 private:
     std::map<std::string, std::set<std::string>> mXmlFiles;
-    ViewComp* mViewComp;
-    UIBuilder* mBuilder;
-    bool mGuiLoaded;
+    ViewComp* mViewComp = nullptr;
+    UIBuilder* mBuilder = nullptr;
+    bool mGuiLoaded = false;
     std::string mOpenGLVersion;
     RebuildHelper mRebuildTimer;
 };

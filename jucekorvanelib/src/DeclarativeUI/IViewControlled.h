@@ -164,8 +164,8 @@ private:
     int mCurrentIndex = -1;
     std::vector<ParamEntry> mEntries;
     bool mHasController = false;
-    IParameterControllerGenerator* mGenerator;
-    SmartComponent* mOwner;
+    IParameterControllerGenerator* mGenerator = nullptr;
+    SmartComponent* mOwner = nullptr;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -10,6 +10,7 @@
 // painting beyond the component's bounds, for clipping the children to a path
 // or for refreshing snapshots; those are operations of this class, used by its
 // own paint and repaint paths (see cmake/juce/README.md).
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -372,9 +373,10 @@ private:
     juce::Rectangle<float> mExcludedRegion;
     juce::Rectangle<double> mExtendedPaintBounds;
     juce::Rectangle<int> mDeclaredBounds;
-    bool mUseSnapshot = false;
+    // Read by the OpenGL render thread, which may run without the message lock.
+    std::atomic<bool> mUseSnapshot{false};
     bool mSnapshotRequested = false;
-    bool mAncestorUsesSnapshot = false;
+    std::atomic<bool> mAncestorUsesSnapshot{false};
     juce::Image mSnapshot;
     juce::Image mPrerendered;
     ADrawable mHover;
@@ -382,7 +384,7 @@ private:
     std::map<std::string, std::unique_ptr<StateDrawables>> mStates;
     std::string mCurrentState;
     uint32_t mDisabledOverlay = kDefaultDisabledOverlay;
-    uint32_t mOpenGLOverlay = kNoColour;
+    std::atomic<uint32_t> mOpenGLOverlay{kNoColour};  // read by the render thread
     std::string mLink;
     bool mDrawNoise = false;
     float mNoiseOpacity = 1.0f;
@@ -400,7 +402,7 @@ public:
 
 private:
     bool mShouldSaveBounds = true;
-    bool mOpenGLRendered = false;
+    std::atomic<bool> mOpenGLRendered{false};  // read by the render thread
     bool mPressedByKey = false;
     bool mRequestedVisibility = false;
     bool mMouseWhenDisabled = false;

@@ -105,8 +105,7 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
     RootRenderContext* ctx = GetRenderContext();
     if (ctx == nullptr)
         return;
-    const auto* ancestor = findParentComponentOfClass<SmartComponent>();
-    mAncestorUsesSnapshot = ancestor != nullptr && ancestor->IsDrawnFromSnapshot();
+    CopyAncestorSnapshotFlag();
     if (IsDrawnFromSnapshot())
         return;
     if (IsOpenGLRendered())
@@ -140,10 +139,9 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
         ctx->PopViewport();
         ctx->ApplyViewport();
     }
-    if (juce::Colour(mOpenGLOverlay).getAlpha() != 0)
+    if (const juce::Colour c(mOpenGLOverlay.load()); c.getAlpha() != 0)
     {
         using namespace juce::gl;
-        const juce::Colour c(mOpenGLOverlay);
         glEnable(GL_SCISSOR_TEST);
         glClearColor(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
         glClear(GL_COLOR_BUFFER_BIT);

@@ -142,8 +142,8 @@ public:
     }
     bool AreFactoriesLoaded() const { return mFactoriesLoaded; }
     float GetSampleRate() const { return mSampleRate; }
-    uint32_t GetTransitionKind() const { return mTransitionKind; }
-    void SetTransitionKind(uint32_t kind) { mTransitionKind = kind; }
+    uint32_t GetTransitionKind() const { return mTransitionKind.load(std::memory_order_relaxed); }
+    void SetTransitionKind(uint32_t kind) { mTransitionKind.store(kind, std::memory_order_relaxed); }
 
 private:
     void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
@@ -156,7 +156,8 @@ private:
     float mSampleRate = 44100.0f;
     std::optional<uint32_t> mHostBlockSize;
     bool mFactoriesLoaded = false;
-    uint32_t mTransitionKind = 0;
+    // Read by the audio thread every block, set from the message thread.
+    std::atomic<uint32_t> mTransitionKind{0};
     bool mWaitForAsyncLoad = false;
     std::vector<std::unique_ptr<SharedLibrary>> mLibraries;
     std::mutex mPreProcessorMutex;

@@ -271,7 +271,8 @@ public:
     bool FixMacroRanges(uint32_t slot, uint32_t macroIndex);
     // Appends the base values of the mapped targets. Called off the message
     // thread it reads the snapshot published by the last change on the
-    // message thread, so it never races with the writers.
+    // message thread, so it never races with the writers. Off the message
+    // thread only one thread may call it: the front buffer is that reader's own.
     void CopyBaseValues(std::vector<std::pair<int32_t, float>>& out) const;
 
     // ---- assignment ----

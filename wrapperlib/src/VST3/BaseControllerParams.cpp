@@ -273,9 +273,6 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
 
     if (source == kHardwareNotification)
         beginEdit(id);
-    // Undo recording decides by itself whether the change makes an entry.
-    if (!tOnAudioThread && source != kHostState && source != kPresetLoading && source != kUpdateAndNotify)
-        RecordParameterChange(source, id, value, false);
     const ParamDescriptor& d = GetParamDescriptor(id, 0);
     const bool kindMismatch = d.IsDataParameter() != value.IsData();
     const bool tooLarge = value.IsData() && !d.HasFlag(VariableSize) && value.GetSize() > d.mDefaultValue.GetSize();
@@ -286,6 +283,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         CLog::Log("parameters", kLogError, "Invalid parameter type", d.mName);
     if (kindMismatch || tooLarge)
         return false;
+    // Undo recording decides by itself whether the change makes an entry; a
+    // refused value never reaches it.
+    if (!tOnAudioThread && source != kHostState && source != kPresetLoading && source != kUpdateAndNotify)
+        RecordParameterChange(source, id, value, false);
     if (mHostKind == 7 && (d.mVstFlags & VstFlags::kIsProgramChange) != 0 && source == kInternalAudioEngine)
     {
         HandleProgramChange(id, value.GetFloat(), mMidiChannelSetting);

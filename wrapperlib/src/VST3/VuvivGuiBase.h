@@ -162,8 +162,8 @@ public:
     bool mStandaloneHost = false;
 
 protected:
-    GuiViewComp* mRoot;
-    int32_t mSlot;
+    GuiViewComp* mRoot = nullptr;
+    int32_t mSlot = 0;
     std::vector<GuiResolution> mResolutions;
     std::size_t mCurrent = 0;
     float mScale = 1.0f;
@@ -194,9 +194,9 @@ public:
     void SetHasFocus(bool focus) { mHasFocus = focus; }
 
 protected:
-    GuiBuilder* mUIBuilder;
-    GuiViewComp* mViewComp;
-    int32_t mFlags;
+    GuiBuilder* mUIBuilder = nullptr;
+    GuiViewComp* mViewComp = nullptr;
+    int32_t mFlags = 0;
     bool mHasFocus = false;
 
 private:

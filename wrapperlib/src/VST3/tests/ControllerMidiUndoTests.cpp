@@ -496,6 +496,25 @@ TEST_F(ControllerTest, WhichChangesAreRecorded)
     }
 }
 
+TEST_F(ControllerTest, ARefusedValueIsNotRecorded)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    const float before = Value(mCutoff);
+    mNow += 1'000'000'000;
+    const int transactions = undo.GetTransactionCount();
+    // Bytes for a float parameter: the change is refused, so no history entry.
+    ParamValue bytes;
+    const char text[] = "abc";
+    bytes.SetData(text, sizeof(text));
+    EXPECT_FALSE(mController->SetParamValue(kFirstAvailable, mCutoff, bytes));
+    EXPECT_EQ(undo.GetTransactionCount(), transactions);
+    EXPECT_EQ(Value(mCutoff), before);
+    // The next real edit still records, from the value the parameter holds.
+    mNow += 1'000'000'000;
+    Set(kFirstAvailable, mCutoff, before == 0.7f ? 0.3f : 0.7f);
+    EXPECT_EQ(undo.GetTransactionCount(), transactions + 1);
+}
+
 TEST_F(ControllerTest, EditsAreUndoneAndNamed)
 {
     UndoSystem& undo = mController->GetUndoSystemImpl();
