@@ -1,5 +1,19 @@
 # Shared build settings.
 
+# GCC's interprocedural constant-propagation cloning (on from -O3) emits wrong
+# code for virtual calls that reach an override through a this-adjusting
+# thunk: with I& m bound to `struct M : K, I`, the calls m.Set(0, 65535);
+# m.Set(1, 65535) leave element 0 at 0 (seen with GCC 12.2). Every module and
+# effect is driven through such a secondary interface base. Off for every
+# target (precompiled headers carry the options they were built with, so the
+# test units must agree with them). Below -O3 the cloning is off already, and
+# the flag is left out so those builds keep their compile commands.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _qv_build_type)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_qv_build_type}}" MATCHES "-O3|-Ofast")
+  add_compile_options(-fno-ipa-cp-clone)
+endif()
+
 # Engine code must give the same floating-point results on every machine:
 # no contraction into fused multiply-add, no machine-specific instruction sets.
 function(qv_engine_flags target)

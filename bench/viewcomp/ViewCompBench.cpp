@@ -3,7 +3,9 @@
 // a window, run for a number of seconds (QV_BENCH_SECONDS, 10 by default) at
 // 50 frames per second. Reported: process CPU time over wall time, as a share
 // of one core, idle and with a tenth of the page repainted every frame, with
-// and without OpenGL. Needs an X display (xvfb-run).
+// and without OpenGL, and with OpenGL but no OpenGL widgets; and the floor of
+// an empty OpenGL context asked for 50 frames per second, with and without
+// multisampling. Needs an X display (xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -11,8 +13,10 @@
 #undef Status
 #undef None
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,7 +77,7 @@ private:
 
 struct Editor
 {
-    explicit Editor(bool openGL)
+    Editor(bool openGL, int openGLWidgets)
     {
         comp = std::make_unique<ViewComp>("VIEW");
         comp->setSize(1200, 800);
@@ -114,7 +118,7 @@ struct Editor
         for (int i = images; i < 30; ++i)
             static_cast<SmartComponent*>(comp->GetChildAt(static_cast<std::size_t>(i % 20))->GetChildAt(1))
                 ->SetPrerenderedImage(image);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < openGLWidgets; ++i)
         {
             auto* gl = new PolylineWidget(i);
             gl->setBounds(10 + (i % 5) * 236, 620 + (i / 5) * 90, 220, 80);
@@ -149,53 +153,127 @@ double BenchSeconds()
     return s > 0 ? s : 10.0;
 }
 
-// Runs the editor for the bench time; with `repaintShare`, that share of the
-// page is repainted every 20 ms (in a band moving over the page).
-void RunEditor(benchmark::State& state, bool openGL, double repaintShare)
+bool HasDisplay(benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI gui;
-    if (std::getenv("DISPLAY") == nullptr)
+    if (std::getenv("DISPLAY") != nullptr)
+        return true;
+    state.SkipWithError("needs an X display (xvfb-run)");
+    return false;
+}
+
+// After a second of start-up (context, version check, first frames), runs the
+// message loop for the bench time, calling `step` every 20 ms, and reports
+// the CPU share of one core and the frames rendered per second.
+void Measure(benchmark::State& state, const std::function<uint64_t()>& frames, const std::function<void()>& step)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    mm->runDispatchLoopUntil(1000);
+    const uint64_t framesBefore = frames();
+    const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
+    const double wall0 = juce::Time::getMillisecondCounterHiRes();
+    const double seconds = BenchSeconds();
+    while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
     {
-        state.SkipWithError("needs an X display (xvfb-run)");
-        return;
+        step();
+        mm->runDispatchLoopUntil(20);
     }
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+    const double cpu = Korvane::TestSupport::ProcessCpuSeconds() - cpu0;
+    state.counters["cpu_share_of_core"] = cpu / wall;
+    state.counters["frames_per_s"] = static_cast<double>(frames() - framesBefore) / wall;
+}
+
+// Runs the editor for the bench time; with `repaintShare`, that share of the
+// page is repainted every 20 ms (in a band moving over the page).
+void RunEditor(benchmark::State& state, bool openGL, double repaintShare, int openGLWidgets = 10)
+{
+    if (!HasDisplay(state))
+        return;
     for (auto _ : state)
     {
-        Editor editor(openGL);
-        auto* mm = juce::MessageManager::getInstance();
-        mm->runDispatchLoopUntil(1000);  // start-up: context, version check, first frames
-        const uint64_t framesBefore = editor.comp->GetRenderedFrameCount();
-        const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
-        const double wall0 = juce::Time::getMillisecondCounterHiRes();
-        const double seconds = BenchSeconds();
+        Editor editor(openGL, openGLWidgets);
         int band = 0;
-        while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
-        {
-            if (repaintShare > 0)
-            {
-                const int h = static_cast<int>(800 * repaintShare);
-                editor.comp->repaint(0, (band * h) % 800, 1200, h);
-                ++band;
-            }
-            mm->runDispatchLoopUntil(20);
-        }
-        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        const double cpu = Korvane::TestSupport::ProcessCpuSeconds() - cpu0;
-        state.counters["cpu_share_of_core"] = cpu / wall;
-        state.counters["frames_per_s"] =
-            static_cast<double>(editor.comp->GetRenderedFrameCount() - framesBefore) / wall;
+        Measure(
+            state, [&] { return editor.comp->GetRenderedFrameCount(); },
+            [&] {
+                if (repaintShare > 0)
+                {
+                    const int h = static_cast<int>(800 * repaintShare);
+                    editor.comp->repaint(0, (band * h) % 800, 1200, h);
+                    ++band;
+                }
+            });
         state.counters["components"] = editor.componentCount;
         state.counters["opengl"] = editor.comp->GetOpenGLContext() != nullptr ? 1 : 0;
     }
 }
 
+// The floor that the toolkit and the OpenGL driver set: a plain component of
+// the editor's size with an OpenGL context of the editor's settings (the
+// multisampling level given), asked for a frame every 20 ms, whose renderer
+// draws nothing.
+struct EmptyRenderer : juce::OpenGLRenderer
+{
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override { frames.fetch_add(1); }
+    void openGLContextClosing() override {}
+    std::atomic<uint64_t> frames{0};
+};
+
+struct FrameTrigger : juce::Timer
+{
+    explicit FrameTrigger(juce::OpenGLContext& c) : context(c) {}
+    void timerCallback() override { context.triggerRepaint(); }
+    juce::OpenGLContext& context;
+};
+
+void RunEmptyContext(benchmark::State& state, int multisampling)
+{
+    if (!HasDisplay(state))
+        return;
+    for (auto _ : state)
+    {
+        juce::Component window;
+        window.setBounds(0, 0, 1200, 800);
+        window.setOpaque(true);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        EmptyRenderer renderer;
+        juce::OpenGLContext context;
+        context.setRenderer(&renderer);
+        juce::OpenGLPixelFormat format(8, 8, 16, 1);
+        format.multisamplingLevel = multisampling;
+        context.setPixelFormat(format);
+        context.setMultisamplingEnabled(multisampling > 0);
+        context.setComponentPaintingEnabled(true);
+        context.setContinuousRepainting(false);
+        context.attachTo(window);
+        FrameTrigger trigger(context);
+        trigger.startTimer(1000 / ViewComp::kFrameRate);
+        Measure(state, [&] { return renderer.frames.load(); }, [] {});
+        trigger.stopTimer();
+        context.detach();
+    }
+}
+
+void BM_IdleEmptyContext(benchmark::State& s) { RunEmptyContext(s, 4); }
+void BM_IdleEmptyContextNoMultisampling(benchmark::State& s) { RunEmptyContext(s, 0); }
+
 void BM_IdleOpenGL(benchmark::State& s) { RunEditor(s, true, 0.0); }
 void BM_TenthRepaintedOpenGL(benchmark::State& s) { RunEditor(s, true, 0.1); }
+// The same editor without OpenGL widgets: nothing changes by itself between frames.
+void BM_IdleOpenGLNoOpenGLWidgets(benchmark::State& s) { RunEditor(s, true, 0.0, 0); }
+void BM_TenthRepaintedOpenGLNoOpenGLWidgets(benchmark::State& s) { RunEditor(s, true, 0.1, 0); }
 void BM_IdleSoftware(benchmark::State& s) { RunEditor(s, false, 0.0); }
 void BM_TenthRepaintedSoftware(benchmark::State& s) { RunEditor(s, false, 0.1); }
 
+BENCHMARK(BM_IdleEmptyContext)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleEmptyContextNoMultisampling)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleOpenGL)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TenthRepaintedOpenGL)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOpenGLNoOpenGLWidgets)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenthRepaintedOpenGLNoOpenGLWidgets)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSoftware)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TenthRepaintedSoftware)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -99,7 +99,8 @@ void StoreConnectionState(const std::shared_ptr<Pansync::Connection>& connection
         std::atomic_ref<int>(connection->connectionState).store(state);
 }
 
-HwLink::HwLink(std::vector<ModelRecord> models) : ICommandExecutor(this), mModels(std::move(models))
+HwLink::HwLink(std::vector<ModelRecord> models)
+    : ICommandExecutor(this), mModels(std::move(models)), mConverter(std::make_unique<NullPresetHwVstConverter>())
 {
     std::string root;
     if (Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, root))
@@ -168,11 +169,15 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
     std::string root;
     if (!mDataFolder.empty())
         root = mDataFolder + "/Units/" + SanitisedSerial(strong->serialNumber);
-    mTransferer.reset();
-    mTransferer = std::make_unique<ResourceTransferer>(
+    StopTransferer();
+    const auto transferer = std::make_shared<ResourceTransferer>(
         this, std::weak_ptr<Cobwire::IComm>(strong->transport), static_cast<int32_t>(description.transferChunkSize),
         GetPresetDataSize(), GetPresetMetadataSize(), GetChunksPerAck(), root, network);
-    if (!mTransferer->HasChannel())
+    {
+        std::lock_guard<std::mutex> lock(mTransfererPointerLock);
+        mTransferer = transferer;
+    }
+    if (!transferer->HasChannel())
         return kSyncTransfererFailed;
     if (network)
     {
@@ -180,7 +185,7 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
         if (status != kSyncSuccess)
             return status;
     }
-    mTransferer->AddListener(this);
+    transferer->AddListener(this);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     if (mKeepAliveEnabled && (!mKeepAliveThread.joinable() || mKeepAliveStop.load()))
@@ -188,7 +193,7 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
 
     if (mParamSyncEnabled)
     {
-        const Result subscribed = mTransferer->SubscribeAll();
+        const Result subscribed = transferer->SubscribeAll();
         if (!subscribed.IsOk())
             KLOG("hwvst.comm.request", kLogError, "ParameterSubscribe: command failed (", subscribed.ToString(), ")");
         KLOG(kSync, kLogDebug, "Synchronize: start param I/O threads");
@@ -218,7 +223,10 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
 
 int32_t HwLink::Authenticate()
 {
-    auto& transferer = *mTransferer;
+    const auto held = HoldTransferer();
+    if (!held)
+        return kSyncAuthenticationFailed;
+    auto& transferer = *held;
     const std::string host = GetHostIdentity();
     transferer.AuthenticationStatus() = 1;
     transferer.AuthenticationSemaphore().Wait(0); // forget an old signal
@@ -301,11 +309,12 @@ bool HwLink::RunPingLoop()
 
 bool HwLink::Ping()
 {
-    if (!mTransferer)
+    const auto transferer = HoldTransferer();
+    if (!transferer)
         return false;
     std::string out;
     std::string err;
-    const Result result = mTransferer->ExecuteRemoteCommand("[sync].Ping", {}, out, err, 1, 10, 1000);
+    const Result result = transferer->ExecuteRemoteCommand("[sync].Ping", {}, out, err, 1, 10, 1000);
     if (result.IsOk() && err.empty() && out == "[sync].Pong")
     {
         if (!mRemoteAppRunning.load())
@@ -329,7 +338,8 @@ void HwLink::CheckRemoteVersion()
     bool compatible = true;
     if (description.checksApiVersion)
     {
-        if (!mTransferer)
+        const auto transferer = HoldTransferer();
+        if (!transferer)
         {
             mVersionStatus = 0;
             return;
@@ -337,7 +347,7 @@ void HwLink::CheckRemoteVersion()
         std::string out;
         std::string err;
         const Result result =
-            mTransferer->ExecuteRemoteCommand("[sync].VersionRequest", {kInterfaceVersion}, out, err, 1, 1, 1000);
+            transferer->ExecuteRemoteCommand("[sync].VersionRequest", {kInterfaceVersion}, out, err, 1, 1, 1000);
         std::vector<std::string> words;
         std::istringstream is(out);
         for (std::string w; is >> w;)
@@ -385,8 +395,8 @@ void HwLink::StopParamIO()
 {
     const auto connection = GetCurrentConnection().lock();
     // Our own close must not come back as a lost link.
-    if (mTransferer)
-        mTransferer->RemoveListener(this);
+    if (const auto transferer = HoldTransferer())
+        transferer->RemoveListener(this);
     if (connection && connection->transport)
         connection->transport->Close();
     KLOG(kSync, kLogDebug, "[StopParamIO] Schedule param input/output threads stop");
@@ -411,15 +421,30 @@ void HwLink::StopParamIO()
         SetMidiForwarding(false);
 }
 
+std::shared_ptr<ResourceTransferer> HwLink::HoldTransferer() const
+{
+    std::lock_guard<std::mutex> lock(mTransfererPointerLock);
+    return mTransferer;
+}
+
 void HwLink::StopTransferer()
 {
-    if (!mTransferer)
+    // New callers find no transferer from here on.
+    std::shared_ptr<ResourceTransferer> transferer;
+    {
+        std::lock_guard<std::mutex> lock(mTransfererPointerLock);
+        transferer.swap(mTransferer);
+    }
+    if (!transferer)
         return;
     // Every wait of the tear-down is bounded: transfers get 2 s to stop and
-    // the reception thread blocks at most one receive time-out.
-    mTransferer->Stop(2000);
-    mTransferer->RemoveListener(this);
-    mTransferer.reset();
+    // the reception thread blocks at most one receive time-out. The stop
+    // ends running transfers, so the transfer lock is free soon after.
+    transferer->Stop(2000);
+    transferer->RemoveListener(this);
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    // Destroyed here, or by the last caller still holding it.
+    transferer.reset();
 }
 
 void HwLink::SetCurrentConnection(const Pansync::ConnectionId& id)
@@ -555,7 +580,7 @@ void HwLink::OnConnectionStatus(bool connected)
 
 void HwLink::Settle()
 {
-    if (mInstanceState.load() == 1 && mTransferer)
+    if (mInstanceState.load() == 1 && HoldTransferer())
     {
         if (!mStateLock.try_lock())
         {
@@ -728,6 +753,10 @@ void HwLink::ParamReceived(uint32_t hardwareId, const DataParameterValue& value)
                               "No more space available in the cobwire parameter input queue");
         mInputOverflow = true;
     }
+    else
+    {
+        ++mInputValuesQueued;
+    }
 }
 
 void HwLink::ParamInputReceiveLoop()
@@ -742,54 +771,68 @@ void HwLink::ParamInputReceiveLoop()
         }
         std::unique_lock<std::mutex> lock(mParamIOLock);
         mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
+        if (mInputHeld.load())
+            continue;
+        // Everything queued is applied in this wake: a burst of knob moves
+        // from the unit must not trickle in at one value per millisecond.
+        bool took = false;
         ParamEntry entry;
-        if (mParamIOStop.load() || !mInputQueue.pop(entry))
-            continue;
-        mInputOverflow = false;
-        uint32_t localId = 0;
-        if (ConvertRemoteToLocalId(entry.hardwareId, localId) == 2)
+        while (!mParamIOStop.load() && mInputQueue.pop(entry))
         {
-            KLOG("hwvst.comm.param.in", kLogError, "[ParamReceived] Parameter not found for hw id ", entry.hardwareId);
-            continue;
+            took = true;
+            mInputOverflow = false;
+            ApplyInputEntry(entry);
         }
-        DataParameterValue value = entry.value;
-        if (const auto* raw = boost::get<int16_t>(&value))
-        {
-            try
-            {
-                value = ParamConverter::HardwareToNormalized(*raw, GetNormalizationType(entry.hardwareId),
-                                                             GetParamRange(localId));
-            }
-            catch (const std::exception&)
-            {
-                KLOG("hwvst.comm.param.in", kLogError,
-                     "[ParamReceived] Couldn't retrieve param value, drop it (param id: ", entry.hardwareId, ")");
-                continue;
-            }
-        }
-        mAntiLoopback.Record(localId, SteadyNowNs());
-        HwParamValue out;
-        if (const auto* number = boost::get<float>(&value))
-        {
-            out.number = *number;
-            if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in", kLogInfo))
-                KLOG("hwvst.comm.param.in", kLogInfo, "[Pop] [Remote->Local] ", GetParamName(localId),
-                     " (local_id=", localId, ";remote_id=", entry.hardwareId, ") --> ", *number);
-            SpecificActionOnParamReceived(localId, *number, entry.hardwareId, entry.value);
-        }
-        else if (const auto* text = boost::get<std::string>(&value))
-        {
-            out.isData = true;
-            out.data = *text;
-        }
-        if (NeedToTransmitParamToProcessor(localId))
-            ApplyParamFromHardware(kSourceHardwareNotification, localId, out);
-        else
-            ApplyParamFromHardware(kSourceMidiCC, localId, out);
-        const int64_t now = SteadyNowNs();
-        KLOG("hwvst.comm.perf", kLogInfo, "[ReceiveLoop] Pushed: ", entry.pushTimeNs / 1000,
-             " ; Elapsed time between param push and pop: ", (now - entry.pushTimeNs) / 1000, "µs");
+        if (took)
+            ++mInputWakesWithValues;
     }
+}
+
+void HwLink::ApplyInputEntry(const ParamEntry& entry)
+{
+    uint32_t localId = 0;
+    if (ConvertRemoteToLocalId(entry.hardwareId, localId) == 2)
+    {
+        KLOG("hwvst.comm.param.in", kLogError, "[ParamReceived] Parameter not found for hw id ", entry.hardwareId);
+        return;
+    }
+    DataParameterValue value = entry.value;
+    if (const auto* raw = boost::get<int16_t>(&value))
+    {
+        try
+        {
+            value = ParamConverter::HardwareToNormalized(*raw, GetNormalizationType(entry.hardwareId),
+                                                         GetParamRange(localId));
+        }
+        catch (const std::exception&)
+        {
+            KLOG("hwvst.comm.param.in", kLogError,
+                 "[ParamReceived] Couldn't retrieve param value, drop it (param id: ", entry.hardwareId, ")");
+            return;
+        }
+    }
+    mAntiLoopback.Record(localId, SteadyNowNs());
+    HwParamValue out;
+    if (const auto* number = boost::get<float>(&value))
+    {
+        out.number = *number;
+        if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in", kLogInfo))
+            KLOG("hwvst.comm.param.in", kLogInfo, "[Pop] [Remote->Local] ", GetParamName(localId),
+                 " (local_id=", localId, ";remote_id=", entry.hardwareId, ") --> ", *number);
+        SpecificActionOnParamReceived(localId, *number, entry.hardwareId, entry.value);
+    }
+    else if (const auto* text = boost::get<std::string>(&value))
+    {
+        out.isData = true;
+        out.data = *text;
+    }
+    if (NeedToTransmitParamToProcessor(localId))
+        ApplyParamFromHardware(kSourceHardwareNotification, localId, out);
+    else
+        ApplyParamFromHardware(kSourceMidiCC, localId, out);
+    const int64_t now = SteadyNowNs();
+    KLOG("hwvst.comm.perf", kLogInfo, "[ReceiveLoop] Pushed: ", entry.pushTimeNs / 1000,
+         " ; Elapsed time between param push and pop: ", (now - entry.pushTimeNs) / 1000, "µs");
 }
 
 Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
@@ -845,6 +888,8 @@ void HwLink::ParamOutputSendLoop()
     {
         std::unique_lock<std::mutex> lock(mParamIOLock);
         mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
+        if (mInputHeld.load())
+            continue;
         if (mParamIOStop.load())
             break;
         ParamEntry entry;
@@ -874,7 +919,8 @@ void HwLink::ParamOutputSendLoop()
 
 Result HwLink::SendParameterBatch(const std::vector<ParamEntry>& batch)
 {
-    return mTransferer ? mTransferer->SendParameters(batch) : Result(Result::kError);
+    const auto transferer = HoldTransferer();
+    return transferer ? transferer->SendParameters(batch) : Result(Result::kError);
 }
 
 void HwLink::RegisterVersionCommand()
@@ -898,9 +944,10 @@ void HwLink::RegisterVersionCommand()
 Result HwLink::RequestParam(uint32_t localId)
 {
     uint32_t hardwareId = 0;
-    if (!mTransferer || ConvertLocalToRemoteId(localId, hardwareId) == 2)
+    const auto transferer = HoldTransferer();
+    if (!transferer || ConvertLocalToRemoteId(localId, hardwareId) == 2)
         return Result(Result::kError);
-    return mTransferer->RequestParameter(hardwareId);
+    return transferer->RequestParameter(hardwareId);
 }
 
 // ------------------------------------------------------------ transfers
@@ -908,17 +955,60 @@ Result HwLink::RequestParam(uint32_t localId)
 Result HwLink::DownloadFile(const std::string& remoteName, const std::string& localPath)
 {
     std::lock_guard<std::mutex> lock(mTransferLock);
-    if (!mTransferer)
+    const auto transferer = HoldTransferer();
+    if (!transferer)
         return Result(Result::kError);
-    return mTransferer->Download(remoteName, localPath);
+    return transferer->Download(remoteName, localPath);
+}
+
+void HwLink::OnParameterAnswer(uint32_t hardwareId, const DataParameterValue& value)
+{
+    std::lock_guard<std::mutex> lock(mConsoleLock);
+    if (mConsole != nullptr)
+        mConsole->ParamReceived(hardwareId, value);
+}
+
+void HwLink::SetRemoteConsole(ResourceTransferer::IResourceXferListener* console)
+{
+    std::lock_guard<std::mutex> lock(mConsoleLock);
+    mConsole = console;
+}
+
+bool HwLink::StorePreset(uint16_t index, const JuceKorvaneLib::PresetData& preset)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    const auto transferer = HoldTransferer();
+    if (!transferer)
+        return false;
+    return transferer->StorePreset(ResourceTransferer::MakePresetResourceName(index), preset, mConverter.get())
+        .IsOk();
+}
+
+bool HwLink::RetrievePreset(int32_t index, JuceKorvaneLib::PresetData& preset)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    const auto transferer = HoldTransferer();
+    if (!transferer)
+        return false;
+    return transferer
+        ->RetrievePreset(ResourceTransferer::MakePresetResourceName(static_cast<uint16_t>(index)), preset,
+                         mConverter.get())
+        .IsOk();
+}
+
+void HwLink::SetPresetConverter(std::unique_ptr<IPresetHwVstConverter> converter)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    mConverter = converter ? std::move(converter) : std::make_unique<NullPresetHwVstConverter>();
 }
 
 Result HwLink::UploadFile(const std::string& localPath, const std::string& remoteName)
 {
     std::lock_guard<std::mutex> lock(mTransferLock);
-    if (!mTransferer || !mTransferer->HasChannel())
+    const auto transferer = HoldTransferer();
+    if (!transferer || !transferer->HasChannel())
         return Result(Result::kError);
-    return mTransferer->UploadFile(localPath, remoteName);
+    return transferer->UploadFile(localPath, remoteName);
 }
 
 } // namespace Korvane::HwVstTools

@@ -20,6 +20,7 @@
 
 #include "CommandExecutor.h"
 #include "FwParamTable.h"
+#include "IPresetHwVstConverter.h"
 #include "ParamConverter.h"
 #include "ParamQueue.h"
 #include "ResourceTransferer.h"
@@ -160,6 +161,14 @@ public:
     void OnConnectionStatus(bool connected) override;
     bool IsInputOverflowed() const { return mInputOverflow.load(); }
     bool IsOutputOverflowed() const { return mOutputOverflow.load(); }
+    // How many wakes of the input thread found values to apply (each applies
+    // all it finds).
+    uint64_t GetInputWakesWithValues() const { return mInputWakesWithValues.load(); }
+    // How many values from the unit entered the input queue.
+    uint64_t GetInputValuesQueued() const { return mInputValuesQueued.load(); }
+    // Test hook: while held, the input thread leaves queued values where they
+    // are (it still ends on a stop).
+    void HoldParamInput(bool held) { mInputHeld = held; }
 
     // Enters "[sync].VersionRequest" into the command table: the unit asks
     // for this side's interface version.
@@ -168,7 +177,17 @@ public:
     // --- transfers ---
     Cobwire::Result DownloadFile(const std::string& remoteName, const std::string& localPath);
     Cobwire::Result UploadFile(const std::string& localPath, const std::string& remoteName);
-    ResourceTransferer* GetTransferer() const { return mTransferer.get(); }
+    // Hardware presets by slot index (-1: the unit's edit buffer) through the
+    // preset converter; false without a link or when the transfer fails.
+    bool StorePreset(uint16_t index, const JuceKorvaneLib::PresetData& preset);
+    bool RetrievePreset(int32_t index, JuceKorvaneLib::PresetData& preset);
+    // The transferer of the synchronised link, held: it stays alive while the
+    // caller holds it, even when the link is released meanwhile (its calls
+    // then fail). Null without a synchronised link.
+    std::shared_ptr<ResourceTransferer> HoldTransferer() const;
+    // The product gives its converter; the link starts with one that changes nothing.
+    void SetPresetConverter(std::unique_ptr<IPresetHwVstConverter> converter);
+    IPresetHwVstConverter* GetPresetConverter() const { return mConverter.get(); }
 
     // --- product hooks (base behaviour) ---
     virtual int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId);
@@ -193,6 +212,10 @@ public:
     SecurityResult CheckAuthentication(const std::string& userId) override;
     SecurityResult CheckAuthenticationWithPin(const std::string& userId, const std::string& pin) override;
     const Pansync::DeviceDescription& GetLinkDeviceDescription() const override;
+    void OnParameterAnswer(uint32_t hardwareId, const Cobwire::DataParameterValue& value) override;
+    // The console that hears get answers (null: none); clearing it waits for
+    // a delivery in progress.
+    void SetRemoteConsole(ResourceTransferer::IResourceXferListener* console);
 
     // The text that names this installation to a network unit: a random
     // identifier kept in the data folder (never the machine's or user's name).
@@ -242,13 +265,16 @@ private:
     bool RunPingLoop();
     int32_t Authenticate();
     void ParamInputReceiveLoop();
+    void ApplyInputEntry(const ParamEntry& entry);
     void ParamOutputSendLoop();
     const ModelRecord& FindModel(uint16_t productId) const;
     void ClearPin();
 
     std::vector<ModelRecord> mModels;
     std::atomic<int32_t> mInstanceState{2};
-    std::unique_ptr<ResourceTransferer> mTransferer;
+    std::unique_ptr<IPresetHwVstConverter> mConverter;
+    std::shared_ptr<ResourceTransferer> mTransferer; // replaced and read under mTransfererPointerLock
+    mutable std::mutex mTransfererPointerLock;
     std::mutex mSyncLock;
     std::mutex mStateLock;
     std::mutex mTransferLock;
@@ -272,6 +298,9 @@ private:
 
     ParamQueue mInputQueue;
     std::atomic<bool> mInputOverflow{false};
+    std::atomic<uint64_t> mInputWakesWithValues{0};
+    std::atomic<uint64_t> mInputValuesQueued{0};
+    std::atomic<bool> mInputHeld{false};
     std::thread mInputThread;
     ParamQueue mOutputQueue;
     std::atomic<bool> mOutputOverflow{false};
@@ -297,6 +326,8 @@ private:
     std::atomic<bool> mPinCancelled{false};
     std::atomic<bool> mShuttingDown{false};
     std::string mDataFolder;
+    std::mutex mConsoleLock;
+    ResourceTransferer::IResourceXferListener* mConsole = nullptr;
 };
 
 } // namespace Korvane::HwVstTools

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 
+#include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "Params/ParameterDescriptors.h"
 #include "basictools/CException.h"
@@ -14,8 +15,6 @@ namespace Korvane::HwVstTools {
 using WrapperLib::ParamValue;
 
 namespace {
-// Set while the host's audio thread runs process: no hardware work, no lock.
-thread_local bool tInProcess = false;
 constexpr const char* kControlNames[] = {"Instance State", "Sync Instance", "SyncAttemptInProgress",
                                          "FW Update State", "Sync Mode"};
 }
@@ -28,10 +27,20 @@ HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(model
 HwVstController::~HwVstController()
 {
     mAlive->store(false);
+    EndBackgroundUnsync();
+    // The hardware console drives this link: it leaves before the link does.
+    ReleaseRemoteController();
     stopTimer(kSettleTimer);
     stopTimer(kUnsyncTimer);
     ShutdownLink();
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+}
+
+void HwVstController::EndBackgroundUnsync()
+{
+    std::unique_lock<std::mutex> lock(mBackgroundUnsync->mutex);
+    mBackgroundUnsync->closed = true;
+    mBackgroundUnsync->done.wait(lock, [this] { return mBackgroundUnsync->running == 0; });
 }
 
 Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* context)
@@ -39,6 +48,7 @@ Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* c
     startTimer(kSettleTimer, kSettleIntervalMs);
     const auto result = MultiSlotController::initialize(context);
     InitSwFwParamIds();
+    GetPresetConverter()->Initialize();
     const int32_t instrument = GetSlotInstrumentId(0);
     for (int i = 0; i < kControlCount; ++i)
     {
@@ -50,6 +60,15 @@ Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* c
     }
     SetSyncMode(DecodeListIndex(static_cast<uint32_t>(mControlIds[kSyncMode]),
                                 BaseController::GetFloatParamValue(static_cast<uint32_t>(mControlIds[kSyncMode]))));
+    // The sync mode outlives the instance as a preference of the main slot.
+    if (const auto* slot = GetSlot(0, 0).first)
+        for (const auto& [name, value] : slot->GetFloatPreferences())
+            if (name == kControlNames[kSyncMode])
+            {
+                SetSyncMode(static_cast<int32_t>(value));
+                WriteFloatParam(mControlIds[kSyncMode], value);
+                break;
+            }
     RegisterController(mControlIds[kSyncInstance], &mControlListener);
     RegisterController(mControlIds[kSyncMode], &mControlListener);
     WriteListParam(mControlIds[kFwUpdateState], 0); // no firmware update controller in this build
@@ -62,6 +81,12 @@ Steinberg::tresult PLUGIN_API HwVstController::terminate()
 {
     mTerminating = true;
     stopTimer(kSettleTimer);
+    stopTimer(kUnsyncTimer);
+    // The link ends before the instance leaves the manager: the last instance
+    // takes the manager, its connections and the USB library with it, and no
+    // transport of this link may run on after that.
+    EndBackgroundUnsync();
+    ShutdownLink();
     MultiInstanceManagerImpl::UnregisterIfExists(this);
     return MultiSlotController::terminate();
 }
@@ -89,7 +114,7 @@ bool HwVstController::SetParamValue(int32_t source, uint32_t id, ParamValue& val
     bool sender = false;
     HwParamValue copy;
     // The audio thread never takes a lock: its changes are not forwarded here.
-    if (!tInProcess && !mSendGuard.load() && TryLockState())
+    if (!IsOnAudioThread() && !mSendGuard.load() && TryLockState())
     {
         const bool linked = GetInstanceState() == 1 && IsRemoteAppRunning();
         UnlockState();
@@ -121,16 +146,6 @@ bool HwVstController::SetParamValue(int32_t source, uint32_t id, ParamValue& val
     return result;
 }
 
-Steinberg::tresult PLUGIN_API HwVstController::process(Steinberg::Vst::ProcessData& data)
-{
-    struct Scope
-    {
-        Scope() { tInProcess = true; }
-        ~Scope() { tInProcess = false; }
-    } scope;
-    return MultiSlotController::process(data);
-}
-
 void HwVstController::ReleaseBinding() { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
 
 void HwVstController::RequestFirstConnection() { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
@@ -145,10 +160,18 @@ void HwVstController::timerCallback(int timerId)
     else if (timerId == kUnsyncTimer)
     {
         stopTimer(kUnsyncTimer);
-        std::weak_ptr<std::atomic<bool>> alive = mAlive;
-        juce::Thread::launch([this, alive] {
-            if (auto a = alive.lock(); a && a->load())
-                Unsynchronize();
+        auto state = mBackgroundUnsync;
+        juce::Thread::launch([this, state] {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->closed)
+                    return; // the controller is going: it unsynchronises itself
+                ++state->running;
+            }
+            Unsynchronize();
+            std::lock_guard<std::mutex> lock(state->mutex);
+            --state->running;
+            state->done.notify_all();
         });
     }
 }
@@ -240,6 +263,19 @@ void HwVstController::WriteListParam(int32_t id, int32_t index)
     const auto count = static_cast<int32_t>(GetParamDescriptor(static_cast<uint32_t>(id)).GetItemList().mNames.size());
     ParamValue v(count <= 1 ? 0.f : static_cast<float>(index) / static_cast<float>(count - 1));
     MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);
+}
+
+void HwVstController::WriteFloatParam(int32_t id, float value)
+{
+    if (id < 0)
+        return;
+    ParamValue v(value);
+    MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);
+}
+
+std::unique_ptr<WrapperLib::RemoteController> HwVstController::CreateRemoteController()
+{
+    return std::make_unique<HwVstRemoteController>(this);
 }
 
 void HwVstController::WriteInstanceStateParam(int32_t state) { WriteListParam(mControlIds[kInstanceState], state); }

@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "HwLink.h"
 #include "Params/IParamListener.h"
@@ -32,7 +34,6 @@ public:
     tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
     void timerCallback(int timerId) override;
-    tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
     // Fills fwToSwParamIds and swToFwParamIds; called by initialize.
     virtual void InitSwFwParamIds() = 0;
@@ -60,7 +61,12 @@ protected:
     void RequestFirstConnection() override;
 
     void WriteListParam(int32_t id, int32_t index);
+    void WriteFloatParam(int32_t id, float value);
+    std::unique_ptr<WrapperLib::RemoteController> CreateRemoteController() override;
     void OnControlParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
+    // Waits for a release of the link running in the background and keeps
+    // later ones from starting; called first by the destructors.
+    void EndBackgroundUnsync();
 
 private:
     enum ControlParam
@@ -89,6 +95,16 @@ private:
     ControlListener mControlListener{*this};
     // Cleared first in the destructor: posted calls check it before touching us.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
+    // The background releases of the link (unsync timer): counted, so that
+    // destruction waits for a running one instead of racing it.
+    struct BackgroundUnsync
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+        bool closed = false;
+    };
+    std::shared_ptr<BackgroundUnsync> mBackgroundUnsync = std::make_shared<BackgroundUnsync>();
 };
 
 } // namespace Korvane::HwVstTools

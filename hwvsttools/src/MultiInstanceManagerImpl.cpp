@@ -316,6 +316,7 @@ std::weak_ptr<Pansync::Connection> MultiInstanceManagerImpl::RequestConnection(H
              "MultiInstanceManagerImpl::RequestConnection: another connection request is already beeing processed");
         return {};
     }
+    RenewDeadUsbConnection(id);
     std::shared_ptr<Pansync::Connection> connection;
     {
         std::lock_guard<std::recursive_mutex> lock(mTableLock);
@@ -372,6 +373,31 @@ std::weak_ptr<Pansync::Connection> MultiInstanceManagerImpl::RequestConnection(H
     KLOG(kConnection, kLogDebug,
          "MultiInstanceManagerImpl::RequestConnection: connection request OK, return the connection key!");
     return connection;
+}
+
+void MultiInstanceManagerImpl::RenewDeadUsbConnection(const Pansync::ConnectionId& id)
+{
+    if (id.type != Pansync::ConnectionType::USB || !mConnectionManager)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        const auto it = mConnections.find(id);
+        if (it == mConnections.end() || (it->second && it->second->transport && !it->second->transport->IsExpired()))
+            return;
+    }
+    for (const auto& info : mConnectionManager->ListConnections())
+    {
+        if (info.GetId() != id || info.device.expired())
+            continue;
+        auto fresh = CreateConnection(info);
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        const auto it = mConnections.find(id);
+        if (fresh && it != mConnections.end())
+            it->second = std::move(fresh);
+        KLOG(kConnection, kLogInfo, "MultiInstanceManagerImpl::RequestConnection: renewed the transport of ",
+             IdText(id));
+        return;
+    }
 }
 
 bool MultiInstanceManagerImpl::RunSyncTask(HwLink* instance, const std::shared_ptr<Pansync::Connection>& connection)
@@ -520,6 +546,8 @@ void MultiInstanceManagerImpl::JoinNotifications(Key key)
                 thread.join();
         }
 }
+
+std::string MultiInstanceManagerImpl::ConnectionTypeText(Pansync::ConnectionType type) { return TypeText(type); }
 
 Pansync::ConnectionType MultiInstanceManagerImpl::ConnectionTypeFromText(const std::string& text)
 {

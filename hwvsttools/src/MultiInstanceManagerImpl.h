@@ -45,6 +45,8 @@ public:
     ConnectionTable GetConnections();
     Pansync::IConnectionManager* GetConnectionManager() { return mConnectionManager.get(); }
     static Pansync::ConnectionType ConnectionTypeFromText(const std::string& text);
+    // "USB", "Wifi", "Local" or "None".
+    static std::string ConnectionTypeText(Pansync::ConnectionType type);
 
     // ConnectionListener
     void ConnectionChanged(const Pansync::ConnectionInfo& info, bool connected) override;
@@ -61,6 +63,10 @@ private:
     void NotifyAll();
     std::optional<Key> KeyOf(HwLink* instance) const; // under mTableLock
     bool RunSyncTask(HwLink* instance, const std::shared_ptr<Pansync::Connection>& connection);
+    // A USB arrival can be reported before the unit's data interface exists;
+    // the connection built then never opens. It is rebuilt from the current
+    // listing when it is requested.
+    void RenewDeadUsbConnection(const Pansync::ConnectionId& id);
     void JoinNotifications(Key key);
 
     mutable std::recursive_mutex mTableLock; // held only around table access

@@ -1,6 +1,9 @@
 #include "ResourceTransferer.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include "IPresetHwVstConverter.h"
 
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
@@ -14,6 +17,7 @@ namespace {
 
 constexpr const char* kInit = "hwvst.init";
 constexpr const char* kEvent = "hwvst.comm.event";
+constexpr const char* kRequest = "hwvst.comm.request";
 
 struct ValueWriter : boost::static_visitor<void>
 {
@@ -28,13 +32,6 @@ struct ValueWriter : boost::static_visitor<void>
         os << v;
     }
 };
-
-std::string ValueText(const DataParameterValue& value)
-{
-    std::ostringstream os;
-    boost::apply_visitor(ValueWriter(os), value);
-    return os.str();
-}
 
 std::string IdText(const DataParameterId& id)
 {
@@ -187,6 +184,8 @@ void ResourceTransferer::Stop(uint32_t transferStopTimeoutMs)
         mResourceControl->Abort(result, transferStopTimeoutMs);
     }
     mCommandManager.TerminateAll(transferStopTimeoutMs);
+    // A retrieval waiting for its end returns now (and sees the stop).
+    mTransferDone.Signal();
     mReceptionStop = true;
     // The loop blocks at most one receive time-out; joining is bounded.
     if (mReceptionThread.joinable())
@@ -245,7 +244,7 @@ Channel::Options ResourceTransferer::Options(uint8_t destination, uint32_t timeo
 
 Result ResourceTransferer::Download(const std::string& remotePath, const std::string& localPath)
 {
-    if (!mChannel)
+    if (!mChannel || mStopped.load())
         return Result(Result::kError);
     Result result;
     uint32_t context = 0;
@@ -256,17 +255,26 @@ Result ResourceTransferer::Download(const std::string& remotePath, const std::st
         return Result(Result::kError);
     if (!mTransferDone.Wait(kTransferTimeoutMs))
         return Result(Result::kCommunicationTimeout);
+    if (mStopped.load())
+        return Result(Result::kError);
     return mLastTransferResult;
 }
 
 Result ResourceTransferer::UploadFile(const std::string& localPath, const std::string& remoteName)
 {
-    if (!mChannel)
+    if (!mChannel || mStopped.load())
         return Result(Result::kError);
     Result result;
     return mResourceControl->Upload(result, mChannel,
                                     Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), 100, 0), localPath,
                                     remoteName, 0, static_cast<uint32_t>(mChunkSize), 1, 1000, 0, {});
+}
+
+std::string ResourceTransferer::ValueText(const DataParameterValue& value)
+{
+    std::ostringstream os;
+    boost::apply_visitor(ValueWriter(os), value);
+    return os.str();
 }
 
 std::string ResourceTransferer::MakePresetResourceName(uint16_t index)
@@ -277,12 +285,98 @@ std::string ResourceTransferer::MakePresetResourceName(uint16_t index)
     return name;
 }
 
+Result ResourceTransferer::RetrieveRecord(const std::string& remoteName, int location, int32_t size,
+                                          uint32_t chunkSize, std::vector<uint8_t>& record)
+{
+    if (size <= 0 || mStopped.load())
+        return Result(Result::kError);
+    auto buffer = std::make_shared<std::vector<uint8_t>>();
+    buffer->reserve(static_cast<size_t>(size));
+    mTransferDone.Wait(0); // forget the end of an earlier transfer that was given up
+    Result result;
+    uint32_t context = 0;
+    const Result start = mResourceControl->DownloadMemory(
+        result, mChannel, Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), kTransferTimeoutMs, 0),
+        remoteName, buffer, location, context, chunkSize, 0, 0, {});
+    if (!start.IsOk())
+        return start;
+    if (!mTransferDone.Wait(kTransferTimeoutMs))
+        return Result(Result::kCommunicationTimeout);
+    if (mStopped.load())
+        return Result(Result::kError);
+    // A refused or cut transfer is a failure, whatever the buffer holds.
+    if (!mLastTransferResult.IsOk())
+        return mLastTransferResult;
+    record = *buffer;
+    return start;
+}
+
+uint32_t ResourceTransferer::RetrieveChunk(int32_t recordSize) const
+{
+    // Each answer carries its piece of the record inside its own envelope,
+    // and the whole answer must fit one frame of the transport: the piece
+    // asked for leaves that room. A record smaller than that is read at once.
+    const int32_t room = std::max(mChunkSize - kRetrieveAnswerEnvelope, 1);
+    return static_cast<uint32_t>(std::min(room, recordSize));
+}
+
+Result ResourceTransferer::RetrievePreset(const std::string& remoteName, JuceKorvaneLib::PresetData& preset,
+                                          IPresetHwVstConverter* converter)
+{
+    if (converter == nullptr || !mChannel)
+        return Result(Result::kError);
+    std::vector<uint8_t> record;
+    const Result result =
+        RetrieveRecord(remoteName, Protobuf::RESOURCE_LOCATION_PRESET, mPresetSize, RetrieveChunk(mPresetSize), record);
+    if (!result.IsOk())
+        return result;
+    if (record.size() != static_cast<size_t>(mPresetSize) || !converter->ConvertPresetFromDataToSDK(record, preset))
+    {
+        KLOG(kRequest, kLogError, "Failed to retrieve preset ", remoteName);
+        return Result(Result::kError);
+    }
+    return result;
+}
+
+Result ResourceTransferer::RetrieveMetadata(const std::string& remoteName, JuceKorvaneLib::PresetData& preset,
+                                            IPresetHwVstConverter* converter)
+{
+    if (converter == nullptr || !mChannel)
+        return Result(Result::kError);
+    std::vector<uint8_t> record;
+    const Result result = RetrieveRecord(remoteName, Protobuf::RESOURCE_LOCATION_METADATA, mMetadataSize,
+                                         RetrieveChunk(mMetadataSize), record);
+    if (!result.IsOk())
+        return result;
+    if (record.size() != static_cast<size_t>(mMetadataSize))
+    {
+        KLOG(kRequest, kLogError, "Failed to retrieve metadata ", remoteName);
+        return Result(Result::kError);
+    }
+    converter->ConvertMetadataFromDataToSDK(record, preset);
+    return result;
+}
+
+Result ResourceTransferer::StorePreset(const std::string& remoteName, const JuceKorvaneLib::PresetData& preset,
+                                       IPresetHwVstConverter* converter)
+{
+    if (converter == nullptr || !mChannel || mStopped.load())
+        return Result(Result::kError);
+    std::vector<uint8_t> record;
+    if (!converter->ConvertPresetFromSDKToData(preset, record))
+        return Result(Result::kError);
+    Result result;
+    return mResourceControl->UploadMemory(
+        result, mChannel, Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), kTransferTimeoutMs, 0), record,
+        remoteName, Protobuf::RESOURCE_LOCATION_PRESET, static_cast<uint32_t>(mChunkSize), 1, 1000, 0, {});
+}
+
 Result ResourceTransferer::ExecuteRemoteCommand(const std::string& command, const std::vector<std::string>& arguments,
                                                 std::string& stdOut, std::string& stdErr, uint8_t destination,
                                                 uint8_t priority, uint32_t timeoutMs, uint32_t pollPeriodMs)
 {
     auto comm = mComm.lock();
-    if (!mChannel || !comm || comm->IsExpired())
+    if (!mChannel || mStopped.load() || !comm || comm->IsExpired())
         return Result(Result::kError);
     auto cobwireCommand = std::make_shared<CobwireCommand>(command, arguments, 0);
     const Result result = mCommandManager.Execute(cobwireCommand, Options(destination, timeoutMs, priority),
@@ -489,7 +583,10 @@ uint8_t ResourceTransferer::EventResponseParameterGet(uint32_t, uint8_t result,
              ValueText(entry.mValue));
         uint32_t number = 0;
         if (entry.mId.GetNumber(number))
+        {
             Deliver(number, entry.mValue);
+            mOwner->OnParameterAnswer(number, entry.mValue);
+        }
     }
     return result;
 }

@@ -28,6 +28,10 @@
 #include "cobwire/utils/CobwireCommandManager.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
 
+namespace Korvane::JuceKorvaneLib {
+class PresetData;
+}
+
 namespace Korvane::HwVstTools {
 
 class IPresetHwVstConverter;
@@ -48,6 +52,9 @@ public:
     virtual const Pansync::DeviceDescription& GetLinkDeviceDescription() const = 0;
     // Runs a function on the message thread and waits for it.
     virtual void RunOnMessageThreadAndWait(const std::function<void()>& function) = 0;
+    // Every parameter of a get answer, after the listeners: the owner's
+    // remote console waits for these.
+    virtual void OnParameterAnswer(uint32_t, const Cobwire::DataParameterValue&) {}
 };
 
 class ResourceTransferer : public Cobwire::ResourceControlHandler,
@@ -84,6 +91,9 @@ public:
 
     static constexpr uint32_t kReceiveTimeoutMs = 200;
     static constexpr uint32_t kTransferTimeoutMs = 120000;
+    // Bytes of an answer to a resource request beside the resource's own
+    // bytes (message id, result, offset, sizes, field tags).
+    static constexpr int32_t kRetrieveAnswerEnvelope = 40;
 
     // rootFolder: where the unit's own file requests may read and write
     // (empty: nowhere). requireAuthentication: control and data messages are
@@ -105,6 +115,17 @@ public:
     Cobwire::Result Download(const std::string& remotePath, const std::string& localPath);
     Cobwire::Result UploadFile(const std::string& localPath, const std::string& remoteName);
     static std::string MakePresetResourceName(uint16_t index);
+    // A parameter value as the standard stream writes it (8-bit values as characters).
+    static std::string ValueText(const Cobwire::DataParameterValue& value);
+    // One hardware preset through the product's converter. A retrieval
+    // whose transfer failed or whose record does not have the expected size
+    // fails (-1 or the transfer's result) without touching the preset.
+    Cobwire::Result RetrievePreset(const std::string& remoteName, JuceKorvaneLib::PresetData& preset,
+                                   IPresetHwVstConverter* converter);
+    Cobwire::Result RetrieveMetadata(const std::string& remoteName, JuceKorvaneLib::PresetData& preset,
+                                     IPresetHwVstConverter* converter);
+    Cobwire::Result StorePreset(const std::string& remoteName, const JuceKorvaneLib::PresetData& preset,
+                                IPresetHwVstConverter* converter);
 
     Cobwire::Result ExecuteRemoteCommand(const std::string& command, const std::vector<std::string>& arguments,
                                          std::string& stdOut, std::string& stdErr, uint8_t destination,
@@ -153,6 +174,11 @@ private:
     Cobwire::Channel::Options Options(uint8_t destination, uint32_t timeoutMs, uint8_t priority) const;
     void ReceptionLoop();
     void Deliver(uint32_t id, const Cobwire::DataParameterValue& value);
+    // Reads one resource of the given size into memory; the transfer's result.
+    // The size of the pieces a record of recordSize bytes is asked in.
+    uint32_t RetrieveChunk(int32_t recordSize) const;
+    Cobwire::Result RetrieveRecord(const std::string& remoteName, int location, int32_t size, uint32_t chunkSize,
+                                   std::vector<uint8_t>& record);
 
     ITransfererOwner* mOwner;
     std::weak_ptr<Cobwire::IComm> mComm;

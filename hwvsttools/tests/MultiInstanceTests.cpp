@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "MultiInstanceManagerImpl.h"
-#include "TestLink.h"
+#include "ManagedLink.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 
@@ -17,66 +17,6 @@ using Korvane::TestSupport::WaitFor;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 
 namespace {
-
-// Reports what the test tells it to; lists the units it was given.
-class FakeConnectionManager : public Pansync::IConnectionManager
-{
-public:
-    void OnUsbDeviceEvent(USB::IDeviceManager*, const USB::UniqueDeviceIdentifier&, bool) override {}
-    std::vector<Pansync::ConnectionInfo> ListConnections() override { return initial; }
-    void Report(const Pansync::ConnectionInfo& info, bool connected) { NotifyListeners(info, connected); }
-    std::vector<Pansync::ConnectionInfo> initial;
-};
-
-// A link that goes through the manager as the controller does.
-class ManagedLink : public TestLink
-{
-public:
-    explicit ManagedLink(bool standalone = false)
-        : TestLink({{0x0702, 0, 1, 1}}), mStandalone(standalone)
-    {
-        SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-multi").string());
-    }
-    ~ManagedLink() override
-    {
-        MultiInstanceManagerImpl::UnregisterIfExists(this);
-        ShutdownLink();
-        JoinUnsync();
-    }
-    bool IsStandaloneHost() const override { return mStandalone; }
-    std::vector<size_t> TableSizes()
-    {
-        std::lock_guard<std::mutex> lock(tablesLock);
-        return tables;
-    }
-
-protected:
-    void ReleaseBinding() override { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
-    void RequestFirstConnection() override { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
-    void OnConnectionTableShown(const ConnectionTable& table) override
-    {
-        std::lock_guard<std::mutex> lock(tablesLock);
-        tables.push_back(table.size());
-    }
-
-private:
-    bool mStandalone;
-    std::mutex tablesLock;
-    std::vector<size_t> tables;
-};
-
-Pansync::ConnectionInfo NetworkInfo(const UnitSimProcess& unit)
-{
-    Pansync::ConnectionInfo info;
-    info.name = "Zorvik61";
-    info.type = Pansync::ConnectionType::Wifi;
-    info.serialNumber = unit.GetOptions().serialNumber;
-    info.productId = 0x0702;
-    info.address = "127.0.0.1";
-    info.port = unit.LinkPort();
-    info.maxFrameSize = 4096;
-    return info;
-}
 
 class MultiInstanceTest : public ::testing::Test
 {
@@ -170,7 +110,7 @@ TEST_F(MultiInstanceTest, UnitThatGoesAwayWhileBoundThenComesBack)
     EXPECT_TRUE(Manager().GetConnections().empty());
     // Every instance is told: no unit left, state 2.
     ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 2 && second->GetInstanceState() == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return !first->HasLinkThreads() && first->GetTransferer() == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return !first->HasLinkThreads() && first->HoldTransferer() == nullptr; }));
 
     ASSERT_TRUE(unit->Restart());
     ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "TestLink.h"
 #include "networktools/comm/CommTcp.h"
@@ -63,12 +64,7 @@ protected:
         // Local 7 <-> hardware 0x1003, local 8 <-> 0x10CE.
         link->fwToSwParamIds = {{0x1003, 7}, {0x10CE, 8}};
         link->swToFwParamIds = {{7, 0x1003}, {8, 0x10CE}};
-        connection = std::make_shared<Pansync::Connection>();
-        connection->transport = std::make_shared<Cobwire::CommTcp>("127.0.0.1", unit->LinkPort(), 4096);
-        connection->name = "Zorvik61";
-        connection->serialNumber = "SIM0001";
-        connection->type = Pansync::ConnectionType::Wifi;
-        link->SetCurrentConnection({0x0702, "SIM0001", Pansync::ConnectionType::Wifi});
+        connection = NetworkUnitConnection(*link, unit->LinkPort(), "SIM0001");
         ASSERT_TRUE(link->OnSync(connection));
     }
     void TearDown() override
@@ -108,6 +104,40 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     EXPECT_EQ(applied[1].value.data, "sample.wav");
     EXPECT_FALSE(link->specificAction.load());
     EXPECT_FLOAT_EQ(applied[2].value.number, 0.f);
+}
+
+TEST_F(ParamIOTest, BurstFromTheUnitIsAppliedInOrderWithinAFewWakes)
+{
+    // The unit pushes 1,000 values in a row (16 messages) while the input
+    // thread is held: once let go, it applies all that is queued in one
+    // wake, not one value per wake.
+    constexpr uint32_t kCount = 1000;
+    constexpr uint32_t kFirstHw = 0x1100;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        link->fwToSwParamIds[kFirstHw + i] = 1000 + i;
+        link->swToFwParamIds[1000 + i] = kFirstHw + i;
+    }
+    link->HoldParamInput(true);
+    const uint64_t queuedBefore = link->GetInputValuesQueued();
+    std::ostringstream command;
+    command << "param-push 32767 " << kFirstHw << " " << (kFirstHw + kCount - 1);
+    ASSERT_TRUE(unit->CommandOk(command.str()));
+    ASSERT_TRUE(WaitFor([&] { return link->GetInputValuesQueued() - queuedBefore == kCount; }))
+        << link->GetInputValuesQueued() - queuedBefore;
+    EXPECT_EQ(link->AppliedCount(), 0u);
+    const uint64_t wakesBefore = link->GetInputWakesWithValues();
+    link->HoldParamInput(false);
+    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == kCount; }));
+    const auto applied = link->AppliedValues();
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        ASSERT_EQ(applied[i].localId, 1000 + i) << i;
+        EXPECT_FLOAT_EQ(applied[i].value.number, 1.f) << i;
+    }
+    // All were queued before the thread was let go: one wake takes them
+    // (a stray value from the unit may add a wake or two).
+    EXPECT_LE(link->GetInputWakesWithValues() - wakesBefore, 3u);
 }
 
 TEST_F(ParamIOTest, ValueFromTheUnitIsNotSentBackWithinFiftyMilliseconds)

@@ -137,7 +137,7 @@ TEST_F(SyncTest, StatusTable)
             ASSERT_TRUE(TestSupport::WaitFor([&] { return l.unsyncRuns.load() == 1; }, std::chrono::seconds(5)));
             l.JoinUnsync();
             EXPECT_FALSE(l.HasLinkThreads());
-            EXPECT_EQ(l.GetTransferer(), nullptr);
+            EXPECT_EQ(l.HoldTransferer(), nullptr);
             EXPECT_EQ(LoadConnectionState(connection), 0);
         }
         ASSERT_TRUE(unit->CommandOk("ping-mode answer"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HwLink.h"
+#include "networktools/comm/CommTcp.h"
 
 namespace Korvane::HwVstTools::Testing {
 
@@ -143,5 +144,18 @@ private:
     std::thread unsyncThread;
     std::atomic<bool> unsyncRunning{false};
 };
+
+// The TCP connection to a simulated network unit, made the link's current one.
+inline std::shared_ptr<Pansync::Connection> NetworkUnitConnection(HwLink& link, uint16_t port,
+                                                                  const std::string& serial)
+{
+    auto connection = std::make_shared<Pansync::Connection>();
+    connection->transport = std::make_shared<Cobwire::CommTcp>("127.0.0.1", port, 4096);
+    connection->name = "Zorvik61";
+    connection->serialNumber = serial;
+    connection->type = Pansync::ConnectionType::Wifi;
+    link.SetCurrentConnection({0x0702, serial, Pansync::ConnectionType::Wifi});
+    return connection;
+}
 
 } // namespace Korvane::HwVstTools::Testing

@@ -6,13 +6,16 @@
 //                   [--control-port P] [--mdns-port P] [--service NAME]
 //                   [--instance NAME] [--ttl S] [--keepalive-ms MS]
 //                   [--max-payload N] [--multicast-if ADDRESS]
+//                   [--firmware MAJOR.MINOR.PATCH]
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "unitsim/UnitSimulator.h"
+#include "unitsim/services/UnitProduct.h"
 #include "unitsim/services/UnitProtocolService.h"
+#include "unitsim/services/UnitFilesystem.h"
 #include "unitsim/services/UnitResourceStorage.h"
 #include "unitsim/usb/UnitUsbSide.h"
 
@@ -63,6 +66,8 @@ int main(int argc, char** argv)
                 config.maxPayload = static_cast<uint32_t>(Number(value));
             else if (option == "--multicast-if")
                 config.multicastInterface = value;
+            else if (option == "--firmware")
+                config.bcdDevice = Korvane::UnitSim::UnitProduct::EncodeBcdFirmware(value);
             else
                 throw std::invalid_argument("unknown option " + option);
         }
@@ -70,12 +75,16 @@ int main(int argc, char** argv)
             throw std::invalid_argument("--max-payload must be above 0");
         // Outlives the unit, whose services hold its handler until they stop.
         std::shared_ptr<Korvane::UnitSim::UnitResourceStorage> storage;
+        std::shared_ptr<Korvane::UnitSim::UnitFilesystem> filesystem;
+        std::shared_ptr<Korvane::UnitSim::UnitProduct> product;
         Korvane::UnitSim::UnitSimulator unit(config);
         unit.Start();
         Korvane::UnitSim::UnitUsbSide usb(unit, config);
         usb.Start();
         auto services = Korvane::UnitSim::RegisterProtocolServices(unit, config.maxPayload);
         storage = Korvane::UnitSim::RegisterResourceStorage(unit, *services, config.storageFolder);
+        filesystem = Korvane::UnitSim::RegisterUnitFilesystem(unit, *services, config.storageFolder);
+        product = Korvane::UnitSim::RegisterProduct(unit, *services, config);
         std::cout << "PORT " << unit.GetLinkPort() << "\n"
                   << "CONTROL " << unit.GetControlPort() << "\n"
                   << "MDNS " << unit.GetMdnsPort() << "\n"

@@ -39,6 +39,7 @@ struct libusb_device
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint8_t mode = Wire::kRunTime;
+    uint16_t bcdDevice = 0;
     std::string serial;
     std::string manufacturer;
     std::string product;
@@ -99,6 +100,8 @@ libusb_device* Describe(const std::string& path)
     d.product = r.Text();
     if (!r.ok)
         return nullptr;
+    const uint16_t bcdDevice = r.U16();
+    d.bcdDevice = r.ok ? bcdDevice : 0;
     std::lock_guard<std::mutex> lock(gMutex);
     auto key = std::make_tuple(d.path, d.token, d.generation);
     auto it = gDevices.find(key);
@@ -262,6 +265,7 @@ int LIBUSB_CALL libusb_get_device_descriptor(libusb_device* dev, libusb_device_d
     desc->bMaxPacketSize0 = 64;
     desc->idVendor = dev->vendorId;
     desc->idProduct = dev->productId;
+    desc->bcdDevice = dev->bcdDevice;
     desc->iManufacturer = 1;
     desc->iProduct = 2;
     desc->iSerialNumber = 3;

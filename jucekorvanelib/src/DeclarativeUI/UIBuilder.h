@@ -1,37 +1,260 @@
 #pragma once
-// What the root view needs of the UI builder: the error text of the last
-// build, the resolution scale, the back pointer to the base view, the
-// resources link and the authoring modes. The builder itself (reading the GUI
-// descriptions) derives from this class.
+// The UI builder: turns a GUI description file (and the files it includes)
+// into a tree of SmartComponent widgets under a root component. It owns the
+// shared build context, reads the sections in their fixed order (syntax
+// version, skins, constants, look-and-feel, resolutions, predefined styles,
+// shared components, templates, components, actions), creates each widget
+// through its component factory and tells every component when the whole
+// editor exists.
+//
+// The root view uses only a small part of it (error text, resolution scale,
+// base view, resources link, modes); a builder made with the default
+// constructor serves that use alone.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SShared.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "basictools/XmlTools.h"
+
+namespace juce {
+class DocumentWindow;
+}
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
+class ISmartComponentListener;
 
-class UIBuilder
+// Named values stored per instrument slot outside the editor ("__SKIN__",
+// "__LANGUAGE__"), so that a rebuilt editor finds them again. The preset
+// manager provides them; without a store the getters answer false and the
+// setters do nothing.
+class IGuiMacroStore
 {
 public:
-    virtual ~UIBuilder() = default;
+    virtual ~IGuiMacroStore() = default;
+    virtual bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) = 0;
+    virtual bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) = 0;
+    virtual void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot) = 0;
+    virtual void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) = 0;
+    // The flag raised by the editor code before a rebuild; a build clears it.
+    virtual void ClearRebuildPending() {}
+};
 
+// Receives the resolution changes (window-resizer buttons).
+class IWindowResizer
+{
+public:
+    virtual ~IWindowResizer() = default;
+    virtual void OnResolutionChanged() = 0;
+};
+
+// Receives the stage times of a build.
+class IPerformanceManager
+{
+public:
+    virtual ~IPerformanceManager() = default;
+    virtual void Report(const std::string& name, const std::string& unit, double value) = 0;
+};
+
+class UIBuilder : public IParameterControllerGenerator
+{
+public:
+    // Bits of the build options word.
+    static constexpr uint32_t kStrictParamIds = 1u << 1;
+    static constexpr uint32_t kRecordUsedComponents = 1u << 2;
+
+    // A builder that only serves the root view (no root, no build).
+    UIBuilder();
+    UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex);
+    ~UIBuilder() override;
+    UIBuilder(const UIBuilder&) = delete;
+    UIBuilder& operator=(const UIBuilder&) = delete;
+
+    // ---- what the root view uses ----
     // Empty after a successful build.
     virtual const std::string& GetErrorText() const { return mErrorText; }
     void SetErrorText(const std::string& text) { mErrorText = text; }
     // Applies the current resolution's scale to the root component again.
-    virtual void ApplyResolutionScale() {}
+    virtual void ApplyResolutionScale() { UpdateRootCompSize(); }
     virtual void SetBaseView(BaseView* view) { mBaseView = view; }
     BaseView* GetBaseView() const { return mBaseView; }
     // The link stored under "ResourcesUrl" by the preset manager, when any.
     virtual std::optional<std::string> GetResourcesUrl() const { return std::nullopt; }
-    // True when the authoring mode of that name is on ("debug", ...).
-    virtual bool IsModeEnabled(const std::string& mode) const { (void)mode; return false; }
+    // True when the mode file "<program data>/Korvane/<mode>mode.txt" opens
+    // for reading.
+    virtual bool IsModeEnabled(const std::string& mode) const;
 
-    // The error text of the last build (the controller adds its own checks).
+    // ---- parameter controllers: the base builder binds no parameter ----
+    IParameterController* CreateParameterController(int paramId, SmartComponent* component,
+                                                    IViewControlled* view) override;
+    void RebindParameterController(IParameterController* controller, int newParamId) override;
+    virtual void DumpParameters(bool withMidiCcParams) { (void)withMidiCcParams; }
+
+    // ---- building ----
+    virtual bool BuildUI(const std::string& guiFile, const std::string& instrumentName,
+                         const std::string& overrideFile, bool registerFolders, const XmlNode* componentsNode);
+    virtual bool BuildUIFromXML(const std::string& file, const XmlNode* componentsNode);
+    virtual void BeforeBuild() {}
+    virtual std::string GetProductName();
+    virtual std::string GetSkinsFolder() const { return "gui_xml/skins/"; }
+    virtual bool BuildCustomSharedComponent(const XmlNode* node, const std::string& elementName);
+    virtual SmartComponent* CreateCustomComponent(const XmlNode* node, const std::string& elementName,
+                                                  const std::string& title);
+    virtual ISmartComponentListener* CreateCustomAction(const XmlNode* node, const std::string& title);
+    // Leading decimal digits of the name; none throws std::invalid_argument.
+    virtual std::pair<int32_t, bool> FindParamId(const std::string& name);
+    virtual bool CreateSlider(SmartComponent*& result, const XmlNode* node, const std::string& elementName,
+                              const std::string& title);
+    virtual bool BuildComponentsNode(const XmlNode* node, SmartComponent* parent, int depth);
+    virtual void BuildComponentNode(const XmlNode* node, SmartComponent* parent, int depth);
+    virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, const XmlNode* node);
+
+    // The component factory: a new component for the element, or null when
+    // no rule and no fall-back knows the name. May clear buildChildren.
+    SmartComponent* CreateComponent(const XmlNode* node, const std::string& elementName, const std::string& title,
+                                    bool& buildChildren);
+
+    // ---- GUI macros ----
+    virtual bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot);
+    virtual bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot);
+    virtual void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot);
+    virtual void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot);
+
+    // ---- sections ----
+    bool BuildConstantsAndMacrosNode(const XmlNode* node, bool resetBuiltins);
+    bool BuildResolutionsNode(const XmlNode* node);
+    bool BuildPredefinedStylesNode(const XmlNode* node);
+    void BuildPredefinedStyle(const XmlNode* node);
+    bool BuildSharedComponentsNode(const XmlNode* node);
+    void BuildSharedComponentElement(const XmlNode* node);
+    void BuildSkinsList();
+    void AttachComponent(SmartComponent* parent, SmartComponent* component, const XmlNode* node);
+    void ResolveGenericComponentTag(const XmlNode* node, std::string& elementName) const;
+
+    // ---- after the build ----
+    void RegisterRootComponent(SmartComponent* root);
+    SmartComponent* GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
+                                              const std::string& nodeName, bool required);
+    virtual void UpdateRootCompSize();
+    // Not virtual: derived root-view builders keep their own resolution API.
+    void SetResolution(const std::string& name);
+    virtual float SelectImageResolution();
+    bool SelectNextResolution();
+    bool SelectPreviousResolution();
+    void FitResolutionToArea(int width, int height, float scale);
+    void SetSkin(const std::string& name);
+    void SetLanguage(const std::string& language);
+    void RecordUsedComponents();
+    void SetBuildOptions(uint32_t options);
+    void AddWindowResizer(IWindowResizer* resizer) { mWindowResizers.push_back(resizer); }
+
+    // ---- services ----
+    void OpenAboutBox();
+    void OpenDebugToolWindow(bool flag);
+    void SetDebugController(ISmartComponentListener* controller);
+    void SetTutoEditorListener(ISmartComponentListener* listener);
+    juce::DocumentWindow* GetDebugWindow() const { return mDebugWindow.get(); }
+    juce::DocumentWindow* GetColourSelector() const { return mColourSelector.get(); }
+    SmartComponent* GetMessageManager() const { return mMessageManager.get(); }
+    ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
+    TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
+    const std::string& GetMessageManagerParent() const { return mMessageManagerParent; }
+
+    SShared& GetShared() { return mShared; }
+    const SShared& GetShared() const { return mShared; }
+    const std::string& GetLastError() const { return mErrorText; }
+    uint32_t GetBuildOptions() const { return mBuildOptions; }
+    const std::string& GetCurrentFile() const { return mCurrentFile; }
+    const std::map<std::string, int32_t>& GetComponentLoadTimes() const { return mComponentLoadTimes; }
+    void SetPerformanceManager(IPerformanceManager* manager) { mPerformanceManager = manager; }
+    // The editor view to ask for a rebuild after a skin change.
+    void SetEditorView(BaseView* view) { mEditorView = view; }
+    // The instrument named to the last BuildUI (an instrument view in a slot).
+    void SetInstrumentName(const std::string& name) { mInstrumentName = name; }
+
+    // The error text of the last build ("[XML] File not existing ...",
+    // "[XML] Error on parse file ...").
     std::string mErrorText;
 
 protected:
     BaseView* mBaseView = nullptr;
+
+    // A GUI file with its document, root and syntax version.
+    struct LoadedFile
+    {
+        std::unique_ptr<XmlDocument> document;
+        const XmlNode* root = nullptr;
+        int32_t version = 1;
+    };
+    LoadedFile LoadGuiFile(const std::string& path);
+    LoadedFile LoadCompatibleFile(const std::string& path);
+    // The resolved path of an included file name.
+    std::string ResolveIncludedFile(const std::string& name);
+    std::unique_ptr<XmlDocument> LoadIncludedFile(const std::string& name);
+    // Loads the file with the builder's current file set to it; a file that
+    // is already being read further up the include chain is refused.
+    void WithIncludedFile(const std::string& name, const std::function<void(const XmlNode*)>& callback);
+    void BuildXmlFileNode(const XmlNode* node);
+    void BuildPredefXmlFileNode(const XmlNode* node);
+    void BuildTemplatesXmlFile(const XmlNode* node);
+    void BuildConstantItem(const XmlNode* node);
+    void EnterBuiltinConstants();
+    void BuildPredefinedStylesArray(const XmlNode* node);
+    std::string RelativeToResources(const std::string& path) const;
+    // Pushes a file on the include chain; a file already on it throws the
+    // chain.
+    void EnterFile(const std::string& path);
+    void LeaveFile();
+    void ReportTime(const std::string& name, double milliseconds);
+    // Moves the listener role of every component from current to listener.
+    void ReplaceListenerOfAllComponents(ISmartComponentListener*& current, ISmartComponentListener* listener);
+    // Loads an included file (resolved, version-checked) that the builder
+    // keeps until the end of the build; answers its root.
+    const XmlNode* LoadKeptFile(const XmlNode* node, const char* elementName,
+                                std::vector<std::unique_ptr<XmlDocument>>& kept);
+
+    uint32_t mBuildOptions = 0;
+    std::string mGuiFile;
+    std::string mInstrumentName;
+    std::string mCurrentFile;
+    SmartComponent* mRootComponent = nullptr;
+    SShared mShared;
+    std::vector<IWindowResizer*> mWindowResizers;
+    std::map<std::string, int32_t> mComponentLoadTimes;
+    std::map<std::string, int32_t> mActionLoadTimes;
+    int32_t mConstantsLoadTime = 0;
+    std::unique_ptr<SmartComponent> mMessageManager;
+    std::string mMessageManagerParent;
+    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    std::unique_ptr<SmartComponent> mTooltipDisplay;
+    std::unique_ptr<juce::DocumentWindow> mColourSelector;
+    IParameterController* mSizeParamController = nullptr;
+    IParameterController* mLanguageParamController = nullptr;
+    BaseView* mEditorView = nullptr;
+    ISmartComponentListener* mTutoEditorListener = nullptr;
+    IPerformanceManager* mPerformanceManager = nullptr;
+    std::unique_ptr<juce::DocumentWindow> mDebugWindow;
+    ISmartComponentListener* mDebugController = nullptr;
+    std::vector<std::unique_ptr<XmlDoc>> mStyleTrees;
+    std::vector<std::unique_ptr<XmlDocument>> mIncludedDocuments;
+    std::vector<std::unique_ptr<XmlDocument>> mTemplateDocuments;
+    bool mSettingResolution = false;
+    IGuiMacroStore* mMacros = nullptr;
+    bool mSelectImagesForDisplay = true;
+    // The image folder of each resolution, in table order.
+    std::vector<std::string> mResolutionPaths;
+    // The files being read, outermost first (main file, then includes).
+    std::vector<std::string> mFileChain;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

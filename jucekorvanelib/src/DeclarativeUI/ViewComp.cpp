@@ -35,16 +35,36 @@ int64_t NowNs()
 }  // namespace
 
 // Triggers one frame every 1000 / frame rate milliseconds while a context is
-// attached (the toolkit's context paints only on request or at the screen's
-// rate).
+// attached and something draws with OpenGL (the toolkit's context paints only
+// on request or at the screen's rate).
 struct ViewComp::FrameTimer : juce::Timer
 {
     explicit FrameTimer(ViewComp& owner) : mOwner(owner) {}
     ~FrameTimer() override { stopTimer(); }
     void timerCallback() override
     {
-        if (mOwner.mContext && mOwner.mContext->isAttached() && mOwner.IsRenderingEnabled())
-            mOwner.mContext->triggerRepaint();
+        try
+        {
+            if (NeedsFrame())
+                mOwner.mContext->triggerRepaint();
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("gui", kLogError, "OpenGL frame request failed : ", e.what());
+        }
+    }
+    bool NeedsFrame() const
+    {
+        const ViewComp& v = mOwner;
+        if (!v.mContext || !v.mContext->isAttached() || !v.IsRenderingEnabled() || v.IsDrawnFromSnapshot())
+            return false;
+        if (v.mBaseView != nullptr && !v.mBaseView->isShowing())
+            return false;
+        // Only OpenGL drawing changes between frames by itself: the background
+        // and the OpenGL widgets on screen. Painted components are redrawn by
+        // the context when they are invalidated, so without OpenGL drawing a
+        // timed frame would only copy the same picture again.
+        return v.mBackground != nullptr || v.NeedsOpenGLRender();
     }
     ViewComp& mOwner;
 };

@@ -1,6 +1,7 @@
 #include "graphics/ADrawable.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -14,6 +15,8 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr float kMaxFloat = std::numeric_limits<float>::max();
+// Sets larger than this many pixels are painted directly, never kept as pictures.
+constexpr float kMaxPicturePixels = 4.0f * 1024.0f * 1024.0f;
 constexpr const char* kSidesSource = "Korvane::JuceKorvaneLib::ADrawable::GetSidesFromAttribute";
 
 struct Corners
@@ -29,6 +32,69 @@ Corners CornersOf(int s)
 std::string Resolved(const XmlAttribute* a, BasicShared& shared)
 {
     return a ? shared.ExpandText(std::string(a->value(), a->value_size())) : std::string();
+}
+
+// The smallest rectangle holding every pixel of the image that is not fully transparent.
+juce::Rectangle<int> PaintedArea(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    int left = data.width, right = -1, top = data.height, bottom = -1;
+    for (int y = 0; y < data.height; ++y) {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
+        int first = 0;
+        while (first < data.width && row[first].getAlpha() == 0)
+            ++first;
+        if (first == data.width)
+            continue;
+        int last = data.width - 1;
+        while (row[last].getAlpha() == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right - left + 1, bottom - top + 1);
+}
+
+// The largest rectangle found of fully opaque pixels, grown row by row from
+// the middle row's opaque run; empty when the middle row has none.
+juce::Rectangle<int> OpaqueCore(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    // The opaque run of a row that holds its middle pixel, as [left, right).
+    auto run = [&data](int y) {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
+        int left = data.width / 2, right = left;
+        if (data.width == 0 || row[left].getAlpha() != 255)
+            return juce::Range<int>();
+        while (left > 0 && row[left - 1].getAlpha() == 255)
+            --left;
+        while (right < data.width && row[right].getAlpha() == 255)
+            ++right;
+        return juce::Range<int>(left, right);
+    };
+    int top = data.height / 2, bottom = top + 1;
+    juce::Range<int> columns = data.height > 0 ? run(top) : juce::Range<int>();
+    if (columns.isEmpty())
+        return {};
+    for (;;) {
+        const int area = columns.getLength() * (bottom - top);
+        const juce::Range<int> up = top > 0 ? columns.getIntersectionWith(run(top - 1)) : juce::Range<int>();
+        const juce::Range<int> down =
+            bottom < data.height ? columns.getIntersectionWith(run(bottom)) : juce::Range<int>();
+        const int upArea = up.getLength() * (bottom - top + 1), downArea = down.getLength() * (bottom - top + 1);
+        if (std::max(upArea, downArea) < area)
+            break;
+        if (upArea >= downArea) {
+            columns = up;
+            --top;
+        } else {
+            columns = down;
+            ++bottom;
+        }
+    }
+    return {columns.getStart(), top, columns.getLength(), bottom - top};
 }
 
 }  // namespace
@@ -474,12 +540,133 @@ void ADrawable::DrawBorder(juce::Graphics& g) const
         mBorder.StrokeShape(g, GetBorderPath(GetLocalBounds()));
 }
 
-void ADrawable::Draw(juce::Graphics& g)
+void ADrawable::DrawLayers(juce::Graphics& g)
 {
     FillBackground(g);
     DrawText(g);
     DrawBorder(g);
     FillForeground(g);
+}
+
+void ADrawable::Draw(juce::Graphics& g)
+{
+    if (!DrawFromPicture(g))
+        DrawLayers(g);
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+void ADrawable::ReadLook(SetLook& look) const
+{
+    look.bounds = GetLocalBounds();
+    look.cornerSize = GetScaledCornerSize();
+    look.borderOffset = GetScaledBorderOffset();
+    look.roundedCorners = GetRoundedCorners();
+    look.borderStyle = GetBorderStyle();
+    look.borderEnabled = GetBorderEnabled();
+    look.textDisplay = GetTextDisplay();
+    mBackground.ReadLook(look.background);
+    mBorder.ReadLook(look.border);
+    mForeground.ReadLook(look.foreground);
+    mText.ReadLook(look.text);
+}
+
+bool ADrawable::IsPixelAligned(juce::Graphics& g)
+{
+    juce::LowLevelGraphicsContext& context = g.getInternalContext();
+    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context) == nullptr ||
+        context.getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+    const juce::Rectangle<int> clip = context.getClipBounds();
+    if (clip.isEmpty())
+        return false;
+    // A one-pixel clip comes back as one pixel only when the transform moves
+    // by whole pixels (a fractional move or a rotation widens it).
+    const juce::Rectangle<int> probe(clip.getX(), clip.getY(), 1, 1);
+    context.saveState();
+    context.clipToRectangle(probe);
+    const bool aligned = context.getClipBounds() == probe;
+    context.restoreState();
+    return aligned;
+}
+
+bool ADrawable::DrawFromPicture(juce::Graphics& g)
+{
+    if (!IsPixelAligned(g))
+        return false;
+    Picture& p = mPicture;
+    ReadLook(p.current);
+    if (!p.painted || !(p.current == p.look)) {
+        std::swap(p.look, p.current);
+        PaintPicture();
+        p.painted = true;
+    }
+    if (p.image.isNull())
+        return false;
+    if (p.core.isNull()) {
+        if (p.drawn.isValid())
+            g.drawImageAt(p.drawn, p.origin.x, p.origin.y);
+        return true;
+    }
+    // Opaque pixels replace what is below them: the core is copied without
+    // blending, the rest of the picture around it is blended.
+    const juce::Rectangle<int> core = p.coreArea + p.origin;
+    {
+        juce::Graphics::ScopedSaveState save(g);
+        g.excludeClipRegion(core);
+        g.drawImageAt(p.drawn, p.origin.x, p.origin.y);
+    }
+    g.drawImageAt(p.core, core.getX(), core.getY());
+    return true;
+}
+
+void ADrawable::PaintPicture()
+{
+    Picture& p = mPicture;
+    const SetLook& look = p.look;
+    const juce::Rectangle<float> b = look.bounds;
+    const bool textShown = look.textDisplay && !mText.IsInvisible();
+    // A glowing, rotated or mirrored text may reach anywhere: painted directly.
+    bool keep = std::isfinite(b.getX()) && std::isfinite(b.getY()) && b.getWidth() > 0.0f &&
+                b.getHeight() > 0.0f && b.getWidth() * b.getHeight() <= kMaxPicturePixels &&
+                !(textShown && (look.text.glow || look.text.rotation != 0.0f || look.text.flip));
+    juce::Rectangle<int> area;
+    if (keep) {
+        // Strokes (mitred corners, open sides) stay within a border thickness of the bounds.
+        const int margin = static_cast<int>(std::ceil(BorderThickness())) + 2;
+        area = b.getSmallestIntegerContainer().expanded(margin);
+        if (textShown) {
+            const auto box = mText.MeasureText(mText.GetText(), true).translated(b.getX(), b.getY());
+            keep = area.toFloat().reduced(2.0f).contains(box);
+        }
+    }
+    if (!keep) {
+        p.image = {};
+        p.drawn = {};
+        p.core = {};
+        return;
+    }
+    if (p.image.isNull() || p.image.getWidth() != area.getWidth() || p.image.getHeight() != area.getHeight())
+        p.image = juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    else
+        p.image.clear(p.image.getBounds());
+    {
+        juce::Graphics pg(p.image);
+        pg.addTransform(juce::AffineTransform::translation(static_cast<float>(-area.getX()),
+                                                           static_cast<float>(-area.getY())));
+        DrawLayers(pg);
+    }
+    // Copied later: only the pixels that were painted.
+    const juce::Rectangle<int> painted = PaintedArea(p.image);
+    p.drawn = p.image.getClippedImage(painted);
+    p.origin = area.getPosition() + painted.getPosition();
+    p.core = {};
+    if (p.drawn.isValid()) {
+        p.coreArea = OpaqueCore(p.drawn);
+        // Small cores are not worth a second copy.
+        if (p.coreArea.getWidth() * p.coreArea.getHeight() >= 64)
+            p.core = p.drawn.getClippedImage(p.coreArea).convertedToFormat(juce::Image::RGB);
+    }
 }
 
 // ---- StateDrawables -----------------------------------------------------------------------------

@@ -14,6 +14,20 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Everything a drawable set's Draw paints with: two equal looks paint the
+// same pixels.
+struct SetLook
+{
+    juce::Rectangle<float> bounds;
+    float cornerSize = 0.0f, borderOffset = 0.0f;
+    int roundedCorners = 0, borderStyle = 0;
+    bool borderEnabled = false, textDisplay = true;
+    PaintLook background, border, foreground;
+    TextLook text;
+
+    bool operator==(const SetLook&) const = default;
+};
+
 class ADrawable : public IDrawable
 {
 public:
@@ -54,6 +68,13 @@ public:
     void DrawText(juce::Graphics& g);
     void DrawBorder(juce::Graphics& g) const;
     void FillForeground(juce::Graphics& g) const { mForeground.FillShape(g, GetOutline()); }
+    // Background, text, border and foreground, painted layer by layer straight into g.
+    void DrawLayers(juce::Graphics& g);
+    void ReadLook(SetLook& look) const;
+    // True when g moves by whole pixels only (no scale, rotation, mirroring or
+    // fractional move) and paints in software: a picture painted once can be
+    // copied there.
+    static bool IsPixelAligned(juce::Graphics& g);
 
     static int GetSidesFromAttribute(std::string_view text, std::string_view drawableName, std::size_t maxChars);
 
@@ -85,6 +106,25 @@ protected:
     float BorderThickness() const;
 
 private:
+    // The picture of the last Draw and the look it was painted with. Draw
+    // copies it while the look is unchanged; a copied drawable starts without.
+    struct Picture
+    {
+        Picture() = default;
+        Picture(const Picture&) {}
+        Picture& operator=(const Picture&) = delete;
+        bool painted = false;
+        SetLook look, current;
+        juce::Image image;  // null: this look is painted directly each time
+        juce::Image drawn;  // the painted part of image, copied at origin
+        juce::Point<int> origin;
+        juce::Image core;  // RGB copy of the fully opaque coreArea of drawn, or null
+        juce::Rectangle<int> coreArea;
+    };
+    bool DrawFromPicture(juce::Graphics& g);
+    void PaintPicture();
+
+    Picture mPicture;
     FilledDrawable mBackground;
     StrokeDrawable mBorder;
     TextDrawable mText;

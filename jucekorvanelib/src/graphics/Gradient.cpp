@@ -200,6 +200,15 @@ std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, Basi
     return stops;
 }
 
+void AssignGradient(GradientInfo& out, const GradientInfo* inUse)
+{
+    static const GradientInfo none;
+    if (inUse != nullptr)
+        out = *inUse;
+    else if (!(out == none))
+        out = none;
+}
+
 juce::Colour ParseHexColour(std::string_view text)
 {
     const std::string s(text);

@@ -44,6 +44,9 @@ struct GradientInfo
 std::array<float, 4> ParseGradientDirection(std::string_view text, std::string_view componentName);
 // "colour" or "pos,colour;pos,colour;..."; shared may be null.
 std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, BasicShared* shared);
+// Copies the gradient in use (null: the default one) into `out`, reusing the
+// storage `out` already holds.
+void AssignGradient(GradientInfo& out, const GradientInfo* inUse);
 // Hexadecimal ARGB; 00FFFFFF when nothing can be read. Never throws.
 juce::Colour ParseHexColour(std::string_view text);
 

@@ -107,6 +107,15 @@ void FilledDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, Basi
         InitBoundsFromXML(node, style, shared, prefix);
 }
 
+void FilledDrawable::ReadLook(PaintLook& look) const
+{
+    look.gradientOn = GetGradientOn();
+    AssignGradient(look.gradient, look.gradientOn ? Lookup(this, &FilledDrawable::mGradient) : nullptr);
+    look.colour = GetColour();
+    look.thickness = 0.0f;
+    look.dashLength = 0.0f;
+}
+
 void FilledDrawable::Draw(juce::Graphics& g)
 {
     ShapeDescription s = GetShape();
@@ -172,6 +181,15 @@ void StrokeDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, Basi
                                                            shared.mNumericConstants, kMaxFloat);
     if (readBounds)
         InitBoundsFromXML(node, style, shared, prefix);
+}
+
+void StrokeDrawable::ReadLook(PaintLook& look) const
+{
+    look.gradientOn = GetGradientOn();
+    AssignGradient(look.gradient, look.gradientOn ? Lookup(this, &StrokeDrawable::mGradient) : nullptr);
+    look.colour = GetColour();
+    look.thickness = GetThickness();
+    look.dashLength = GetDashLength();
 }
 
 void StrokeDrawable::Draw(juce::Graphics& g)

@@ -64,6 +64,19 @@ void AddGradientEntries(AttributeDescriptionMap& table)
           });
 }
 
+// The effective values with which a fill or a stroke paints: two equal
+// looks paint the same pixels over the same shape.
+struct PaintLook
+{
+    bool gradientOn = false;
+    GradientInfo gradient;
+    juce::Colour colour;
+    float thickness = 0.0f;
+    float dashLength = 0.0f;
+
+    bool operator==(const PaintLook&) const = default;
+};
+
 class FilledDrawable : public IDrawable
 {
 public:
@@ -87,6 +100,8 @@ public:
     void SetGradientOn(bool on) { SetOwn(mGradientOn, on); }
     ShapeDescription GetShape() const { return Effective(this, &FilledDrawable::mShape, ShapeDescription()); }
     void SetShape(const ShapeDescription& s) { SetOwn(mShape, s); }
+    // Fills `look` with the values FillShape paints with (reusing its storage).
+    void ReadLook(PaintLook& look) const;
 
 private:
     std::optional<juce::Colour> mColour;
@@ -121,6 +136,8 @@ public:
     void SetGradientOn(bool on) { SetOwn(mGradientOn, on); }
     ShapeDescription GetShape() const { return Effective(this, &StrokeDrawable::mShape, ShapeDescription()); }
     void SetShape(const ShapeDescription& s) { SetOwn(mShape, s); }
+    // Fills `look` with the values StrokeShape paints with (reusing its storage).
+    void ReadLook(PaintLook& look) const;
 
 private:
     std::optional<float> mThickness;

@@ -303,6 +303,54 @@ bool TextDrawable::IsInvisible() const
     return GetText().empty() || !(GetScaledFontSize() > 0.0f) || GetTextColour().getAlpha() == 0;
 }
 
+void TextDrawable::ReadLayout(TextLayout& layout) const
+{
+    static const juce::Font defaultFont(14.0f);
+    const std::string* text = Lookup(this, &TextDrawable::mText);
+    if (text != nullptr)
+        layout.text = *text;
+    else
+        layout.text.clear();
+    const juce::Font* font = Lookup(this, &TextDrawable::mFont);
+    layout.font = font != nullptr ? *font : defaultFont;
+    layout.fontSize = GetScaledFontSize();
+    layout.charSpacing = GetCharSpacing();
+    layout.fittedMinScale = GetFittedMinScale();
+    layout.bounds = GetLocalBounds();
+    layout.justification = GetJustification();
+    layout.textCase = GetCase();
+    layout.mode = GetLayoutMode();
+    layout.fittedMaxLines = GetFittedMaxLines();
+    layout.underline = GetUnderline();
+    layout.ellipsize = GetEllipsize();
+    layout.autoReduce = GetAutoReduce();
+}
+
+void TextDrawable::ReadLook(TextLook& look) const
+{
+    ReadLayout(look.layout);
+    look.colour = GetTextColour();
+    look.gradientOn = GetGradientOn();
+    AssignGradient(look.gradient, look.gradientOn ? Lookup(this, &TextDrawable::mGradient) : nullptr);
+    look.rotation = GetRotation();
+    look.pivot = GetRotationPivot();
+    look.glow = GetGlow();
+    look.flip = GetFlipHorizontally();
+}
+
+const juce::GlyphArrangement& TextDrawable::ShownGlyphs()
+{
+    Glyphs& cache = mGlyphs;
+    ReadLayout(cache.current);
+    if (!cache.laidOut || !(cache.current == cache.layout)) {
+        std::swap(cache.layout, cache.current);
+        cache.glyphs.clear();
+        LayoutText(cache.glyphs, cache.layout.text, true);
+        cache.laidOut = true;
+    }
+    return cache.glyphs;
+}
+
 // ---- layout --------------------------------------------------------------------------------
 
 void TextDrawable::LayoutText(juce::GlyphArrangement& glyphs, const std::string& text, bool ellipsisAllowed) const
@@ -430,8 +478,7 @@ void TextDrawable::Draw(juce::Graphics& g)
     }
     if (GetFlipHorizontally())
         g.addTransform(juce::AffineTransform(-1.0f, 0.0f, r.getWidth(), 0.0f, 1.0f, 0.0f));
-    juce::GlyphArrangement glyphs;
-    LayoutText(glyphs, GetText(), true);
+    const juce::GlyphArrangement& glyphs = ShownGlyphs();
     const juce::Colour colour = GetTextColour();
     if (GetGradientOn()) {
         g.setGradientFill(GradientInfo::ToColourGradient(GetGradient(), r, colour));

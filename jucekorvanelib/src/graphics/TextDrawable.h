@@ -11,6 +11,34 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// The effective values that place a text's glyphs: two equal layouts give
+// the same glyph arrangement.
+struct TextLayout
+{
+    std::string text;
+    juce::Font font;
+    float fontSize = 0.0f, charSpacing = 0.0f, fittedMinScale = 0.0f;
+    juce::Rectangle<float> bounds;
+    int justification = 0, textCase = 0, mode = 0, fittedMaxLines = 0;
+    bool underline = false, ellipsize = false, autoReduce = false;
+
+    bool operator==(const TextLayout&) const = default;
+};
+
+// The effective values with which a text paints: two equal looks paint the
+// same pixels.
+struct TextLook
+{
+    TextLayout layout;
+    juce::Colour colour;
+    GradientInfo gradient;
+    float rotation = 0.0f;
+    int pivot = 0;
+    bool gradientOn = false, glow = false, flip = false;
+
+    bool operator==(const TextLook&) const = default;
+};
+
 class TextDrawable : public IDrawable
 {
 public:
@@ -40,6 +68,10 @@ public:
     juce::Rectangle<float> MeasureText(const std::string& text, bool ellipsisAllowed) const;
     void LayoutText(juce::GlyphArrangement& glyphs, const std::string& text, bool ellipsisAllowed) const;
     bool IsInvisible() const;
+    // Fill `look` / `layout` with the values Draw paints with and LayoutText
+    // places the shown text with (reusing their storage).
+    void ReadLook(TextLook& look) const;
+    void ReadLayout(TextLayout& layout) const;
 
     static int GetJustificationFromAttribute(std::string_view text, std::string_view drawableName);
 
@@ -81,6 +113,18 @@ public:
     void SetAutoReduce(bool v) { SetOwn(mAutoReduce, v); }
 
 private:
+    // The glyphs of the shown text, laid out again only when its layout changes;
+    // a copied drawable starts without.
+    struct Glyphs
+    {
+        Glyphs() = default;
+        Glyphs(const Glyphs&) {}
+        Glyphs& operator=(const Glyphs&) = delete;
+        bool laidOut = false;
+        TextLayout layout, current;
+        juce::GlyphArrangement glyphs;
+    };
+    const juce::GlyphArrangement& ShownGlyphs();
     void LayoutMultiline(juce::GlyphArrangement& glyphs, const juce::String& text, const juce::Font& font,
                          juce::Rectangle<float> r, int justification, bool ellipsis) const;
 
@@ -104,6 +148,7 @@ private:
     std::optional<int> mFittedMaxLines;
     std::optional<float> mFittedMinScale;
     std::optional<bool> mAutoReduce;
+    Glyphs mGlyphs;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

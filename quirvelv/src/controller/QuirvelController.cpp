@@ -1,13 +1,85 @@
 #include "QuirvelController.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "MultiInstanceManagerImpl.h"
 #include "Params/ParameterDescriptors.h"
+#include "Preset/IPresetParamWrapper.h"
+#include "QuirvelPresetBrowserController.h"
+#include "UnitFirmwareVersion.h"
+#include "VST3/PresetManager.h"
 #include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "hwpresets/PresetResourceIndex.h"
+#include "hwpresets/QLXPresetConverter.h"
+#include "hwpresets/QuirvelPresetHwVstConverter.h"
+#include "hwstorage/CommandQueue.h"
+#include "hwstorage/HardwareFilesystem.h"
 
 namespace Korvane::Quirvel {
 
-QuirvelController::QuirvelController()
-    : HwVstTools::HwVstController({{0x0602, 0, 1, 0}, {0x0605, 0, 1, 0}})
+using HwVstTools::HwParamValue;
+using WrapperLib::ParamValue;
+
+namespace {
+constexpr int32_t kNoModel = -1;
+constexpr const char* kSkinNames[] = {"qv-37", "qv-49"};
+
+std::string ValueText(const ParamValue& value)
 {
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    value.GetData(bytes, size);
+    if (!value.IsData() || bytes == nullptr)
+        return {};
+    return std::string(static_cast<const char*>(bytes), size);
+}
+} // namespace
+
+QuirvelController::QuirvelController()
+    : HwVstTools::HwVstController({{kQuirvelProductId, 0, 1, 0}, {kQuirvel49ProductId, 0, 1, 0}})
+{
+    SetPresetConverter(std::make_unique<QuirvelPresetHwVstConverter>(this, *this));
+}
+
+QuirvelController::~QuirvelController()
+{
+    mAlive->store(false);
+    // A release of the link running in the background ends first: it stops
+    // the transfers that the queued commands below may still be using.
+    EndBackgroundUnsync();
+    KLOG("controller", kLogDebug, "Closing the command queue");
+    // The queue first: it waits for the running command (bounded by that
+    // command's own time-outs) and drops the waiting ones, so no command
+    // outlives the services it uses.
+    mCommandQueue.reset();
+    {
+        std::lock_guard<std::mutex> lock(mStateRequestLock);
+        if (mStateRequest.joinable())
+            mStateRequest.join();
+    }
+    mPresetResourceIndex.reset();
+    mStorageController.reset();
+    mPresetBrowserController.reset();
+    mFilesystem.reset();
+}
+
+Steinberg::Vst::IEditController* QuirvelController::CreateInstance()
+{
+    try
+    {
+        return static_cast<Steinberg::Vst::IEditController*>(new QuirvelController());
+    }
+    catch (const std::exception& e)
+    {
+        KLOG("internal", kLogError, "could not create instance of controller\n");
+        KLOG("internal", kLogError, e.what());
+        return nullptr;
+    }
 }
 
 void QuirvelController::InitSwFwParamIds()
@@ -31,6 +103,450 @@ void QuirvelController::InitSwFwParamIds()
         *member = *id;
         RegisterController(static_cast<int32_t>(*id), &mWatchedParams);
     }
+}
+
+// ------------------------------------------------------------ services
+
+Hardware::IFilesystemProvider& QuirvelController::GetHardwareFilesystem()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mFilesystem)
+    {
+        const auto cache = std::filesystem::path(Resources::GetInstance().GetResourcesFolder()) / "hw_cache";
+        KLOG("controller", kLogInfo, "Using cache dir: ", cache.string());
+        mFilesystem = std::make_unique<Hardware::HardwareFilesystem>(static_cast<HwVstTools::HwLink&>(*this));
+    }
+    return *mFilesystem;
+}
+
+Hardware::CommandQueue& QuirvelController::GetCommandQueue()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mCommandQueue)
+        mCommandQueue = std::make_unique<Hardware::CommandQueue>();
+    return *mCommandQueue;
+}
+
+Hardware::StorageController& QuirvelController::GetStorageController()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mStorageController)
+        mStorageController =
+            std::make_unique<Hardware::StorageController>(*this, GetCommandQueue(), GetHardwareFilesystem());
+    return *mStorageController;
+}
+
+QuirvelPresetBrowserController& QuirvelController::GetPresetBrowserController()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mPresetBrowserController)
+        mPresetBrowserController = std::make_unique<QuirvelPresetBrowserController>(*this);
+    return *mPresetBrowserController;
+}
+
+Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mPresetResourceIndex)
+    {
+        KLOG_LOC("controller", kLogInfo, "Recreating preset resource index");
+        mPresetResourceIndex = std::make_unique<Hardware::PresetResourceIndex>(GetPresetBrowserController());
+    }
+    return *mPresetResourceIndex;
+}
+
+QuirvelController::ModelSkinSelector& QuirvelController::GetModelSkinSelector()
+{
+    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
+    if (!mModelSkinSelector)
+        mModelSkinSelector = std::make_unique<ModelSkinSelector>([this](int32_t model) { ApplyModelSkin(model); });
+    return *mModelSkinSelector;
+}
+
+void QuirvelController::ApplyModelSkin(int32_t model)
+{
+    // The skins belong to the editor's UI builder; an instance whose editor
+    // was never opened has none, and the skin is chosen when it opens.
+    if (model < 0 || model > 1)
+        return;
+    KLOG("gui", kLogDebug, "Model skin ", kSkinNames[model], ": no editor yet");
+}
+
+void QuirvelController::ScanHardwareContent()
+{
+    GetCommandQueue().Add(
+        "Hardware content scan",
+        [this](Hardware::CommandQueue&) {
+            GetPresetResourceIndex().Rescan();
+            PostIfAlive([this] { HardwareContentChanged(); });
+        },
+        0);
+}
+
+void QuirvelController::ConnectHardwareContentChanged(std::function<void()> slot)
+{
+    HardwareContentChanged.connect(std::move(slot));
+}
+
+bool QuirvelController::ConvertPreset(JuceKorvaneLib::PresetData& preset)
+{
+    if (auto* manager = GetPresetManager())
+    {
+        manager->CheckPresetParamWrapper();
+        return manager->GetPresetParamWrapper()->RunPresetConverter(preset, 0, 0);
+    }
+    KLOG_LOC("comm", kLogWarning, "Cannot convert versioned parameters: no valid preset manager");
+    PresetConversionContext context{preset, 0, {}};
+    return QLXPresetConverter::Get().Convert(context);
+}
+
+void QuirvelController::PostIfAlive(std::function<void()> function)
+{
+    std::weak_ptr<std::atomic<bool>> alive = mAlive;
+    PostToMessageThread([function = std::move(function), alive] {
+        if (auto a = alive.lock(); a && a->load())
+            function();
+    });
+}
+
+// ------------------------------------------------------------ hooks
+
+int32_t QuirvelController::ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId)
+{
+    const auto it = swToFwParamIds.find(localId);
+    if (it == swToFwParamIds.end())
+    {
+        remoteId = localId;
+        return 2;
+    }
+    remoteId = it->second;
+    return 0;
+}
+
+int32_t QuirvelController::ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId)
+{
+    const auto it = fwToSwParamIds.find(remoteId);
+    if (it == fwToSwParamIds.end())
+    {
+        localId = remoteId;
+        return 2;
+    }
+    localId = it->second;
+    return 0;
+}
+
+void QuirvelController::SpecificActionOnParamReceived(uint32_t localId, float, uint32_t remoteId,
+                                                      const Cobwire::DataParameterValue& rawValue)
+{
+    if (remoteId == kHwPing)
+    {
+        SetRemoteAppRunning(true);
+        return;
+    }
+    if (remoteId == kHwNotifyWaveTableFactoryCount)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mReceivedValueLock);
+            mReceivedParamValue = rawValue;
+        }
+        mParamValueReceived = 1;
+        mParamGetSemaphore.Signal();
+        return;
+    }
+    if (localId == audioFileNameParamId)
+        KLOG_LOC("comm", kLogWarning, "Audio File Name received");
+}
+
+uint16_t QuirvelController::GetLinkedProductId() const { return GetLinkDeviceDescription().productId; }
+
+Pansync::ConnectionId QuirvelController::GetLinkedConnectionId() const
+{
+    Pansync::ConnectionId id = GetCurrentConnectionId();
+    if (id.productId != 0)
+        return id;
+    // A connection lent without a chosen id: the unit is known by its
+    // connection and its device description.
+    if (const auto connection = GetCurrentConnection().lock())
+        id = {GetLinkedProductId(), connection->serialNumber, connection->type};
+    return id;
+}
+
+FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
+{
+    const auto id = GetLinkedConnectionId();
+    if (id.type != Pansync::ConnectionType::USB || !HwVstTools::MultiInstanceManagerImpl::Exists())
+        return {};
+    auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
+    return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
+}
+
+bool QuirvelController::CheckRemoteProductVersion()
+{
+    const FirmwareVersion version = GetLinkedFirmwareVersion();
+    const uint16_t productId = GetLinkedProductId();
+    const bool accepted = IsSupportedFirmware(productId, version);
+    KLOG("hwvst.comm.sync", accepted ? kLogInfo : kLogWarning, "Firmware ", version.major, ".", version.minor, ".",
+         version.patch, " of product ", productId, accepted ? " is supported" : " is not supported");
+    return accepted;
+}
+
+bool QuirvelController::ShouldSendParamToHardware(int32_t source, uint32_t localId, const HwParamValue&)
+{
+    return IsSourceSentToHardware(source) && swToFwParamIds.count(localId) != 0;
+}
+
+bool QuirvelController::NeedToTransmitParamToProcessor(uint32_t localId)
+{
+    uint32_t remoteId = 0;
+    if (ConvertLocalToRemoteId(localId, remoteId) != 0)
+    {
+        KLOG_LOC("parameters", kLogWarning, "Cannot convert local ID to remote");
+        return false;
+    }
+    return IsHardwareIdForProcessor(remoteId);
+}
+
+bool QuirvelController::RunSpecificActionsOnSync()
+{
+    // The unit answers with its global settings through the normal input path.
+    for (uint32_t i = 0; i < kHwGlobalSettingsCount; ++i)
+    {
+        const uint32_t hardwareId = kHwGlobalSettingsFirst + i;
+        const auto it = fwToSwParamIds.find(hardwareId);
+        RequestParam(it == fwToSwParamIds.end() ? hardwareId : it->second);
+    }
+    const uint16_t productId = GetLinkedProductId();
+    const int32_t model = productId == kQuirvelProductId     ? 0
+                          : productId == kQuirvel49ProductId ? 1
+                                                             : kNoModel;
+    if (model != kNoModel)
+        GetModelSkinSelector()(model);
+    return true;
+}
+
+bool QuirvelController::Ping()
+{
+    // Held for the call: a link dropped meanwhile cannot free it under us.
+    const auto transferer = HoldTransferer();
+    if (transferer == nullptr)
+        return false;
+    // The unit's "Ping" report marks its application as running.
+    return transferer->SendPing(int16_t{0}).IsOk();
+}
+
+bool QuirvelController::IsLinkReady()
+{
+    if (!TryLockState())
+        return false;
+    const bool ready = GetInstanceState() == 1 && IsRemoteAppRunning();
+    UnlockState();
+    return ready;
+}
+
+bool QuirvelController::TryReadStorageReady(bool& ready)
+{
+    if (!TryLockState())
+        return false;
+    ready = GetInstanceState() == 1 && IsRemoteAppRunning();
+    UnlockState();
+    return true;
+}
+
+void QuirvelController::PushStateToHardware()
+{
+    if (!IsLinkReady())
+        return;
+    const JuceKorvaneLib::PresetData preset = GetCurrentPresetData();
+    GetPresetBrowserController().TransferPresetToHardware(preset);
+}
+
+void QuirvelController::PullStateFromHardware() { StartStateRequest(false); }
+
+void QuirvelController::RequestStateFromHardware() { StartStateRequest(true); }
+
+void QuirvelController::StartStateRequest(bool checkTwice)
+{
+    if (!IsLinkReady() || (checkTwice && !IsLinkReady()))
+        return;
+    std::lock_guard<std::mutex> lock(mStateRequestLock);
+    if (mStateRequestRunning.load())
+        return; // one reading at a time
+    if (mStateRequest.joinable())
+        mStateRequest.join();
+    mStateRequestRunning = true;
+    mStateRequest = std::thread([this] {
+        JuceKorvaneLib::PresetData retrieved;
+        const bool ok = RetrievePreset(kEditBufferIndex, retrieved) && !retrieved.mId.mName.empty() &&
+                        !retrieved.mId.mPack.empty();
+        if (ok)
+        {
+            mHardwarePreset = retrieved;
+            PostIfAlive([this] {
+                GetPresetBrowserController().MarkLoadedFromHardware();
+                if (auto* manager = GetPresetManager())
+                {
+                    JuceKorvaneLib::PresetLoadRequest request;
+                    request.setIndex = 1;
+                    JuceKorvaneLib::PresetData preset = mHardwarePreset;
+                    manager->LoadPreset(preset, request, 0);
+                }
+            });
+        }
+        else
+            KLOG("comm", kLogInfo, "The unit's edit buffer was not taken: the instance's preset stays");
+        mStateRequestRunning = false;
+    });
+}
+
+bool QuirvelController::WaitForStateRequest(uint32_t timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (mStateRequestRunning.load())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ oscillator 1 files
+
+std::string QuirvelController::CurrentParamText(uint32_t id)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    bool changed = false;
+    GetSlotParamData(id, size, data, changed);
+    if (data == nullptr || size == 0)
+        return {};
+    return std::string(static_cast<const char*>(data), size);
+}
+
+void QuirvelController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
+{
+    const bool watched = id == osc1TypeParamId || id == osc1WavetablePathParamId || id == osc1SamplePathParamId ||
+                         id == audioFileNameParamId;
+    if (!watched || !IsLinkReady())
+    {
+        OnControlParamChanged(id, value, source);
+        return;
+    }
+    const int32_t type = Osc1TypeFromNormalized(id == osc1TypeParamId && value.IsFloat()
+                                                    ? value.GetFloat()
+                                                    : BaseController::GetFloatParamValue(osc1TypeParamId));
+    const bool wavetable = type == kOsc1WavetableType;
+    const bool sample = IsOsc1SampleType(type);
+    const bool audio = (id == osc1TypeParamId && (wavetable || sample)) ||
+                       (wavetable && id == osc1WavetablePathParamId) || (sample && id == osc1SamplePathParamId);
+    if (audio)
+    {
+        const std::string path = id == osc1TypeParamId
+                                     ? CurrentParamText(wavetable ? osc1WavetablePathParamId : osc1SamplePathParamId)
+                                     : ValueText(value);
+        if (!path.empty())
+        {
+            KLOG_LOC("comm", kLogDebug, "Load audio in hw: controller source: ", SourceName(source), "(", source, ")");
+            if (source != HwVstTools::kSourcePresetLoading && source != kSourceAudioUnsent)
+                LoadAudioInHw(type, Hardware::LocalPath(std::filesystem::u8path(path)));
+        }
+        return;
+    }
+    if (id == audioFileNameParamId)
+    {
+        const std::string text = value.GetString();
+        if (text.empty() || !HasRootDirectory(text))
+            return;
+        UseHardwareAudioFile(Hardware::RemotePath(std::filesystem::u8path(text)));
+    }
+    OnControlParamChanged(id, value, source);
+}
+
+void QuirvelController::LoadAudioInHw(int32_t oscType, const Hardware::LocalPath& localPath)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> lock(mAudioSendLock);
+        if (mAudioSendCancel)
+            mAudioSendCancel->store(true);
+        mAudioSendCancel = cancel;
+    }
+    const auto mirrored = localPath.ToRemotePath();
+    const Hardware::RemotePath remote =
+        mirrored ? *mirrored : localPath.ToUserRemotePath(static_cast<uint16_t>(oscType));
+    GetCommandQueue().Add(
+        "Sending " + Hardware::QuotedText(remote.GetName()),
+        [this, localPath, cancel, remote](Hardware::CommandQueue&) {
+            const auto cancelled = [&] {
+                if (!cancel->load())
+                    return false;
+                KLOG("comm", kLogDebug, "Cancelled loading of ", Hardware::QuotedText(localPath.ToString()));
+                return true;
+            };
+            if (cancelled())
+                return;
+            Hardware::RemotePath named = remote;
+            if (!GetStorageController().ExistsOnRemote(named))
+            {
+                const Hardware::RemotePath target = named.Rebase(true);
+                KLOG("comm", kLogInfo, "Sending ", localPath.ToString(), " -> ", target.ToString());
+                if (cancelled())
+                    return;
+                GetHardwareFilesystem().Upload(target, localPath);
+                named = target;
+                KLOG("comm", kLogInfo, "  Done: ", localPath.ToString(), " -> ", target.ToString());
+            }
+            if (cancelled())
+                return;
+            PostIfAlive([this, text = named.ToString()] {
+                HwParamValue value;
+                value.isData = true;
+                value.data = text;
+                SendParam(audioFileNameParamId, value);
+            });
+        },
+        0);
+}
+
+void QuirvelController::UseHardwareAudioFile(const Hardware::RemotePath& remotePath)
+{
+    const auto local = remotePath.ToLocalPath();
+    if (!local || !remotePath.GetKind())
+        return;
+    const uint32_t id =
+        *remotePath.GetKind() == Hardware::ContentKind::Wavetable ? osc1WavetablePathParamId : osc1SamplePathParamId;
+    const std::string text = local->GetPath().string();
+    ParamValue value;
+    value.SetData(text.data(), text.size());
+    SetParamValueIfChanged(HwVstTools::kSourceInternal, id, value);
+}
+
+// ------------------------------------------------------------ preset host
+
+const WrapperLib::ParamDescriptor& QuirvelController::DescriptorOf(uint32_t localId)
+{
+    return GetParamDescriptor(localId);
+}
+
+std::optional<std::string> QuirvelController::CurrentInstrumentVersion()
+{
+    if (GetPresetManager() == nullptr)
+        return std::nullopt;
+    const auto* desc = WrapperLib::InstrumentParamDescArray::Get().FindInstrumentParamDesc(GetSlotInstrumentId(0));
+    if (desc == nullptr)
+        return std::nullopt;
+    return desc->GetInstrumentVersion();
+}
+
+void QuirvelController::ShowMessageAsync(const std::string& title, const std::string& text)
+{
+    KLOG("gui", kLogWarning, title, ": ", text);
+    PostIfAlive([title, text] {
+        // Only where a window of the plug-in or its host is up.
+        if (juce::TopLevelWindow::getNumTopLevelWindows() > 0)
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, juce::String(title),
+                                                   juce::String(text));
+    });
 }
 
 } // namespace Korvane::Quirvel

@@ -1,34 +1,196 @@
 #pragma once
-// The product's controller: one per plug-in instance.
+// The product's controller: one per plug-in instance. It is the hardware
+// link for the two models of the unit, answers the link's product hooks
+// (parameter ids, normalisation, firmware check, ping, the edit buffer, the
+// unit's global settings), routes the oscillator 1 audio file to the unit,
+// and owns, created on first use, the services that work on the unit's
+// storage: the command queue, the hardware filesystem, the storage
+// controller and the preset resource index.
+#include <boost/signals2/signal.hpp>
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "HwVstController.h"
+#include "Preset/PresetData.h"
+#include "QuirvelHwRouting.h"
+#include "cobwire/Semaphore.h"
+#include "hwpresets/IHwPresetHost.h"
+#include "hwstorage/StorageController.h"
 
 namespace Korvane::Quirvel {
 
-class QuirvelController : public HwVstTools::HwVstController
+namespace Hardware {
+class CommandQueue;
+class IFilesystemProvider;
+class PresetResourceIndex;
+} // namespace Hardware
+
+class QuirvelPresetBrowserController;
+
+class QuirvelController : public HwVstTools::HwVstController, public IHwPresetHost, public Hardware::IStorageHost
 {
 public:
+    static constexpr int32_t kPresetDataSize = 3424;
+    static constexpr int32_t kPresetMetadataSize = 128;
+    static constexpr int32_t kProductSizeConstant = 512;
+    // Remote index of the unit's edit buffer.
+    static constexpr int32_t kEditBufferIndex = -1;
+
+    // Applies the editor skin of a hardware model: 0 the keyboard model
+    // ("qv-37"), 1 the 49-key model ("qv-49"). Nothing happens while the
+    // instance has no editor.
+    class ModelSkinSelector
+    {
+    public:
+        explicit ModelSkinSelector(std::function<void(int32_t)> apply) : mApply(std::move(apply)) {}
+        void operator()(int32_t model) const { mApply(model); }
+
+    private:
+        std::function<void(int32_t)> mApply;
+    };
+
     // The two models of the unit: keepalive off, parameter sync on, no
-    // network discovery.
+    // network discovery; the product's preset converter.
     QuirvelController();
+    ~QuirvelController() override;
+
+    // The class factory's entry: a new controller, or null (logged) when its
+    // construction throws.
+    static Steinberg::Vst::IEditController* CreateInstance();
 
     // Binds the unit's parameter ids to the plug-in's by name and looks up
     // the parameters whose changes the product watches.
     void InitSwFwParamIds() override;
+
+    // --- services, created on first use, alive until the controller ends ---
+    Hardware::IFilesystemProvider& GetHardwareFilesystem();
+    Hardware::StorageController& GetStorageController();
+    Hardware::CommandQueue& GetCommandQueue();
+    Hardware::PresetResourceIndex& GetPresetResourceIndex();
+    QuirvelPresetBrowserController& GetPresetBrowserController();
+    ModelSkinSelector& GetModelSkinSelector();
+    // Queues the rescan of the preset resource index; HardwareContentChanged
+    // follows on the message thread.
+    void ScanHardwareContent();
+    void ConnectHardwareContentChanged(std::function<void()> slot);
+    // Brings a preset's versioned parameters to the current version.
+    bool ConvertPreset(JuceKorvaneLib::PresetData& preset) override;
+
+    // --- product hooks of the hardware link ---
+    int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId) override;
+    int32_t ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId) override;
+    int32_t GetNormalizationType(uint32_t remoteId) override { return GetQuirvelNormalizationType(remoteId); }
+    void SpecificActionOnParamReceived(uint32_t localId, float value, uint32_t remoteId,
+                                       const Cobwire::DataParameterValue& rawValue) override;
+    bool CheckRemoteProductVersion() override;
+    bool ShouldSendParamToHardware(int32_t source, uint32_t localId, const HwVstTools::HwParamValue& value) override;
+    bool NeedToTransmitParamToProcessor(uint32_t localId) override;
+    bool RunSpecificActionsOnSync() override;
+    bool Ping() override;
+    void PushStateToHardware() override;
+    void PullStateFromHardware() override;
+    int32_t GetPresetDataSize() override { return kPresetDataSize; }
+    int32_t GetPresetMetadataSize() override { return kPresetMetadataSize; }
+    int32_t GetProductSizeConstant() const { return kProductSizeConstant; }
+
+    // The firmware version of the linked unit as its USB descriptor reports
+    // it; 0.0.0 without a USB unit.
+    FirmwareVersion GetLinkedFirmwareVersion();
+    // USB product id of the linked unit's device description; 0 when none.
+    uint16_t GetLinkedProductId() const;
+    // The linked unit's id: the chosen one, else the one of the lent connection.
+    Pansync::ConnectionId GetLinkedConnectionId() const;
+
+    // The oscillator 1 routing of the watched parameters, then the link's.
+    void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
+    // Starts sending an audio file to the unit for oscillator 1 type t.
+    void LoadAudioInHw(int32_t oscType, const Hardware::LocalPath& localPath);
+    // Mirrors a file the unit names into the plug-in's path parameters.
+    void UseHardwareAudioFile(const Hardware::RemotePath& remotePath);
+    // Reads the unit's edit buffer into the instance (in the background).
+    void RequestStateFromHardware();
+    // Waits (bounded) for the background reading of the edit buffer; true
+    // when none runs any more.
+    bool WaitForStateRequest(uint32_t timeoutMs);
+    const JuceKorvaneLib::PresetData& GetHardwarePreset() const { return mHardwarePreset; }
+
+    // --- IHwPresetHost ---
+    int32_t RemoteToLocalId(uint32_t hardwareId, uint32_t& localId) override
+    {
+        return ConvertRemoteToLocalId(hardwareId, localId);
+    }
+    int32_t NormalizationTypeOf(uint32_t hardwareId) override { return GetNormalizationType(hardwareId); }
+    const WrapperLib::ParamDescriptor& DescriptorOf(uint32_t localId) override;
+    HwVstTools::ParamRange RangeOf(uint32_t localId) override { return GetParamRange(localId); }
+    std::optional<std::string> CurrentInstrumentVersion() override;
+    void ShowMessageAsync(const std::string& title, const std::string& text) override;
+
+    // --- IStorageHost ---
+    HwVstTools::HwLink& GetStorageLink() override { return *this; }
+    bool TryReadStorageReady(bool& ready) override;
+    void PostStorageCall(std::function<void()> function) override { PostToMessageThread(std::move(function)); }
+    uint16_t GetStorageProductId() override { return GetLinkedProductId(); }
 
     uint32_t osc1TypeParamId = 0xFFFFFFFFu;
     uint32_t osc1WavetablePathParamId = 0xFFFFFFFFu;
     uint32_t osc1SamplePathParamId = 0xFFFFFFFFu;
     uint32_t audioFileNameParamId = 0xFFFFFFFFu;
 
+    // Sent on the message thread after each hardware content scan.
+    boost::signals2::signal<void()> HardwareContentChanged;
+
 private:
     class WatchedParams : public WrapperLib::IParamListener
     {
     public:
-        void ParamChangedNotification(uint32_t, const WrapperLib::ParamValue&, int32_t) override {}
+        explicit WatchedParams(QuirvelController& owner) : mOwner(owner) {}
+        void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override
+        {
+            mOwner.ParamChangedNotification(id, value, source);
+        }
+
+    private:
+        QuirvelController& mOwner;
     };
-    WatchedParams mWatchedParams;
+
+    // True (and the lock released) when the link is synchronised and the
+    // unit's application runs; false when the state lock is busy.
+    bool IsLinkReady();
+    void StartStateRequest(bool checkTwice);
+    void ApplyModelSkin(int32_t model);
+    // Runs on the message thread later unless the controller is gone by then.
+    void PostIfAlive(std::function<void()> function);
+    std::string CurrentParamText(uint32_t id);
+
+    JuceKorvaneLib::PresetData mHardwarePreset;
+    // Guards the first creation of the services (the message thread and the
+    // command queue's worker may both ask first).
+    std::recursive_mutex mServicesLock;
+    std::unique_ptr<Hardware::IFilesystemProvider> mFilesystem;
+    std::unique_ptr<Hardware::CommandQueue> mCommandQueue;
+    std::unique_ptr<Hardware::StorageController> mStorageController;
+    std::unique_ptr<QuirvelPresetBrowserController> mPresetBrowserController;
+    std::unique_ptr<Hardware::PresetResourceIndex> mPresetResourceIndex;
+    std::shared_ptr<std::atomic<bool>> mAudioSendCancel;
+    std::mutex mAudioSendLock;
+    std::unique_ptr<ModelSkinSelector> mModelSkinSelector;
+    Cobwire::Semaphore mParamGetSemaphore;
+    std::atomic<int32_t> mParamValueReceived{0};
+    std::mutex mReceivedValueLock;
+    Cobwire::DataParameterValue mReceivedParamValue;
+    WatchedParams mWatchedParams{*this};
+
+    // The background reading of the edit buffer.
+    std::mutex mStateRequestLock;
+    std::thread mStateRequest;
+    std::atomic<bool> mStateRequestRunning{false};
+    // Cleared first in the destructor: posted completions check it.
+    std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace Korvane::Quirvel

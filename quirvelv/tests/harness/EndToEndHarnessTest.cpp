@@ -10,8 +10,6 @@
 
 #include "EngineHost.h"
 
-#if QUIRVEL_HAS_ENGINE
-
 using namespace harness;
 
 namespace {
@@ -170,4 +168,3 @@ TEST_F(EndToEnd, RandomParameterSweepKeepsTheOutputFiniteAndWithinFullScale)
     }
 }
 
-#endif

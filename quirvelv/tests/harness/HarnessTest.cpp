@@ -12,9 +12,7 @@
 
 #include "EngineHost.h"
 
-#if QUIRVEL_HAS_ENGINE
 #include "params/ParamNames.h"
-#endif
 
 using namespace harness;
 
@@ -113,9 +111,7 @@ TEST_F(Library, ProcessorIsAcceptedWithItsFullParameterList)
         {2677, "OscopeFreqOSC2", 0, 4},       {2680, "MasterVolume", 1, 0},
         {2681, "Instance State AudioEngine", 1, 0}, {2682, "ToolTipUpdate", 1, 0},
         {2683, "ToolTipText", 0, 256},
-#if QUIRVEL_HAS_ENGINE
         {2381, "FeedbackData", 0, 4640},
-#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(slot->nameById[c.id], c.name) << c.id;
@@ -313,7 +309,6 @@ TEST_F(Library, PresetLoadingReleasesTheSustainPedalAndTellsTheHost)
     EXPECT_EQ(sustain, 0.0f);
 }
 
-#if QUIRVEL_HAS_ENGINE
 // Every one of the 2684 names the library reports, against the engine's id map.
 TEST_F(Library, EveryParameterNameAndIdMatchesTheIdMap)
 {
@@ -333,4 +328,3 @@ TEST_F(Library, EveryParameterNameAndIdMatchesTheIdMap)
     }
     EXPECT_EQ(mismatches, 0);
 }
-#endif

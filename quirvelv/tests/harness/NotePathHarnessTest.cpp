@@ -13,8 +13,6 @@
 #include "EngineHost.h"
 #include "NotePathCases.h"
 
-#if QUIRVEL_HAS_ENGINE
-
 using namespace harness;
 using namespace notecases;
 
@@ -118,4 +116,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotePathThroughTheLibrary, ::testing::Range<std:
                              return "case" + std::to_string(info.param);
                          });
 
-#endif  // QUIRVEL_HAS_ENGINE

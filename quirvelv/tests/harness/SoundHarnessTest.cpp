@@ -12,8 +12,6 @@
 
 #include "SoundRig.h"
 
-#if QUIRVEL_HAS_ENGINE
-
 using namespace harness;
 
 namespace {
@@ -231,4 +229,3 @@ TEST(SoundThroughTheLibrary, EffectInSlotOneChangesTheOutput)
     }
 }
 
-#endif

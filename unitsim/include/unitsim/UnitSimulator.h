@@ -40,6 +40,8 @@ struct UnitConfig
     uint32_t ttlSeconds = 120;
     uint32_t keepalivePeriodMs = 1000;
     uint32_t maxPayload = 4091;
+    // bcdDevice of the USB device descriptor: the firmware version it reports.
+    uint16_t bcdDevice = 0;
     // Also answer on the mDNS group (224.0.0.251:5353) joined on this
     // interface address; empty: unicast responder only.
     std::string multicastInterface;

@@ -126,6 +126,33 @@ uint32_t ParseId(const std::string& text)
         throw std::invalid_argument("bad parameter id " + text);
     return static_cast<uint32_t>(id);
 }
+
+// The unit's application runs its own commands that the host sends in clear
+// text (the product's "fs::" commands), besides the "[tag]..." ones the
+// shared handler accepts: such a request reaches the command table under the
+// tag kAppTag, which the table removes again.
+constexpr const char* kAppTag = "[app]";
+
+class AppCommandHandler : public SystemHandlerSync
+{
+public:
+    AppCommandHandler(ICommandExecution* execution, std::function<bool(const std::string&)> isAppCommand)
+        : SystemHandlerSync(execution), mIsAppCommand(std::move(isAppCommand))
+    {
+    }
+    Result RequestCommandExecute(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                 const Protobuf::SystemCommandExecuteRequest& request, bool& handled) override
+    {
+        if (request.encryption() != Protobuf::SYSTEM_PROCESS_ENCRYPTION_NONE || !mIsAppCommand(request.command()))
+            return SystemHandlerSync::RequestCommandExecute(channel, options, messageId, request, handled);
+        Protobuf::SystemCommandExecuteRequest tagged = request;
+        tagged.set_command(kAppTag + request.command());
+        return SystemHandlerSync::RequestCommandExecute(channel, options, messageId, tagged, handled);
+    }
+
+private:
+    std::function<bool(const std::string&)> mIsAppCommand;
+};
 } // namespace
 
 // What the unit saw of a host's synchronisation, in arrival order:
@@ -202,6 +229,8 @@ public:
             // refuses parameter answers without one.
             answers.push_back(it == mValues.end() ? Answer<DataParameterGetResponse>(number, int32_t{0}, 3)
                                                   : Answer<DataParameterGetResponse>(number, it->second, 1));
+            if (onGet && it != mValues.end())
+                onGet(number, it->second);
         }
         return DataResults::kSuccess;
     }
@@ -223,6 +252,8 @@ public:
             it->second = parameter.mValue;
             ++mSetCount;
             answers.push_back(Answer<DataParameterSetResponse>(number, it->second, 1));
+            if (onSet)
+                onSet(number, parameter.mValue);
         }
         return DataResults::kSuccess;
     }
@@ -266,6 +297,16 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mSetCount;
     }
+    void Add(uint32_t first, uint32_t last, const DataParameterValue& value)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (uint64_t id = first; id <= last; ++id)
+            mValues.emplace(static_cast<uint32_t>(id), value);
+    }
+
+    // Called with the store's lock held; set before the host links.
+    ParameterObserver onSet;
+    ParameterObserver onGet;
 
 private:
     template <typename Entry>
@@ -401,8 +442,30 @@ public:
             stdErr = "exit " + std::to_string(exitCode);
             return Result();
         }
+        const std::string name = command.rfind(kAppTag, 0) == 0 ? command.substr(std::string(kAppTag).size()) : command;
+        for (const auto& [prefix, handler] : Handlers())
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                return handler(name, arguments, stdOut, stdErr, exitCode);
         stdErr = "unknown command";
         return Result(Result::kNotFound);
+    }
+
+    void AddHandler(const std::string& prefix, CommandHandler handler)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHandlers.emplace_back(prefix, std::move(handler));
+    }
+    bool HasHandlerFor(const std::string& name)
+    {
+        for (const auto& entry : Handlers())
+            if (name.compare(0, entry.first.size(), entry.first) == 0)
+                return true;
+        return false;
+    }
+    std::vector<std::pair<std::string, CommandHandler>> Handlers()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mHandlers;
     }
 
     void SetVersion(std::string version)
@@ -420,6 +483,7 @@ private:
     std::mutex mMutex;
     std::string mVersion = "0.0.0";
     std::atomic<uint64_t> mRuns{0};
+    std::vector<std::pair<std::string, CommandHandler>> mHandlers;
 };
 
 UnitProtocolService::UnitProtocolService(uint32_t maxPayload)
@@ -437,14 +501,17 @@ UnitProtocolService::UnitProtocolService(uint32_t maxPayload)
     mDataHandler = std::make_unique<DataHandler>(mParameters.get(), &mData);
     mSecurityHandler = std::make_unique<SecurityHandler>(mAuthentication.get());
     mSystemHandler.implementation = &mManager;
-    mSyncHandler = std::make_unique<SystemHandlerSync>(mCommands.get());
+    mSyncHandler = std::make_unique<AppCommandHandler>(
+        mCommands.get(), [this](const std::string& name) { return mCommands->HasHandlerFor(name); });
     mSyncHandler->AttachComm(*mChannel, mComm);
     mManager.SetChannel(mChannel);
     mDispatcher = std::make_unique<MessageHandler>();
     mDispatcher->AddDataHandler(mDataHandler.get());
     mDispatcher->AddSecurityHandler(mSecurityHandler.get());
-    mDispatcher->AddSystemHandler(&mSystemHandler);
+    // The command table's handler first: it takes the unit's own clear-text
+    // commands, which the command manager's handler would refuse.
     mDispatcher->AddSystemHandler(mSyncHandler.get());
+    mDispatcher->AddSystemHandler(&mSystemHandler);
     mReception = std::thread([this] { ReceptionLoop(); });
 }
 
@@ -459,6 +526,11 @@ UnitProtocolService::~UnitProtocolService()
 }
 
 void UnitProtocolService::AttachLink(IUnitLink& link) { mComm->Attach(link); }
+
+void UnitProtocolService::AddCommandHandler(const std::string& prefix, CommandHandler handler)
+{
+    mCommands->AddHandler(prefix, std::move(handler));
+}
 
 bool UnitProtocolService::OnFrame(const Buffer& frame, IUnitLink& link)
 {
@@ -509,26 +581,7 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
     {
         if (args.size() != 2)
             throw std::invalid_argument("param-set ID VALUE");
-        const uint32_t id = ParseId(args[0]);
-        DataParameter parameter;
-        parameter.mId = DataParameterId(DataParameterId::kKindSingle, id);
-        parameter.mValue = ParseValue(args[1]);
-        mParameters->Set(id, parameter.mValue);
-        // Tell the subscribers. The store is read on the dispatch thread too,
-        // so the notification is built from a copy of the subscriber list.
-        Protobuf::Top top;
-        top.set_message_id(NextMessageId());
-        auto* entry = top.mutable_data()->mutable_notification()->mutable_parameter()->add_parameters();
-        Conversion::ToProtobufParameter(parameter, *entry);
-        entry->clear_status();
-        size_t sent = 0;
-        if (!mData.GetSubscription().SubscribersOf(id).empty())
-        {
-            EnvelopeSendOptions how;
-            if (SendEnvelope(*mChannel, {}, top, how).IsOk())
-                ++sent;
-        }
-        return {"notified " + std::to_string(sent)};
+        return {"notified " + std::to_string(Notify(ParseId(args[0]), ParseValue(args[1])))};
     }
     if (name == "param-get")
     {
@@ -598,6 +651,40 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
                 "running " + std::to_string(mSyncHandler->RunningCount()),
                 "runs " + std::to_string(mCommands->Runs()), "sets " + std::to_string(mParameters->SetCount())};
     throw std::invalid_argument("unknown services command " + name);
+}
+
+void UnitProtocolService::AddParameters(uint32_t first, uint32_t last, const DataParameterValue& value)
+{
+    mParameters->Add(first, last, value);
+}
+
+void UnitProtocolService::SetParameterObservers(ParameterObserver onSet, ParameterObserver onGet)
+{
+    mParameters->onSet = std::move(onSet);
+    mParameters->onGet = std::move(onGet);
+}
+
+size_t UnitProtocolService::Notify(uint32_t id, const DataParameterValue& value)
+{
+    DataParameter parameter;
+    parameter.mId = DataParameterId(DataParameterId::kKindSingle, id);
+    parameter.mValue = value;
+    mParameters->Set(id, parameter.mValue);
+    // Tell the subscribers. The store is read on the dispatch thread too,
+    // so the notification is built from a copy of the subscriber list.
+    Protobuf::Top top;
+    top.set_message_id(NextMessageId());
+    auto* entry = top.mutable_data()->mutable_notification()->mutable_parameter()->add_parameters();
+    Conversion::ToProtobufParameter(parameter, *entry);
+    entry->clear_status();
+    size_t sent = 0;
+    if (!mData.GetSubscription().SubscribersOf(id).empty())
+    {
+        EnvelopeSendOptions how;
+        if (SendEnvelope(*mChannel, {}, top, how).IsOk())
+            ++sent;
+    }
+    return sent;
 }
 
 std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<std::string>& args)

@@ -91,13 +91,26 @@ Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel
                                                                 std::string& content, uint32_t& offsetOut,
                                                                 uint32_t& totalSizeOut, RetrieveResponseSender sender)
 {
-    if (sender && mRetrieveCountdown.load() > 0)
+    if (sender)
     {
-        sender = [this, inner = std::move(sender)](Channel& c, const Channel::Options& o, uint32_t id,
-                                                   Protobuf::ResourceResult r, std::string& bytes, uint32_t at,
-                                                   uint32_t total, uint32_t extra) {
-            Result sent = inner(c, o, id, r, bytes, at, total, extra);
-            Trip(mRetrieveCountdown);
+        // A streamed answer goes out in pieces of the size the host asked
+        // for: the host chose it so that each answer fits one of its frames.
+        sender = [this, inner = std::move(sender), piece = size](Channel& c, const Channel::Options& o, uint32_t id,
+                                                                 Protobuf::ResourceResult r, std::string& bytes,
+                                                                 uint32_t at, uint32_t total, uint32_t extra) {
+            if (piece == 0 || bytes.size() <= piece)
+            {
+                Result sent = inner(c, o, id, r, bytes, at, total, extra);
+                Trip(mRetrieveCountdown);
+                return sent;
+            }
+            Result sent;
+            for (size_t from = 0; from < bytes.size() && sent.IsOk(); from += piece)
+            {
+                std::string part = bytes.substr(from, piece);
+                sent = inner(c, o, id, r, part, at + static_cast<uint32_t>(from), total, extra);
+                Trip(mRetrieveCountdown);
+            }
             return sent;
         };
     }

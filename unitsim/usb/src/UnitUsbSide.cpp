@@ -261,7 +261,8 @@ std::vector<uint8_t> UnitUsbSide::Describe()
         .U64(mToken)
         .Text(mConfig.serialNumber)
         .Text("Korvane")
-        .Text(mMode == Wire::kRunTime ? "Quirvel" : "Quirvel DFU");
+        .Text(mMode == Wire::kRunTime ? "Quirvel" : "Quirvel DFU")
+        .U16(mConfig.bcdDevice);
     return w.bytes;
 }
 

@@ -2,6 +2,7 @@
 // The per-block record that the controller prepares for the processors mixer:
 // host facts it needs and the state of smooth preset transitions per slot.
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace Korvane::WrapperLib {
@@ -31,6 +32,11 @@ struct SlotTransitionState
     std::array<float, 3> mGain{1.0f, 1.0f, 1.0f};
     float mFastFadeStep = 200.0f / 44100.0f;
     float mSlowFadeStep = 0.5f / 44100.0f;
+    // The MIDI notes held on slot 0 (bit n for note n) and their number when
+    // the last transition of mode 2 started: the notes the outgoing sound
+    // still holds.
+    std::bitset<128> mHeldNotes;
+    int32_t mHeldNoteCount = 0;
 };
 
 } // namespace Korvane::WrapperLib

@@ -141,10 +141,11 @@ void ParamMappingMgr::Unregister(int32_t id)
 
 bool ParamMappingMgr::Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId)
 {
-    if (mPresetManager != nullptr || mInitialized)
+    if (mInitialized)
         return true;
     mInitialized = true;
-    mPresetManager = presetManager;
+    if (presetManager != nullptr)
+        mPresetManager = presetManager;
     mSlotMappings[0].mInstrumentId = instrumentId;
     mNextSlotMappings[0].mInstrumentId = instrumentId;
     for (int32_t k = 0; k < 3; ++k)
@@ -168,6 +169,11 @@ bool ParamMappingMgr::Initialize(JuceKorvaneLib::IPresetManager* presetManager, 
         if (mController->FindParamInterface(static_cast<uint32_t>(id)) != nullptr)
             mController->RegisterController(id, this);
     return result;
+}
+
+void ParamMappingMgr::SetPresetManager(JuceKorvaneLib::IPresetManager* presetManager)
+{
+    mPresetManager = presetManager;
 }
 
 void ParamMappingMgr::SwapSlotMappings(uint32_t slot)

@@ -160,6 +160,11 @@ public:
 
     // ---- life cycle ----
     bool Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId);
+    // Hands over the preset manager once it exists (the controller creates it
+    // after the mappings are set up), or takes it back (null) before it goes:
+    // slot loads then read the current preset's flags, versions and stored
+    // assignments.
+    void SetPresetManager(JuceKorvaneLib::IPresetManager* presetManager);
     bool InitializeSlot(uint32_t slot, int32_t instrumentId);
     void SwapSlotMappings(uint32_t slot);
     void Terminate();

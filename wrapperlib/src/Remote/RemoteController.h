@@ -116,6 +116,10 @@ public:
     IPC::IPCServer& GetServer() { return mServer; }
     IConsoleHost* GetHost() const { return mHost.get(); }
 
+protected:
+    // Enters a command; a name already in the table keeps its entry.
+    void AddCommand(const std::string& name, Command command);
+
 private:
     struct PendingCall;
     struct NoCaseLess
@@ -129,7 +133,6 @@ private:
     };
 
     void BuildCommandTable();
-    void AddCommand(const std::string& name, Command command);
     std::string RunOnMessageThread(const std::string& text);
     std::string ExecuteGuarded(const std::string& text);
     bool Resolve(uint32_t slot, const std::string& name, Resolved& out) const;

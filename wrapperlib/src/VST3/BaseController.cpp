@@ -352,7 +352,7 @@ tresult BaseController::initialize(FUnknown* context)
         // preset's values. Hosts read values right after initialize: wait
         // (bounded) until the load is done.
         const uint32_t selections = mParamMappingMgr.mSlotSelections.load();
-        PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, 0, 0.0f);
+        PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CLog::Log("init", kLogDebug, "BaseController::initialize done");
@@ -827,7 +827,7 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
         new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, ParamValue(value)));
 }
 
-void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t, float)
+void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float)
 {
     switch (kind)
     {
@@ -836,6 +836,16 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         // Host calls that rebuild or tear down the mappings wait for the load.
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
         mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        if (arg2 == kStartupSelection)
+        {
+            // The start-up selection runs as for an empty preset (the macros
+            // keep their stored positions); from here on slot loads read the
+            // current preset: its flags, versions and stored assignments.
+            // Handed over here, in message order, so that a start-up
+            // selection delayed past initialize still runs without it, before
+            // any host state posted after it.
+            mParamMappingMgr.SetPresetManager(mPresetManager.get());
+        }
         break;
     }
     case BaseControllerMessageListener::kUnsupportedSampleRate:

@@ -233,6 +233,8 @@ public:
     virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // arg2 of the mapping-slot selection that initialize posts.
+    static constexpr int32_t kStartupSelection = 1;
     void HandleTimer(int timerId);
 
     virtual bool InitProcessing();
@@ -251,6 +253,8 @@ public:
     // Marks the calling thread as the host's audio thread for this module
     // (set around process).
     static void SetOnAudioThread(bool on);
+    // Whether the calling thread is inside this module's process call.
+    static bool IsOnAudioThread();
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
 

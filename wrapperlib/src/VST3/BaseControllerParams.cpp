@@ -56,6 +56,11 @@ void BaseController::SetOnAudioThread(bool on)
     tOnAudioThread = on;
 }
 
+bool BaseController::IsOnAudioThread()
+{
+    return tOnAudioThread;
+}
+
 // --- slots ---
 
 int32_t BaseController::GetCurrentSetIndex() const

@@ -10,6 +10,7 @@
 
 #include "KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "KorvaneProcessor/EngineTransitions.h"
+#include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptors.h"
@@ -106,6 +107,10 @@ void BaseController::ReleasePresetManager()
     if (auto* loader = mPresetManager->GetPresetLoader())
         loader->StopWorker();
     mPresetManager->ReportPresetUsage();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
+        mParamMappingMgr.SetPresetManager(nullptr);
+    }
     mPresetManager.reset();
 }
 
@@ -299,6 +304,10 @@ bool BaseController::ApplyHostState()
         ticket = mHostStatesPosted;
     }
     bool result = false;
+    // The restored values are taken as they stand, mapping parameters
+    // included: a reload of the default destinations here would move the
+    // hardware controls onto their targets and refit the macros, and the
+    // next chunk would no longer be the one the host restored.
     try
     {
         result = setStateFromPresetData(preset, true);
@@ -409,7 +418,17 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
             const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested;
             EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
             if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
+            {
                 live.mFadeState.exchange(EngineTransitions::kPlaying);
+                // A transition of mode 2 keeps the notes that slot 0 holds as
+                // it starts: their note-offs still belong to the old sound.
+                if (mSlotTransitionState.mTransitionMode == 2 && mProcessDataManager)
+                {
+                    const auto& held = mProcessDataManager->GetHeldNotes(0);
+                    mSlotTransitionState.mHeldNotes = held.notes;
+                    mSlotTransitionState.mHeldNoteCount = held.count;
+                }
+            }
         }
         EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
         return;

@@ -120,8 +120,12 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     EditorState& editor = Editor();
     if (editor.viewComp == nullptr)
         CreateViewComponent();
+    // A rebuild keeps the size the editor had.
+    const std::string resolution = editor.builder != nullptr ? editor.builder->GetCurrentResolution() : std::string();
     editor.builder = CreateUIBuilder(0, editor.viewComp.get());
     editor.builder->mStandaloneHost = IsStandaloneHost();
+    editor.builder->SetGuiFile(mGuiFilePath);
+    editor.builder->GetShared().mCurrentResolution = resolution;
     return editor.builder->BuildUI();
 }
 

@@ -152,7 +152,7 @@ bool HandleEditorShortcut(const EditorKey& key, const ShortcutContext& c, const 
             c.activateSessionLogs();
         return true;
     }
-    const bool debugMode = b != nullptr && b->IsMode("debug");
+    const bool debugMode = b != nullptr && b->IsModeEnabled("debug");
     // 7. Reload (debug mode).
     if (IsLetter(k, 'R') && key.Has(EditorKey::kShift))
     {

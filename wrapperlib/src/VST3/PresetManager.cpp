@@ -15,6 +15,7 @@
 #include "Preset/SlotParamNames.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
 #include "VST3/PresetParamWrapper.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -412,6 +413,10 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
         result = swapped ? *prepared : mController->PushPresetToProcessors(slot);
         mController->EndSlotFade(slot);
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
+        // The macros and controls take the loaded preset's mappings (or the
+        // default destinations, with the repairs of older versions).
+        mController->PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot,
+                                           static_cast<int32_t>(slot), 0, 0.0f);
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
         mController->RenotifyParamsAfterLoad(static_cast<int32_t>(slot), 4);
@@ -434,6 +439,50 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
     }
     SetPresetLoading(false, record.request.slot);
     return result;
+}
+
+namespace {
+
+// The value of a slot's macro, when it was set.
+template <class T>
+bool FindMacro(const std::map<std::pair<uint32_t, std::string>, T>& macros, const std::string& name, uint32_t slot,
+               T& out)
+{
+    auto it = macros.find({slot, name});
+    if (it == macros.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+} // namespace
+
+bool PresetManager::GetStringMacro(const std::string& name, std::string& out, uint32_t slot)
+{
+    std::lock_guard<std::mutex> guard(mMacroMutex);
+    return FindMacro(mStringMacros, name, slot, out);
+}
+
+bool PresetManager::GetDoubleMacro(const std::string& name, double& out, uint32_t slot)
+{
+    std::lock_guard<std::mutex> guard(mMacroMutex);
+    return FindMacro(mDoubleMacros, name, slot, out);
+}
+
+void PresetManager::SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot)
+{
+    if (!store)
+        return;
+    std::lock_guard<std::mutex> guard(mMacroMutex);
+    mStringMacros[{slot, name}] = value;
+}
+
+void PresetManager::SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot)
+{
+    if (!store)
+        return;
+    std::lock_guard<std::mutex> guard(mMacroMutex);
+    mDoubleMacros[{slot, name}] = value;
 }
 
 } // namespace Korvane::WrapperLib

@@ -5,10 +5,14 @@
 // statistics of the instance and the sound-design-mode switch file.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
 
 namespace Korvane::WrapperLib {
@@ -16,7 +20,7 @@ namespace Korvane::WrapperLib {
 class AsyncPresetLoader;
 class BaseController;
 
-class PresetManager : public JuceKorvaneLib::IPresetManager
+class PresetManager : public JuceKorvaneLib::IPresetManager, public JuceKorvaneLib::DeclarativeUI::IGuiMacroStore
 {
 public:
     explicit PresetManager(BaseController* controller);
@@ -84,6 +88,13 @@ public:
     bool IsSoundStoreOpen() const { return mSoundStoreOpen; }
     void SetSoundStoreOpen(bool open) { mSoundStoreOpen = open; }
 
+    // GUI macros ("__SKIN__", "__LANGUAGE__", ...) per instrument slot, kept
+    // for the life of the instance so that a rebuilt editor finds them.
+    bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) override;
+    bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) override;
+    void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot) override;
+    void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) override;
+
 private:
     BaseController* mController;
     int64_t mStartTime = 0;
@@ -98,6 +109,9 @@ private:
     std::atomic<bool> mPresetLoading{false};
     nlohmann::json mUsage;
     bool mSoundStoreOpen = false;
+    std::mutex mMacroMutex;
+    std::map<std::pair<uint32_t, std::string>, std::string> mStringMacros;
+    std::map<std::pair<uint32_t, std::string>, double> mDoubleMacros;
 };
 
 } // namespace Korvane::WrapperLib

@@ -1,11 +1,11 @@
 #include "VST3/VuvivGuiBase.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <atomic>
 
 #include "VST3/EditorThreads.h"
 #include "basictools/Log.h"
-#include "basictools/Resources.h"
+#include "graphics/ALookAndFeel.h"
 
 namespace Korvane::WrapperLib {
 
@@ -36,101 +36,83 @@ void GuiViewComp::UpdateBaseViewSize()
     }
 }
 
-GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot)
-    : mRoot(root), mSlot(slot), mResolutions(DefaultResolutions())
+namespace {
+
+std::atomic<int> gLiveBuilders{0};
+
+} // namespace
+
+GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros)
+    : UIBuilder(macros, root, static_cast<uint32_t>(std::max(slot, 0))), mRoot(root), mSlot(slot)
 {
-    // The product opens at 100 %.
-    for (std::size_t i = 0; i < mResolutions.size(); ++i)
-        if (mResolutions[i].name == "100%")
-            mCurrent = i;
+    ++gLiveBuilders;
 }
 
-std::vector<GuiResolution> GuiBuilder::DefaultResolutions()
+GuiBuilder::~GuiBuilder()
 {
-    return {{"75%", 900, 600}, {"100%", 1200, 800}, {"125%", 1500, 1000}, {"150%", 1800, 1200}};
+    // Left to the end of the process, the look-and-feel would go after the
+    // colour and font tables that its destructor releases, and free them twice.
+    if (--gLiveBuilders == 0)
+        JuceKorvaneLib::ALookAndFeel::Destroy();
+}
+
+std::vector<GuiBuilder::ResolutionRecord> GuiBuilder::FallbackResolutions()
+{
+    return {{"75%", 900, 600, 75.0f}, {"100%", 1200, 800, 100.0f}, {"125%", 1500, 1000, 125.0f},
+            {"150%", 1800, 1200, 150.0f}};
+}
+
+std::string GuiBuilder::InitialResolution() const
+{
+    const auto& table = mShared.mResolutions;
+    const auto has = [&](const std::string& name) {
+        return std::any_of(table.begin(), table.end(), [&](const ResolutionRecord& r) { return r.name == name; });
+    };
+    if (!mShared.mSizeValue.empty() && has(mShared.mSizeValue))
+        return mShared.mSizeValue;
+    if (has("100%"))
+        return "100%";
+    return table.empty() ? std::string() : table.back().name;
 }
 
 bool GuiBuilder::BuildUI()
 {
     if (mRoot == nullptr)
         return false;
-    ApplyResolution();
-    return true;
+    // A rebuild reuses the root: the widgets of the earlier build go first.
+    mRoot->DeleteAllChildren();
+    bool built = true;
+    if (!mGuiFilePath.empty())
+        built = UIBuilder::BuildUI(mGuiFilePath, "", "", false, nullptr);
+    else
+        CLog::Log("gui", kLogNotice, "No GUI file: the editor stays empty");
+    if (mShared.mResolutions.empty())
+    {
+        mShared.mResolutions = FallbackResolutions();
+        mResolutionPaths.clear();
+        for (const ResolutionRecord& record : mShared.mResolutions)
+            mResolutionPaths.push_back(record.name);
+    }
+    // The current resolution survives rebuilds while the table still has it.
+    if (!SetResolution(mShared.mCurrentResolution))
+        SetResolution(InitialResolution());
+    return built;
 }
 
 bool GuiBuilder::SetResolution(const std::string& name)
 {
-    for (std::size_t i = 0; i < mResolutions.size(); ++i)
-    {
-        if (mResolutions[i].name == name)
-        {
-            mCurrent = i;
-            ApplyResolution();
-            return true;
-        }
-    }
-    return false;
-}
-
-void GuiBuilder::FitResolution(int width, int height, float scale)
-{
-    const auto fits = [&](const GuiResolution& r) {
-        return static_cast<float>(r.width) * scale <= static_cast<float>(width) &&
-               static_cast<float>(r.height) * scale <= static_cast<float>(height);
-    };
-    if (fits(mResolutions[mCurrent]))
-        return;
-    for (std::size_t i = mResolutions.size(); i-- > 0;)
-    {
-        if (fits(mResolutions[i]))
-        {
-            mCurrent = i;
-            ApplyResolution();
-            return;
-        }
-    }
-    // Nothing fits: the smallest one.
-    mCurrent = 0;
-    ApplyResolution();
-}
-
-bool GuiBuilder::ZoomIn()
-{
-    if (mCurrent + 1 >= mResolutions.size())
+    const auto& table = mShared.mResolutions;
+    if (name.empty() ||
+        std::none_of(table.begin(), table.end(), [&](const ResolutionRecord& r) { return r.name == name; }))
         return false;
-    ++mCurrent;
-    ApplyResolution();
+    UIBuilder::SetResolution(name);
     return true;
-}
-
-bool GuiBuilder::ZoomOut()
-{
-    if (mCurrent == 0)
-        return false;
-    --mCurrent;
-    ApplyResolution();
-    return true;
-}
-
-void GuiBuilder::ApplyResolution()
-{
-    if (mRoot != nullptr)
-        mRoot->SetScaledSize(mResolutions[mCurrent].width, mResolutions[mCurrent].height);
 }
 
 void GuiBuilder::ShowNotification(const std::string& text, int milliseconds)
 {
     mNotification = text;
     CLog::Log("gui", kLogInfo, "Notification (", milliseconds, " ms): ", text);
-}
-
-bool GuiBuilder::IsMode(const std::string& mode) const
-{
-    const std::string base = Resources::GetInstance().GetProgramDataPath();
-    if (base.empty())
-        return false;
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(base) / "Korvane" / (mode + "mode.txt"), ec);
 }
 
 struct GuiBaseView::RebuildTimer : juce::Timer

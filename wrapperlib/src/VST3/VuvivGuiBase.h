@@ -1,9 +1,8 @@
 #pragma once
 // The editor frame's GUI classes on the declarative UI library: the view
 // component that carries a built GUI (a ViewComp), the root view that carries
-// the view component (a BaseView), and a builder that offers resolutions and
-// produces an empty GUI of the product's size until the GUI descriptions are
-// read.
+// the view component (a BaseView), and the builder that reads the product's
+// GUI file into the view component.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -100,61 +99,58 @@ protected:
     bool mSyncingBounds = false;
 };
 
-// One size the GUI can be shown at.
-struct GuiResolution
-{
-    std::string name;
-    int width = 0;
-    int height = 0;
-};
-
-// Builds a GUI into a view component. Until the GUI descriptions are read it
-// builds an empty GUI of the product's size and offers the product's
-// resolutions.
+// The editor's builder: the declarative UI builder reading the product's GUI
+// file into the root view component, with the editor frame's resolution
+// calls on top of the builder's resolution table.
 class GuiBuilder : public JuceKorvaneLib::DeclarativeUI::UIBuilder
 {
 public:
-    explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0);
-    ~GuiBuilder() override = default;
+    using ResolutionRecord = JuceKorvaneLib::DeclarativeUI::ResolutionRecord;
+
+    explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0,
+                        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr);
+    // The last builder of the module lets the process-wide look-and-feel go
+    // (its colour and font tables with it), while the module is still whole.
+    ~GuiBuilder() override;
     GuiBuilder(const GuiBuilder&) = delete;
     GuiBuilder& operator=(const GuiBuilder&) = delete;
 
-    // The product's resolutions, smallest first.
-    static std::vector<GuiResolution> DefaultResolutions();
+    // The sizes the editor keeps when its GUI file gave none (no file, or a
+    // file that failed before its resolutions), so that the error panel
+    // still has a window: the product's four sizes, smallest first.
+    static std::vector<ResolutionRecord> FallbackResolutions();
 
-    // Builds the GUI into the root component.
+    // The GUI file that BuildUI reads; empty: no GUI is read.
+    void SetGuiFile(const std::string& path) { mGuiFilePath = path; }
+    const std::string& GetGuiFile() const { return mGuiFilePath; }
+
+    // Builds the GUI of the GUI file into the root component and gives the
+    // root the current resolution's size; false when the build failed (the
+    // error text tells why).
     virtual bool BuildUI();
+    using UIBuilder::BuildUI;
 
     GuiViewComp* GetRootComponent() const { return mRoot; }
     int32_t GetSlot() const { return mSlot; }
 
-    const std::vector<GuiResolution>& GetResolutions() const { return mResolutions; }
-    const std::string& GetCurrentResolution() const { return mResolutions[mCurrent].name; }
-    // Selects a resolution by name; false for an unknown name.
+    const std::vector<ResolutionRecord>& GetResolutions() const { return mShared.mResolutions; }
+    const std::string& GetCurrentResolution() const { return mShared.mCurrentResolution; }
+    // Selects a resolution by name; false for a name the table lacks.
     bool SetResolution(const std::string& name);
-    // Keeps the current resolution when it fits, else takes the largest one
-    // whose scaled size fits.
-    void FitResolution(int width, int height, float scale);
-    bool ZoomIn();
-    bool ZoomOut();
+    // Fits a resolution to the usable area of a display at its scale.
+    void FitResolution(int width, int height, float scale) { FitResolutionToArea(width, height, scale); }
+    bool ZoomIn() { return SelectNextResolution(); }
+    bool ZoomOut() { return SelectPreviousResolution(); }
     float GetScaleFactor() const { return mScale; }
     void SetScaleFactor(float scale) { mScale = scale; }
     // Applies the current resolution to the root component again.
-    void ApplyResolution();
+    void ApplyResolution() { UpdateRootCompSize(); }
     void ApplyResolutionScale() override { ApplyResolution(); }
-    const std::string& GetErrorText() const override { return mErrorText; }
-    bool IsModeEnabled(const std::string& mode) const override { return IsMode(mode); }
-
-    virtual void OpenAboutBox() { ++mAboutBoxOpenings; }
-    int GetAboutBoxOpenings() const { return mAboutBoxOpenings; }
 
     // The notification display: shows a text for a while.
     virtual void ShowNotification(const std::string& text, int milliseconds);
     const std::string& GetNotificationText() const { return mNotification; }
     virtual void HideTooltip(int /*delay*/) {}
-    // True when the mode marker file (mode + "mode.txt") exists in the
-    // maker's folder under the resources base path.
-    virtual bool IsMode(const std::string& mode) const;
 
     bool mHosted = false;
     bool mNksHost = false;
@@ -162,12 +158,14 @@ public:
     bool mStandaloneHost = false;
 
 protected:
+    // The resolution that a fresh build starts at: the size parameter's
+    // value, else "100%", else the largest one.
+    std::string InitialResolution() const;
+
     GuiViewComp* mRoot = nullptr;
     int32_t mSlot = 0;
-    std::vector<GuiResolution> mResolutions;
-    std::size_t mCurrent = 0;
+    std::string mGuiFilePath;
     float mScale = 1.0f;
-    int mAboutBoxOpenings = 0;
     std::string mNotification;
 };
 

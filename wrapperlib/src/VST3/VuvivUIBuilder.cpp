@@ -19,6 +19,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/EditorValueText.h"
 #include "VST3/IParamManager.h"
+#include "VST3/PresetManager.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -386,8 +387,60 @@ void VuvivGuiParamController::ValueChangedByHardware(const ParamValue& value)
         mView->OnValueNotification(static_cast<int32_t>(mParamId), value.GetFloat());
 }
 
+BuilderParamController::BuilderParamController(IParamManager& manager, uint32_t id, SmartComponent* component,
+                                               JuceKorvaneLib::DeclarativeUI::IViewControlled* view,
+                                               ParamMappingMgr* mapping)
+    : VuvivGuiParamController(manager, id, component, nullptr, mapping), mWidgetView(view)
+{
+}
+
+int BuilderParamController::GetNbValues() const
+{
+    // A continuous parameter answers 0, like its empty item list.
+    return GetItemCount();
+}
+
+const std::string& BuilderParamController::GetName() const
+{
+    return GetDescriptor().mName;
+}
+
+const std::vector<std::string>& BuilderParamController::GetItemList() const
+{
+    return GetDescriptor().GetItemList().mNames;
+}
+
+float BuilderParamController::GetDefaultValue() const
+{
+    const ParamValue& value = GetDescriptor().mDefaultValue;
+    return value.IsFloat() ? value.GetFloat() : 0.0f;
+}
+
+void BuilderParamController::SetValueFromGui(float value, bool notify)
+{
+    VuvivGuiParamController::SetValueFromGui(value, false);
+    if (notify && mWidgetView != nullptr)
+        mWidgetView->NotifyViewFromModel(GetParamId());
+}
+
+void BuilderParamController::ValueChanged(const ParamValue& value)
+{
+    VuvivGuiParamController::ValueChanged(value);
+    if (mWidgetView != nullptr)
+        mWidgetView->NotifyViewFromModel(GetParamId());
+}
+
+namespace {
+
+JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* MacroStoreOf(BaseController& controller)
+{
+    return controller.GetPresetManager();
+}
+
+} // namespace
+
 VuvivUIBuilder::VuvivUIBuilder(BaseController& controller, GuiViewComp* root, int32_t slot)
-    : GuiBuilder(root, slot), mController(controller)
+    : GuiBuilder(root, slot, MacroStoreOf(controller)), mController(controller)
 {
 }
 
@@ -405,6 +458,33 @@ void VuvivUIBuilder::RebindParameterController(VuvivGuiParamController* controll
         return;
     controller->SetDescriptor(mController.GetParamDescriptor(newId));
     controller->Rebind(newId);
+}
+
+JuceKorvaneLib::DeclarativeUI::IParameterController*
+VuvivUIBuilder::CreateParameterController(int paramId, SmartComponent* component,
+                                          JuceKorvaneLib::DeclarativeUI::IViewControlled* view)
+{
+    if (paramId < 0)
+        return nullptr;
+    return new BuilderParamController(mController, static_cast<uint32_t>(paramId), component, view,
+                                      &mController.GetParamMappingMgr());
+}
+
+void VuvivUIBuilder::RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController* controller,
+                                               int newParamId)
+{
+    if (newParamId < 0)
+        return;
+    RebindParameterController(dynamic_cast<BuilderParamController*>(controller), static_cast<uint32_t>(newParamId));
+}
+
+std::pair<int32_t, bool> VuvivUIBuilder::FindParamId(const std::string& name)
+{
+    if (const std::optional<uint32_t> id = GetParamIdFromName(name))
+        return {static_cast<int32_t>(*id), true};
+    if (!name.empty() && name.front() >= '0' && name.front() <= '9')
+        return GuiBuilder::FindParamId(name);
+    return {-1, false};
 }
 
 std::optional<uint32_t> VuvivUIBuilder::GetParamIdFromName(const std::string& name) const

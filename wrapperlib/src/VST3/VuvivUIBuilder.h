@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Params/IParamListener.h"
@@ -112,6 +113,33 @@ private:
     ParamMappingMgr& mMapping;
 };
 
+// The controller that the builder gives to widgets and to the parameter-bound
+// constants of GUI files: the plug-in's parameter controller seen through
+// the declarative UI's controller interface. Changes of the parameter from
+// elsewhere reach the widget's view.
+class BuilderParamController : public VuvivGuiParamController,
+                               public JuceKorvaneLib::DeclarativeUI::IParameterController
+{
+public:
+    BuilderParamController(IParamManager& manager, uint32_t id, SmartComponent* component,
+                           JuceKorvaneLib::DeclarativeUI::IViewControlled* view, ParamMappingMgr* mapping);
+
+    float GetValue() const override { return VuvivGuiParamController::GetValue(); }
+    bool IsDiscrete() const override { return VuvivGuiParamController::IsDiscrete(); }
+    int GetNbValues() const override;
+    float GetDefaultValue() const override;
+    const std::string& GetName() const override;
+    std::string GetValueText() const override { return VuvivGuiParamController::GetValueText(); }
+    const std::vector<std::string>& GetItemList() const override;
+    void SetValueFromGui(float value, bool notify) override;
+    int32_t GetParamId() const override { return static_cast<int32_t>(VuvivGuiParamController::GetParamId()); }
+
+    void ValueChanged(const ParamValue& value) override;
+
+private:
+    JuceKorvaneLib::DeclarativeUI::IViewControlled* mWidgetView;
+};
+
 class VuvivUIBuilder : public GuiBuilder
 {
 public:
@@ -120,12 +148,24 @@ public:
     std::unique_ptr<VuvivGuiParamController> CreateParameterController(uint32_t id, SmartComponent* component,
                                                                        IViewControlled* view);
     void RebindParameterController(VuvivGuiParamController* controller, uint32_t newId);
+    // The builder's side: a controller of that parameter for a widget (or
+    // for a parameter-bound constant, without component and view); the
+    // caller owns it.
+    JuceKorvaneLib::DeclarativeUI::IParameterController*
+    CreateParameterController(int paramId, SmartComponent* component,
+                              JuceKorvaneLib::DeclarativeUI::IViewControlled* view) override;
+    void RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController* controller,
+                                   int newParamId) override;
+    // A parameter name of the GUI files: its slot-qualified id; a number is
+    // taken as an id.
+    std::pair<int32_t, bool> FindParamId(const std::string& name) override;
     BaseController& GetController() const { return mController; }
 
     // A parameter of the slot's instrument by name: its slot-qualified id.
     virtual std::optional<uint32_t> GetParamIdFromName(const std::string& name) const;
     // The elements the generic factory does not know; null for any other name.
     virtual std::unique_ptr<SmartComponent> CreateCustomComponent(const std::string& elementName);
+    using GuiBuilder::CreateCustomComponent;
     // The slot's parameter list into "param.txt" on the user's Desktop
     // (MIDI CC helper parameters only with `withMidiHelpers`).
     virtual void WriteParametersInfos(bool withMidiHelpers);

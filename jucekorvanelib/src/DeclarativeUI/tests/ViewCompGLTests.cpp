@@ -104,6 +104,30 @@ TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
     EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > stopped; }));
 }
 
+// Frames are timed only while OpenGL drawing is on screen; painted
+// components bring their own frame when they are invalidated.
+TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    widget->setVisible(false);
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no first frame";
+    PumpUntil([] { return false; }, 500);  // the start-up paints settle
+    const uint64_t settled = comp.GetRenderedFrameCount();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(comp.GetRenderedFrameCount(), settled) << "frames while nothing changed";
+    EXPECT_EQ(widget->renders.load(), 0);
+
+    comp.repaint(0, 0, 20, 20);
+    EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > settled; })) << "no frame for a repaint";
+
+    widget->setVisible(true);
+    const uint64_t shown = comp.GetRenderedFrameCount();
+    EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= shown + 5; })) << "no timed frames";
+    EXPECT_GT(widget->renders.load(), 0);
+}
+
 TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)
 {
     if (ExpectSoftware())

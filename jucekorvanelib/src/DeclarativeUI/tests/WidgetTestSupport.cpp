@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "graphics/ALookAndFeel.h"
+#include "graphics/KorvaneImageManager.h"
+
 namespace WidgetTest {
 
 namespace {
@@ -13,7 +16,14 @@ namespace {
 class ToolkitEnvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override { gui.reset(); }
+    // The process-wide look-and-feel and image caches hold toolkit objects:
+    // they go before the toolkit.
+    void TearDown() override
+    {
+        ALookAndFeel::Destroy();
+        KorvaneImageManager::Destroy();
+        gui.reset();
+    }
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
@@ -28,13 +38,13 @@ void EnsureToolkit()
         gToolkit->gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
-LogCapture::LogCapture()
+LogCapture::LogCapture(std::initializer_list<const char*> categories)
 {
     CLog& log = CLog::GetInstance();
     log.SetLogInRelease(true);
     log.SetLogOutputColors(false);
-    log.SetCategoryLevel("gui", kLogDebug);
-    log.SetCategoryLevel("gui_event", kLogDebug);
+    for (const char* category : categories)
+        log.SetCategoryLevel(category, kLogDebug);
     log.SetOutput(this);
 }
 
@@ -45,10 +55,16 @@ LogCapture::~LogCapture()
 
 bool LogCapture::Contains(const std::string& text) const
 {
+    return Count(text) > 0;
+}
+
+int LogCapture::Count(const std::string& text) const
+{
+    int n = 0;
     for (const auto& line : lines)
         if (line.find(text) != std::string::npos)
-            return true;
-    return false;
+            ++n;
+    return n;
 }
 
 std::string ErrorOf(const std::function<void()>& f)

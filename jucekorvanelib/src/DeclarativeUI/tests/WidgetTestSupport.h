@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 // Helpers of the component tests: the toolkit's message manager, a log
 // capture, elements parsed from text, exception texts, synthesised mouse
 // events and a listener that records what it hears.
@@ -25,12 +26,14 @@ using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 // The toolkit's GUI state for the whole program.
 void EnsureToolkit();
 
+// Collects the log lines of the given categories, at debug level.
 struct LogCapture : CLog::Output
 {
-    LogCapture();
+    explicit LogCapture(std::initializer_list<const char*> categories = {"gui", "gui_event"});
     ~LogCapture() override;
     void OnNewLine(const std::string& line) override { lines.push_back(line); }
     bool Contains(const std::string& text) const;
+    int Count(const std::string& text) const;
     std::vector<std::string> lines;
 };
 

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 
 #include "resampling/UpsamplerTables.h"
+#include "DecimateLanes.h"
+#include "resampling/SimdLanes.h"
 
 namespace Korvane::dsp {
 
@@ -246,14 +248,27 @@ bool RateConverter::IsSilentChunk(const float* u, uint32_t n) const noexcept
     return AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
 }
 
+bool HaveAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+uint32_t RateConverter::LaneWidth() noexcept
+{
+    static const uint32_t width = HaveAvx2() ? 8u : 4u;
+    return width;
+}
+
 void RateConverter::DecimateChannels(RateConverter* const* converters, const float* const* u, float* const* z,
-                                     uint32_t count, uint32_t n) noexcept
+                                     uint32_t count, uint32_t n, uint32_t maxLanes) noexcept
 {
     // Channels that take the silent shortcut, the FIR family and any other
     // design run alone; the rest share lanes.
-    RateConverter* group[4];
-    const float* groupIn[4];
-    float* groupOut[4];
+    const uint32_t width = maxLanes >= 8 ? LaneWidth() : 4u;
+    RateConverter* group[decimatelanes::kMaxLanes];
+    const float* groupIn[decimatelanes::kMaxLanes];
+    float* groupOut[decimatelanes::kMaxLanes];
     uint32_t lanes = 0;
     auto flush = [&] {
         if (lanes == 1)
@@ -273,7 +288,7 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
         group[lanes] = rc;
         groupIn[lanes] = u[c];
         groupOut[lanes] = z[c];
-        if (++lanes == 4)
+        if (++lanes == width)
             flush();
     }
     flush();
@@ -282,66 +297,45 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
 void RateConverter::DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z,
                                   uint32_t lanes, uint32_t n) noexcept
 {
-    constexpr std::size_t kMaxSections = 16;
     RateConverter& first = *converters[0];
     const std::size_t count = first.sections.size();
-    if (count > kMaxSections) {
+    if (count > decimatelanes::kMaxSections) {
         for (uint32_t l = 0; l < lanes; ++l)
             converters[l]->Decimate(u[l], z[l], n);
         return;
     }
+    // Up to four channels on four lanes, more on eight.
+    const uint32_t width = lanes > 4 ? 8u : 4u;
+    decimatelanes::Lanes p;
+    p.sections = count;
+    p.factor = first.factor;
+    p.used = lanes;
+    for (std::size_t k = 0; k < count; ++k) {
+        p.b[k] = first.sections[k].b;
+        p.a1[k] = first.sections[k].a1;
+        p.a2[k] = first.sections[k].a2;
+    }
     // States lane by lane; spare lanes run from zero on lane 0's input and
     // are dropped.
-    alignas(16) float s1[kMaxSections][4] = {};
-    alignas(16) float s2[kMaxSections][4] = {};
-    alignas(16) float gains[4];
-    for (uint32_t l = 0; l < 4; ++l) {
-        const RateConverter& rc = *converters[l < lanes ? l : 0];
-        gains[l] = rc.gain;
-        if (l < lanes) {
-            for (std::size_t k = 0; k < count; ++k) {
-                s1[k][l] = rc.downState[k].s1;
-                s2[k][l] = rc.downState[k].s2;
-            }
-        }
-    }
-    __m128 vs1[kMaxSections], vs2[kMaxSections], b[kMaxSections], a1[kMaxSections], a2[kMaxSections];
-    for (std::size_t k = 0; k < count; ++k) {
-        vs1[k] = _mm_load_ps(s1[k]);
-        vs2[k] = _mm_load_ps(s2[k]);
-        b[k] = _mm_set1_ps(first.sections[k].b);
-        a1[k] = _mm_set1_ps(first.sections[k].a1);
-        a2[k] = _mm_set1_ps(first.sections[k].a2);
-    }
-    const __m128 gain = _mm_load_ps(gains);
-    const float* in[4];
-    for (uint32_t l = 0; l < 4; ++l)
-        in[l] = u[l < lanes ? l : 0];
-    const uint32_t L = first.factor;
-    const std::size_t total = static_cast<std::size_t>(n) * L;
-    alignas(16) float out[4];
-    for (std::size_t m = 0; m < total; ++m) {
-        __m128 v = _mm_mul_ps(_mm_set_ps(in[3][m], in[2][m], in[1][m], in[0][m]), gain);
+    for (uint32_t l = 0; l < width; ++l) {
+        const bool real = l < lanes;
+        const RateConverter& rc = *converters[real ? l : 0];
+        p.gain[l] = rc.gain;
         for (std::size_t k = 0; k < count; ++k) {
-            const __m128 o = _mm_add_ps(v, vs1[k]);
-            vs1[k] = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b[k], v), _mm_mul_ps(a1[k], o)), vs2[k]);
-            vs2[k] = _mm_sub_ps(v, _mm_mul_ps(a2[k], o));
-            v = o;
+            p.s1[k][l] = real ? rc.downState[k].s1 : 0.0f;
+            p.s2[k][l] = real ? rc.downState[k].s2 : 0.0f;
         }
-        if (m % L == 0) {
-            _mm_store_ps(out, v);
-            for (uint32_t l = 0; l < lanes; ++l)
-                z[l][m / L] = out[l];
-        }
+        p.in[l] = u[real ? l : 0];
+        p.out[l] = real ? z[l] : nullptr;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        _mm_store_ps(s1[k], vs1[k]);
-        _mm_store_ps(s2[k], vs2[k]);
-    }
+    if (width == 8)
+        decimatelanes::RunAvx2(p, n);
+    else
+        decimatelanes::Run<Sse2Lanes>(p, n);
     for (uint32_t l = 0; l < lanes; ++l) {
         for (std::size_t k = 0; k < count; ++k) {
-            converters[l]->downState[k].s1 = s1[k][l];
-            converters[l]->downState[k].s2 = s2[k][l];
+            converters[l]->downState[k].s1 = p.s1[k][l];
+            converters[l]->downState[k].s2 = p.s2[k][l];
         }
     }
 }

@@ -308,51 +308,70 @@ TEST(RateConverter, SilentBlocksGiveTheSameBitsAsOneCall)
 
 // Several channels decimated together give each channel's own output and
 // state, bit for bit: any number of channels, silent ones among them, both
-// families and two factors side by side, block after block.
-TEST(RateConverter, ChannelsDecimatedTogetherMatchOneByOne)
+// families and two factors side by side, block after block; on four lanes
+// and, where the processor has them, on eight (a run of eight channels of
+// one design, as a six-voice engine hands over).
+class DecimateLaneWidth : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(DecimateLaneWidth, ChannelsDecimatedTogetherMatchOneByOne)
 {
+    const uint32_t width = GetParam();
+    if (width > RateConverter::LaneWidth())
+        GTEST_SKIP() << "this processor has no AVX2";
     constexpr uint32_t kBlock = 16;
     struct Channel {
         uint32_t factor;
         uint32_t family;
         int silentFrom;  // block from which the input is silence, -1 never
     };
-    const Channel all[] = {
+    const std::vector<Channel> mixed = {
         {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 3}, {2, RateConverter::kFIR, -1},
         {2, RateConverter::kIIR, 0},  {4, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, -1},
         {4, RateConverter::kIIR, 5},  {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 7},
     };
-    const uint32_t total = sizeof(all) / sizeof(all[0]);
-    for (uint32_t count = 1; count <= total; ++count) {
-        SCOPED_TRACE(testing::Message() << count << " channels");
-        std::vector<std::unique_ptr<RateConverter>> alone, together;
-        for (uint32_t c = 0; c < count; ++c) {
-            alone.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
-            together.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
-        }
-        for (int block = 0; block < 12; ++block) {
-            std::vector<std::vector<float>> in(count), outAlone(count), outTogether(count);
-            std::vector<RateConverter*> conv(count);
-            std::vector<const float*> ins(count);
-            std::vector<float*> outs(count);
+    const std::vector<Channel> oneDesign = {
+        {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 4}, {2, RateConverter::kIIR, -1},
+        {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 9}, {2, RateConverter::kIIR, -1},
+        {2, RateConverter::kIIR, -1}, {2, RateConverter::kIIR, 2}, {2, RateConverter::kIIR, -1},
+        {2, RateConverter::kIIR, -1},
+    };
+    for (const std::vector<Channel>* table : {&mixed, &oneDesign}) {
+        const std::vector<Channel>& all = *table;
+        const uint32_t total = static_cast<uint32_t>(all.size());
+        for (uint32_t count = 1; count <= total; ++count) {
+            SCOPED_TRACE(testing::Message() << count << " channels" << (table == &mixed ? ", mixed" : ", one design"));
+            std::vector<std::unique_ptr<RateConverter>> alone, together;
             for (uint32_t c = 0; c < count; ++c) {
-                in[c].assign(kBlock * all[c].factor, 0.0f);
-                if (all[c].silentFrom < 0 || block < all[c].silentFrom)
-                    for (std::size_t k = 0; k < in[c].size(); ++k)
-                        in[c][k] = static_cast<float>(std::sin(0.11 * (c + 1) * static_cast<double>(block * 64 + k)));
-                outAlone[c].assign(kBlock, 0.0f);
-                outTogether[c].assign(kBlock, 0.0f);
-                alone[c]->Decimate(in[c].data(), outAlone[c].data(), kBlock);
-                conv[c] = together[c].get();
-                ins[c] = in[c].data();
-                outs[c] = outTogether[c].data();
+                alone.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
+                together.push_back(std::make_unique<RateConverter>(all[c].factor, all[c].family, kBlock));
             }
-            RateConverter::DecimateChannels(conv.data(), ins.data(), outs.data(), count, kBlock);
-            for (uint32_t c = 0; c < count; ++c)
-                ASSERT_EQ(0, std::memcmp(outAlone[c].data(), outTogether[c].data(), kBlock * sizeof(float)))
-                    << "channel " << c << ", block " << block;
+            for (int block = 0; block < 12; ++block) {
+                std::vector<std::vector<float>> in(count), outAlone(count), outTogether(count);
+                std::vector<RateConverter*> conv(count);
+                std::vector<const float*> ins(count);
+                std::vector<float*> outs(count);
+                for (uint32_t c = 0; c < count; ++c) {
+                    in[c].assign(kBlock * all[c].factor, 0.0f);
+                    if (all[c].silentFrom < 0 || block < all[c].silentFrom)
+                        for (std::size_t k = 0; k < in[c].size(); ++k)
+                            in[c][k] =
+                                static_cast<float>(std::sin(0.11 * (c + 1) * static_cast<double>(block * 64 + k)));
+                    outAlone[c].assign(kBlock, 0.0f);
+                    outTogether[c].assign(kBlock, 0.0f);
+                    alone[c]->Decimate(in[c].data(), outAlone[c].data(), kBlock);
+                    conv[c] = together[c].get();
+                    ins[c] = in[c].data();
+                    outs[c] = outTogether[c].data();
+                }
+                RateConverter::DecimateChannels(conv.data(), ins.data(), outs.data(), count, kBlock, width);
+                for (uint32_t c = 0; c < count; ++c)
+                    ASSERT_EQ(0, std::memcmp(outAlone[c].data(), outTogether[c].data(), kBlock * sizeof(float)))
+                        << "channel " << c << ", block " << block;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DecimateLaneWidth, testing::Values(4u, 8u));
 
 } // namespace

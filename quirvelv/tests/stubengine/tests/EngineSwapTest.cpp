@@ -31,6 +31,8 @@
 #include "VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
 #include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 
@@ -44,37 +46,8 @@ constexpr std::chrono::milliseconds kLongEnough{10000}; // generous: never a spe
 
 constexpr const char* kSwapTimeoutLine = "Timeout before end of engine swap";
 
-// Collects the log lines written while it exists (made after the controller,
-// which sets the log up).
-class LogLines : public CLog::Output
-{
-public:
-    LogLines()
-    {
-        CLog& log = CLog::GetInstance();
-        log.SetLogInRelease(true);
-        log.SetCategoryLevel("internal", kLogDebug);
-        log.SetOutput(this);
-    }
-    ~LogLines() override { CLog::GetInstance().SetOutput(nullptr); }
-    void OnNewLine(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(line);
-    }
-    int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto& l : lines)
-            n += l.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using stubengine::LogLines;
+using stubengine::OnMessageThread;
 
 // The loudest sample of the last block's first channel.
 float Peak(stubengine::ControllerRig& rig, int32_t frames)
@@ -325,17 +298,7 @@ using Korvane::WrapperLib::PresetManager;
 // The stub engine's output is 0.5 times the engine value of "Osc1_Volume".
 constexpr const char* kLevelEngine = "mode=constant;value=0.5;block=512;level_param=Osc1_Volume";
 
-// Asked on the message thread, where Step 2 runs: is `path` the current
-// preset with no Step 2 left to run?
-bool IsLoaded(PresetManager& manager, const std::wstring& path)
-{
-    auto answer = std::make_shared<std::promise<bool>>();
-    auto future = answer->get_future();
-    juce::MessageManager::callAsync([&manager, path, answer] {
-        answer->set_value(manager.GetCurrentPath() == path && !manager.IsStep2Pending() && !manager.IsStep2Running());
-    });
-    return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready && future.get();
-}
+using stubengine::IsLoaded;
 
 // A copy of the current preset under `name` with `volume` for "Osc1_Volume".
 std::wstring WriteVolumePreset(const PresetData& base, const std::filesystem::path& folder, const std::string& name,
@@ -363,18 +326,27 @@ void RequestLoad(PresetManager& manager, const std::wstring& path)
 class PresetLoadRoadTest : public EngineSwapTest
 {
 protected:
-    std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, bool swapRoad)
+    // A started controller (a plain one without `controller`) on the stub
+    // engine; with `transitionKind` above 0 it loads on the swap road with
+    // that engine-swap setting.
+    std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, uint32_t transitionKind,
+                                                                Korvane::WrapperLib::BaseController* controller)
     {
         testhost::SetStubEngine(std::string(kLevelEngine) + ";delay_ms=" + std::to_string(delayMs));
-        auto rig = std::make_unique<stubengine::ControllerRig>();
+        auto rig = controller != nullptr ? std::make_unique<stubengine::ControllerRig>(controller)
+                                         : std::make_unique<stubengine::ControllerRig>();
         EXPECT_TRUE(rig->Start(48000.0, 512));
         EXPECT_EQ(rig->Process(512), Steinberg::kResultOk);
-        if (swapRoad)
+        if (transitionKind != 0)
         {
             rig->Controller().ConfigureEngineCache(1, 2, 2);
-            rig->Controller().GetProcessorsManager()->SetTransitionKind(1);
+            rig->Controller().GetProcessorsManager()->SetTransitionKind(transitionKind);
         }
         return rig;
+    }
+    std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, bool swapRoad)
+    {
+        return StartLevelEngine(delayMs, swapRoad ? 1u : 0u, nullptr);
     }
 };
 
@@ -444,19 +416,6 @@ TEST_F(PresetLoadRoadTest, LateSwapLogsTheTimeoutOnceAndStillBringsTheNewSound)
 }
 
 // ------------------------------------------------------------ part GUIs
-
-// Runs `work` on the message thread and waits for it.
-template <class F>
-void OnMessageThread(F&& work)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    auto future = done->get_future();
-    juce::MessageManager::callAsync([&work, done] {
-        work();
-        done->set_value();
-    });
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-}
 
 template <class Sig, class Slot>
 void Connect(Korvane::WrapperLib::SmartComponent& component, const char* name, Slot slot)
@@ -570,6 +529,70 @@ TEST_F(PresetLoadRoadTest, BuilderNamesParametersOfItsSlotAndMakesTheMacroCompon
         }
         EXPECT_EQ(main.CreateCustomComponent("button"), nullptr);
     });
+}
+
+// ------------------------------------------------------------ held notes
+
+// A controller whose transition record the test can read once its audio
+// thread has stopped.
+class TransitionProbe : public Korvane::WrapperLib::BaseController
+{
+public:
+    const Korvane::WrapperLib::SlotTransitionState& Transition() const { return mSlotTransitionState; }
+};
+
+// The notes held on the main slot when a preset swaps in its engine: a
+// transition of mode 2 (set, or chosen by the automatic setting for a single
+// instrument) keeps them for the outgoing sound; mode 1 keeps none.
+TEST_F(PresetLoadRoadTest, ModeTwoSwapKeepsTheNotesHeldAsItStarts)
+{
+    struct Case
+    {
+        uint32_t kind;
+        std::vector<int> pressed;
+        std::vector<int> released;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {2, {60, 64}, {}, {60, 64}},
+        {2, {60, 64, 67}, {64}, {60, 67}},
+        {3, {48}, {}, {48}},
+        {2, {60}, {60}, {}},
+        {1, {60, 64}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        auto* probe = new TransitionProbe();
+        auto rig = StartLevelEngine(0, c.kind, probe);
+        auto& controller = rig->Controller();
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        const auto folder = testhost::MakeTempFolder("presetroad-held");
+        const std::wstring path = WriteVolumePreset(controller.GetCurrentPresetData(), folder, "Held", 0.6f);
+        ASSERT_FALSE(path.empty());
+        testhost::EventList presses;
+        for (const int note : c.pressed)
+            presses.NoteOn(0, note, 0.8f);
+        ASSERT_EQ(rig->Process(512, &presses), Steinberg::kResultOk);
+        testhost::EventList releases;
+        for (const int note : c.released)
+            releases.NoteOff(0, note);
+        ASSERT_EQ(rig->Process(512, &releases), Steinberg::kResultOk);
+        {
+            AudioThread audio(*rig);
+            RequestLoad(*manager, path);
+            ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough)) << "kind " << c.kind;
+            ASSERT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+        }
+        const auto& record = probe->Transition();
+        EXPECT_EQ(record.mTransitionMode, c.kind == 1 ? 1u : 2u) << "kind " << c.kind;
+        std::vector<int> kept;
+        for (int note = 0; note < 128; ++note)
+            if (record.mHeldNotes.test(static_cast<size_t>(note)))
+                kept.push_back(note);
+        EXPECT_EQ(kept, c.kept) << "kind " << c.kind;
+        EXPECT_EQ(record.mHeldNoteCount, static_cast<int32_t>(c.kept.size())) << "kind " << c.kind;
+    }
 }
 
 } // namespace

@@ -108,15 +108,17 @@ protected:
     IPCClient client{"console-test", nullptr};
 };
 
-TEST_F(Console, HelpAndCompletionOfTheThirtyEightCommands)
+// The instance's console: the 38 commands of every instance and the ten of the
+// hardware link.
+TEST_F(Console, HelpAndCompletionOfTheFortyEightCommands)
 {
     const std::string help = Ask("help");
-    ASSERT_EQ(help.rfind("Available commands: (type 'help <command>' for more info)\n    cc ", 0), 0u) << help;
+    ASSERT_EQ(help.rfind("Available commands: (type 'help <command>' for more info)\n    app-cmd ", 0), 0u) << help;
     std::size_t blocks = 0;
     for (std::size_t at = help.find("\n        "); at != std::string::npos; at = help.find("\n        ", at + 1))
         ++blocks;
-    EXPECT_EQ(blocks, 38u);
-    EXPECT_EQ(Ask("s --complete 0"), "save\nsaveas\nsaveto\nset\nset1\nset2\nset_audio_output\nset_midi_input\n"
+    EXPECT_EQ(blocks, 48u);
+    EXPECT_EQ(Ask("s --complete 0"), "save\nsaveas\nsaveto\nset\nset1\nset2\nset_audio_output\nset_midi_input\nsetparam\n"
                                      "show_macro\nsignal\nsmooth_preset_transition");
     EXPECT_EQ(Ask("get \\q"), "Error: can't parse command: unknown escape sequence");
     EXPECT_EQ(Ask("get Vcf_Cut --complete 1"), "Vcf_Cutoff");

@@ -1,7 +1,17 @@
 // The plug-in's editor as a DAW built on JUCE opens it, under a private Xvfb
 // server when there is no display: open, close and reopen, several instances'
-// editors at once, the host window hidden and shown again.
+// editors at once, the host window hidden and shown again, the editor built
+// from the product's GUI file as the screen shows it, and the error panel of
+// a broken GUI file.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
 
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
@@ -14,6 +24,97 @@ using testhost::EditorWindow;
 using testhost::JuceHost;
 
 std::string StubBundle() { return testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR); }
+
+// The pixels of a host window as the X server shows them. The plug-in paints
+// into a window of its own inside the host's window, which the host's
+// components never see; libX11 is loaded at run time, as the toolkit loads it.
+class WindowPixels {
+public:
+    explicit WindowPixels(juce::Component& window)
+    {
+        library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(::dlsym(library, "XOpenDisplay"));
+        auto getImage = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                                                     int)>(::dlsym(library, "XGetImage"));
+        closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(library, "XCloseDisplay"));
+        if (openDisplay == nullptr || getImage == nullptr || closeDisplay == nullptr)
+            return;
+        display = openDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        const auto handle = static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle()));
+        image = getImage(display, handle, 0, 0, static_cast<unsigned>(window.getWidth()),
+                         static_cast<unsigned>(window.getHeight()), AllPlanes, ZPixmap);
+    }
+    ~WindowPixels()
+    {
+        if (image != nullptr)
+            image->f.destroy_image(image);
+        if (display != nullptr)
+            closeDisplay(display);
+        if (library != nullptr)
+            ::dlclose(library);
+    }
+    WindowPixels(const WindowPixels&) = delete;
+    WindowPixels& operator=(const WindowPixels&) = delete;
+
+    bool Valid() const { return image != nullptr; }
+    // The colour at a point as 0xRRGGBB.
+    uint32_t At(int x, int y) const
+    {
+        const unsigned long pixel = image->f.get_pixel(image, x, y);
+        const auto channel = [pixel](unsigned long mask) {
+            return static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
+        };
+        return channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+    }
+    // How many pixels of the rows [top, bottom) are light (every channel
+    // above 0x80): text drawn in a light colour on the dark background.
+    int LightPixels(int top, int bottom) const
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const uint32_t c = At(x, y);
+                if ((c >> 16 & 0xFF) > 0x80 && (c >> 8 & 0xFF) > 0x80 && (c & 0xFF) > 0x80)
+                    ++count;
+            }
+        return count;
+    }
+
+private:
+    void* library = nullptr;
+    Display* display = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    XImage* image = nullptr;
+};
+
+// Pumps the host's messages until the pixel at (x, y) of the window has the
+// colour, or a few seconds passed; answers the last colour read.
+uint32_t WaitForColour(juce::Component& window, int x, int y, uint32_t colour)
+{
+    uint32_t seen = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        testhost::PumpMessages(100);
+        WindowPixels pixels(window);
+        if (!pixels.Valid())
+            continue;
+        seen = pixels.At(x, y);
+        if (seen == colour)
+            break;
+    }
+    return seen;
+}
+
+// The sizes of the product's GUI file, smallest first.
+struct Size {
+    int w;
+    int h;
+};
+constexpr Size kSizes[] = {{900, 600}, {1200, 800}, {1500, 1000}, {1800, 1200}};
+constexpr uint32_t kBackground = 0x1B1B20;
 
 class EditorEnvironment : public ::testing::Environment {
 public:
@@ -37,12 +138,18 @@ protected:
     }
     std::unique_ptr<juce::AudioPluginInstance> Make()
     {
+        bundleLoaded = true;
         std::string error;
         auto instance = host.Create(StubBundle(), 48000.0, 256, error);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
     }
     JuceHost host;
+    // Whether this process loaded the stub bundle's module: a copy of the
+    // module file cannot join it (its protocol's message types register once
+    // per process), so a test on a copy needs a process of its own, as CTest
+    // gives every test.
+    static inline bool bundleLoaded = false;
 };
 
 TEST_F(PluginEditor, OpensClosesAndReopens)
@@ -88,4 +195,70 @@ TEST_F(PluginEditor, SeveralInstancesAtOnce)
     testhost::PumpMessages(200);
 }
 
+// The editor opens at the largest size of the GUI file that fits the display
+// (no size is stored for a new instance), on the file's background, with the
+// product's name across its middle.
+TEST_F(PluginEditor, ShowsTheProductsMainGuiAtTheSizeThatFitsTheDisplay)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    Size expected = kSizes[0];
+    for (const Size& size : kSizes)
+        if (size.w < display->userArea.getWidth() && size.h < display->userArea.getHeight())
+            expected = size;
+
+    auto instance = Make();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window.IsOpen());
+    EXPECT_EQ(window.GetEditor()->getWidth(), expected.w);
+    EXPECT_EQ(window.GetEditor()->getHeight(), expected.h);
+
+    EXPECT_EQ(WaitForColour(window.GetWindow(), 10, 10, kBackground), kBackground);
+    WindowPixels pixels(window.GetWindow());
+    ASSERT_TRUE(pixels.Valid());
+    EXPECT_EQ(pixels.At(expected.w - 10, expected.h - 10), kBackground);
+    // The name's label covers the band 40 units either side of the middle.
+    const int middle = expected.h / 2;
+    const int band = 40 * expected.h / 800;
+    EXPECT_GT(pixels.LightPixels(middle - band, middle + band), 100);
+    EXPECT_EQ(pixels.LightPixels(0, middle - band), 0);
+    EXPECT_EQ(pixels.LightPixels(middle + band, expected.h), 0);
+}
+
+// A copy of the bundle whose GUI file is cut short: the editor still opens,
+// at the product's size, and shows the error panel (a dark panel with a
+// light frame over the middle half) instead of an empty window.
+TEST_F(PluginEditor, BrokenGuiFileShowsTheErrorPanel)
+{
+    if (bundleLoaded)
+        GTEST_SKIP() << "the stub bundle's module is loaded: run this test in a process of its own";
+    const std::string folder = testhost::MakeTempFolder("brokengui");
+    const std::string copy = testhost::CopyBundle(StubBundle(), folder);
+    const auto gui = std::filesystem::path(copy) / "Contents" / "Resources" / "Quirvel V_gui.xml";
+    ASSERT_TRUE(std::filesystem::exists(gui));
+    std::ofstream(gui, std::ios::trunc) << "<?xml version=\"1.0\"?>\n<rootnode syntax_version=\"2\">\n  <components";
+
+    std::string error;
+    auto instance = host.Create(copy, 48000.0, 256, error);
+    ASSERT_NE(instance, nullptr) << error;
+    {
+        EditorWindow window(*instance);
+        ASSERT_TRUE(window.IsOpen());
+        const int w = window.GetEditor()->getWidth();
+        const int h = window.GetEditor()->getHeight();
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        // The panel's frame at its left edge, its inside just right of it.
+        EXPECT_EQ(WaitForColour(window.GetWindow(), w / 4, h / 2, 0xFFFFFF), 0xFFFFFFu);
+        WindowPixels pixels(window.GetWindow());
+        ASSERT_TRUE(pixels.Valid());
+        EXPECT_EQ(pixels.At(w / 4 + 4, h * 3 / 4 - 4), 0x000000u);
+        EXPECT_NE(pixels.At(10, 10), kBackground);
+    }
+    instance.reset();
+    testhost::PumpMessages(100);
+}
+
 }  // namespace
+

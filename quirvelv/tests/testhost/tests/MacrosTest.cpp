@@ -2,9 +2,13 @@
 // moved by the host and carried by the state with their mapping parameters.
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PluginTestSupport.h"
 
@@ -98,6 +102,49 @@ TEST_F(Macros, QuickHostWritesEndingOnTheDefaultEndOnTheDefault)
     ASSERT_EQ(other->SetState(instance->GetState()), kResultOk);
     EXPECT_EQ(other->controller->getParamNormalized(brightness), 0.0);
     EXPECT_EQ(instance->controller->getParamNormalized(brightness), 0.0);
+}
+
+// The value a state chunk stores for a data parameter (text archive: the
+// name, then the value's length and its bytes), cut at its first zero byte;
+// nullopt when the chunk has no such entry.
+std::optional<std::string> DataValue(const std::vector<std::uint8_t>& chunk, const std::string& name)
+{
+    const std::string text(chunk.begin(), chunk.end());
+    const std::string key = std::to_string(name.size()) + " " + name + " ";
+    const auto at = text.find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = at + key.size();
+    std::size_t length = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
+        length = length * 10 + static_cast<std::size_t>(text[pos++] - '0');
+    if (pos >= text.size() || text[pos] != ' ' || pos + 1 + length > text.size())
+        return std::nullopt;
+    std::string value = text.substr(pos + 1, length);
+    return value.substr(0, value.find('\0'));
+}
+
+// The macros are named after their default destinations; the names and the
+// targets of every macro mapping travel in the state chunk and come back the
+// same from an instance restored from it.
+TEST_F(Macros, NamesAndTargetsTravelInTheStateChunk)
+{
+    const auto state = instance->GetState();
+    const char* names[] = {"Brightness", "Timbre", "Time", "Movement"};
+    for (int m = 1; m <= 4; ++m)
+        EXPECT_EQ(DataValue(state, "Macro" + std::to_string(m) + "_Name"), std::string(names[m - 1])) << m;
+    auto other = Make();
+    ASSERT_EQ(other->SetState(state), kResultOk);
+    const auto again = other->GetState();
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(DataValue(again, "Macro" + std::to_string(m) + "_Name"), std::string(names[m - 1])) << m;
+        for (int j = 1; j <= 8; ++j) {
+            const std::string mapping = "Macro" + std::to_string(m) + "_Mapped" + std::to_string(j);
+            const auto stored = DataValue(state, mapping);
+            ASSERT_TRUE(stored.has_value()) << mapping;
+            EXPECT_EQ(DataValue(again, mapping), stored) << mapping;
+        }
+    }
 }
 
 }  // namespace

@@ -452,6 +452,46 @@ struct TestPresets
         std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
 };
 
+// The controller's own reactions to the reserved controls listen beside the
+// mapping manager's registration: a change still reaches the manager's
+// reaction once. A tab change to another slot reloads that slot once (the
+// same value again is no change at all); a part button refused during a
+// mapping assignment logs once per press and per release, whatever the source.
+TEST_F(Assignment, ReservedControlsReachTheManagerOncePerChange)
+{
+    controller->RegisterReservedParamReactions();
+    TestPresets presets(*mgr);
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("gui", kLogNotice);
+    CLog::GetInstance().SetCategoryLevel("timing", kLogInfo);
+    const struct
+    {
+        float value;
+        uint32_t slot;
+        int loads;
+    } tabs[] = {{0.5f, 1, 1}, {0.5f, 1, 0}, {1.0f, 2, 1}, {0.33333334f, 1, 1}, {0.0f, 0, 1}};
+    for (const auto& c : tabs)
+    {
+        log.lines.clear();
+        Set(Id(in.tab), c.value, 2);
+        EXPECT_EQ(mgr->mSelectedSlot, c.slot) << c.value;
+        EXPECT_EQ(log.Count("LoadCurrentSlot " + std::to_string(c.slot) + " Mappings"), c.loads) << c.value;
+    }
+
+    Set(Id(in.assignMode), 1.0f, 2);
+    ASSERT_TRUE(mgr->mMapAssignMode);
+    const char* refused = "Cannot process hw event to select slot : mapping in progress";
+    log.lines.clear();
+    int expected = 0;
+    for (const int32_t source : {2, 5})
+        for (int32_t button = 0; button < 3; ++button)
+            for (const float v : {1.0f, 0.0f})
+            {
+                Set(Id(in.buttons) + button, v, source);
+                EXPECT_EQ(log.Count(refused), ++expected) << "source " << source << " button " << button << " " << v;
+            }
+}
+
 TEST_F(Assignment, OlderMultiPresetsHaveTheirPartTargetsMoved)
 {
     const struct

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -13,8 +15,10 @@
 #include "VST3/EditorKeyboard.h"
 #include "VST3/EditorValueText.h"
 #include "VST3/HostWindowX11.h"
+#include "VST3/PresetManager.h"
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivViewComp.h"
+#include "graphics/KorvaneImageManager.h"
 #include "testsupport/VirtualDisplay.h"
 
 namespace juce {
@@ -551,6 +555,159 @@ TEST_F(EditorViewTest, AaxViewReportsGestures)
     EXPECT_EQ(host.edits, (std::vector<std::pair<int32_t, int32_t>>{{42, 0}, {42, 2}, {42, 1}}));
     comp.removeAllChildren();
     view->release();
+}
+
+// ------------------------------------------------------------ GUI file
+
+// A GUI file in a temporary folder of its own.
+class GuiFileTest : public ::testing::Test
+{
+protected:
+    GuiFileTest() : mRoot("VUVIV_VIEW_COMP"), mBuilder(&mRoot)
+    {
+        mFolder = std::filesystem::temp_directory_path() / ("qv-guifile-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(mFolder);
+    }
+    ~GuiFileTest() override
+    {
+        JuceKorvaneLib::DeclarativeUI::ViewComp::SetAlertPresenter(nullptr);
+        // The process-wide image cache that the builds filled holds toolkit
+        // objects: it goes before the toolkit (the look-and-feel goes with
+        // the last builder).
+        JuceKorvaneLib::KorvaneImageManager::Destroy();
+        std::error_code ec;
+        std::filesystem::remove_all(mFolder, ec);
+    }
+    std::string Write(const std::string& text)
+    {
+        const auto path = mFolder / "Product_gui.xml";
+        std::ofstream(path, std::ios::trunc) << text;
+        return path.string();
+    }
+
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::filesystem::path mFolder;
+    VuvivViewComp mRoot;
+    GuiBuilder mBuilder;
+};
+
+constexpr const char* kGuiFile = R"(<rootnode syntax_version="2">
+  <resolutions>
+    <resolution name="50%" w="300" h="200"/>
+    <resolution name="100%" w="600" h="400"/>
+    <resolution name="200%" w="1200" h="800"/>
+  </resolutions>
+  <components x="0" y="0" w="600" h="400" bg-color="FF102030">
+    <label title="Name" x="0" y="0" w="600" h="50" text="${PRODUCT_NAME}"/>
+  </components>
+</rootnode>)";
+
+TEST_F(GuiFileTest, BuildsTheFileAndSwitchesItsResolutions)
+{
+    mBuilder.SetGuiFile(Write(kGuiFile));
+    ASSERT_TRUE(mBuilder.BuildUI()) << mBuilder.GetErrorText();
+    EXPECT_TRUE(mBuilder.GetErrorText().empty());
+    EXPECT_NE(mRoot.GetChild("Name", true), nullptr);
+    ASSERT_EQ(mBuilder.GetResolutions().size(), 3u);
+    // A new build opens at 100 %, scaled against the largest size.
+    EXPECT_EQ(mBuilder.GetCurrentResolution(), "100%");
+    EXPECT_EQ(mRoot.getBounds(), juce::Rectangle<int>(0, 0, 600, 400));
+    EXPECT_FLOAT_EQ(mBuilder.GetShared().mResolutionScale, 0.5f);
+
+    EXPECT_TRUE(mBuilder.ZoomIn());
+    EXPECT_FALSE(mBuilder.ZoomIn());
+    EXPECT_EQ(mRoot.getWidth(), 1200);
+    EXPECT_FALSE(mBuilder.SetResolution("75%"));  // not in this file
+    EXPECT_EQ(mBuilder.GetCurrentResolution(), "200%");
+    EXPECT_EQ(mRoot.getHeight(), 800);
+    mBuilder.FitResolution(1000, 900, 1.0f);
+    EXPECT_EQ(mBuilder.GetCurrentResolution(), "100%");
+
+    // A rebuild, as the controller makes one: a new builder into the same
+    // root replaces the widgets and keeps the chosen resolution.
+    ASSERT_TRUE(mBuilder.SetResolution("50%"));
+    GuiBuilder rebuilt(&mRoot);
+    rebuilt.SetGuiFile(mBuilder.GetGuiFile());
+    rebuilt.GetShared().mCurrentResolution = mBuilder.GetCurrentResolution();
+    ASSERT_TRUE(rebuilt.BuildUI()) << rebuilt.GetErrorText();
+    EXPECT_EQ(mRoot.GetChildCount(), 1u);
+    EXPECT_EQ(rebuilt.GetCurrentResolution(), "50%");
+    EXPECT_EQ(mRoot.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+}
+
+// Missing, cut short or wrong: the build fails with the file's error, the
+// editor keeps the product's sizes and the root view shows the error.
+TEST_F(GuiFileTest, BrokenFilesFailWithTheirErrorAndKeepASize)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;  // null: no file
+        const char* error;
+    };
+    const std::string full = kGuiFile;
+    const std::string cut = full.substr(0, full.size() / 2);
+    const Case cases[] = {
+        {"missing", nullptr, "[XML] File not existing "},
+        {"cut short", cut.c_str(), "[XML] Error on parse file "},
+        {"no components", "<rootnode syntax_version=\"2\"/>", "Node (components) required not defined"},
+        {"unknown element",
+         "<rootnode><components x=\"0\" y=\"0\" w=\"10\" h=\"10\"><nosuchwidget title=\"x\"/></components>"
+         "</rootnode>",
+         "unknown xml node"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VuvivViewComp root("VUVIV_VIEW_COMP");
+        GuiBuilder builder(&root);
+        builder.SetGuiFile(c.text != nullptr ? Write(c.text) : (mFolder / "absent_gui.xml").string());
+        EXPECT_FALSE(builder.BuildUI());
+        EXPECT_NE(builder.GetErrorText().find(c.error), std::string::npos) << builder.GetErrorText();
+        EXPECT_EQ(builder.GetResolutions().size(), GuiBuilder::FallbackResolutions().size());
+        EXPECT_EQ(builder.GetCurrentResolution(), "100%");
+        EXPECT_EQ(root.getBounds(), juce::Rectangle<int>(0, 0, 1200, 800));
+
+        std::vector<std::string> alerts;
+        JuceKorvaneLib::DeclarativeUI::ViewComp::SetAlertPresenter(
+            [&](const std::string& title, const std::string&, std::function<void(int)>) { alerts.push_back(title); });
+        auto* view = new VuvivBaseView(nullptr, nullptr, &builder, &root);
+        root.SetBaseView(view);
+        EXPECT_FALSE(view->IsGuiLoaded());
+        EXPECT_EQ(alerts, (std::vector<std::string>{"Error while loading the plugin interface"}));
+        root.SetBaseView(nullptr);
+        view->release();
+    }
+}
+
+// The GUI macros that the preset manager keeps for the editor's next build:
+// per slot, by name and kind; a value set without storing is not kept.
+TEST(GuiMacros, PresetManagerKeepsThemPerSlot)
+{
+    auto* controller = new BaseController();
+    {
+        PresetManager manager(controller);
+        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore& store = manager;
+        std::string text;
+        double number = 0.0;
+        EXPECT_FALSE(store.GetStringMacro("__SKIN__", text, 0));
+        store.SetStringMacro("__SKIN__", "Dark", true, 0);
+        store.SetStringMacro("__SKIN__", "Light", true, 1);
+        store.SetDoubleMacro("__SKIN__", 2.5, true, 0);
+        store.SetStringMacro("__LANGUAGE__", "French", false, 0);
+        ASSERT_TRUE(store.GetStringMacro("__SKIN__", text, 0));
+        EXPECT_EQ(text, "Dark");
+        ASSERT_TRUE(store.GetStringMacro("__SKIN__", text, 1));
+        EXPECT_EQ(text, "Light");
+        ASSERT_TRUE(store.GetDoubleMacro("__SKIN__", number, 0));
+        EXPECT_EQ(number, 2.5);
+        EXPECT_FALSE(store.GetDoubleMacro("__SKIN__", number, 1));
+        EXPECT_FALSE(store.GetStringMacro("__LANGUAGE__", text, 0));
+        store.SetStringMacro("__SKIN__", "Blue", true, 0);
+        ASSERT_TRUE(store.GetStringMacro("__SKIN__", text, 0));
+        EXPECT_EQ(text, "Blue");
+    }
+    controller->release();
 }
 
 } // namespace

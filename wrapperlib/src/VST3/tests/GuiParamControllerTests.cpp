@@ -204,6 +204,60 @@ TEST(GuiParamController, RebindMovesTheRegistration)
     EXPECT_TRUE(manager.listeners.empty());
 }
 
+// The declarative UI's side of a widget: counts the model updates it hears.
+struct WidgetView : JuceKorvaneLib::DeclarativeUI::IViewControlled
+{
+    WidgetView() : IViewControlled(nullptr, std::vector<int>{}, nullptr) {}
+    void UpdateViewFromModel(int paramId) override { updates.push_back(paramId); }
+    std::vector<int> updates;
+};
+
+// What the builder's widgets and parameter-bound constants see of a
+// parameter: its name, items and value, edits with the controller's own
+// source, and changes from elsewhere reaching the widget.
+TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
+{
+    FakeManager manager;
+    ItemList sizes;
+    sizes.mNames = {"75%", "100%", "125%", "150%"};
+    ParamDescriptor size = Descriptor("GUI Size", "", &sizes);
+    size.mDefaultValue = ParamValue(1.0f / 3.0f);
+    manager.Add(9, 1.0f / 3.0f, size);
+    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+
+    WidgetView widget;
+    BuilderParamController controller(manager, 9, nullptr, &widget, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& seen = controller;
+    EXPECT_EQ(seen.GetName(), "GUI Size");
+    EXPECT_EQ(seen.GetItemList(), sizes.mNames);
+    EXPECT_EQ(seen.GetNbValues(), 4);
+    EXPECT_TRUE(seen.IsDiscrete());
+    EXPECT_FLOAT_EQ(seen.GetDefaultValue(), 1.0f / 3.0f);
+    EXPECT_EQ(seen.GetValueText(), "100%");
+    EXPECT_EQ(seen.GetParamId(), 9);
+
+    // A GUI edit: the parameter takes it under the controller's own source;
+    // the widget redraws only when asked to.
+    controller.SetValueFromGui(2.0f / 3.0f, false);
+    ASSERT_EQ(manager.edits.size(), 1u);
+    EXPECT_EQ(manager.edits[0].source, controller.GetControllerId());
+    EXPECT_EQ(seen.GetValueText(), "125%");
+    EXPECT_TRUE(widget.updates.empty());
+    controller.SetValueFromGui(1.0f, true);
+    EXPECT_EQ(widget.updates, (std::vector<int>{9}));
+
+    // A change from elsewhere reaches the widget; other parameters do not.
+    ParamValue host(0.0f);
+    manager.SetParamValue(kInternal, 9, host);
+    manager.SetParamValue(kInternal, 4, host);
+    EXPECT_EQ(widget.updates, (std::vector<int>{9, 9}));
+    EXPECT_EQ(seen.GetValueText(), "75%");
+
+    // A continuous parameter has no values to count.
+    BuilderParamController cutoff(manager, 4, nullptr, nullptr, nullptr);
+    EXPECT_EQ(static_cast<const JuceKorvaneLib::DeclarativeUI::IParameterController&>(cutoff).GetNbValues(), 0);
+}
+
 // ------------------------------------------------------------ overlay
 
 template <std::size_t N>

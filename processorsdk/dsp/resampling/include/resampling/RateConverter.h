@@ -39,10 +39,13 @@ public:
 
     // Decimate of `count` channels, channel c by converters[c] from u[c]
     // into z[c]: the same output and states as calling Decimate on each.
-    // IIR channels of one factor run four at a time in SIMD lanes, each lane
-    // with the one-channel arithmetic in the same order.
+    // IIR channels of one design run side by side in SIMD lanes, each lane
+    // with the one-channel arithmetic in the same order: up to `maxLanes`
+    // at a time (8 needs AVX2 and otherwise means 4).
     static void DecimateChannels(RateConverter* const* converters, const float* const* u, float* const* z,
-                                 uint32_t count, uint32_t n) noexcept;
+                                 uint32_t count, uint32_t n, uint32_t maxLanes = LaneWidth()) noexcept;
+    // Lanes a pass may use: 8 where the processor runs AVX2, else 4.
+    static uint32_t LaneWidth() noexcept;
 
     uint32_t GetFactor() const noexcept { return factor; }
     uint32_t GetFamily() const noexcept { return family; }
@@ -62,7 +65,8 @@ private:
 
     // One sample through the IIR sections with the given state.
     float Cascade(std::vector<State>& state, float v) noexcept;
-    // IIR decimation of up to four channels of one design side by side.
+    // IIR decimation of up to eight channels of one design side by side
+    // (more than four on AVX2 lanes).
     static void DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z, uint32_t lanes,
                               uint32_t n) noexcept;
     bool IsSilentChunk(const float* u, uint32_t n) const noexcept;

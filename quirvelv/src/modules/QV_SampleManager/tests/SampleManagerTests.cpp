@@ -45,6 +45,10 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// A replaced operator delete hands back what the replaced operator new took
+// from malloc; GCC cannot see that pairing once it inlines them (-O3).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     if (p && tCounting)
@@ -55,6 +59,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }
+#pragma GCC diagnostic pop
 // The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace {

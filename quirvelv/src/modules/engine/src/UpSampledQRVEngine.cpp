@@ -320,19 +320,34 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
     const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
 
+    // Every voice and layer gets the same words: they are gathered in one
+    // row and copied into the twelve places in runs. A run is copied before
+    // the reactions of a changed word, so whatever those reach sees the
+    // model as if each word had been copied the moment it was converted.
+    static_assert(kSynthCount == static_cast<std::uint32_t>(kLayerWords), "one word a synth parameter");
+    std::int16_t row[kLayerWords];
+    std::uint32_t copied = 0;  // words [0, copied) are in every voice and layer
+    auto copyRow = [&](std::uint32_t end) {
+        if (end <= copied)
+            return;
+        const std::size_t bytes = (end - copied) * sizeof(std::int16_t);
+        for (int v = 0; v < kVoices; ++v) {
+            std::int16_t* voice = voiceModel.data() + v * kVoiceWords + copied;
+            std::memcpy(voice, row + copied, bytes);
+            std::memcpy(voice + kLayerWords, row + copied, bytes);
+        }
+        copied = end;
+    };
     for (std::uint32_t i = kSynthFirst; i < kSynthFirst + kSynthCount; ++i) {
         const std::uint32_t w = i - kSynthFirst;
         const std::uint32_t k = i - kSynthFirst;  // additional index
-        const short word = CachedWord(i, [this](std::uint32_t id) { return ConvertSynthWord(id, true); });
-        for (int v = 0; v < kVoices; ++v) {
-            voiceModel[v * kVoiceWords + w] = word;
-            voiceModel[v * kVoiceWords + w + kLayerWords] = word;
-        }
+        row[w] = CachedWord(i, [this](std::uint32_t id) { return ConvertSynthWord(id, true); });
         const bool changed = IsAdditionalChanged(k);
         if ((i == pitch1Mod || i == pitch2Mod) && changed && additionalParams[k].GetNormalizedValue() != 0.5f)
             additionalParams[k].SetNormalizedValue(0.5f);
         if (!changed)
             continue;
+        copyRow(w + 1);
 
         if (i == SynthId(eSynthParams::Gen_NoteMode))
             feedbackBits.Set(i);
@@ -372,6 +387,8 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
             feedbackBits.Set(target);
         }
     }
+
+    copyRow(kSynthCount);
 
     for (std::uint32_t i = kShaperFirst; i < kShaperFirst + kShaperCount; ++i) {
         const std::int16_t word = CachedWord(i, [this](std::uint32_t id) { return ConvertShaperWord(id); });

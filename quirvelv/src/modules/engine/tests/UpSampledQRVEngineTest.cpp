@@ -327,3 +327,43 @@ TEST(UpSampledQRVEngine, GainSmoothersFollowASmallerRateAfterALargerOne)
         EXPECT_EQ(e.GainSmoother(v).rampSteps, 32) << v;
     }
 }
+
+// Words the matrix overwrote in place are all written again by the next
+// parameter pass, in every voice and layer, whether parameters changed or
+// not (a changed word's reactions run part-way through the pass): the model
+// after each pass is the one an engine that nobody scribbled on holds, and
+// the previous model is the one left by the last block.
+TEST(UpSampledQRVEngine, EveryPassRewritesTheWholeModel)
+{
+    Fixture scribbled, clean;
+    dsp::ProcessContext ctx;
+    struct Step {
+        const char* what;
+        std::function<void(UpSampledQRVEngine&)> store;
+    } steps[] = {
+        {"nothing changed", [](UpSampledQRVEngine&) {}},
+        {"a word in the middle", [](UpSampledQRVEngine& e) { e.SetParameterNormalized(Local(eSynthParams::Vcf_Cutoff), 0.3f); }},
+        {"the first and the last word",
+         [](UpSampledQRVEngine& e) {
+             e.SetParameterNormalized(17, 0.8f);
+             e.SetParameterNormalized(17 + 223, 0.2f);
+         }},
+        {"a reaction that changes other words (an oscillator type)",
+         [](UpSampledQRVEngine& e) { e.SetParameterValue(Local(eSynthParams::Osc1_Type), 3.0f); }},
+    };
+    for (auto* f : {&scribbled, &clean})
+        f->engine->ProcessParams(ctx);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto& e = *scribbled.engine;
+        for (std::size_t i = 0; i < e.voiceModel.size(); ++i)
+            e.voiceModel[i] = static_cast<std::int16_t>(0x5A5A ^ static_cast<int>(i));
+        const auto left = e.voiceModel;
+        for (auto* f : {&scribbled, &clean}) {
+            step.store(*f->engine);
+            f->engine->ProcessParams(ctx);
+        }
+        EXPECT_TRUE(e.voiceModel == clean.engine->voiceModel);
+        EXPECT_TRUE(e.voiceModelPrevious == left);
+    }
+}

@@ -69,12 +69,19 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+// Both lane widths: the four SSE2 lanes and, where the processor has them,
+// the eight AVX2 lanes.
+class VCFBatchWidth : public testing::TestWithParam<int> {};
+
 // Every number of filters from one past the batch's capacity down to one,
 // the lanes differing in mode, resonance, noise and input; cutoff and
 // resonance move half-way (the smoothers glide per block, so every block has
 // other coefficients) and one filter is reset.
-TEST(VCFBatch, EachFilterGivesTheOutputItGivesAlone)
+TEST_P(VCFBatchWidth, EachFilterGivesTheOutputItGivesAlone)
 {
+    const int width = GetParam();
+    if (width > VCFBatch::BestWidth())
+        GTEST_SKIP() << "this processor has no AVX2";
     constexpr std::size_t kLength = 9600;
     const std::size_t laneCount = sizeof(kLanes) / sizeof(kLanes[0]);
     static_assert(sizeof(kLanes) / sizeof(kLanes[0]) > VCFBatch::kMaxEntries, "one filter more than the batch holds");
@@ -90,6 +97,8 @@ TEST(VCFBatch, EachFilterGivesTheOutputItGivesAlone)
             outBatched.emplace_back(kLength, 0.0f);
         }
         VCFBatch batch;
+        batch.SetWidth(width);
+        ASSERT_EQ(batch.Width(), width);
         for (std::size_t start = 0; start < kLength; start += kVoiceBlock) {
             if (start == kLength / 2) {
                 for (std::size_t l = 0; l < count; ++l) {
@@ -129,6 +138,21 @@ TEST(VCFBatch, EachFilterGivesTheOutputItGivesAlone)
             EXPECT_GT(batched[6]->GetRecoveryCount(), 0u);
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, VCFBatchWidth, testing::Values(4, 8));
+
+// The width asked for is kept where the processor allows it; without AVX2
+// eight falls back to four.
+TEST(VCFBatch, WidthFallsBackToWhatTheProcessorRuns)
+{
+    VCFBatch batch;
+    EXPECT_EQ(batch.Width(), VCFBatch::BestWidth());
+    batch.SetWidth(4);
+    EXPECT_EQ(batch.Width(), 4);
+    batch.SetWidth(8);
+    EXPECT_EQ(batch.Width(), VCFBatch::BestWidth());
+    EXPECT_TRUE(VCFBatch::BestWidth() == 4 || VCFBatch::BestWidth() == 8);
 }
 
 }  // namespace

@@ -74,6 +74,25 @@ void OscMixer<Block, Rate>::FillGains() noexcept
 }
 
 template <int Block, int Rate>
+void OscMixer<Block, Rate>::SkipRamp(fw_dsp::SmootherInterp<float, Rate, 32>& ramp) noexcept
+{
+    // RampBlock's last value, worked out alone.
+    if (static_cast<std::uint32_t>(ramp.counter) < 31u) {
+        ramp.current = ramp.current + ramp.increment * static_cast<float>(32);
+        ramp.counter += 32;
+    } else {
+        ramp.current = ramp.target;
+    }
+}
+
+template <int Block, int Rate>
+void OscMixer<Block, Rate>::SkipGains() noexcept
+{
+    SkipRamp(ramp1);
+    SkipRamp(ramp2);
+}
+
+template <int Block, int Rate>
 void OscMixer<Block, Rate>::Mix(const float* osc1, const float* osc2, float* out) const noexcept
 {
     const float* g1 = GainRow(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,4 +307,58 @@ TEST(OscMixer, BlockRampAndMix)
     f.mixer.Mix(a, b, out);
     for (int k = 0; k < 32; ++k)
         EXPECT_EQ(out[k], 0.5f);
+}
+
+// A skipped block leaves both ramps bit for bit where a filled block leaves
+// them, and the next filled block is the same: ramps at rest, gliding from
+// their start, a step before their end, restarted mid-glide, and values that
+// do not round evenly.
+TEST(OscMixer, SkippedGainsEndWhereFilledGainsEnd)
+{
+    struct Case {
+        const char* what;
+        float start1, target1, start2, target2;
+        int blocksBefore;  // filled blocks before the compared ones
+    };
+    const Case cases[] = {
+        {"at rest", 0.25f, 0.25f, 0.0f, 0.0f, 0},
+        {"gliding from the start", 0.0f, 0.7f, 1.0f, 0.1f, 0},
+        {"after one block of the glide", 0.1f, 0.9f, 0.3f, -0.2f, 1},
+        {"long after the glide", 0.1f, 0.9f, 0.3f, -0.2f, 5},
+        {"uneven steps", 0.333333f, 0.1f, 1.0e-7f, 0.7777777f, 0},
+    };
+    auto bits = [](float v) {
+        std::uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MixerFixture filled, skipped;
+        for (MixerFixture* f : {&filled, &skipped}) {
+            f->mixer.ramp1.ResetTo(c.start1);
+            f->mixer.ramp2.ResetTo(c.start2);
+            f->mixer.ramp1.SetTarget(c.target1);
+            f->mixer.ramp2.SetTarget(c.target2);
+            for (int b = 0; b < c.blocksBefore; ++b)
+                f->mixer.FillGains();
+        }
+        for (int block = 0; block < 3; ++block) {
+            filled.mixer.FillGains();
+            skipped.mixer.SkipGains();
+            EXPECT_EQ(bits(filled.mixer.ramp1.current), bits(skipped.mixer.ramp1.current));
+            EXPECT_EQ(bits(filled.mixer.ramp2.current), bits(skipped.mixer.ramp2.current));
+            EXPECT_EQ(filled.mixer.ramp1.counter, skipped.mixer.ramp1.counter);
+            EXPECT_EQ(filled.mixer.ramp2.counter, skipped.mixer.ramp2.counter);
+        }
+        // A new glide from there, and the block after it, filled alike.
+        for (MixerFixture* f : {&filled, &skipped}) {
+            f->mixer.ramp1.SetTarget(c.target1 + 0.5f);
+            f->mixer.FillGains();
+        }
+        for (int k = 0; k < 32; ++k) {
+            EXPECT_EQ(bits(filled.mixer.GainRow(0)[k]), bits(skipped.mixer.GainRow(0)[k]));
+            EXPECT_EQ(bits(filled.mixer.GainRow(1)[k]), bits(skipped.mixer.GainRow(1)[k]));
+        }
+    }
 }

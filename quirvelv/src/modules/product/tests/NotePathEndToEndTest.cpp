@@ -14,8 +14,6 @@
 #include "params/ParameterTables.h"
 #include "product/Quirvel.h"
 
-#if QUIRVEL_HAS_ENGINE
-
 using namespace Korvane::Processor;
 using namespace notecases;
 
@@ -183,5 +181,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotePathEndToEnd, ::testing::Range<std::size_t>(
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return "case" + std::to_string(info.param);
                          });
-
-#endif  // QUIRVEL_HAS_ENGINE

@@ -1,5 +1,6 @@
 #include "voicesupport/VoiceNoteRecord.h"
 #include "voicesupport/VoiceSupport.h"
+#include "voicesupport/MappedParamInit.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +133,6 @@ TEST(ChangedBitSet, SetTestResetAndRange)
     EXPECT_EQ(ChangedBitSet<45>::kWords, 1u);
 }
 
-#ifdef QV_HAVE_MAPPED_PARAM
-#include "voicesupport/MappedParamInit.h"
-
 TEST(MappedParamInit, SlotsGetTheSharedLinearUnitDefault)
 {
     MappedParams9 slots;
@@ -148,4 +146,3 @@ TEST(MappedParamInit, SlotsGetTheSharedLinearUnitDefault)
         EXPECT_EQ(s.value, 0);
     }
 }
-#endif

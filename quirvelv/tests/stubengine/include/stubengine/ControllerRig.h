@@ -9,6 +9,7 @@
 
 #include "VST3/BaseController.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstevents.h"
 
 namespace stubengine {
 
@@ -16,6 +17,8 @@ class ControllerRig
 {
 public:
     ControllerRig() : mController(new Korvane::WrapperLib::BaseController()) {}
+    // Drives a controller of a derived class; the rig takes the reference.
+    explicit ControllerRig(Korvane::WrapperLib::BaseController* controller) : mController(controller) {}
     ~ControllerRig()
     {
         if (mStarted)
@@ -46,8 +49,9 @@ public:
     }
 
     // One host block of `frames` samples (at most the prepared size) without
-    // inputs or events; the output stays in Output().
-    Steinberg::tresult Process(int32_t frames)
+    // inputs, with the given input events (none when null); the output stays
+    // in Output().
+    Steinberg::tresult Process(int32_t frames, Steinberg::Vst::IEventList* events = nullptr)
     {
         using namespace Steinberg;
         float* channels[2] = {mOut[0].data(), mOut[1].data()};
@@ -60,6 +64,7 @@ public:
         data.numSamples = frames;
         data.numOutputs = 1;
         data.outputs = &bus;
+        data.inputEvents = events;
         return mController->process(data);
     }
 

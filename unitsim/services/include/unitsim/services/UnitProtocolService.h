@@ -18,6 +18,7 @@
 // sync-log, param-push.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,25 @@ public:
 
     // One control line of the services (also used by tests in process).
     std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
+
+    // More named commands the host may run (a product's own commands): the
+    // handler runs every command whose name begins with prefix. Add them
+    // before the host links.
+    using CommandHandler =
+        std::function<Cobwire::Result(const std::string& command, const std::vector<std::string>& arguments,
+                                      std::string& stdOut, std::string& stdErr, int32_t& exitCode)>;
+    void AddCommandHandler(const std::string& prefix, CommandHandler handler);
+
+    // For a product the unit plays: more parameter ids (first ... last, each
+    // with the value), and observers of the host's parameter sets and gets,
+    // called on the dispatch thread after the store answered (they must not
+    // block). Set them before the host links.
+    using ParameterObserver = std::function<void(uint32_t id, const Cobwire::DataParameterValue& value)>;
+    void AddParameters(uint32_t first, uint32_t last, const Cobwire::DataParameterValue& value);
+    void SetParameterObservers(ParameterObserver onSet, ParameterObserver onGet);
+    // Stores a value and notifies the host when it subscribed to the id; the
+    // number of notifications sent (0 or 1).
+    size_t Notify(uint32_t id, const Cobwire::DataParameterValue& value);
 
 private:
     class Parameters;

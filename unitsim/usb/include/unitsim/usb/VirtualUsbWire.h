@@ -8,7 +8,8 @@
 // generation, and requests for an older one fail as "no device").
 //
 //   Describe  -> status, vid, pid, mode, generation, boot token, serial,
-//                manufacturer, product (texts as 8-bit length + bytes)
+//                manufacturer, product (texts as 8-bit length + bytes),
+//                bcdDevice (absent from older units: 0)
 //   Bulk      endpoint, length, time-out ms, [OUT data]
 //             -> IN: result (bytes or negative libusb error) and the data;
 //                OUT: no reply (the unit takes every frame; a unit that is

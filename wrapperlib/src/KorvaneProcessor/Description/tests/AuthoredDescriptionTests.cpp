@@ -92,7 +92,7 @@ TEST_F(AuthoredDescription, ReadsAndNamesTheEngineLibrary)
     EXPECT_EQ(again.mainProcessorName, "Quirvel V");
     EXPECT_EQ(again.mainLibraryFileName, "libquirvelvProcessor.so");
     EXPECT_EQ(again.mainLibraryPath, (mDir / "libquirvelvProcessor.so").lexically_normal().generic_string());
-    EXPECT_EQ(Set().GetInstrumentVersion(), "1.0.0");
+    EXPECT_EQ(Set().GetInstrumentVersion(), "5.0.0.6875");
     // the list ends with the host's MIDI controller helpers
     EXPECT_EQ(Set().GetFirstMIDICCHelperVstIndex(), static_cast<int32_t>(Set().GetVstParamCount()) - 2080);
     for (const char* name : {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "PresetLoading", "VST3_PitchBend",

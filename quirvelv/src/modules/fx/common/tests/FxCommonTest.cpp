@@ -95,6 +95,30 @@ TEST(MacroWrapper, UnchangedMacrosAreNotCopied)
     EXPECT_EQ(fx.inner.values[4], 0);
 }
 
+// A slot drives its effect only through the interface, a second base of the
+// effect: every call must reach the effect with its own arguments. (GCC's
+// constant-propagation cloning at -O3 mixed the arguments of such calls up:
+// the first write below was lost.)
+TEST(SlotInterface, WritesThroughTheInterfaceKeepTheirArguments)
+{
+    QuirvRecord fx(RecordRows);
+    quirvel_fx::IQuirvFXModule& m = fx;
+    m.Init();
+    m.SetParam(0, 65535);
+    m.SetParam(1, 65535);
+    m.SetParamChanged(1, false);
+    m.SetParamChanged(0, true);
+    EXPECT_EQ(fx.values[0], 65535);
+    EXPECT_EQ(fx.values[1], 65535);
+    EXPECT_EQ(fx.changed[0], 1);
+    EXPECT_EQ(fx.changed[1], 0);
+    m.SetParam(0, 0);
+    m.SetParamChanged(1, true);
+    EXPECT_EQ(fx.values[0], 0);
+    EXPECT_EQ(fx.values[1], 65535);
+    EXPECT_EQ(fx.changed[1], 1);
+}
+
 TEST(MacroWrapper, InterfaceOperationsReachTheInnerEffect)
 {
     FlangerLike fx(RecordRows);

@@ -3,6 +3,7 @@
 // is nothing to play, and the registration in the mode table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "OscTestSupport.h"
@@ -335,3 +336,50 @@ TEST(NativeOsc, RegisteredInTheModeTable)
 }
 
 }  // namespace
+
+// A wave whose gain is zero adds nothing and is not read, yet its phase
+// moves on: every gain pattern renders, bit for bit, the full sum of the
+// three waves (the sawtooths' exact integer mix scaled to float, plus the
+// sub scaled to float), and leaves the three phases where the sum would.
+TEST(BasicWaves, ZeroGainsGiveTheFullSum)
+{
+    struct GainCase {
+        const char* name;
+        std::int16_t main, second, sub;
+    };
+    const GainCase cases[] = {
+        {"first saw only", 16383, 0, 0},
+        {"two saws", 16383, -9000, 0},
+        {"saw and sub", 12000, 0, 20000},
+        {"all three", -32768, 32767, -32768},
+        {"silent", 0, 0, 0},
+    };
+    ModeHost host(OscModeId::BasicWaves);
+    host.Select(nullptr, 0, 20000, 30000, 40000, 61.3f);
+    host.Render(3);
+    auto& k = static_cast<BasicWaves<32, 96000>&>(host.As<QuirvBasicWaves<32, 96000>>());
+    for (const GainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        k.mainGain = c.main;
+        k.secondGain = c.second;
+        k.subGain = c.sub;
+        std::uint32_t p0 = k.mainPhase[0], p1 = k.mainPhase[1], ps = k.subPhase;
+        float expected[32];
+        for (int i = 0; i < 32; ++i) {
+            using Korvane::fw_dsp::ReadWave16;
+            const std::int64_t mix = static_cast<std::int64_t>(ReadWave16(k.mainTable[0], p0)) * c.main +
+                                     static_cast<std::int64_t>(ReadWave16(k.mainTable[0], p1)) * c.second;
+            const std::int64_t sub = static_cast<std::int64_t>(ReadWave16(k.subTable, ps)) * c.sub;
+            expected[i] = static_cast<float>(mix) * k.kQ30 + static_cast<float>(sub) * k.kQ30;
+            p0 += k.mainIncrement[0];
+            p1 += k.mainIncrement[1];
+            ps += k.subIncrement;
+        }
+        float out[32];
+        k.Render(nullptr, out);
+        EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+        EXPECT_EQ(k.mainPhase[0], p0);
+        EXPECT_EQ(k.mainPhase[1], p1);
+        EXPECT_EQ(k.subPhase, ps);
+    }
+}

@@ -44,6 +44,11 @@ public:
     // 32 values of a ramp: a running ramp is laid across the block, a
     // settled one repeats its target.
     static void RampBlock(fw_dsp::SmootherInterp<float, Rate, 32>& ramp, float* out) noexcept;
+    // A block of a ramp whose values nobody reads: the ramp ends where
+    // RampBlock leaves it, without writing the block.
+    static void SkipRamp(fw_dsp::SmootherInterp<float, Rate, 32>& ramp) noexcept;
+    // FillGains for a block whose gains nobody reads.
+    void SkipGains() noexcept;
     // Normalised input: v x 0x4001 x 2^-30 (0..65532 onto 0..1).
     float Unit(int i) const noexcept { return static_cast<float>(this->GetParam(i)) * (16385.0f / 1073741824.0f); }
 

@@ -12,31 +12,13 @@
 #include "framework/Module.h"
 #include "product/SynthProcessor.h"
 
-#if QUIRVEL_HAS_ENGINE
 #include "engine/QuirvelResampled.h"
-#else
-#include "product/PlaceholderModules.h"
-#endif
-
-#if QUIRVEL_HAS_RESAMPLER
 #include "resampling/ModuleResampler.h"
-#else
-#include "product/PlaceholderModules.h"
-#endif
 
 namespace Korvane::Processor {
 
-#if QUIRVEL_HAS_ENGINE
 using QuirvelCore = QuirvelResampled;
-#else
-using QuirvelCore = PlaceholderCore;
-#endif
-
-#if QUIRVEL_HAS_RESAMPLER
 using QuirvelResampler = dsp::ModuleResampler<QuirvelCore>;
-#else
-using QuirvelResampler = PlaceholderResampler<QuirvelCore>;
-#endif
 
 using QuirvelFrame = SynthProcessor<512, 512, 0, QuirvelResampler, dsp::DigitalPPMN<1>, dsp::DigitalPPMN<1>>;
 

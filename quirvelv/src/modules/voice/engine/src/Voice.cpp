@@ -242,11 +242,13 @@ void EngineVoice::RenderBlock(const float* in, float* out, float* fm) noexcept
 
 void EngineVoice::SkipBlock() noexcept
 {
+    // The ramps move on as in RenderBlock; their blocks are not read (the
+    // next RenderBlock writes them again before use).
     slot1_.bound->Skip();
-    Mixer::RampBlock(levelRamp_, levelBuf_);
-    Mixer::RampBlock(fmRamp_, fmBuf_);
+    Mixer::SkipRamp(levelRamp_);
+    Mixer::SkipRamp(fmRamp_);
     slot2_.bound->Skip();
-    mixer_.FillGains();
+    mixer_.SkipGains();
 }
 
 void EngineVoice::TickModulation() noexcept

@@ -36,11 +36,11 @@ void operator delete(void* p) noexcept
         gHeapCalls.fetch_add(1, std::memory_order_relaxed);
     std::free(p);
 }
-#pragma GCC diagnostic pop
 void operator delete(void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }
+#pragma GCC diagnostic pop
 // The array and nothrow forms: quirvelv/tests/support/AllocationForms.cpp.
 
 namespace Korvane::quirvel_main::test {

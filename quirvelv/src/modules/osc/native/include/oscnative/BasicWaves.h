@@ -110,27 +110,51 @@ public:
 
     void Render(const float*, float* out) noexcept override
     {
+        // One pass for the two sawtooths and the sub: each sample is the
+        // sawtooths' mix scaled to float, plus the sub scaled to float. A
+        // wave with a zero gain adds exactly zero (the mix is an exact
+        // integer sum; a zero sub adds +0 to a sum that is never -0), so it
+        // is not read; its phase still moves on.
         const std::int16_t* t = mainTable[0];
+        const std::int16_t* ts = subTable;
         const std::int64_t g0 = mainGain;
         const std::int64_t g1 = secondGain;
-        std::uint32_t p0 = mainPhase[0], p1 = mainPhase[1];
-        const std::uint32_t i0 = mainIncrement[0], i1 = mainIncrement[1];
-        for (int i = 0; i < B; ++i) {
-            const std::int64_t w0 = ReadWave16(t, p0);
-            const std::int64_t w1 = ReadWave16(t, p1);
-            p0 += i0;
-            p1 += i1;
-            out[i] = static_cast<float>(w0 * g0 + w1 * g1) * kQ30;
+        const std::int64_t gs = subGain;
+        std::uint32_t p0 = mainPhase[0], p1 = mainPhase[1], ps = subPhase;
+        const std::uint32_t i0 = mainIncrement[0], i1 = mainIncrement[1], is = subIncrement;
+        constexpr std::uint32_t n = static_cast<std::uint32_t>(B);
+        if (g1 == 0 && gs == 0) {
+            for (int i = 0; i < B; ++i) {
+                const std::int64_t w0 = ReadWave16(t, p0);
+                p0 += i0;
+                out[i] = static_cast<float>(w0 * g0) * kQ30;
+            }
+            p1 += n * i1;
+            ps += n * is;
+        } else if (gs == 0) {
+            for (int i = 0; i < B; ++i) {
+                const std::int64_t w0 = ReadWave16(t, p0);
+                const std::int64_t w1 = ReadWave16(t, p1);
+                p0 += i0;
+                p1 += i1;
+                out[i] = static_cast<float>(w0 * g0 + w1 * g1) * kQ30;
+            }
+            ps += n * is;
+        } else {
+            for (int i = 0; i < B; ++i) {
+                const std::int64_t w0 = ReadWave16(t, p0);
+                const std::int64_t w1 = ReadWave16(t, p1);
+                const std::int64_t w = ReadWave16(ts, ps);
+                p0 += i0;
+                p1 += i1;
+                ps += is;
+                const float main = static_cast<float>(w0 * g0 + w1 * g1) * kQ30;
+                const float sub = static_cast<float>(w * gs) * kQ30;
+                out[i] = main + sub;
+            }
         }
         mainPhase[0] = p0;
         mainPhase[1] = p1;
-        const std::int64_t gs = subGain;
-        std::uint32_t ps = subPhase;
-        for (int i = 0; i < B; ++i) {
-            const std::int64_t w = ReadWave16(subTable, ps);
-            ps += subIncrement;
-            out[i] += static_cast<float>(w * gs) * kQ30;
-        }
         subPhase = ps;
     }
 

@@ -1,0 +1,111 @@
+// Units that the real connection manager finds, synchronised through the
+// multi-instance manager: a USB unit over the virtual USB link and a network
+// unit found over mDNS (a loopback stand-in for the network). Values then
+// travel both ways over the transport the manager built (the unit's answer
+// to a request, the plug-in's change).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ManagedLink.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/MDNSLoopbackNetwork.h"
+#include "unitsim/usb/VirtualUsbWire.h"
+
+using namespace Korvane;
+using namespace Korvane::HwVstTools;
+using namespace Korvane::HwVstTools::Testing;
+using Korvane::UnitSim::Testing::MDNSLoopbackNetwork;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Units take a while to start, enumerate and be listed.
+template <typename F>
+bool WaitLong(F&& condition)
+{
+    return TestSupport::WaitFor(std::forward<F>(condition), std::chrono::milliseconds(10000),
+                                std::chrono::milliseconds(20));
+}
+
+struct Transport
+{
+    const char* name;
+    uint16_t productId;
+    Pansync::ConnectionType type;
+};
+
+} // namespace
+
+TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
+{
+    const fs::path usbFolder = fs::temp_directory_path() / ("hwlink-vusb-" + std::to_string(::getpid()));
+    fs::create_directories(usbFolder);
+    ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder.c_str(), 1);
+
+    for (const Transport& transport : {Transport{"USB", 0x0602, Pansync::ConnectionType::USB},
+                                       Transport{"mDNS", 0x0702, Pansync::ConnectionType::Wifi}})
+    {
+        SCOPED_TRACE(transport.name);
+        UnitSimProcess::Options options;
+        options.serialNumber = std::string("FOUND-") + transport.name;
+        options.productId = transport.productId;
+        UnitSimProcess unit(options);
+        ASSERT_TRUE(unit.Start());
+        ASSERT_TRUE(unit.CommandOk("version-set 1.5.0"));
+        ASSERT_TRUE(unit.CommandOk("param-set 0x1003 32767"));
+
+        std::shared_ptr<MDNSLoopbackNetwork> network;
+        if (transport.type == Pansync::ConnectionType::Wifi)
+        {
+            network = std::make_shared<MDNSLoopbackNetwork>();
+            network->SetResponders({unit.MdnsPort()});
+        }
+        auto& manager = MultiInstanceManagerImpl::GetInstance();
+        manager.InitWith(std::make_unique<Pansync::ConnectionManager>(
+            std::vector<Pansync::ProductEntry>{{transport.productId, network != nullptr}}, network));
+        auto link = std::make_unique<ManagedLink>(false, std::vector<ModelRecord>{{transport.productId, 0, 1, 0}});
+        link->fwToSwParamIds = {{0x1003, 7}};
+        link->swToFwParamIds = {{7, 0x1003}};
+        manager.Register(link.get());
+
+        ASSERT_TRUE(WaitLong([&] {
+            if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
+                devices->Refresh();
+            for (const auto& [id, connection] : manager.GetConnections())
+                if (id.serialNumber == options.serialNumber && id.type == transport.type)
+                    return true;
+            return false;
+        }));
+        const bool linked = !manager.RequestFirstConnection(link.get()).expired();
+        ASSERT_TRUE(WaitLong([&] { return !link->Statuses().empty(); }));
+        ASSERT_TRUE(linked) << "status " << link->Statuses().back();
+        EXPECT_EQ(link->GetInstanceState(), 1);
+        EXPECT_TRUE(link->IsRemoteAppRunning());
+
+        // The unit answers a request for its value; the plug-in's own value
+        // goes out once the unit's no longer holds it back.
+        const size_t before = link->AppliedCount();
+        ASSERT_TRUE(link->RequestParam(7).IsOk());
+        ASSERT_TRUE(WaitLong([&] {
+            const auto applied = link->AppliedValues();
+            return applied.size() > before && applied.back().localId == 7u;
+        }));
+        EXPECT_TRUE(WaitLong([&] { return link->SendParam(7, {false, 0.f, {}}).GetCode() == 0; }));
+        EXPECT_TRUE(WaitLong([&] {
+            const auto reply = unit.Command("param-get 0x1003");
+            return !reply.empty() && reply[0] == "int -32768";
+        }));
+
+        link.reset(); // the last instance takes the manager with it
+        EXPECT_FALSE(MultiInstanceManagerImpl::Exists());
+        unit.Stop();
+    }
+    ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
+    fs::remove_all(usbFolder);
+}

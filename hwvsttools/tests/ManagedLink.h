@@ -1,0 +1,79 @@
+#pragma once
+// A link that goes through the multi-instance manager as the controller
+// does, a connection manager that reports what the test tells it to, and the
+// connection record of a simulated network unit.
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "MultiInstanceManagerImpl.h"
+#include "TestLink.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+
+namespace Korvane::HwVstTools::Testing {
+
+// Reports what the test tells it to; lists the units it was given.
+class FakeConnectionManager : public Pansync::IConnectionManager
+{
+public:
+    void OnUsbDeviceEvent(USB::IDeviceManager*, const USB::UniqueDeviceIdentifier&, bool) override {}
+    std::vector<Pansync::ConnectionInfo> ListConnections() override { return initial; }
+    void Report(const Pansync::ConnectionInfo& info, bool connected) { NotifyListeners(info, connected); }
+    std::vector<Pansync::ConnectionInfo> initial;
+};
+
+// A link that goes through the manager as the controller does.
+class ManagedLink : public TestLink
+{
+public:
+    explicit ManagedLink(bool standalone = false, std::vector<ModelRecord> models = {{0x0702, 0, 1, 1}})
+        : TestLink(std::move(models)), mStandalone(standalone)
+    {
+        SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-multi").string());
+    }
+    // The link's threads end before the instance leaves the manager: the last
+    // one to leave takes the manager, its connections and the USB library
+    // with it, under a receive thread that would still read (the plug-in's
+    // controller ends in the same order).
+    ~ManagedLink() override
+    {
+        ShutdownLink();
+        MultiInstanceManagerImpl::UnregisterIfExists(this);
+        JoinUnsync();
+    }
+    bool IsStandaloneHost() const override { return mStandalone; }
+    std::vector<size_t> TableSizes()
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        return tables;
+    }
+
+protected:
+    void ReleaseBinding() override { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
+    void RequestFirstConnection() override { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
+    void OnConnectionTableShown(const ConnectionTable& table) override
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        tables.push_back(table.size());
+    }
+
+private:
+    bool mStandalone;
+    std::mutex tablesLock;
+    std::vector<size_t> tables;
+};
+
+inline Pansync::ConnectionInfo NetworkInfo(const UnitSim::Testing::UnitSimProcess& unit)
+{
+    Pansync::ConnectionInfo info;
+    info.name = "Zorvik61";
+    info.type = Pansync::ConnectionType::Wifi;
+    info.serialNumber = unit.GetOptions().serialNumber;
+    info.productId = 0x0702;
+    info.address = "127.0.0.1";
+    info.port = unit.LinkPort();
+    info.maxFrameSize = 4096;
+    return info;
+}
+
+} // namespace Korvane::HwVstTools::Testing

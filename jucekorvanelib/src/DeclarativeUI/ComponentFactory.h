@@ -1,0 +1,19 @@
+#pragma once
+// The GUI vocabulary of the component factory (UIBuilder::CreateComponent).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+// The 64-bit key of an element name: 5381, then key * 33 + byte (the byte
+// read as a signed 8-bit value) for each byte, modulo 2^64.
+uint64_t ElementNameKey(std::string_view name);
+// The element names of the factory's table, in byte order.
+std::vector<std::string> ElementNames();
+// True for the names whose widget is not available yet and for which a plain
+// component stands in.
+bool IsStandInElement(const std::string& elementName);
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

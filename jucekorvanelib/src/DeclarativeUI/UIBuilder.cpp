@@ -1,0 +1,851 @@
+#include "DeclarativeUI/UIBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/TooltipManager.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "basictools/ArithmeticExpression.h"
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/Timing.h"
+#include "graphics/AColour.h"
+#include "graphics/ALookAndFeel.h"
+#include "graphics/KorvaneImageManager.h"
+#include "localization/RuntimeTextTranslation.h"
+#include "platform/KnownFolders.h"
+#include "platform/PathConversion.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
+
+// A scoped stage timer on "timing" that also reports to the performance
+// manager.
+class StageTimer : public CTiming
+{
+public:
+    StageTimer(const std::string& name, int32_t level, IPerformanceManager* manager)
+        : CTiming(name, level, "timing"), mManager(manager)
+    {
+    }
+    ~StageTimer() override
+    {
+        if (mManager != nullptr)
+            mManager->Report(GetName(), "ms", static_cast<double>(GetElapsed()));
+    }
+
+private:
+    IPerformanceManager* mManager;
+};
+
+std::string Canonical(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path native(Platform::ToNativePath(path));
+    fs::path p = fs::weakly_canonical(native, ec);
+    return ec ? native.lexically_normal().generic_string() : p.generic_string();
+}
+
+// The parameter controller of the element's "param" attribute; none when the
+// element names no parameter.
+std::unique_ptr<IParameterController> ControllerOfParamAttribute(const XmlNode* node, SShared& shared,
+                                                                 const std::string& context, int32_t* idOut)
+{
+    const XmlAttribute* param = OwnAttribute(node, "param");
+    if (param == nullptr)
+        return nullptr;
+    const std::string name = shared.ResolveText(AttributeText(param), shared.mStringConstants);
+    const int32_t id = shared.GetParamIdFromName(name, context);
+    if (idOut != nullptr)
+        *idOut = id;
+    if (shared.mControllerGenerator == nullptr)
+        throw CException("No parameter controller for parameter " + name, kSource, __LINE__);
+    std::unique_ptr<IParameterController> controller(
+        shared.mControllerGenerator->CreateParameterController(id, nullptr, nullptr));
+    if (!controller)
+        throw CException("No parameter controller for parameter " + name, kSource, __LINE__);
+    return controller;
+}
+
+int DiscreteIndex(const IParameterController& c)
+{
+    const int n = c.GetNbValues();
+    if (n <= 1)
+        return 0;
+    return static_cast<int>(std::lround(c.GetValue() * static_cast<float>(n - 1)));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ lifecycle
+
+UIBuilder::UIBuilder() = default;
+
+UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex)
+    : mRootComponent(rootComponent), mMacros(macros)
+{
+    mShared.mSlotIndex = slotIndex;
+    mShared.mRootComponent = rootComponent;
+    mShared.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    mShared.mControllerGenerator = this;
+    mShared.mParamIdResolver = [this](const std::string& name) { return FindParamId(name); };
+    mShared.mStandalone = juce::JUCEApplicationBase::isStandaloneApp();
+    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        mShared.mNumericConstants[name] = 0.0;
+    mShared.mComponents.clear();
+    RegisterRootComponent(rootComponent);
+}
+
+UIBuilder::~UIBuilder()
+{
+    // The components may be gone already: the listeners are not removed
+    // from them here.
+    mDebugController = nullptr;
+    mTutoEditorListener = nullptr;
+    mStyleTrees.clear();
+    mTemplateDocuments.clear();
+    mIncludedDocuments.clear();
+    mDebugWindow.reset();
+    delete mLanguageParamController;
+    delete mSizeParamController;
+    mColourSelector.reset();
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mMessageManager.reset();
+    mTooltipDisplay.reset();
+}
+
+IParameterController* UIBuilder::CreateParameterController(int, SmartComponent*, IViewControlled*)
+{
+    return nullptr;
+}
+
+void UIBuilder::RebindParameterController(IParameterController*, int) {}
+
+void UIBuilder::RegisterRootComponent(SmartComponent* root)
+{
+    if (root == nullptr)
+        return;
+    mShared.mComponents["View Component"] = root;
+}
+
+bool UIBuilder::IsModeEnabled(const std::string& mode) const
+{
+    std::string base;
+    if (!Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, base))
+        return false;
+    std::ifstream file(fs::path(base) / "Korvane" / (mode + "mode.txt"));
+    return file.is_open();
+}
+
+std::pair<int32_t, bool> UIBuilder::FindParamId(const std::string& name)
+{
+    return {std::stoi(name), true};
+}
+
+std::string UIBuilder::GetProductName()
+{
+    auto it = mShared.mStringConstants.find("PRODUCT_NAME");
+    if (it != mShared.mStringConstants.end())
+        return it->second;
+    return Resources::GetInstance().GetProductName();
+}
+
+bool UIBuilder::BuildCustomSharedComponent(const XmlNode*, const std::string&)
+{
+    return true;
+}
+
+SmartComponent* UIBuilder::CreateCustomComponent(const XmlNode*, const std::string&, const std::string&)
+{
+    return nullptr;
+}
+
+ISmartComponentListener* UIBuilder::CreateCustomAction(const XmlNode*, const std::string&)
+{
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ macros
+
+bool UIBuilder::GetStringMacro(const std::string& name, std::string& out, uint32_t slot)
+{
+    return mMacros != nullptr && mMacros->GetStringMacro(name, out, slot);
+}
+
+bool UIBuilder::GetDoubleMacro(const std::string& name, double& out, uint32_t slot)
+{
+    return mMacros != nullptr && mMacros->GetDoubleMacro(name, out, slot);
+}
+
+void UIBuilder::SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot)
+{
+    if (mMacros != nullptr)
+        mMacros->SetStringMacro(name, value, store, slot);
+}
+
+void UIBuilder::SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot)
+{
+    if (mMacros != nullptr)
+        mMacros->SetDoubleMacro(name, value, store, slot);
+}
+
+// ------------------------------------------------------------------ build
+
+void UIBuilder::ReportTime(const std::string& name, double milliseconds)
+{
+    if (mPerformanceManager != nullptr)
+        mPerformanceManager->Report(name, "ms", milliseconds);
+}
+
+bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumentName,
+                        const std::string& overrideFile, bool registerFolders, const XmlNode* componentsNode)
+{
+    bool result = false;
+    {
+        StageTimer timer("UIBuilder::BuildUI", kLogNotice, mPerformanceManager);
+        mGuiFile = guiFile;
+        mInstrumentName = instrumentName;
+        std::ifstream probe(Platform::ToNativePath(guiFile), std::ios::binary);
+        if (!probe.is_open()) {
+            mErrorText = "[XML] File not existing " + guiFile;
+            CLog::Log("gui", kLogError, mErrorText);
+        } else {
+            probe.close();
+            CLog::Log("gui", kLogNotice, "[XML] Parse file ", guiFile);
+            if (registerFolders) {
+                Resources& resources = Resources::GetInstance();
+                if (!instrumentName.empty()) {
+                    const fs::path a = fs::path(Platform::ToNativePath(guiFile)).parent_path().parent_path().parent_path();
+                    const std::string second = (a / instrumentName / "resources").string();
+                    std::string first = second;
+                    if (a.parent_path().filename() != "data")
+                        first = (fs::path(second).parent_path().parent_path()).string();
+                    CLog::Log("init", kLogNotice, "[BuildUI Slot] Vintrix : instrument_resources_path : ", first);
+                    resources.AddNewResourcesPath(first);
+                    resources.AddNewResourcesPath(second);
+                } else {
+                    resources.AddNewResourcesPath(fs::path(Platform::ToNativePath(guiFile)).parent_path().string());
+                }
+                mShared.mResourcesFolder = resources.GetResourcesFolder();
+            }
+            BeforeBuild();
+            result = overrideFile.empty() ? BuildUIFromXML(guiFile, componentsNode)
+                                          : UIBuilder::BuildUIFromXML(overrideFile, nullptr);
+            if (result)
+                mErrorText.clear();
+        }
+        RecordUsedComponents();
+        mIncludedDocuments.clear();
+        mTemplateDocuments.clear();
+        if (mMacros != nullptr)
+            mMacros->ClearRebuildPending();
+    }
+    return result;
+}
+
+std::string UIBuilder::RelativeToResources(const std::string& path) const
+{
+    std::string out = Platform::ToNativePath(path);
+    const std::string folder = Platform::ToNativePath(mShared.mResourcesFolder);
+    if (!folder.empty()) {
+        const fs::path rel = fs::path(out).lexically_relative(fs::path(folder).lexically_normal());
+        if (!rel.empty() && rel.native().rfind("..", 0) != 0)
+            out = rel.string();
+    }
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+void UIBuilder::EnterFile(const std::string& path)
+{
+    const std::string canonical = Canonical(path);
+    for (std::size_t i = 0; i < mFileChain.size(); ++i) {
+        if (mFileChain[i] != canonical)
+            continue;
+        std::string chain;
+        for (std::size_t j = i; j < mFileChain.size(); ++j)
+            chain += RelativeToResources(mFileChain[j]) + " -> ";
+        chain += RelativeToResources(canonical);
+        throw CException("Include cycle: " + chain, kSource, __LINE__);
+    }
+    mFileChain.push_back(canonical);
+}
+
+void UIBuilder::LeaveFile()
+{
+    if (!mFileChain.empty())
+        mFileChain.pop_back();
+}
+
+bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* componentsNode)
+{
+    mFileChain.clear();
+    std::unique_ptr<XmlDocument> document;
+    bool result = false;
+    try {
+        mCurrentFile = file;
+        EnterFile(file);
+        const std::string text = ReadFileToString(file);
+        if (!text.empty())
+            document = std::make_unique<XmlDocument>(text, false, file);
+        if (!document || document->mRoot == nullptr || document->mRoot->type() != rapidxml::node_element) {
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
+                                  " Error on opening XML document ", mGuiFile);
+            throw CException("Node (rootnode) required not defined ", kSource, __LINE__);
+        }
+        const XmlNode* root = document->mRoot;
+
+        mShared.mSyntaxVersion = GetAttributeValue<int64_t>("syntax_version", root, nullptr, 1, INT32_MAX);
+        mShared.mUseConstantReferences = mShared.mSyntaxVersion > 1;
+
+        BuildSkinsList();
+
+        result = BuildConstantsAndMacrosNode(root->first_node("constants"), true);
+        if (mShared.mSlotIndex == 0)
+            result = ALookAndFeel::GetInstance().InitFromXML(root->first_node("lookandfeel"), mShared) && result;
+        result = BuildResolutionsNode(root->first_node("resolutions")) && result;
+        result = BuildPredefinedStylesNode(root->first_node("predefined-styles")) && result;
+        result = BuildSharedComponentsNode(root->first_node("sharedcomponents")) && result;
+
+        if (root->first_node("templates") != nullptr)
+            CLog::Log("gui", kLogNotice, "[UIBuilder] \"templates\" section not read: component templates are not "
+                                         "supported yet");
+
+        {
+            StageTimer timer("BuildComponentsNode", kLogInfo, mPerformanceManager);
+            const XmlNode* components = componentsNode != nullptr ? componentsNode : root->first_node("components");
+            if (components == nullptr)
+                throw CException("Node (components) required not defined ", kSource, __LINE__);
+            if (mRootComponent != nullptr) {
+                if (mRootComponent->getParentComponent() == nullptr) {
+                    if (mRootComponent->getWidth() != 0)
+                        mShared.mNumericConstants["PW"] = mRootComponent->getWidth();
+                    if (mRootComponent->getHeight() != 0)
+                        mShared.mNumericConstants["PH"] = mRootComponent->getHeight();
+                }
+                SmartComponent::GetSmartComponentAttribute(components, mRootComponent, mShared);
+                result = BuildComponentsNode(components, mRootComponent, 0) && result;
+
+                ViewComp* view = nullptr;
+                if (mShared.mSlotIndex == 0)
+                    view = dynamic_cast<ViewComp*>(mRootComponent);
+                else if (auto it = mShared.mComponents.find("View Component"); it != mShared.mComponents.end())
+                    view = dynamic_cast<ViewComp*>(it->second);
+                const XmlAttribute* bg = FindAttribute("opengl-bg", components, mShared.GetStyle(components));
+                if (view != nullptr && bg != nullptr && bg->value_size() > 0) {
+                    SmartComponent* target = mRootComponent->GetChild(AttributeText(bg), true);
+                    view->SetOpenGLBackground(dynamic_cast<IOpenGLBackground*>(target));
+                }
+            }
+        }
+
+        if (componentsNode == nullptr && root->first_node("actions") != nullptr)
+            CLog::Log("gui", kLogNotice, "[UIBuilder] \"actions\" section skipped: actions are not supported yet");
+
+        mShared.mTemplates.clear();
+
+        if (componentsNode == nullptr && mMessageManager != nullptr) {
+            SmartComponent* parent = mRootComponent;
+            if (!mMessageManagerParent.empty()) {
+                auto it = mShared.mComponents.find(mMessageManagerParent);
+                if (it == mShared.mComponents.end() || it->second == nullptr)
+                    throw CException("Couldn't find component " + mMessageManagerParent +
+                                         " (parent of messagemanager)",
+                                     kSource, __LINE__);
+                parent = it->second;
+            }
+            if (parent != nullptr) {
+                SmartComponent* manager = mMessageManager.release();
+                manager->setVisible(true);
+                parent->addAndMakeVisible(manager);
+                parent->AddSmartChild(manager);
+                manager->UpdateAfterChildrenLoading();
+            }
+        }
+
+        {
+            StageTimer timer("InitAfterAllGUILoaded", kLogInfo, mPerformanceManager);
+            for (auto& [name, component] : mShared.mComponents)
+                if (component != nullptr)
+                    component->InitAfterAllGUILoaded();
+            for (auto& [name, listener] : mShared.mComponentListeners)
+                if (listener != nullptr)
+                    listener->onAllGUILoaded();
+        }
+        {
+            StageTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", kLogInfo, mPerformanceManager);
+            for (auto& [name, component] : mShared.mComponents)
+                if (component != nullptr)
+                    component->InitAsynchronouslyAtTheEnd();
+        }
+
+        int64_t total = 0;
+        for (const auto& [name, us] : mComponentLoadTimes) {
+            CLog::Log("timing", kLogDebug, "[", name, "] BuildUI Loading time : ", us / 1000, " ms.");
+            total += us;
+        }
+        for (const auto& [name, us] : mActionLoadTimes) {
+            CLog::Log("timing", kLogDebug, "[", name, "] BuildUI Loading time : ", us / 1000, " ms.");
+            total += us;
+        }
+        CLog::Log("timing", kLogInfo, "[CONSTANTS] BuildUI Loading time : ", mConstantsLoadTime / 1000, " ms.");
+        CLog::Log("timing", kLogInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", total / 1000, " ms.");
+        CLog::Log("timing", kLogInfo, "[IMAGES] BuildUI Loading time : ",
+                  KorvaneImageManager::GetInstance().GetLoadTime() / 1000, " ms.");
+        CLog::Log("timing", kLogInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (message == "expected element name")
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
+                                  " Error parsing the XML document, you might have too many closing brackets ",
+                                  mGuiFile);
+        mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : " + message;
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+        result = false;
+    } catch (...) {
+        mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile);
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+        result = false;
+    }
+    mFileChain.clear();
+    document.reset();
+    mCurrentFile.clear();
+    return result;
+}
+
+void UIBuilder::RecordUsedComponents()
+{
+    if (!mShared.mRecordUsedComponents)
+        return;
+    const fs::path gui(Platform::ToNativePath(mGuiFile));
+    const fs::path path = gui.parent_path() / ("usedcomponents_" + gui.stem().string() + ".csv");
+    CLog::Log("description", kLogNotice, "Record all used components on file ", path.string());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& name : mShared.mUsedComponents)
+        out << name << ",";
+}
+
+void UIBuilder::SetBuildOptions(uint32_t options)
+{
+    mBuildOptions = options;
+    mShared.mStrictParamIds = (options & kStrictParamIds) != 0;
+    mShared.mRecordUsedComponents = (options & kRecordUsedComponents) != 0;
+    if (mRootComponent != nullptr)
+        mRootComponent->SetDebugFlags(options);
+    for (auto& [name, component] : mShared.mComponents)
+        if (component != nullptr)
+            component->SetDebugFlags(options);
+}
+
+SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
+                                                     const std::string& nodeName, bool required)
+{
+    if (attribute == nullptr) {
+        if (required)
+            throw CException("Attribute (" + attributeName + ") required not defined", kSource, __LINE__);
+        return nullptr;
+    }
+    const std::string name = mShared.ResolveText(AttributeText(attribute), mShared.mStringConstants);
+    auto it = mShared.mComponents.find(name);
+    if (it == mShared.mComponents.end() || it->second == nullptr)
+        throw CException("Widget (" + name + ") not found on node " + nodeName, kSource, __LINE__);
+    return it->second;
+}
+
+// ------------------------------------------------------------------ files
+
+UIBuilder::LoadedFile UIBuilder::LoadGuiFile(const std::string& path)
+{
+    LoadedFile loaded;
+    const std::string text = ReadFileToString(path);
+    if (text.empty())
+        throw CException("Failed to read file " + path, kSource, __LINE__);
+    loaded.document = std::make_unique<XmlDocument>(text, false, path);
+    loaded.root = loaded.document->mRoot;
+    if (loaded.root == nullptr || loaded.root->type() != rapidxml::node_element)
+        throw CException("File " + path + " has no root node.", kSource, __LINE__);
+    loaded.version = static_cast<int32_t>(
+        GetAttributeValue<int64_t>("syntax_version", loaded.root, nullptr, 1, INT32_MAX));
+    return loaded;
+}
+
+UIBuilder::LoadedFile UIBuilder::LoadCompatibleFile(const std::string& path)
+{
+    LoadedFile loaded = LoadGuiFile(path);
+    if (loaded.version != mShared.mSyntaxVersion)
+        throw CException("The file has an incompatible syntax version.\n  " + RelativeToResources(mGuiFile) +
+                             " uses version " + std::to_string(mShared.mSyntaxVersion) + ".\n  " +
+                             RelativeToResources(path) + " uses version " + std::to_string(loaded.version) + ".\n",
+                         kSource, __LINE__);
+    return loaded;
+}
+
+std::string UIBuilder::ResolveIncludedFile(const std::string& name)
+{
+    std::string folder;
+    if (!Resources::GetInstance().FindFile(name, folder, false))
+        throw CException("template-xml-file: File " + name + " not found", kSource, __LINE__);
+    return Platform::ToNativePath(folder + name);
+}
+
+std::unique_ptr<XmlDocument> UIBuilder::LoadIncludedFile(const std::string& name)
+{
+    return LoadCompatibleFile(ResolveIncludedFile(name)).document;
+}
+
+void UIBuilder::WithIncludedFile(const std::string& name, const std::function<void(const XmlNode*)>& callback)
+{
+    const std::string path = ResolveIncludedFile(name);
+    const std::string previous = mCurrentFile;
+    mCurrentFile = path;
+    EnterFile(path);
+    LoadedFile loaded = LoadCompatibleFile(path);
+    callback(loaded.root);
+    LeaveFile();
+    mCurrentFile = previous;
+}
+
+void UIBuilder::BuildXmlFileNode(const XmlNode* node)
+{
+    const std::string name = mShared.GetRequiredAttribute("filename", node, nullptr, "xmlfile");
+    WithIncludedFile(name, [this](const XmlNode* root) {
+        BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+        BuildResolutionsNode(root->first_node("resolutions"));
+        if (mShared.mSlotIndex == 0)
+            ALookAndFeel::GetInstance().InitFromXML(root->first_node("lookandfeel"), mShared);
+    });
+}
+
+const XmlNode* UIBuilder::LoadKeptFile(const XmlNode* node, const char* elementName,
+                                       std::vector<std::unique_ptr<XmlDocument>>& kept)
+{
+    const std::string name = mShared.GetRequiredAttribute("filename", node, nullptr, elementName);
+    const std::string path = ResolveIncludedFile(name);
+    mCurrentFile = path;
+    EnterFile(path);
+    kept.push_back(LoadCompatibleFile(path).document);
+    return kept.back()->mRoot;
+}
+
+void UIBuilder::BuildPredefXmlFileNode(const XmlNode* node)
+{
+    const std::string previous = mCurrentFile;
+    const XmlNode* root = LoadKeptFile(node, "predef-xml-file", mIncludedDocuments);
+    BuildConstantsAndMacrosNode(root->first_node("constants"), true);
+    BuildPredefinedStylesNode(root->first_node("predefined-styles"));
+    LeaveFile();
+    mCurrentFile = previous;
+}
+
+void UIBuilder::BuildTemplatesXmlFile(const XmlNode* node)
+{
+    const std::string previous = mCurrentFile;
+    const XmlNode* root = LoadKeptFile(node, "template-xml-file", mTemplateDocuments);
+    BuildConstantsAndMacrosNode(root->first_node("constants"), true);
+    if (root->first_node("templates") == nullptr)
+        throw CException("template-xml-file: No node templates found", kSource, __LINE__);
+    CLog::Log("gui", kLogNotice, "[UIBuilder] templates of ", RelativeToResources(mCurrentFile),
+              " not read: component templates are not supported yet");
+    LeaveFile();
+    mCurrentFile = previous;
+}
+
+// ------------------------------------------------------------------ skins
+
+void UIBuilder::BuildSkinsList()
+{
+    mShared.mCurrentSkin.clear();
+    mShared.mSkins.clear();
+    mShared.mStringConstants.erase("__SKIN__");
+
+    const std::string skinsName = GetSkinsFolder();
+    std::string folder;
+    if (!Resources::GetInstance().FindFile(skinsName, folder, false)) {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, "Skin folder not found: ");
+        return;
+    }
+    const std::string skinsPath = Platform::ToNativePath(folder + skinsName);
+    CLog::Log("gui", kLogInfo, "Found skin folder: ", skinsPath);
+
+    std::vector<std::string> subskins;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(skinsPath, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension().string() != ".xml")
+            continue;
+        const std::string relative = skinsName + entry.path().filename().string();
+        std::string found;
+        const std::string path = Resources::GetInstance().FindFile(relative, found, false)
+                                     ? Platform::ToNativePath(found + relative)
+                                     : entry.path().string();
+        LoadedFile loaded = LoadGuiFile(path);
+        if (loaded.version != mShared.mSyntaxVersion)
+            continue;
+        SkinRecord record;
+        record.name = entry.path().stem().string();
+        if (const XmlNode* skin = loaded.root->first_node("skin")) {
+            for (const XmlNode* sub : ElementChildren(skin)) {
+                if (NodeNameOf(sub) != "subskin")
+                    continue;
+                const XmlAttribute* f = sub->first_attribute("filename");
+                if (f == nullptr)
+                    throw CException("Missing attribut filename which is mandatory for subskin", kSource, __LINE__);
+                subskins.push_back(AttributeText(f));
+                record.file = AttributeText(f);
+            }
+        }
+        mShared.mSkins.push_back(record);
+    }
+    auto& skins = mShared.mSkins;
+    skins.erase(std::remove_if(skins.begin(), skins.end(),
+                               [&](const SkinRecord& s) {
+                                   return std::find(subskins.begin(), subskins.end(), s.name) != subskins.end();
+                               }),
+                skins.end());
+    std::sort(skins.begin(), skins.end(), [](const SkinRecord& a, const SkinRecord& b) { return a.name < b.name; });
+
+    std::string stored;
+    if (!GetStringMacro("__SKIN__", stored, 0))
+        return;
+    auto match = std::find_if(skins.begin(), skins.end(),
+                              [&](const SkinRecord& s) { return s.name == stored || s.file == stored; });
+    if (match != skins.end()) {
+        mShared.mCurrentSkin = match->name;
+    } else if (mShared.mSlotIndex == 0) {
+        throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + stored + ")", kSource,
+                         __LINE__);
+    } else {
+        mShared.mCurrentSkin = skins.size() == 1 ? skins.front().name : std::string();
+    }
+    mShared.mStringConstants.emplace("__SKIN__", mShared.mCurrentSkin);
+}
+
+void UIBuilder::SetSkin(const std::string& name)
+{
+    if (name == mShared.mCurrentSkin)
+        return;
+    const auto& skins = mShared.mSkins;
+    if (std::none_of(skins.begin(), skins.end(), [&](const SkinRecord& s) { return s.name == name; }))
+        return;
+    SetStringMacro("__SKIN__", name, true, mShared.mSlotIndex);
+    // The editor view shows the root; without one set, the root view that
+    // this builder serves.
+    if (BaseView* view = mEditorView != nullptr ? mEditorView : mBaseView)
+        view->RequestRebuild();
+}
+
+// ------------------------------------------------------------------ constants
+
+void UIBuilder::EnterBuiltinConstants()
+{
+    auto& numeric = mShared.mNumericConstants;
+    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        numeric[name] = 0.0;
+    numeric.emplace("__HOSTED__", mShared.mHosted ? 1.0 : 0.0);
+    numeric.emplace("__SIDEPANEL_ONLY__", 0.0);
+    numeric.emplace("SOUND_DESIGN_MODE", 0.0);
+    AddStringConstant(mShared, "PRODUCT_NAME", GetProductName(), true);
+}
+
+bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node, bool resetBuiltins)
+{
+    const int64_t start = MonotonicMicros();
+    bool result = true;
+    if (resetBuiltins)
+        EnterBuiltinConstants();
+    if (node != nullptr) {
+        ForEachMacroItem(
+            node, mShared,
+            [&](const XmlNode* item) {
+                const std::string name = NodeNameOf(item);
+                if (name != "xmlfile" && name != "double" && name != "color" && name != "string") {
+                    CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
+                                          "[XML] Constants Node not existing ", name, " title = ",
+                                          AttributeText(item->first_attribute("name")));
+                    result = false;
+                    return;
+                }
+                BuildConstantItem(item);
+            },
+            0);
+    }
+    mConstantsLoadTime += static_cast<int32_t>(MonotonicMicros() - start);
+    return result;
+}
+
+void UIBuilder::BuildConstantItem(const XmlNode* node)
+{
+    const std::string element = NodeNameOf(node);
+    if (element == "xmlfile") {
+        BuildXmlFileNode(node);
+        return;
+    }
+    const XmlAttribute* nameA = node->first_attribute("name");
+    if (nameA == nullptr)
+        throw CException("Attribute (name) required not defined", kSource, __LINE__);
+    const std::string name = AttributeText(nameA);
+    if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
+        throw CException("Constants can't begin with a '-' or a number: " + name, kSource, __LINE__);
+    const bool ignoreIfExists = AttributeText(node->first_attribute("ignore-if-exists")) == "1" || name == "__SKIN__";
+
+    // The value of a parameter-bound constant: the "val" of the child at the
+    // parameter's current discrete index.
+    auto paramValue = [&]() {
+        std::unique_ptr<IParameterController> controller =
+            ControllerOfParamAttribute(node, mShared, "constant " + name, nullptr);
+        const std::vector<const XmlNode*> children = ElementChildren(node);
+        const int n = controller->GetNbValues();
+        const int index = DiscreteIndex(*controller);
+        std::string value;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const XmlAttribute* val = children[i]->first_attribute("val");
+            if (val == nullptr)
+                throw CException("Attribute (val) required not defined", kSource, __LINE__);
+            if (static_cast<int>(i) == index)
+                value = AttributeText(val);
+        }
+        if (static_cast<int>(children.size()) != n)
+            throw CException("Number of values node of constant " + name +
+                                 " doesn't match with nb of discrete values of param " + controller->GetName() +
+                                 " : " + std::to_string(children.size()) + " vs " + std::to_string(n) + " ",
+                             kSource, __LINE__);
+        return value;
+    };
+
+    if (element == "double") {
+        double value = 0;
+        if (node->first_attribute("param") != nullptr) {
+            value = ArithmeticExpression::Evaluate(paramValue(), mShared.mNumericConstants);
+        } else {
+            const XmlAttribute* v = node->first_attribute("value");
+            if (v == nullptr)
+                throw CException("Attribute (value) required not defined", kSource, __LINE__);
+            value = ArithmeticExpression::Evaluate(AttributeText(v), mShared.mNumericConstants);
+        }
+        AddDoubleConstant(mShared, name, value, ignoreIfExists);
+        return;
+    }
+    if (element == "color") {
+        const XmlAttribute* v = node->first_attribute("value");
+        if (v == nullptr)
+            throw CException("Attribute (value) required not defined", kSource, __LINE__);
+        AddColourConstant(mShared, name, AColour::ParseColour(mShared, AttributeText(v)).getARGB(), ignoreIfExists);
+        return;
+    }
+
+    // "string"
+    if (mShared.mSyntaxVersion == 1) {
+        if (name.find("BLOCK_IDX") != std::string::npos || std::string("BLOCK_IDX").find(name) != std::string::npos)
+            throw CException("Constant " + name + " conflicts with macro BLOCK_IDX reserved by ParamBlockSelector.",
+                             kSource, __LINE__);
+    } else if (name == "BLOCK_IDX") {
+        throw CException("Constant " + name + " is reserved by ParamBlockSelector.", kSource, __LINE__);
+    }
+    if (name == "__SKIN__") {
+        if (mShared.mSkins.empty()) {
+            CLog::Log("gui", kLogNotice,
+                      "[UIBuilder] Found __SKIN__ macro definition but no skins are available. Let's ignore it.");
+            return;
+        }
+        if (!mShared.mCurrentSkin.empty())
+            return;
+        const XmlAttribute* v = node->first_attribute("value");
+        if (v == nullptr)
+            throw CException("Attribute (value) required not defined", kSource, __LINE__);
+        mShared.mCurrentSkin = mShared.ResolveText(AttributeText(v), mShared.mStringConstants);
+        AddStringConstant(mShared, "__SKIN__", mShared.mCurrentSkin, true);
+        const auto& skins = mShared.mSkins;
+        if (std::none_of(skins.begin(), skins.end(),
+                         [&](const SkinRecord& s) { return s.name == mShared.mCurrentSkin; }))
+            throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + AttributeText(v) + ")",
+                             kSource, __LINE__);
+        std::string stored;
+        if (mShared.mSlotIndex == 0 && !GetStringMacro("__SKIN__", stored, 0))
+            SetStringMacro("__SKIN__", mShared.mCurrentSkin, true, 0);
+        return;
+    }
+    if (name == "__LANGUAGE__") {
+        if (node->first_attribute("param") != nullptr) {
+            if (mLanguageParamController == nullptr)
+                mLanguageParamController = ControllerOfParamAttribute(node, mShared, name, nullptr).release();
+            std::string stored;
+            const std::vector<std::string>& items = mLanguageParamController->GetItemList();
+            if (GetStringMacro("__LANGUAGE__", stored, mShared.mSlotIndex) && !stored.empty()) {
+                SetLanguage(stored);
+                auto it = std::find(items.begin(), items.end(), stored);
+                if (it != items.end()) {
+                    const float position = static_cast<float>(it - items.begin());
+                    mLanguageParamController->SetValueFromGui(
+                        items.size() > 1 ? position / static_cast<float>(items.size() - 1) : 0.0f, true);
+                }
+            } else {
+                SetLanguage(mLanguageParamController->GetValueText());
+            }
+        }
+        AddStringConstant(mShared, "__LANGUAGE__", RuntimeTextTranslation::GetInstance().GetDictionary().mLanguage,
+                          ignoreIfExists);
+        return;
+    }
+    if (name == "__SIZE__") {
+        if (!mShared.mSizeValue.empty())
+            return;
+        int32_t id = -1;
+        std::unique_ptr<IParameterController> controller = ControllerOfParamAttribute(node, mShared, name, &id);
+        if (!controller)
+            throw CException("Attribute (param) required not defined", kSource, __LINE__);
+        mShared.mSizeParamId = id;
+        mShared.mSizeValue = controller->GetValueText();
+        if (mSizeParamController == nullptr)
+            mSizeParamController = controller.release();
+        return;
+    }
+    if (node->first_attribute("param") != nullptr) {
+        AddStringConstant(mShared, name, mShared.ResolveText(paramValue(), mShared.mStringConstants), ignoreIfExists);
+        return;
+    }
+    const XmlAttribute* delimiterA = node->first_attribute("delimiter");
+    const std::string delimiter =
+        delimiterA ? mShared.ResolveText(AttributeText(delimiterA), mShared.mStringConstants) : std::string(",");
+    std::vector<std::string> items;
+    if (const XmlAttribute* v = node->first_attribute("value"))
+        items.push_back(AttributeText(v));
+    ParseMacroNode(
+        node, mShared, "append",
+        [&](const XmlNode* append) {
+            items.push_back(mShared.GetRequiredAttribute("value", append, nullptr, "append"));
+        },
+        kMacroNoReplacement);
+    if (items.empty())
+        throw CException("Constant " + name + ": Attribute value required not defined", kSource, __LINE__);
+    AddStringConstant(mShared, name, mShared.ExpandText(stlutils::join(delimiter, items.begin(), items.end())),
+                      ignoreIfExists);
+}
+
+void UIBuilder::SetLanguage(const std::string& language)
+{
+    if (mLanguageParamController == nullptr)
+        return;
+    RuntimeTextTranslation& translation = RuntimeTextTranslation::GetInstance();
+    if (language == translation.GetDictionary().mLanguage)
+        return;
+    const std::vector<std::string>& items = mLanguageParamController->GetItemList();
+    if (std::find(items.begin(), items.end(), language) == items.end())
+        return;
+    translation.GetDictionary().SetLanguage(language);
+    SetStringMacro("__LANGUAGE__", language, true, mShared.mSlotIndex);
+}
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

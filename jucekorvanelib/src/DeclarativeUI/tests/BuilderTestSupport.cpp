@@ -1,0 +1,161 @@
+#include "BuilderTestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+
+#include <unistd.h>
+
+#include "basictools/CException.h"
+#include "basictools/Resources.h"
+
+namespace BuilderTest {
+
+TempFolder::TempFolder()
+{
+    static std::atomic<int> counter{0};
+    mPath = std::filesystem::temp_directory_path() /
+            ("qv_builder_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(mPath);
+    std::filesystem::create_directories(mPath);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(mPath, ec);
+}
+
+std::string TempFolder::Write(const std::string& relative, const std::string& text) const
+{
+    const std::filesystem::path p = mPath / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    return p.string();
+}
+
+bool MemoryMacros::GetStringMacro(const std::string& name, std::string& out, uint32_t slot)
+{
+    auto it = texts.find({name, slot});
+    if (it == texts.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool MemoryMacros::GetDoubleMacro(const std::string& name, double& out, uint32_t slot)
+{
+    auto it = numbers.find({name, slot});
+    if (it == numbers.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void MemoryMacros::SetStringMacro(const std::string& name, const std::string& value, bool, uint32_t slot)
+{
+    texts[{name, slot}] = value;
+}
+
+void MemoryMacros::SetDoubleMacro(const std::string& name, double value, bool, uint32_t slot)
+{
+    numbers[{name, slot}] = value;
+}
+
+std::string StubController::GetValueText() const
+{
+    const int n = GetNbValues();
+    if (n == 0)
+        return {};
+    const int index = n > 1 ? static_cast<int>(std::lround(mState.value * static_cast<float>(n - 1))) : 0;
+    return mState.items[static_cast<std::size_t>(index)];
+}
+
+IParameterController* TestBuilder::CreateParameterController(int paramId, SmartComponent*, IViewControlled*)
+{
+    auto it = params.find(paramId);
+    return it == params.end() ? nullptr : new StubController(paramId, it->second);
+}
+
+std::pair<int32_t, bool> TestBuilder::FindParamId(const std::string& name)
+{
+    auto it = ids.find(name);
+    return it == ids.end() ? std::pair<int32_t, bool>{-1, false} : std::pair<int32_t, bool>{it->second, true};
+}
+
+void TestBuilder::AddParam(int id, const std::string& name, std::vector<std::string> items, float value)
+{
+    ids[name] = id;
+    params[id] = ParamState{name, std::move(items), value, {}};
+}
+
+void BuilderFixture::SetUp()
+{
+    EnsureToolkit();
+    folder = std::make_unique<TempFolder>();
+    Korvane::Resources::GetInstance().AddNewResourcesPath(folder->Path());
+    mainPath = folder->Path("main_gui.xml");
+    NewBuilder(0);
+}
+
+void BuilderFixture::TearDown()
+{
+    builder.reset();
+    root.reset();
+}
+
+void BuilderFixture::NewBuilder(uint32_t slot)
+{
+    builder.reset();
+    root = std::make_unique<SmartComponent>("root");
+    root->setSize(1000, 600);
+    builder = std::make_unique<TestBuilder>(&macros, root.get(), slot);
+}
+
+std::string Placed(const std::string& text)
+{
+    static const std::regex tag(R"(<([A-Za-z_][-\w:]*)([^<>]*?)(/?)>)");
+    std::string out;
+    auto begin = std::sregex_iterator(text.begin(), text.end(), tag);
+    std::size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out += text.substr(last, static_cast<std::size_t>(m.position()) - last);
+        last = static_cast<std::size_t>(m.position() + m.length());
+        const std::string name = m[1];
+        std::string attrs = m[2];
+        auto has = [&](const char* a) { return attrs.find(std::string(" ") + a + "=") != std::string::npos; };
+        const bool component = has("title") && name != "predefined-style" && name != "xmlfile_component" &&
+                               name != "message" && name != "multi_sample_memory";
+        if (component || (name == "components" && attrs.empty())) {
+            if (!has("x"))
+                attrs += " x=\"0\"";
+            if (!has("y"))
+                attrs += " y=\"0\"";
+            if (!has("predefined-style")) {
+                if (!has("w"))
+                    attrs += name == "components" ? " w=\"1000\"" : " w=\"10\"";
+                if (!has("h"))
+                    attrs += name == "components" ? " h=\"600\"" : " h=\"10\"";
+            }
+        }
+        out += "<" + name + attrs + std::string(m[3]) + ">";
+    }
+    out += text.substr(last);
+    return out;
+}
+
+bool BuilderFixture::Build(const std::string& mainText)
+{
+    folder->Write("main_gui.xml", Placed(mainText));
+    return builder->BuildUI(mainPath, "", "", false, nullptr);
+}
+
+SmartComponent* BuilderFixture::Comp(const std::string& name) const
+{
+    auto it = builder->GetShared().mComponents.find(name);
+    return it == builder->GetShared().mComponents.end() ? nullptr : it->second;
+}
+
+}  // namespace BuilderTest

@@ -1,0 +1,129 @@
+#pragma once
+// Helpers of the builder tests: the toolkit, a log capture, a temporary
+// resources folder with GUI files, an in-memory GUI macro store, discrete
+// parameter controllers and a builder that hands them out.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "WidgetTestSupport.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "basictools/Log.h"
+
+namespace BuilderTest {
+
+using Korvane::XmlDocument;
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+
+using WidgetTest::EnsureToolkit;
+using WidgetTest::ErrorOf;
+
+// The builder's log lines.
+struct LogCapture : WidgetTest::LogCapture
+{
+    LogCapture() : WidgetTest::LogCapture({"gui", "timing", "description"}) {}
+};
+
+// A folder under the system's temporary folder, removed with its content.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    // Writes text to the relative path (folders created); answers the full path.
+    std::string Write(const std::string& relative, const std::string& text) const;
+    std::string Path(const std::string& relative = {}) const { return (mPath / relative).string(); }
+
+private:
+    std::filesystem::path mPath;
+};
+
+class MemoryMacros : public IGuiMacroStore
+{
+public:
+    bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) override;
+    bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) override;
+    void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot) override;
+    void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) override;
+    std::map<std::pair<std::string, uint32_t>, std::string> texts;
+    std::map<std::pair<std::string, uint32_t>, double> numbers;
+};
+
+// A discrete parameter: item texts and a normalised value.
+struct ParamState
+{
+    std::string name;
+    std::vector<std::string> items;
+    float value = 0.0f;
+    std::vector<float> guiWrites;
+};
+
+class StubController : public IParameterController
+{
+public:
+    StubController(int id, ParamState& state) : mId(id), mState(state) {}
+    float GetValue() const override { return mState.value; }
+    bool IsDiscrete() const override { return true; }
+    int GetNbValues() const override { return static_cast<int>(mState.items.size()); }
+    float GetDefaultValue() const override { return 0.0f; }
+    const std::string& GetName() const override { return mState.name; }
+    std::string GetValueText() const override;
+    const std::vector<std::string>& GetItemList() const override { return mState.items; }
+    void SetValueFromGui(float value, bool) override
+    {
+        mState.value = value;
+        mState.guiWrites.push_back(value);
+    }
+    int32_t GetParamId() const override { return mId; }
+
+private:
+    int mId;
+    ParamState& mState;
+};
+
+// A builder whose parameters are the test's ParamStates, found by name.
+class TestBuilder : public UIBuilder
+{
+public:
+    using UIBuilder::UIBuilder;
+    IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled*) override;
+    std::pair<int32_t, bool> FindParamId(const std::string& name) override;
+    std::map<std::string, int> ids;
+    std::map<int, ParamState> params;
+    void AddParam(int id, const std::string& name, std::vector<std::string> items, float value);
+};
+
+// A test with a resources folder, a root component of 1000 x 600 and a builder
+// for slot 0.
+class BuilderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes the main GUI file and builds it.
+    bool Build(const std::string& mainText);
+    void NewBuilder(uint32_t slot = 0);
+    SmartComponent* Comp(const std::string& name) const;
+    std::string Error() const { return builder->GetLastError(); }
+
+    std::unique_ptr<TempFolder> folder;
+    MemoryMacros macros;
+    std::unique_ptr<SmartComponent> root;
+    std::unique_ptr<TestBuilder> builder;
+    std::string mainPath;
+};
+
+// Gives every titled element without a position x="0" y="0" (and w/h 10
+// when it names no style and lacks them): a component needs a position and
+// a height.
+std::string Placed(const std::string& text);
+
+
+}  // namespace BuilderTest

@@ -1,0 +1,331 @@
+// Building GUI descriptions: the sections, component nodes, errors, included
+// files and the error panel.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BuilderTestSupport.h"
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/ViewComp.h"
+
+namespace BuilderTest {
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* const kValidFixture = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode syntax_version="2">
+  <components>
+    <smartcomponent title="panel" x="10" y="20" w="${WIDTH}" h="100">
+      <label title="caption" x="0" y="0" w="PW / 2" h="20" text="${NAME}"/>
+      <smartcomponent title="below" x="PXB" y="PYE + 5" w="50" h="10"/>
+    </smartcomponent>
+  </components>
+  <constants>
+    <string name="WIDTH" value="300"/>
+    <string name="NAME" value="Quirvel"/>
+    <double name="WIDTH" value="300"/>
+  </constants>
+</rootnode>
+)";
+
+using BuilderBuildTest = BuilderFixture;
+
+TEST_F(BuilderBuildTest, BuildsComponentsWithConstantsAndPositionConstants)
+{
+    ASSERT_TRUE(Build(kValidFixture)) << Error();
+    EXPECT_EQ(Error(), "");
+    SmartComponent* panel = Comp("panel");
+    SmartComponent* caption = Comp("caption");
+    SmartComponent* below = Comp("below");
+    ASSERT_TRUE(panel && caption && below);
+    // constants are read before components although they come after them
+    EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(10, 20, 300, 100));
+    EXPECT_EQ(caption->getParentComponent(), panel);
+    EXPECT_EQ(caption->getWidth(), 150);  // PW / 2 with the panel's width
+    EXPECT_EQ(caption->GetText(), "Quirvel");
+    EXPECT_EQ(below->getBounds(), juce::Rectangle<int>(0, 25, 50, 10));  // after the caption
+    EXPECT_EQ(Comp("View Component"), root.get());
+}
+
+TEST_F(BuilderBuildTest, FileAndRootErrors)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;  // null: no file
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "[XML] File not existing "},
+        {"empty file", "", "[XML] Error on parse file main_gui.xml : Node (rootnode) required not defined "},
+        {"no components", "<rootnode><constants/></rootnode>",
+         "[XML] Error on parse file main_gui.xml : Node (components) required not defined "},
+        {"malformed", "<rootnode><components><a title='x'></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : Failed to parse file: "},
+        {"unknown element", "<rootnode><components><nosuchwidget title='w'/></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : [XML] (0) Failed to create component using an unknown xml node "
+         "named 'nosuchwidget' with title = 'w'"},
+        {"case differs", "<rootnode><components><Knob title='k'/></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : [XML] (0) Failed to create component using an unknown xml node "
+         "named 'Knob' with title = 'k'"},
+        {"no title", "<rootnode><components><label x='1'/></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : label: Attribute (title) required not defined. Parent: root"},
+        {"same title twice",
+         "<rootnode><components><label title='a'/><smartcomponent title='b'><label title='a'/></smartcomponent>"
+         "</components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : Component a already found."},
+        {"unknown at depth 2",
+         "<rootnode><components><label title='a'><label title='b'><zzz title='c'/></label></label></components>"
+         "</rootnode>",
+         "[XML] Error on parse file main_gui.xml : [XML]         (2) Failed to create component using an unknown "
+         "xml node named 'zzz' with title = 'c'"},
+        {"empty generic tag", "<rootnode><components><component component='' title='g'/></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : Use of generic component tag <component/> but \" component\" "
+         "attribute is left empty."},
+        {"unknown style", "<rootnode><components><label title='a' predefined-style='nope'/></components></rootnode>",
+         "[XML] Error on parse file main_gui.xml : Style nope not existing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        std::filesystem::remove(mainPath);
+        bool ok = false;
+        if (c.text == nullptr)
+            ok = builder->BuildUI(mainPath, "", "", false, nullptr);
+        else
+            ok = Build(c.text);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Error().rfind(c.expected, 0), 0u) << Error();
+        if (c.text == nullptr) {
+            EXPECT_EQ(Error(), "[XML] File not existing " + mainPath);
+        }
+        EXPECT_EQ(builder->GetCurrentFile(), "");
+    }
+}
+
+TEST_F(BuilderBuildTest, TruncatedCopiesOfAValidFileFailWithTheParseError)
+{
+    const std::string text = kValidFixture;
+    const std::size_t end = text.rfind("</rootnode>");
+    ASSERT_NE(end, std::string::npos);
+    int failures = 0;
+    for (std::size_t cut = 0; cut < end + 10; cut += 7) {
+        SCOPED_TRACE(cut);
+        NewBuilder();
+        EXPECT_FALSE(Build(text.substr(0, cut)));
+        EXPECT_EQ(Error().rfind("[XML] Error on parse file main_gui.xml : ", 0), 0u) << Error();
+        ++failures;
+    }
+    EXPECT_GT(failures, 50);
+}
+
+TEST_F(BuilderBuildTest, GroupsSkippedElementsAndGenericComponents)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+      <components>
+        <components>
+          <label title="g1" x="5" y="5" w="10" h="10"/>
+          <label title="g2" x="PXE" y="5" w="20" h="10"/>
+        </components>
+        <graphics/>
+        <params/>
+        <label title="after" x="PXE" y="PYB" w="1" h="1"/>
+        <component title="generic" component="label"/>
+        <component title="plain"/>
+      </components>
+    </rootnode>)")) << Error();
+    EXPECT_EQ(Comp("g1")->getParentComponent(), root.get());
+    EXPECT_EQ(Comp("g2")->getX(), 15);
+    EXPECT_EQ(Comp("after")->getPosition(), juce::Point<int>(35, 5));  // after the group's last component
+    EXPECT_NE(Comp("generic"), nullptr);
+    EXPECT_NE(Comp("plain"), nullptr);
+    EXPECT_EQ(root->GetChildCount(), 5u);
+}
+
+TEST_F(BuilderBuildTest, UsedComponentsRecordOnlyWithItsOption)
+{
+    const std::string gui = R"(<rootnode><components>
+        <label title="a"/><smartcomponent title="b"><knob title="k"/></smartcomponent><graphics/>
+      </components></rootnode>)";
+    const std::string record = folder->Path("usedcomponents_main_gui.csv");
+    ASSERT_TRUE(Build(gui));
+    EXPECT_FALSE(std::filesystem::exists(record));
+    NewBuilder();
+    builder->SetBuildOptions(UIBuilder::kRecordUsedComponents);
+    ASSERT_TRUE(Build(gui)) << Error();
+    EXPECT_EQ(ReadAll(record), "graphics,knob,label,smartcomponent,");
+    EXPECT_EQ(root->GetDebugFlags(), UIBuilder::kRecordUsedComponents);
+}
+
+TEST_F(BuilderBuildTest, IncludedComponentFiles)
+{
+    folder->Write("gui_xml/part.xml", R"(<rootnode>
+      <constants><string name="PART_TEXT" value="from part"/></constants>
+      <predefined-styles><predefined-style title="partstyle" w="33"/></predefined-styles>
+      <components x="0" y="0" w="200" h="100"><label title="inner" x="0" y="0" h="5" predefined-style="partstyle" text="PART_TEXT"/></components>
+    </rootnode>)");
+    folder->Write("gui_xml/flat.xml", R"(<rootnode><components><label title="flat" x="0" y="0" w="1" h="1"/></components></rootnode>)");
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <xmlfile_component title="wrapped" filename="gui_xml/part.xml"/>
+        <xmlfile_component title="unwrapped" filename="gui_xml/flat.xml"/>
+      </components></rootnode>)")) << Error();
+    ASSERT_NE(Comp("wrapped"), nullptr);
+    EXPECT_EQ(Comp("inner")->getParentComponent(), Comp("wrapped"));
+    EXPECT_EQ(Comp("inner")->getWidth(), 33);
+    EXPECT_EQ(Comp("inner")->GetText(), "from part");
+    EXPECT_EQ(Comp("unwrapped"), nullptr);
+    EXPECT_EQ(Comp("flat")->getParentComponent(), root.get());
+    // the included file's styles end with it
+    EXPECT_EQ(builder->GetShared().mStyles.count("partstyle"), 0u);
+}
+
+TEST_F(BuilderBuildTest, IncludeErrors)
+{
+    folder->Write("gui_xml/a.xml", R"(<rootnode><components>
+        <xmlfile_component title="tb" filename="gui_xml/b.xml"/></components></rootnode>)");
+    folder->Write("gui_xml/b.xml", R"(<rootnode><components>
+        <xmlfile_component title="ta" filename="gui_xml/a.xml"/></components></rootnode>)");
+    folder->Write("gui_xml/v2.xml", R"(<rootnode syntax_version="2"><components/></rootnode>)");
+    folder->Write("gui_xml/c1.xml", R"(<rootnode><constants><xmlfile filename="gui_xml/c2.xml"/></constants></rootnode>)");
+    folder->Write("gui_xml/c2.xml", R"(<rootnode><constants><xmlfile filename="gui_xml/c1.xml"/></constants></rootnode>)");
+    folder->Write("gui_xml/s1.xml", R"(<rootnode><predefined-styles><predef-xml-file filename="gui_xml/s1.xml"/>
+        </predefined-styles></rootnode>)");
+    struct Case
+    {
+        const char* name;
+        std::string gui;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"component files", R"(<rootnode><components><xmlfile_component title="ta" filename="gui_xml/a.xml"/>
+            </components></rootnode>)",
+         "[XML] Error on parse file gui_xml/a.xml : Include cycle: gui_xml/a.xml -> gui_xml/b.xml -> gui_xml/a.xml"},
+        {"main file itself", R"(<rootnode><components><xmlfile_component title="me" filename="main_gui.xml"/>
+            </components></rootnode>)",
+         "[XML] Error on parse file main_gui.xml : Include cycle: main_gui.xml -> main_gui.xml"},
+        {"constants files", R"(<rootnode><constants><xmlfile filename="gui_xml/c1.xml"/></constants>
+            <components/></rootnode>)",
+         "[XML] Error on parse file gui_xml/c1.xml : Include cycle: gui_xml/c1.xml -> gui_xml/c2.xml -> gui_xml/c1.xml"},
+        {"style files", R"(<rootnode><predefined-styles><predef-xml-file filename="gui_xml/s1.xml"/>
+            </predefined-styles><components/></rootnode>)",
+         "[XML] Error on parse file gui_xml/s1.xml : Include cycle: gui_xml/s1.xml -> gui_xml/s1.xml"},
+        {"missing file", R"(<rootnode><components><xmlfile_component title="x" filename="gui_xml/none.xml"/>
+            </components></rootnode>)",
+         "[XML] Error on parse file main_gui.xml : template-xml-file: File gui_xml/none.xml not found"},
+        {"other version", R"(<rootnode><components><xmlfile_component title="x" filename="gui_xml/v2.xml"/>
+            </components></rootnode>)",
+         "[XML] Error on parse file gui_xml/v2.xml : The file has an incompatible syntax version.\n  main_gui.xml uses "
+         "version 1.\n  gui_xml/v2.xml uses version 2.\n"},
+        {"children", R"(<rootnode><components><xmlfile_component title="x" filename="gui_xml/a.xml"><label title="l"/>
+            </xmlfile_component></components></rootnode>)",
+         "[XML] Error on parse file main_gui.xml : XML File component x Should not have children"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        EXPECT_FALSE(Build(c.gui));
+        EXPECT_EQ(Error().substr(0, c.expected.size()), c.expected);
+    }
+}
+
+TEST_F(BuilderBuildTest, ABrokenFileShowsTheErrorPanelWithFileAndMessage)
+{
+    auto view = std::make_unique<ViewComp>("view");
+    view->setSize(400, 300);
+    UIBuilder viewBuilder(&macros, view.get(), 0);
+    folder->Write("broken.xml", Placed("<rootnode><components><label title='a'><label title='a'/></label></components>"));
+    EXPECT_FALSE(viewBuilder.BuildUI(folder->Path("broken.xml"), "", "", false, nullptr));
+    BaseView base(&viewBuilder, view.get(), false);
+    base.setSize(400, 300);
+    EXPECT_FALSE(base.IsGuiLoaded());
+    const std::string shown = base.GetUIBuilder()->GetErrorText();
+    EXPECT_EQ(shown.rfind("[XML] Error on parse file broken.xml : Failed to parse file: ", 0), 0u) << shown;
+    // the panel is painted over the view: black in its middle
+    juce::Image image(juce::Image::ARGB, 400, 300, true);
+    juce::Graphics g(image);
+    base.paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(290, 220).getBrightness(), 0.0f);
+}
+
+TEST_F(BuilderBuildTest, ComponentsNodeGivenByTheCallerSkipsActionsAndMessageManager)
+{
+    LogCapture log;
+    folder->Write("main_gui.xml", Placed(R"(<rootnode>
+      <sharedcomponents><messagemanager parent=""/></sharedcomponents>
+      <components><label title="unused"/></components>
+      <actions><layout title="l"/></actions>
+    </rootnode>)"));
+    XmlDocument own(Placed("<components><label title='own'/></components>"), false, "own");
+    ASSERT_TRUE(builder->BuildUI(mainPath, "", "", false, own.mRoot)) << Error();
+    EXPECT_NE(Comp("own"), nullptr);
+    EXPECT_EQ(Comp("unused"), nullptr);
+    EXPECT_FALSE(log.Contains("\"actions\" section skipped"));
+    EXPECT_NE(builder->GetMessageManager(), nullptr);  // not attached
+
+    NewBuilder();
+    ASSERT_TRUE(builder->BuildUI(mainPath, "", "", false, nullptr)) << Error();
+    EXPECT_TRUE(log.Contains("\"actions\" section skipped"));
+    EXPECT_EQ(builder->GetMessageManager(), nullptr);  // attached to the root, which owns it
+    EXPECT_EQ(root->GetChild("Message Manager", false), Comp("Message Manager"));
+}
+
+TEST_F(BuilderBuildTest, StageTimesReachThePerformanceManager)
+{
+    struct Recorder : IPerformanceManager
+    {
+        void Report(const std::string& name, const std::string& unit, double) override { names.push_back(name + unit); }
+        std::vector<std::string> names;
+    } recorder;
+    builder->SetPerformanceManager(&recorder);
+    ASSERT_TRUE(Build(kValidFixture));
+    for (const char* stage : {"UIBuilder::BuildUIms", "BuildComponentsNodems", "InitAfterAllGUILoadedms",
+                              "InitAsynchronouslyAtTheEnd (not asynchronous for now)ms"})
+        EXPECT_NE(std::find(recorder.names.begin(), recorder.names.end(), stage), recorder.names.end()) << stage;
+    EXPECT_EQ(builder->GetComponentLoadTimes().count("label"), 1u);
+}
+
+TEST_F(BuilderBuildTest, ModeFilesInTheProgramDataFolder)
+{
+    TempFolder data;
+    ::setenv("KORVANE_PROGRAMDATA", data.Path().c_str(), 1);
+    data.Write("Korvane/debugmode.txt", "whatever");
+    EXPECT_TRUE(builder->IsModeEnabled("debug"));
+    EXPECT_FALSE(builder->IsModeEnabled("nks2"));
+    ::unsetenv("KORVANE_PROGRAMDATA");
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+#ifdef QV_PRODUCT_MAIN_GUI
+namespace BuilderTest {
+namespace {
+
+TEST_F(BuilderBuildTest, TheProductsMinimalMainFileBuilds)
+{
+    std::filesystem::copy_file(QV_PRODUCT_MAIN_GUI, folder->Path("Quirvel V_gui.xml"));
+    ASSERT_TRUE(builder->BuildUI(folder->Path("Quirvel V_gui.xml"), "", "", false, nullptr)) << Error();
+    SmartComponent* name = Comp("Product Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), "Quirvel V");
+    EXPECT_EQ(root->getBounds(), juce::Rectangle<int>(0, 0, 1200, 800));
+    ASSERT_EQ(builder->GetShared().mResolutions.size(), 4u);
+    juce::Image image(juce::Image::ARGB, 1200, 800, true);
+    juce::Graphics g(image);
+    root->paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(5, 5).getARGB(), 0xFF1B1B20u);
+    builder->SetResolution("150%");
+    EXPECT_EQ(root->getWidth(), 1800);
+    EXPECT_FLOAT_EQ(builder->GetShared().mResolutionScale, 1.0f);
+}
+
+}  // namespace
+}  // namespace BuilderTest
+#endif

@@ -1,0 +1,82 @@
+// IIR decimation of several channels of one design side by side, one channel
+// a SIMD lane, written once over a lane-operations type `S` (four lanes of
+// SSE2, eight of AVX2). Each lane performs the one-channel cascade's
+// single-precision products, sums and differences in the same order (no
+// fused operations; the lane types are those of resampling/SimdLanes.h), so every channel's output and state are bit for bit
+// those of decimating it alone.
+//
+// Each translation unit that includes this file defines its `S` in an
+// unnamed namespace, so the instantiations stay local to that unit (one unit
+// is compiled for AVX2 and must not lend its code to the other); for the
+// same reason this file includes nothing with inline functions of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Korvane::dsp::decimatelanes {
+
+constexpr std::size_t kMaxSections = 16;
+constexpr int kMaxLanes = 8;
+
+// One pass's lanes: the design's coefficients, every channel's gain and
+// section states side by side, and the channels' blocks. Lanes from `used`
+// on are spare: lane 0's input from a zero state, their results dropped.
+struct Lanes {
+    alignas(32) float s1[kMaxSections][kMaxLanes];
+    alignas(32) float s2[kMaxSections][kMaxLanes];
+    alignas(32) float gain[kMaxLanes];
+    float b[kMaxSections];
+    float a1[kMaxSections];
+    float a2[kMaxSections];
+    std::size_t sections;
+    std::uint32_t factor;
+    const float* in[kMaxLanes];
+    float* out[kMaxLanes];
+    std::uint32_t used;
+};
+
+// Run on eight AVX2 lanes; only called where dsp::HaveAvx2().
+void RunAvx2(Lanes& p, std::uint32_t n) noexcept;
+
+// n low-rate samples of every lane (S::kWidth of them) from n x factor
+// high-rate ones; the states are left in `p`.
+template <class S>
+void Run(Lanes& p, std::uint32_t n) noexcept
+{
+    using V = typename S::V;
+    constexpr int W = S::kWidth;
+    const std::size_t count = p.sections;
+    V vs1[kMaxSections], vs2[kMaxSections], b[kMaxSections], a1[kMaxSections], a2[kMaxSections];
+    for (std::size_t k = 0; k < count; ++k) {
+        vs1[k] = S::Load(p.s1[k]);
+        vs2[k] = S::Load(p.s2[k]);
+        b[k] = S::Set1(p.b[k]);
+        a1[k] = S::Set1(p.a1[k]);
+        a2[k] = S::Set1(p.a2[k]);
+    }
+    const V gain = S::Load(p.gain);
+    const std::uint32_t L = p.factor;
+    const std::size_t total = static_cast<std::size_t>(n) * L;
+    alignas(32) float out[W];
+    for (std::size_t m = 0; m < total; ++m) {
+        V v = S::Mul(S::Gather(p.in, m), gain);
+        for (std::size_t k = 0; k < count; ++k) {
+            const V o = S::Add(v, vs1[k]);
+            vs1[k] = S::Add(S::Sub(S::Mul(b[k], v), S::Mul(a1[k], o)), vs2[k]);
+            vs2[k] = S::Sub(v, S::Mul(a2[k], o));
+            v = o;
+        }
+        if (m % L == 0) {
+            S::Store(out, v);
+            for (std::uint32_t l = 0; l < p.used; ++l)
+                p.out[l][m / L] = out[l];
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        S::Store(p.s1[k], vs1[k]);
+        S::Store(p.s2[k], vs2[k]);
+    }
+}
+
+}  // namespace Korvane::dsp::decimatelanes

@@ -1,0 +1,29 @@
+#pragma once
+// The serialised audio-sample record that presets keep under
+// "Osc1WavetableObject" and "Osc1SampleObject": of the record only the path
+// is read and written here (UTF-8, '/' separators, at most 255 bytes). The
+// text form is the plug-in's own sample reference (index, remaining count,
+// path length, path).
+#include <string>
+
+namespace Korvane::Quirvel {
+
+inline constexpr const char* kOsc1WavetableObject = "Osc1WavetableObject";
+inline constexpr const char* kOsc1SampleObject = "Osc1SampleObject";
+
+struct AudioSampleRecord
+{
+    std::string path;
+};
+
+std::string SerializeAudioSample(const AudioSampleRecord& record);
+// An empty text gives the default record (empty path); a text that cannot be
+// read is logged on "parameters" and gives the default record.
+AudioSampleRecord DeserializeAudioSample(const std::string& text);
+
+// The stem of a UTF-8 path: its file name without the last extension, where
+// the extension runs from the last '.' on even when that is the first
+// character ("Factory/WT/.raw" has an empty stem).
+std::string PathStem(const std::string& utf8Path);
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,35 @@
+#pragma once
+// Brings presets saved by earlier editions of the plug-in up to date: drops
+// an oscillator-1 wavetable reference that names no file and, for presets
+// older than 2.80.0, moves the reference into the factory wavetable folder
+// (renaming three factory wavetables on the way).
+#include <cstdint>
+#include <string>
+
+#include "Preset/PresetData.h"
+
+namespace Korvane::Quirvel {
+
+// One preset of one slot, as the preset machinery hands it to a converter.
+struct PresetConversionContext
+{
+    JuceKorvaneLib::PresetData& preset;
+    unsigned slot = 0;
+    std::string prefix; // the slot's parameter-name prefix
+};
+
+class QLXPresetConverter
+{
+public:
+    // The process-wide instance.
+    static QLXPresetConverter& Get();
+
+    // True when the preset was changed.
+    bool Convert(PresetConversionContext& context) const;
+
+private:
+    bool DropEmptyWavetable(PresetConversionContext& context) const;
+    bool MoveToFactoryFolder(PresetConversionContext& context) const;
+};
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,56 @@
+#pragma once
+// Mirrors the modulation wheel and the pitch wheel between the plug-in's own
+// wheel parameters and the wheel parameters bound to the hardware, in both
+// directions (actions-file element "quirvel_wheels").
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Params/IParamListener.h"
+#include "Utils/BasicShared.h"
+
+namespace Korvane::WrapperLib {
+class IParamManager;
+}
+
+namespace Korvane {
+
+class QuirvelWheels : public WrapperLib::IParamListener
+{
+public:
+    struct Ids
+    {
+        uint32_t vstModWheel;
+        uint32_t hwModWheel;
+        uint32_t vstPitchWheel;
+        uint32_t hwPitchWheel;
+    };
+    // True while the controller loads a preset (or is otherwise in its
+    // loading state); changes are not mirrored then.
+    using LoadingQuery = std::function<bool()>;
+
+    // Registers with the four parameters (in the order of Ids) when a
+    // controller is given.
+    QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading);
+
+    // From the element's four required attributes "vst_modwheel_param",
+    // "hw_modwheel_param", "vst_pitchwheel_param", "hw_pitchwheel_param",
+    // each a parameter name of the instrument. Missing attributes and
+    // unknown names throw.
+    static std::unique_ptr<QuirvelWheels> Create(WrapperLib::IParamManager* controller,
+                                                 const JuceKorvaneLib::XmlNode& node,
+                                                 const JuceKorvaneLib::BasicShared& shared, int32_t instrumentId,
+                                                 LoadingQuery isLoading);
+
+    void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override;
+
+    const Ids& GetIds() const { return mIds; }
+
+private:
+    WrapperLib::IParamManager* mController;
+    Ids mIds;
+    LoadingQuery mIsLoading;
+    bool mMirroring = false;
+};
+
+} // namespace Korvane

@@ -1,0 +1,184 @@
+// Presets of earlier plug-in editions and the wheel mirroring.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "VST3/IParamManager.h"
+#include "basictools/CException.h"
+#include "basictools/XmlTools.h"
+#include "hwpresets/AudioSampleRecord.h"
+#include "hwpresets/QLXPresetConverter.h"
+#include "hwpresets/QuirvelWheels.h"
+#include "ProductRig.h"
+
+namespace Korvane::Quirvel {
+namespace {
+
+using JuceKorvaneLib::PresetData;
+
+std::optional<std::string> WavetablePath(const PresetData& p, const std::string& key = kOsc1WavetableObject)
+{
+    const auto it = p.mDataParameters.find(key);
+    if (it == p.mDataParameters.end())
+        return std::nullopt;
+    return DeserializeAudioSample(it->second).path;
+}
+
+TEST(QLXPresetConverter, WavetableReferences)
+{
+    struct Case
+    {
+        const char* version;
+        std::optional<std::string> path;
+        bool changed;
+        std::optional<std::string> result;
+    };
+    const Case cases[] = {
+        {"2.79.9", "Factory/WT/Growl I.raw", true, "Factory/WT/Factory/Growl 1.raw"},
+        {"2.79.9", "Growl II.raw", true, "Factory/WT/Factory/Growl 2.raw"},
+        {"1.0.0", "x/Fm Filter Woo.raw", true, "Factory/WT/Factory/FM Filter Woo.raw"},
+        {"2.79.9", "Growl III.raw", true, "Factory/WT/Factory/Growl III.raw"},
+        {"2.79.9", "User/My Table.raw", true, "Factory/WT/Factory/My Table.raw"},
+        {"", "User/My Table.raw", true, "Factory/WT/Factory/My Table.raw"},
+        {"2.80.0", "User/My Table.raw", false, "User/My Table.raw"},
+        {"2.80.0.5", "Growl I.raw", false, "Growl I.raw"},
+        {"3.0.0", "", true, std::nullopt},
+        {"2.79.9", "Factory/WT/.raw", true, std::nullopt},
+        {"2.79.9", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        PresetData p;
+        p.mId.mInstrumentVersion = c.version;
+        if (c.path)
+            p.mDataParameters[kOsc1WavetableObject] = SerializeAudioSample({*c.path});
+        PresetConversionContext context{p, 0, ""};
+        EXPECT_EQ(QLXPresetConverter::Get().Convert(context), c.changed) << c.version << " " << c.path.value_or("-");
+        EXPECT_EQ(WavetablePath(p), c.result) << c.version << " " << c.path.value_or("-");
+    }
+}
+
+TEST(QLXPresetConverter, SlotPrefixAndSlotVersion)
+{
+    PresetData p;
+    p.mId.mInstrumentVersion = "2.90.0";
+    p.mChildren.resize(1);
+    p.mChildren[0].mInstrumentVersion = "2.70.1";
+    p.mDataParameters["S1_Osc1WavetableObject"] = SerializeAudioSample({"Growl I.raw"});
+    p.mDataParameters[kOsc1WavetableObject] = SerializeAudioSample({"Growl I.raw"});
+    PresetConversionContext child{p, 1, "S1_"};
+    EXPECT_TRUE(QLXPresetConverter::Get().Convert(child));
+    EXPECT_EQ(WavetablePath(p, "S1_Osc1WavetableObject"), "Factory/WT/Factory/Growl 1.raw");
+    EXPECT_EQ(WavetablePath(p), "Growl I.raw") << "another slot's parameter is left alone";
+}
+
+// A parameter manager that records the values set and tells the wheel
+// action about them at once, as the controller's notifier does.
+class RecordingParams : public WrapperLib::IParamManager
+{
+public:
+    struct Set
+    {
+        int32_t source;
+        uint32_t id;
+        float value;
+    };
+    void BeginEdit(int32_t, uint32_t) override {}
+    void EndEdit(int32_t, uint32_t) override {}
+    bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override
+    {
+        sets.push_back({source, id, value.GetFloat()});
+        if (listener != nullptr)
+            listener->ParamChangedNotification(id, value, source);
+        return true;
+    }
+    int32_t RegisterController(int32_t id, WrapperLib::IParamListener* l) override
+    {
+        registered.push_back(id);
+        listener = l;
+        return 0;
+    }
+    void UnregisterController(int32_t, WrapperLib::IParamListener*) override {}
+    void ChangeRegisteredController(WrapperLib::IParamListener*, int32_t, int32_t) override {}
+    WrapperLib::BaseParameter& GetParamInterface(uint32_t) override { throw std::out_of_range("none"); }
+    std::optional<uint32_t> GetReservedSlotParamId(uint32_t, uint32_t) const override { return std::nullopt; }
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) const override { return std::nullopt; }
+    std::optional<uint32_t> GetReservedVstParamId(uint32_t, uint32_t) const override { return std::nullopt; }
+    const WrapperLib::ParamDescriptor& GetParamDescriptor(uint32_t) const override { return descriptor; }
+
+    std::vector<Set> sets;
+    std::vector<int32_t> registered;
+    WrapperLib::IParamListener* listener = nullptr;
+    WrapperLib::ParamDescriptor descriptor;
+};
+
+TEST(QuirvelWheels, MirrorsEachWheelOnceInBothDirections)
+{
+    RecordingParams params;
+    bool loading = false;
+    QuirvelWheels wheels(&params, {10, 20, 30, 40}, [&] { return loading; });
+    EXPECT_EQ(params.registered, (std::vector<int32_t>{10, 20, 30, 40}));
+
+    struct Case
+    {
+        uint32_t id;
+        int32_t source;
+        bool whileLoading;
+        std::optional<uint32_t> target;
+    };
+    const Case cases[] = {{10, 11, false, 20}, {20, 5, false, 10},          {30, 2, false, 40},
+                          {40, 10, false, 30}, {10, 0, false, std::nullopt}, {20, 3, false, std::nullopt},
+                          {10, 11, true, std::nullopt}, {99, 11, false, std::nullopt}};
+    for (const Case& c : cases)
+    {
+        params.sets.clear();
+        loading = c.whileLoading;
+        wheels.ParamChangedNotification(c.id, WrapperLib::ParamValue(0.75f), c.source);
+        if (!c.target)
+        {
+            EXPECT_TRUE(params.sets.empty()) << c.id << "/" << c.source;
+            continue;
+        }
+        // The mirrored change comes back as a notification and is not sent again.
+        ASSERT_EQ(params.sets.size(), 1u) << c.id;
+        EXPECT_EQ(params.sets[0].id, *c.target);
+        EXPECT_EQ(params.sets[0].source, c.source);
+        EXPECT_EQ(params.sets[0].value, 0.75f);
+    }
+}
+
+class NoTables : public JuceKorvaneLib::BasicShared
+{
+public:
+    JuceKorvaneLib::DeclarativeUI::Signals* GetSignals(const std::string&) override { return nullptr; }
+    JuceKorvaneLib::DeclarativeUI::Slots* GetSlots(const std::string&) override { return nullptr; }
+};
+
+TEST(QuirvelWheels, BuiltFromTheActionsElement)
+{
+    const int32_t instrument = Testing::ProductInstrument();
+    const auto id = [&](const char* name) {
+        return *WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+    };
+    NoTables shared;
+    auto doc = ParseXmlString("<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\" hw_modwheel_param=\"Mod_Wheel\" "
+                              "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>",
+                              false);
+    const auto wheels = QuirvelWheels::Create(nullptr, *doc->mRoot, shared, instrument, {});
+    EXPECT_EQ(wheels->GetIds().vstModWheel, id("VST3_CtrlModWheel"));
+    EXPECT_EQ(wheels->GetIds().hwModWheel, id("Mod_Wheel"));
+    EXPECT_EQ(wheels->GetIds().hwPitchWheel, id("Pitch_Wheel"));
+
+    for (const char* text : {"<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\"/>",
+                             "<quirvel_wheels vst_modwheel_param=\"NoSuchParam\" hw_modwheel_param=\"Mod_Wheel\" "
+                             "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>"})
+    {
+        auto bad = ParseXmlString(text, false);
+        EXPECT_THROW(QuirvelWheels::Create(nullptr, *bad->mRoot, shared, instrument, {}), CException) << text;
+    }
+}
+
+} // namespace
+} // namespace Korvane::Quirvel

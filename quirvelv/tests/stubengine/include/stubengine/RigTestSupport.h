@@ -1,0 +1,90 @@
+#pragma once
+// Helpers of the tests that drive a controller built in the test program: a
+// collector of the log lines written meanwhile (from any thread), a way to
+// run work on the controller's message thread and wait for it, and the end
+// of a preset load as the message thread sees it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "VST3/PresetManager.h"
+#include "basictools/Log.h"
+
+namespace stubengine {
+
+// Collects the log lines written while it exists; made after the controller,
+// which sets the log up. Each category named is opened at its level.
+class LogLines : public CLog::Output
+{
+public:
+    explicit LogLines(std::initializer_list<std::pair<const char*, int>> levels = {{"internal", kLogDebug}})
+    {
+        CLog& log = CLog::GetInstance();
+        log.SetLogInRelease(true);
+        for (const auto& [category, level] : levels)
+            log.SetCategoryLevel(category, level);
+        log.SetOutput(this);
+    }
+    ~LogLines() override { CLog::GetInstance().SetOutput(nullptr); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    void OnNewLine(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    }
+    // The number of lines that contain `text`.
+    int Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// Runs `work` on the message thread and waits for it (five seconds at most).
+template <class F>
+void OnMessageThread(F&& work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    juce::MessageManager::callAsync([&work, done] {
+        work();
+        done->set_value();
+    });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+// Asked on the message thread, where Step 2 runs: is `path` the current
+// preset with no Step 2 left to run?
+inline bool IsLoaded(Korvane::WrapperLib::PresetManager& manager, const std::wstring& path)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto future = answer->get_future();
+    juce::MessageManager::callAsync([&manager, path, answer] {
+        answer->set_value(manager.GetCurrentPath() == path && !manager.IsStep2Pending() && !manager.IsStep2Running());
+    });
+    return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready && future.get();
+}
+
+} // namespace stubengine

@@ -1,0 +1,246 @@
+// The mappings of the macros and hardware controls in a controller built in
+// this program with the product's description, as preset loads reach them:
+// the mapping manager reads the loaded preset (its versions, its stored
+// targets) and places the macros where the targets keep their values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "Macros/ParamMappingMgr.h"
+#include "Params/BaseParameter.h"
+#include "Params/IParamListener.h"
+#include "Params/ParameterDescriptors.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLoader.h"
+#include "VST3/PresetManager.h"
+#include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using Korvane::JuceKorvaneLib::PresetData;
+using Korvane::JuceKorvaneLib::PresetLoadRequest;
+using Korvane::TestSupport::WaitFor;
+using Korvane::WrapperLib::BaseController;
+using Korvane::WrapperLib::InstrumentParamDescArray;
+using Korvane::WrapperLib::ParamMappingMgr;
+using Korvane::WrapperLib::ParamValue;
+using Korvane::WrapperLib::PresetManager;
+using stubengine::LogLines;
+using stubengine::OnMessageThread;
+
+constexpr std::chrono::milliseconds kLongEnough{10000}; // generous: never a speed check
+
+std::string TargetBytes(int32_t target) { return std::string(reinterpret_cast<const char*>(&target), 4); }
+
+class PresetMappings : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testhost::UseTempProgramData(); }
+    void SetUp() override
+    {
+        testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+        rig = std::make_unique<stubengine::ControllerRig>();
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        folder = testhost::MakeTempFolder("presetmappings");
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        testhost::SetStubEngine("");
+    }
+
+    BaseController& Controller() { return rig->Controller(); }
+    ParamMappingMgr& Mappings() { return Controller().GetParamMappingMgr(); }
+    uint32_t Id(const std::string& name)
+    {
+        const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(Controller().GetSlotInstrumentId(0), name);
+        EXPECT_TRUE(id.has_value()) << name;
+        return id.value_or(0);
+    }
+    // Read on the message thread, where the mappings change.
+    float Value(const std::string& name)
+    {
+        float v = -1.0f;
+        OnMessageThread([&] { v = Controller().GetFloatParamValue(Id(name)); });
+        return v;
+    }
+    int32_t StoredTarget(const std::string& mappingParam)
+    {
+        int32_t target = 0;
+        OnMessageThread([&] { target = Mappings().GetAssignedTarget(static_cast<int32_t>(Id(mappingParam)), -2); });
+        return target;
+    }
+
+    // Writes `preset` as a preset file and loads it as the preset browser
+    // does (asynchronously, into the loading set).
+    void Load(PresetData preset, const std::string& name)
+    {
+        preset.mId.mName = name;
+        preset.mId.mPack = "Tests";
+        const std::filesystem::path path = folder / name;
+        ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+        PresetManager* manager = Controller().GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        PresetLoadRequest request;
+        request.path = path.wstring();
+        request.slot = 0;
+        request.readOption = 1;
+        request.setIndex = 1;
+        manager->RequestPresetLoad(request);
+        ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, path.wstring()); }, kLongEnough)) << name;
+    }
+
+    // The current preset without any macro assignment.
+    PresetData WithoutMacroAssignments()
+    {
+        PresetData preset = Controller().GetCurrentPresetData();
+        for (auto it = preset.mDataParameters.begin(); it != preset.mDataParameters.end();)
+            it = it->first.rfind("Macro", 0) == 0 && it->first.find("_Mapped") != std::string::npos
+                     ? preset.mDataParameters.erase(it)
+                     : std::next(it);
+        for (int i = 1; i <= 4; ++i)
+            preset.mParameters["__Macro" + std::to_string(i)] = 0.0f;
+        return preset;
+    }
+
+    std::unique_ptr<stubengine::ControllerRig> rig;
+    std::filesystem::path folder;
+};
+
+TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
+{
+    ASSERT_NE(Controller().GetPresetManager(), nullptr);
+    EXPECT_EQ(Mappings().mPresetManager, Controller().GetPresetManager());
+}
+
+// A preset without macro assignments takes the default destinations, and
+// each macro is placed where its targets keep the preset's values: the load
+// does not change the sound. "Brightness" drives the cutoff over 0.3..1 and
+// the resonance over 0..0.4; 0.65 and 0.2 both sit at the middle.
+TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirValues)
+{
+    PresetData preset = WithoutMacroAssignments();
+    preset.mParameters["Vcf_Cutoff"] = 0.65f;
+    preset.mParameters["Vcf_Resonance"] = 0.2f;
+    Load(preset, "Unassigned");
+    EXPECT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
+    EXPECT_EQ(StoredTarget("Macro1_Mapped2"), static_cast<int32_t>(Id("Vcf_Resonance")));
+    EXPECT_NEAR(Value("__Macro1"), 0.5f, 1e-4f);
+    EXPECT_NEAR(Value("Vcf_Cutoff"), 0.65f, 1e-4f);
+    EXPECT_NEAR(Value("Vcf_Resonance"), 0.2f, 1e-4f);
+    // The macro moves both from there over their whole ranges.
+    OnMessageThread([&] {
+        ParamValue top(1.0f);
+        Controller().SetParamValue(2, Id("__Macro1"), top);
+    });
+    EXPECT_NEAR(Value("Vcf_Cutoff"), 1.0f, 1e-4f);
+    EXPECT_NEAR(Value("Vcf_Resonance"), 0.4f, 1e-4f);
+}
+
+// Records the targets written to a mapping parameter (on the message thread).
+class TargetRecorder : public Korvane::WrapperLib::IParamListener
+{
+public:
+    void ParamChangedNotification(uint32_t, const ParamValue& value, int32_t) override
+    {
+        int32_t v = 0;
+        if (value.IsData() && value.GetSize() >= 4)
+            std::memcpy(&v, value.GetDataPointer(), 4);
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(v);
+    }
+    bool Saw(int32_t target)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(values.begin(), values.end(), target) != values.end();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<int32_t> values;
+};
+
+// Multi presets saved before 5.2.0 stored the targets of their parts in the
+// old id layout (60,000 ids a slot): a load rewrites them in the present one
+// (1,000,000 a slot) for the families aimed at the main slot, here the
+// hardware controls, before their default destinations apply. A target
+// beyond the three slots is dropped; a macro family, aimed at any slot, is
+// left alone (and its target, which names no parameter here, is dropped).
+TEST_F(PresetMappings, LoadsRepairTheTargetsOfOlderVersions)
+{
+    struct Case
+    {
+        const char* mapping;
+        const char* version;
+        int32_t stored;
+        int32_t repaired; // 0: the old-layout reading of `stored` is never written
+        const char* line; // a log line the load writes, or none
+    };
+    const Case cases[] = {
+        {"__HW_Mapped__0", "5.1.9", 60005, 1000005, nullptr},
+        {"__HW_Mapped__0", "", 125000, 2005000, nullptr},
+        {"__HW_Mapped__0", "5.2.0", 60005, 0, nullptr},
+        {"__HW_Mapped__0", "5.2.0", 3000000, 0, "Incorrect mapped id 3000000 on slot 0 mapping_family __HW_Mapped__ idx 0"},
+        {"Macro1_Mapped8", "5.1.9", 60005, 0, "Mapped Param Id not found 60005"},
+    };
+    const auto osc = static_cast<int32_t>(Id("Osc1_Param1"));
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string what =
+            std::string(c.mapping) + " version '" + c.version + "' " + std::to_string(c.stored);
+        PresetData preset = Controller().GetCurrentPresetData();
+        preset.mId.mMode = 1;
+        preset.mId.mVintrixVersionLast = c.version;
+        preset.mDataParameters[c.mapping] = TargetBytes(c.stored);
+        const uint32_t param = Id(c.mapping);
+        TargetRecorder written;
+        OnMessageThread([&] { Controller().RegisterController(static_cast<int32_t>(param), &written); });
+        LogLines log({{"common", kLogError}});
+        Load(preset, "Older " + std::to_string(++n));
+        OnMessageThread([&] { Controller().UnregisterController(static_cast<int32_t>(param), &written); });
+        const int32_t oldLayout = c.stored / 60000 * 1000000 + c.stored % 60000;
+        EXPECT_EQ(written.Saw(oldLayout), c.repaired != 0) << what;
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.line), 1) << what;
+        }
+        // The hardware control takes its default destination in the end.
+        EXPECT_EQ(StoredTarget(c.mapping), c.mapping[0] == '_' ? osc : -1) << what;
+    }
+}
+
+// "Automap" (the editor's reload of the main slot with the default
+// destinations) takes back what the user assigned: the macros drive their
+// default targets again.
+TEST_F(PresetMappings, AutomapBringsBackTheDefaultDestinations)
+{
+    const auto macro = static_cast<int32_t>(Id("__Macro1"));
+    const auto volume = static_cast<int32_t>(Id("Osc1_Volume"));
+    const auto cutoff = static_cast<int32_t>(Id("Vcf_Cutoff"));
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), cutoff);
+    OnMessageThread([&] { Mappings().SetMapping(macro, volume, 0); });
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), volume);
+    OnMessageThread([&] { Mappings().LoadCurrentSlot(2, true, true, false, 0, std::nullopt); });
+    EXPECT_EQ(StoredTarget("Macro1_Mapped1"), cutoff);
+    EXPECT_EQ(StoredTarget("Macro1_Mapped2"), static_cast<int32_t>(Id("Vcf_Resonance")));
+}
+
+} // namespace
