@@ -855,6 +855,13 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     case BaseControllerMessageListener::kApplyHostState:
         ApplyHostState();
         break;
+    case BaseControllerMessageListener::kHostCallBarrier:
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        mBarriersPassed = std::max(mBarriersPassed, static_cast<uint32_t>(arg1));
+        mHostStateApplied.notify_all();
+        break;
+    }
     default:
         break;
     }

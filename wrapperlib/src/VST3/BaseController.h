@@ -593,6 +593,12 @@ protected:
     std::condition_variable mHostStateApplied;
     uint64_t mHostStatesPosted = 0;
     uint64_t mHostStatesApplied = 0;
+    // Barriers that getState sends through the message queue (under
+    // mHostStateLock): host calls carried to the message thread before it
+    // are in the state it writes.
+    uint32_t mBarriersPosted = 0;
+    uint32_t mBarriersPassed = 0;
+    void WaitForPostedHostCalls();
     // Macros and mapped controls; after the notifier and the slots, so that it
     // leaves their listener lists before they go away.
     ParamMappingMgr mParamMappingMgr{this, nullptr, nullptr};

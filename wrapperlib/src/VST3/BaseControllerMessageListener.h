@@ -33,7 +33,8 @@ public:
         kApplyHostState = 2,
         kRenotifyParams = 3,
         kUnsupportedSampleRate = 4,
-        kSelectMappingSlot = 5
+        kSelectMappingSlot = 5,
+        kHostCallBarrier = 6
     };
 
     enum TimerId : int

@@ -171,8 +171,29 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
         preset.mDataParameters[HostStateChunk::kReservedMidiConfig] = std::string();
 }
 
+void BaseController::WaitForPostedHostCalls()
+{
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
+        return;
+    uint32_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        ticket = ++mBarriersPosted;
+    }
+    // Changes carried to the message thread travel in order: once the
+    // barrier is through, so are they. Bounded, as the restore's wait.
+    PostControllerMessage(BaseControllerMessageListener::kHostCallBarrier, static_cast<int32_t>(ticket), 0, 0.0f);
+    std::unique_lock<std::mutex> pending(mHostStateLock);
+    mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mBarriersPassed >= ticket; });
+}
+
 tresult BaseController::getState(IBStream* state)
 {
+    // A host edit made off the message thread a moment ago (the mapping's
+    // base values follow it there) belongs in the state: wait for it first,
+    // without the host-call lock, which the message thread may need.
+    WaitForPostedHostCalls();
     std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
     CLog::LogWithLocation(__FILE__, __LINE__, "getState", "state", kLogDebug, "");
     try
