@@ -88,9 +88,8 @@ protected:
         UnitSimProcess::Options options;
         options.serialNumber = "CONS01";
         options.productId = 0x0702;
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        unit = StartUnit(options);
+        ASSERT_NE(unit, nullptr);
         auto fake = std::make_unique<FakeConnectionManager>();
         connections = fake.get();
         Manager().InitWith(std::move(fake));

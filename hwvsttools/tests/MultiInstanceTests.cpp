@@ -26,9 +26,8 @@ protected:
         UnitSimProcess::Options options;
         options.serialNumber = "MULTI01";
         options.productId = 0x0702;
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        unit = StartUnit(options);
+        ASSERT_NE(unit, nullptr);
         auto fake = std::make_unique<FakeConnectionManager>();
         fake->initial = {NetworkInfo(*unit)};
         connections = fake.get();

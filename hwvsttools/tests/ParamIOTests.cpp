@@ -56,9 +56,8 @@ protected:
     {
         UnitSimProcess::Options options;
         options.productId = 0x0702;
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        unit = StartUnit(options);
+        ASSERT_NE(unit, nullptr);
         link = std::make_unique<BatchLink>(std::vector<ModelRecord>{{0x0702, 0, 1, 1}});
         link->SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-paramio").string());
         // Local 7 <-> hardware 0x1003, local 8 <-> 0x10CE.

@@ -87,9 +87,8 @@ protected:
         UnitSimProcess::Options options;
         options.productId = 0x0702;
         options.storageFolder = storage.string();
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+        unit = StartUnit(options);
+        ASSERT_NE(unit, nullptr);
         link = std::make_unique<PresetLink>(std::vector<ModelRecord>{{0x0702, 0, 1, 1}});
         link->SetDataFolder((fs::temp_directory_path() / "hwlink-presets-host").string());
         auto owned = std::make_unique<PassThroughConverter>();

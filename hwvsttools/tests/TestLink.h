@@ -6,12 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "HwLink.h"
 #include "networktools/comm/CommTcp.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
 
 namespace Korvane::HwVstTools::Testing {
 
@@ -156,6 +158,16 @@ inline std::shared_ptr<Pansync::Connection> NetworkUnitConnection(HwLink& link, 
     connection->type = Pansync::ConnectionType::Wifi;
     link.SetCurrentConnection({0x0702, serial, Pansync::ConnectionType::Wifi});
     return connection;
+}
+
+// A simulated unit of that model and serial, started and reporting firmware
+// 1.5.0; null when it did not start or refused the version.
+inline std::unique_ptr<UnitSim::Testing::UnitSimProcess> StartUnit(UnitSim::Testing::UnitSimProcess::Options options)
+{
+    auto unit = std::make_unique<UnitSim::Testing::UnitSimProcess>(std::move(options));
+    if (!unit->Start() || !unit->CommandOk("version-set 1.5.0"))
+        return nullptr;
+    return unit;
 }
 
 } // namespace Korvane::HwVstTools::Testing
