@@ -165,16 +165,19 @@ Result CommTcp::Close()
         return Result(Result::kInvalidState);
     if (role == kRoleServer)
         return Result(Result::kNotImplemented);
-    const bool wasConnected = mConnected.exchange(false);
+    // Taken together under the connection lock, so that a receive pass still
+    // holding the old connection cannot mark the closed link up again.
+    bool wasConnected = false;
     std::shared_ptr<net::SocketTcpConnection> connection;
     {
         std::lock_guard<std::mutex> lock(mConnectionMutex);
+        wasConnected = mConnected.exchange(false);
+        mOpened.store(false);
         connection = mConnection;
     }
     if (connection)
         connection->Shutdown();
     mSocket.Close();
-    mOpened.store(false);
     if (wasConnected)
     {
         COBWIRE_LOG(kCategory, 0, "Notifying disconnection to listeners");
@@ -335,7 +338,15 @@ Result CommTcp::RecordKeepaliveSign()
         COBWIRE_LOG(kCategory, 3, "The worst delay between a keepalive request and its response reached ", gap, "ms");
     }
     mLastKeepaliveNs.store(now);
-    if (!mConnected.exchange(true))
+    // Data only brings up a link that is being opened or is open: bytes that
+    // a receive pass read just before a close do not count.
+    bool becameConnected = false;
+    {
+        std::lock_guard<std::mutex> lock(mConnectionMutex);
+        if (mConnecting.load() || mOpened.load())
+            becameConnected = !mConnected.exchange(true);
+    }
+    if (becameConnected)
     {
         COBWIRE_LOG(kCategory, 2, "Connected to ", mAddress, ":", mPort);
         COBWIRE_LOG(kCategory, 0, "Notifying connection to listeners");
