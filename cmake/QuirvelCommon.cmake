@@ -31,6 +31,10 @@ function(qv_warnings target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # Lets the shared precompiled headers read this folder's imported targets.
+  if(COMMAND _qv_pch_watch_folder)
+    _qv_pch_watch_folder()
+  endif()
   if(QV_WARNINGS_AS_ERRORS)
     # GCC 12's flow-based string checks report std::string concatenations as
     # out of bounds at -O2 (known false positives): they stay warnings.

@@ -1,22 +1,30 @@
-// The hardware link's parameter road against the simulated unit over TCP:
-// the unit pushing all 2,539 hardware parameters until the last one is
-// applied, the plug-in sending 1,000 changes until the unit has set them
-// all, and the CPU share of one idle synchronised link. The unit runs as a
-// child process, so only this process's threads are counted.
+// The hardware link's parameter road against the simulated unit, over TCP
+// and over the virtual USB link: the unit pushing all 2,539 hardware
+// parameters until the last one is applied, the plug-in sending 1,000
+// changes until the unit has set them all, and the CPU share of one idle
+// synchronised link. The unit runs as a child process, so only this
+// process's threads are counted (over USB that includes the virtual USB
+// library, which stands in for libusb in this process).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "ManagedLink.h"
 #include "TestLink.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
 #include "networktools/comm/CommTcp.h"
 #include "testsupport/ProcessCpu.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace {
 
@@ -26,27 +34,48 @@ using Korvane::TestSupport::ProcessCpuSeconds;
 using Korvane::TestSupport::WaitFor;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 
+enum class Transport
+{
+    kTcp,
+    kUsb,
+};
+
 // One simulated unit and one synchronised link to it, every named hardware
-// id bound to a local id.
+// id bound to a local id. Over TCP the link is given the unit's connection;
+// over USB the unit is found on the virtual USB link by the real connection
+// manager and synchronised through the multi-instance manager.
 struct Rig
 {
     std::unique_ptr<UnitSimProcess> unit;
     std::unique_ptr<Testing::TestLink> link;
     std::shared_ptr<Pansync::Connection> connection;
+    std::filesystem::path usbFolder;
     std::string error;
 
-    Rig()
+    explicit Rig(Transport transport)
     {
+        const bool usb = transport == Transport::kUsb;
+        const uint16_t productId = usb ? 0x0602 : 0x0702;
+        if (usb)
+        {
+            usbFolder = std::filesystem::temp_directory_path() / ("hwlink-bench-vusb-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(usbFolder);
+            ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder.c_str(), 1);
+        }
         UnitSimProcess::Options options;
-        options.productId = 0x0702;
-        options.serialNumber = "BENCH-HW";
-        unit = std::make_unique<UnitSimProcess>(options);
-        if (!unit->Start() || !unit->CommandOk("version-set 1.5.0"))
+        options.productId = productId;
+        options.serialNumber = usb ? "BENCH-USB" : "BENCH-HW";
+        unit = Testing::StartUnit(options);
+        if (!unit)
         {
             error = "cannot start quirvel_unitsim";
             return;
         }
-        link = std::make_unique<Testing::TestLink>(std::vector<ModelRecord>{{0x0702, 0, 1, 1}});
+        const std::vector<ModelRecord> models{{productId, 0, 1, static_cast<uint16_t>(usb ? 0 : 1)}};
+        if (usb)
+            link = std::make_unique<Testing::ManagedLink>(false, models);
+        else
+            link = std::make_unique<Testing::TestLink>(models);
         link->SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-bench").string());
         uint32_t local = 0;
         for (const uint32_t id : FwParamIds())
@@ -55,8 +84,30 @@ struct Rig
             link->swToFwParamIds[local] = id;
             ++local;
         }
-        connection = Testing::NetworkUnitConnection(*link, unit->LinkPort(), options.serialNumber);
-        if (!link->OnSync(connection))
+        if (!usb)
+        {
+            connection = Testing::NetworkUnitConnection(*link, unit->LinkPort(), options.serialNumber);
+            if (!link->OnSync(connection))
+                error = "the link did not synchronise";
+            return;
+        }
+        auto& manager = MultiInstanceManagerImpl::GetInstance();
+        manager.InitWith(std::make_unique<Pansync::ConnectionManager>(
+            std::vector<Pansync::ProductEntry>{{productId, false}}, nullptr));
+        manager.Register(link.get());
+        const bool listed = WaitFor(
+            [&] {
+                if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
+                    devices->Refresh();
+                for (const auto& [id, ignored] : manager.GetConnections())
+                    if (id.serialNumber == options.serialNumber)
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(20));
+        if (!listed)
+            error = "the unit was not found on the virtual USB link";
+        else if (manager.RequestFirstConnection(link.get()).expired())
             error = "the link did not synchronise";
     }
     ~Rig()
@@ -64,6 +115,12 @@ struct Rig
         link.reset();
         if (unit)
             unit->Stop();
+        if (!usbFolder.empty())
+        {
+            ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
+            std::error_code ec;
+            std::filesystem::remove_all(usbFolder, ec);
+        }
     }
 
     uint64_t UnitSetCount() const
@@ -92,9 +149,9 @@ std::string PushAllCommand(int value)
     return os.str();
 }
 
-void BM_UnitPushesAllParameters_Tcp(benchmark::State& state)
+void BM_UnitPushesAllParameters(benchmark::State& state, Transport transport)
 {
-    Rig rig;
+    Rig rig(transport);
     if (!rig.error.empty())
     {
         state.SkipWithError(rig.error.c_str());
@@ -118,9 +175,9 @@ void BM_UnitPushesAllParameters_Tcp(benchmark::State& state)
     state.counters["values"] = static_cast<double>(kFwParamCount);
 }
 
-void BM_PluginSendsThousandChanges_Tcp(benchmark::State& state)
+void BM_PluginSendsThousandChanges(benchmark::State& state, Transport transport)
 {
-    Rig rig;
+    Rig rig(transport);
     if (!rig.error.empty())
     {
         state.SkipWithError(rig.error.c_str());
@@ -154,9 +211,9 @@ void BM_PluginSendsThousandChanges_Tcp(benchmark::State& state)
     state.counters["changes"] = kChanges;
 }
 
-void BM_IdleSynchronisedLink_Tcp(benchmark::State& state)
+void BM_IdleSynchronisedLink(benchmark::State& state, Transport transport)
 {
-    Rig rig;
+    Rig rig(transport);
     if (!rig.error.empty())
     {
         state.SkipWithError(rig.error.c_str());
@@ -179,8 +236,17 @@ void BM_IdleSynchronisedLink_Tcp(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UnitPushesAllParameters_Tcp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PluginSendsThousandChanges_Tcp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleSynchronisedLink_Tcp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_UnitPushesAllParameters, Tcp, Transport::kTcp)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnitPushesAllParameters, Usb, Transport::kUsb)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PluginSendsThousandChanges, Tcp, Transport::kTcp)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PluginSendsThousandChanges, Usb, Transport::kUsb)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleSynchronisedLink, Tcp, Transport::kTcp)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleSynchronisedLink, Usb, Transport::kUsb)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -109,19 +109,52 @@ HwLink::HwLink(std::vector<ModelRecord> models)
 
 HwLink::~HwLink() { ShutdownLink(); }
 
+namespace {
+// The link whose OnSync runs on this thread: its own shutdown, called from
+// inside the attempt, does not wait for itself.
+thread_local const HwLink* tSyncingLink = nullptr;
+} // namespace
+
 void HwLink::ShutdownLink()
 {
-    if (mShuttingDown.exchange(true))
+    if (!mShuttingDown.exchange(true))
+    {
+        CancelPin();
+        Unsynchronize();
+        StopParamIO();
+    }
+    // Every step of an attempt ends on the shutdown flag or its own bound.
+    if (tSyncingLink == this)
         return;
-    CancelPin();
-    Unsynchronize();
-    StopParamIO();
+    std::unique_lock<std::mutex> lock(mSyncCallsLock);
+    mSyncCallsDone.wait(lock, [this] { return mSyncCalls == 0; });
 }
 
 // ------------------------------------------------------------ synchronisation
 
 bool HwLink::OnSync(std::weak_ptr<Pansync::Connection> connection)
 {
+    // Counted for ShutdownLink, which waits until the attempt has left.
+    struct Attempt
+    {
+        explicit Attempt(HwLink& l) : link(l), previous(tSyncingLink)
+        {
+            std::lock_guard<std::mutex> lock(link.mSyncCallsLock);
+            ++link.mSyncCalls;
+            tSyncingLink = &link;
+        }
+        ~Attempt()
+        {
+            tSyncingLink = previous;
+            std::lock_guard<std::mutex> lock(link.mSyncCallsLock);
+            --link.mSyncCalls;
+            link.mSyncCallsDone.notify_all();
+        }
+        HwLink& link;
+        const HwLink* previous;
+    } attempt(*this);
+    if (mShuttingDown.load())
+        return false;
     KLOG(kSync, kLogDebug, "Synchronize: start sync attempt");
     WriteSyncAttemptParam(1);
     StoreConnectionState(connection.lock(), 1);
@@ -244,6 +277,14 @@ int32_t HwLink::Authenticate()
     mPinSemaphore.Wait(0);
     PostToMessageThread([this] { RequestPin(); });
     const bool entered = mPinSemaphore.Wait(kPinWaitLimitMs);
+    // However the wait ended, an open prompt has nothing left to ask.
+    bool promptOpen = false;
+    {
+        std::lock_guard<std::mutex> lock(mPinPromptLock);
+        promptOpen = mPinPrompt != nullptr;
+    }
+    if (promptOpen && !mShuttingDown.load())
+        PostToMessageThread([this] { ClosePinPrompt(); });
     std::string pin;
     {
         std::lock_guard<std::mutex> lock(mPinLock);
@@ -273,6 +314,37 @@ void HwLink::SubmitPin(const std::string& pin)
         mPin = pin;
     }
     mPinSemaphore.Signal();
+}
+
+void HwLink::RequestPin()
+{
+    std::string unitName;
+    if (const auto connection = GetCurrentConnection().lock())
+        unitName = connection->name;
+    std::lock_guard<std::mutex> lock(mPinPromptLock);
+    if (!mPinPromptFactory || mShuttingDown.load())
+        return;
+    mPinPrompt = mPinPromptFactory();
+    if (mPinPrompt)
+        mPinPrompt->Open(
+            unitName, [this](const std::string& pin) { SubmitPin(pin); }, [this] { CancelPin(); });
+}
+
+void HwLink::SetPinPromptFactory(PinPromptFactory factory)
+{
+    std::lock_guard<std::mutex> lock(mPinPromptLock);
+    mPinPromptFactory = std::move(factory);
+}
+
+void HwLink::ClosePinPrompt()
+{
+    std::unique_ptr<IPinPrompt> prompt;
+    {
+        std::lock_guard<std::mutex> lock(mPinPromptLock);
+        prompt.swap(mPinPrompt);
+    }
+    if (prompt)
+        prompt->Close();
 }
 
 void HwLink::CancelPin()
@@ -402,9 +474,12 @@ void HwLink::StopParamIO()
     KLOG(kSync, kLogDebug, "[StopParamIO] Schedule param input/output threads stop");
     {
         std::lock_guard<std::mutex> lock(mParamIOLock);
+        std::lock_guard<std::mutex> wakeLock(mParamWakeLock);
         mParamIOStop = true;
     }
     mParamIOCondition.notify_all();
+    mInputWake.notify_all();
+    mOutputWake.notify_all();
     if (mInputThread.joinable())
         mInputThread.join();
     if (mOutputThread.joinable())
@@ -756,7 +831,36 @@ void HwLink::ParamReceived(uint32_t hardwareId, const DataParameterValue& value)
     else
     {
         ++mInputValuesQueued;
+        WakeParamThread(mInputWake);
     }
+}
+
+void HwLink::HoldParamInput(bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(mParamWakeLock);
+        mInputHeld = held;
+    }
+    mInputWake.notify_all();
+    mOutputWake.notify_all();
+}
+
+void HwLink::WakeParamThread(std::condition_variable& wake)
+{
+    // Taking the lock orders this wake-up after a sleeper's check of its
+    // queue, so a value queued right after that check still wakes it.
+    {
+        std::lock_guard<std::mutex> lock(mParamWakeLock);
+    }
+    wake.notify_one();
+}
+
+bool HwLink::WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue)
+{
+    std::unique_lock<std::mutex> lock(mParamWakeLock);
+    return wake.wait_for(lock, std::chrono::milliseconds(kParamIdleWaitMs), [&] {
+        return mParamIOStop.load() || (!mInputHeld.load() && queue.read_available() > 0);
+    });
 }
 
 void HwLink::ParamInputReceiveLoop()
@@ -769,6 +873,10 @@ void HwLink::ParamInputReceiveLoop()
             mInputQueue.consume_all([](const ParamEntry&) {});
             return;
         }
+        // Idle, the thread sleeps until a value arrives; then it keeps the
+        // loop's 1 ms cadence, so what arrives meanwhile is taken together.
+        if (!WaitForParamWork(mInputWake, mInputQueue))
+            continue;
         std::unique_lock<std::mutex> lock(mParamIOLock);
         mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
         if (mInputHeld.load())
@@ -876,6 +984,7 @@ Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
             mOutputOverflow = true;
         }
     }
+    WakeParamThread(mOutputWake);
     return mOutputOverflow.load() ? Result(Result::kError) : Result();
 }
 
@@ -886,6 +995,10 @@ void HwLink::ParamOutputSendLoop()
     batch.reserve(12);
     while (!mParamIOStop.load())
     {
+        // As the input loop: asleep while nothing is queued, then batches of
+        // what the 1 ms cadence gathers.
+        if (!WaitForParamWork(mOutputWake, mOutputQueue))
+            continue;
         std::unique_lock<std::mutex> lock(mParamIOLock);
         mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
         if (mInputHeld.load())

@@ -23,6 +23,7 @@
 #include "IPresetHwVstConverter.h"
 #include "ParamConverter.h"
 #include "ParamQueue.h"
+#include "PinPrompt.h"
 #include "ResourceTransferer.h"
 #include "cobwire/Semaphore.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
@@ -108,6 +109,9 @@ public:
     static constexpr const char* kInterfaceVersion = "1.5.0";
     static constexpr uint32_t kPinWaitLimitMs = 120000;
     static constexpr int kPingAttempts = 99;
+    // Longest sleep of an idle parameter thread: producers wake it, this is
+    // only a backstop.
+    static constexpr uint32_t kParamIdleWaitMs = 50;
 
     explicit HwLink(std::vector<ModelRecord> models);
     // The derived class calls ShutdownLink() in its own destructor.
@@ -133,6 +137,10 @@ public:
     // ends it with status 7.
     void SubmitPin(const std::string& pin);
     void CancelPin();
+    // How the PIN prompt is made (none: RequestPin shows nothing).
+    void SetPinPromptFactory(PinPromptFactory factory);
+    // Takes an open PIN prompt away; the link calls it when the wait ends.
+    void ClosePinPrompt();
 
     // --- instance state, release, keepalive ---
     void SetInstanceState(int32_t state, bool force);
@@ -168,7 +176,7 @@ public:
     uint64_t GetInputValuesQueued() const { return mInputValuesQueued.load(); }
     // Test hook: while held, the input thread leaves queued values where they
     // are (it still ends on a stop).
-    void HoldParamInput(bool held) { mInputHeld = held; }
+    void HoldParamInput(bool held);
 
     // Enters "[sync].VersionRequest" into the command table: the unit asks
     // for this side's interface version.
@@ -193,7 +201,9 @@ public:
     virtual int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId);
     virtual int32_t ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId);
     virtual int32_t GetNormalizationType(uint32_t) { return kOffset; }
-    virtual void RequestPin() {}
+    // Opens the PIN prompt (when a prompt factory is set) on the message
+    // thread; its answer ends the wait as SubmitPin or CancelPin do.
+    virtual void RequestPin();
     virtual void OnSyncStatus(int32_t) {}
     virtual void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) {}
     virtual bool CheckRemoteProductVersion() { return true; }
@@ -253,7 +263,9 @@ protected:
     virtual Cobwire::Result SendParameterBatch(const std::vector<ParamEntry>& batch);
 
     // Stops every thread of the link and forgets the unit; derived
-    // destructors call it first.
+    // destructors call it first. It also waits for a synchronisation attempt
+    // running on another thread (a host may delete the instance while the
+    // attempt waits for the PIN) to leave the link.
     void ShutdownLink();
     void StartKeepAlive();
     void SetKeepAlivePeriod(uint64_t ms) { mKeepAlivePeriodMs = ms; }
@@ -267,6 +279,10 @@ private:
     void ParamInputReceiveLoop();
     void ApplyInputEntry(const ParamEntry& entry);
     void ParamOutputSendLoop();
+    // Sleeps until the queue a parameter thread consumes has entries (or the
+    // stop), at most the idle wait; true when there is work.
+    bool WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue);
+    void WakeParamThread(std::condition_variable& wake);
     const ModelRecord& FindModel(uint16_t productId) const;
     void ClearPin();
 
@@ -309,6 +325,12 @@ private:
     std::atomic<bool> mParamIOStop{false};
     std::condition_variable mParamIOCondition;
     std::mutex mParamIOLock;
+    // An idle parameter thread sleeps on its own wake until a producer queues
+    // something; the lock only orders the check against the wake-up and is
+    // never held while values are processed.
+    std::mutex mParamWakeLock;
+    std::condition_variable mInputWake;
+    std::condition_variable mOutputWake;
 
 protected:
     AntiLoopbackParamEventsMap mAntiLoopback;
@@ -324,7 +346,14 @@ private:
     std::mutex mPinLock;
     std::string mPin;
     std::atomic<bool> mPinCancelled{false};
+    std::mutex mPinPromptLock; // the factory and the open prompt
+    PinPromptFactory mPinPromptFactory;
+    std::unique_ptr<IPinPrompt> mPinPrompt;
     std::atomic<bool> mShuttingDown{false};
+    // Synchronisation attempts inside OnSync, waited for by ShutdownLink.
+    std::mutex mSyncCallsLock;
+    std::condition_variable mSyncCallsDone;
+    int mSyncCalls = 0;
     std::string mDataFolder;
     std::mutex mConsoleLock;
     ResourceTransferer::IResourceXferListener* mConsole = nullptr;

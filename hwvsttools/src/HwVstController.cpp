@@ -22,6 +22,7 @@ constexpr const char* kControlNames[] = {"Instance State", "Sync Instance", "Syn
 HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(models)
 {
     MultiInstanceManagerImpl::GetInstance().Init(models, Pansync::kConnectionManager);
+    SetPinPromptFactory(&CreatePinPromptWindow);
 }
 
 HwVstController::~HwVstController()
@@ -33,6 +34,7 @@ HwVstController::~HwVstController()
     stopTimer(kSettleTimer);
     stopTimer(kUnsyncTimer);
     ShutdownLink();
+    ClosePinPrompt();
     MultiInstanceManagerImpl::UnregisterIfExists(this);
 }
 

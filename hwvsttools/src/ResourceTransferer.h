@@ -93,7 +93,8 @@ public:
     static constexpr uint32_t kTransferTimeoutMs = 120000;
     // Bytes of an answer to a resource request beside the resource's own
     // bytes (message id, result, offset, sizes, field tags).
-    static constexpr int32_t kRetrieveAnswerEnvelope = 40;
+    static constexpr int32_t kRetrieveAnswerEnvelope =
+        static_cast<int32_t>(Cobwire::ResourceControl::kRetrieveAnswerEnvelope);
 
     // rootFolder: where the unit's own file requests may read and write
     // (empty: nowhere). requireAuthentication: control and data messages are

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "ManagedLink.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
@@ -101,6 +102,27 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
             const auto reply = unit.Command("param-get 0x1003");
             return !reply.empty() && reply[0] == "int -32768";
         }));
+
+        // The unit reads a file of the plug-in's folder for it in one fast
+        // stream: every piece must fit the transport's frames.
+        const fs::path served = fs::path(link->GetDataFolder()) / "Units" / options.serialNumber / "probe.bin";
+        fs::create_directories(served.parent_path());
+        std::string bytes(5000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        std::ofstream(served, std::ios::binary) << bytes;
+        const auto read = unit.Command("resource-ask read probe.bin 0 0 200 fast");
+        ASSERT_GE(read.size(), 3u) << (read.empty() ? std::string() : read[0]);
+        EXPECT_EQ(read[0], "result 0");
+        EXPECT_EQ(read[1], "bytes 5000");
+        std::string hex;
+        for (size_t i = 0; i < 256; ++i)
+        {
+            static const char* const kDigits = "0123456789abcdef";
+            hex += kDigits[(static_cast<unsigned char>(bytes[i]) >> 4) & 15];
+            hex += kDigits[static_cast<unsigned char>(bytes[i]) & 15];
+        }
+        EXPECT_EQ(read[2], "content " + hex);
 
         link.reset(); // the last instance takes the manager with it
         EXPECT_FALSE(MultiInstanceManagerImpl::Exists());

@@ -39,6 +39,7 @@ public:
     {
         ShutdownLink();
         MultiInstanceManagerImpl::UnregisterIfExists(this);
+        StopPosted();
         JoinUnsync();
     }
     bool IsStandaloneHost() const override { return mStandalone; }

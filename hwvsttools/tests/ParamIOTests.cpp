@@ -95,7 +95,7 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     // float hook; an integer of another width gives 0.
     link->specificAction = false;
     ASSERT_TRUE(unit->CommandOk("param-set 0x10CE sample.wav"));
-    ASSERT_TRUE(unit->CommandOk("param-set 0x1003 12"));
+    ASSERT_TRUE(unit->CommandOk("param-set 0x1003 70000"));
     ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == 3; }));
     applied = link->AppliedValues();
     EXPECT_EQ(applied[1].localId, 8u);
@@ -103,6 +103,22 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     EXPECT_EQ(applied[1].value.data, "sample.wav");
     EXPECT_FALSE(link->specificAction.load());
     EXPECT_FLOAT_EQ(applied[2].value.number, 0.f);
+
+    // A value the unit sets on its own is one of its 16-bit values and is
+    // converted like a knob move.
+    const struct
+    {
+        const char* value;
+        float expected;
+    } sets[] = {{"12", 12.f / 65534.f + 0.5f}, {"-32768", 0.f}, {"32767", 1.f}};
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE(set.value);
+        const size_t before = link->AppliedCount();
+        ASSERT_TRUE(unit->CommandOk(std::string("param-set 0x1003 ") + set.value));
+        ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == before + 1; }));
+        EXPECT_NEAR(link->AppliedValues().back().value.number, set.expected, 1e-6);
+    }
 }
 
 TEST_F(ParamIOTest, BurstFromTheUnitIsAppliedInOrderWithinAFewWakes)

@@ -143,6 +143,27 @@ TEST_F(PresetTransferTest, StoredPresetLandsInItsSlotAndComesBackUnchanged)
     EXPECT_EQ(edit.mDataParameters["record"], Pattern(kRecordSize, 9));
 }
 
+TEST_F(PresetTransferTest, SlotsWhoseNameBytesNoFileNameHoldsStoreAndReadBack)
+{
+    // Slot names are two raw bytes: a zero byte, a separator, '%' and dots
+    // all occur, and each slot keeps its own record.
+    const uint16_t slots[] = {0x0100, 0x0000, 0x012F, 0x0025, 0x2E2E, 0x002E, 0x3025};
+    uint8_t seed = 20;
+    for (const uint16_t slot : slots)
+    {
+        PresetData preset;
+        preset.mDataParameters["record"] = Pattern(kRecordSize, ++seed);
+        EXPECT_TRUE(link->StorePreset(slot, preset)) << slot;
+    }
+    seed = 20;
+    for (const uint16_t slot : slots)
+    {
+        PresetData back;
+        ASSERT_TRUE(link->RetrievePreset(slot, back)) << slot;
+        EXPECT_EQ(back.mDataParameters["record"], Pattern(kRecordSize, ++seed)) << slot;
+    }
+}
+
 TEST_F(PresetTransferTest, FailedRetrievalsLeaveThePresetUntouched)
 {
     // A missing slot, a record of the wrong size, and a record the converter refuses.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "TestLink.h"
 #include "networktools/comm/CommTcp.h"
@@ -170,6 +172,97 @@ TEST_F(SyncTest, TearDownWhileThePinIsAwaitedEndsTheWait)
     ASSERT_TRUE(TestSupport::WaitFor([&] { return l.pinRequests.load() == 1; }, std::chrono::seconds(5)));
     link.reset(); // the controller goes away while the attempt waits for the PIN
     sync.join();
+}
+
+namespace {
+
+// A PIN prompt the test answers; what it was shown and how often it was
+// opened and closed is kept after the link has dropped it.
+class FakePinPrompt : public IPinPrompt
+{
+public:
+    struct Record
+    {
+        std::mutex mutex;
+        std::string unitName;
+        PinHandler onPin;
+        CancelHandler onCancel;
+        int opens = 0;
+        int closes = 0;
+    };
+    explicit FakePinPrompt(std::shared_ptr<Record> record) : mRecord(std::move(record)) {}
+    void Open(const std::string& unitName, PinHandler onPin, CancelHandler onCancel) override
+    {
+        std::lock_guard<std::mutex> lock(mRecord->mutex);
+        mRecord->unitName = unitName;
+        mRecord->onPin = std::move(onPin);
+        mRecord->onCancel = std::move(onCancel);
+        ++mRecord->opens;
+    }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(mRecord->mutex);
+        ++mRecord->closes;
+    }
+
+private:
+    std::shared_ptr<Record> mRecord;
+};
+
+} // namespace
+
+TEST_F(SyncTest, ThePinPromptsAnswerEndsTheWaitAndThePromptCloses)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pin; // null: Cancel
+        int32_t status;
+    };
+    for (const Case& c : {Case{"right PIN", "4711", kSyncSuccess}, Case{"wrong PIN", "1234", kSyncPinFailed},
+                          Case{"Cancel", nullptr, kSyncPinFailed}})
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(unit->CommandOk("version-set 1.0.0"));
+        ASSERT_TRUE(unit->CommandOk("auth-mode code 4711"));
+        auto& l = NewLink();
+        auto record = std::make_shared<FakePinPrompt::Record>();
+        l.SetPinPromptFactory([record] { return std::make_unique<FakePinPrompt>(record); });
+        std::atomic<bool> synced{false};
+        std::thread sync([&] { synced = l.OnSync(connection); });
+        ASSERT_TRUE(TestSupport::WaitFor([&] {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            return record->opens == 1;
+        }));
+        IPinPrompt::PinHandler onPin;
+        IPinPrompt::CancelHandler onCancel;
+        {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            EXPECT_EQ(record->unitName, "Zorvik61");
+            EXPECT_EQ(record->closes, 0);
+            onPin = record->onPin;
+            onCancel = record->onCancel;
+        }
+        if (c.pin != nullptr)
+            onPin(c.pin);
+        else
+            onCancel();
+        sync.join();
+        EXPECT_EQ(synced.load(), c.status == kSyncSuccess);
+        ASSERT_TRUE(TestSupport::WaitFor([&] { return !l.Statuses().empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(l.Statuses().front(), c.status);
+        EXPECT_TRUE(TestSupport::WaitFor([&] {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            return record->closes == 1;
+        }));
+        if (c.status != kSyncSuccess)
+        {
+            ASSERT_TRUE(TestSupport::WaitFor([&] { return l.unsyncRuns.load() == 1; }, std::chrono::seconds(5)));
+            l.JoinUnsync();
+        }
+        ASSERT_TRUE(unit->CommandOk("auth-mode success"));
+        link.reset();
+    }
 }
 
 TEST_F(SyncTest, UnitAsksThePluginForItsVersionAndValues)

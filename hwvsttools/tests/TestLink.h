@@ -31,6 +31,7 @@ public:
     ~TestLink() override
     {
         ShutdownLink();
+        StopPosted();
         JoinUnsync();
     }
 
@@ -88,6 +89,7 @@ public:
         ++pinRequests;
         if (onRequestPin)
             onRequestPin(*this);
+        HwLink::RequestPin();
     }
     void OnSyncStatus(int32_t status) override
     {
@@ -112,9 +114,36 @@ protected:
     }
     void PostToMessageThread(std::function<void()> function) override
     {
-        // A thread of its own stands in for the message thread, so that a
-        // posted call never runs inside the poster's locks.
-        std::thread(std::move(function)).detach();
+        // A thread of the link's own stands in for the message thread, so
+        // that a posted call never runs inside the poster's locks; like the
+        // controller's, posted calls run in order and none runs once the link
+        // is going away.
+        std::lock_guard<std::mutex> lock(postedMutex);
+        if (postedStopping)
+            return;
+        posted.push_back(std::move(function));
+        if (!postedThread.joinable())
+            postedThread = std::thread([this] { RunPosted(); });
+        postedWake.notify_one();
+    }
+    // Drops the calls not run yet and waits for the one running.
+    void StopPosted()
+    {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex);
+            postedStopping = true;
+            posted.clear();
+            t.swap(postedThread);
+        }
+        postedWake.notify_all();
+        if (t.joinable())
+        {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();
+            else
+                t.join();
+        }
     }
     void WriteInstanceStateParam(int32_t) override {}
     void WriteSyncAttemptParam(int32_t index) override
@@ -139,6 +168,29 @@ protected:
     bool IsUnsyncTimerRunning() const override { return unsyncRunning.load(); }
 
 private:
+    void RunPosted()
+    {
+        for (;;)
+        {
+            std::function<void()> call;
+            {
+                std::unique_lock<std::mutex> lock(postedMutex);
+                postedWake.wait(lock, [this] { return postedStopping || !posted.empty(); });
+                if (postedStopping)
+                    return;
+                call = std::move(posted.front());
+                posted.pop_front();
+            }
+            call();
+        }
+    }
+
+    std::mutex postedMutex;
+    std::condition_variable postedWake;
+    std::deque<std::function<void()>> posted;
+    std::thread postedThread;
+    bool postedStopping = false;
+
     std::mutex mutex;
     std::vector<Applied> applied;
     std::vector<int32_t> syncAttempt;

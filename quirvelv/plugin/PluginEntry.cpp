@@ -41,16 +41,13 @@ FUnknown* CreateInstrument(void*)
 {
     try
     {
-        auto* controller = new Korvane::Quirvel::QuirvelController();
-        return static_cast<Vst::IEditController*>(controller);
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("internal", kLogError, "could not create instance of controller\n");
-        CLog::Log("internal", kLogError, e.what());
+        // Logs and answers null itself when the construction throws a
+        // standard exception.
+        return Korvane::Quirvel::QuirvelController::CreateInstance();
     }
     catch (...)
     {
+        // Anything else must not reach the host either.
         CLog::Log("internal", kLogError, "could not create instance of controller\n");
     }
     return nullptr;

@@ -237,7 +237,7 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
     uint32_t id = 0;
     mData.notifications[0].mId.GetNumber(id);
     EXPECT_EQ(id, 5u);
-    EXPECT_EQ(boost::get<int32_t>(mData.notifications[0].mValue), 99);
+    EXPECT_EQ(boost::get<int16_t>(mData.notifications[0].mValue), 99);
 }
 
 TEST_F(UnitServices, AuthenticationModes)

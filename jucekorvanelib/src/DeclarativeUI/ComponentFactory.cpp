@@ -6,6 +6,7 @@
 #include "DeclarativeUI/MouseGroups.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "basictools/Log.h"
+#include "widgets/sliders/Sliders.h"
 
 // The component factory: the element names of the shared widget library and
 // their creation rules, then the two fall-backs.
@@ -390,14 +391,19 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
 bool UIBuilder::CreateSlider(SmartComponent*& result, const XmlNode* node, const std::string& elementName,
                              const std::string& title)
 {
-    (void)node;
     static const std::set<std::string> kSliderNames = {"slider",     "softbar",         "softknob",
                                                        "softimageknob", "slidingknob", "imageslider",
                                                        "textslider", "imagetextslider", "curveslopeslider"};
     if (kSliderNames.count(elementName) == 0)
         return false;
-    LogStandIn(elementName);
-    result = new SmartComponent(title);
+    // The text and curve-slope views come later: a plain component stands in.
+    if (elementName == "textslider" || elementName == "curveslopeslider") {
+        LogStandIn(elementName);
+        result = new SmartComponent(title);
+        return true;
+    }
+    // The slider factory's errors reach the builder, which fails the build.
+    result = CreateSliderFromXML(node, title, nullptr, mShared, elementName);
     return true;
 }
 

@@ -27,6 +27,30 @@ void MidiAssignable::UpdateAssignedController(IParameterController* controller)
     assignable = component != nullptr && controller != nullptr && controller->IsMidiAssignable();
 }
 
+uint32_t MidiAssignable::GetMidiAssignmentColour() const
+{
+    constexpr uint32_t kNone = 0x00FFFFFF;
+    if (component != nullptr && !component->isEnabled() && !component->GetReactToMouseWhenDisabled())
+        return kNone;
+    if (learnCapable && learnMode)
+        return 0x80FF0000;  // learning: red
+    if ((assignCapable && (assignMode || assignSecondMode)) || (thirdCapable && thirdMode))
+        return 0x808A2BE2;  // assigning: blue-violet
+    return kNone;
+}
+
+bool MidiAssignable::PaintMidiAssignment(juce::Graphics& g, bool frame) const
+{
+    if (!IsInLearnState())
+        return false;
+    if (frame && component != nullptr) {
+        g.setColour(juce::Colours::black);
+        g.drawRect(component->getLocalBounds(), 1);
+    }
+    g.setColour(juce::Colour(GetMidiAssignmentColour()));
+    return true;
+}
+
 IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const std::vector<int>& ids,
                                  SmartComponent* owner)
     : mGenerator(generator), mOwner(owner)

@@ -14,6 +14,10 @@
 
 #include "DeclarativeUI/SmartComponent.h"
 
+namespace Korvane::MappingTools {
+class MappingHolder;
+}
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IViewControlled;
@@ -48,6 +52,20 @@ public:
     virtual void SetDataFromGui(DataView data, bool notify) { (void)data; (void)notify; }
     virtual void SelectForAssignment(bool unselect, bool flag) { (void)unselect; (void)flag; }
     virtual int32_t GetParamId() const = 0;
+    // Host edit gestures around a continuous edit (a drag).
+    virtual void BeginGesture() {}
+    virtual void EndGesture() {}
+    // A press on the widget: true when the parameter layer takes it (a
+    // MIDI-learn state) and the widget must ignore it.
+    virtual bool NotifyMouseDown(bool rightButton, bool flag) { (void)rightButton; (void)flag; return false; }
+    // The parameter may be reset to its default.
+    virtual bool IsResetable() const { return false; }
+    // The display mapping of the parameter (range, curve, precisions); null:
+    // linear 0..1 with automatic precision.
+    virtual const MappingTools::MappingHolder* GetMapping() const { return nullptr; }
+    // The display text of a given normalized value.
+    virtual std::string GetTextForValue(float normalized) const { (void)normalized; return GetValueText(); }
+    virtual std::string GetUnit() const { return {}; }
 };
 
 // Makes the controllers of the bound widgets.
@@ -72,7 +90,29 @@ struct MidiAssignable
     int32_t controllerNumber = -1;
     int32_t channel = -1;
     bool assignable = false;
+    // Capabilities of the entry and the modes they are in.
+    bool learnCapable = true;
+    bool learnMode = false;
+    bool assignCapable = false;
+    bool assignMode = false;
+    bool assignSecondMode = false;
+    bool thirdCapable = false;
+    bool thirdMode = false;
     void UpdateAssignedController(IParameterController* controller);
+
+    // While in a learn or assignment state, gestures do not edit the parameter.
+    bool IsInLearnState() const
+    {
+        return (learnCapable && learnMode) || (assignCapable && (assignMode || assignSecondMode)) ||
+               (thirdCapable && thirdMode);
+    }
+    // 0x00FFFFFF normally; half-transparent red while learning, blue-violet
+    // while assigning; 0x00FFFFFF also while the owner is disabled, unless it
+    // reacts to the mouse when disabled.
+    uint32_t GetMidiAssignmentColour() const;
+    // In a learn state: a black frame around the component (with frame) and
+    // the graphics colour set to the assignment colour; true. Else false.
+    bool PaintMidiAssignment(juce::Graphics& g, bool frame = false) const;
 };
 
 class IViewControlled : public IRegisterSignalSlotListener

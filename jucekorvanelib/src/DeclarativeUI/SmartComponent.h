@@ -258,6 +258,8 @@ public:
     bool IsRepaintingOnMouseActivity() const { return mRepaintOnMouse; }
     void SetClickOnMouseDown(bool onDown) { mClickOnMouseDown = onDown; }
     bool IsPressedByKey() const { return mPressedByKey; }
+    // Sets the flag the hover look is drawn from (without a mouse event).
+    void SetHoverState(bool on) { mPressedByKey = on; }
     void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
 
     // The root render context of this component's drawable set (own, else its

@@ -321,9 +321,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
         result = BuildPredefinedStylesNode(root->first_node("predefined-styles")) && result;
         result = BuildSharedComponentsNode(root->first_node("sharedcomponents")) && result;
 
-        if (root->first_node("templates") != nullptr)
-            CLog::Log("gui", kLogNotice, "[UIBuilder] \"templates\" section not read: component templates are not "
-                                         "supported yet");
+        BuildTemplatesNode(root->first_node("templates"));
 
         {
             StageTimer timer("BuildComponentsNode", kLogInfo, mPerformanceManager);
@@ -353,10 +351,12 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             }
         }
 
-        if (componentsNode == nullptr && root->first_node("actions") != nullptr)
-            CLog::Log("gui", kLogNotice, "[UIBuilder] \"actions\" section skipped: actions are not supported yet");
+        if (componentsNode == nullptr)
+            if (const XmlNode* actions = root->first_node("actions"))
+                BuildActionsNode(actions);
 
         mShared.mTemplates.clear();
+        mTemplateDefinitions.clear();
 
         if (componentsNode == nullptr && mMessageManager != nullptr) {
             SmartComponent* parent = mRootComponent;
@@ -556,10 +556,10 @@ void UIBuilder::BuildTemplatesXmlFile(const XmlNode* node)
     const std::string previous = mCurrentFile;
     const XmlNode* root = LoadKeptFile(node, "template-xml-file", mTemplateDocuments);
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
-    if (root->first_node("templates") == nullptr)
+    const XmlNode* templates = root->first_node("templates");
+    if (templates == nullptr)
         throw CException("template-xml-file: No node templates found", kSource, __LINE__);
-    CLog::Log("gui", kLogNotice, "[UIBuilder] templates of ", RelativeToResources(mCurrentFile),
-              " not read: component templates are not supported yet");
+    BuildTemplatesNode(templates);
     LeaveFile();
     mCurrentFile = previous;
 }

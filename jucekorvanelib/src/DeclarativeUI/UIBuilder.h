@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -140,6 +142,29 @@ public:
     void AttachComponent(SmartComponent* parent, SmartComponent* component, const XmlNode* node);
     void ResolveGenericComponentTag(const XmlNode* node, std::string& elementName) const;
 
+    // ---- templates, actions and connections ----
+    // Defines the templates of a "templates" section.
+    void BuildTemplatesNode(const XmlNode* node);
+    // Builds every element of an "actions" section; false when a "connect"
+    // or "multi_connect" reported false.
+    bool BuildActionsNode(const XmlNode* node);
+    // The action factory: a new action owned by the caller, or null when
+    // neither the tag table nor CreateCustomAction knows the tag.
+    ISmartComponentListener* CreateAction(const XmlNode* node, const std::string& tag, const std::string& title);
+    bool Connect(const XmlNode* node);
+    bool MultiConnect(const XmlNode* node);
+    ISmartComponentListener* CreateDiscreteConverter(const XmlNode* node, const std::string& title,
+                                                     bool isParamConverter);
+    // Reads the "controller" and "default" children of a tabbed-group node.
+    void SetupTabbedGroupControllers(ISmartComponentListener* action, const XmlNode* node, const std::string& title);
+    // The components that are placeholders or absent in the editors of slots
+    // other than 0.
+    static bool IsPlaceholderTitle(const std::string& title);
+    // The layouts and animated layouts of the last actions section read.
+    const std::vector<ISmartComponentListener*>& GetLayoutActions() const { return mActions; }
+    ISmartComponentListener* GetTutorialAction() const { return mTutorialAction; }
+    const std::map<std::string, int32_t>& GetActionLoadTimes() const { return mActionLoadTimes; }
+
     // ---- after the build ----
     void RegisterRootComponent(SmartComponent* root);
     SmartComponent* GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
@@ -255,6 +280,17 @@ protected:
     std::vector<std::string> mResolutionPaths;
     // The files being read, outermost first (main file, then includes).
     std::vector<std::string> mFileChain;
+
+    // An action of a tag whose class is not available yet: it carries the
+    // title only; each tag is logged once per builder.
+    ISmartComponentListener* MakeStandInAction(const std::string& tag, const std::string& title);
+    std::vector<ISmartComponentListener*> mActions;
+    ISmartComponentListener* mTutorialAction = nullptr;
+    std::set<std::string> mStandInTagsLogged;
+    std::vector<std::unique_ptr<ComponentTemplateDefinition>> mTemplateDefinitions;
+    // The owners of the actions of the listener table (destroyed before the
+    // shared context that names them).
+    std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

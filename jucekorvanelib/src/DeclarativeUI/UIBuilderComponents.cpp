@@ -229,9 +229,8 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
         BuildConstantsAndMacrosNode(root->first_node("constants"), false);
         const XmlNode* styles = root->first_node("predefined-styles");
         BuildPredefinedStylesNode(styles);
-        if (root->first_node("templates") != nullptr)
-            CLog::Log("gui", kLogNotice, "[UIBuilder] templates of ", filename,
-                      " not read: component templates are not supported yet");
+        const XmlNode* templates = root->first_node("templates");
+        BuildTemplatesNode(templates);
         if (const XmlNode* components = root->first_node("components")) {
             if (components->first_attribute() != nullptr) {
                 auto* wrapper = new SmartComponent(title);
@@ -255,9 +254,35 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
                 },
                 0);
         }
-        if (root->first_node("actions") != nullptr)
-            CLog::Log("gui", kLogNotice, "[UIBuilder] \"actions\" section of ", filename,
-                      " skipped: actions are not supported yet");
+        if (const XmlNode* actions = root->first_node("actions")) {
+            // The editors of further slots do not build the actions of the
+            // shared browser, toolbar, tutorial and information panels.
+            static const std::set<std::string> kSlotZeroOnly = {
+                "gui_xml/gui-preset-info-generated.xml",
+                "gui_xml/gui-side-panel-generated.xml",
+                "gui_xml/gui-about-generated.xml",
+                "gui_xml/HX7-tutorial-generated.xml",
+                "gui_xml/gui-tuto-generated.xml",
+                "gui_xml/gui-preset-browser-generated.xml",
+                "gui_xml/gui-preset-browser-common-generated.xml",
+                "gui_xml/gui-preset-browser-with-info-generated.xml",
+                "gui_xml/gui-toolbar-generated.xml",
+                "gui_xml/gui-bottom-toolbar-generated.xml",
+                "gui_xml/gui-preset-browser-common-overriden.xml",
+                "gui_xml/gui-preset-browser-with-info-overriden.xml",
+                "gui_xml/gui-preset-info-overriden.xml"};
+            if (mShared.mSlotIndex != 0 && kSlotZeroOnly.count(filename) != 0) {
+                auto* empty = new SmartComponent(title);
+                parent->addAndMakeVisible(empty);
+                parent->AddSmartChild(empty);
+                return;
+            }
+            BuildActionsNode(actions);
+        }
+        if (templates != nullptr)
+            for (auto it = mShared.mTemplates.begin(); it != mShared.mTemplates.end();)
+                it = (it->second != nullptr && it->second->mSection == templates) ? mShared.mTemplates.erase(it)
+                                                                                  : std::next(it);
     });
 }
 

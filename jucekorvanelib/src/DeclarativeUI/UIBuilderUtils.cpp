@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/SShared.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -621,14 +622,8 @@ void ParseMacroNode(const XmlNode* node, SShared& shared, const std::string& fil
                 ParseMacroNode(x, shared, filter, callback, flags);
             chain.afterIf = false;
         } else if (name.size() >= 10 && name.compare(0, 9, "template:") == 0) {
-            // Component templates are not available in this build: every
-            // instance names a template that the (empty) table lacks.
-            const std::string id = name.substr(9);
-            if (shared.mTemplates.count(id) == 0)
-                throw CException("template: invalid id: '" + id + "' not found in the component template map",
-                                 kUtilsSource, __LINE__);
-            throw CException("template: '" + id + "': component templates are not supported yet", kUtilsSource,
-                             __LINE__);
+            InstantiateTemplate(x, name.substr(9), shared, filter, callback, flags);
+            chain.afterIf = false;
         } else if (name == "attribute") {
             // keeps the if chain
         } else if (name == "if") {

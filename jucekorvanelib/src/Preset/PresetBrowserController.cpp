@@ -50,6 +50,39 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     mManager.RequestPresetLoad(request);
 }
 
+PresetDataId PresetBrowserController::GetBrowsedPreset() const
+{
+    if (mShownIndex < 0 || static_cast<size_t>(mShownIndex) >= mResultList.size())
+        return {};
+    return mResultList[static_cast<size_t>(mShownIndex)];
+}
+
+PresetDataId PresetBrowserController::BrowseResults(int32_t step)
+{
+    if (mResultList.empty())
+        return {};
+    const auto last = static_cast<int64_t>(mResultList.size()) - 1;
+    const int64_t from = mShownIndex < 0 ? (step > 0 ? -1 : last + 1) : mShownIndex;
+    mShownIndex = static_cast<int32_t>(std::clamp<int64_t>(from + step, 0, last));
+    return GetBrowsedPreset();
+}
+
+bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t index)
+{
+    const std::filesystem::path path = GetFilePath(id);
+    if (path.empty())
+        return false;
+    mShownIndex = index;
+    LoadPreset(path, id.mInstrumentId);
+    return true;
+}
+
+std::vector<std::string> PresetBrowserController::GetCurrentPresetDisplayTexts() const
+{
+    const PresetDataId& id = mManager.GetCurrentPreset().mId;
+    return {id.mName, id.mPack};
+}
+
 void PresetBrowserController::OnPresetLoaded(const PresetData&)
 {
 }

@@ -3,11 +3,13 @@
 // browser is built: an in-memory list of the presets saved through the preset
 // manager, view mode 0 (no liked view), no playlist controller, no stage
 // view, and a preset toolbar that only remembers the last load result.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Preset/PresetData.h"
@@ -93,6 +95,60 @@ public:
 
     BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
 
+    // ---- browsing from a controller keyboard ----
+    // The store mode (the browser shows the sound store) and the kind of the
+    // view it shows; in store mode only the store's result view (kind
+    // kStoreResultsView) takes a browsed preset.
+    static constexpr int32_t kStoreResultsView = 5;
+    virtual bool IsStoreMode() const { return mStoreMode; }
+    void SetStoreMode(bool on) { mStoreMode = on; }
+    virtual int32_t GetCurrentViewKind() const { return mViewKind; }
+    void SetCurrentViewKind(int32_t kind) { mViewKind = kind; }
+    // The index in the result list of the preset the browser shows (-1:
+    // none) and that preset (an empty identity for none).
+    virtual int32_t GetShownResultIndex() const { return mShownIndex; }
+    void SetShownResultIndex(int32_t index) { mShownIndex = index; }
+    virtual PresetDataId GetBrowsedPreset() const;
+    // Loads a browsed preset (`index` is its place in the result list) from
+    // the file the database knows for it; false when it knows none.
+    virtual bool LoadBrowsedPreset(const PresetDataId& id, int32_t index);
+    // A page of the keyboard's mapping banks while a multi is shown: an
+    // answer other than 0 means the browser handled it.
+    virtual int32_t HandleMappingPage(int32_t position) { return (void)position, 0; }
+    // The part of a multi that the browser edits (0 the whole preset).
+    virtual void SelectPart(int32_t part) { mSelectedPart = part; }
+    int32_t GetSelectedPart() const { return mSelectedPart; }
+    // The texts the keyboard shows for the current preset (name, then pack)
+    // and the browser's own display of them.
+    virtual std::vector<std::string> GetCurrentPresetDisplayTexts() const;
+    virtual void UpdatePresetDisplay(const std::vector<std::string>& texts) { mDisplayTexts = texts; }
+    const std::vector<std::string>& GetPresetDisplay() const { return mDisplayTexts; }
+    // The MIDI controller picked and the browsing mode of the keyboard
+    // (0 plug-in, 1 hardware browsing, 2 locked to the keyboard).
+    virtual void SetMidiControllerName(const std::string& name) { mMidiControllerName = name; }
+    const std::string& GetMidiControllerName() const { return mMidiControllerName; }
+    virtual void SetBrowserMode(int32_t mode) { mBrowserMode = mode; }
+    int32_t GetBrowserMode() const { return mBrowserMode; }
+    // The option bits of the chosen MIDI controller's definition that the
+    // browser follows (bits 2, 8, 16, 32, 64, 256 and 512, in this order),
+    // and whether the type filter offers its "All" entry (bit 128, given
+    // with the bit-256 option).
+    void SetControllerOptions(const std::array<bool, 7>& options) { mControllerOptions = options; }
+    const std::array<bool, 7>& GetControllerOptions() const { return mControllerOptions; }
+    virtual void SetTypeFilterAllEntry(bool offered, bool option256) { mTypeFilterAll = {offered, option256}; }
+    std::pair<bool, bool> GetTypeFilterAllEntry() const { return mTypeFilterAll; }
+    // Moves the shown result by `step`, kept inside the result list, and
+    // answers the preset now shown.
+    virtual PresetDataId BrowseResults(int32_t step);
+    // In direct mode a browsed preset is selected as soon as it is shown.
+    virtual bool IsDirectMode() const { return mDirectMode; }
+    void SetDirectMode(bool on) { mDirectMode = on; }
+    virtual void SelectPreset(const PresetDataId& id) { mSelectedPreset = id; }
+    const PresetDataId& GetSelectedPreset() const { return mSelectedPreset; }
+    // The keyboard's validate button is held.
+    void SetValidating(bool on) { mValidating = on; }
+    bool IsValidating() const { return mValidating; }
+
     // Queries of the preset menus over the in-memory database, each ordered
     // by name. factoryKind: 0 factory, 1 user, 2 both; presetMode: 0 single
     // presets, 1 multi presets, 2 all.
@@ -119,6 +175,24 @@ public:
     void SetResultList(std::vector<PresetDataId> list) { mResultList = std::move(list); }
     const std::vector<PresetDataId>& GetResultList() const { return mResultList; }
 
+    // The six filter panels of the browser and whether each is shown.
+    enum FilterPanel : int32_t
+    {
+        kVariationsPanel = 0,
+        kTypesPanel,
+        kCharacteristicsPanel,
+        kPacksPanel,
+        kDesignersPanel,
+        kArtistsPanel,
+        kFilterPanelCount
+    };
+    void SetFilterPanelShown(FilterPanel panel, bool shown) { mFilterPanelsShown.at(panel) = shown; }
+    bool IsFilterPanelShown(FilterPanel panel) const { return mFilterPanelsShown.at(panel); }
+    // Recomputes the names of the filter lists that match the results (the
+    // filter lists come with the browser's filter panels; counted here).
+    virtual void RecomputeMatchingNames() { ++mMatchingNamesCount; }
+    int32_t GetMatchingNamesCount() const { return mMatchingNamesCount; }
+
 protected:
     static std::string Key(const PresetDataId& id);
 
@@ -141,6 +215,20 @@ protected:
     std::vector<std::string> mSubtypeSelection;
     bool mTextFilter = false;
     std::vector<PresetDataId> mResultList;
+    bool mStoreMode = false;
+    int32_t mViewKind = 0;
+    int32_t mShownIndex = -1;
+    int32_t mSelectedPart = 0;
+    std::vector<std::string> mDisplayTexts;
+    std::string mMidiControllerName;
+    int32_t mBrowserMode = 0;
+    std::array<bool, 7> mControllerOptions{};
+    std::pair<bool, bool> mTypeFilterAll{false, false};
+    bool mDirectMode = false;
+    PresetDataId mSelectedPreset;
+    bool mValidating = false;
+    std::array<bool, kFilterPanelCount> mFilterPanelsShown{};
+    int32_t mMatchingNamesCount = 0;
 
 private:
     bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;

@@ -366,6 +366,22 @@ void PresetMultiLoaderComponent::LoadPresetIntoGroup(const std::string& loaderNa
         CLog::Log("gui", kLogError, "Cannot copy a complete multi into a part of a multi");
         return;
     }
+    // The part loads of the whole group make one undo step.
+    IUndoSystem* undo = FindUndoSystem();
+    struct GroupScope
+    {
+        IUndoSystem* undo = nullptr;
+        ~GroupScope()
+        {
+            if (undo != nullptr)
+                undo->EndTransaction(false);
+        }
+    } scope;
+    if (undo != nullptr && !undo->IsInTransaction())
+    {
+        undo->BeginTransaction("Group " + std::to_string(group + 1) + " Load : " + chosen.mName, true);
+        scope.undo = undo;
+    }
     for (SingleEntry& s : mSingles)
     {
         if (s.groupId != group)
@@ -390,10 +406,41 @@ void PresetMultiLoaderComponent::WriteSinglesToPreset()
     NotifyModified(mPresetManager->GetEditedSlot());
 }
 
+IUndoSystem* PresetMultiLoaderComponent::FindUndoSystem() const
+{
+    // The manager hands out the controller's undo-system getter.
+    void* getter = mPresetManager != nullptr ? mPresetManager->GetUndoSystemGetter() : nullptr;
+    return getter != nullptr ? &static_cast<IUndoSystemGetter*>(getter)->GetUndoSystem() : nullptr;
+}
+
+void PresetMultiLoaderComponent::RecordUndoEntry(IUndoSystem& undo, const std::string& name,
+                                                 std::function<void(PresetMultiLoaderComponent&)> redo,
+                                                 std::function<void(PresetMultiLoaderComponent&)> undoAction)
+{
+    SafePointer<PresetMultiLoaderComponent> self(this);
+    const auto guarded = [self](std::function<void(PresetMultiLoaderComponent&)> action) {
+        return [self, action = std::move(action)] {
+            if (self != nullptr)
+                action(*self);
+            return true;
+        };
+    };
+    undo.AddLambdaChange(guarded(std::move(redo)), guarded(std::move(undoAction)), name);
+}
+
 void PresetMultiLoaderComponent::AssignSingleToGroup(int32_t single, int32_t group)
 {
     if (!IsSingleIndex(single))
         return;
+    if (IUndoSystem* undo = FindUndoSystem(); undo != nullptr && IsSingleIndex(group))
+    {
+        const int32_t old = mSingles[static_cast<size_t>(single)].groupId;
+        RecordUndoEntry(*undo,
+                        "Assign Voice " + std::to_string(single + 1) + " to Group : " + std::to_string(old + 1) +
+                            " --> " + std::to_string(group + 1),
+                        [single, group](PresetMultiLoaderComponent& c) { c.AssignSingleToGroup(single, group); },
+                        [single, old](PresetMultiLoaderComponent& c) { c.AssignSingleToGroup(single, old); });
+    }
     const std::vector<SingleEntry> groups = GetGroupList();
     if (group < 0 || static_cast<size_t>(group) >= groups.size())
         return;
@@ -441,10 +488,16 @@ void PresetMultiLoaderComponent::RenameSingle(const std::string& name, int32_t s
     if (!IsSingleIndex(single))
         return;
     const int32_t group = mSingles[static_cast<size_t>(single)].groupId;
+    IUndoSystem* undo = FindUndoSystem();
     for (SingleEntry& s : mSingles)
     {
         if (s.groupId != group)
             continue;
+        const std::string old = GetSinglePreset(s.index).mName;
+        if (undo != nullptr && !undo->IsBusy() && old != name)
+            RecordUndoEntry(*undo, "Single " + std::to_string(single + 1) + " rename : " + old + " --> " + name,
+                            [name, single](PresetMultiLoaderComponent& c) { c.RenameSingle(name, single); },
+                            [old, single](PresetMultiLoaderComponent& c) { c.RenameSingle(old, single); });
         mPresetManager->SetPartPresetName(name, mSlot, s.index);
         const std::vector<PresetDataId> parts = GetSlotPartList();
         if (static_cast<size_t>(s.index) < parts.size() && s.loader != nullptr)

@@ -14,6 +14,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoaderComponent.h"
 #include "Preset/PresetLoaderWidgets.h"
+#include "Utils/IUndoSystem.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -88,6 +89,14 @@ private:
     void OpenGroupMenu(int32_t single);
     void AskReset(int32_t single);
     void NotifyModified(int32_t slot);
+    // The controller's undo history, reached through the preset manager;
+    // null when the manager has none.
+    IUndoSystem* FindUndoSystem() const;
+    // Records an entry whose actions run on this component; the history may
+    // outlive the editor, and its actions then do nothing.
+    void RecordUndoEntry(IUndoSystem& undo, const std::string& name,
+                         std::function<void(PresetMultiLoaderComponent&)> redo,
+                         std::function<void(PresetMultiLoaderComponent&)> undoAction);
     // Runs a user action from an event callback; a failure is logged.
     void RunGuarded(const char* what, const std::function<void()>& action);
 

@@ -108,7 +108,12 @@ SndfileWrapper::~SndfileWrapper()
 
 bool SndfileWrapper::open(const wchar_t* path)
 {
-    return open_impl(path, SndfileApi::instance().sf_wchar_open);
+    return open_impl(path, SFM_READ, nullptr, SndfileApi::instance().sf_wchar_open);
+}
+
+bool SndfileWrapper::open(const wchar_t* path, int mode, const SF_INFO* format)
+{
+    return open_impl(path, mode, format, SndfileApi::instance().sf_wchar_open);
 }
 
 void SndfileWrapper::close()
@@ -130,6 +135,21 @@ const char* SndfileWrapper::strerror()
 sf_count_t SndfileWrapper::readf_float(float* buffer, sf_count_t frames)
 {
     return SndfileApi::instance().sf_readf_float(handle, buffer, frames);
+}
+
+sf_count_t SndfileWrapper::writef_float(const float* buffer, sf_count_t frames)
+{
+    SndfileApi& api = SndfileApi::instance();
+    if (handle == nullptr)
+        return 0;
+    return api.sf_writef_float(handle, buffer, frames);
+}
+
+void SndfileWrapper::write_sync()
+{
+    SndfileApi& api = SndfileApi::instance();
+    if (handle != nullptr)
+        api.sf_write_sync(handle);
 }
 
 bool SndfileWrapper::get_instrument(SF_INSTRUMENT* out)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -256,6 +257,48 @@ TEST_F(SndfileWrapperTest, CloseErrorIsLoggedAndTheWrapperEndsClosed)
     EXPECT_EQ(wrapper.handle, nullptr);
     EXPECT_NE(real, nullptr);
     EXPECT_EQ(sink.Count("libsndfile: error while closing sample file"), 1);
+}
+
+TEST_F(SndfileWrapperTest, WritesRawFramesThatReadBackAfterASync)
+{
+    const std::string path = Path("written.raw");
+    SF_INFO format{};
+    format.samplerate = 48000;
+    format.channels = 1;
+    format.format = SF_FORMAT_RAW | SF_FORMAT_PCM_24;
+    const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 0.25f, -1.0f};
+    SndfileWrapper wrapper;
+    ASSERT_TRUE(wrapper.open(Wide(path).c_str(), SFM_WRITE, &format));
+    EXPECT_EQ(wrapper.info.channels, 1);
+    EXPECT_EQ(wrapper.writef_float(samples.data(), 5), 5);
+    wrapper.write_sync();
+    // Flushed before the close: the bytes are on disk while the file is open.
+    EXPECT_EQ(std::filesystem::file_size(path), 15u);
+    wrapper.close();
+    EXPECT_EQ(wrapper.writef_float(samples.data(), 5), 0);
+    wrapper.write_sync(); // nothing open: no call
+
+    SF_INFO readFormat = format;
+    ASSERT_TRUE(wrapper.open(Wide(path).c_str(), SFM_READ, &readFormat));
+    std::vector<float> first, second;
+    EXPECT_TRUE(wrapper.read_all(first, second, 0));
+    ASSERT_EQ(first.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_NEAR(first[i], samples[i], 1e-6) << i;
+    wrapper.close();
+    std::remove(path.c_str());
+}
+
+TEST_F(SndfileWrapperTest, FailedOpenForWritingClosesThePreviousFile)
+{
+    SndfileWrapper wrapper;
+    ASSERT_TRUE(wrapper.open(Wide(Path("stereo.wav")).c_str()));
+    SF_INFO format{};
+    format.samplerate = 48000;
+    format.channels = 1;
+    format.format = SF_FORMAT_RAW | SF_FORMAT_PCM_24;
+    EXPECT_FALSE(wrapper.open(Wide(Path("no-such-folder/out.raw")).c_str(), SFM_WRITE, &format));
+    EXPECT_EQ(wrapper.handle, nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "QuirvelPresetBrowserController.h"
 #include "UnitFirmwareVersion.h"
+#include "VST3/AsyncPresetLoader.h"
 #include "VST3/PresetManager.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -80,6 +81,15 @@ Steinberg::Vst::IEditController* QuirvelController::CreateInstance()
         KLOG("internal", kLogError, e.what());
         return nullptr;
     }
+}
+
+void QuirvelController::AttachStandaloneHost(WrapperLib::IStandaloneHostApp* app)
+{
+    HwVstTools::HwVstController::AttachStandaloneHost(app);
+    // Through the notifier's usual path: to the application, or kept for it.
+    auto& notifier = GetStandaloneNotifier();
+    notifier.SendInt(kHostDataKey10, 0);
+    notifier.SendByte(kHostDataKey12, 0);
 }
 
 void QuirvelController::InitSwFwParamIds()
@@ -385,6 +395,10 @@ void QuirvelController::StartStateRequest(bool checkTwice)
                 GetPresetBrowserController().MarkLoadedFromHardware();
                 if (auto* manager = GetPresetManager())
                 {
+                    // The current preset has no file any more: the load that
+                    // follows (with no file either) is the current request.
+                    if (auto* loader = manager->GetAsyncLoader())
+                        loader->ResetCurrentRequest();
                     JuceKorvaneLib::PresetLoadRequest request;
                     request.setIndex = 1;
                     JuceKorvaneLib::PresetData preset = mHardwarePreset;

@@ -32,6 +32,14 @@ class PresetResourceIndex;
 
 class QuirvelPresetBrowserController;
 
+} // namespace Korvane::Quirvel
+
+namespace Korvane::WrapperLib {
+class ControllerActionHost;
+} // namespace Korvane::WrapperLib
+
+namespace Korvane::Quirvel {
+
 class QuirvelController : public HwVstTools::HwVstController, public IHwPresetHost, public Hardware::IStorageHost
 {
 public:
@@ -63,6 +71,12 @@ public:
     // construction throws.
     static Steinberg::Vst::IEditController* CreateInstance();
 
+    // Host data keys the product publishes when the stand-alone application
+    // attaches: key 10 carries a 32-bit 0, key 12 a single byte 0.
+    static constexpr int32_t kHostDataKey10 = 10;
+    static constexpr int32_t kHostDataKey12 = 12;
+    void AttachStandaloneHost(WrapperLib::IStandaloneHostApp* app) override;
+
     // Binds the unit's parameter ids to the plug-in's by name and looks up
     // the parameters whose changes the product watches.
     void InitSwFwParamIds() override;
@@ -80,6 +94,15 @@ public:
     void ConnectHardwareContentChanged(std::function<void()> slot);
     // Brings a preset's versioned parameters to the current version.
     bool ConvertPreset(JuceKorvaneLib::PresetData& preset) override;
+
+    // --- the parameter actions of the actions file (QuirvelControllerActions.cpp) ---
+    void LoadSlotActions(int32_t slotIndex, const std::string& path) override;
+    bool InitProcessing() override;
+    bool UpdateSlotInstruments() override;
+    float GetEngineParamValue(uint32_t id, float edited) override;
+    void OnPresetValuesLoaded(uint32_t slot) override;
+    tresult PLUGIN_API terminate() override;
+    WrapperLib::ControllerActionHost& GetActionHost();
 
     // --- product hooks of the hardware link ---
     int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId) override;
@@ -191,6 +214,12 @@ private:
     std::atomic<bool> mStateRequestRunning{false};
     // Cleared first in the destructor: posted completions check it.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
+    // The main slot's parameter actions, created on first use.
+    struct ActionHostDeleter
+    {
+        void operator()(WrapperLib::ControllerActionHost* host) const;
+    };
+    std::unique_ptr<WrapperLib::ControllerActionHost, ActionHostDeleter> mActionHost;
 };
 
 } // namespace Korvane::Quirvel

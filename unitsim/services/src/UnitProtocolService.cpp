@@ -1,6 +1,7 @@
 #include "unitsim/services/UnitProtocolService.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <sstream>
 #include <stdexcept>
@@ -106,8 +107,12 @@ DataParameterValue ParseValue(const std::string& text)
     {
         size_t used = 0;
         const long long integer = std::stoll(text, &used);
+        // The unit's parameters are signed 16-bit values; a number outside
+        // that range stays a 32-bit value, as a unit with wider parameters
+        // would send it.
         if (used == text.size())
-            return static_cast<int32_t>(integer);
+            return integer >= INT16_MIN && integer <= INT16_MAX ? DataParameterValue(static_cast<int16_t>(integer))
+                                                                 : DataParameterValue(static_cast<int32_t>(integer));
         const float number = std::stof(text, &used);
         if (used == text.size())
             return number;
@@ -197,7 +202,7 @@ private:
     bool mSubscriptionNoted = false;
 };
 
-// The unit's parameters: ids 1 to 32 with int values at start.
+// The unit's parameters: ids 1 to 32 with signed 16-bit values at start.
 class UnitProtocolService::Parameters : public IDataHandlerImplementation
 {
 public:
@@ -206,7 +211,7 @@ public:
     Parameters()
     {
         for (uint32_t id = 1; id <= kCount; ++id)
-            mValues[id] = static_cast<int32_t>(id * 10);
+            mValues[id] = static_cast<int16_t>(id * 10);
     }
 
     uint8_t EventRequestParameterGet(const std::vector<DataParameterId>& ids,

@@ -42,6 +42,24 @@ std::string Unhex(const std::string& text)
 
 uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
 
+// Presets and their metadata are named by their slot index, two raw bytes
+// (low byte first): any byte may occur, also a zero byte or a separator,
+// which no file name can hold. Those bytes, and '%' itself, are kept as "%XX";
+// a name made only of dots is spelled out. Other names stay as they are.
+std::string SlotFileName(const std::string& name, Protobuf::ResourceLocation location)
+{
+    if (location != Protobuf::RESOURCE_LOCATION_PRESET && location != Protobuf::RESOURCE_LOCATION_METADATA)
+        return name;
+    const bool onlyDots = !name.empty() && name.find_first_not_of('.') == std::string::npos;
+    std::string file;
+    for (const char c : name)
+        if (c == '\0' || c == '/' || c == '%' || onlyDots)
+            file += "%" + Hex(std::string(1, c));
+        else
+            file += c;
+    return file;
+}
+
 // Partial files of transfers that a restart cut.
 void RemoveLeftovers(const fs::path& root)
 {
@@ -81,7 +99,14 @@ Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& 
                                                              uint32_t totalSize)
 {
     Trip(mStoreCountdown);
-    return ResourceControl::OnStoreRequest(name, location, isStartOfResource, content, totalSize);
+    return ResourceControl::OnStoreRequest(SlotFileName(name, location), location, isStartOfResource, content,
+                                           totalSize);
+}
+
+Protobuf::ResourceResult UnitResourceStorage::OnRemoveRequest(const std::string& name,
+                                                              Protobuf::ResourceLocation location)
+{
+    return ResourceControl::OnRemoveRequest(SlotFileName(name, location), location);
 }
 
 Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel, const Channel::Options& options,
@@ -114,8 +139,8 @@ Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel
             return sent;
         };
     }
-    return ResourceControl::OnRetrieveRequest(channel, options, name, location, offset, size, messageId, content,
-                                              offsetOut, totalSizeOut, std::move(sender));
+    return ResourceControl::OnRetrieveRequest(channel, options, SlotFileName(name, location), location, offset, size,
+                                              messageId, content, offsetOut, totalSizeOut, std::move(sender));
 }
 
 void UnitResourceStorage::Record(uint32_t messageId, int result, const std::string& content, uint32_t total,

@@ -5,8 +5,13 @@
 // overrides what it supports.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Utils/IUndoSystem.h"
+
+namespace Korvane::JuceKorvaneLib {
+struct PresetDataId;
+}
 
 namespace Korvane::WrapperLib {
 
@@ -38,10 +43,33 @@ public:
     virtual void SelectPart(int32_t part) { (void)part; }
     virtual void ShowSplitScreen(int32_t part) { (void)part; }
     virtual void DisplayTwoLines(const std::string& first, const std::string& second) { (void)first, (void)second; }
+    // The split-point prompt, shown only when the keyboard is ready.
+    virtual void ShowSplitPointPrompt(const std::string& first, const std::string& second)
+    {
+        (void)first, (void)second;
+    }
     virtual void DisplayText(const std::string& text, bool remember) { (void)text, (void)remember; }
     virtual void OnSoftConnect() {}
     virtual void SendSoftConnect(bool on) { (void)on; }
     virtual void RefreshBrowseDisplay(bool flag) { (void)flag; }
+    // A preset browsed from the keyboard, offered before the browser loads
+    // it; true when the keyboard takes it over.
+    virtual bool TakeBrowsedPreset(const JuceKorvaneLib::PresetDataId& preset) { return (void)preset, false; }
+    // Shows bank `bank` of the mapping pages; true when it was shown.
+    virtual bool ShowMappingBank(int32_t bank) { return (void)bank, false; }
+    // The state of the keyboard's screen browser; kBrowserStateOwnPage while
+    // it shows a page of its own, which the mapping position leaves alone.
+    static constexpr int32_t kBrowserStateOwnPage = 3;
+    virtual int32_t GetKeyboardBrowserState() const { return -1; }
+    // The position inside the shown bank (1 or 2), or the bank's first page.
+    virtual void ShowMappingPosition(int32_t position) { (void)position; }
+    virtual void ShowFirstMappingPosition() {}
+    // The keyboard runs the maker's stand-alone browsing.
+    virtual bool IsStandaloneMode() const { return false; }
+    // The validated preset is the one the part already holds.
+    virtual void ShowNoChange() {}
+    // The display texts of the current preset.
+    virtual void DisplayPresetTexts(const std::vector<std::string>& texts) { (void)texts; }
     void UndoHistoryChanged() override {}
 };
 

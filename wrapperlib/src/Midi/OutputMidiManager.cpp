@@ -29,6 +29,11 @@ bool OutputMidiManager::OpenControllerPort(const std::string& name)
     return true;
 }
 
+std::string OutputMidiManager::DescribePortProblem(const std::string& portName) const
+{
+    return "The MIDI port " + portName + " could not be opened. It may be in use by another application.";
+}
+
 const MidiControllerDefinition* OutputMidiManager::MatchDefinitionForPort(const std::string& portName) const
 {
     for (const MidiControllerDefinition& d : mDefinitions)

@@ -75,8 +75,11 @@ public:
     MidiOutputPort* GetOutputPort() { return mHasPort ? &mPort : nullptr; }
 
     // Opens the output port of a controller model (the port exists afterwards
-    // when the model is known).
+    // when the model is known). The controller calls it on the message
+    // thread only.
     virtual bool OpenControllerPort(const std::string& name);
+    // The output-port factory's description of a port that would not open.
+    virtual std::string DescribePortProblem(const std::string& portName) const;
     // Selects the definition whose name or port list matches the port name.
     virtual bool TakeDefinitionForPort(const std::string& portName);
     virtual const MidiControllerDefinition* MatchDefinitionForPort(const std::string& portName) const;

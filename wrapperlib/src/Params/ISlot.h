@@ -170,6 +170,14 @@ public:
     // follows "MIDI Channel".
     virtual void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value,
                                              const ParamDescriptor& descriptor) = 0;
+    // The slot was set up for its instrument and has an actions file at
+    // `path`: the owner of the slot's parameter actions reads it (see
+    // actions/ControllerActionHost). Nothing by default.
+    virtual void LoadSlotActions(int32_t slotIndex, const std::string& path)
+    {
+        (void)slotIndex;
+        (void)path;
+    }
 };
 
 } // namespace Korvane::WrapperLib

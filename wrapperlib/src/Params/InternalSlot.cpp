@@ -78,9 +78,9 @@ void InternalSlot::ParseActionsFile()
 {
     if (mActionsFilePath.empty() || !Platform::PathExists(mActionsFilePath))
         return;
-    // The parameter actions of the file are read by the actions reader,
-    // which is not part of the slot yet; the slot keeps no actions.
-    KLOG("internal", kLogDebug, "actions file not read: ", mActionsFilePath);
+    // The controller owns the slot's parameter actions and reads the file.
+    if (mController != nullptr)
+        mController->LoadSlotActions(mSlotIndex, mActionsFilePath);
 }
 
 bool InternalSlot::ApplyPreferences()

@@ -11,6 +11,11 @@
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamValue.h"
 
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+class UIBuilder;
+class ViewComp;
+} // namespace Korvane::JuceKorvaneLib::DeclarativeUI
+
 namespace Korvane::WrapperLib {
 
 // Options of a performance dump.
@@ -73,6 +78,12 @@ public:
     // The engine host's preset transition: kind (0 none, 3 automatic) and the
     // wait-for-asynchronous-load flag; nothing happens without an engine host.
     virtual void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) = 0;
+
+    // The editor (message thread). The UI builder of the built editor: null
+    // until the editor has been built once. The editor's root view: null
+    // while no editor exists.
+    virtual JuceKorvaneLib::DeclarativeUI::UIBuilder* GetUIBuilder() { return nullptr; }
+    virtual JuceKorvaneLib::DeclarativeUI::ViewComp* GetRootView() { return nullptr; }
 };
 
 } // namespace Korvane::WrapperLib

@@ -5,6 +5,7 @@
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/PresetManager.h"
 #include "VST3/BaseController.h"
+#include "VST3/VuvivGuiBase.h"
 
 namespace Korvane::WrapperLib {
 
@@ -94,5 +95,9 @@ void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsync
     if (ProcessorsManager* engines = mController.GetProcessorsManager())
         engines->SetTransitionKind(kind);
 }
+
+JuceKorvaneLib::DeclarativeUI::UIBuilder* ControllerConsoleHost::GetUIBuilder() { return mController.GetUIBuilder(); }
+
+JuceKorvaneLib::DeclarativeUI::ViewComp* ControllerConsoleHost::GetRootView() { return mController.GetViewComponent(); }
 
 } // namespace Korvane::WrapperLib

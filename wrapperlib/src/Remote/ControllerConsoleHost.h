@@ -33,6 +33,8 @@ public:
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
     void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetUIBuilder() override;
+    JuceKorvaneLib::DeclarativeUI::ViewComp* GetRootView() override;
 
 private:
     BaseController& mController;

@@ -341,7 +341,6 @@ void RemoteController::BuildCommandTable()
         return [what](T) -> std::string { return "Error: " + what + " not available yet."; };
     };
     const auto presetBrowser = unavailable("the preset browser is");
-    const auto editorSimulation = unavailable("editor simulation is");
 
     AddCommand("help", {"help [command] :", "this help. Type 'help <command>' for more info on a specific commmand.",
                         "", [this](T t) { return Help(t); },
@@ -445,18 +444,19 @@ void RemoteController::BuildCommandTable()
                         "no_named_dps\n",
                         [this](T t) { return Perf(t); }, nullptr});
     AddCommand("debug_repaint", {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "",
-                                 editorSimulation,
+                                 [this](T t) { return DebugRepaint(t); },
                                  [](T t, int i) {
                                      return i == 1 ? CompleteFromCandidates({"0", "1"}, t[1], true) : std::string();
                                  }});
     AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "", presetBrowser, nullptr});
     AddCommand("mouse", {"mouse up|down component :\nmouse hover true|false component :",
-                         "Simulate a mouse event on a component.", "", editorSimulation, nullptr});
+                         "Simulate a mouse event on a component.", "", [this](T t) { return Mouse(t); }, nullptr});
     AddCommand("click", {"click comp_name :\nclick playlist [0-9] :\nclick smartfilled sc_name index :\nclick "
                          "smartfilledchild sc_name index :\nclick textbox textbox_name text :",
-                         "Simulate a mouse click on a component.", "", editorSimulation, nullptr});
+                         "Simulate a mouse click on a component.", "", [this](T t) { return Click(t); }, nullptr});
     AddCommand("signal", {"signal slot_name comp_name :", "Send a signal to the slot slot_name of component comp_name.",
-                          " Only works with for signals without arguments.", editorSimulation, nullptr});
+                          " Only works with for signals without arguments.", [this](T t) { return Signal(t); },
+                          nullptr});
     AddCommand("logs", {"logs category level :", "Update the current log level for a given category.",
                         "Check log.conf for the list of categories and levels.", [this](T t) { return Logs(t); },
                         nullptr});

@@ -23,6 +23,10 @@
 #include "Remote/ConsoleHost.h"
 #include "platform/LocalIpc.h"
 
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+class SmartComponent;
+}
+
 namespace Korvane::WrapperLib {
 
 class BaseController;
@@ -112,6 +116,20 @@ public:
     std::string SetMidiInput(const Tokens& tokens);
     // The controller's keyboard-note notification.
     void SetPlayedNote(int note, bool on);
+
+    // Editor simulation, on the components of the built editor.
+    // A component of the builder's table by name; null without a builder.
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
+    // Hover on, mouse down, mouse up, hover off.
+    std::string SimulateClick(JuceKorvaneLib::DeclarativeUI::SmartComponent* component);
+    std::string Mouse(const Tokens& tokens);
+    std::string Click(const Tokens& tokens);
+    std::string ClickSmartFilledItem(const Tokens& tokens);
+    std::string ClickSmartFilledChild(const Tokens& tokens);
+    std::string Signal(const Tokens& tokens);
+    // Sends the console's signal to one slot of a component or action.
+    std::string SendSignal(const std::string& slotName, const std::string& componentName);
+    std::string DebugRepaint(const Tokens& tokens);
 
     IPC::IPCServer& GetServer() { return mServer; }
     IConsoleHost* GetHost() const { return mHost.get(); }

@@ -313,7 +313,7 @@ tresult BaseController::initialize(FUnknown* context)
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
-        if (!SetUpSlotProcessors())
+        if (!UpdateSlotInstruments())
             CLog::Log("init", kLogError, "The engine parameters could not all be bound");
         mProcessorsManager->LockSlot(true, 0);
         try
@@ -383,6 +383,14 @@ tresult BaseController::terminate()
 {
     CLog::Log("exit", kLogDebug, "BaseController::terminate");
     mTerminating.exchange(true);
+    try
+    {
+        SendClosingTextToKeyboard();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("exit", kLogError, "The closing text could not reach the keyboard: ", e.what());
+    }
     ReleaseRemoteController();
     tresult result = kResultFalse;
     try
@@ -580,7 +588,8 @@ bool BaseController::SetUpSlotProcessors()
                                              : static_cast<const BaseParameter*>(slot.mSlot->GetVstParam(local));
                 if (p == nullptr)
                     return std::nullopt;
-                return p->GetValue();
+                const ParamValue value = p->GetValue();
+                return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
             });
     }
     catch (...)
@@ -869,11 +878,38 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
 
 void BaseController::HandleTimer(int timerId)
 {
-    if (timerId == BaseControllerMessageListener::kEngineSwapTimer)
-        FinishEngineSwaps();
-    // The map button held for a second: its release is a long press.
-    if (timerId == BaseControllerMessageListener::kMapButtonLongPressTimer)
-        mKeyboardStartupDone = true;
+    // Called from the toolkit's timer dispatch: nothing may escape into it.
+    try
+    {
+        if (timerId == BaseControllerMessageListener::kEngineSwapTimer)
+            FinishEngineSwaps();
+        if (timerId == BaseControllerMessageListener::kBrowsedPresetTimer)
+            ApplyBrowsedPreset(true);
+        // The map button held for a second: its release is a long press.
+        if (timerId == BaseControllerMessageListener::kMapButtonLongPressTimer && !mKeyboardStartupDone)
+        {
+            mKeyboardStartupDone = true;
+            if (mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Tastrel Essential mk3" &&
+                IsCurrentPresetMulti())
+            {
+                if (mOutputHW)
+                    mOutputHW->ShowSplitPointPrompt("Split point setting",
+                                                    "Press a key to set split\nOr release button to edit");
+            }
+            else
+            {
+                NextMappingPage();
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "exception caught in controller timer ", timerId, " : ", e.what());
+    }
+    catch (...)
+    {
+        CLog::Log("internal", kLogError, "non std exception caught in controller timer ", timerId);
+    }
 }
 
 void BaseController::OnProcessDataTick()

@@ -57,6 +57,11 @@ class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
 class IEditorPresetBrowser;
+class IRetryDialog;
+struct RetryDialogDeleter
+{
+    void operator()(IRetryDialog* dialog) const;
+};
 class RemoteController;
 // Deletes the console where its type is known (wrapperlib/src/Remote).
 struct RemoteControllerDeleter
@@ -249,6 +254,21 @@ public:
     // The process-data manager's 20 ms message-thread tick.
     void OnProcessDataTick();
     virtual void StartupHook() {}
+    // The slots' parameter actions (read from the actions file) belong to a
+    // derived controller; the base has none and calls out at these points.
+    // The value the engine receives for a parameter: a poly limiter puts its
+    // effective polyphony and unison values in place of the user's.
+    virtual float GetEngineParamValue(uint32_t id, float edited)
+    {
+        (void)id;
+        return edited;
+    }
+    // The slots' instruments are set (initialize, preset loads that change
+    // them): the actions follow them, then the slots' values go to the engines.
+    virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(); }
+    // The second step of a preset load of `slot` has put the values in place
+    // (before the preset-manager listeners hear of the new preset).
+    virtual void OnPresetValuesLoaded(uint32_t slot) { (void)slot; }
 
     // Marks the calling thread as the host's audio thread for this module
     // (set around process).
@@ -384,6 +404,21 @@ public:
     }
     // Releases the GUIs of slots 1 and up; this controller has no part slots.
     virtual void ReleasePartGUIs() {}
+    // A slot's GUI: released, and built into the view component (light: the
+    // small form). This controller has no part slots: nothing to release,
+    // and no build succeeds.
+    virtual void ReleaseSlotGUI(uint32_t slot, bool flag)
+    {
+        (void)slot;
+        (void)flag;
+    }
+    virtual bool BuildSlotGUI(uint32_t slot, bool light, bool flag)
+    {
+        (void)slot;
+        (void)light;
+        (void)flag;
+        return false;
+    }
     // Shows the GUI of part 1 to 3 of the current preset in the editor; a
     // part whose GUI cannot be built marks the build invalid (this controller
     // has no part slots to build one in).
@@ -474,15 +509,40 @@ public:
     virtual void ValidatePreset(bool start);
     // True when the browser reactions must skip a change of that source.
     virtual bool HandleBrowserKey(int32_t source);
-    // The MIDI controller choice and paging of the keyboard's mapping banks.
+    // The MIDI controller choice, keyboard browsing and paging of the
+    // keyboard's mapping banks (BaseControllerMidi.cpp).
     virtual void SelectMidiControllerByName(const std::string& name);
+    // Loads the preset browsed on the keyboard unless the keyboard takes it;
+    // with stopTimer, ends the browse timer and marks the browse applied.
+    void ApplyBrowsedPreset(bool stopTimer);
+    bool IsBrowseApplied() const { return mBrowseApplied; }
+    // The answer of the browser when it handled the page, else 0.
+    virtual int32_t NextMappingPage();
+    void SendPresetNameToKeyboard();
+    // 0 plug-in, 1 hardware browsing, 2 locked to the keyboard.
+    void SetBrowserMode(int32_t mode);
+    // The output port of the chosen controller; a port that does not open
+    // asks the user to retry (at once with an editor, else when the next
+    // editor is created).
     virtual void OpenMidiControllerPort(const std::string& name);
-    virtual void NextMappingPage();
+    void ShowMidiPortRetryPopup(const std::string& name);
+    // "_Q" on the screen of a "Pocklet 3" when the plug-in closes.
+    void SendClosingTextToKeyboard();
+    // The dialog that asks to retry (a JUCE alert window unless replaced).
+    void SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter> dialog);
+    // Runs an action once after a delay in milliseconds on the message
+    // thread (the toolkit's one-shot timer unless replaced). The controller
+    // wraps its actions so that they do nothing once it is gone.
+    using DelayedCallRunner = std::function<void(int, std::function<void()>)>;
+    void SetDelayedCallRunner(DelayedCallRunner runner) { mDelayedCall = std::move(runner); }
+    void CallAfterDelay(int milliseconds, std::function<void(BaseController&)> action);
     bool IsKeyboardStartupDone() const { return mKeyboardStartupDone; }
     bool IsShiftHeld() const { return mShiftHeld; }
     int32_t GetMappingPage() const { return mMappingPage; }
     // Whether part button 0 ("Live"), 1 or 2 of the keyboard is held.
     bool IsPartButtonHeld(int32_t part) const;
+    // The current preset is a multi with both parts.
+    bool IsCurrentPresetMulti() const;
 
     // NKS hosts (NksIntegration.cpp): key colours, parameter metadata and
     // the vendor calls of a VST2 host.
@@ -647,6 +707,11 @@ protected:
     bool mShiftHeld = false;
     std::array<bool, 3> mPartButtonHeld{};
     int32_t mMappingPage = 0;
+    bool mBrowseApplied = false;
+    std::unique_ptr<IRetryDialog, RetryDialogDeleter> mRetryDialog;
+    DelayedCallRunner mDelayedCall;
+    // Expires with the controller: delayed actions and dialog answers test it.
+    std::shared_ptr<int> mLifeToken = std::make_shared<int>(0);
     bool ReactToReservedParam(uint32_t id, float v, int32_t source);
     NKSHostNotifier mNksNotifier;
     StandaloneHostNotifier mStandalone;

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <regex>
+#include <stdexcept>
 #include <string_view>
+
+#include <juce_events/juce_events.h>
 
 #include "Params/BaseParameter.h"
 #include "Params/ParamDescriptor.h"
@@ -14,8 +18,12 @@
 #include "Params/ReservedParamNames.h"
 #include "Params/VstParam.h"
 #include "Preset/PresetBrowserController.h"
+#include "Remote/RemoteController.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/MessageThread.h"
+#include "VST3/MidiPortRetryDialog.h"
+#include "VST3/VuvivViewComp.h"
 #include "VST3/PresetManager.h"
 #include "basictools/Log.h"
 
@@ -54,6 +62,36 @@ int32_t ItemIndex(std::size_t count, float value)
         return 0;
     const auto n = static_cast<int64_t>(count);
     return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(static_cast<float>(n) * value), 0, n - 1));
+}
+
+JuceKorvaneLib::PresetBrowserController& RequireBrowser(PresetManager* manager)
+{
+    if (manager == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return manager->GetPresetBrowserController();
+}
+
+// A multi of this product: kind 1 of instrument 1 or 60 with both parts.
+bool IsMultiWithBothParts(const JuceKorvaneLib::PresetData* preset)
+{
+    return preset != nullptr && preset->mId.mMode == 1 &&
+           (preset->mId.mInstrumentId == 1 || preset->mId.mInstrumentId == 60) &&
+           preset->GetSlotInstrumentId(1) != 0 && preset->GetSlotInstrumentId(2) != 0;
+}
+
+std::string Capitals(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The name of a controller as the item texts are compared with it: without
+// the size of its keyboard (" 49 ", " 61 ", ...) and in capitals.
+std::string ControllerItemKey(const std::string& name)
+{
+    static const std::regex size(" [1-9][1-9] ");
+    return Capitals(std::regex_replace(name, size, ""));
 }
 
 // The process-wide tables of the browse knobs and toggled buttons.
@@ -406,6 +444,9 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     {
         const uint8_t bytes[2] = {static_cast<uint8_t>(id - *key), static_cast<uint8_t>(v > 0.0f ? 1 : 0)};
         mNksNotifier.SendOpcode19(bytes[0], bytes[1]);
+        // Notes the engine plays are flagged for the console's "noteplayed".
+        if (source == kInternalAudioEngine && mRemoteController)
+            mRemoteController->SetPlayedNote(static_cast<int>(id - *key), v > 0.0f);
         return;
     }
 
@@ -464,7 +505,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
             return;
         if (mOutputMidi)
             if (MidiOutputPort* port = mOutputMidi->GetOutputPort(); port != nullptr && port->GetLockState() == 1)
-                port->Lock();
+                SetBrowserMode(port->Lock() ? 2 : 0);
         mOutputHW->OnSoftConnect();
         return;
     }
@@ -506,17 +547,23 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             if (v > 0.5f)
             {
                 SelectMidiControllerByName(mOutputMidi->GetCurrentControllerName());
-                if (MidiOutputPort* port = mOutputMidi->GetOutputPort())
-                    port->Lock();
+                MidiOutputPort* port = mOutputMidi->GetOutputPort();
+                SetBrowserMode(port != nullptr && port->Lock() ? 2 : 0);
                 if (mOutputHW)
                 {
                     mOutputHW->SendSoftConnect(true);
                     mOutputHW->RefreshBrowseDisplay(true);
                 }
             }
-            else if (MidiOutputPort* port = mOutputMidi->GetOutputPort())
+            else
             {
-                port->Unlock();
+                // The port is let go a moment later, after the keyboard's
+                // last messages of the lock went out.
+                CallAfterDelay(50, [](BaseController& c) {
+                    if (OutputMidiManager* out = c.GetOutputMidiManager())
+                        if (MidiOutputPort* port = out->GetOutputPort())
+                            port->Unlock();
+                });
             }
         }
         return true;
@@ -552,6 +599,22 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                 if (!t2.empty() && t2 != t1)
                     mStandalone.SetHostData(1, t2.c_str(), t2.size() + 1);
             }
+        }
+        if (mPresetManager)
+        {
+            // The browser follows the options of the chosen controller.
+            JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+            const uint32_t bits = mOutputMidi ? mOutputMidi->GetCurrentOptions() : 0;
+            const auto has = [bits](uint32_t bit) { return (bits & bit) != 0; };
+            browser.SetControllerOptions({has(2), has(8), has(16), has(32), has(64), has(256), has(512)});
+            browser.SetTypeFilterAllEntry(has(128), has(256));
+            if (has(2))
+                if (const auto mode = InternalId(*this, "Hardware TastrelMk2 Filter Mode"))
+                {
+                    ParamValue filterMode(mShiftHeld ? 0.0f : 1.0f);
+                    SetParamValue(kInternal, *mode, filterMode);
+                }
+            browser.SetMidiControllerName(name);
         }
         return true;
     }
@@ -615,9 +678,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         if (source != kMidiCC)
             return false;
         const JuceKorvaneLib::PresetData* preset = mPresetManager ? &mPresetManager->GetCurrentPreset() : nullptr;
-        const bool multi = preset != nullptr && preset->mId.mMode == 1 &&
-                           (preset->mId.mInstrumentId == 1 || preset->mId.mInstrumentId == 60) &&
-                           preset->GetSlotInstrumentId(1) != 0 && preset->GetSlotInstrumentId(2) != 0;
+        const bool multi = IsCurrentPresetMulti();
         if (v > 0.5f)
         {
             if (mMessageListener)
@@ -697,6 +758,11 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         return true;
     }
     return true;
+}
+
+bool BaseController::IsCurrentPresetMulti() const
+{
+    return mPresetManager != nullptr && IsMultiWithBothParts(&mPresetManager->GetCurrentPreset());
 }
 
 bool BaseController::IsPartButtonHeld(int32_t part) const
@@ -827,18 +893,48 @@ void BaseController::BrowsePreset(const BrowseStep& step)
 {
     if (!mPresetManager)
         return;
-    (void)mPresetManager->GetPresetBrowserController();
-    if (step.IsMove())
-        mPresetManager->AddUsageEvent("HW", "Browse Preset", 1);
+    JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    if (!step.IsMove())
+        return;
+    mPresetManager->AddUsageEvent("HW", "Browse Preset", 1);
+    const JuceKorvaneLib::PresetDataId browsed = browser.BrowseResults(step.step);
+    if (browser.IsDirectMode() || (!browsed.mName.empty() && browsed.mInstrumentId != 0))
+        browser.SelectPreset(browsed);
 }
 
 void BaseController::ValidatePreset(bool start)
 {
     if (!mPresetManager)
         return;
-    (void)mPresetManager->GetPresetBrowserController();
-    if (!start)
-        mPresetManager->AddUsageEvent("HW", "Validate Preset", 1);
+    JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    browser.SetValidating(start);
+    // Held for a second, the button loads the browsed preset (timer 1).
+    if (start)
+    {
+        if (mMessageListener)
+            mMessageListener->startTimer(BaseControllerMessageListener::kBrowsedPresetTimer, 1000);
+        return;
+    }
+    if (mMessageListener)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowsedPresetTimer);
+    mPresetManager->AddUsageEvent("HW", "Validate Preset", 1);
+    const JuceKorvaneLib::PresetDataId browsed = browser.GetBrowsedPreset();
+    const JuceKorvaneLib::PresetData& current = mPresetManager->GetCurrentPreset();
+    const int32_t part = browser.GetSelectedPart();
+    bool unchanged = false;
+    if (mOutputHW && !mOutputHW->IsStandaloneMode() && (part == 1 || part == 2) &&
+        static_cast<size_t>(part) <= current.mChildren.size())
+    {
+        const JuceKorvaneLib::PresetDataId& held = current.mChildren[static_cast<size_t>(part - 1)];
+        unchanged = held.mName == browsed.mName && held.mPack == browsed.mPack &&
+                    held.mInstrumentId == browsed.mInstrumentId;
+    }
+    if (unchanged)
+        mOutputHW->ShowNoChange();
+    else
+        browser.LoadBrowsedPreset(browsed, browser.GetShownResultIndex());
+    if (browser.IsDirectMode())
+        browser.SelectPreset(current.mId);
 }
 
 bool BaseController::HandleBrowserKey(int32_t source)
@@ -848,18 +944,181 @@ bool BaseController::HandleBrowserKey(int32_t source)
     return source != kHostAutomation && source != kMidiCC && source != kFirstAvailable;
 }
 
+// ------------------------------------ keyboard browsing and controller choice
+
+
+void BaseController::ApplyBrowsedPreset(bool stopTimer)
+{
+    if (!mPresetManager)
+        return;
+    JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    if (browser.IsStoreMode() && browser.GetCurrentViewKind() != JuceKorvaneLib::PresetBrowserController::kStoreResultsView)
+        return;
+    const int32_t index = browser.GetShownResultIndex();
+    const JuceKorvaneLib::PresetDataId browsed = browser.GetBrowsedPreset();
+    if (!mOutputHW || !mOutputHW->TakeBrowsedPreset(browsed))
+        browser.LoadBrowsedPreset(browsed, index);
+    if (stopTimer)
+    {
+        if (mMessageListener)
+            mMessageListener->stopTimer(BaseControllerMessageListener::kBrowsedPresetTimer);
+        mBrowseApplied = true;
+    }
+}
+
+int32_t BaseController::NextMappingPage()
+{
+    const auto tab = SlotId(*this, "MapControllerTab");
+    if (!tab || !mPresetManager)
+        return 0;
+    const int32_t page = mMappingPage;
+    const int32_t position = (page + 1) % 3;
+    mMappingPage = page + 1;
+    const JuceKorvaneLib::PresetData& preset = mPresetManager->GetCurrentPreset();
+    // A part is marked when its identity carries the extra flag.
+    if ((preset.mChildren.empty() || preset.mChildren.front().mExtraFlag) && mOutputHW &&
+        mOutputHW->ShowMappingBank((page + 1) / 3) &&
+        mOutputHW->GetKeyboardBrowserState() != OutputHWManager::kBrowserStateOwnPage)
+    {
+        if (position != 0)
+            mOutputHW->ShowMappingPosition(position);
+        else
+            mOutputHW->ShowFirstMappingPosition();
+    }
+    if (IsMultiWithBothParts(&preset))
+    {
+        JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+        if (const int32_t handled = browser.HandleMappingPage(position); handled != 0)
+            return handled;
+        browser.SelectPart(position);
+        ParamValue value(static_cast<float>(position) * 0.33333334f);
+        SetParamValue(kInternal, *tab, value);
+        return 0;
+    }
+    mParamMappingMgr.SelectSlotFromHardwareEvent(static_cast<uint32_t>(page), static_cast<uint32_t>(position));
+    return 0;
+}
+
+void BaseController::SendPresetNameToKeyboard()
+{
+    JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(mPresetManager.get());
+    const std::vector<std::string> texts = browser.GetCurrentPresetDisplayTexts();
+    if (texts.empty() || texts.front().empty())
+        return;
+    browser.UpdatePresetDisplay(texts);
+    if (mOutputHW)
+        mOutputHW->DisplayPresetTexts(texts);
+}
+
 void BaseController::SelectMidiControllerByName(const std::string& name)
 {
-    if (mOutputMidi)
-        mOutputMidi->SetCurrentControllerName(name);
+    if (const auto id = InternalId(*this, "MIDI Controller"))
+    {
+        ParamValue none(0.0f);
+        SetParamValue(kInternal, *id, none);
+        const std::string key = ControllerItemKey(name);
+        const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            if (Capitals(items[i]) != key)
+                continue;
+            ParamValue chosen(items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f);
+            SetParamValue(kInternal, *id, chosen);
+            break;
+        }
+    }
+    if (mPresetManager)
+        mPresetManager->GetPresetBrowserController().SetMidiControllerName(name);
+}
+
+void BaseController::SetBrowserMode(int32_t mode)
+{
+    if (mPresetManager)
+        mPresetManager->GetPresetBrowserController().SetBrowserMode(mode);
+    const auto lock = SlotId(*this, "MIDI Controller Lock");
+    if (!lock || mode < 0 || mode > 2)
+        return;
+    ParamValue value(mode == 2 ? 1.0f : 0.0f);
+    SetParamValue(kInternal, *lock, value);
+}
+
+// ------------------------------------------- MIDI controller port and retry
+
+void RetryDialogDeleter::operator()(IRetryDialog* dialog) const { delete dialog; }
+
+void BaseController::SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter> dialog)
+{
+    mRetryDialog = std::move(dialog);
+}
+
+void BaseController::CallAfterDelay(int milliseconds, std::function<void(BaseController&)> action)
+{
+    std::weak_ptr<int> alive = mLifeToken;
+    auto run = [this, alive, action = std::move(action)] {
+        if (alive.expired())
+            return;
+        try
+        {
+            action(*this);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("internal", kLogError, "A delayed controller action failed: ", e.what());
+        }
+    };
+    if (mDelayedCall)
+        mDelayedCall(milliseconds, std::move(run));
+    else
+        juce::Timer::callAfterDelay(milliseconds, std::move(run));
 }
 
 void BaseController::OpenMidiControllerPort(const std::string& name)
 {
-    if (mOutputMidi)
-        mOutputMidi->OpenControllerPort(name);
+    if (!mOutputMidi)
+        return;
+    // The port opens only from the message thread.
+    if (MessageThread::IsMessageThread() && mOutputMidi->OpenControllerPort(name))
+        return;
+    constexpr uint32_t kWarnWhenPortFails = 0x200;
+    if ((mOutputMidi->GetCurrentOptions() & kWarnWhenPortFails) == 0 || mHostKind == 7 || mHostKind == 11)
+        return;
+    if (GetUIBuilder() != nullptr)
+        ShowMidiPortRetryPopup(name);
+    else
+        QueueEditorAction([name](BaseController& c) { c.ShowMidiPortRetryPopup(name); });
 }
 
-void BaseController::NextMappingPage() { ++mMappingPage; }
+void BaseController::ShowMidiPortRetryPopup(const std::string& name)
+{
+    // The question belongs to the editor.
+    if (GetUIBuilder() == nullptr || !mOutputMidi)
+        return;
+    RetryQuestion question;
+    question.title = "Information";
+    std::string port = mOutputMidi->GetPortName(0);
+    if (port.empty())
+        if (const MidiControllerDefinition* def = mOutputMidi->FindController(name); def != nullptr && !def->ports1.empty())
+            port = def->ports1.front();
+    if (port.empty())
+        port = name;
+    question.message = IsStandaloneHost() ? "Couldn't open port " + port + "." : mOutputMidi->DescribePortProblem(port);
+    question.retryLabel = "Retry";
+    question.cancelLabel = "Cancel";
+    question.over = GetViewComponent();
+    if (!mRetryDialog)
+        mRetryDialog.reset(new AlertRetryDialog());
+    std::weak_ptr<int> alive = mLifeToken;
+    mRetryDialog->Ask(question, [this, alive, name](bool retry) {
+        if (!retry || alive.expired())
+            return;
+        CallAfterDelay(200, [name](BaseController& c) { c.OpenMidiControllerPort(name); });
+    });
+}
+
+void BaseController::SendClosingTextToKeyboard()
+{
+    if (mOutputHW && mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Pocklet 3")
+        mOutputHW->DisplayText("_Q", true);
+}
 
 } // namespace Korvane::WrapperLib

@@ -389,7 +389,9 @@ void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
                   ", name:", d.mName, ") PluginManager or ProcessDataMgr not initialized");
         return;
     }
-    if (!mProcessDataManager->PushValue(id, value, d))
+    // The engine may receive another value than the edited one (poly limiter).
+    const ParamValue engineValue = value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
+    if (!mProcessDataManager->PushValue(id, engineValue, d))
         CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
                   ", name:", d.mName, ")");
 }

@@ -614,7 +614,8 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
                                          : static_cast<const BaseParameter*>(values.mSlot->GetVstParam(local));
             if (p == nullptr)
                 return std::nullopt;
-            return p->GetValue();
+            const ParamValue value = p->GetValue();
+            return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
         });
     handle.mSlotInfo->mInstrumentChanged = 1;
     return valuesSent;
@@ -828,18 +829,29 @@ void BaseController::LoadPartGUI(int32_t part)
     if (instrument <= 0 || viewComp == nullptr)
         return;
     const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), true);
+    // The slot holder answers for the part's index; with a single slot that
+    // is the main slot, so a part of the instrument the editor already shows
+    // needs no build.
+    SlotInfo& info = *GetSlot(static_cast<uint32_t>(part), static_cast<uint32_t>(GetCurrentSetIndex())).second;
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    // A part slot shows no product yet: this controller has none to build.
-    const std::string current = static_cast<uint32_t>(part) < GetSlotCount() ? mSlotInfo[0].mInstrumentUI : std::string();
     bool failed = false;
-    if (current != name)
+    if (info.mInstrumentUI != name)
     {
-        ReleasePartGUIs();
+        const auto slot = static_cast<uint32_t>(part);
+        ReleaseSlotGUI(slot, true);
         viewComp->ShowInstrumentSplash(name);
-        CLog::Log("gui", kLogError, "Building gui failed for ", name);
-        failed = true;
+        if (BuildSlotGUI(slot, false, false))
+        {
+            info.mInstrumentUI = name;
+        }
+        else
+        {
+            CLog::Log("gui", kLogError, "Building gui failed for ", name);
+            ReleaseSlotGUI(slot, true);
+            failed = true;
+        }
     }
     viewComp->Emit<void()>("SlotLoaded");
     viewComp->ShowInstrumentSplash(std::string());

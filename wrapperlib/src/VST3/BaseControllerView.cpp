@@ -13,6 +13,7 @@
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
+#include "Preset/ProductTable.h"
 #include "Params/ReservedParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
@@ -126,7 +127,13 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     editor.builder->mStandaloneHost = IsStandaloneHost();
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
-    return editor.builder->BuildUI();
+    if (!editor.builder->BuildUI())
+        return false;
+    // The product whose GUI the main slot now shows.
+    if (mSlotInfo[0].mInstrumentId > 0)
+        mSlotInfo[0].mInstrumentUI =
+            JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId), true);
+    return true;
 }
 
 bool BaseController::BuildGUI(bool /*flag*/)

@@ -412,6 +412,9 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
         // sending them again would hold the playing slot for a block.
         result = swapped ? *prepared : mController->PushPresetToProcessors(slot);
         mController->EndSlotFade(slot);
+        // The slot's preset locks put their values back before anyone hears
+        // of the new preset.
+        mController->OnPresetValuesLoaded(slot);
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
         // The macros and controls take the loaded preset's mappings (or the
         // default destinations, with the repairs of older versions).

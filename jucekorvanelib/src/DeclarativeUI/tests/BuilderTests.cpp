@@ -266,12 +266,12 @@ TEST_F(BuilderBuildTest, ComponentsNodeGivenByTheCallerSkipsActionsAndMessageMan
     ASSERT_TRUE(builder->BuildUI(mainPath, "", "", false, own.mRoot)) << Error();
     EXPECT_NE(Comp("own"), nullptr);
     EXPECT_EQ(Comp("unused"), nullptr);
-    EXPECT_FALSE(log.Contains("\"actions\" section skipped"));
+    EXPECT_FALSE(log.Contains("[XML] Add actions layout (l)"));
     EXPECT_NE(builder->GetMessageManager(), nullptr);  // not attached
 
     NewBuilder();
     ASSERT_TRUE(builder->BuildUI(mainPath, "", "", false, nullptr)) << Error();
-    EXPECT_TRUE(log.Contains("\"actions\" section skipped"));
+    EXPECT_TRUE(log.Contains("[XML] Add actions layout (l)"));
     EXPECT_EQ(builder->GetMessageManager(), nullptr);  // attached to the root, which owns it
     EXPECT_EQ(root->GetChild("Message Manager", false), Comp("Message Manager"));
 }

@@ -437,6 +437,160 @@ TEST_F(MultiLoaderTest, RenamingAGroupAndTheModifiedMarker)
     CallSlot<void(int)>("presetmodified", 9);             // not a row: ignored
 }
 
+// An undo history that keeps its entries for the test to run, handed out
+// as the controller hands out its own.
+class RecordingUndo : public IUndoSystem, public IUndoSystemGetter
+{
+public:
+    struct Entry
+    {
+        std::string name;
+        std::function<bool()> redo;
+        std::function<bool()> undo;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> events;
+    bool inTransaction = false;
+    bool busy = false;
+
+    void AddLambdaChange(std::function<bool()> redo, std::function<bool()> undo, const std::string& name) override
+    {
+        if (busy)
+            return;
+        entries.push_back({name, std::move(redo), std::move(undo)});
+        events.push_back("change " + name);
+    }
+    void BeginTransaction(const std::string& name, bool reverseOrder) override
+    {
+        inTransaction = true;
+        events.push_back("begin " + name + (reverseOrder ? " (reversed)" : ""));
+    }
+    void EndTransaction(bool continueTransaction) override
+    {
+        inTransaction = false;
+        events.push_back(continueTransaction ? "end, continued" : "end");
+    }
+    bool IsInTransaction() const override { return inTransaction; }
+    bool IsBusy() const override { return busy; }
+    // Runs entry i's undo (or redo) as the history does: busy meanwhile.
+    bool Step(std::size_t i, bool undo)
+    {
+        busy = true;
+        const bool done = undo ? entries.at(i).undo() : entries.at(i).redo();
+        busy = false;
+        return done;
+    }
+
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int GetCurrentIndex() const override { return static_cast<int>(entries.size()); }
+    int GetTransactionCount() const override { return static_cast<int>(entries.size()); }
+    std::string GetTransactionName(int) const override { return {}; }
+    void Undo() override {}
+    bool CanUndo() const override { return false; }
+    void Redo() override {}
+    bool CanRedo() const override { return false; }
+    void Clear() override {}
+    void GoTo(int) override {}
+    void SetNextTransactionName(const std::string&) override {}
+    void OpenTransaction() override {}
+    void TouchLastChange() override {}
+    bool HasPendingName() const override { return false; }
+    bool WouldOpenNewTransaction() const override { return true; }
+    void SetTransactionOrder(bool) override {}
+    void AddUndoListener(IUndoSystem::Listener*) override {}
+    void RemoveUndoListener(IUndoSystem::Listener*) override {}
+    IUndoSystem& GetUndoSystem() override { return *this; }
+};
+
+class UndoPresetManager : public BasicPresetManager
+{
+public:
+    using BasicPresetManager::BasicPresetManager;
+    void* GetUndoSystemGetter() override { return static_cast<IUndoSystemGetter*>(&undo); }
+    RecordingUndo undo;
+};
+
+class MultiLoaderUndoTest : public MultiLoaderTest
+{
+protected:
+    MultiLoaderUndoTest()
+    {
+        auto wrapper = std::make_unique<CountingWrapper>(nullptr);
+        mWrapper = wrapper.get();
+        auto manager = std::make_unique<UndoPresetManager>(std::move(wrapper));
+        mUndo = &manager->undo;
+        mManager = std::move(manager);
+    }
+    RecordingUndo* mUndo = nullptr;
+};
+
+TEST_F(MultiLoaderUndoTest, LoadingIntoAGroupIsOneUndoStep)
+{
+    SetParts({"A", "B", "A"});
+    Build(Rows{});
+    mWrapper->partOperations = 0;
+    mLoaders[0]->GetPopup().SetCurrent(Id("New"), 0);
+    mLoaders[0]->SetPreset({Id("New"), 0}, true);
+    EXPECT_EQ(mWrapper->partOperations, 2);
+    EXPECT_EQ(mUndo->events, (std::vector<std::string>{"begin Group 1 Load : New (reversed)", "end"}));
+    // Inside a step already opened by someone else the load joins it.
+    mUndo->events.clear();
+    mUndo->inTransaction = true;
+    mLoaders[1]->GetPopup().SetCurrent(Id("Other"), 0);
+    mLoaders[1]->SetPreset({Id("Other"), 0}, true);
+    EXPECT_TRUE(mUndo->events.empty());
+    EXPECT_TRUE(mUndo->inTransaction);
+    // A refused load opens no step.
+    mUndo->inTransaction = false;
+    mLoaders[1]->GetPopup().SetCurrent(Id("Whole", 1), -1);
+    mMulti->LoadPresetIntoGroup(mLoaders[1]->GetComponentName());
+    EXPECT_TRUE(mUndo->events.empty());
+}
+
+TEST_F(MultiLoaderUndoTest, GroupAssignmentsAreUndoneAndRedone)
+{
+    SetParts({"A", "A", "A"});
+    Build(Rows{});
+    mMulti->AssignSingleToGroup(1, 1);
+    ASSERT_EQ(Groups(), (std::vector<int32_t>{0, 1, 0}));
+    ASSERT_EQ(mUndo->entries.size(), 1u);
+    EXPECT_EQ(mUndo->entries[0].name, "Assign Voice 2 to Group : 1 --> 2");
+    // Undone and redone without new entries.
+    EXPECT_TRUE(mUndo->Step(0, true));
+    EXPECT_EQ(Groups(), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_TRUE(mUndo->Step(0, false));
+    EXPECT_EQ(Groups(), (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(mUndo->entries.size(), 1u);
+    // A dismissed menu and a group beyond the singles record nothing.
+    mMenu.answer = 0;
+    Click(mSelectors[2]);
+    mMulti->AssignSingleToGroup(0, 3);
+    mMulti->AssignSingleToGroup(0, -1);
+    EXPECT_EQ(mUndo->entries.size(), 1u);
+    // The history outlives the editor: its actions then do nothing.
+    Unbuild();
+    EXPECT_TRUE(mUndo->Step(0, true));
+}
+
+TEST_F(MultiLoaderUndoTest, RenamesGiveOneEntryPerSingleOfTheGroup)
+{
+    SetParts({"A", "B", "A"});
+    Build(Rows{});
+    CallSlot<void(const std::string&, int)>("SetSingleName", std::string("Pad"), 2);
+    ASSERT_EQ(mUndo->entries.size(), 2u);
+    EXPECT_EQ(mUndo->entries[0].name, "Single 3 rename : A --> Pad");
+    EXPECT_EQ(mUndo->entries[1].name, "Single 3 rename : A --> Pad");
+    EXPECT_TRUE(mUndo->Step(1, true));
+    EXPECT_EQ(PartNames(), (std::vector<std::string>{"A", "B", "A"}));
+    EXPECT_EQ(mUndo->entries.size(), 2u);  // undoing records nothing
+    EXPECT_TRUE(mUndo->Step(1, false));
+    EXPECT_EQ(PartNames(), (std::vector<std::string>{"Pad", "B", "Pad"}));
+    // The same name again is no change.
+    CallSlot<void(const std::string&, int)>("SetSingleName", std::string("B"), 1);
+    EXPECT_EQ(mUndo->entries.size(), 2u);
+}
+
 TEST_F(MultiLoaderTest, SteppingThroughTheLoaderList)
 {
     AddBrowser({Id("P1"), Id("P2"), Id("P3")});

@@ -57,18 +57,27 @@ public:
     SndfileWrapper(const SndfileWrapper&) = delete;
     SndfileWrapper& operator=(const SndfileWrapper&) = delete;
 
-    // Opens path for reading (closing any open file first). An empty path
-    // opens nothing and returns true. False, with the library's error logged,
-    // when the file cannot be opened.
+    // Opens path with a libsndfile mode (closing any open file first). To
+    // read, format is null and info is filled by the library; to write,
+    // format describes the file and is copied into info. An empty path opens
+    // nothing and returns true. False, with the library's error logged, when
+    // the file cannot be opened.
     template <typename Char, typename OpenFn>
-    bool open_impl(const Char* path, OpenFn openEntry);
+    bool open_impl(const Char* path, int mode, const SF_INFO* format, OpenFn openEntry);
 
+    // For reading.
     bool open(const wchar_t* path);
+    // SFM_READ (format null) or SFM_WRITE (format required).
+    bool open(const wchar_t* path, int mode, const SF_INFO* format);
     void close();
 
     // libsndfile's text of its last error.
     const char* strerror();
     sf_count_t readf_float(float* buffer, sf_count_t frames);
+    // Frames written (interleaved floats); 0 when nothing is open.
+    sf_count_t writef_float(const float* buffer, sf_count_t frames);
+    // Flushes what was written to the file; nothing when nothing is open.
+    void write_sync();
     // Instrument chunk of the open file; false when none or nothing is open.
     bool get_instrument(SF_INSTRUMENT* out);
     // Reads the open file into first (mono) or first and second (stereo,
@@ -86,13 +95,13 @@ private:
 };
 
 template <typename Char, typename OpenFn>
-bool SndfileWrapper::open_impl(const Char* path, OpenFn openEntry)
+bool SndfileWrapper::open_impl(const Char* path, int mode, const SF_INFO* format, OpenFn openEntry)
 {
     close();
     if (path == nullptr || path[0] == 0)
         return true;
-    info = SF_INFO{};
-    handle = openEntry(path, SFM_READ, &info);
+    info = format != nullptr ? *format : SF_INFO{};
+    handle = openEntry(path, mode, &info);
     if (handle == nullptr)
     {
         LogOpenFailure();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@
 #include "Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "VST3/StandaloneHostLink.h"
+#include "hwpresets/AudioSampleRecord.h"
+#include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
@@ -120,6 +124,33 @@ protected:
         return id.value_or(0);
     }
 
+    // The text of a data parameter, read on the message thread.
+    std::string ParamText(uint32_t id)
+    {
+        std::string text;
+        stubengine::OnMessageThread([&] {
+            uint32_t size = 0;
+            const void* data = nullptr;
+            bool changed = false;
+            controller->GetSlotParamData(id, size, data, changed);
+            if (data != nullptr)
+                text.assign(static_cast<const char*>(data), size);
+        });
+        return text;
+    }
+
+    void SetOnMessageThread(int32_t source, uint32_t id, WrapperLib::ParamValue value)
+    {
+        stubengine::OnMessageThread([&] { controller->SetParamValue(source, id, value); });
+    }
+
+    static WrapperLib::ParamValue Text(const std::string& text)
+    {
+        WrapperLib::ParamValue value;
+        value.SetData(text.data(), static_cast<uint32_t>(text.size()));
+        return value;
+    }
+
     JuceKorvaneLib::PresetData Preset(const std::string& name, float volume)
     {
         JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
@@ -198,21 +229,30 @@ TEST_F(ProductControllerTest, UnitThatNeverReportsPingIsUnreachable)
     EXPECT_EQ(Stat(*unit, "product-stats", "ping-reports"), 0);
 }
 
-// Disabled: the record goes to the unit and comes back whole, but the
-// instance's preset in this rig has no name, so the pulled edit buffer
-// (nameless) is refused, and naming it through the preset manager's
-// LoadPreset fails here. Enable once the rig's instance can load a named
-// preset.
-TEST_F(ProductControllerTest, DISABLED_EditBufferPushedThenPulled)
+// The instance plays a named preset loaded from a file, as a user loads one;
+// it goes to the unit's edit buffer, the instance moves on, and the edit
+// buffer pulled back brings the sound and its name back.
+TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
 {
     StartUnit(0x0602, "5.0.7");
     StartController();
     ASSERT_TRUE(Sync());
     const uint32_t volume = ParamId("Osc1_Volume");
-    stubengine::OnMessageThread([&] {
-        WrapperLib::ParamValue v(0.25f);
-        controller->SetParamValue(HwVstTools::kSourceInternal, volume, v);
-    });
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const std::filesystem::path file = std::filesystem::path(testhost::MakeTempFolder("editbuffer")) / "Warm Pad";
+    {
+        auto preset = Preset("Warm Pad", 0.25f);
+        preset.mId.mPack = "Tests";
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
+    }
+    JuceKorvaneLib::PresetLoadRequest load;
+    load.path = file.wstring();
+    load.readOption = 1;
+    load.setIndex = 1;
+    manager->RequestPresetLoad(load);
+    ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, file.wstring()); }, 10000ms));
+    ASSERT_NEAR(controller->GetFloatParamValue(volume), 0.25f, 1e-3f);
 
     auto& browser = controller->GetPresetBrowserController();
     stubengine::OnMessageThread([&] { controller->PushStateToHardware(); });
@@ -225,17 +265,23 @@ TEST_F(ProductControllerTest, DISABLED_EditBufferPushedThenPulled)
         WrapperLib::ParamValue v(0.75f);
         controller->SetParamValue(HwVstTools::kSourceInternal, volume, v);
     });
+    ASSERT_TRUE(WaitFor([&] { return std::abs(controller->GetFloatParamValue(volume) - 0.75f) < 1e-3f; }, 5000ms));
     stubengine::OnMessageThread([&] { controller->RequestStateFromHardware(); });
     ASSERT_TRUE(controller->WaitForStateRequest(10000));
     const auto& pulled = controller->GetHardwarePreset();
     ASSERT_EQ(pulled.mParameters.count("Osc1_Volume"), 1u);
     EXPECT_NEAR(pulled.mParameters.at("Osc1_Volume"), 0.25f, 1e-3f);
-    EXPECT_FALSE(pulled.mId.mName.empty());
+    EXPECT_EQ(pulled.mId.mName, "Warm Pad");
+    EXPECT_FALSE(pulled.mId.mPack.empty());
     EXPECT_TRUE(WaitFor([&] { return browser.IsLoadedFromHardware(); }));
     EXPECT_TRUE(WaitFor([&] { return std::abs(controller->GetFloatParamValue(volume) - 0.25f) < 1e-3f; }, 10000ms))
         << controller->GetFloatParamValue(volume);
+    // The pulled preset is the current one, no longer the file's.
+    stubengine::OnMessageThread([&] {
+        EXPECT_NE(manager->GetCurrentPath(), file.wstring());
+        EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Warm Pad");
+    });
 }
-
 
 TEST_F(ProductControllerTest, PresetStoredInSlotReadsBackEqual)
 {
@@ -320,4 +366,174 @@ TEST_F(ProductControllerTest, DestroyedWhileUnitUnreachableDropsWaitingCommands)
     EXPECT_EQ(stores.load(), 1);
     EXPECT_FALSE(storeResult.load());
     EXPECT_EQ(waitingRan.load(), 0);
+}
+
+// A wavetable chosen for oscillator 1 goes to the unit's user folder and the
+// unit is told its name; a path that a preset load sets is not sent. The
+// path reaches the controller's notification as the frame hands it over (a
+// data value).
+TEST_F(ProductControllerTest, Oscillator1WavetableIsSentAndNamedToTheUnit)
+{
+    // The mirror of the unit's content lives in the product's samples folder.
+    std::filesystem::create_directories(std::filesystem::path(testhost::UseTempProgramData()) / "Korvane" /
+                                        "Samples" / "Quirvel V");
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    const uint32_t type = ParamId("Osc1_Type");
+    const auto folder = std::filesystem::path(testhost::MakeTempFolder("osc1files"));
+    const auto file = folder / "Growl Table.raw";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string(3 * 512, 'w');
+    }
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    const auto listed = [&] {
+        for (const auto& line : unit->Command("fs-list rwt"))
+            if (line.rfind("USR Growl", 0) == 0)
+                return line;
+        return std::string();
+    };
+    const auto pathChanged = [&](const std::filesystem::path& path, int32_t source) {
+        stubengine::OnMessageThread([&] {
+            controller->ParamChangedNotification(controller->osc1WavetablePathParamId, Text(path.string()), source);
+        });
+    };
+
+    SetOnMessageThread(HwVstTools::kSourceInternal, type, WrapperLib::ParamValue(0.625f)); // wavetable
+    pathChanged(file, HwVstTools::kSourceInternal);
+    ASSERT_TRUE(WaitFor([&] { return !listed().empty(); }, 20000ms)) << log.Count("Sending ");
+    EXPECT_EQ(listed(), "USR Growl Tab " + std::to_string(3 * 512));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto name = unit->Command("param-get 0x10CE");
+        return !name.empty() && name.front().find("rwt/USR Growl Tab") != std::string::npos;
+    }, 10000ms));
+
+    // A path that a preset load sets stays in the plug-in. The queue runs one
+    // command at a time: one queued after the load's ends after anything the
+    // load could have queued.
+    pathChanged(folder / "Other.raw", HwVstTools::kSourcePresetLoading);
+    std::promise<void> drained;
+    controller->GetCommandQueue().Add("Drain", [&](Quirvel::Hardware::CommandQueue&) { drained.set_value(); }, -100);
+    ASSERT_EQ(drained.get_future().wait_for(20s), std::future_status::ready);
+    // One upload ended, and the unit holds that file alone.
+    EXPECT_EQ(log.Count("  Done: "), 1);
+    int items = 0;
+    for (const auto& line : unit->Command("fs-list rwt"))
+        items += line.rfind("USR ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(items, 1);
+}
+
+// The scan rereads the unit's 512 slots on the command queue and then tells
+// its listeners on the message thread.
+TEST_F(ProductControllerTest, HardwareContentScanRescansTheIndexThenSignalsOnTheMessageThread)
+{
+    StartController();
+    auto& browser = controller->GetPresetBrowserController();
+    JuceKorvaneLib::PresetData organ;
+    organ.mId.mName = "Organ";
+    organ.mDataParameters[Quirvel::kOsc1WavetableObject] = Quirvel::SerializeAudioSample({"USR Organ 12.wav"});
+    browser.SetPreset(7, organ);
+
+    std::atomic<int> signals{0};
+    std::atomic<bool> onMessageThread{false};
+    std::atomic<std::size_t> recordsSeen{0};
+    controller->ConnectHardwareContentChanged([&] {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        recordsSeen = controller->GetPresetResourceIndex().GetRecordCount();
+        ++signals;
+    });
+    controller->ScanHardwareContent();
+    ASSERT_TRUE(WaitFor([&] { return signals.load() == 1; }, 10000ms));
+    EXPECT_TRUE(onMessageThread.load());
+    EXPECT_EQ(recordsSeen.load(), 512u);
+    std::vector<uint16_t> users;
+    controller->GetPresetResourceIndex().ForEachPresetUsing(
+        Quirvel::Hardware::RemotePath(std::filesystem::path("fwt/USR Organ 12")),
+        [&](const Quirvel::Hardware::PresetResourceIndex::Record& r) { users.push_back(r.id); });
+    EXPECT_EQ(users, std::vector<uint16_t>{7});
+
+    // A second scan sees a changed slot and signals again.
+    organ.mDataParameters.clear();
+    browser.SetPreset(7, organ);
+    controller->ScanHardwareContent();
+    ASSERT_TRUE(WaitFor([&] { return signals.load() == 2; }, 10000ms));
+    users.clear();
+    controller->GetPresetResourceIndex().ForEachPresetUsing(
+        Quirvel::Hardware::RemotePath(std::filesystem::path("fwt/USR Organ 12")),
+        [&](const Quirvel::Hardware::PresetResourceIndex::Record& r) { users.push_back(r.id); });
+    EXPECT_TRUE(users.empty());
+}
+
+// Without a preset manager (before initialize) the product's own converter
+// brings an older preset up to date, after a warning.
+TEST_F(ProductControllerTest, ConvertPresetWithoutPresetManagerUsesTheProductConverter)
+{
+    auto* bare = new QuirvelController();
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    const struct
+    {
+        const char* version;
+        const char* path;
+        bool changed;
+        const char* result;
+    } cases[] = {
+        {"2.79.9", "Growl I.raw", true, "Factory/WT/Factory/Growl 1.raw"},
+        {"2.80.0", "User/My Table.raw", false, "User/My Table.raw"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        JuceKorvaneLib::PresetData preset;
+        preset.mId.mInstrumentVersion = c.version;
+        preset.mDataParameters[Quirvel::kOsc1WavetableObject] = Quirvel::SerializeAudioSample({c.path});
+        EXPECT_EQ(bare->ConvertPreset(preset), c.changed);
+        EXPECT_EQ(Quirvel::DeserializeAudioSample(preset.mDataParameters.at(Quirvel::kOsc1WavetableObject)).path,
+                  c.result);
+    }
+    EXPECT_EQ(log.Count("Cannot convert versioned parameters: no valid preset manager"), 2);
+    bare->release();
+}
+
+// The class factory's way in: a controller, usable like one made directly.
+TEST_F(ProductControllerTest, CreateInstanceMakesAController)
+{
+    Steinberg::Vst::IEditController* made = QuirvelController::CreateInstance();
+    ASSERT_NE(made, nullptr);
+    controller = dynamic_cast<QuirvelController*>(made);
+    ASSERT_NE(controller, nullptr);
+    rig = std::make_unique<stubengine::ControllerRig>(controller);
+    ASSERT_TRUE(rig->Start(48000.0, 512));
+    EXPECT_NE(controller->osc1TypeParamId, 0xFFFFFFFFu);
+}
+
+// The stand-alone application attaching gets host data 10 (a 32-bit 0) and
+// 12 (one byte 0) after what the frame replays; without an application both
+// wait in the notifier.
+TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
+{
+    struct App : WrapperLib::IStandaloneHostApp
+    {
+        void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
+        {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            messages.emplace_back(type, data != nullptr ? std::vector<uint8_t>(bytes, bytes + size)
+                                                        : std::vector<uint8_t>());
+        }
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
+    };
+    StartController();
+    App app;
+    stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(&app); });
+    ASSERT_GE(app.messages.size(), 2u);
+    const auto n = app.messages.size();
+    EXPECT_EQ(app.messages[n - 2], std::make_pair(int32_t{10}, std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(app.messages[n - 1], std::make_pair(int32_t{12}, std::vector<uint8_t>{0}));
+
+    stubengine::OnMessageThread([&] {
+        controller->GetStandaloneNotifier().ClearHost();
+        const auto kept = controller->GetStandaloneNotifier().GetCachedCount();
+        controller->AttachStandaloneHost(nullptr);
+        EXPECT_EQ(controller->GetStandaloneNotifier().GetCachedCount(), kept + 2);
+    });
 }

@@ -303,7 +303,7 @@ TEST_F(Console, TokenizingAndDispatchErrors)
         {"set \"Master Volume\" 0.25n", "\"Master Volume\" -> 0.250000n\n"},
         {"get \"Master\\ Volume\"", "Master Volume: -43.500000(0.250000)\n"},
         {"load x", "Error: the preset browser is not available yet."},
-        {"click x", "Error: editor simulation is not available yet."},
+        {"click x", "Error: UIBuilder not ready yet"},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(Run(line), expected) << line;

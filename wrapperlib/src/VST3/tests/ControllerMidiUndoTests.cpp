@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Params/BaseParameter.h"
@@ -16,6 +17,9 @@
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/BaseControllerUndo.h"
+#include "VST3/MidiPortRetryDialog.h"
+#include "VST3/PresetManager.h"
+#include "Preset/PresetBrowserController.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -73,6 +77,36 @@ public:
         mMinSampleRate = lowest;
         mMaxSampleRate = highest;
     }
+    // A preset manager whose browser controller is the one given.
+    template <class Browser>
+    Browser& UsePresetManager()
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        auto browser = std::make_unique<Browser>(*mPresetManager);
+        Browser& result = *browser;
+        mPresetManager->SetPresetBrowserController(std::move(browser));
+        return result;
+    }
+};
+
+// Records what the controller asks of the browser; its answers are set by
+// the test.
+struct FakeBrowser : JuceKorvaneLib::PresetBrowserController
+{
+    using PresetBrowserController::PresetBrowserController;
+    int32_t pageAnswer = 0;
+    std::vector<std::string> loads;
+    std::vector<int32_t> pages;
+    int32_t HandleMappingPage(int32_t position) override
+    {
+        pages.push_back(position);
+        return pageAnswer;
+    }
+    bool LoadBrowsedPreset(const JuceKorvaneLib::PresetDataId& id, int32_t index) override
+    {
+        loads.push_back(id.mName + "@" + std::to_string(index));
+        return true;
+    }
 };
 
 // Records what the keyboard integration is asked to show.
@@ -87,6 +121,36 @@ struct FakeKeyboard : OutputHWManager
     {
         log->push_back(std::string(redo ? "redo" : "undo") + (on ? " on" : " off"));
     }
+    void ShowSplitPointPrompt(const std::string& a, const std::string& b) override
+    {
+        log->push_back("prompt " + a + "|" + b);
+    }
+    bool takesPresets = false;
+    bool TakeBrowsedPreset(const JuceKorvaneLib::PresetDataId& preset) override
+    {
+        log->push_back("offered " + preset.mName);
+        return takesPresets;
+    }
+    int32_t browserState = 0;
+    bool ShowMappingBank(int32_t bank) override
+    {
+        log->push_back("bank " + std::to_string(bank));
+        return true;
+    }
+    int32_t GetKeyboardBrowserState() const override { return browserState; }
+    void ShowMappingPosition(int32_t position) override { log->push_back("position " + std::to_string(position)); }
+    void ShowFirstMappingPosition() override { log->push_back("first position"); }
+    void DisplayPresetTexts(const std::vector<std::string>& texts) override
+    {
+        log->push_back("texts " + texts.at(0) + "|" + texts.at(1));
+    }
+    void DisplayText(const std::string& text, bool remember) override
+    {
+        log->push_back("text " + text + (remember ? " kept" : ""));
+    }
+    bool standalone = false;
+    bool IsStandaloneMode() const override { return standalone; }
+    void ShowNoChange() override { log->push_back("no change"); }
 };
 
 ParamDescriptor Float(const std::string& name, float value = 0.0f, uint32_t flags = SavedInState | SavedInPreset | MidiAssignable)
@@ -140,6 +204,8 @@ protected:
         mSplitMode = vst(Control("Split Mode"));
         mSplitPoint = vst(Control("Split Point", 0.5f));
         mTempo = vst(Control("StandaloneTempoExternalSync"));
+        mLock = vst(Control("MIDI Controller Lock"));
+        mFilterMode = internal(Control("Hardware TastrelMk2 Filter Mode", 0.5f));
         mLearn = internal(Control("MIDI Assign"));
         mSelected = internal(Control("CurrentParamIdSelectedForMidiCCAssignment", -1.0f));
         ParamDescriptor record = Control("ParamIdMidiAssignmentChanged");
@@ -148,7 +214,8 @@ protected:
         mRecord = internal(record);
         mChannel = internal(discrete(Control("MIDI Channel"), {"All", "1", "2", "3"}));
         mMidiController =
-            internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII"}));
+            internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII",
+                                                           "Tastrelmk3", "Keyline 10 Pro"}));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         set.SetFirstMIDIHelper(kFirstHelper);
@@ -188,6 +255,18 @@ protected:
         mController->SetOutputMidiManager(std::move(out));
     }
 
+    // The current preset becomes a multi of that instrument with two parts.
+    JuceKorvaneLib::PresetData& MakeCurrentPresetAMulti(int32_t instrument)
+    {
+        JuceKorvaneLib::PresetData& preset = mController->GetPresetManager()->GetCurrentPreset();
+        preset.mId.mMode = 1;
+        preset.mId.mInstrumentId = instrument;
+        preset.mChildren.resize(2);
+        preset.mChildren[0].mInstrumentId = 66;
+        preset.mChildren[1].mInstrumentId = 66;
+        return preset;
+    }
+
     static constexpr int32_t kFirstHelper = 2000;
     tresult SendCC(int32_t controller, int32_t channel, double value)
     {
@@ -197,7 +276,8 @@ protected:
     int32_t mInstrument = 0;
     uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0, mValidate = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
-    uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0;
+    uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
+    uint32_t mFilterMode = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -409,27 +489,32 @@ TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
 {
     std::vector<std::string> log;
     mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    mController->UsePresetManager<FakeBrowser>();
     // A short press pages the mapping banks.
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(mController->GetMappingPage(), 1);
-    // A long press (the timer fired) does not page and clears the mark.
+    // A long press pages when the timer fires, not again at the release, and
+    // clears the mark; the timer firing again changes nothing.
     Set(kMidiCC, mMapTab, 1.0f);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     EXPECT_TRUE(mController->IsKeyboardStartupDone());
+    EXPECT_EQ(mController->GetMappingPage(), 2);
+    mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     Set(kMidiCC, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_EQ(mController->GetMappingPage(), 2);
     EXPECT_FALSE(mController->IsKeyboardStartupDone());
     // From the host or the editor nothing happens.
     Set(kHostAutomation, mMapTab, 1.0f);
     Set(kHostAutomation, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_EQ(mController->GetMappingPage(), 2);
     // The Tastrel Essential shows why a single preset has no parts to edit.
     UseControllerModel("Tastrel Essential mk3");
+    log.clear();
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
-    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_EQ(mController->GetMappingPage(), 2);
 }
 
 TEST_F(ControllerTest, MpeNoteChannelCount)
@@ -686,7 +771,7 @@ TEST_F(ControllerTest, StandalonePortOpenedSelectsTheMidiController)
 {
     UseControllerModel("");
     mController->OnStandaloneMessage(0, "Pocklet mkII MIDI");
-    EXPECT_FLOAT_EQ(Value(mMidiController), 1.0f);  // item 2 of 3
+    EXPECT_FLOAT_EQ(Value(mMidiController), 0.5f);  // item 2 of 5
     Set(kInternal, mMidiController, 0.0f);
     mController->OnStandaloneMessage(0, "Unknown Port");
     EXPECT_FLOAT_EQ(Value(mMidiController), 0.0f);
@@ -697,6 +782,382 @@ TEST_F(ControllerTest, StandalonePortOpenedSelectsTheMidiController)
     bytes[4] = static_cast<char>(tempo.externalSync);
     mController->OnStandaloneMessage(3, bytes);
     EXPECT_FLOAT_EQ(Value(mTempo), 1.0f);
+}
+
+// ---------------------------------- keyboard browsing and controller choice
+
+TEST_F(ControllerTest, ControllerNamesMatchItemsWithoutTheirSizeInAnyCase)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    struct Case
+    {
+        const char* name;
+        float value;  // of "MIDI Controller", 5 items
+    };
+    const std::vector<Case> cases = {
+        {"Pocklet mkII", 0.5f},
+        {"POCKLET mkii", 0.5f},
+        {"Tastrel 49 mk3", 0.75f},      // " 49 " goes, the rest is compared in capitals
+        {"Keyline 10 Pro", 1.0f},       // a 0 is not a size: kept
+        {"Keyline Pro", 0.0f},          // no such item: back to the first
+        {"Generic MIDI Controller", 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Set(kInternal, mMidiController, 0.5f);
+        mController->SelectMidiControllerByName(c.name);
+        EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
+        EXPECT_EQ(browser.GetMidiControllerName(), c.name);  // unchanged for the browser
+    }
+}
+
+TEST_F(ControllerTest, BrowserModesSetTheControllerLock)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    struct Case
+    {
+        int32_t mode;
+        float start;
+        float lock;
+    };
+    for (const Case& c : {Case{2, 0.0f, 1.0f}, Case{1, 1.0f, 0.0f}, Case{0, 1.0f, 0.0f}, Case{5, 1.0f, 1.0f}})
+    {
+        SCOPED_TRACE(c.mode);
+        Set(kInternal, mLock, c.start);
+        mController->SetBrowserMode(c.mode);
+        EXPECT_FLOAT_EQ(Value(mLock), c.lock);
+        EXPECT_EQ(browser.GetBrowserMode(), c.mode);
+    }
+}
+
+TEST_F(ControllerTest, ControllerLockTakesThePortAndLetsItGoLater)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    std::vector<std::pair<int, std::function<void()>>> delayed;
+    mController->SetDelayedCallRunner([&](int ms, std::function<void()> run) { delayed.emplace_back(ms, std::move(run)); });
+    UseControllerModel("Pocklet mkII");
+    OutputMidiManager& out = *mController->GetOutputMidiManager();
+    ASSERT_TRUE(out.OpenControllerPort("Pocklet mkII"));
+    Set(kMidiCC, mLock, 1.0f);
+    EXPECT_EQ(out.GetOutputPort()->GetLockState(), 2);
+    EXPECT_EQ(browser.GetBrowserMode(), 2);
+    EXPECT_FLOAT_EQ(Value(mMidiController), 0.5f);  // the controller chosen again
+    // The release unlocks 50 ms later only.
+    Set(kMidiCC, mLock, 0.0f);
+    EXPECT_EQ(out.GetOutputPort()->GetLockState(), 2);
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].first, 50);
+    delayed[0].second();
+    EXPECT_EQ(out.GetOutputPort()->GetLockState(), 1);
+    // A lock that fails puts the browser back in the plug-in's mode and the
+    // lock control off.
+    out.GetOutputPort()->SetLockState(2);
+    Set(kMidiCC, mLock, 1.0f);
+    EXPECT_EQ(browser.GetBrowserMode(), 0);
+    EXPECT_FLOAT_EQ(Value(mLock), 0.0f);
+}
+
+TEST_F(ControllerTest, NextMappingPageShowsBanksAndPositions)
+{
+    std::vector<std::string> log;
+    auto keyboard = std::make_unique<FakeKeyboard>(&log);
+    FakeKeyboard& kb = *keyboard;
+    mController->SetOutputHWManager(std::move(keyboard));
+    // Without a preset manager nothing pages.
+    mController->NextMappingPage();
+    EXPECT_EQ(mController->GetMappingPage(), 0);
+    EXPECT_TRUE(log.empty());
+    mController->UsePresetManager<FakeBrowser>();
+    for (int i = 0; i < 3; ++i)
+        mController->NextMappingPage();
+    EXPECT_EQ(log, (std::vector<std::string>{"bank 0", "position 1", "bank 0", "position 2", "bank 1",
+                                             "first position"}));
+    // While the keyboard's browser shows its own page, only the bank changes.
+    log.clear();
+    kb.browserState = OutputHWManager::kBrowserStateOwnPage;
+    mController->NextMappingPage();
+    EXPECT_EQ(log, (std::vector<std::string>{"bank 1"}));
+    EXPECT_EQ(mController->GetMappingPage(), 4);
+}
+
+TEST_F(ControllerTest, NextMappingPageOfAMultiSelectsAPart)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetData& preset = MakeCurrentPresetAMulti(60);
+    EXPECT_EQ(mController->NextMappingPage(), 0);
+    EXPECT_EQ(browser.GetSelectedPart(), 1);
+    EXPECT_NEAR(Value(mMapTab), 0.33333334f, 1e-6f);
+    mController->NextMappingPage();
+    EXPECT_EQ(browser.GetSelectedPart(), 2);
+    EXPECT_NEAR(Value(mMapTab), 0.6666667f, 1e-6f);
+    // A browser that handles the page itself answers for it.
+    browser.pageAnswer = 7;
+    EXPECT_EQ(mController->NextMappingPage(), 7);
+    EXPECT_EQ(browser.GetSelectedPart(), 2);
+    EXPECT_EQ(browser.pages, (std::vector<int32_t>{1, 2, 0}));
+    // One part missing: not a multi for the keyboard, the browser is not asked.
+    preset.mChildren[1].mInstrumentId = 0;
+    mController->NextMappingPage();
+    EXPECT_EQ(browser.pages.size(), 3u);
+}
+
+TEST(ControllerKeyboard, NextMappingPageWithoutTheMapButtonChangesNothing)
+{
+    static std::atomic<int32_t> next{3900};
+    const int32_t instrument = next++;
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(instrument);
+    set.AddDescriptor(InstrumentParamDesc::List::Vst, Float("Cutoff", 0.5f), 0);
+    auto* controller = new TestController();
+    controller->Load(instrument);
+    std::vector<std::string> log;
+    controller->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
+    EXPECT_EQ(controller->NextMappingPage(), 0);
+    EXPECT_EQ(controller->GetMappingPage(), 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(browser.pages.empty());
+    controller->release();
+}
+
+TEST_F(ControllerTest, BrowsedPresetsGoToTheKeyboardOrTheBrowser)
+{
+    std::vector<std::string> log;
+    auto keyboard = std::make_unique<FakeKeyboard>(&log);
+    FakeKeyboard& kb = *keyboard;
+    mController->SetOutputHWManager(std::move(keyboard));
+    mController->ApplyBrowsedPreset(true);  // no preset manager: nothing
+    EXPECT_FALSE(mController->IsBrowseApplied());
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetDataId a, b;
+    a.mName = "Glass";
+    b.mName = "Brass";
+    browser.SetResultList({a, b});
+    browser.SetShownResultIndex(1);
+    struct Case
+    {
+        const char* what;
+        bool keyboardTakes;
+        bool storeMode;
+        int32_t viewKind;
+        std::vector<std::string> loads;
+        std::vector<std::string> offers;
+    };
+    const std::vector<Case> cases = {
+        {"keyboard declines", false, false, 0, {"Brass@1"}, {"offered Brass"}},
+        {"keyboard takes", true, false, 0, {}, {"offered Brass"}},
+        {"store showing another view", false, true, 3, {}, {}},
+        {"store showing its results", false, true, JuceKorvaneLib::PresetBrowserController::kStoreResultsView,
+         {"Brass@1"}, {"offered Brass"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        browser.loads.clear();
+        log.clear();
+        kb.takesPresets = c.keyboardTakes;
+        browser.SetStoreMode(c.storeMode);
+        browser.SetCurrentViewKind(c.viewKind);
+        mController->ApplyBrowsedPreset(false);
+        EXPECT_EQ(browser.loads, c.loads);
+        EXPECT_EQ(log, c.offers);
+    }
+    EXPECT_FALSE(mController->IsBrowseApplied());
+    // The browse timer applies it and marks it applied.
+    browser.SetStoreMode(false);
+    browser.loads.clear();
+    kb.takesPresets = false;
+    mController->HandleTimer(BaseControllerMessageListener::kBrowsedPresetTimer);
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
+    EXPECT_TRUE(mController->IsBrowseApplied());
+}
+
+TEST_F(ControllerTest, PresetNameGoesToTheKeyboardAndTheBrowser)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    try
+    {
+        mController->SendPresetNameToKeyboard();
+        ADD_FAILURE() << "no browser: the call must fail";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
+    }
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetDataId& id = mController->GetPresetManager()->GetCurrentPreset().mId;
+    id.mName.clear();
+    id.mPack = "Factory";
+    mController->SendPresetNameToKeyboard();  // no name: nothing shown
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(browser.GetPresetDisplay().empty());
+    id.mName = "Warm Pad";
+    mController->SendPresetNameToKeyboard();
+    EXPECT_EQ(log, (std::vector<std::string>{"texts Warm Pad|Factory"}));
+    EXPECT_EQ(browser.GetPresetDisplay(), (std::vector<std::string>{"Warm Pad", "Factory"}));
+}
+
+TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    mController->UsePresetManager<FakeBrowser>();
+    UseControllerModel("Tastrel Essential mk3");
+    MakeCurrentPresetAMulti(1);
+    Set(kMidiCC, mMapTab, 1.0f);
+    mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
+    EXPECT_EQ(log, (std::vector<std::string>{"prompt Split point setting|Press a key to set split\nOr release button to edit"}));
+    EXPECT_EQ(mController->GetMappingPage(), 0);
+    // The release of a long press on a multi selects part 0.
+    log.clear();
+    Set(kMidiCC, mMapTab, 0.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"part 0", "split 0"}));
+}
+
+TEST_F(ControllerTest, BrowsingAndValidatingFromTheKeyboard)
+{
+    std::vector<std::string> log;
+    auto keyboard = std::make_unique<FakeKeyboard>(&log);
+    FakeKeyboard& kb = *keyboard;
+    mController->SetOutputHWManager(std::move(keyboard));
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetDataId glass, brass, unnamed;
+    glass.mName = "Glass";
+    glass.mInstrumentId = 66;
+    brass.mName = "Brass";
+    brass.mInstrumentId = 66;
+    unnamed.mInstrumentId = 66;
+    browser.SetResultList({glass, brass, unnamed});
+
+    struct Case
+    {
+        int32_t step;
+        int32_t shown;
+        const char* selected;
+    };
+    // Moves stay inside the list; a result without a name is shown, not selected.
+    for (const Case& c : {Case{1, 0, "Glass"}, Case{1, 1, "Brass"}, Case{5, 2, "Brass"}, Case{0, 2, "Brass"},
+                          Case{-1, 1, "Brass"}})
+    {
+        SCOPED_TRACE(c.step);
+        mController->BrowsePreset({c.step, 0.0f});
+        EXPECT_EQ(browser.GetShownResultIndex(), c.shown);
+        EXPECT_EQ(browser.GetSelectedPreset().mName, c.selected);
+    }
+    // Pressing only holds; the release loads what is shown.
+    mController->ValidatePreset(true);
+    EXPECT_TRUE(browser.IsValidating());
+    EXPECT_TRUE(browser.loads.empty());
+    mController->ValidatePreset(false);
+    EXPECT_FALSE(browser.IsValidating());
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
+
+    // The part edited already holds it: nothing is loaded, the keyboard says so.
+    JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
+    current.mChildren = {brass};
+    browser.SelectPart(1);
+    browser.loads.clear();
+    mController->ValidatePreset(false);
+    EXPECT_TRUE(browser.loads.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"no change"}));
+    // The stand-alone browsing of the keyboard loads it all the same.
+    kb.standalone = true;
+    mController->ValidatePreset(false);
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
+    // In direct mode the browser goes back to the current preset.
+    browser.SetDirectMode(true);
+    current.mId.mName = "Current";
+    mController->ValidatePreset(false);
+    EXPECT_EQ(browser.GetSelectedPreset().mName, "Current");
+}
+
+TEST_F(ControllerTest, TheChosenControllerSetsTheBrowserOptions)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    UseControllerModel("");
+    mController->GetOutputMidiManager()->Definitions()[1].options = 2 | 128 | 512;  // "Pocklet mkII"
+    Set(kInternal, mMidiController, 0.5f);
+    EXPECT_EQ(browser.GetMidiControllerName(), "Pocklet mkII");
+    EXPECT_EQ(browser.GetControllerOptions(), (std::array<bool, 7>{true, false, false, false, false, false, true}));
+    EXPECT_EQ(browser.GetTypeFilterAllEntry(), std::make_pair(true, false));
+    EXPECT_FLOAT_EQ(Value(mFilterMode), 1.0f);  // shift not held
+    // A controller without those bits clears them and leaves the filter mode.
+    Set(kInternal, mFilterMode, 0.5f);
+    Set(kInternal, mMidiController, 0.25f);
+    EXPECT_EQ(browser.GetMidiControllerName(), "Generic MIDI Controller");
+    EXPECT_EQ(browser.GetControllerOptions(), (std::array<bool, 7>{}));
+    EXPECT_FLOAT_EQ(Value(mFilterMode), 0.5f);
+}
+
+// ------------------------------------------------ the MIDI controller port
+
+// A MIDI output whose ports never open.
+struct ClosedPorts : OutputMidiManager
+{
+    int attempts = 0;
+    bool OpenControllerPort(const std::string&) override
+    {
+        ++attempts;
+        return false;
+    }
+};
+
+TEST_F(ControllerTest, AFailingPortAsksForTheEditorOnlyWhereItShould)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t options;
+        int32_t hostKind;
+        std::size_t queued;
+    };
+    const std::vector<Case> cases = {
+        {"warning asked", 0x200, 0, 1},
+        {"no warning asked", 0x004, 0, 0},
+        {"host kind 7", 0x200, 7, 0},
+        {"host kind 11", 0x200, 11, 0},
+        {"other host kinds", 0x3FF, 5, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto out = std::make_unique<ClosedPorts>();
+        out->Definitions().push_back({"Pocklet 3", c.options, {"Pocklet 3 MIDI"}, {}, {}});
+        out->SetCurrentControllerName("Pocklet 3");
+        mController->SetOutputMidiManager(std::move(out));
+        mController->SetHost(c.hostKind, 0, "");
+        const std::size_t before = mController->GetQueuedEditorActionCount();
+        mController->OpenMidiControllerPort("Pocklet 3");
+        EXPECT_EQ(mController->GetQueuedEditorActionCount() - before, c.queued);
+    }
+}
+
+TEST_F(ControllerTest, PortsOpenOnlyFromTheMessageThread)
+{
+    UseControllerModel("Pocklet mkII");
+    mController->GetOutputMidiManager()->Definitions()[1].options = 0x200;
+    std::thread other([&] { mController->OpenMidiControllerPort("Pocklet mkII"); });
+    other.join();
+    EXPECT_EQ(mController->GetOutputMidiManager()->GetOutputPort(), nullptr);
+    EXPECT_EQ(mController->GetQueuedEditorActionCount(), 1u);  // a failure like any other
+    mController->OpenMidiControllerPort("Pocklet mkII");
+    EXPECT_NE(mController->GetOutputMidiManager()->GetOutputPort(), nullptr);
+    EXPECT_EQ(mController->GetQueuedEditorActionCount(), 1u);
+}
+
+TEST_F(ControllerTest, ClosingTextOnlyForThePocklet3)
+{
+    for (const char* model : {"Pocklet 3", "Pocklet mkII", ""})
+    {
+        SCOPED_TRACE(model);
+        std::vector<std::string> log;
+        mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+        UseControllerModel(model);
+        mController->SendClosingTextToKeyboard();
+        EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
+                                                         : std::vector<std::string>{});
+    }
 }
 
 } // namespace

@@ -15,7 +15,10 @@
 #include "VST3/EditorKeyboard.h"
 #include "VST3/EditorValueText.h"
 #include "VST3/HostWindowX11.h"
+#include "VST3/MidiPortRetryDialog.h"
 #include "VST3/PresetManager.h"
+#include "Preset/PresetBrowserController.h"
+#include "Preset/ProductTable.h"
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivViewComp.h"
 #include "graphics/KorvaneImageManager.h"
@@ -435,6 +438,180 @@ TEST_F(EditorViewTest, OpenCloseReopenKeepsTheViewComponent)
     EXPECT_EQ(comp->getParentComponent(), mController->GetPlugView());
     second->removed();
     second->release();
+}
+
+// A MIDI output whose ports never open.
+struct ClosedPortOutput : OutputMidiManager
+{
+    int attempts = 0;
+    bool OpenControllerPort(const std::string&) override
+    {
+        ++attempts;
+        return false;
+    }
+    std::string DescribePortProblem(const std::string& port) const override { return "no port " + port; }
+};
+
+// Keeps the questions and their answer callbacks for the test to answer.
+struct FakeRetryDialog : IRetryDialog
+{
+    std::vector<RetryQuestion> questions;
+    std::vector<std::function<void(bool)>> answers;
+    void Ask(const RetryQuestion& question, std::function<void(bool)> answer) override
+    {
+        questions.push_back(question);
+        answers.push_back(std::move(answer));
+    }
+};
+
+class NamedHostController : public BaseController
+{
+public:
+    void SetHostName(const std::string& name) { mHostName = name; }
+};
+
+TEST_F(EditorViewTest, PortRetryQuestionWaitsForTheEditorAndRetries)
+{
+    mController->release();
+    auto* controller = new NamedHostController();
+    mController = controller;
+    auto out = std::make_unique<ClosedPortOutput>();
+    ClosedPortOutput& ports = *out;
+    out->Definitions().push_back({"Pocklet 3", 0x200, {"Pocklet 3 MIDI"}, {}, {}});
+    out->SetCurrentControllerName("Pocklet 3");
+    controller->SetOutputMidiManager(std::move(out));
+    auto dialog = std::unique_ptr<FakeRetryDialog, RetryDialogDeleter>(new FakeRetryDialog());
+    FakeRetryDialog& questions = *dialog;
+    controller->SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter>(dialog.release()));
+    std::vector<std::pair<int, std::function<void()>>> delayed;
+    controller->SetDelayedCallRunner([&](int ms, std::function<void()> run) { delayed.emplace_back(ms, std::move(run)); });
+
+    // No editor yet: the question waits for the next one.
+    controller->OpenMidiControllerPort("Pocklet 3");
+    EXPECT_TRUE(questions.questions.empty());
+    EXPECT_EQ(controller->GetQueuedEditorActionCount(), 1u);
+    auto* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(questions.questions.size(), 1u);
+    const RetryQuestion& first = questions.questions[0];
+    EXPECT_EQ(first.title, "Information");
+    EXPECT_EQ(first.message, "no port Pocklet 3 MIDI");
+    EXPECT_EQ(first.retryLabel, "Retry");
+    EXPECT_EQ(first.cancelLabel, "Cancel");
+    EXPECT_EQ(first.over, controller->GetViewComponent());
+
+    // Cancel closes it; nothing is tried again.
+    questions.answers[0](false);
+    EXPECT_TRUE(delayed.empty());
+    // With the editor open the question comes at once; Retry tries again
+    // 200 ms later, and a second failure asks again.
+    controller->OpenMidiControllerPort("Pocklet 3");
+    ASSERT_EQ(questions.questions.size(), 2u);
+    const int attempts = ports.attempts;
+    questions.answers[1](true);
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].first, 200);
+    EXPECT_EQ(ports.attempts, attempts);
+    delayed[0].second();
+    EXPECT_EQ(ports.attempts, attempts + 1);
+    EXPECT_EQ(questions.questions.size(), 3u);
+
+    // The maker's stand-alone application names the port itself.
+    controller->SetHostName("Standalone Korvane");
+    ports.SetPortNames("Pocklet 3 Port", "");
+    controller->OpenMidiControllerPort("Pocklet 3");
+    ASSERT_EQ(questions.questions.size(), 4u);
+    EXPECT_EQ(questions.questions[3].message, "Couldn't open port Pocklet 3 Port.");
+
+    // A retry answered after the controller went does nothing.
+    questions.answers[3](true);
+    ASSERT_EQ(delayed.size(), 2u);
+    view->release();
+    controller->release();
+    mController = new BaseController();
+    delayed[1].second();
+}
+
+// A controller with a preset manager that records the part-GUI hooks.
+class PartGuiController : public BaseController
+{
+public:
+    void UseInstrument(int32_t id)
+    {
+        mSlotInfo[0].mInstrumentId = id;
+        mSlotInfo[1].mInstrumentId = id;
+    }
+    void UsePresetManager()
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        mPresetManager->SetPresetBrowserController(
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+    }
+    void ReleaseSlotGUI(uint32_t slot, bool) override { calls.push_back("release " + std::to_string(slot)); }
+    bool BuildSlotGUI(uint32_t slot, bool light, bool) override
+    {
+        calls.push_back("build " + std::to_string(slot) + (light ? " light" : ""));
+        return buildSucceeds;
+    }
+    bool buildSucceeds = false;
+    std::vector<std::string> calls;
+};
+
+template <class Sig, class F>
+void ConnectSignal(JuceKorvaneLib::DeclarativeUI::SmartComponent& component, const std::string& name, F slot)
+{
+    JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(component.GetSignal(name, entry)) << name;
+    boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(slot);
+}
+
+TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
+{
+    mController->release();
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UseInstrument(66);
+    controller->UsePresetManager();
+    auto* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* comp = dynamic_cast<VuvivViewComp*>(controller->GetViewComponent());
+    ASSERT_NE(comp, nullptr);
+    std::vector<std::string> events;
+    ConnectSignal<void(int)>(*comp, "CurrentSlotEdited", [&](int part) { events.push_back("edited " + std::to_string(part)); });
+    ConnectSignal<void()>(*comp, "SlotLoaded", [&] { events.push_back("loaded"); });
+    ConnectSignal<void()>(*comp, "CurrentGuiBuildInvalid", [&] { events.push_back("invalid"); });
+    ConnectSignal<void(const std::string&)>(*comp, "CurrentGuiVariation",
+                                            [&](const std::string& image) { events.push_back("splash " + image); });
+    auto& preset = controller->GetPresetManager()->GetCurrentPreset();
+    preset.mChildren.resize(2);
+    preset.mChildren[0].mInstrumentId = 66;
+    preset.mChildren[1].mInstrumentId = 60;
+    const std::string other = JuceKorvaneLib::GetProductDisplayName(60, true);
+    ASSERT_NE(other, JuceKorvaneLib::GetProductDisplayName(66, true));
+
+    // The part holds the instrument the editor shows: nothing to build.
+    controller->LoadPartGUI(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"edited 1", "loaded", "splash "}));
+    EXPECT_TRUE(controller->calls.empty());
+
+    // Another instrument: this controller cannot build it.
+    events.clear();
+    controller->LoadPartGUI(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"edited 2", "splash images/instrument_splash/" + other + ".jpg",
+                                                "loaded", "splash ", "invalid"}));
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 2", "build 2", "release 2"}));
+
+    // A controller that can build it keeps the name: the next load is free.
+    controller->buildSucceeds = true;
+    controller->calls.clear();
+    events.clear();
+    controller->LoadPartGUI(2);
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 2", "build 2"}));
+    EXPECT_EQ(events.back(), "splash ");
+    controller->calls.clear();
+    controller->LoadPartGUI(2);
+    EXPECT_TRUE(controller->calls.empty());
+    view->release();
 }
 
 TEST_F(EditorViewTest, ResizingReachesTheHostFrame)

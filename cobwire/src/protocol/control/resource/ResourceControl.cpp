@@ -916,9 +916,15 @@ void ResourceControl::RunFastDownload(fs::path path, uint32_t offset, uint32_t s
         IoTable files(1);
         uint64_t current = offset;
         std::string buffer;
+        // Each answer must fit one frame of the peer as well as ours: a piece
+        // leaves room for the answer's own fields and is no larger than the
+        // piece the peer asked for (it knows its frames; 0 leaves it open).
+        uint32_t piece = maxPayload > kRetrieveAnswerEnvelope ? maxPayload - kRetrieveAnswerEnvelope : 1;
+        if (size != 0)
+            piece = std::min(piece, size);
         while (mRunning.load())
         {
-            buffer.assign(maxPayload, '\0');
+            buffer.assign(piece, '\0');
             uint64_t total = 0;
             const Result read = current == 0 ? files.ReadFile(path, buffer, total)
                                              : files.ReadFileAt(path, current, buffer, total);

@@ -4,9 +4,7 @@
 #include <locale>
 #include <stdexcept>
 
-#ifdef QV_HANDOVER_HAVE_SNDFILE_WRAPPER
 #include "sndfile_wrapper/SndfileWrapper.h"
-#endif
 
 namespace Korvane::engine {
 
@@ -37,8 +35,6 @@ std::wstring Utf8ToWide(const std::string& utf8)
     Utf8ToWide(utf8, out);
     return out;
 }
-
-#if defined(QV_HANDOVER_HAVE_SNDFILE_H) && defined(QV_HANDOVER_HAVE_SNDFILE_WRAPPER)
 
 bool ReadFrames(SndfileWrapper& file, std::vector<float>& left, std::vector<float>& right, int limitMs)
 {
@@ -72,12 +68,5 @@ bool ReadSoundFile(const std::wstring& path, int limitMs, DecodedSoundFile& out)
         return false;
     }
 }
-
-#elif defined(QV_HANDOVER_HAVE_SNDFILE_H)
-
-bool ReadFrames(SndfileWrapper&, std::vector<float>&, std::vector<float>&, int) { return false; }
-bool ReadSoundFile(const std::wstring&, int, DecodedSoundFile&) { return false; }
-
-#endif
 
 }  // namespace Korvane::engine

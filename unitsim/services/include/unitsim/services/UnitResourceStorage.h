@@ -52,6 +52,8 @@ public:
                                                          uint32_t size, uint32_t messageId, std::string& content,
                                                          uint32_t& offsetOut, uint32_t& totalSizeOut,
                                                          Cobwire::RetrieveResponseSender sender) override;
+    Cobwire::Protobuf::ResourceResult OnRemoveRequest(const std::string& name,
+                                                      Cobwire::Protobuf::ResourceLocation location) override;
     // Answers of the host to the unit's own requests.
     Cobwire::Protobuf::ResourceResult OnListResponse(uint32_t messageId, Cobwire::Protobuf::ResourceResult result,
                                                      const Items& items) override;

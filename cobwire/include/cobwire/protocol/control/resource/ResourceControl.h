@@ -70,6 +70,10 @@ public:
     static constexpr size_t kMaxDownloadContexts = 4;
     static constexpr size_t kMaxFastDownloads = 4;
     static constexpr size_t kMaxOpenFiles = 16;
+    // Bytes of an answer to a retrieve request beside the resource's own
+    // bytes (message id, result, offset, sizes, field tags): a piece leaves
+    // that much of a frame free.
+    static constexpr uint32_t kRetrieveAnswerEnvelope = 40;
 
     // handler: not owned, must not be null and must outlive this object.
     ResourceControl(ResourceControlHandler* handler, int contextLifetimeMs, int responseTimeoutMs);

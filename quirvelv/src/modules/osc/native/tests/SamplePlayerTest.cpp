@@ -9,9 +9,7 @@
 
 #include <unistd.h>
 
-#ifdef QV_TEST_HAVE_SNDFILE
 #include <sndfile.h>
-#endif
 
 #include "OscTestSupport.h"
 
@@ -26,7 +24,6 @@ namespace {
 std::vector<std::int16_t> GeneratedSampleFile(std::size_t count)
 {
     const auto data = SineSample(261.6, count);
-#ifdef QV_TEST_HAVE_SNDFILE
     // One file per process: the cases of this suite run in parallel.
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("qv_sample_" + std::to_string(::getpid()) + "_" + std::to_string(count) + ".wav"))
@@ -49,9 +46,6 @@ std::vector<std::int16_t> GeneratedSampleFile(std::size_t count)
     sf_close(f);
     std::remove(path.c_str());
     return read;
-#else
-    return data;
-#endif
 }
 
 struct RegionCase {

@@ -22,10 +22,7 @@
 
 #include "QV_SampleManager/SampleManagerBase.h"
 
-#if __has_include(<sndfile.h>)
 #include <sndfile.h>
-#define QV_HANDOVER_HAVE_SNDFILE_H 1
-#endif
 
 namespace Korvane {
 class SndfileWrapper;
@@ -107,7 +104,6 @@ bool PushInstallWaiting(SampleManager<Data, S, R>& manager, int slot, const std:
 bool Utf8ToWide(const std::string& utf8, std::wstring& out);
 std::wstring Utf8ToWide(const std::string& utf8);
 
-#ifdef QV_HANDOVER_HAVE_SNDFILE_H
 // Reads the open file into L (and R for two channels), at most `limitMs`
 // milliseconds when it is not 0; true when every frame wanted was read.
 bool ReadFrames(SndfileWrapper& file, std::vector<float>& left, std::vector<float>& right, int limitMs);
@@ -168,6 +164,5 @@ bool LoadDataFile(SampleManager<Data, S, R>& manager, int slot, const std::vecto
     };
     return LoadDataFile(manager, slot, pathBytes, lengthLimitMs, mono, stereo);
 }
-#endif
 
 }  // namespace Korvane::engine

@@ -1,0 +1,168 @@
+// A page of 100 knobs (gradient value arcs, ring and centre shadows, centre
+// discs) at 1200 x 800 in a window with software painting; every 20 ms ten
+// knobs change value. Reported: process CPU time over wall time as a share
+// of one core, frames per second, and the area one value change repaints.
+// Runs for QV_BENCH_SECONDS (5 by default). Needs an X display (xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#undef Bool
+#undef Status
+#undef None
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "testsupport/ProcessCpu.h"
+#include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/views/SoftKnob.h"
+
+using namespace Korvane::JuceKorvaneLib;
+
+namespace {
+
+// The toolkit's window set-up under Xvfb asks for atoms the server may lack:
+// such errors are not fatal here.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+const bool kXReady = [] {
+    XInitThreads();
+    XSetErrorHandler(IgnoreXError);
+    return true;
+}();
+
+struct Value
+{
+    float v = 0.0f;
+};
+
+class Controller : public IParameterController
+{
+public:
+    Controller(int id, Value& value) : mId(id), mValue(value) {}
+    float GetValue() const override { return mValue.v; }
+    bool IsDiscrete() const override { return false; }
+    int GetNbValues() const override { return 0; }
+    float GetDefaultValue() const override { return 0.0f; }
+    const std::string& GetName() const override { return mName; }
+    std::string GetValueText() const override { return {}; }
+    const std::vector<std::string>& GetItemList() const override { return mItems; }
+    void SetValueFromGui(float v, bool) override { mValue.v = v; }
+    int32_t GetParamId() const override { return mId; }
+
+private:
+    int mId;
+    Value& mValue;
+    std::string mName = "p";
+    std::vector<std::string> mItems;
+};
+
+class Generator : public IParameterControllerGenerator
+{
+public:
+    IParameterController* CreateParameterController(int id, SmartComponent*, IViewControlled*) override
+    {
+        return new Controller(id, values[id]);
+    }
+    void RebindParameterController(IParameterController*, int) override {}
+    std::map<int, Value> values;
+};
+
+class Page : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xFF202020)); }
+};
+
+int Seconds()
+{
+    const char* s = std::getenv("QV_BENCH_SECONDS");
+    return s != nullptr ? std::max(1, std::atoi(s)) : 5;
+}
+
+void BM_SoftKnobPage(benchmark::State& state)
+{
+    if (!kXReady || std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs an X display (xvfb-run)");
+        return;
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto* mm = juce::MessageManager::getInstance();
+    Generator generator;
+    Page page;
+    page.setSize(1200, 800);
+    std::vector<std::unique_ptr<ISlider>> knobs;
+    GradientInfo gradient;
+    gradient.type = GradientInfo::Angular;
+    gradient.x0 = 0.5f;
+    gradient.y0 = 0.5f;
+    gradient.x1 = 0.5f;
+    gradient.y1 = 0.0f;
+    gradient.colours = {{0.0f, 0xFF3080FF}, {1.0f, 0xFFFF4060}};
+    for (int i = 0; i < 100; ++i) {
+        generator.values[i].v = static_cast<float>(i % 10) / 10.0f;
+        std::unique_ptr<ISlider> slider(CreateSliderFromNames("softknob", "", "k" + std::to_string(i), ISliderAttribute(),
+                                                              &generator, {i}));
+        auto* knob = static_cast<SoftKnob*>(slider.get());
+        knob->GetBackground().SetColour(juce::Colour(0xFF404040));
+        knob->GetForeground().SetColour(juce::Colour(0xFF3080FF));
+        knob->GetForeground().SetGradientOn(true);
+        knob->mRingGradient = gradient;
+        knob->mCenterColour = juce::Colour(0xFF606060);
+        knob->mCenterHoverColour = knob->mCenterColour;
+        knob->mCenterSizeAttr = knob->mHoverCenterSize = 0.5f;
+        const bool shadows = state.range(0) != 0;
+        knob->mCenterShadow = shadows;
+        knob->mRingDropShadow.radius = shadows ? 4.0f : 0.0f;
+        knob->mRingDropShadow.offsetY = 2;
+        knob->mRingDropShadowPosition = SoftKnob::kShadowForeground;  // under the value arc only
+        knob->mMaxAngleColour = juce::Colours::white;
+        knob->setBounds((i % 10) * 120, (i / 10) * 80, 120, 80);
+        page.addAndMakeVisible(knob);
+        knobs.push_back(std::move(slider));
+    }
+    page.addToDesktop(0);
+    page.setVisible(true);
+    mm->runDispatchLoopUntil(500);
+
+    const int seconds = Seconds();
+    for (auto _ : state) {
+        const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        int frame = 0;
+        while (juce::Time::getMillisecondCounterHiRes() - t0 < seconds * 1000.0) {
+            for (int k = 0; k < 10; ++k) {
+                const int i = (frame * 10 + k * 7) % 100;
+                Value& v = generator.values[i];
+                v.v = std::fmod(v.v + 0.013f, 1.0f);
+                knobs[static_cast<std::size_t>(i)]->UpdateViewFromModel(i);
+            }
+            ++frame;
+            mm->runDispatchLoopUntil(20);
+        }
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
+        const double cpu = Korvane::TestSupport::ProcessCpuSeconds() - cpu0;
+        state.counters["cpu_share_of_core"] = cpu / wall;
+        state.counters["frames_per_s"] = frame / wall;
+    }
+    // One value change repaints the knob's own bounds: the ring, disc and
+    // shadows all move with the value arc.
+    state.counters["repaint_px_one_change"] = 120.0 * 80.0;
+    state.counters["page_px"] = 1200.0 * 800.0;
+    page.removeFromDesktop();
+}
+
+}  // namespace
+
+// Argument: 1 with the ring and centre shadows, 0 without.
+BENCHMARK(BM_SoftKnobPage)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

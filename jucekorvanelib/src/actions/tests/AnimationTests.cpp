@@ -1,0 +1,128 @@
+// Movements of the animated layout and of the multiple-step animator, driven
+// by a hand-moved clock and direct timer callbacks.
+#include "ActionTestSupport.h"
+#include "actions/AnimatedLayout.h"
+#include "actions/MultipleStepComponentAnimator.h"
+
+namespace ActionTest {
+namespace {
+
+using AnimationTest = ActionFixture;
+
+TEST_F(AnimationTest, AnimatedLayoutFollowsElapsedTimeAndStopsOnTarget)
+{
+    ManualClock clock;
+    ASSERT_TRUE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="30">
+                               <label title="a" x="0" y="0" w="100" h="30"/><label title="b" x="100" y="0" w="100" h="30"/>
+                             </label>)",
+                          R"(<animated-layout title="l" component="row" horizontal="1">
+                               <smartcomponent title="a"/><smartcomponent title="b"/></animated-layout>)"))
+        << Error();
+    auto* layout = Action<AnimatedLayout>("l");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetTimeMs(), 500);
+    Comp("a")->setSize(200, 30);
+    // The first item is placed at once; the second glides from 100 to 200,
+    // the layout component grows at once.
+    EXPECT_EQ(Comp("b")->getX(), 100);
+    EXPECT_EQ(Comp("row")->getWidth(), 300);
+    ASSERT_TRUE(layout->isTimerRunning());
+    layout->timerCallback();
+    EXPECT_EQ(Comp("b")->getX(), 100);
+    clock.Advance(250);
+    layout->timerCallback();
+    EXPECT_EQ(Comp("b")->getX(), 150);
+    clock.Advance(250);
+    layout->timerCallback();
+    EXPECT_EQ(Comp("b")->getX(), 200);
+    clock.Advance(100);
+    layout->timerCallback();
+    EXPECT_EQ(Comp("b")->getX(), 200);  // never beyond
+    EXPECT_FALSE(layout->isTimerRunning());
+    EXPECT_TRUE(layout->GetAnimations().empty());
+}
+
+TEST_F(AnimationTest, AnimatedLayoutRefusesOtherChildren)
+{
+    EXPECT_FALSE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="30"/>)",
+                           R"(<animated-layout title="l" component="row"><box/></animated-layout>)"));
+    EXPECT_EQ(Message(), "[LAYOUT] Unknown node box");
+}
+
+class StepAnimatorTest : public ActionFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActionFixture::SetUp();
+        ASSERT_TRUE(BuildWith(R"(<label title="stage" x="0" y="0" w="400" h="200">
+                                   <label title="box" x="0" y="0" w="100" h="100"/></label>)",
+                              R"(<o1-component-animator title="anim" component="stage">
+                                   <smartcomponent title="box">
+                                     <step time-ms="100" initial-pos-x="0" final-pos-x="0.25" initial-width="0.25"
+                                           final-width="0.25" initial-height="0.5" final-height="0.5"/>
+                                     <step time-ms="100" initial-pos-x="0.25" final-pos-x="0.5" initial-width="0.25"
+                                           final-width="0.25" initial-height="0.5" final-height="0.5"/>
+                                   </smartcomponent></o1-component-animator>)"))
+            << Error();
+        anim = Action<MultipleStepComponentAnimator>("anim");
+        ASSERT_NE(anim, nullptr);
+        SignalConnector connector(anim, &rec);
+        ASSERT_TRUE(connector.Connect("mscompanim_ended", "Void"));
+    }
+    float X() const { return Comp("box")->getTransform().mat02; }
+    // Ticks every 10 ms until the run ends (at most n ticks).
+    void RunOut(int n)
+    {
+        for (int i = 0; i < n && anim->isTimerRunning(); ++i) {
+            clock.Advance(10);
+            anim->timerCallback();
+        }
+    }
+
+    ManualClock clock;
+    MultipleStepComponentAnimator* anim = nullptr;
+    RecordingSlots rec;
+};
+
+TEST_F(StepAnimatorTest, ForwardThenBackward)
+{
+    Invoke<void()>(*anim, "animateVoid");
+    EXPECT_TRUE(anim->isTimerRunning());
+    clock.Advance(50);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(X(), 50.0f);  // half-way through step 0
+    RunOut(100);
+    EXPECT_FALSE(anim->isTimerRunning());
+    EXPECT_FLOAT_EQ(X(), 200.0f);  // end of step 1
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"Void()"}));
+
+    Invoke<void(int)>(*anim, "animate", 0);
+    clock.Advance(50);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(X(), 150.0f);  // step 1 from its end toward its start
+    RunOut(100);
+    EXPECT_FLOAT_EQ(X(), 0.0f);  // start of step 0
+    EXPECT_EQ(rec.calls.size(), 2u);
+}
+
+TEST_F(StepAnimatorTest, ANewRunReversesTheRunningStep)
+{
+    Invoke<void(int)>(*anim, "animate", 5);  // taken as 1
+    clock.Advance(30);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(X(), 30.0f);
+    Invoke<void()>(*anim, "animateVoid");  // reverses in place
+    clock.Advance(10);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(X(), 20.0f);
+    clock.Advance(20);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(X(), 0.0f);  // back at its start after the time already run
+    RunOut(10);
+    EXPECT_FALSE(anim->isTimerRunning());
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"Void()"}));
+}
+
+}  // namespace
+}  // namespace ActionTest

@@ -1,0 +1,87 @@
+#include "widgets/ShadowEffect.h"
+
+#include <cmath>
+#include <vector>
+
+#include "basictools/ArithmeticExpression.h"
+#include "basictools/CException.h"
+#include "basictools/StringTools.h"
+#include "graphics/AColour.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+constexpr const char* kSource = "jucekorvanelib/src/widgets/ShadowEffect";
+}
+
+void ShadowEffect::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
+                               std::string_view prefix)
+{
+    const std::string p = std::string(prefix) + (inner ? "inner-" : "drop-");
+    enabled = GetBoolAttribute(p + "shadow", node, style, false, shared.mNumericConstants);
+    if (const XmlAttribute* a = FindAttribute(p + "shadow-color", node, style))
+        colour = AColour::GetColourFromAttribute(a, shared);
+    radius = GetAttributeValue<float>(p + "shadow-radius", node, style, radius, shared.mNumericConstants,
+                                      std::numeric_limits<float>::max());
+    if (const XmlAttribute* a = FindAttribute(p + "shadow-offset", node, style)) {
+        const std::string text = shared.ResolveText(std::string_view(a->value(), a->value_size()),
+                                                    shared.mStringConstants);
+        if (!text.empty()) {
+            std::vector<std::string> parts;
+            SplitString(text, parts, ",", false);
+            if (parts.size() != 2)
+                throw CException("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text +
+                                     "\".",
+                                 kSource, __LINE__);
+            offsetX = static_cast<int>(ArithmeticExpression::Evaluate(parts[0], shared.mNumericConstants));
+            offsetY = static_cast<int>(ArithmeticExpression::Evaluate(parts[1], shared.mNumericConstants));
+        }
+    }
+}
+
+void ShadowEffect::SetOffsetFromText(const std::string& text)
+{
+    if (text.empty()) {
+        offsetX = offsetY = 0;
+        return;
+    }
+    std::vector<std::string> parts;
+    SplitString(text, parts, ",", false);
+    if (parts.size() < 2)
+        throw CException("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text + "\".",
+                         kSource, __LINE__);
+    const ArithmeticExpression::HashValues none;
+    const int y = static_cast<int>(ArithmeticExpression::Evaluate(parts[1], none));
+    const int x = static_cast<int>(ArithmeticExpression::Evaluate(parts[0], none));
+    offsetX = x;
+    offsetY = y;
+}
+
+std::string ShadowEffect::GetOffsetText() const
+{
+    return std::to_string(offsetX) + "," + std::to_string(offsetY);
+}
+
+void ShadowEffect::Draw(juce::Graphics& g, const juce::Path& path, float scale) const
+{
+    const int r = static_cast<int>(radius * scale);
+    if (!enabled || colour.getAlpha() == 0 || r <= 0)
+        return;
+    const juce::Point<int> offset(static_cast<int>(static_cast<float>(offsetX) * scale),
+                                  static_cast<int>(static_cast<float>(offsetY) * scale));
+    const juce::DropShadow shadow(colour, r, offset);
+    if (!inner) {
+        shadow.drawForPath(g, path);
+        return;
+    }
+    // Inside the shape: the shadow of everything around it, clipped to it.
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(path);
+    juce::Path outside;
+    outside.setUsingNonZeroWinding(false);
+    outside.addRectangle(path.getBounds().expanded(static_cast<float>(r * 2 + std::abs(offset.x) + std::abs(offset.y))));
+    outside.addPath(path);
+    shadow.drawForPath(g, outside);
+}
+
+}  // namespace Korvane::JuceKorvaneLib

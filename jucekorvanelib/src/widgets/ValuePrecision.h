@@ -1,0 +1,28 @@
+#pragma once
+// Display precision of values: the text of a value with a number of
+// decimals, and the difference between a value written with a mapping's fine
+// precision and with its main one.
+#include <string>
+
+namespace Korvane::MappingTools {
+class MappingHolder;
+}
+
+namespace Korvane::JuceKorvaneLib {
+
+// The value rounded to `decimals` decimals (a result below 2^-23 in
+// magnitude is 0) in fixed notation; a negative count chooses by magnitude:
+// below 0.0005: 2, below 1: 3, below 10: 2, below 100: 1, else 0.
+std::string FormatValueText(double value, int decimals);
+
+// Reads a display text back as a float; false (and `out` untouched) when
+// the text is not a number or lies outside the float range.
+bool ReadDisplayFloat(const std::string& text, float& out) noexcept;
+
+namespace ValuePrecision {
+// Fine minus main rounding of the display value (0 when both precisions
+// agree or a text cannot be read back, which is logged on "gui").
+float GetRoundingDelta(const MappingTools::MappingHolder& mapping, float displayValue);
+}  // namespace ValuePrecision
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,282 @@
+#pragma once
+// The base of every parameter-bound slider of the declarative editor: turns
+// drags, wheel moves, double clicks and hovering into normalized parameter
+// values inside host edit gestures, with sensitivity, fine mode, wrap,
+// unbounded drag, snapping to the display precision, a timed glide back to
+// the default and a hover animation. It draws nothing: the views derived
+// from it draw, and the features composed with it (SliderComposer) change
+// its behaviour through the virtual hooks below.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "MappingTools/MappingTools.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+using DeclarativeUI::IParameterController;
+using DeclarativeUI::IParameterControllerGenerator;
+using DeclarativeUI::IViewControlled;
+using DeclarativeUI::SmartComponent;
+using DeclarativeUI::SShared;
+
+// The slider options read from a slider node.
+struct ISliderAttribute
+{
+    enum DragReleasePos : int { kReleaseClick = 0, kReleaseMiddle = 1, kReleaseValue = 2, kReleaseClipToBounds = 3 };
+    enum DragReleaseNormPos : int { kNormClipToBounds = 0, kNormMiddle = 1 };
+    enum SnapToPrecision : int { kSnapAll = 0, kSnapNone = 1, kSnapMain = 2, kSnapFeatures = 3 };
+
+    ISliderAttribute();
+
+    int mHorizontal = 0;
+    MappingTools::MappingHolder mMapping;
+    int mMappingPrecision = -1;
+    int mMappingPrecisionFinetune = -1;
+    int mAutomaticResetMs = -1;
+    int mDiscreteValueOffset = 0;
+    bool mHoverAnimation = false;
+    bool mHasOwnMapping = false;
+    bool mHasOwnPrecision = false;
+    bool mFineTune = true;
+    float mSensitivity = 0.004f;
+    float mFineSensitivity = 0.00025f;
+    bool mDiscreteAutoSensitivity = true;
+    bool mFollowMouse = false;
+    bool mReverse = false;
+    bool mValueWrap = false;
+    bool mUseWheel = false;
+    int mWheelNbItemsOffset = 1;
+    bool mDiscreteWheel = false;
+    float mDiscreteWheelStepMapped = 0.1f;
+    bool mUnboundedDrag = true;
+    bool mMoveInParent = false;
+    bool mSliderTooltip = true;
+    std::optional<float> mCustomResetValue;
+    std::string mTooltipText;
+    juce::AttributedString mRichTooltip;
+    bool mAddPositiveSymbolTooltip = false;
+    int mDragReleasePos = kReleaseClick;
+    int mDragReleaseNormPos = kNormMiddle;
+    int mSnapToPrecision = kSnapAll;
+};
+
+// One parameter display record of a tooltip.
+struct TooltipContent
+{
+    int paramId = -1;
+    std::string displayName;
+    std::string valueText;
+    std::string tooltip;
+    uint32_t colour = 0x00FFFFFF;
+    bool highlighted = false;
+    std::string normalizedText;
+    std::string paramName;
+    juce::AttributedString richText;
+};
+
+// Feedback band drawn by views: min, max, value, recency of min and max;
+// -1 means no sample yet.
+struct FeedbackBand
+{
+    float min = -1.0f;
+    float max = -1.0f;
+    float value = -1.0f;
+    float minRecency = 0.0f;
+    float maxRecency = 0.0f;
+};
+
+// Flags of a highlighted region drawing.
+struct HighlightFlags
+{
+    bool showExtremities = false;
+    bool hovered = false;
+};
+
+class ISlider;
+
+// Reads the attributes of a view from its node, then its predefined style:
+// numbers as expressions over the shared constants, booleans, colours and
+// resolved texts; an absent attribute gives the default.
+class SliderAttributeReader
+{
+public:
+    SliderAttributeReader(const XmlNode* node, SShared& shared);
+    float Real(const char* name, float def) const;
+    int Int(const char* name, int def) const;
+    bool Bool(const char* name, bool def) const;
+    juce::Colour Colour(const char* name, juce::Colour def) const;
+    std::string Text(const char* name, const std::string& def = {}) const;
+    bool Has(const char* name) const;
+    const XmlNode* node;
+    const XmlNode* style;
+    SShared& shared;
+};
+
+// Glide of the value back to the default after a release.
+class ISliderTimerReset : public juce::Timer
+{
+public:
+    explicit ISliderTimerReset(ISlider* owner) : mOwner(owner) {}
+    void Start(float target);
+    void timerCallback() override;
+
+    ISlider* mOwner;
+    int mDurationMs = -1;
+    int mStepsLeft = 0;
+    int mSteps = 0;
+    float mTarget = 0.0f;
+};
+
+// Hover level animation, 0.16 per 20 ms tick.
+class ISliderTimerHover : public juce::Timer
+{
+public:
+    explicit ISliderTimerHover(ISlider* owner) : mOwner(owner) {}
+    void Restart(bool entering);
+    void timerCallback() override;
+
+    ISlider* mOwner;
+    bool mEntering = false;
+};
+
+class ISlider : public SmartComponent, public IViewControlled, public ISliderAttribute
+{
+public:
+    // Kinds of mouse events handed to HandleMouseEvent.
+    enum MouseEventKind : int { kDown = 0, kUp = 1, kDrag = 2, kDoubleClick = 3, kWheelDrag = 4, kEnterExit = 5, kMove = 6 };
+    static constexpr float kNoSensitivity = 1000.0f;
+    static constexpr const char* kViewName = "slider";
+
+    ISlider(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
+            const std::vector<int>& paramIds);
+    ~ISlider() override;
+
+    // ---- attribute readers (no instance needed) ----
+    static void GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAttribute& out);
+    static int GetMouseModifiersAttribute(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                          int defaultValue, SShared& shared);
+    static int ParseMouseModifiers(const std::string& text);
+    // A colour given to a named slot: hexadecimal ARGB without prefix. A text
+    // that is not one is logged (slot name, text) and `out` stays as it was.
+    static bool ParseSlotColour(const std::string& text, juce::Colour& out, const std::string& slot);
+    // Registers a slot taking a colour text: a valid colour is applied (then
+    // the slider repaints when `repaintAfter` answers true), anything else is
+    // logged and changes nothing.
+    void RegisterColourSlot(const std::string& name, std::function<void(juce::Colour)> apply,
+                            std::function<bool()> repaintAfter = {});
+
+    // ---- hooks of views and features ----
+    virtual std::string GetValueText(float normalized);
+    virtual void SetParamIdxToPaint(int index);
+    virtual bool IsBipolar(int paramId);
+    virtual juce::Rectangle<float> GetValueRect(float value, float thumbSize);
+    virtual void PaintValueRange(juce::Graphics& g, float start, float amount, juce::Colour colour,
+                                 juce::Colour overlay, bool bothWays);
+    virtual void PaintHighlightedRegion(juce::Graphics& g, float from, float to, juce::Colour colour,
+                                        juce::Colour second, const HighlightFlags& flags);
+    virtual void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour second,
+                                  int paramId);
+    virtual void RepaintValueChange(float oldValue, float newValue);
+    virtual void RepaintValuesChange(const FeedbackBand& oldBand, const FeedbackBand& newBand);
+    virtual void PaintValueBand(juce::Graphics& g, const FeedbackBand& band, juce::Colour colour,
+                                juce::Colour overlay, int paramIndex);
+    virtual void SetViewAttributes(const XmlNode* node, SShared& shared);
+    virtual bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
+    virtual bool HandleMouseWheel(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel, int& paramId);
+    virtual bool IsViewInteractive();
+    virtual float GetDragSensitivity(const juce::MouseEvent& e, int paramId);
+    virtual std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    float ApplyNormalizedValue(float value, int paramId, const MappingTools::MappingHolder& mapping, bool fine);
+    // The slider's hover for features (SmartComponent::IsHovered stays the
+    // hover-or-pressed look of the component).
+    virtual bool IsSliderHovered() const;
+    virtual std::string GetViewName() const { return kViewName; }
+    virtual std::string GetComboName() const { return {}; }
+
+    // ---- component ----
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void UpdateAfterChildrenLoading() override;
+    void PaintContent(juce::Graphics& g) override;
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+
+    // ---- parameter binding ----
+    void UpdateViewFromModel(int paramId) override;
+    void OnParamValueChanged(int paramId, float value) override;
+    std::string GetParamValueText(int id) override;
+    virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
+    virtual void OnParamRebound(int index, int paramId);
+
+    // ---- services for views and features ----
+    void BeginDrag(const juce::MouseEvent& e, int paramId, float value);
+    float DragTo(const juce::MouseEvent& e, int paramId, float current, float sensitivity, bool snap, bool restart);
+    float GetEffectiveSensitivity(const juce::MouseEvent& e, int paramId);
+    float SetNormalizedValue(float value);
+    float ApplyValue(float value, int paramId, bool useOwnMapping, bool fine);
+    float ApplyDelta(float value, int paramId);
+    std::string FormatValueForDisplay(int paramId, bool useParamText, bool appendUnit, int precision);
+    float GetDisplayValue(float normalized, IParameterController& controller);
+    // The value of a parameter in the slider's direction (1 - v with reverse).
+    float GetSliderValue(int paramId);
+    // The display mapping of a parameter (own mapping when asked and set).
+    const MappingTools::MappingHolder& GetParamMapping(int paramId, bool allowOwn);
+    bool IsParamInLearnState(int paramId);
+    int GetPaintedParamId() const { return GetParamIdFromIdx(mParamIdxToPaint); }
+    ISliderTimerReset& GetResetTimer() { return mResetTimer; }
+    ISliderTimerHover& GetHoverTimer() { return mHoverTimer; }
+
+    // ---- state ----
+    float mGuiOldValueNormalized = 0.0f;
+    int mDraggedParamId = -1;
+    float mDragSensitivity = 0.0f;
+    float mAnchorScreen = 0.0f;
+    float mAnchorLocal = 0.0f;
+    bool mIncrementalDrag = false;
+    float mWheelOffset = 0.0f;
+    bool mOutOfRange = false;
+    float mSmoothWheelAccumulator = 0.0f;
+    int mDragEventKind = kDrag;
+    float mGhostValue = -1.0f;
+    float mRoundingDelta = 0.0f;
+    ISliderTimerReset mResetTimer{this};
+    ISliderTimerHover mHoverTimer{this};
+    float mHoverLevel = 0.0f;
+    bool mDisableDrag = false;
+    bool mWasDragged = false;
+    int mInitialHeight = 0;
+    int mParamIdxToPaint = 0;
+    float mLastDisplayedValue = -1.0f;
+    int mDisplayState = 0;
+    int mLastEventParamId = -1;
+    int mReleaseMoveThreshold = 4;
+    boost::signals2::signal<void(double, double)> mValueScaledChanged;
+    boost::signals2::signal<void(int)> mMouseWheelMove;
+    juce::Time mLastWheelEventTime;
+
+protected:
+    bool IsDisabledForMouse() const;
+    void CopyParamMapping(IParameterController* controller);
+
+private:
+    void Init();
+    float AxisScreen(const juce::MouseEvent& e) const;
+    float AxisLocal(const juce::MouseEvent& e) const;
+    juce::Point<int> mMouseDownScreen;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,241 @@
+#pragma once
+// The composer template: a view combined with the features of one
+// combination. It derives from the view and from each feature, calls the
+// features' hooks directly (a feature without a hook is skipped) in template
+// order, and combines their answers by fixed rules. Include this header only
+// in the units that instantiate composers.
+#include <memory>
+#include <type_traits>
+
+#include "widgets/sliders/Sliders.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+template <class View, class Combo, class... Features>
+class SliderComposer : public View, public Features...
+{
+public:
+    SliderComposer(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
+                   const std::vector<int>& paramIds)
+        : View(name, attributes, generator, paramIds), Features()...
+    {
+    }
+    ~SliderComposer() override = default;
+
+    static ISlider* CreateFromXML(const XmlNode* node, const std::string& name,
+                                  DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
+    {
+        SliderParameters params = ReadSliderParameters(node, name, shared);
+        ISliderAttribute attributes;
+        ISlider::GetSliderAttribute(node, shared, attributes);
+        auto slider = std::make_unique<SliderComposer>(name, attributes, shared.mControllerGenerator, params.ids);
+        if (!params.ids.empty())
+            slider->InitMidiAssignables(midiManager, slider.get());
+        RegisterSliderTooltip(node, *slider, shared);
+        slider->View::SetViewAttributes(node, shared);
+        (slider->template SetFeatureAttributes<Features>(node, name, shared, params), ...);
+        if (!params.ids.empty())
+            slider->UpdateViewFromModel(params.ids.front());
+        return slider.release();
+    }
+
+    ISlider* GetSlider() override { return this; }
+    const ISlider* GetSlider() const override { return this; }
+
+    // ---- component ----
+    bool hitTest(int x, int y) override
+    {
+        if (this->mNoAlphaHitTest)
+            return true;
+        bool hit = View::hitTest(x, y);
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::HitTest(x, y); })
+                    hit = Features::HitTest(x, y) && hit;
+            }(),
+            ...);
+        return hit;
+    }
+
+    void PaintContent(juce::Graphics& g) override
+    {
+        if (this->mDisplayState != 1)
+            View::PaintContent(g);
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::PaintContent(g); })
+                    Features::PaintContent(g);
+            }(),
+            ...);
+    }
+
+    // ---- slider hooks ----
+    std::string GetValueText(float normalized) override
+    {
+        std::string text = ISlider::GetValueText(normalized);
+        std::string answer;
+        (
+            [&] {
+                static_cast<SliderFeature&>(static_cast<Features&>(*this)).GetValueText(answer, normalized);
+                if (!answer.empty())
+                    text = answer;
+            }(),
+            ...);
+        return text;
+    }
+
+    bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId) override
+    {
+        if (!View::IsViewInteractive())
+            return View::HandleMouseEvent(kind, e, paramId);
+        bool handled = false;
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::HandleMouseEvent(kind, e, paramId); })
+                    handled = handled || Features::HandleMouseEvent(kind, e, paramId);
+            }(),
+            ...);
+        return handled || View::HandleMouseEvent(kind, e, paramId);
+    }
+
+    bool HandleMouseWheel(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel, int& paramId) override
+    {
+        bool handled = false;
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::HandleMouseWheel(e, wheel, paramId); })
+                    handled = handled || Features::HandleMouseWheel(e, wheel, paramId);
+            }(),
+            ...);
+        return handled;
+    }
+
+    float GetDragSensitivity(const juce::MouseEvent& e, int paramId) override
+    {
+        float s = ISlider::kNoSensitivity;
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::GetDragSensitivity(e, paramId); })
+                    if (s == ISlider::kNoSensitivity)
+                        s = Features::GetDragSensitivity(e, paramId);
+            }(),
+            ...);
+        return s;
+    }
+
+    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId) override
+    {
+        std::pair<float, bool> result{-1.0f, false};
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::ComputeNewValue(base, delta, paramId); })
+                    if (result.first == -1.0f)
+                        result = Features::ComputeNewValue(base, delta, paramId);
+            }(),
+            ...);
+        if (result.first == -1.0f)
+            return {base + delta, false};
+        return result;
+    }
+
+    std::string GetViewName() const override { return View::GetViewName(); }
+    std::string GetComboName() const override { return std::string(kComboTypeName<Combo>); }
+
+    // ---- parameter binding ----
+    void UpdateViewFromModel(int paramId) override
+    {
+        View::UpdateViewFromModel(paramId);
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::UpdateViewFromModel(paramId); })
+                    Features::UpdateViewFromModel(paramId);
+            }(),
+            ...);
+    }
+
+    void OnParamValueChanged(int paramId, float value) override
+    {
+        View::OnParamValueChanged(paramId, value);
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::NotifyParamValue(paramId, value); })
+                    Features::NotifyParamValue(paramId, value);
+            }(),
+            ...);
+    }
+
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override
+    {
+        View::GetParamDisplayInfos(list);
+        (
+            [&] {
+                if constexpr (requires(Features & f) { f.Features::GetParamDisplayInfos(list); })
+                    Features::GetParamDisplayInfos(list);
+            }(),
+            ...);
+        if (this->mLastEventParamId != -1)
+            for (TooltipContent& record : list)
+                if (record.paramId == this->mLastEventParamId) {
+                    record.highlighted = true;
+                    break;
+                }
+    }
+
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override
+    {
+        static const AttributeDescriptionMap map = [this] {
+            AttributeDescriptionMap m = View::GetAttributeDescriptions();
+            m.name = View::GetViewName();
+            m.AddConstant("type", AttributeValue(std::string(kComboTypeName<Combo>)));
+            (
+                [&] {
+                    if constexpr (requires { Features::DescribeAttributes(m); })
+                        Features::DescribeAttributes(m);
+                }(),
+                ...);
+            return m;
+        }();
+        return map;
+    }
+
+private:
+    template <class F>
+    void SetFeatureAttributes(const XmlNode* node, const std::string& name, SShared& shared,
+                              const SliderParameters& params)
+    {
+        if constexpr (requires(F& f) { f.F::SetAttributes(node, name, shared, params); })
+            F::SetAttributes(node, name, shared, params);
+        else if constexpr (requires(F& f) { f.F::SetAttributes(node, name, shared); })
+            F::SetAttributes(node, name, shared);
+    }
+};
+
+// Registers the composer of a view with a combination in the class table.
+template <class View, class Combo, class... Features>
+void RegisterComposer(SliderClassTable& table)
+{
+    using C = SliderComposer<View, Combo, Features...>;
+    SliderClassEntry entry;
+    entry.createFromXML = &C::CreateFromXML;
+    entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
+                      const std::vector<int>& ids) -> ISlider* { return new C(n, a, g, ids); };
+    table[{std::string(View::kViewName), std::string(kComboTypeName<Combo>)}] = std::move(entry);
+}
+
+}  // namespace Korvane::JuceKorvaneLib
+
+namespace Korvane::JuceKorvaneLib {
+
+// The key under which a view's own class (no composer) is registered.
+inline constexpr const char* kPlainViewKey = "#plain";
+
+template <class View>
+void RegisterPlainView(SliderClassTable& table)
+{
+    SliderClassEntry entry;
+    entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
+                      const std::vector<int>& ids) -> ISlider* { return new View(n, a, g, ids); };
+    table[{std::string(View::kViewName), kPlainViewKey}] = std::move(entry);
+}
+
+}  // namespace Korvane::JuceKorvaneLib

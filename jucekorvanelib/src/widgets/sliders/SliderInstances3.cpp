@@ -1,0 +1,17 @@
+// Composed slider classes, share 3 of 4 (the composer template is compiled
+// only in these units, spread so that no unit grows too large).
+#include "widgets/sliders/SliderComposer.h"
+#include "widgets/sliders/views/ImageSlider.h"
+#include "widgets/sliders/views/SlidingKnob.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterSliderInstances3(SliderClassTable& table)
+{
+    RegisterPlainView<ImageSlider>(table);
+    RegisterComposer<ImageSlider, NoFeature, WithNoFeature>(table);
+    RegisterPlainView<SlidingKnob>(table);
+    RegisterComposer<SlidingKnob, NoFeature, WithNoFeature>(table);
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,101 @@
+// The factory: elements to composed classes, names and messages.
+#include "SliderTestSupport.h"
+#include "widgets/sliders/views/ImageSlider.h"
+#include "widgets/sliders/views/SoftKnob.h"
+
+namespace SliderTest {
+namespace {
+
+TEST_F(SliderFixture, ElementsGiveViewAndCombination)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* view;
+        const char* combo;
+    };
+    for (const Case& c : {Case{"<slider param=\"p0\"/>", "slider", ""},
+                          Case{"<softknob param=\"p0\"/>", "softknob", ""},
+                          Case{"<slider view=\"softknob\" param=\"p0\"/>", "softknob", ""},
+                          Case{"<softknob type=\"slider\" param=\"p0\"/>", "softknob", ""},
+                          Case{"<softknob type=\"\" param=\"p0\"/>", "softknob", ""}}) {
+        std::unique_ptr<ISlider> slider;
+        ASSERT_NO_THROW(slider = Build(c.xml)) << c.xml;
+        EXPECT_EQ(slider->GetViewName(), c.view) << c.xml;
+        EXPECT_EQ(slider->GetComboName(), c.combo) << c.xml;
+        EXPECT_EQ(static_cast<std::string>(slider->GetAttributeDescriptions().descriptions.at("type").getter(*slider)),
+                  "")
+            << c.xml;
+    }
+}
+
+TEST_F(SliderFixture, UnknownNamesGiveExactMessages)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"<slider view=\"knob\" param=\"p0\"/>", "ISlider: view unknown:'knob'"},
+          Case{"<slider view=\"knob\" type=\"fader\" param=\"p0\"/>", "ISlider: slider unknown. view:'knob', type='fader'"},
+          Case{"<slider type=\"Fader\" param=\"p0\"/>", "ISlider: slider unknown. view:'slider', type='Fader'"},
+          Case{"<softknob type=\"randomfaderandtooltip\" param=\"p0\"/>",
+               "ISlider: slider unknown. view:'softknob', type='randomfaderandtooltip'"}}) {
+        const std::string error = WidgetTest::ErrorOf([&] { Build(c.xml); });
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+}
+
+TEST_F(SliderFixture, CombinationNamesAreTheTable)
+{
+    const auto& names = GetSliderComboTypeNames();
+    EXPECT_EQ(names.size(), 45u);
+    for (const char* n : {"radomfaderandtooltip", "modfader", "doubleandmod", "doublemodfader", "mapped_sensitivity"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    EXPECT_EQ(GetSliderViewNames().size(), 9u);
+}
+
+TEST_F(SliderFixture, CreateSliderFromNames)
+{
+    ISliderAttribute a;
+    std::unique_ptr<ISlider> plain(CreateSliderFromNames("softknob", "", "k", a, &generator, {0}));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(dynamic_cast<SoftKnob*>(plain.get()), nullptr);
+    EXPECT_EQ(plain->GetComboName(), "");
+    EXPECT_EQ(CreateSliderFromNames("softknob", "nothing", "k", a, &generator, {0}), nullptr);
+    EXPECT_EQ(CreateSliderFromNames("knob", "", "k", a, &generator, {0}), nullptr);
+}
+
+TEST_F(SliderFixture, ImageSliderFrames)
+{
+    ISliderAttribute a;
+    std::unique_ptr<ISlider> base(CreateSliderFromNames("imageslider", "", "strip", a, &generator, {0}));
+    auto* slider = dynamic_cast<ImageSlider*>(base.get());
+    ASSERT_NE(slider, nullptr);
+    slider->mFrameCount = 4;
+    const std::pair<float, int> cases[] = {{0.0f, 1}, {0.24f, 1}, {0.25f, 2}, {0.99f, 4}, {1.0f, 4}};
+    for (const auto& [value, frame] : cases) {
+        P(0).value = value;
+        EXPECT_EQ(slider->ComputeFrame(), frame) << value;
+    }
+    slider->mReverse = true;
+    P(0).value = 1.0f;
+    EXPECT_EQ(slider->ComputeFrame(), 1);
+    slider->mReverse = false;
+    // Mapping table 0, 0.9, 1 with 2 frames.
+    slider->mFrameCount = 2;
+    slider->mMappingTable = std::make_unique<Korvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 0.9f, 1.0f});
+    P(0).value = 0.27f;
+    EXPECT_EQ(slider->ComputeFrame(), 1);
+    P(0).value = 0.3f;
+    EXPECT_EQ(slider->ComputeFrame(), 2);
+    // Values outside 0..1 are clamped before the table is read.
+    P(0).value = 1.7f;
+    EXPECT_EQ(slider->ComputeFrame(), 2);
+    P(0).value = -0.5f;
+    EXPECT_EQ(slider->ComputeFrame(), 1);
+}
+
+}  // namespace
+}  // namespace SliderTest

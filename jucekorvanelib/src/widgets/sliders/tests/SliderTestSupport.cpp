@@ -1,0 +1,37 @@
+#include "SliderTestSupport.h"
+
+namespace SliderTest {
+
+void RecordingController::SetValueFromGui(float value, bool notify)
+{
+    mParam.value = value;
+    mParam.writes.push_back(value);
+    mParam.journal.push_back("set");
+    if (notify && mView != nullptr)
+        mView->NotifyViewFromModel(mId);
+}
+
+SliderFixture::SliderFixture()
+    : shared([](const std::string& name) -> std::pair<int32_t, bool> {
+          if (name.size() == 2 && name[0] == 'p' && name[1] >= '0' && name[1] <= '9')
+              return {name[1] - '0', true};
+          return {-1, false};
+      })
+{
+    shared.mControllerGenerator = &generator;
+}
+
+std::unique_ptr<ISlider> SliderFixture::Build(const std::string& xml)
+{
+    return std::unique_ptr<ISlider>(CreateSliderFromXML(nodes.Node(xml), "knob", nullptr, shared));
+}
+
+juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys mods)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> p(x, y);
+    return juce::MouseEvent(source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
+}
+
+}  // namespace SliderTest

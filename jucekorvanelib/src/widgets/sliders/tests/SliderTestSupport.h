@@ -1,0 +1,83 @@
+#pragma once
+// Helpers of the slider tests: a recording parameter controller and its
+// generator, a build context whose parameter names are known, sliders built
+// from XML text and synthesised mouse events.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
+#include "widgets/sliders/Sliders.h"
+
+namespace SliderTest {
+
+using namespace Korvane::JuceKorvaneLib;
+
+struct Param
+{
+    float value = 0.0f;
+    float defaultValue = 0.0f;
+    int nbValues = 0;  // > 0: discrete with that many items
+    bool resetable = true;
+    std::unique_ptr<Korvane::MappingTools::MappingHolder> mapping;
+    std::vector<std::string> items;
+    std::string name = "p";
+    std::vector<std::string> journal;  // "begin", "end", "set <v>"
+    std::vector<float> writes;
+};
+
+class RecordingController : public IParameterController
+{
+public:
+    RecordingController(int id, Param& p, IViewControlled* view) : mId(id), mParam(p), mView(view) {}
+    float GetValue() const override { return mParam.value; }
+    bool IsDiscrete() const override { return mParam.nbValues > 0; }
+    int GetNbValues() const override { return mParam.nbValues; }
+    float GetDefaultValue() const override { return mParam.defaultValue; }
+    const std::string& GetName() const override { return mParam.name; }
+    std::string GetValueText() const override { return std::to_string(mParam.value); }
+    const std::vector<std::string>& GetItemList() const override { return mParam.items; }
+    void SetValueFromGui(float value, bool notify) override;
+    int32_t GetParamId() const override { return mId; }
+    void BeginGesture() override { mParam.journal.push_back("begin"); }
+    void EndGesture() override { mParam.journal.push_back("end"); }
+    bool IsResetable() const override { return mParam.resetable; }
+    const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam.mapping.get(); }
+
+private:
+    int mId;
+    Param& mParam;
+    IViewControlled* mView;
+};
+
+class Generator : public IParameterControllerGenerator
+{
+public:
+    IParameterController* CreateParameterController(int id, SmartComponent*, IViewControlled* view) override
+    {
+        return new RecordingController(id, params[id], view);
+    }
+    void RebindParameterController(IParameterController*, int) override {}
+    std::map<int, Param> params;
+};
+
+// A build context that knows the parameters "p0".."p9" (ids 0..9).
+class SliderFixture : public WidgetTest::ToolkitTest
+{
+protected:
+    SliderFixture();
+    // Builds the slider of the element text (throws what the factory throws).
+    std::unique_ptr<ISlider> Build(const std::string& xml);
+    Param& P(int id) { return generator.params[id]; }
+
+    Generator generator;
+    SShared shared;
+    WidgetTest::XmlNodes nodes;
+};
+
+juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys mods = {});
+
+}  // namespace SliderTest

@@ -1,0 +1,201 @@
+// The bar, sliding knob, image and digit views built from XML with small
+// image fixtures written to a temporary folder.
+#include "SliderTestSupport.h"
+#include "widgets/JuceAdapters.h"
+#include "widgets/sliders/views/ImageSlider.h"
+#include "widgets/sliders/views/ImageTextSlider.h"
+#include "widgets/sliders/views/SlidingKnob.h"
+#include "widgets/sliders/views/SoftBar.h"
+#include "widgets/sliders/views/SoftImageKnob.h"
+
+namespace SliderTest {
+namespace {
+
+// Plain-colour PNG files in a temporary folder.
+class Images
+{
+public:
+    Images() : mDir(juce::File::createTempFile("sliderimages")) { mDir.createDirectory(); }
+    ~Images() { mDir.deleteRecursively(); }
+    std::string Write(const std::string& name, juce::Colour colour, int w = 10, int h = 10)
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        image.clear(image.getBounds(), colour);
+        const juce::File file = mDir.getChildFile(name);
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        return file.getFullPathName().toStdString();
+    }
+
+private:
+    juce::File mDir;
+};
+
+const juce::Colour kFrameColours[] = {juce::Colours::red, juce::Colours::green, juce::Colours::blue,
+                                      juce::Colours::yellow};
+
+TEST_F(SliderFixture, AllBuiltViewsFromXml)
+{
+    Images images;
+    const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
+    for (int i = 0; i < 4; ++i)
+        images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
+    const std::string centre = images.Write("centre.png", juce::Colours::white);
+    struct Case
+    {
+        std::string xml;
+        const char* view;
+    };
+    const Case cases[] = {
+        {"<softbar param=\"p0\"/>", "softbar"},
+        {"<slidingknob param=\"p0\"/>", "slidingknob"},
+        {"<softimageknob param=\"p0\" center-image=\"" + centre + "\"/>", "softimageknob"},
+        {"<imageslider param=\"p0\" image=\"" + strip + "\"/>", "imageslider"},
+        {"<imagetextslider param=\"p0\" image=\"" + strip + "\"/>", "imagetextslider"},
+        {"<slider view=\"imageslider\" param=\"p0\" image=\"" + strip + "\"/>", "imageslider"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ISlider> slider;
+        ASSERT_NO_THROW(slider = Build(c.xml)) << c.xml;
+        EXPECT_EQ(slider->GetViewName(), c.view);
+        EXPECT_EQ(slider->GetComboName(), "");
+        EXPECT_EQ(slider->GetAttributeDescriptions().name, c.view);
+    }
+}
+
+TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
+{
+    Images images;
+    const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
+    for (int i = 0; i < 4; ++i)
+        images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
+    P(0).value = 0.3f;
+    auto slider = Build("<imageslider param=\"p0\" image=\"" + strip + "\"/>");
+    auto* view = dynamic_cast<ImageSlider*>(slider.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mFrameCount, 4);  // from the name
+    EXPECT_EQ(view->getWidth(), 10);  // sized to the first frame
+    EXPECT_EQ(view->GetCurrentFrame(), 2);
+    juce::Image out(juce::Image::ARGB, 10, 10, true);
+    {
+        juce::Graphics g(out);
+        view->PaintContent(g);
+    }
+    EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), kFrameColours[1].getARGB());
+    EXPECT_TRUE(view->hitTest(5, 5));
+
+    const std::string plain = images.Write("strip.png", juce::Colours::red);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<imageslider param=\"p0\" image=\"" + plain + "\"/>"); })
+                  .rfind("knob: Attribute (image-nb) required not defined", 0),
+              0u);
+    EXPECT_NE(WidgetTest::ErrorOf([&] {
+                  Build("<imageslider param=\"p0\" image-nb=\"4\" image-mapping-table=\"0,1.5\" image=\"" + strip + "\"/>");
+              }).find("must be bounded between 0 and 1"),
+              std::string::npos);
+}
+
+TEST_F(SliderFixture, DigitGlyphs)
+{
+    Images images;
+    const std::string strip = images.Write("glyph.png", juce::Colours::white, 6, 10);
+    for (int i = 1; i <= 13; ++i)
+        images.Write("glyph" + std::to_string(i) + ".png", juce::Colours::white, 6, 10);
+    P(0).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-100.0f, 100.0f, 1, 1.0f);
+    auto slider = Build("<imagetextslider param=\"p0\" image=\"" + strip + "\"/>");
+    auto* view = dynamic_cast<ImageTextSlider*>(slider.get());
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        float plain;
+        std::vector<uint64_t> frames;
+        int point;
+    };
+    for (const Case& c : {Case{5.0f, {12, 6, 1}, 2}, Case{12.3f, {12, 2, 3}, -1}, Case{-5.0f, {11, 6, 1}, 2},
+                          Case{0.0f, {12, 11, 12}, -1}}) {
+        P(0).value = (c.plain + 100.0f) / 200.0f;
+        const auto glyphs = view->ComputeGlyphs();
+        EXPECT_EQ(glyphs.frames, c.frames) << c.plain;
+        EXPECT_EQ(glyphs.pointPlace, c.point) << c.plain;
+    }
+    // One place: drawn at the start instead of dividing by zero.
+    view->mDigitCount = 1;
+    view->mSignedDigits = false;
+    view->setBounds(0, 0, 30, 10);
+    P(0).value = (7.0f + 100.0f) / 200.0f;
+    EXPECT_EQ(view->ComputeGlyphs().frames, (std::vector<uint64_t>{8}));
+    juce::Image out(juce::Image::ARGB, 30, 10, true);
+    juce::Graphics g(out);
+    view->PaintContent(g);
+    // A character outside the glyph strip leaves its place empty.
+    P(1).nbValues = 2;
+    P(1).items = {"A", "B"};
+    auto named = Build("<imagetextslider param=\"p1\" image=\"" + strip + "\" signed-digits=\"0\" nb-digits=\"1\"/>");
+    EXPECT_EQ(dynamic_cast<ImageTextSlider*>(named.get())->ComputeGlyphs().frames, (std::vector<uint64_t>{0}));
+}
+
+TEST_F(SliderFixture, BarInnerSizeAndErrors)
+{
+    struct Case
+    {
+        const char* attributes;
+        float x0;
+        float width;
+    };
+    for (const Case& c : {Case{"inner-width=\"40\"", 30.0f, 40.0f}, Case{"margin-width=\"10\"", 5.0f, 90.0f},
+                          Case{"", 0.0f, 100.0f}}) {
+        auto slider = Build(std::string("<softbar param=\"p0\" horizontal=\"1\" ") + c.attributes + "/>");
+        auto* bar = dynamic_cast<SoftBar*>(slider.get());
+        bar->setBounds(0, 0, 100, 20);
+        bar->UpdateAfterChildrenLoading();
+        EXPECT_FLOAT_EQ(bar->InnerBar().getX(), c.x0) << c.attributes;
+        EXPECT_FLOAT_EQ(bar->InnerBar().getWidth(), c.width) << c.attributes;
+    }
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softbar param=\"p0\" inner-width=\"4\" margin-width=\"1\"/>"); })
+                  .rfind("Can't have both inner-width and margin-width for slider knob", 0),
+              0u);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softbar param=\"p0\" bar-drop-shadow-position=\"x\"/>"); })
+                  .rfind("softbar: unknown shadow position : 'x'", 0),
+              0u);
+}
+
+TEST_F(SliderFixture, SlidingKnobThumb)
+{
+    auto slider = Build("<slidingknob param=\"p0\" thumb-position=\"centered\"/>");
+    auto* knob = dynamic_cast<SlidingKnob*>(slider.get());
+    const float e = knob->mThumbAngle / (knob->mAngle + knob->mLeftAngle);
+    EXPECT_FLOAT_EQ(knob->ThumbStart(0.5f), 0.5f - e / 2.0f);
+    knob->mThumbPosition = SlidingKnob::kStandard;
+    EXPECT_FLOAT_EQ(knob->ThumbStart(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(knob->ThumbStart(1.0f) + e, 1.0f);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<slidingknob param=\"p0\" bipolar=\"1\"/>"); })
+                  .rfind("knob: SlidingKnob can't be bipolar.", 0),
+              0u);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<slidingknob param=\"p0\" thumb-position=\"up\"/>"); })
+                  .rfind("knob: thumb-position unknown: 'up'.", 0),
+              0u);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softimageknob param=\"p0\"/>"); })
+                  .rfind("Can't find center-hover-image  for component knob", 0),
+              0u);
+}
+
+TEST_F(SliderFixture, CallbackAdapters)
+{
+    Korvane::JuceKorvaneLib::MouseListener listener;
+    std::vector<std::string> calls;
+    listener.onDown = [&](const juce::MouseEvent&) { calls.push_back("down"); };
+    listener.onDoubleClick = [&](const juce::MouseEvent&) { calls.push_back("double"); };
+    juce::Component c;
+    listener.mouseDown(Mouse(c, 1, 1));
+    listener.mouseUp(Mouse(c, 1, 1));  // no callback set: nothing
+    listener.mouseDoubleClick(Mouse(c, 1, 1));
+    EXPECT_EQ(calls, (std::vector<std::string>{"down", "double"}));
+    Korvane::JuceKorvaneLib::Timer timer;
+    timer.timerCallback();  // no callback set: nothing
+    int ticks = 0;
+    timer.onTimer = [&] { ++ticks; };
+    timer.timerCallback();
+    EXPECT_EQ(ticks, 1);
+}
+
+}  // namespace
+}  // namespace SliderTest

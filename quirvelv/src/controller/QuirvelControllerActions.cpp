@@ -1,0 +1,89 @@
+// The product controller's part of the parameter actions: it owns the main
+// slot's actions (read from the instrument's actions file), lets the poly
+// limiter follow the slot's instrument, hands its effective values to the
+// engine, copies the engine-cache settings into the engine hosting and runs
+// the preset locks after each preset load.
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "QuirvelController.h"
+#include "actions/ControllerActionHost.h"
+
+namespace Korvane::Quirvel {
+
+void QuirvelController::ActionHostDeleter::operator()(WrapperLib::ControllerActionHost* host) const
+{
+    delete host;
+}
+
+WrapperLib::ControllerActionHost& QuirvelController::GetActionHost()
+{
+    if (!mActionHost)
+        mActionHost.reset(new WrapperLib::ControllerActionHost(*this));
+    return *mActionHost;
+}
+
+void QuirvelController::LoadSlotActions(int32_t slotIndex, const std::string& path)
+{
+    if (slotIndex < 0)
+        return;
+    GetActionHost().LoadSlotActions(static_cast<uint32_t>(slotIndex), path);
+}
+
+bool QuirvelController::InitProcessing()
+{
+    const bool result = HwVstTools::HwVstController::InitProcessing();
+    WrapperLib::ControllerActionHost& host = GetActionHost();
+    if (const WrapperLib::EngineCache* cache = host.GetEngineCache())
+    {
+        // This instrument runs one engine processor: its limits, when the
+        // file names it, else the default limits.
+        WrapperLib::EngineCache::Limits limits;
+        if (const WrapperLib::ProcessorDescriptor* main = WrapperLib::ProcessorDescriptors::Get().FindMainDescriptor())
+        {
+            const auto it = cache->GetInstrumentLimits().find(main->mIndex);
+            if (it != cache->GetInstrumentLimits().end())
+                limits = it->second;
+        }
+        ConfigureEngineCache(limits.minCount, limits.maxCount, cache->GetMaxCount());
+        if (WrapperLib::ProcessorsManager* manager = GetProcessorsManager())
+            manager->SetTransitionKind(static_cast<uint32_t>(cache->GetTransitionKind()));
+    }
+    if (WrapperLib::PolyLimiter* limiter = host.GetPolyLimiter(0))
+        limiter->SetInstrument(static_cast<uint32_t>(mProductInstrumentId), false);
+    return result;
+}
+
+bool QuirvelController::UpdateSlotInstruments()
+{
+    WrapperLib::ControllerActionHost& host = GetActionHost();
+    const uint32_t count = GetSlotCount();
+    const bool multi = count >= 2 && GetSlotInstrumentId(1) != 0 && GetSlotInstrumentId(2) != 0;
+    for (uint32_t slot = 0; slot < count; ++slot)
+        if (WrapperLib::PolyLimiter* limiter = host.GetPolyLimiter(slot))
+            limiter->SetInstrument(static_cast<uint32_t>(GetSlotInstrumentId(slot)), multi);
+    return HwVstTools::HwVstController::UpdateSlotInstruments();
+}
+
+float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
+{
+    return mActionHost ? mActionHost->GetEngineValue(id, edited) : edited;
+}
+
+void QuirvelController::OnPresetValuesLoaded(uint32_t slot)
+{
+    // One slot: its locks are the main slot's.
+    if (mActionHost && slot < GetSlotCount())
+        mActionHost->RestoreLockedValues();
+}
+
+Steinberg::tresult PLUGIN_API QuirvelController::terminate()
+{
+    // The limiters let go of their parameters before the slots release them.
+    if (mActionHost)
+        for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+            if (WrapperLib::PolyLimiter* limiter = mActionHost->GetPolyLimiter(slot))
+                limiter->SetInstrument(0, false);
+    return HwVstTools::HwVstController::terminate();
+}
+
+} // namespace Korvane::Quirvel

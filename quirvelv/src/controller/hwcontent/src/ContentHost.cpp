@@ -1,0 +1,110 @@
+#include "hwcontent/ContentHost.h"
+
+#include <stdexcept>
+
+#include "DeclarativeUI/SShared.h"
+#include "Preset/PresetLoaderWidgets.h"
+
+namespace Korvane::Quirvel {
+
+using JuceKorvaneLib::MessagePopup;
+using JuceKorvaneLib::DeclarativeUI::SShared;
+
+namespace {
+
+// The GUI's message popup component as the actions talk to it. It has two
+// buttons and no details box: a third button is dropped and the details
+// take the message line.
+class SharedMessagePopup : public IContentPopup
+{
+public:
+    explicit SharedMessagePopup(MessagePopup& popup) : mPopup(popup) {}
+
+    void Reset(PopupKind kind) override
+    {
+        mPopup.Prepare(static_cast<int32_t>(kind));
+        auto& first = mPopup.GetButton(1);
+        first.text = "Ok";
+        first.shown = true;
+        first.action = [] { return true; };
+        first.closes = true;
+    }
+    void SetTitle(const std::string& title) override { mPopup.SetTitle(title); }
+    void SetMessage(const std::string& message) override
+    {
+        mPopup.SetMessage(message, !message.empty());
+        mPopup.ResizeToFitMessage();
+    }
+    void SetDetails(const std::string& details) override { mPopup.SetMessage(details, true); }
+    void SetButton(int32_t index, const std::string& text, std::function<bool()> action) override
+    {
+        if (index != 1 && index != 2)
+            return;
+        auto& button = mPopup.GetButton(index);
+        button.text = text;
+        button.shown = !text.empty();
+        button.action = std::move(action);
+        button.closes = true;
+    }
+    void Show() override { mPopup.ShowPopup(); }
+    void Close() override { mPopup.setVisible(false); }
+
+private:
+    MessagePopup& mPopup;
+};
+
+} // namespace
+
+IContentPopup& MessagePopupMixin::GetMessagePopup()
+{
+    if (mMessagePopup == nullptr)
+    {
+        if (!mLookup)
+            throw std::logic_error("No message popup");
+        mMessagePopup = mLookup();
+        if (mMessagePopup == nullptr)
+            throw std::logic_error("No message popup");
+    }
+    return *mMessagePopup;
+}
+
+MessagePopupMixin::Lookup SharedMessagePopupLookup(SShared& shared)
+{
+    auto adapter = std::make_shared<std::unique_ptr<SharedMessagePopup>>();
+    return [&shared, adapter]() -> IContentPopup* {
+        if (!*adapter)
+            *adapter = std::make_unique<SharedMessagePopup>(
+                *shared.GetRequiredComponentAs<MessagePopup>(std::string("MessagePopup"), std::string(), std::string()));
+        return adapter->get();
+    };
+}
+
+void PopupsHelper::ShowMessage(const std::string& title, const std::string& message, bool wait)
+{
+    IContentPopup& popup = GetMessagePopup();
+    popup.Reset(PopupKind::Info);
+    popup.SetTitle(title);
+    popup.SetMessage(message);
+    popup.SetButton(1, wait ? "Please wait" : "Ok", [] { return true; });
+    popup.Show();
+}
+
+void PopupsHelper::ShowSynchronizationProgress(const std::string& message, std::function<void()> cancel)
+{
+    if (mProgress != nullptr)
+        mProgress->Open("Synchronization", message, std::move(cancel));
+}
+
+void PopupsHelper::SetProgress(float fraction)
+{
+    if (mProgress != nullptr)
+        mProgress->SetProgress(fraction);
+}
+
+void PopupsHelper::CloseProgress()
+{
+    if (mProgress != nullptr)
+        mProgress->Close();
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,259 @@
+// The product controller with a fixture actions file beside the instrument
+// description, built in this program as the plug-in module builds it, on the
+// stub engine: host edits of a forced and of a proxied parameter read back
+// from the host, a locked parameter through a preset load, and the poly
+// limiter's value in the engine while the host keeps the user's item.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "KorvaneProcessor/ProcessorHandler.h"
+#include "KorvaneProcessor/ProcessorsManager.h"
+#include "Params/ParameterDescriptors.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLoader.h"
+#include "Preset/ProductTable.h"
+#include "QuirvelController.h"
+#include "VST3/PresetManager.h"
+#include "actions/ControllerActionHost.h"
+#include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/usb/VirtualUsbWire.h"
+
+using namespace Korvane;
+using Korvane::Quirvel::QuirvelController;
+using Korvane::TestSupport::WaitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kForced = "Osc1_Opt3";
+// A macro destination: the macro mapping writes it back when it changes.
+constexpr const char* kForcedMacroDest = "Osc_Glide";
+constexpr const char* kProxyA = "Osc1_FineTune";
+// An internal parameter: a proxy mirrors one host parameter into internal ones.
+constexpr const char* kProxyB = "Dice_Seed";
+constexpr const char* kLocked = "Vcf_Resonance";
+// Not carried by presets: it stays as it is through a load.
+constexpr const char* kLockSwitch = "Seq_IsRunning";
+// The poly limiter watches internal parameters only: an internal discrete
+// engine parameter with the items "0" to "3" stands for a polyphony here.
+constexpr const char* kPoly = "Shp1_Step_Slope_0";
+
+// The program's resources folder, where the controller looks for the
+// product's files: <program folder>/../Resources.
+std::filesystem::path ResourcesFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "Resources";
+}
+
+std::filesystem::path ActionsFile()
+{
+    return ResourcesFolder() / "Quirvel V_actions.xml";
+}
+
+class ProductActionsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testhost::UseTempProgramData();
+        // No unit: an empty folder for the virtual USB link.
+        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("product-actions-usb"));
+        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
+        // The engine's first parameter is the poly parameter, so its engine
+        // value can be read back.
+        testhost::SetStubEngine(std::string("mode=constant;value=0.5;block=512;level_param=") + kPoly);
+        const std::string product = JuceKorvaneLib::GetProductDisplayName(66, true);
+        // Each test runs in a process of its own, several at once: the file
+        // is written beside its name and renamed into place, and stays (it
+        // lives in this program's own bundle), so no process ever reads it
+        // missing or half written.
+        const std::filesystem::path part =
+            ActionsFile().string() + "." + std::to_string(static_cast<long>(::getpid())) + ".part";
+        std::ofstream(part) << "<root syntax_version=\"1\">\n"
+                                     << "  <param_forcer val=\"0.25\"><multiple_params param=\"" << kForced
+                                     << "\"/><multiple_params param=\"" << kForcedMacroDest
+                                     << "\"/></param_forcer>\n"
+                                     << "  <proxy_param><multiple_params param=\"" << kProxyA
+                                     << "\"/><multiple_params param=\"" << kProxyB << "\"/></proxy_param>\n"
+                                     << "  <preset_parameters_lock lock=\"" << kLockSwitch << "\"><param name=\""
+                                     << kLocked << "\"/></preset_parameters_lock>\n"
+                                     << "  <poly_limiter><instrument name=\"" << product << "\" poly_param=\""
+                                     << kPoly << "\" max_voices=\"2\"/></poly_limiter>\n"
+                                     << "  <engine_cache max_count=\"2\" smooth_transition=\"1\" "
+                                     << "transition_kind=\"switch_at_first_note\"><instrument name=\"Quirvel V\" "
+                                     << "min_count=\"1\" max_count=\"2\"/></engine_cache>\n"
+                                     << "</root>\n";
+        std::filesystem::rename(part, ActionsFile());
+    }
+    static void TearDownTestSuite()
+    {
+        testhost::SetStubEngine("");
+        std::error_code ec;
+        std::filesystem::remove_all(*usbFolder, ec);
+        delete usbFolder;
+        usbFolder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        controller = new QuirvelController();
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    }
+    void TearDown() override { rig.reset(); }
+
+    uint32_t Id(const std::string& name)
+    {
+        const auto local = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(
+            controller->GetSlotInstrumentId(0), name);
+        EXPECT_TRUE(local.has_value()) << name;
+        return local.value_or(0);
+    }
+    // What a host does: the edit controller's input, then its read-back.
+    void HostSet(const std::string& name, double value)
+    {
+        stubengine::OnMessageThread([&] { controller->setParamNormalized(Id(name), value); });
+    }
+    double HostGet(const std::string& name) { return controller->getParamNormalized(Id(name)); }
+    // An internal parameter, set as the editor sets one and read back.
+    void InternalSet(const std::string& name, float value)
+    {
+        const uint32_t id = Id(name);
+        stubengine::OnMessageThread([&] {
+            WrapperLib::ParamValue v(value);
+            controller->SetParamValue(WrapperLib::ActionSource::kInternal, id, v);
+        });
+    }
+    float InternalGet(const std::string& name) { return controller->GetFloatParamValue(Id(name)); }
+
+    static std::filesystem::path* usbFolder;
+    QuirvelController* controller = nullptr;
+    std::unique_ptr<stubengine::ControllerRig> rig;
+};
+
+std::filesystem::path* ProductActionsTest::usbFolder = nullptr;
+
+TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
+{
+    WrapperLib::ControllerActionHost& host = controller->GetActionHost();
+    // Forcer and proxy in the actions (the engine-cache settings and the
+    // limiter are kept apart), the lock in its own list (read twice, one set).
+    EXPECT_EQ(host.GetLists().actions.size(), 2u);
+    EXPECT_EQ(host.GetLists().presetParametersLocks.size(), 1u);
+    ASSERT_NE(host.GetPolyLimiter(0), nullptr);
+    EXPECT_EQ(host.GetPolyLimiter(0)->GetMaxVoices(), 2);
+    // The engine-cache settings reached the engine hosting: preset loads
+    // take the swap road.
+    ASSERT_NE(host.GetEngineCache(), nullptr);
+    EXPECT_TRUE(controller->HasEngineCache());
+    EXPECT_EQ(controller->GetProcessorsManager()->GetTransitionKind(), 1u);
+    ASSERT_NE(controller->GetPresetManager(), nullptr);
+    EXPECT_TRUE(controller->GetPresetManager()->IsSwapRoad());
+}
+
+TEST_F(ProductActionsTest, HostEditsOfForcedAndProxiedParametersReadBack)
+{
+    // The forced parameters snap back under host automation, also one that
+    // the macro mapping writes back (once: no endless answer).
+    for (const char* forced : {kForced, kForcedMacroDest})
+        for (const double value : {0.8, 0.1})
+        {
+            SCOPED_TRACE(std::string(forced) + " " + std::to_string(value));
+            HostSet(forced, value);
+            EXPECT_NEAR(HostGet(forced), 0.25, 1e-6);
+        }
+    // The proxies mirror each other both ways; the host reads its own back.
+    HostSet(kProxyA, 0.7);
+    EXPECT_FLOAT_EQ(InternalGet(kProxyB), 0.7f);
+    EXPECT_NEAR(HostGet(kProxyA), 0.7, 1e-6);
+    InternalSet(kProxyB, 0.2f);
+    EXPECT_NEAR(HostGet(kProxyA), 0.2, 1e-6);
+    EXPECT_FLOAT_EQ(InternalGet(kProxyB), 0.2f);
+}
+
+TEST_F(ProductActionsTest, LockedParameterKeepsItsValueThroughAPresetLoad)
+{
+    WrapperLib::PresetManager* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const std::filesystem::path folder = testhost::MakeTempFolder("product-actions-presets");
+    // Each load reads another file (the same values), as a browser does.
+    auto write = [&](const std::string& name) {
+        JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
+        preset.mId.mName = name;
+        preset.mId.mPack = "Tests";
+        preset.mParameters[kLocked] = 0.9f;
+        const std::filesystem::path path = folder / name;
+        EXPECT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(path, preset));
+        return path.wstring();
+    };
+    struct Case
+    {
+        const char* preset;
+        float lockSwitch;
+        double expected;
+    };
+    for (const Case c : {Case{"Locked", 1.0f, 0.3}, Case{"Unlocked", 0.0f, 0.9}})
+    {
+        SCOPED_TRACE(c.preset);
+        const std::wstring path = write(c.preset);
+        HostSet(kLocked, 0.3);
+        InternalSet(kLockSwitch, c.lockSwitch);
+        JuceKorvaneLib::PresetLoadRequest request;
+        request.path = path;
+        request.slot = 0;
+        request.readOption = 1;
+        request.setIndex = 1;
+        manager->RequestPresetLoad(request);
+        ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, path); }, 10000ms));
+        stubengine::OnMessageThread([] {});
+        EXPECT_NEAR(HostGet(kLocked), c.expected, 1e-6);
+    }
+}
+
+TEST_F(ProductActionsTest, EngineReceivesTheLimitedPolyWhileTheHostKeepsTheUserItem)
+{
+    WrapperLib::ProcessorHandler* handler = controller->GetProcessorsManager()->GetCurrentHandler(0);
+    ASSERT_NE(handler, nullptr);
+    const WrapperLib::ParamDescriptor& d = controller->GetParamDescriptor(Id(kPoly));
+    // The engine value of an item as the engine set-up scales it.
+    auto engineValueOf = [&](float normalized) {
+        Processor::ParameterPacket packet{};
+        EXPECT_TRUE(handler->CreateParameterPacket(d, normalized, packet));
+        return packet.value;
+    };
+    struct Case
+    {
+        float user;    // items "0" to "3"
+        float engine;  // at most "2"
+    };
+    for (const Case c : {Case{1.0f, 2.0f / 3.0f}, Case{0.75f, 2.0f / 3.0f}, Case{0.5f, 0.5f}, Case{0.25f, 0.25f}})
+    {
+        SCOPED_TRACE(c.user);
+        // The edit path: the engine has the value after the next block.
+        InternalSet(kPoly, c.user);
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        float engine = -1.0f;
+        ASSERT_TRUE(handler->GetParameter(0, &engine));
+        EXPECT_FLOAT_EQ(engine, engineValueOf(c.engine));
+        EXPECT_FLOAT_EQ(InternalGet(kPoly), c.user);
+        // The engine set-up sends the limited value too.
+        ASSERT_TRUE(handler->SetParameter(d, 0.0f));
+        stubengine::OnMessageThread([&] { EXPECT_TRUE(controller->UpdateSlotInstruments()); });
+        engine = -1.0f;
+        ASSERT_TRUE(handler->GetParameter(0, &engine));
+        EXPECT_FLOAT_EQ(engine, engineValueOf(c.engine));
+        EXPECT_FLOAT_EQ(InternalGet(kPoly), c.user);
+    }
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "actions/ControllerActionHost.h"
+
+#include <stdexcept>
+
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "Params/BaseParameter.h"
+#include "Params/ParameterDescriptors.h"
+#include "VST3/BaseController.h"
+#include "VST3/PresetManager.h"
+#include "basictools/Resources.h"
+
+namespace Korvane::WrapperLib {
+
+ControllerActionHost::ControllerActionHost(BaseController& controller) : mController(controller) {}
+
+ControllerActionHost::~ControllerActionHost()
+{
+    // The actions leave the notifiers and the preset manager before the limiters go.
+    mLists.Clear();
+}
+
+bool ControllerActionHost::LoadSlotActions(uint32_t slotIndex, const std::string& path)
+{
+    const int32_t instrument = mController.GetSlotInstrumentId(slotIndex);
+    SShared context([this, instrument, slotIndex](const std::string& name) -> std::pair<int32_t, bool> {
+        const std::optional<uint32_t> local = GetLocalParamIdFromName(instrument, name);
+        if (!local)
+            return {-1, false};
+        return {static_cast<int32_t>(*local + slotIndex * kSlotIdStride), true};
+    });
+    context.mSlotIndex = slotIndex;
+    if (Resources::Exists())
+        context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    return ParseActionFileIfExists(path, context, mLists);
+}
+
+float ControllerActionHost::GetEngineValue(uint32_t id, float edited) const
+{
+    if (const PolyLimiter* limiter = mLimiters.Get(SlotOfParamId(id)))
+        if (const std::optional<float> effective = limiter->GetEffectiveValue(id))
+            return *effective;
+    return edited;
+}
+
+int32_t ControllerActionHost::TakeActionSourceId()
+{
+    return mController.RegisterController(-1, nullptr);
+}
+
+void ControllerActionHost::RegisterForAction(uint32_t id, IParamListener* listener)
+{
+    if (mController.FindParamInterface(id) == nullptr)
+        throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+    // Registration goes through the notifier of the parameter manager; the
+    // id it hands out is not used.
+    mController.RegisterController(static_cast<int32_t>(id), listener);
+}
+
+void ControllerActionHost::UnregisterForAction(uint32_t id, IParamListener* listener)
+{
+    mController.UnregisterController(static_cast<int32_t>(id), listener);
+}
+
+bool ControllerActionHost::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
+{
+    return mController.SetParamValue(source, id, value);
+}
+
+bool ControllerActionHost::SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value)
+{
+    return mController.SetParamValueIfChanged(source, id, value);
+}
+
+void ControllerActionHost::BeginEdit(int32_t source, uint32_t id)
+{
+    mController.BeginEdit(source, id);
+}
+
+void ControllerActionHost::EndEdit(int32_t source, uint32_t id)
+{
+    mController.EndEdit(source, id);
+}
+
+float ControllerActionHost::GetFloatParamValue(uint32_t id)
+{
+    return mController.GetFloatParamValue(id);
+}
+
+std::optional<ParamValue> ControllerActionHost::GetParamValue(uint32_t id)
+{
+    if (BaseParameter* param = mController.FindParamInterface(id))
+        return param->GetValue();
+    return std::nullopt;
+}
+
+const ParamDescriptor& ControllerActionHost::GetParamDescriptor(uint32_t id)
+{
+    if (mController.FindParamInterface(id) == nullptr)
+        throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+    return mController.GetParamDescriptor(id);
+}
+
+void ControllerActionHost::SetParamTitle(uint32_t id, const std::string& title)
+{
+    mController.SetParamDisplayName(id, title);
+}
+
+void ControllerActionHost::SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping)
+{
+    mController.SetParamMapping(id, mapping);
+}
+
+void ControllerActionHost::SetParamUnit(uint32_t id, const std::string& unit)
+{
+    mController.SetParamUnit(id, unit);
+}
+
+void ControllerActionHost::SetParamDefaultValue(uint32_t id, float value)
+{
+    mController.SetParamDefaultValue(id, value);
+}
+
+bool ControllerActionHost::IsLoadingPreset()
+{
+    return mController.IsGuiBuilding() || GetPresetLoading() || mController.IsApplyingPresetData();
+}
+
+bool ControllerActionHost::IsRestoringState()
+{
+    return mController.IsApplyingPresetData();
+}
+
+bool ControllerActionHost::GetPresetLoading()
+{
+    PresetManager* manager = mController.GetPresetManager();
+    return manager != nullptr && manager->IsPresetLoading();
+}
+
+bool ControllerActionHost::IsUndoBusy()
+{
+    return mController.GetUndoSystem().IsBusy();
+}
+
+bool ControllerActionHost::AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return false;
+    manager->AddListener(listener);
+    return true;
+}
+
+void ControllerActionHost::RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
+{
+    if (PresetManager* manager = mController.GetPresetManager())
+        manager->RemoveListener(listener);
+}
+
+void ControllerActionHost::MarkPresetModified(uint32_t /*slot*/, int32_t /*part*/)
+{
+    // This instrument has one slot: the current preset itself is modified.
+    if (PresetManager* manager = mController.GetPresetManager())
+        manager->SetModified(true);
+}
+
+std::optional<uint32_t> ControllerActionHost::GetReservedInternalParamId(uint32_t kind, uint32_t slot)
+{
+    return mController.GetReservedInternalParamId(kind, slot);
+}
+
+int32_t ControllerActionHost::GetSlotInstrumentId(uint32_t slot)
+{
+    return mController.GetSlotInstrumentId(slot);
+}
+
+std::optional<uint32_t> ControllerActionHost::GetLocalParamIdFromName(int32_t instrumentId, const std::string& name)
+{
+    return InstrumentParamDescArray::Get().GetParamIdFromName(instrumentId, name);
+}
+
+std::optional<int32_t> ControllerActionHost::GetProcessorId(const std::string& name)
+{
+    for (const ProcessorDescriptor& d : ProcessorDescriptors::Get().GetDescriptors())
+        if (d.mInstanceName == name)
+            return d.mIndex;
+    return std::nullopt;
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,83 @@
+#pragma once
+// The parameter actions of a controller's main slot: answers the actions'
+// needs with the plug-in's controller, reads the slot's actions file into
+// its lists and keeps what the reader hands over (engine-cache settings,
+// poly limiters). The controller owns one and calls it when the slot is set
+// up, after preset loads and on the edit path to the engine.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "actions/ActionFileParsingHelper.h"
+#include "actions/EngineCache.h"
+#include "actions/IActionController.h"
+#include "actions/PolyLimiter.h"
+
+namespace Korvane::WrapperLib {
+
+class BaseController;
+
+class ControllerActionHost : public IActionController, public ActionFileParsingHelper
+{
+public:
+    explicit ControllerActionHost(BaseController& controller);
+    ~ControllerActionHost() override;
+
+    // Reads the actions file of a slot (nothing when the path is empty or
+    // missing); errors are logged and thrown like every reading error.
+    bool LoadSlotActions(uint32_t slotIndex, const std::string& path);
+    // After a preset load: runs the slot's preset locks; true when one changed a value.
+    bool RestoreLockedValues() { return mLists.RestoreLockedValues(); }
+    void ClearActions() { mLists.Clear(); }
+    ParamActionLists& GetLists() noexcept { return mLists; }
+    PolyLimiter* GetPolyLimiter(uint32_t slot) const { return mLimiters.Get(slot); }
+    const EngineCache* GetEngineCache() const noexcept { return mEngineCache.get(); }
+    // The engine's value of a parameter: the limiter's effective value for
+    // the parameters it watches, else the edited one.
+    float GetEngineValue(uint32_t id, float edited) const;
+
+    // IActionController
+    int32_t TakeActionSourceId() override;
+    void RegisterForAction(uint32_t id, IParamListener* listener) override;
+    void UnregisterForAction(uint32_t id, IParamListener* listener) override;
+    bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) override;
+    bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) override;
+    void BeginEdit(int32_t source, uint32_t id) override;
+    void EndEdit(int32_t source, uint32_t id) override;
+    float GetFloatParamValue(uint32_t id) override;
+    std::optional<ParamValue> GetParamValue(uint32_t id) override;
+    const ParamDescriptor& GetParamDescriptor(uint32_t id) override;
+    void SetParamTitle(uint32_t id, const std::string& title) override;
+    void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) override;
+    void SetParamUnit(uint32_t id, const std::string& unit) override;
+    void SetParamDefaultValue(uint32_t id, float value) override;
+    bool IsLoadingPreset() override;
+    bool IsRestoringState() override;
+    bool GetPresetLoading() override;
+    bool IsUndoBusy() override;
+    bool AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) override;
+    void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) override;
+    void MarkPresetModified(uint32_t slot, int32_t part) override;
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) override;
+    int32_t GetSlotInstrumentId(uint32_t slot) override;
+    std::optional<uint32_t> GetLocalParamIdFromName(int32_t instrumentId, const std::string& name) override;
+    std::optional<int32_t> GetProcessorId(const std::string& name) override;
+
+protected:
+    void SetEngineCache(std::unique_ptr<EngineCache> cache) override { mEngineCache = std::move(cache); }
+    void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) override
+    {
+        mLimiters.Store(std::move(limiter), slotId);
+    }
+    IActionController* GetActionController() override { return this; }
+    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode*, SShared&) override { return nullptr; }
+
+private:
+    BaseController& mController;
+    ParamActionLists mLists;
+    std::unique_ptr<EngineCache> mEngineCache;
+    PolyLimiterTable mLimiters;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,33 @@
+#pragma once
+// The parameter actions that one slot owns: the actions read from its
+// actions file, its preset locks and its linked-parameter groups.
+#include <memory>
+#include <vector>
+
+#include "actions/IParamAction.h"
+
+namespace Korvane::WrapperLib {
+
+class PresetParametersLock;
+class ParamLinked;
+
+struct ParamActionLists
+{
+    ParamActionLists();
+    ~ParamActionLists();
+    ParamActionLists(const ParamActionLists&) = delete;
+    ParamActionLists& operator=(const ParamActionLists&) = delete;
+
+    // Destroys the actions, then the locks, then the linked groups.
+    void Clear();
+    // Runs every preset lock after a preset load; true when one of them
+    // changed a value.
+    bool RestoreLockedValues();
+    std::size_t Size() const { return actions.size() + presetParametersLocks.size() + linkedParams.size(); }
+
+    std::vector<std::unique_ptr<IParamAction>> actions;
+    std::vector<std::unique_ptr<PresetParametersLock>> presetParametersLocks;
+    std::vector<std::unique_ptr<ParamLinked>> linkedParams;
+};
+
+} // namespace Korvane::WrapperLib
