@@ -188,8 +188,12 @@ Result CommUsb::Send(Buffer& buffer, int32_t timeoutMs)
     }
     if (count >= mTxFifoSize)
     {
-        if (timeoutMs <= 0 || !mTxSpace.Wait(static_cast<uint32_t>(timeoutMs)))
+        // 0 does not wait; any other time-out is taken unsigned, so -1 waits
+        // for room as long as the link lives (a pause wakes the wait).
+        if (timeoutMs == 0 || !mTxSpace.Wait(static_cast<uint32_t>(timeoutMs)))
             return Result(Result::kCommunicationTimeout);
+        if (!mConnected.load())
+            return Result(Result::kInvalidState);
     }
     {
         std::lock_guard<std::mutex> lock(mTxMutex);

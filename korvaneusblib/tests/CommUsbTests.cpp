@@ -110,6 +110,26 @@ TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
     }));
 }
 
+TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithMinusOne)
+{
+    Connect();
+    fake->HoldOut(true);
+    Buffer out(5, 4091);
+    out.SetPacketType(0);
+    out.SetSize(1);
+    // Fill the queue while the bus holds every transfer.
+    int queued = 0;
+    while (comm->Send(out, 0).IsOk())
+        ASSERT_LT(++queued, 100);
+    EXPECT_EQ(comm->Send(out, 0).GetCode(), Result::kCommunicationTimeout);
+    // -1 is no time-out: the send waits for room instead of failing.
+    Result waited(Result::kError);
+    std::thread sender([&] { waited = comm->Send(out, -1); });
+    fake->HoldOut(false);
+    sender.join();
+    EXPECT_TRUE(waited.IsOk()) << waited.ToString();
+}
+
 TEST_F(CommUsbFixture, ReassemblesChunksAndReportsFrameEvents)
 {
     Connect();

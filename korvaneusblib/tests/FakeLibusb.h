@@ -67,6 +67,7 @@ public:
     std::function<int(const Control&, unsigned char* data, uint16_t length)> controlScript;
     // Bulk: OUT transfers recorded; IN served from the queue or a status.
     std::vector<std::vector<uint8_t>> outFrames;
+    bool holdOut = false;
     std::deque<std::vector<uint8_t>> inChunks;
     int inStatus = LIBUSB_ERROR_TIMEOUT; // when the queue is empty
     int outStatus = 0;
@@ -162,6 +163,9 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         if ((endpoint & 0x80) == 0)
         {
+            // A held bus: outgoing transfers wait, so frames pile up in the
+            // transport's queue.
+            changed.wait(lock, [this] { return !holdOut; });
             outFrames.emplace_back(data, data + length);
             *transferred = outStatus == 0 ? length : 0;
             changed.notify_all();
@@ -180,6 +184,14 @@ public:
         std::memcpy(data, chunk.data(), static_cast<size_t>(n));
         *transferred = n;
         return 0;
+    }
+    void HoldOut(bool hold)
+    {
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            holdOut = hold;
+        }
+        changed.notify_all();
     }
     void PushIn(std::vector<uint8_t> chunk)
     {

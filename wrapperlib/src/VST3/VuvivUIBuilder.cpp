@@ -394,6 +394,16 @@ BuilderParamController::BuilderParamController(IParamManager& manager, uint32_t 
 {
 }
 
+bool BuilderParamController::IsResetable() const
+{
+    return !GetDescriptor().IsDataParameter();
+}
+
+const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
+{
+    return &GetDescriptor().mMapping;
+}
+
 int BuilderParamController::GetNbValues() const
 {
     // A continuous parameter answers 0, like its empty item list.

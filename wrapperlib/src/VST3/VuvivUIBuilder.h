@@ -133,6 +133,14 @@ public:
     const std::vector<std::string>& GetItemList() const override;
     void SetValueFromGui(float value, bool notify) override;
     int32_t GetParamId() const override { return static_cast<int32_t>(VuvivGuiParamController::GetParamId()); }
+    // A widget's drag is one host edit gesture; what sliders read of the
+    // parameter: whether it resets to a default, its mapping, unit and texts.
+    void BeginGesture() override { BeginEdit(); }
+    void EndGesture() override { EndEdit(); }
+    bool IsResetable() const override;
+    const MappingTools::MappingHolder* GetMapping() const override;
+    std::string GetTextForValue(float normalized) const override { return GetValueTextOf(normalized); }
+    std::string GetUnit() const override { return VuvivGuiParamController::GetUnit(); }
 
     void ValueChanged(const ParamValue& value) override;
 

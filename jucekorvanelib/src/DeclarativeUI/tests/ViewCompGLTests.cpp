@@ -113,10 +113,19 @@ TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
     widget->setVisible(false);
     auto view = Open();
     ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no first frame";
-    PumpUntil([] { return false; }, 500);  // the start-up paints settle
-    const uint64_t settled = comp.GetRenderedFrameCount();
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(comp.GetRenderedFrameCount(), settled) << "frames while nothing changed";
+    // The start-up paints (and a late expose from a busy X server) end; with
+    // nothing changing, a quiet window of 300 ms follows. Timed frames at
+    // 50 fps would bring about 15 frames into every window.
+    uint64_t settled = comp.GetRenderedFrameCount();
+    bool quiet = false;
+    for (int window = 0; window < 10 && !quiet; ++window)
+    {
+        PumpUntil([] { return false; }, 300);
+        const uint64_t now = comp.GetRenderedFrameCount();
+        quiet = now == settled;
+        settled = now;
+    }
+    EXPECT_TRUE(quiet) << "frames while nothing changed";
     EXPECT_EQ(widget->renders.load(), 0);
 
     comp.repaint(0, 0, 20, 20);

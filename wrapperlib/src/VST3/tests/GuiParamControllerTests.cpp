@@ -255,7 +255,27 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
 
     // A continuous parameter has no values to count.
     BuilderParamController cutoff(manager, 4, nullptr, nullptr, nullptr);
-    EXPECT_EQ(static_cast<const JuceKorvaneLib::DeclarativeUI::IParameterController&>(cutoff).GetNbValues(), 0);
+    JuceKorvaneLib::DeclarativeUI::IParameterController& knob = cutoff;
+    EXPECT_EQ(knob.GetNbValues(), 0);
+    EXPECT_EQ(knob.GetUnit(), "Hz");
+    EXPECT_TRUE(knob.IsResetable());
+    EXPECT_NE(knob.GetMapping(), nullptr);
+    EXPECT_EQ(seen.GetTextForValue(0.0f), "75%"); // the text of a value other than the current one
+
+    // A widget's drag reaches the host as one gesture around its edits.
+    manager.edits.clear();
+    knob.BeginGesture();
+    knob.SetValueFromGui(0.5f, false);
+    knob.SetValueFromGui(0.6f, false);
+    knob.EndGesture();
+    std::vector<std::string> order;
+    for (const auto& edit : manager.edits)
+    {
+        order.push_back(edit.what);
+        EXPECT_EQ(edit.id, 4u);
+        EXPECT_EQ(edit.source, cutoff.GetControllerId());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"begin", "set", "set", "end"}));
 }
 
 // ------------------------------------------------------------ overlay
