@@ -226,7 +226,9 @@ TEST(QuirvelDualVCF, RealTimeRebuildFadesIsSilentAndKeepsParametersSentMeanwhile
     while (!d->GetUpsampler().IsEnabled() && std::chrono::steady_clock::now() < deadline) {
         std::fill(out.begin(), out.end(), 0.75f);
         runBlock();
-        if (!d->GetUpsampler().IsEnabled() || silentBlocks == 0) {
+        // A block in which the rebuilt filter was installed already starts
+        // its fade-in; every block before that is silent.
+        if (!d->GetUpsampler().IsEnabled()) {
             for (float v : out)
                 ASSERT_EQ(v, 0.0f);
         }
