@@ -30,7 +30,7 @@ namespace {
 
 using namespace Korvane;
 using namespace Korvane::HwVstTools;
-using Korvane::TestSupport::ProcessCpuSeconds;
+using Korvane::TestSupport::IdleCpuPercent;
 using Korvane::TestSupport::WaitFor;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 
@@ -220,17 +220,7 @@ void BM_IdleSynchronisedLink(benchmark::State& state, Transport transport)
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1)); // settle
-    double share = 0.0;
-    for (auto _ : state)
-    {
-        const double cpuBefore = ProcessCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
-        state.SetIterationTime(wall);
-    }
-    state.counters["cpu_percent_of_one_core"] = share;
+    state.counters["cpu_percent_of_one_core"] = IdleCpuPercent(state);
     state.counters["link_up"] = rig.link->IsRemoteAppRunning() ? 1 : 0;
 }
 

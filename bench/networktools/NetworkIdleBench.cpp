@@ -16,7 +16,7 @@
 #include "unitsim/testsupport/UnitSimProcess.h"
 
 namespace {
-using Korvane::TestSupport::ProcessCpuSeconds;
+using Korvane::TestSupport::IdleCpuPercent;
 
 void BM_IdleLinkAndScanner(benchmark::State& state)
 {
@@ -42,17 +42,7 @@ void BM_IdleLinkAndScanner(benchmark::State& state)
     scanner.Start();
     std::this_thread::sleep_for(std::chrono::seconds(1)); // settle
 
-    double share = 0.0;
-    for (auto _ : state)
-    {
-        const double cpuBefore = ProcessCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
-        state.SetIterationTime(wall);
-    }
-    state.counters["cpu_percent_of_one_core"] = share;
+    state.counters["cpu_percent_of_one_core"] = IdleCpuPercent(state);
     state.counters["link_up"] = comm->IsConnected() ? 1 : 0;
     state.counters["units_found"] = static_cast<double>(scanner.GetDevices().size());
     scanner.Stop();

@@ -3,6 +3,9 @@
 // the measure of the benchmarks that report a share of one core.
 #include <sys/resource.h>
 
+#include <chrono>
+#include <thread>
+
 namespace Korvane::TestSupport {
 
 inline double ProcessCpuSeconds()
@@ -11,6 +14,24 @@ inline double ProcessCpuSeconds()
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Each benchmark iteration sleeps for `span` while the process's threads run
+// on; answers the CPU share of one core over the last one, in percent.
+template <class BenchmarkState>
+double IdleCpuPercent(BenchmarkState& state, std::chrono::seconds span = std::chrono::seconds(10))
+{
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(span);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
+        state.SetIterationTime(wall);
+    }
+    return share;
 }
 
 } // namespace Korvane::TestSupport
