@@ -6,6 +6,8 @@
 #include "DeclarativeUI/MouseGroups.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "basictools/Log.h"
+#include "widgets/buttons/Buttons.h"
+#include "widgets/buttons/Scales.h"
 #include "widgets/sliders/Sliders.h"
 
 // The component factory: the element names of the shared widget library and
@@ -22,6 +24,8 @@ enum class ElementKind : uint8_t
     DropMouseGroup,  // DropComponentMouseGroup
     SlotZeroOnly,    // the widget for slot 0; a plain childless component elsewhere
     StandIn,         // widget not available yet: a plain component stands in
+    Button,          // the image button factory
+    Scales,          // the scale editor
 };
 
 struct ElementRule
@@ -123,7 +127,7 @@ constexpr ElementRule kElements[] = {
     {"highlightmenu", ElementKind::StandIn, false},
     {"histogram", ElementKind::StandIn, false},
     {"hoverable_knob", ElementKind::StandIn, true},
-    {"ibutton", ElementKind::StandIn, false},
+    {"ibutton", ElementKind::Button, false},
     {"icon-button", ElementKind::StandIn, false},
     {"icon-buttoncontrolled", ElementKind::StandIn, false},
     {"imagevumeter", ElementKind::StandIn, false},
@@ -209,7 +213,7 @@ constexpr ElementRule kElements[] = {
     {"sampleviewer", ElementKind::StandIn, false},
     {"samplewaveformviewer", ElementKind::StandIn, false},
     {"scalecornercomponent", ElementKind::StandIn, false},
-    {"scales", ElementKind::StandIn, false},
+    {"scales", ElementKind::Scales, false},
     {"sclist", ElementKind::StandIn, false},
     {"search-result-dialog", ElementKind::StandIn, false},
     {"shadower", ElementKind::StandIn, false},
@@ -378,6 +382,11 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
         case ElementKind::StandIn:
             LogStandIn(elementName);
             return new SmartComponent(title);
+        case ElementKind::Button:
+            // The button factory's errors reach the builder, which fails the build.
+            return CreateButtonFromXML(node, title, nullptr, mShared);
+        case ElementKind::Scales:
+            return CreateScalesFromXML(title, node, mShared);
         }
     }
     SmartComponent* slider = nullptr;
@@ -396,12 +405,6 @@ bool UIBuilder::CreateSlider(SmartComponent*& result, const XmlNode* node, const
                                                        "textslider", "imagetextslider", "curveslopeslider"};
     if (kSliderNames.count(elementName) == 0)
         return false;
-    // The text and curve-slope views come later: a plain component stands in.
-    if (elementName == "textslider" || elementName == "curveslopeslider") {
-        LogStandIn(elementName);
-        result = new SmartComponent(title);
-        return true;
-    }
     // The slider factory's errors reach the builder, which fails the build.
     result = CreateSliderFromXML(node, title, nullptr, mShared, elementName);
     return true;

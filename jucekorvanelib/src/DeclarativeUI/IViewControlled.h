@@ -66,6 +66,25 @@ public:
     // The display text of a given normalized value.
     virtual std::string GetTextForValue(float normalized) const { (void)normalized; return GetValueText(); }
     virtual std::string GetUnit() const { return {}; }
+    // The data block of a data parameter (the block last delivered); empty
+    // for value parameters.
+    virtual DataView GetData() const { return {}; }
+    // The owning controller is applying a preset or a state: values arrive
+    // one after the other and must not be combined into new writes.
+    virtual bool IsStateChanging() const { return false; }
+    // Whether presets store the parameter, and whether its bytes are the
+    // path of an audio sample.
+    virtual bool IsSavedInPreset() const { return true; }
+    virtual bool IsSamplePath() const { return false; }
+    // The bytes are an audio sample object (not a path).
+    virtual bool IsAudioSampleObject() const { return false; }
+    // Files of parameter sets leave the parameter out while it is at its
+    // default.
+    virtual bool SkipsDefaultOnSave() const { return false; }
+    // Whether the A/B comparison of the editor keeps the parameter: it takes
+    // part unless excluded.
+    virtual bool TakesPartInComparison() const { return true; }
+    virtual bool IsExcludedFromComparison() const { return false; }
 };
 
 // Makes the controllers of the bound widgets.

@@ -25,6 +25,8 @@ namespace Korvane::JuceKorvaneLib {
 class ParamTooltipManager;
 class TextTooltipManager;
 class MultiSampleMemory;
+class IUndoSystem;
+class IPresetManager;
 }  // namespace Korvane::JuceKorvaneLib
 
 namespace Korvane::WrapperLib {
@@ -101,6 +103,14 @@ public:
     ParamTooltipManager* mParamTooltipManager = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
     WrapperLib::SamplesManager* mSamplesManager = nullptr;
+    // The instance's undo history and preset manager, for the actions whose
+    // edits are undo steps or follow preset loads (null in a bare builder).
+    IUndoSystem* mUndoSystem = nullptr;
+    IPresetManager* mPresetManager = nullptr;
+    // The folder of the instrument's audio samples, asked when an action
+    // needs it (mini presets store sample paths relative to it); none in a
+    // bare builder.
+    std::function<std::string()> mSampleFolderSource;
     std::map<std::string, const XmlNode*> mStyles;
     std::unordered_map<std::string, SmartComponent*> mComponents;
     std::unordered_map<std::string, ISmartComponentListener*> mComponentListeners;

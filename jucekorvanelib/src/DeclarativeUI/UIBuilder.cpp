@@ -12,6 +12,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "actions/AccessibilityLayer.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -385,6 +386,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             for (auto& [name, listener] : mShared.mComponentListeners)
                 if (listener != nullptr)
                     listener->onAllGUILoaded();
+            if (mAccessibilityLayers)
+                mAccessibilityLayers->Build(mShared);
         }
         {
             StageTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", kLogInfo, mPerformanceManager);

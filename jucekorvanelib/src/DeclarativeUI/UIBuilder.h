@@ -34,6 +34,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
 class ISmartComponentListener;
+class AccessibilityLayersManager;
 
 // Named values stored per instrument slot outside the editor ("__SKIN__",
 // "__LANGUAGE__"), so that a rebuilt editor finds them again. The preset
@@ -291,6 +292,9 @@ protected:
     // The owners of the actions of the listener table (destroyed before the
     // shared context that names them).
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    // The keyboard navigation layers declared by "accessibilitylayer"
+    // elements, built after every action's onAllGUILoaded; destroyed first.
+    std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -7,16 +7,46 @@
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "actions/ABComparison.h"
+#include "actions/AccessibilityLayer.h"
 #include "actions/AnimatedLayout.h"
+#include "actions/CopySelector.h"
+#include "actions/LocalPresetManager.h"
+#include "actions/ParamBlockModifier.h"
+#include "actions/ParamBlockSelector.h"
+#include "actions/ParamCopier.h"
+#include "actions/ClickAndDragSelector.h"
+#include "actions/DiscreteConverters.h"
+#include "actions/EnvTabbedGroup.h"
+#include "actions/EnvelopePanelManager.h"
+#include "actions/ExclusiveComboBox.h"
+#include "actions/GroupDispatcher.h"
+#include "actions/LinkedCompParamDispatcher.h"
+#include "actions/LinkedParamViews.h"
+#include "actions/MouseBoundsScroll.h"
+#include "actions/ViewLinkedGroup.h"
+#include "actions/ComponentFlasher.h"
+#include "actions/ExpressionAction.h"
+#include "actions/FilePathFormatter.h"
+#include "actions/FixedParamsMiniPresetManager.h"
+#include "actions/FunctionGenerator.h"
+#include "actions/GroupVoiceManager.h"
+#include "actions/ImageStripAnimation.h"
+#include "actions/KnobMover.h"
 #include "actions/Layout.h"
+#include "actions/ModulationManager.h"
+#include "actions/MiniPresetManager.h"
 #include "actions/MouseDispatcher.h"
+#include "actions/MsegPanelManager.h"
 #include "actions/MultiComponentListener.h"
 #include "actions/MultipleStepComponentAnimator.h"
+#include "actions/PolyVisualizerListener.h"
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/StandInAction.h"
 #include "actions/TabbedGroup.h"
+#include "actions/UnisonPolyConstrainer.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
@@ -28,10 +58,12 @@ namespace {
 constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
 constexpr const char* kTemplateSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
 
-// The rows of the action factory's tag table.
+// The rows of the action factory's tag table. Actions built by a creation
+// function of their own take the Creator row and name the function.
 enum class ActionRow
 {
     StandIn,
+    Creator,
     AnimatedLayout,
     ComponentAnimator,
     DiscreteConstantConverter,
@@ -50,47 +82,62 @@ enum class ActionRow
     TutorialAction,
 };
 
-const std::unordered_map<uint64_t, ActionRow>& ActionTable()
+using ActionCreator = ISmartComponentListener* (*)(const XmlNode* node, const std::string& title, SShared& shared);
+
+struct ActionEntry
 {
-    static const std::unordered_map<uint64_t, ActionRow> table = [] {
-        const std::pair<const char*, ActionRow> rows[] = {
-            {"abcomparison", ActionRow::StandIn},
+    ActionRow row = ActionRow::StandIn;
+    ActionCreator create = nullptr;
+};
+
+struct ActionTableRow
+{
+    const char* tag;
+    ActionRow row;
+    ActionCreator create = nullptr;
+};
+
+const std::unordered_map<uint64_t, ActionEntry>& ActionTable()
+{
+    static const std::unordered_map<uint64_t, ActionEntry> table = [] {
+        const ActionTableRow rows[] = {
+            {"abcomparison", ActionRow::Creator, &ABComparison::Create},
             {"animated-layout", ActionRow::AnimatedLayout},
-            {"animation", ActionRow::StandIn},
-            {"click_and_drag_selector", ActionRow::StandIn},
+            {"animation", ActionRow::Creator, &Animation::Create},
+            {"click_and_drag_selector", ActionRow::Creator, &ClickAndDragSelector::Create},
             {"component-animator", ActionRow::ComponentAnimator},
-            {"component-flasher", ActionRow::StandIn},
-            {"copyselector", ActionRow::StandIn},
+            {"component-flasher", ActionRow::Creator, &ComponentFlasher::Create},
+            {"copyselector", ActionRow::Creator, &CopySelector::Create},
             {"data_dispatcher", ActionRow::StandIn},
             {"discrete_constant_converter", ActionRow::DiscreteConstantConverter},
             {"discrete_param_converter", ActionRow::DiscreteParamConverter},
             {"discrete_signal_converter", ActionRow::DiscreteSignalConverter},
-            {"env_tabbed_group", ActionRow::StandIn},
-            {"envelopepanelmanager", ActionRow::StandIn},
-            {"exclusive_combobox", ActionRow::StandIn},
-            {"expression", ActionRow::StandIn},
-            {"file-path-formatter", ActionRow::StandIn},
-            {"fixed_params_mini_preset_manager", ActionRow::StandIn},
-            {"function-generator", ActionRow::StandIn},
-            {"group_dispatcher", ActionRow::StandIn},
-            {"groupvoicemanager", ActionRow::StandIn},
-            {"knob-mover", ActionRow::StandIn},
+            {"env_tabbed_group", ActionRow::Creator, &EnvelopeTabbedGroup::Create},
+            {"envelopepanelmanager", ActionRow::Creator, &EnvelopePanelManager::Create},
+            {"exclusive_combobox", ActionRow::Creator, &ExclusiveComboboxValue::Create},
+            {"expression", ActionRow::Creator, &Expression::Create},
+            {"file-path-formatter", ActionRow::Creator, &FilePathFormatter::Create},
+            {"fixed_params_mini_preset_manager", ActionRow::Creator, &FixedParamsMiniPresetManager::Create},
+            {"function-generator", ActionRow::Creator, &FunctionGenerator::Create},
+            {"group_dispatcher", ActionRow::Creator, &GroupDispatcher::Create},
+            {"groupvoicemanager", ActionRow::Creator, &GroupVoiceManager::Create},
+            {"knob-mover", ActionRow::Creator, &KnobMover::Create},
             {"layout", ActionRow::Layout},
-            {"linkedcompparamdispatcher", ActionRow::StandIn},
-            {"localpresetmanager", ActionRow::StandIn},
-            {"mini_preset_manager", ActionRow::StandIn},
-            {"modulationmanager", ActionRow::StandIn},
+            {"linkedcompparamdispatcher", ActionRow::Creator, &LinkedComponentParamDispatcher::Create},
+            {"localpresetmanager", ActionRow::Creator, &LocalPresetManager::Create},
+            {"mini_preset_manager", ActionRow::Creator, &MiniPresetManager::Create},
+            {"modulationmanager", ActionRow::Creator, &ModulationManager::Create},
             {"mouse_dispatcher", ActionRow::MouseDispatcher},
-            {"mouseboundsscroll", ActionRow::StandIn},
-            {"msegpanelmanager", ActionRow::StandIn},
+            {"mouseboundsscroll", ActionRow::Creator, &MouseBoundsScroll::Create},
+            {"msegpanelmanager", ActionRow::Creator, &MsegPanelManager::Create},
             {"multicomponentlistener", ActionRow::MultiComponentListener},
-            {"multienvautozoom", ActionRow::StandIn},
+            {"multienvautozoom", ActionRow::Creator, &MultiEnvAutoZoom::Create},
             {"o1-component-animator", ActionRow::MultipleStepAnimator},
-            {"param_block_modifier", ActionRow::StandIn},
-            {"param_block_selector", ActionRow::StandIn},
+            {"param_block_modifier", ActionRow::Creator, &ParamBlockModifier::Create},
+            {"param_block_selector", ActionRow::Creator, &ParamBlockSelector::Create},
             {"param_changed_notifier", ActionRow::StandIn},
-            {"param_copier", ActionRow::StandIn},
-            {"poly_visualizer_listener", ActionRow::StandIn},
+            {"param_copier", ActionRow::Creator, &ParamCopier::Create},
+            {"poly_visualizer_listener", ActionRow::Creator, &PolyVisualizerListener::Create},
             {"positionner", ActionRow::Positionner},
             {"relative-positionner", ActionRow::RelativePositionner},
             {"resizable_tabbed_group", ActionRow::ResizableTabbedGroup},
@@ -98,14 +145,14 @@ const std::unordered_map<uint64_t, ActionRow>& ActionTable()
             {"sliding_tabbed_group", ActionRow::SlidingTabbedGroup},
             {"tabbed_group", ActionRow::TabbedGroup},
             {"tuto_action", ActionRow::TutorialAction},
-            {"unisonpolyconstrainer", ActionRow::StandIn},
-            {"view_linked", ActionRow::StandIn},
-            {"view_linked_controlled", ActionRow::StandIn},
-            {"view_linked_group", ActionRow::StandIn},
+            {"unisonpolyconstrainer", ActionRow::Creator, &UnisonPolyConstrainer::Create},
+            {"view_linked", ActionRow::Creator, &ViewLinked::Create},
+            {"view_linked_controlled", ActionRow::Creator, &ViewLinked::CreateControlled},
+            {"view_linked_group", ActionRow::Creator, &ViewLinkedGroup::Create},
         };
-        std::unordered_map<uint64_t, ActionRow> out;
-        for (const auto& [tag, row] : rows)
-            out.emplace(ElementNameKey(tag), row);
+        std::unordered_map<uint64_t, ActionEntry> out;
+        for (const ActionTableRow& row : rows)
+            out.emplace(ElementNameKey(row.tag), ActionEntry{row.row, row.create});
         return out;
     }();
     return table;
@@ -194,10 +241,10 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
                 const std::string title = mShared.GetRequiredAttribute("title", e, nullptr, "");
                 CLog::Log("gui", kLogNotice, "[XML] Add actions ", tag, " (", title, ")");
                 if (tag == "accessibilitylayer") {
-                    // The accessibility layers are not available yet: the
-                    // element is accepted and nothing is built.
-                    CLog::Log("gui", kLogNotice, "[UIBuilder] accessibility layers are not available yet: ", title,
-                              " is not built");
+                    // Collected here, built once the whole GUI exists.
+                    if (!mAccessibilityLayers)
+                        mAccessibilityLayers = std::make_unique<AccessibilityLayersManager>();
+                    mAccessibilityLayers->AddLayerDescription(e, title, mShared, "", 0);
                     return;
                 }
                 std::unique_ptr<ISmartComponentListener> action(CreateAction(e, tag, title));
@@ -239,7 +286,11 @@ ISmartComponentListener* UIBuilder::CreateAction(const XmlNode* node, const std:
         const auto it = table.find(ElementNameKey(tag));
         if (it != table.end()) {
             IParameterControllerGenerator* generator = mShared.mControllerGenerator;
-            switch (it->second) {
+            switch (it->second.row) {
+            case ActionRow::Creator:
+                if (it->second.create != nullptr)
+                    return it->second.create(node, title, mShared);
+                return MakeStandInAction(tag, title);
             case ActionRow::StandIn:
             case ActionRow::TutorialAction:
                 return MakeStandInAction(tag, title);
@@ -272,10 +323,10 @@ ISmartComponentListener* UIBuilder::CreateAction(const XmlNode* node, const std:
                 const XmlNode* def = DefaultChild(node);
                 const bool controlled = def != nullptr && def->first_attribute("param") != nullptr;
                 std::unique_ptr<TabbedGroup> group;
-                if (it->second == ActionRow::SlidingTabbedGroup) {
+                if (it->second.row == ActionRow::SlidingTabbedGroup) {
                     const int32_t id = def != nullptr ? Actions::ParamIdOf(def, mShared, title) : -1;
                     group = std::make_unique<SlidingTabbedGroupControlled>(title, generator, id);
-                } else if (it->second == ActionRow::ResizableTabbedGroup) {
+                } else if (it->second.row == ActionRow::ResizableTabbedGroup) {
                     if (controlled)
                         group = std::make_unique<ResizableTabbedGroupControlled>(
                             title, generator, Actions::ParamIdOf(def, mShared, title));
@@ -297,14 +348,11 @@ ISmartComponentListener* UIBuilder::CreateAction(const XmlNode* node, const std:
     return CreateCustomAction(node, title);
 }
 
-ISmartComponentListener* UIBuilder::CreateDiscreteConverter(const XmlNode* node, const std::string& title, bool)
+ISmartComponentListener* UIBuilder::CreateDiscreteConverter(const XmlNode* node, const std::string& title,
+                                                        bool isParamConverter)
 {
-    // The discrete converters are not available yet: a stand-in carries the
-    // title; the signal and slot attributes are still checked.
-    std::string signal, src, dest, slot;
-    mShared.ReadSignalAttributes(node, signal, src);
-    mShared.ReadSlotAttributes(node, dest, slot);
-    return MakeStandInAction(NodeNameOf(node), title);
+    // Reads the element, creates the converter and connects its input and output.
+    return CreateDiscreteConverterFromXml(node, title, mShared, isParamConverter);
 }
 
 void UIBuilder::SetupTabbedGroupControllers(ISmartComponentListener* action, const XmlNode* node,

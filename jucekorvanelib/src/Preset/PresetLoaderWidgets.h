@@ -1,7 +1,7 @@
 #pragma once
 // The smallest forms of the widgets the preset loaders work with until the
-// widget library exists: a button with a toggle state, the shared message
-// popup with two buttons, and the shared save popup with its listener.
+// widget library exists: the shared message popup with two buttons, and the
+// shared save popup with its listener (buttons are widgets/buttons' ButtonBase).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,19 +9,9 @@
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/PresetData.h"
+#include "widgets/buttons/ButtonBase.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-class ButtonBase : public DeclarativeUI::SmartComponent
-{
-public:
-    using SmartComponent::SmartComponent;
-    bool GetToggleState() const { return mToggleState; }
-    void SetToggleState(bool on) { mToggleState = on; }
-
-private:
-    bool mToggleState = false;
-};
 
 class IMessagePopup
 {

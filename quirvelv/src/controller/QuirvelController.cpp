@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -30,14 +31,11 @@ namespace {
 constexpr int32_t kNoModel = -1;
 constexpr const char* kSkinNames[] = {"qv-37", "qv-49"};
 
+// The text of a data value: its bytes up to its size or to the first zero
+// byte (a path parameter keeps its text zero-padded to its size).
 std::string ValueText(const ParamValue& value)
 {
-    const void* bytes = nullptr;
-    uint32_t size = 0;
-    value.GetData(bytes, size);
-    if (!value.IsData() || bytes == nullptr)
-        return {};
-    return std::string(static_cast<const char*>(bytes), size);
+    return value.IsData() ? value.GetString() : std::string();
 }
 } // namespace
 
@@ -196,6 +194,11 @@ void QuirvelController::ScanHardwareContent()
 void QuirvelController::ConnectHardwareContentChanged(std::function<void()> slot)
 {
     HardwareContentChanged.connect(std::move(slot));
+}
+
+const WrapperLib::VersionnedPresetConverter& QuirvelController::GetVersionnedPresetConverter()
+{
+    return QLXPresetConverter::Get();
 }
 
 bool QuirvelController::ConvertPreset(JuceKorvaneLib::PresetData& preset)
@@ -434,7 +437,8 @@ std::string QuirvelController::CurrentParamText(uint32_t id)
     GetSlotParamData(id, size, data, changed);
     if (data == nullptr || size == 0)
         return {};
-    return std::string(static_cast<const char*>(data), size);
+    const auto* text = static_cast<const char*>(data);
+    return std::string(text, std::find(text, text + size, '\0'));
 }
 
 void QuirvelController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)

@@ -92,6 +92,10 @@ public:
     // follows on the message thread.
     void ScanHardwareContent();
     void ConnectHardwareContentChanged(std::function<void()> slot);
+    // The main slot's samples manager, when its actions file declares one.
+    WrapperLib::SamplesManager* GetSlotSamplesManager(uint32_t slot) override;
+    // Loaded presets go through the product's converter of earlier editions.
+    const WrapperLib::VersionnedPresetConverter& GetVersionnedPresetConverter() override;
     // Brings a preset's versioned parameters to the current version.
     bool ConvertPreset(JuceKorvaneLib::PresetData& preset) override;
 

@@ -7,8 +7,31 @@
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "QuirvelController.h"
 #include "actions/ControllerActionHost.h"
+#include "hwpresets/QuirvelWheels.h"
 
 namespace Korvane::Quirvel {
+
+namespace {
+
+// Keeps a product listener of the actions file (it registers with its
+// parameters itself) among the slot's actions, so that it lives as long as
+// they do.
+class OwnedListenerAction : public WrapperLib::IParamAction
+{
+public:
+    OwnedListenerAction(WrapperLib::IActionController* controller, std::unique_ptr<WrapperLib::IParamListener> listener)
+        : IParamAction(controller), mListener(std::move(listener))
+    {
+    }
+
+protected:
+    void OnParamChanged(uint32_t, const WrapperLib::ParamValue&, int32_t) override {}
+
+private:
+    std::unique_ptr<WrapperLib::IParamListener> mListener;
+};
+
+} // namespace
 
 void QuirvelController::ActionHostDeleter::operator()(WrapperLib::ControllerActionHost* host) const
 {
@@ -18,8 +41,26 @@ void QuirvelController::ActionHostDeleter::operator()(WrapperLib::ControllerActi
 WrapperLib::ControllerActionHost& QuirvelController::GetActionHost()
 {
     if (!mActionHost)
+    {
         mActionHost.reset(new WrapperLib::ControllerActionHost(*this));
+        // The product's own element: the wheels mirrored between the
+        // plug-in's and the unit's wheel parameters.
+        mActionHost->SetSpecificActionFactory(
+            [this](const JuceKorvaneLib::XmlNode* node,
+                   JuceKorvaneLib::DeclarativeUI::SShared& context) -> std::unique_ptr<WrapperLib::IParamAction> {
+                if (node == nullptr || std::string_view(node->name(), node->name_size()) != "quirvel_wheels")
+                    return nullptr;
+                auto wheels = QuirvelWheels::Create(this, *node, context, mProductInstrumentId,
+                                                    [this] { return mActionHost->IsLoadingPreset(); });
+                return std::make_unique<OwnedListenerAction>(mActionHost.get(), std::move(wheels));
+            });
+    }
     return *mActionHost;
+}
+
+WrapperLib::SamplesManager* QuirvelController::GetSlotSamplesManager(uint32_t slot)
+{
+    return slot == 0 ? GetActionHost().GetSamplesManager() : nullptr;
 }
 
 void QuirvelController::LoadSlotActions(int32_t slotIndex, const std::string& path)
@@ -73,7 +114,10 @@ void QuirvelController::OnPresetValuesLoaded(uint32_t slot)
 {
     // One slot: its locks are the main slot's.
     if (mActionHost && slot < GetSlotCount())
+    {
         mActionHost->RestoreLockedValues();
+        mActionHost->ReloadSamples();
+    }
 }
 
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()

@@ -2,6 +2,7 @@
 // maker's content service for this product become the store's pack records,
 // the store's preview mode reaches the "Preview Mode" parameter, and the
 // slots' samples managers list the samples of the pack being auditioned.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@
 #include "SoundStore/SoundStoreController.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetManager.h"
-#include "VST3/SamplesManager.h"
+#include "actions/SamplesManager.h"
 #include "basictools/Log.h"
 #include "debug/ScopedTimer.h"
 
@@ -142,7 +143,8 @@ std::optional<std::filesystem::path> ShownPackSamplesFolder(PresetManager* manag
     if (store == nullptr)
         return std::nullopt;
     const std::string packName = store->GetPackName(store->GetCurrentPackId());
-    const std::string product = JuceKorvaneLib::GetProductDisplayName(samples.GetProductId(), true);
+    const std::string product =
+        JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(std::max(samples.GetInstrumentId(), 0)), true);
     if (auto folder = JuceKorvaneLib::MakePackSamplesFolder(store->GetPackFolder(), packName, product))
         return folder;
     CLog::Log("internal", kLogWarning, "No samples folder for the store pack \"", packName, "\" of ", product);
@@ -156,7 +158,7 @@ void BaseController::RefreshPackSamplesFolders()
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
         if (SamplesManager* samples = GetSlotSamplesManager(slot))
             if (const auto folder = ShownPackSamplesFolder(mPresetManager.get(), *samples))
-                samples->SetPackSamplesFolder(*folder);
+                samples->SetUserSamplesFolder(folder->wstring());
 }
 
 void BaseController::ApplyPackSamplesFolder(SamplesManager& manager)
@@ -164,7 +166,7 @@ void BaseController::ApplyPackSamplesFolder(SamplesManager& manager)
     if (!IsPreviewMode())
         return;
     if (const auto folder = ShownPackSamplesFolder(mPresetManager.get(), manager))
-        manager.SetPackSamplesFolder(*folder);
+        manager.SetUserSamplesFolder(folder->wstring());
 }
 
 } // namespace Korvane::WrapperLib

@@ -10,6 +10,7 @@
 
 #include "VST3/BaseController.h"
 #include "VST3/EditorThreads.h"
+#include "VST3/PresetManager.h"
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
@@ -127,6 +128,9 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     editor.builder->mStandaloneHost = IsStandaloneHost();
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
+    editor.builder->GetShared().mUndoSystem = GetEditorUndo();
+    editor.builder->GetShared().mPresetManager = GetPresetManager();
+    editor.builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);
     if (!editor.builder->BuildUI())
         return false;
     // The product whose GUI the main slot now shows.

@@ -2,6 +2,8 @@
 // Controller services that slots, presets and the editor use.
 #include <string>
 
+#include "Params/VersionnedPresetConverter.h"
+
 namespace Korvane::WrapperLib {
 
 class IBaseController
@@ -24,6 +26,12 @@ public:
     virtual void OnPreviewModeChanged(bool previewMode) = 0;
     // Points every slot's samples manager at the pack the store shows.
     virtual void RefreshPackSamplesFolders() = 0;
+    // The converter that loaded presets go through after their versioned
+    // parameters; the frame's converts nothing.
+    virtual const VersionnedPresetConverter& GetVersionnedPresetConverter()
+    {
+        return VersionnedPresetConverter::NoConversion();
+    }
 };
 
 } // namespace Korvane::WrapperLib

@@ -134,6 +134,16 @@ std::string PresetParamWrapper::KeyOf(const ParamDescriptor& d, int32_t slot) co
     return SlotKey(d.mName, slot);
 }
 
+bool PresetParamWrapper::RunPresetConverter(PresetData& preset, int32_t slot, int32_t set)
+{
+    (void)set;
+    if (mController == nullptr)
+        return false;
+    const int32_t s = slot < 0 ? 0 : slot;
+    PresetConversionContext context{preset, static_cast<unsigned>(s), SlotKey(std::string(), s)};
+    return mController->GetVersionnedPresetConverter().Convert(context);
+}
+
 void PresetParamWrapper::RemoveParamsOutsideCategory(PresetData& preset, int32_t slot, int32_t set)
 {
     if (mMask == 0 || !SlotInUse(slot, set))

@@ -48,6 +48,8 @@ public:
     int32_t GetParamPart(int32_t id) override;
     std::vector<int32_t> GetPresetParamIds(int32_t slot, int32_t set) override;
     bool LoadPresetParams(JuceKorvaneLib::PresetData& preset, int32_t slot, int32_t set) override;
+    // Runs the controller's versioned preset converter for the slot.
+    bool RunPresetConverter(JuceKorvaneLib::PresetData& preset, int32_t slot, int32_t set) override;
     std::string GetInstrumentVersion(int32_t productId) override;
 
     uint32_t GetMask() const { return mMask; }

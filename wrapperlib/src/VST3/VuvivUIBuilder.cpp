@@ -399,6 +399,55 @@ bool BuilderParamController::IsResetable() const
     return !GetDescriptor().IsDataParameter();
 }
 
+bool BuilderParamController::IsData() const
+{
+    return GetDescriptor().IsDataParameter();
+}
+
+int32_t BuilderParamController::GetDataSize() const
+{
+    return GetData().size;
+}
+
+JuceKorvaneLib::DeclarativeUI::DataView BuilderParamController::GetData() const
+{
+    if (!IsData())
+        return {};
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    mManager.GetParamInterface(mParamId).GetValue().GetData(bytes, size);
+    if (bytes == nullptr)
+        return {};
+    return {static_cast<const uint8_t*>(bytes), static_cast<int32_t>(size)};
+}
+
+void BuilderParamController::SetDataFromGui(JuceKorvaneLib::DeclarativeUI::DataView data, bool notify)
+{
+    if (!IsData() || data.size < 0 || (data.data == nullptr && data.size > 0))
+        return;
+    ParamValue value;
+    value.SetData(data.data, static_cast<uint32_t>(data.size));
+    mManager.SetParamValue(mControllerId, mParamId, value);
+    if (notify && mWidgetView != nullptr)
+        RunGuarded("Widget update from the model",
+                   [&] { mWidgetView->UpdateViewFromModel(static_cast<int32_t>(mParamId)); });
+}
+
+bool BuilderParamController::IsSavedInPreset() const
+{
+    return GetDescriptor().HasFlag(SavedInPreset);
+}
+
+bool BuilderParamController::IsSamplePath() const
+{
+    return GetDescriptor().HasFlag(IsAudioSamplePath);
+}
+
+bool BuilderParamController::IsAudioSampleObject() const
+{
+    return GetDescriptor().HasFlag(ParamFlag::IsAudioSampleObject);
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

@@ -141,6 +141,15 @@ public:
     const MappingTools::MappingHolder* GetMapping() const override;
     std::string GetTextForValue(float normalized) const override { return GetValueTextOf(normalized); }
     std::string GetUnit() const override { return VuvivGuiParamController::GetUnit(); }
+    // Data parameters: their bytes as the parameter holds them, and edits of
+    // them; the descriptor flags that actions read.
+    bool IsData() const override;
+    int32_t GetDataSize() const override;
+    JuceKorvaneLib::DeclarativeUI::DataView GetData() const override;
+    void SetDataFromGui(JuceKorvaneLib::DeclarativeUI::DataView data, bool notify) override;
+    bool IsSavedInPreset() const override;
+    bool IsSamplePath() const override;
+    bool IsAudioSampleObject() const override;
 
     void ValueChanged(const ParamValue& value) override;
 

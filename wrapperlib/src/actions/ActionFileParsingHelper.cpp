@@ -7,6 +7,8 @@
 #include "actions/CustomablePresetParam.h"
 #include "actions/DiscreteParamSwapper.h"
 #include "actions/EngineCache.h"
+#include "actions/LocalPresetReseter.h"
+#include "actions/ModMatrixManager.h"
 #include "actions/ParamForcer.h"
 #include "actions/ParamInfoModifier.h"
 #include "actions/ParamLinked.h"
@@ -15,6 +17,7 @@
 #include "actions/PolyLimiter.h"
 #include "actions/PresetParametersLock.h"
 #include "actions/ProxyParam.h"
+#include "actions/SamplesManager.h"
 #include "actions/XMLDataLoader.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -213,6 +216,14 @@ void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionControlle
         lists.actions.push_back(ParamInfoModifier::Create(node, controller, context));
     else if (name == "param_reseter")
         lists.actions.push_back(ParamReseter::Create(node, name, controller, context));
+    else if (name == "local_preset_reseter")
+        lists.actions.push_back(LocalPresetReseter::Create(node, name, controller, context));
+    else if (name == "samplesmanager")
+    {
+        // Replaces (and destroys) the manager of an earlier element.
+        lists.samplesManager = SamplesManager::Create(node, controller, context, GetInstrumentId(context.mSlotIndex));
+        OnSamplesManagerCreated(lists);
+    }
     else if (name == "param_linked")
     {
         if (std::unique_ptr<ParamLinked> linked = ParamLinked::Create(node, controller, context))
@@ -240,6 +251,8 @@ void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionControlle
         lists.actions.push_back(ParamSplitter::Create(node, controller, context));
     else if (name == "customablepresetparam")
         lists.actions.push_back(CustomablePresetParam::Create(node, controller, context));
+    else if (name == "modmatrixmanager")
+        lists.actions.push_back(ModMatrixManager::Create(node, controller, context));
     else if (name == "xmlfile_actions")
     {
         const std::string filename =

@@ -41,6 +41,11 @@ protected:
     virtual void SetEngineCache(std::unique_ptr<EngineCache> cache) = 0;
     // Hook 2: takes the poly limiter and the slot id it read.
     virtual void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) = 0;
+    // Hook 3: a "samplesmanager" element was read and its manager stored in
+    // the lists; the slot may hand it to its controller.
+    virtual void OnSamplesManagerCreated(ParamActionLists& lists) { (void)lists; }
+    // Hook 4: the instrument id of the slot being read, handed to the samples manager.
+    virtual int32_t GetInstrumentId(uint32_t slotIndex) { return GetActionController()->GetSlotInstrumentId(slotIndex); }
     // Hook 5: the controller every created action keeps.
     virtual IActionController* GetActionController() = 0;
     // Hook 6: the product's own action for an element the factory does not know.

@@ -7,6 +7,7 @@
 #include "Params/ParameterDescriptors.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetManager.h"
+#include "actions/SamplesManager.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib {
@@ -184,6 +185,31 @@ std::optional<int32_t> ControllerActionHost::GetProcessorId(const std::string& n
         if (d.mInstanceName == name)
             return d.mIndex;
     return std::nullopt;
+}
+
+void ControllerActionHost::ReloadSamples()
+{
+    if (SamplesManager* samples = GetSamplesManager())
+        samples->ReloadSamples();
+}
+
+bool ControllerActionHost::HasPresetManager()
+{
+    return mController.GetPresetManager() != nullptr;
+}
+
+std::optional<std::wstring> ControllerActionHost::GetUserContentFolder()
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr || manager->FindPresetBrowserController() == nullptr)
+        return std::nullopt;
+    // The browser controller keeps no user content folder of its own yet.
+    return std::wstring();
+}
+
+bool ControllerActionHost::IsInitialized()
+{
+    return mController.IsInitialised();
 }
 
 } // namespace Korvane::WrapperLib

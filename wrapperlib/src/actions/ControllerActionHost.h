@@ -5,6 +5,7 @@
 // poly limiters). The controller owns one and calls it when the slot is set
 // up, after preset loads and on the edit path to the engine.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,12 +25,22 @@ public:
     explicit ControllerActionHost(BaseController& controller);
     ~ControllerActionHost() override;
 
+    // Builds the product's own elements of the actions file; null for an
+    // element it does not know (reading then fails with "Unknown action").
+    using SpecificActionFactory =
+        std::function<std::unique_ptr<IParamAction>(const XmlNode* node, SShared& context)>;
+    void SetSpecificActionFactory(SpecificActionFactory factory) { mSpecificActionFactory = std::move(factory); }
+
     // Reads the actions file of a slot (nothing when the path is empty or
     // missing); errors are logged and thrown like every reading error.
     bool LoadSlotActions(uint32_t slotIndex, const std::string& path);
     // After a preset load: runs the slot's preset locks; true when one changed a value.
     bool RestoreLockedValues() { return mLists.RestoreLockedValues(); }
     void ClearActions() { mLists.Clear(); }
+    // After a preset load, once the locks ran: the samples manager applies
+    // every sample again.
+    void ReloadSamples();
+    SamplesManager* GetSamplesManager() const noexcept { return mLists.samplesManager.get(); }
     ParamActionLists& GetLists() noexcept { return mLists; }
     PolyLimiter* GetPolyLimiter(uint32_t slot) const { return mLimiters.Get(slot); }
     const EngineCache* GetEngineCache() const noexcept { return mEngineCache.get(); }
@@ -63,6 +74,9 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) override;
     std::optional<uint32_t> GetLocalParamIdFromName(int32_t instrumentId, const std::string& name) override;
     std::optional<int32_t> GetProcessorId(const std::string& name) override;
+    bool HasPresetManager() override;
+    std::optional<std::wstring> GetUserContentFolder() override;
+    bool IsInitialized() override;
 
 protected:
     void SetEngineCache(std::unique_ptr<EngineCache> cache) override { mEngineCache = std::move(cache); }
@@ -71,13 +85,17 @@ protected:
         mLimiters.Store(std::move(limiter), slotId);
     }
     IActionController* GetActionController() override { return this; }
-    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode*, SShared&) override { return nullptr; }
+    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) override
+    {
+        return mSpecificActionFactory ? mSpecificActionFactory(node, context) : nullptr;
+    }
 
 private:
     BaseController& mController;
     ParamActionLists mLists;
     std::unique_ptr<EngineCache> mEngineCache;
     PolyLimiterTable mLimiters;
+    SpecificActionFactory mSpecificActionFactory;
 };
 
 } // namespace Korvane::WrapperLib

@@ -21,6 +21,8 @@ namespace ActionSource {
 inline constexpr int32_t kHostAutomation = 0;
 inline constexpr int32_t kHostState = 1;
 inline constexpr int32_t kInternal = 2;
+// A processor path completed by the samples manager.
+inline constexpr int32_t kSampleProcessorPath = 3;
 inline constexpr int32_t kPresetLoading = 4;
 inline constexpr int32_t kMidiCC = 5;
 inline constexpr int32_t kHardwareValue = 6;
@@ -80,6 +82,14 @@ public:
     virtual std::optional<uint32_t> GetLocalParamIdFromName(int32_t instrumentId, const std::string& name) = 0;
     // The engine processor of that name, none when unknown.
     virtual std::optional<int32_t> GetProcessorId(const std::string& name) = 0;
+
+    // A preset manager exists.
+    virtual bool HasPresetManager() { return false; }
+    // The preset browser controller's user content folder: none without a
+    // browser controller, empty while no folder is set.
+    virtual std::optional<std::wstring> GetUserContentFolder() { return std::nullopt; }
+    // initialize has completed (until terminate).
+    virtual bool IsInitialized() { return false; }
 };
 
 } // namespace Korvane::WrapperLib

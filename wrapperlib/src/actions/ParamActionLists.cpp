@@ -2,6 +2,7 @@
 
 #include "actions/ParamLinked.h"
 #include "actions/PresetParametersLock.h"
+#include "actions/SamplesManager.h"
 
 namespace Korvane::WrapperLib {
 
@@ -17,6 +18,7 @@ void ParamActionLists::Clear()
     actions.clear();
     presetParametersLocks.clear();
     linkedParams.clear();
+    samplesManager.reset();
 }
 
 bool ParamActionLists::RestoreLockedValues()

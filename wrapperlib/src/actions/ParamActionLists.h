@@ -10,6 +10,7 @@ namespace Korvane::WrapperLib {
 
 class PresetParametersLock;
 class ParamLinked;
+class SamplesManager;
 
 struct ParamActionLists
 {
@@ -18,7 +19,8 @@ struct ParamActionLists
     ParamActionLists(const ParamActionLists&) = delete;
     ParamActionLists& operator=(const ParamActionLists&) = delete;
 
-    // Destroys the actions, then the locks, then the linked groups.
+    // Destroys the actions, then the locks, then the linked groups, then the
+    // samples manager.
     void Clear();
     // Runs every preset lock after a preset load; true when one of them
     // changed a value.
@@ -28,6 +30,8 @@ struct ParamActionLists
     std::vector<std::unique_ptr<IParamAction>> actions;
     std::vector<std::unique_ptr<PresetParametersLock>> presetParametersLocks;
     std::vector<std::unique_ptr<ParamLinked>> linkedParams;
+    // The slot's samples manager (a later "samplesmanager" element replaces it).
+    std::unique_ptr<SamplesManager> samplesManager;
 };
 
 } // namespace Korvane::WrapperLib

@@ -33,6 +33,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
                                               "mini_file_browser", "envelopeeditor", "tuto-list",
                                               "tuto_text_display", "tuto_zones_selection"};
     for (const std::string& name : ElementNames()) {
+        // The scale editor needs its data parameter (tested with its widget).
+        if (name == "scales")
+            continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;
         std::unique_ptr<SmartComponent> c(builder->CreateComponent(doc.mRoot, name, "title " + name, buildChildren));

@@ -57,7 +57,7 @@ TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
     ASSERT_TRUE(BuildWith(R"(<label title="panel" x="0" y="0" w="100" h="10"/>)",
                           R"(<layout title="outer" component="panel"/>
                              <actions><layout title="inner" component="panel"/></actions>
-                             <expression title="expr"/><expression title="expr2"/>
+                             <param_changed_notifier title="expr"/><param_changed_notifier title="expr2"/>
                              <tuto_action title="tuto"/>)"))
         << Error();
     EXPECT_NE(Action<Layout>("outer"), nullptr);
@@ -70,11 +70,11 @@ TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
     auto* stand = Action<StandInAction>("expr");
     ASSERT_NE(stand, nullptr);
     EXPECT_EQ(stand->GetListenerName(), "expr");
-    EXPECT_EQ(log.Count("action 'expression' is not available yet"), 1);
+    EXPECT_EQ(log.Count("action 'param_changed_notifier' is not available yet"), 1);
     EXPECT_EQ(builder->GetTutorialAction(), Action<StandInAction>("tuto"));
     EXPECT_TRUE(log.Contains("[XML] Add actions layout (outer)"));
     EXPECT_EQ(builder->GetActionLoadTimes().count("layout"), 1u);
-    EXPECT_EQ(builder->GetActionLoadTimes().count("expression"), 1u);
+    EXPECT_EQ(builder->GetActionLoadTimes().count("param_changed_notifier"), 1u);
 }
 
 TEST_F(ActionsNodeTest, TabbedGroupKindFollowsItsDefaultChild)

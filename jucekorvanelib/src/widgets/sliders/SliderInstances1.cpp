@@ -1,17 +1,17 @@
 // Composed slider classes, share 1 of 4 (the composer template is compiled
 // only in these units, spread so that no unit grows too large).
-#include "widgets/sliders/SliderComposer.h"
+#include "widgets/sliders/SliderCombinations.h"
 #include "widgets/sliders/views/SoftBar.h"
+#include "widgets/sliders/views/CurveSlopeSlider.h"
 
 
 namespace Korvane::JuceKorvaneLib {
 
 void RegisterSliderInstances1(SliderClassTable& table)
 {
-    RegisterPlainView<ISlider>(table);
-    RegisterComposer<ISlider, NoFeature, WithNoFeature>(table);
-    RegisterPlainView<SoftBar>(table);
-    RegisterComposer<SoftBar, NoFeature, WithNoFeature>(table);
+    RegisterSliderView<ISlider>(table);
+    RegisterSliderView<SoftBar>(table);
+    RegisterSliderView<CurveSlopeSlider>(table);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

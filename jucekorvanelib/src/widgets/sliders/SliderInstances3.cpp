@@ -1,6 +1,6 @@
 // Composed slider classes, share 3 of 4 (the composer template is compiled
 // only in these units, spread so that no unit grows too large).
-#include "widgets/sliders/SliderComposer.h"
+#include "widgets/sliders/SliderCombinations.h"
 #include "widgets/sliders/views/ImageSlider.h"
 #include "widgets/sliders/views/SlidingKnob.h"
 
@@ -8,10 +8,8 @@ namespace Korvane::JuceKorvaneLib {
 
 void RegisterSliderInstances3(SliderClassTable& table)
 {
-    RegisterPlainView<ImageSlider>(table);
-    RegisterComposer<ImageSlider, NoFeature, WithNoFeature>(table);
-    RegisterPlainView<SlidingKnob>(table);
-    RegisterComposer<SlidingKnob, NoFeature, WithNoFeature>(table);
+    RegisterSliderView<ImageSlider>(table);
+    RegisterSliderView<SlidingKnob>(table);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1,15 +1,16 @@
 // Composed slider classes, share 4 of 4 (the composer template is compiled
 // only in these units, spread so that no unit grows too large).
-#include "widgets/sliders/SliderComposer.h"
+#include "widgets/sliders/SliderCombinations.h"
 
 #include "widgets/sliders/views/ImageTextSlider.h"
+#include "widgets/sliders/views/TextSlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 void RegisterSliderInstances4(SliderClassTable& table)
 {
-    RegisterPlainView<ImageTextSlider>(table);
-    RegisterComposer<ImageTextSlider, NoFeature, WithNoFeature>(table);
+    RegisterSliderView<ImageTextSlider>(table);
+    RegisterSliderView<TextSlider>(table);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -91,6 +91,9 @@ protected:
                                      << "  <engine_cache max_count=\"2\" smooth_transition=\"1\" "
                                      << "transition_kind=\"switch_at_first_note\"><instrument name=\"Quirvel V\" "
                                      << "min_count=\"1\" max_count=\"2\"/></engine_cache>\n"
+                                     << "  <quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\" "
+                                     << "hw_modwheel_param=\"Mod_Wheel\" vst_pitchwheel_param=\"VST3_PitchBend\" "
+                                     << "hw_pitchwheel_param=\"Pitch_Wheel\"/>\n"
                                      << "</root>\n";
         std::filesystem::rename(part, ActionsFile());
     }
@@ -146,9 +149,10 @@ std::filesystem::path* ProductActionsTest::usbFolder = nullptr;
 TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
 {
     WrapperLib::ControllerActionHost& host = controller->GetActionHost();
-    // Forcer and proxy in the actions (the engine-cache settings and the
-    // limiter are kept apart), the lock in its own list (read twice, one set).
-    EXPECT_EQ(host.GetLists().actions.size(), 2u);
+    // Forcer, proxy and the product's wheels in the actions (the
+    // engine-cache settings and the limiter are kept apart), the lock in its
+    // own list (read twice, one set).
+    EXPECT_EQ(host.GetLists().actions.size(), 3u);
     EXPECT_EQ(host.GetLists().presetParametersLocks.size(), 1u);
     ASSERT_NE(host.GetPolyLimiter(0), nullptr);
     EXPECT_EQ(host.GetPolyLimiter(0)->GetMaxVoices(), 2);
@@ -179,6 +183,18 @@ TEST_F(ProductActionsTest, HostEditsOfForcedAndProxiedParametersReadBack)
     InternalSet(kProxyB, 0.2f);
     EXPECT_NEAR(HostGet(kProxyA), 0.2, 1e-6);
     EXPECT_FLOAT_EQ(InternalGet(kProxyB), 0.2f);
+}
+
+// The product's own element of the actions file mirrors the wheels both
+// ways, except for host automation.
+TEST_F(ProductActionsTest, WheelsAreMirroredBetweenThePlugInAndTheUnit)
+{
+    InternalSet("Mod_Wheel", 0.6f);
+    EXPECT_NEAR(HostGet("VST3_CtrlModWheel"), 0.6, 1e-6);
+    InternalSet("VST3_PitchBend", 0.75f);
+    EXPECT_FLOAT_EQ(InternalGet("Pitch_Wheel"), 0.75f);
+    HostSet("VST3_CtrlModWheel", 0.3);
+    EXPECT_FLOAT_EQ(InternalGet("Mod_Wheel"), 0.6f);
 }
 
 TEST_F(ProductActionsTest, LockedParameterKeepsItsValueThroughAPresetLoad)

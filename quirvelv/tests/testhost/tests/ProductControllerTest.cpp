@@ -370,8 +370,7 @@ TEST_F(ProductControllerTest, DestroyedWhileUnitUnreachableDropsWaitingCommands)
 
 // A wavetable chosen for oscillator 1 goes to the unit's user folder and the
 // unit is told its name; a path that a preset load sets is not sent. The
-// path reaches the controller's notification as the frame hands it over (a
-// data value).
+// path is set on the plug-in's own path parameter, a data parameter.
 TEST_F(ProductControllerTest, Oscillator1WavetableIsSentAndNamedToTheUnit)
 {
     // The mirror of the unit's content lives in the product's samples folder.
@@ -394,10 +393,19 @@ TEST_F(ProductControllerTest, Oscillator1WavetableIsSentAndNamedToTheUnit)
                 return line;
         return std::string();
     };
+    const uint32_t wavetablePath = ParamId("Osc1WavetablePath");
     const auto pathChanged = [&](const std::filesystem::path& path, int32_t source) {
+        SetOnMessageThread(source, wavetablePath, Text(path.string()));
+        std::string held;
         stubengine::OnMessageThread([&] {
-            controller->ParamChangedNotification(controller->osc1WavetablePathParamId, Text(path.string()), source);
+            uint32_t size = 0;
+            const void* data = nullptr;
+            bool changed = false;
+            controller->GetSlotParamData(wavetablePath, size, data, changed);
+            if (data != nullptr)
+                held.assign(static_cast<const char*>(data), size);
         });
+        EXPECT_EQ(held.substr(0, held.find('\0')), path.string());
     };
 
     SetOnMessageThread(HwVstTools::kSourceInternal, type, WrapperLib::ParamValue(0.625f)); // wavetable
@@ -465,12 +473,11 @@ TEST_F(ProductControllerTest, HardwareContentScanRescansTheIndexThenSignalsOnThe
     EXPECT_TRUE(users.empty());
 }
 
-// Without a preset manager (before initialize) the product's own converter
-// brings an older preset up to date, after a warning.
-TEST_F(ProductControllerTest, ConvertPresetWithoutPresetManagerUsesTheProductConverter)
+// The product's converter of earlier editions, asked through ConvertPreset:
+// a wavetable reference of a preset older than 2.80.0 moves into the factory
+// folder; a newer one stays.
+static void ExpectEarlierEditionsConverted(QuirvelController& controller, bool onMessageThread)
 {
-    auto* bare = new QuirvelController();
-    stubengine::LogLines log({{"comm", kLogDebug}});
     const struct
     {
         const char* version;
@@ -487,12 +494,36 @@ TEST_F(ProductControllerTest, ConvertPresetWithoutPresetManagerUsesTheProductCon
         JuceKorvaneLib::PresetData preset;
         preset.mId.mInstrumentVersion = c.version;
         preset.mDataParameters[Quirvel::kOsc1WavetableObject] = Quirvel::SerializeAudioSample({c.path});
-        EXPECT_EQ(bare->ConvertPreset(preset), c.changed);
+        bool changed = false;
+        if (onMessageThread)
+            stubengine::OnMessageThread([&] { changed = controller.ConvertPreset(preset); });
+        else
+            changed = controller.ConvertPreset(preset);
+        EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(Quirvel::DeserializeAudioSample(preset.mDataParameters.at(Quirvel::kOsc1WavetableObject)).path,
                   c.result);
     }
+}
+
+// Without a preset manager (before initialize) the product's own converter
+// brings an older preset up to date, after a warning.
+TEST_F(ProductControllerTest, ConvertPresetWithoutPresetManagerUsesTheProductConverter)
+{
+    auto* bare = new QuirvelController();
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    ExpectEarlierEditionsConverted(*bare, false);
     EXPECT_EQ(log.Count("Cannot convert versioned parameters: no valid preset manager"), 2);
     bare->release();
+}
+
+// With a preset manager the conversion runs through the preset machinery,
+// which asks the controller for its converter: the same product converter.
+TEST_F(ProductControllerTest, ConvertPresetWithPresetManagerUsesTheProductConverter)
+{
+    StartController();
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    ExpectEarlierEditionsConverted(*controller, true);
+    EXPECT_EQ(log.Count("no valid preset manager"), 0);
 }
 
 // The class factory's way in: a controller, usable like one made directly.

@@ -1,5 +1,7 @@
 #include "KorvaneProcessor/Description/ParamDataInit.h"
 
+#include "Midi/ISamplesManager.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -104,15 +106,11 @@ void FillInitialData(std::string& bytes, const std::string& type, const std::str
 
 std::string SerializeAudioSampleReference(const std::string& path, int32_t index)
 {
-    const std::string kept = path.substr(0, 255);
-    const int32_t remaining = -1;
-    const auto length = static_cast<uint32_t>(kept.size());
-    std::string out(12 + kept.size(), '\0');
-    std::memcpy(&out[0], &index, 4);
-    std::memcpy(&out[4], &remaining, 4);
-    std::memcpy(&out[8], &length, 4);
-    std::memcpy(&out[12], kept.data(), kept.size());
-    return out;
+    JuceKorvaneLib::ISamplesManager::AudioSample sample;
+    sample.SetPath(path);
+    sample.mKind = index;
+    sample.mFolderIndex = -1;
+    return JuceKorvaneLib::ISamplesManager::SerializeAudioSample(sample);
 }
 
 } // namespace Korvane::WrapperLib

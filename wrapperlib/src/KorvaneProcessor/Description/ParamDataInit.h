@@ -15,8 +15,8 @@ void FillInitialData(std::string& bytes, const std::string& type, const std::str
 // or a basic colour name; false when unreadable.
 bool ParseColourText(const std::string& text, uint32_t& argb);
 
-// Serialised reference to an audio sample: index, remaining number (-1) and
-// the path (at most 255 characters kept).
+// Serialised audio sample record (its portable archive text) of a path (at
+// most 255 bytes kept) with an index; its remaining number is -1.
 std::string SerializeAudioSampleReference(const std::string& path, int32_t index);
 
 } // namespace Korvane::WrapperLib

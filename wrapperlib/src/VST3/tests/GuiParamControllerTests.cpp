@@ -278,6 +278,50 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
     EXPECT_EQ(order, (std::vector<std::string>{"begin", "set", "set", "end"}));
 }
 
+// A data parameter seen by the widgets and actions: its bytes, an edit of
+// them under the controller's source, and the descriptor flags they read.
+TEST(GuiParamController, BuilderSideReadsAndWritesDataParameters)
+{
+    FakeManager manager;
+    ParamDescriptor path = Descriptor("Sample Path", "");
+    path.mDefaultValue.SetData("", 0);
+    path.SetFlag(IsAudioSamplePath, true);
+    path.SetFlag(SavedInPreset, false);
+    manager.Add(3, 0.0f, path);
+    const std::string held = "Factory/a.wav";
+    ParamValue initial;
+    initial.SetData(held.data(), held.size());
+    manager.params.at(3)->InitValue(initial);
+    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+
+    WidgetView widget;
+    BuilderParamController controller(manager, 3, nullptr, &widget, nullptr);
+    JuceKorvaneLib::DeclarativeUI::IParameterController& seen = controller;
+    EXPECT_TRUE(seen.IsData());
+    EXPECT_TRUE(seen.IsSamplePath());
+    EXPECT_FALSE(seen.IsSavedInPreset());
+    EXPECT_FALSE(seen.IsAudioSampleObject());
+    JuceKorvaneLib::DeclarativeUI::DataView data = seen.GetData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size)), held);
+    EXPECT_EQ(seen.GetDataSize(), static_cast<int32_t>(held.size()));
+
+    const std::string chosen = "User/b.wav";
+    seen.SetDataFromGui({reinterpret_cast<const uint8_t*>(chosen.data()), static_cast<int32_t>(chosen.size())}, true);
+    ASSERT_EQ(manager.edits.size(), 1u);
+    EXPECT_EQ(manager.edits[0].source, controller.GetControllerId());
+    data = seen.GetData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size)), chosen);
+    EXPECT_EQ(widget.updates, (std::vector<int>{3}));
+
+    // A plain parameter has no bytes and takes none.
+    BuilderParamController cutoff(manager, 4, nullptr, nullptr, nullptr);
+    JuceKorvaneLib::DeclarativeUI::IParameterController& knob = cutoff;
+    EXPECT_FALSE(knob.IsData());
+    EXPECT_EQ(knob.GetData().data, nullptr);
+    knob.SetDataFromGui({reinterpret_cast<const uint8_t*>(chosen.data()), 3}, false);
+    EXPECT_EQ(manager.edits.size(), 1u);
+}
+
 // ------------------------------------------------------------ overlay
 
 template <std::size_t N>

@@ -18,7 +18,8 @@
 #include "SoundStore/tests/OfferFixtures.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetManager.h"
-#include "VST3/SamplesManager.h"
+#include "actions/ControllerActionHost.h"
+#include "actions/SamplesManager.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -89,8 +90,28 @@ public:
         return dynamic_cast<SoundStoreController*>(mPresetManager->FindPresetBrowserController());
     }
 
+    // A samples manager of the product, as the actions file gives one to the
+    // slot (no sample parameters).
+    std::unique_ptr<SamplesManager> MakeSamplesManager()
+    {
+        if (!actionHost)
+            actionHost = std::make_unique<ControllerActionHost>(*this);
+        return std::make_unique<SamplesManager>(std::vector<uint32_t>{}, std::vector<int32_t>{}, "/samples/own",
+                                                actionHost.get(),
+                                                static_cast<int32_t>(JuceKorvaneLib::kOwnProductId));
+    }
+    // The manager's user folder; empty while it has none.
+    static std::filesystem::path UserFolder(const SamplesManager& manager)
+    {
+        std::string folder;
+        if (manager.GetIndexedFolder(manager.GetUserFolderSlot(), folder) != 0)
+            return {};
+        return std::filesystem::path(folder);
+    }
+
     bool hasSoundStore = true;
     bool declaresPreviewMode = true;
+    std::unique_ptr<ControllerActionHost> actionHost;
     std::unique_ptr<SamplesManager> samples;
     int partGuiReleases = 0;
     std::vector<Write> writes;
@@ -341,7 +362,7 @@ TEST_F(StoreControllerTest, SamplesFolderOfTheShownPack)
     hostile.mName = "..";
     mController->SetPurchasableContent({Offer(4), hostile});
     mController->UpdatePurchasablePacks(true, false);
-    mController->samples = std::make_unique<SamplesManager>(product);
+    mController->samples = mController->MakeSamplesManager();
     SamplesManager& samples = *mController->samples;
 
     struct Case
@@ -363,7 +384,7 @@ TEST_F(StoreControllerTest, SamplesFolderOfTheShownPack)
         Store().SetCurrentPackId(c.shownPack);
         mController->GetPresetManager()->SetSoundStoreOpen(c.storeOpen);
         mController->RefreshPackSamplesFolders();
-        EXPECT_EQ(samples.GetPackSamplesFolder(), c.expected) << c.what;
+        EXPECT_EQ(StoreTestController::UserFolder(samples), c.expected) << c.what;
     }
 }
 
@@ -372,13 +393,13 @@ TEST_F(StoreControllerTest, NewSamplesManagerFollowsTheStoreOnlyInPreviewMode)
     mController->SetPurchasableContent({Offer(4)});
     mController->UpdatePurchasablePacks(true, false);
     Store().SetCurrentPackId(4);
-    SamplesManager fresh(JuceKorvaneLib::kOwnProductId);
-    mController->ApplyPackSamplesFolder(fresh);
-    EXPECT_TRUE(fresh.GetPackSamplesFolder().empty());
+    std::unique_ptr<SamplesManager> fresh = mController->MakeSamplesManager();
+    mController->ApplyPackSamplesFolder(*fresh);
+    EXPECT_TRUE(StoreTestController::UserFolder(*fresh).empty());
 
     mController->OnPreviewModeChanged(true);
-    mController->ApplyPackSamplesFolder(fresh);
-    EXPECT_EQ(fresh.GetPackSamplesFolder().parent_path(), kPackFolder / "Pack 4" / "Samples");
+    mController->ApplyPackSamplesFolder(*fresh);
+    EXPECT_EQ(StoreTestController::UserFolder(*fresh).parent_path(), kPackFolder / "Pack 4" / "Samples");
 }
 
 } // namespace

@@ -93,6 +93,9 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) override { return slot < 3 ? mInstruments[slot] : 0; }
     std::optional<uint32_t> GetLocalParamIdFromName(int32_t instrumentId, const std::string& name) override;
     std::optional<int32_t> GetProcessorId(const std::string& name) override;
+    bool HasPresetManager() override { return mHasPresetManager; }
+    std::optional<std::wstring> GetUserContentFolder() override { return mUserContentFolder; }
+    bool IsInitialized() override { return mInitialized; }
 
     ParameterNotifier mNotifier;
     std::map<uint32_t, Param> mParams;
@@ -108,6 +111,9 @@ public:
     int32_t mInstruments[3] = {66, 0, 0};
     int32_t mNextSourceId = ActionSource::kFirstActionId;
     bool mHasPresetManager = true;
+    // The preset browser controller's user content folder (none: no browser controller).
+    std::optional<std::wstring> mUserContentFolder = std::wstring();
+    bool mInitialized = true;
     bool mLoading = false;
     bool mRestoring = false;
     bool mPresetLoading = false;

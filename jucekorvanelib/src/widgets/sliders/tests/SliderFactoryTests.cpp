@@ -67,6 +67,20 @@ TEST_F(SliderFixture, CreateSliderFromNames)
     EXPECT_EQ(CreateSliderFromNames("knob", "", "k", a, &generator, {0}), nullptr);
 }
 
+// Every view is composed with every combination: each pair builds a slider
+// that names its view and combination.
+TEST_F(SliderFixture, EveryViewTakesEveryCombination)
+{
+    ISliderAttribute a;
+    for (const std::string& view : GetSliderViewNames())
+        for (const std::string& combo : GetSliderComboTypeNames()) {
+            std::unique_ptr<ISlider> slider(CreateSliderFromNames(view, combo, "k", a, &generator, {0}));
+            ASSERT_NE(slider, nullptr) << view << " " << combo;
+            EXPECT_EQ(slider->GetViewName(), view);
+            EXPECT_EQ(slider->GetComboName(), combo);
+        }
+}
+
 TEST_F(SliderFixture, ImageSliderFrames)
 {
     ISliderAttribute a;

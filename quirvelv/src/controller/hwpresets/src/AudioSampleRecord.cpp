@@ -1,17 +1,9 @@
 #include "hwpresets/AudioSampleRecord.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "KorvaneProcessor/Description/ParamDataInit.h"
-#include "basictools/Log.h"
+#include "Midi/ISamplesManager.h"
 
 namespace Korvane::Quirvel {
-
-namespace {
-constexpr std::size_t kFixedPart = 12; // index, remaining count, path length
-constexpr std::size_t kMaxPath = 255;
-} // namespace
 
 std::string SerializeAudioSample(const AudioSampleRecord& record)
 {
@@ -20,19 +12,9 @@ std::string SerializeAudioSample(const AudioSampleRecord& record)
 
 AudioSampleRecord DeserializeAudioSample(const std::string& text)
 {
-    AudioSampleRecord record;
-    if (text.empty())
-        return record;
-    uint32_t length = 0;
-    if (text.size() >= kFixedPart)
-        std::memcpy(&length, text.data() + 8, sizeof(length));
-    if (text.size() < kFixedPart || length > kMaxPath || text.size() != kFixedPart + length)
-    {
-        KLOG("parameters", kLogError, "Cannot read audio sample record of ", text.size(), " bytes");
-        return record;
-    }
-    record.path.assign(text.data() + kFixedPart, length);
-    return record;
+    // An unreadable text is logged by the archive reader and gives the
+    // default record (empty path).
+    return AudioSampleRecord{JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(text).GetPath()};
 }
 
 std::string PathStem(const std::string& utf8Path)

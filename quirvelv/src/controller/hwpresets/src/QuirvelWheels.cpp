@@ -21,6 +21,14 @@ QuirvelWheels::QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& i
         mController->RegisterController(static_cast<int32_t>(id), this);
 }
 
+QuirvelWheels::~QuirvelWheels()
+{
+    if (mController == nullptr)
+        return;
+    for (const uint32_t id : {mIds.vstModWheel, mIds.hwModWheel, mIds.vstPitchWheel, mIds.hwPitchWheel})
+        mController->UnregisterController(static_cast<int32_t>(id), this);
+}
+
 std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IParamManager* controller,
                                                      const JuceKorvaneLib::XmlNode& node,
                                                      const JuceKorvaneLib::BasicShared& shared, int32_t instrumentId,

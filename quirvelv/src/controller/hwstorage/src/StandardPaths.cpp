@@ -87,9 +87,9 @@ LocalPath::LocalPath(const fs::path& path)
         mKind = ContentKind::Sample;
     if (mPath.is_absolute())
     {
+        // Named relative to the samples folder; while there is no samples
+        // folder the path stays absolute (it still names its file).
         const auto base = FindSamplesFolder();
-        KLOG_ASSERT("internal", !!base, "Sample path not found");
-        // Without a samples folder the path stays as given.
         if (base)
             mPath = mPath.lexically_relative(*base);
     }
@@ -153,11 +153,15 @@ RemotePath LocalPath::ToUserRemotePath(uint16_t oscillatorType) const
 
 fs::path GetLocalCachePath(const LocalPath& path)
 {
-    const auto base = FindSamplesFolder();
-    KLOG_ASSERT("controller", !!base, "base path should be defined");
-    // Without a samples folder the relative path is all there is.
-    if (!base)
+    // An absolute path names its file wherever the samples folder is.
+    if (path.GetPath().is_absolute())
         return path.GetPath();
+    const auto base = FindSamplesFolder();
+    if (!base)
+    {
+        KLOG("controller", kLogError, "No samples folder for ", path.ToString());
+        return path.GetPath();
+    }
     return *base / path.GetPath();
 }
 

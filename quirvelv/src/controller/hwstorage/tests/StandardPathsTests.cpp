@@ -205,3 +205,16 @@ TEST(StandardPaths, QuotedFormAndOrdering)
     EXPECT_FALSE(a < a);
     EXPECT_TRUE(a == RemotePath(ContentKind::Sample, "A"));
 }
+
+// Without a samples folder an absolute path still names its file: sending a
+// user's file does not depend on the mirror folder existing.
+TEST(StandardPaths, AbsolutePathsNeedNoSamplesFolder)
+{
+    const std::filesystem::path outside = std::filesystem::temp_directory_path() / "qv-outside" / "Growl.raw";
+    std::error_code ec;
+    std::filesystem::remove_all(SamplesFolder(), ec);
+    LocalPath local{outside};
+    EXPECT_EQ(local.GetPath(), outside);
+    EXPECT_EQ(GetLocalCachePath(local), outside);
+    ClearSamplesFolder();
+}

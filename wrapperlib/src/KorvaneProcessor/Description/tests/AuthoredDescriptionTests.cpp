@@ -24,7 +24,10 @@ std::set<std::string> DeliberatelyUnbound()
 {
     std::set<std::string> names{"DummyOld", "dummy1",    "dummy2",    "dummy3",    "dummy4",
                                 "ctrl_old_dummy", "ctrDummy1", "ctrDummy2", "ctrDummy3", "ctrDummy4",
-                                "old_FX3_Send"};
+                                "old_FX3_Send",
+                                // The unit's audio file name: text for the hardware link, read by
+                                // no module of the engine.
+                                "AudioFileName"};
     for (int s = 0; s < 64; ++s)
     {
         for (int r = 1; r <= 4; ++r)
@@ -37,6 +40,10 @@ std::set<std::string> DeliberatelyUnbound()
 // Reserved parameters the reader adds for every instrument that the engine
 // does not know; the processors manager marks them as not sent when it binds.
 const std::set<std::string> kReservedUnknownToEngine{"PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU"};
+
+// The oscillator-1 path parameters: text of at most 256 bytes that the engine
+// takes through its data setter; it keeps no block of its own to describe.
+const std::set<std::string> kPathParameters{"Osc1WavetablePath", "Osc1SamplePath"};
 
 std::map<std::string, Korvane::Processor::ParamRow> EngineRows()
 {
@@ -209,7 +216,12 @@ TEST_F(AuthoredDescription, EveryBoundNameIsAnEngineParameterBoundOnce)
         ++boundCount[d->mProcessorParamName];
         // data parameters of the engine are data parameters here, of the same size
         const auto& description = engine.descriptions[it->second];
-        if (description.valueKind == Korvane::Processor::ParameterDescription::kDataValue)
+        if (kPathParameters.count(d->mName) != 0)
+        {
+            EXPECT_TRUE(d->IsDataParameter()) << d->mName;
+            EXPECT_EQ(d->mDefaultValue.GetSize(), 256u) << d->mName;
+        }
+        else if (description.valueKind == Korvane::Processor::ParameterDescription::kDataValue)
         {
             EXPECT_TRUE(d->IsDataParameter()) << d->mName;
             EXPECT_EQ(d->mDefaultValue.GetSize(), description.dataSize) << d->mName;

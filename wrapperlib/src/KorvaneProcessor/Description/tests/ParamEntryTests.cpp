@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DescriptionFixture.h"
+#include "Midi/ISamplesManager.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;
@@ -318,8 +319,14 @@ TEST_F(DescriptionTest, AudioSampleParameters)
     ASSERT_EQ(Read(Doc("", internal)), MultiThreadLoader::kLoaded);
     const ParamDescriptor& obj = Param("Obj");
     EXPECT_TRUE(obj.HasFlag(IsAudioSampleObject) && obj.HasFlag(VariableSize));
-    EXPECT_NE(Bytes(obj.mDefaultValue).find("x.wav"), std::string::npos);
-    EXPECT_NE(Bytes(obj.mDefaultValue), Bytes(Param("Empty").mDefaultValue));
+    // The defaults are sample records in their archive form.
+    using Sample = Korvane::JuceKorvaneLib::ISamplesManager;
+    const Sample::AudioSample named = Sample::DeserializeAudioSample(Bytes(obj.mDefaultValue));
+    EXPECT_EQ(named.GetPath(), "x.wav");
+    EXPECT_EQ(named.mKind, 0);
+    const Sample::AudioSample empty = Sample::DeserializeAudioSample(Bytes(Param("Empty").mDefaultValue));
+    EXPECT_EQ(empty.GetPath(), "");
+    EXPECT_EQ(empty.mKind, -1);
     EXPECT_TRUE(Param("Path").HasFlag(IsAudioSamplePath));
     EXPECT_EQ(Bytes(Param("Path").mDefaultValue), std::string(260, '\0'));
 }

@@ -2,8 +2,7 @@
 // The serialised audio-sample record that presets keep under
 // "Osc1WavetableObject" and "Osc1SampleObject": of the record only the path
 // is read and written here (UTF-8, '/' separators, at most 255 bytes). The
-// text form is the plug-in's own sample reference (index, remaining count,
-// path length, path).
+// text form is the sample record's portable archive.
 #include <string>
 
 namespace Korvane::Quirvel {

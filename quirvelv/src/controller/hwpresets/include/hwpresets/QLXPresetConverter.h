@@ -6,26 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "Params/VersionnedPresetConverter.h"
 #include "Preset/PresetData.h"
 
 namespace Korvane::Quirvel {
 
-// One preset of one slot, as the preset machinery hands it to a converter.
-struct PresetConversionContext
-{
-    JuceKorvaneLib::PresetData& preset;
-    unsigned slot = 0;
-    std::string prefix; // the slot's parameter-name prefix
-};
+using WrapperLib::PresetConversionContext;
 
-class QLXPresetConverter
+class QLXPresetConverter : public WrapperLib::VersionnedPresetConverter
 {
 public:
     // The process-wide instance.
     static QLXPresetConverter& Get();
 
     // True when the preset was changed.
-    bool Convert(PresetConversionContext& context) const;
+    bool Convert(PresetConversionContext& context) const override;
 
 private:
     bool DropEmptyWavetable(PresetConversionContext& context) const;

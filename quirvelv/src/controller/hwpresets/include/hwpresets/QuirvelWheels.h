@@ -32,6 +32,10 @@ public:
     // Registers with the four parameters (in the order of Ids) when a
     // controller is given.
     QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading);
+    // Unregisters from the four parameters.
+    ~QuirvelWheels() override;
+    QuirvelWheels(const QuirvelWheels&) = delete;
+    QuirvelWheels& operator=(const QuirvelWheels&) = delete;
 
     // From the element's four required attributes "vst_modwheel_param",
     // "hw_modwheel_param", "vst_pitchwheel_param", "hw_pitchwheel_param",

@@ -1,0 +1,112 @@
+#include "Midi/ISamplesManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Midi/PortableBinaryArchive.h"
+#include "Preset/ProductTable.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+constexpr const char* kRecordClass = "ISamplesManager::AudioSample";
+constexpr const char* kReadError = "[AudioSample]: Unable to deserialize audio sample data";
+} // namespace
+
+const std::set<int32_t>& UsesSamples()
+{
+    static const std::set<int32_t> ids = {static_cast<int32_t>(kOwnProductId)};
+    return ids;
+}
+
+void ISamplesManager::AudioSample::SetPath(const std::string& path)
+{
+    mPath.fill('\0');
+    const std::size_t length = std::min(std::strlen(path.c_str()), kMaxPathLength);
+    std::memcpy(mPath.data(), path.data(), length);
+    mPathLength = length;
+}
+
+ISamplesManager::~ISamplesManager()
+{
+    const std::set<IListener*> listeners = mListeners;
+    for (IListener* listener : listeners)
+        listener->OnSamplesManagerDeleted(this);
+}
+
+void ISamplesManager::NotifySampleResult(uint32_t sampleParamId, int32_t code, const std::string& path)
+{
+    const std::set<IListener*> listeners = mListeners;
+    for (IListener* listener : listeners)
+        if (mListeners.count(listener) != 0)
+            listener->OnSampleResult(sampleParamId, code, path);
+}
+
+std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
+{
+    std::string text;
+    PortableBinaryOArchive archive(text);
+    archive.BeginClass(kRecordClass, 0);
+    archive.SaveBytes(sample.mPath.data(), sample.mPath.size());
+    archive.SaveInteger(static_cast<int64_t>(sample.mPathLength));
+    archive.SaveInteger(sample.mKind);
+    archive.SaveInteger(sample.mFolderIndex);
+    return text;
+}
+
+ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    try
+    {
+        PortableBinaryIArchive archive(text);
+        archive.BeginClass(kRecordClass, 0);
+        AudioSample sample;
+        archive.LoadBytes(sample.mPath.data(), sample.mPath.size());
+        sample.mPathLength = static_cast<uint64_t>(archive.LoadInteger(8));
+        sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
+        sample.mFolderIndex = static_cast<int32_t>(archive.LoadInteger(4));
+        // The length must leave room for the terminating zero inside the
+        // 256 bytes, and that zero must be there: a reader trusting the
+        // length alone would read past the text.
+        if (sample.mPathLength > AudioSample::kMaxPathLength || sample.mPath[sample.mPathLength] != '\0')
+            throw std::length_error("path length " + std::to_string(sample.mPathLength) +
+                                    " without its terminating zero in 256 bytes");
+        return sample;
+    }
+    catch (const PortableArchiveError& e)
+    {
+        KLOG("parameters", kLogError, kReadError, ", boost exception: ", e.what());
+    }
+    catch (const std::exception& e)
+    {
+        KLOG("parameters", kLogError, kReadError, " with error : ", e.what());
+    }
+    return {};
+}
+
+std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
+{
+    Resources& resources = Resources::GetInstance();
+    if (std::optional<std::string> found = resources.FindSamplesFolder(productName))
+        return *found;
+    if (resources.GetProgramDataPath().empty() || productName.empty())
+    {
+        KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
+        return {};
+    }
+    const std::string folder = resources.GetProgramDataPath() + "/Korvane/Samples/" + productName;
+    KLOG("description", kLogNotice, "[CONF] Samples folder doesn't exist, creating it: ", folder);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        KLOG("description", kLogError, "[CONF] Cannot create the samples folder ", folder, ": ", ec.message());
+    return folder;
+}
+
+} // namespace Korvane::JuceKorvaneLib

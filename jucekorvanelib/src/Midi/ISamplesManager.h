@@ -1,0 +1,87 @@
+#pragma once
+// The interface of a slot's samples manager as the editor's sample widgets
+// and the preset code see it, the sample record that presets and the host
+// state keep, its text form (a portable binary archive) and the samples
+// folder of a product.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Korvane::JuceKorvaneLib {
+
+// Instrument ids whose instruments use user samples.
+const std::set<int32_t>& UsesSamples();
+
+class ISamplesManager
+{
+public:
+    // One sample: the file's path (UTF-8, at most 255 bytes, zero-filled
+    // after the text), its length, its kind (-1 in the empty record) and the
+    // index of the indexed folder the path is relative to (-1: not relative).
+    struct AudioSample
+    {
+        static constexpr std::size_t kPathBytes = 256;
+        static constexpr std::size_t kMaxPathLength = kPathBytes - 1;
+
+        std::array<char, kPathBytes> mPath{};
+        uint64_t mPathLength = 0;
+        int32_t mKind = -1;
+        int32_t mFolderIndex = 0;
+
+        // Stores the text up to its first zero byte, cut to 255 bytes.
+        void SetPath(const std::string& path);
+        std::string GetPath() const { return std::string(mPath.data(), static_cast<std::size_t>(mPathLength)); }
+        bool operator==(const AudioSample& other) const = default;
+    };
+
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        // The result of applying the sample of a sample parameter.
+        virtual void OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path) = 0;
+        // The manager is going away.
+        virtual void OnSamplesManagerDeleted(ISamplesManager* manager) = 0;
+        virtual void SamplesManagerReplaced(ISamplesManager* manager) { (void)manager; }
+    };
+
+    ISamplesManager() = default;
+    ISamplesManager(const ISamplesManager&) = delete;
+    ISamplesManager& operator=(const ISamplesManager&) = delete;
+    // Tells every listener that the manager is going away.
+    virtual ~ISamplesManager();
+
+    void AddListener(IListener* listener) { mListeners.insert(listener); }
+    void RemoveListener(IListener* listener) { mListeners.erase(listener); }
+
+    virtual bool AddSamplesFolder(const std::string& path, int32_t& index) = 0;
+    virtual int32_t GetSampleFullPath(const AudioSample& sample, std::string& path) = 0;
+    virtual bool SetSamplesFolder(int32_t index, const std::string& path) = 0;
+    virtual int32_t ApplySample(const AudioSample& sample, uint32_t sampleParamId, bool storeSample,
+                                std::string& path) = 0;
+    virtual int32_t SetSampleFromPath(const std::string& path, uint32_t sampleParamId, bool sendPath) = 0;
+    virtual int32_t SetProcessorPath(const std::string& path, uint32_t paramId) = 0;
+    virtual std::string GetRootFolder() = 0;
+    virtual AudioSample GetAudioSample(uint32_t sampleParamId) = 0;
+    virtual const std::vector<uint32_t>& GetSampleParamIds() = 0;
+    virtual const std::vector<std::string>& GetExtensions() = 0;
+
+    // The record's text form; an empty text reads as the empty record, and
+    // so does a text that cannot be read (logged under "parameters").
+    static std::string SerializeAudioSample(const AudioSample& sample);
+    static AudioSample DeserializeAudioSample(const std::string& text);
+
+    // The samples folder of a product under the maker's sample folders,
+    // created when missing; empty when no such folder can be made.
+    static std::string GetSamplesFolder(const std::string& productName);
+
+protected:
+    // Calls every listener (a copy of the set: a listener may leave meanwhile).
+    void NotifySampleResult(uint32_t sampleParamId, int32_t code, const std::string& path);
+
+    std::set<IListener*> mListeners;
+};
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,182 @@
+// Accessibility layers built from descriptions: Tab and Shift+Tab through
+// nested layers, keep-focus, wrapping, shortcuts in any modifier order, the
+// shortcut texts and the refused descriptions.
+#include "ActionTestSupport.h"
+#include "actions/AccessibilityLayer.h"
+
+namespace ActionTest {
+namespace {
+
+const char* kComponents = R"(<label title="a"/><label title="b"/><label title="c"/><label title="d"/><label title="e"/>)";
+
+class AccessibilityTest : public ActionFixture
+{
+protected:
+    bool BuildLayers(const std::string& actions)
+    {
+        if (!BuildWith(Placed(kComponents), actions))
+            return false;
+        main = Action<AccessibilityLayer>(AccessibilityLayersManager::kMainLayerName);
+        if (main == nullptr)
+            return true;
+        manager = main->GetManager();
+        // Focus and showing through the test: focus is recorded and reported
+        // to the listeners as the toolkit would.
+        manager->giveFocus = [this](SmartComponent* c) {
+            focused = c;
+            c->focusGained(juce::Component::focusChangedDirectly);
+        };
+        manager->isShowing = [](const SmartComponent* c) { return c->isVisible(); };
+        return true;
+    }
+    // Presses a key on the focused component; answers the new focus.
+    std::string Press(const juce::KeyPress& key)
+    {
+        AccessibilityLayer* layer = manager->LayerOf(focused);
+        EXPECT_NE(layer, nullptr);
+        if (layer != nullptr)
+            layer->HandleKey(focused, key);
+        return focused != nullptr ? focused->GetComponentName() : std::string();
+    }
+    void Focus(const std::string& name) { manager->giveFocus(Comp(name)); }
+
+    AccessibilityLayer* main = nullptr;
+    AccessibilityLayersManager* manager = nullptr;
+    SmartComponent* focused = nullptr;
+};
+
+const char* kNested = R"(
+    <accessibilitylayer title="Main Layer">
+      <accessibilitylayer title="Top"><smartcomponent title="a"/><smartcomponent title="b"/></accessibilitylayer>
+      <accessibilitylayer title="Panel" keep-focus="1"><smartcomponent title="c"/><smartcomponent title="d"/></accessibilitylayer>
+      <accessibilitylayer title="Bottom"><smartcomponent title="e"/></accessibilitylayer>
+    </accessibilitylayer>)";
+
+TEST_F(AccessibilityTest, TabAndShiftTabWalkNestedLayersWithKeepFocus)
+{
+    ASSERT_TRUE(BuildLayers(kNested)) << Error();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->GetChildLayers().size(), 3u);
+    EXPECT_EQ(main->GetChildLayers()[1]->GetListenerName(), "Panel");
+    const juce::KeyPress tab(juce::KeyPress::tabKey);
+    const juce::KeyPress backTab(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    Focus("a");
+    EXPECT_EQ(Press(tab), "b");
+    EXPECT_EQ(Press(tab), "c");  // into the next layer
+    EXPECT_EQ(Press(tab), "d");
+    EXPECT_EQ(Press(tab), "c");  // the keep-focus layer keeps it while shown
+    Comp("c")->setVisible(false);
+    Comp("d")->setVisible(false);
+    Focus("d");
+    EXPECT_EQ(Press(tab), "e");  // nothing shown: the focus leaves the layer
+    EXPECT_EQ(Press(tab), "a");  // past the last: wraps to the first
+    EXPECT_EQ(Press(backTab), "e");  // before the first: wraps to the last
+    EXPECT_EQ(Press(backTab), "b");  // hidden members are passed
+}
+
+TEST_F(AccessibilityTest, ShortcutsMatchInEitherModifierOrder)
+{
+    ASSERT_TRUE(BuildLayers(R"(
+        <accessibilitylayer title="Main Layer">
+          <smartcomponent title="a" shortcut="Shift+Ctrl+S" help="Saves"/>
+          <smartcomponent title="b" shortcut="Alt+x"/><smartcomponent title="e"/>
+        </accessibilitylayer>)"))
+        << Error();
+    ASSERT_NE(main, nullptr);
+    Focus("e");
+    const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
+    EXPECT_EQ(Press(juce::KeyPress('s', ctrlShift, 'S')), "a");
+    Focus("e");
+    EXPECT_EQ(Press(juce::KeyPress('x', juce::ModifierKeys::altModifier, 0)), "b");
+    Focus("e");
+    EXPECT_EQ(Press(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 's')), "e");  // no such shortcut
+    ASSERT_NE(manager->FindShortcut("Ctrl+Shift+s"), nullptr);
+    EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s")->text, "Shift+Ctrl+S");
+    EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s")->modifiers, ShortcutEntry::kCtrl | ShortcutEntry::kShift);
+}
+
+TEST_F(AccessibilityTest, ShortcutTexts)
+{
+    struct Case
+    {
+        const char* text;
+        bool parsed;
+        int32_t modifiers;
+        int32_t key;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+S", true, 3, 's'}, {"Shift+Ctrl+S", true, 3, 's'}, {"Cmd+Alt+k", true, 6, 'k'},
+        {"Command+1", true, 2, '1'},   {"Hyper+S", false, 0, 0},       {"q", true, 0, 'q'},
+    };
+    for (const Case& c : cases) {
+        const auto entry = ParseShortcut(c.text);
+        ASSERT_EQ(entry.has_value(), c.parsed) << c.text;
+        if (entry) {
+            EXPECT_EQ(entry->modifiers, c.modifiers) << c.text;
+            EXPECT_EQ(entry->key, c.key) << c.text;
+        }
+    }
+    EXPECT_EQ(MakeShortcutString(ShortcutEntry::kShift | ShortcutEntry::kCtrl | ShortcutEntry::kAlt, 'Q'),
+              "Ctrl+Shift+Alt+q");
+    EXPECT_EQ(MakeShortcutString(0, 0), "");
+}
+
+TEST_F(AccessibilityTest, DeclarationsMergeAndOrphanTopLevelLayersAreNotBuilt)
+{
+    ASSERT_TRUE(BuildLayers(R"(
+        <accessibilitylayer title="Panel" keep-focus="1"><smartcomponent title="c"/></accessibilitylayer>
+        <accessibilitylayer title="Main Layer"><smartcomponent title="a"/><accessibilitylayer title="Panel"/></accessibilitylayer>
+        <accessibilitylayer title="Orphan"><smartcomponent title="e"/></accessibilitylayer>)"))
+        << Error();
+    ASSERT_NE(main, nullptr);
+    auto* panel = Action<AccessibilityLayer>("Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetParent(), main);
+    EXPECT_TRUE(panel->IsKeepingFocus());
+    EXPECT_EQ(panel->GetComponents(), (std::vector<SmartComponent*>{Comp("c")}));
+    EXPECT_EQ(Action<AccessibilityLayer>("Orphan"), nullptr);
+    EXPECT_EQ(manager->FirstOrLast(true), Comp("a"));
+    EXPECT_EQ(manager->FirstOrLast(false), Comp("a"));
+}
+
+TEST_F(AccessibilityTest, DeletedMemberLeavesItsLayer)
+{
+    ASSERT_TRUE(BuildLayers(kNested)) << Error();
+    auto* top = Action<AccessibilityLayer>("Top");
+    ASSERT_NE(top, nullptr);
+    SmartComponent* b = Comp("b");
+    EXPECT_TRUE(b->HasListener(top));
+    auto* parent = dynamic_cast<SmartComponent*>(b->getParentComponent());
+    ASSERT_NE(parent, nullptr);
+    parent->DeleteChild(b);
+    EXPECT_EQ(top->GetComponents(), (std::vector<SmartComponent*>{Comp("a")}));
+    Focus("a");
+    EXPECT_EQ(Press(juce::KeyPress(juce::KeyPress::tabKey)), "c");
+}
+
+TEST_F(AccessibilityTest, RefusedDescriptions)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(<accessibilitylayer title="Main Layer"><box/></accessibilitylayer>)",
+         "[AccessibilityLayersManager] Unknown node box "},
+        {R"(<accessibilitylayer title="Main Layer"><smartcomponent/></accessibilitylayer>)",
+         "Attribute (title) required not defined"},
+        {R"(<accessibilitylayer title="Main Layer"><accessibilitylayer/></accessibilitylayer>)",
+         "Attribute (title) required not defined"},
+        {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="zz"/></accessibilitylayer>)",
+         "[AccessibilityLayer] The component zz, child of the accessibility layer Main Layer has not been found."},
+        {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a" shortcut="Ctrl+Shift+S"/>
+              <smartcomponent title="b" shortcut="Shift+Ctrl+s"/></accessibilitylayer>)",
+         "[AccessibilityLayersManager] The shortcut Shift+Ctrl+s is already used "},
+        {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/><smartcomponent title="a"/></accessibilitylayer>)",
+         "[AccessibilityLayer] The component a is already a child of Main Layer"},
+    };
+    for (const auto& [actions, message] : cases) {
+        NewBuilder();
+        EXPECT_FALSE(BuildWith(Placed(kComponents), actions)) << actions;
+        EXPECT_EQ(Message(), message) << actions;
+    }
+}
+
+}  // namespace
+}  // namespace ActionTest

@@ -1,0 +1,36 @@
+#pragma once
+// The button shows its hovered look while the pointer is over the button or
+// any of its child components.
+#include <memory>
+
+#include "DeclarativeUI/MouseGroups.h"
+#include "widgets/buttons/Buttons.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class WithMouseOverGroup : public ButtonFeature
+{
+public:
+    class MouseOverListener : public DeclarativeUI::MouseEnterGroup
+    {
+    public:
+        explicit MouseOverListener(IButton& button) : MouseEnterGroup(button), mButton(button) {}
+        void GroupEntered(const juce::MouseEvent&) override { SetHover(true); }
+        void GroupExited(const juce::MouseEvent&) override { SetHover(false); }
+
+    private:
+        void SetHover(bool on)
+        {
+            mButton.SetHoverState(on);
+            if (mButton.IsRepaintingOnMouseActivity())
+                mButton.repaint();
+        }
+        IButton& mButton;
+    };
+
+    void SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared);
+
+    std::unique_ptr<MouseOverListener> mMouseOverListener;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

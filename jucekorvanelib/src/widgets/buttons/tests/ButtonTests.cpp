@@ -1,0 +1,222 @@
+// The image button and its composed forms, built from XML against a
+// recording parameter controller and driven by synthesised mouse events.
+#include <algorithm>
+
+#include "SliderTestSupport.h"
+#include "widgets/buttons/Buttons.h"
+#include "widgets/buttons/features/WithToggleSwitch.h"
+
+namespace SliderTest {
+namespace {
+
+class ButtonFixture : public SliderFixture
+{
+protected:
+    std::unique_ptr<IButton> Make(const std::string& xml, int w = 60, int h = 20)
+    {
+        const XmlNode* node = nodes.Node(xml);
+        std::unique_ptr<IButton> b(CreateButtonFromXML(node, "btn", nullptr, shared));
+        b->setBounds(0, 0, w, h);
+        b->ReadWidgetAttributes(node, shared.GetStyle(node), shared);
+        return b;
+    }
+    void Click(IButton& b)
+    {
+        b.mouseDown(Mouse(b, 5, 5));
+        b.mouseUp(Mouse(b, 5, 5));
+    }
+    static long Count(const std::vector<std::string>& j, const char* what)
+    {
+        return std::count(j.begin(), j.end(), what);
+    }
+};
+
+TEST_F(ButtonFixture, ToggleWritesBetweenGesturesAndFollowsTheParameter)
+{
+    P(0).nbValues = 2;
+    auto b = Make(R"(<ibutton param="p0"/>)");
+    Click(*b);
+    EXPECT_TRUE(b->GetToggleState());
+    Click(*b);
+    EXPECT_FALSE(b->GetToggleState());
+    EXPECT_EQ(P(0).writes, (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_EQ(P(0).journal, (std::vector<std::string>{"begin", "set", "end", "begin", "set", "end"}));
+    // From elsewhere: 1.0 shows ON without a write back; 0.5 shows OFF.
+    P(0).value = 1.0f;
+    b->UpdateViewFromModel(0);
+    EXPECT_TRUE(b->GetToggleState());
+    P(0).value = 0.5f;
+    b->UpdateViewFromModel(0);
+    EXPECT_FALSE(b->GetToggleState());
+    EXPECT_EQ(P(0).writes.size(), 2u);
+    // The state it already has: nothing written.
+    b->SetToggleState(false);
+    EXPECT_EQ(P(0).writes.size(), 2u);
+}
+
+TEST_F(ButtonFixture, ValueAttributesAndModes)
+{
+    struct Case
+    {
+        const char* label;
+        const char* xml;
+        int nbValues;
+        std::vector<float> writesAfterPress;
+        std::vector<float> writesAfterRelease;
+    };
+    const Case cases[] = {
+        {"invert: ON writes the inactive value", R"(<ibutton param="p0" invert="1"/>)", 2, {}, {0.0f}},
+        {"monostable: ON while pressed", R"(<ibutton param="p0" monostable="1"/>)", 2, {1.0f}, {1.0f, 0.0f}},
+        {"trig on press", R"(<ibutton param="p0" trig-on-mouse-down="1"/>)", 2, {1.0f}, {1.0f}},
+        {"4 values: ON is index 3", R"(<ibutton param="p0"/>)", 4, {}, {1.0f}},
+        {"4 values: active index 2", R"(<ibutton param="p0" active-discrete-value="2"/>)", 4, {}, {2.0f / 3.0f}},
+        {"continuous values", R"(<ibutton param="p0" active-value="0.7" inactive-value="0.2"/>)", 0, {}, {0.7f}},
+    };
+    for (const Case& c : cases) {
+        P(0) = Param{};
+        P(0).nbValues = c.nbValues;
+        auto b = Make(c.xml);
+        b->mouseDown(Mouse(*b, 5, 5));
+        EXPECT_EQ(P(0).writes, c.writesAfterPress) << c.label;
+        b->mouseUp(Mouse(*b, 500, 500));  // a release outside still counts
+        EXPECT_EQ(P(0).writes, c.writesAfterRelease) << c.label;
+    }
+}
+
+TEST_F(ButtonFixture, InvertShowsOnForEveryOtherValue)
+{
+    P(0).nbValues = 4;
+    auto b = Make(R"(<ibutton param="p0" invert="1"/>)");
+    for (float v : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f}) {
+        P(0).value = v;
+        b->UpdateViewFromModel(0);
+        EXPECT_TRUE(b->GetToggleState()) << v;
+    }
+    P(0).value = 1.0f;
+    b->UpdateViewFromModel(0);
+    EXPECT_FALSE(b->GetToggleState());
+}
+
+TEST_F(ButtonFixture, SlotsAndSignalsAnnounceTheState)
+{
+    auto b = Make(R"(<ibutton/>)");
+    std::vector<std::string> heard;
+    ASSERT_TRUE(b->RegisterSignalImpl("ToggleStateChanged"));
+    ASSERT_TRUE(b->RegisterSignalImpl("ToggledOn"));
+    b->mToggleStateChanged->connect([&](int v) { heard.push_back("changed" + std::to_string(v)); });
+    b->mToggledOn->connect([&] { heard.push_back("on"); });
+    b->InitAfterAllGUILoaded();
+    for (int v : {5, 3, 0, -1, 1})
+        b->Invoke<void(int)>("SetToggleState", v);
+    b->Invoke<void()>("SwitchOff");
+    EXPECT_EQ(heard, (std::vector<std::string>{"changed0", "changed1", "on", "changed0", "changed1", "on",
+                                               "changed0"}));
+}
+
+TEST_F(ButtonFixture, ErrorsOfTheFactoryAndTheReader)
+{
+    P(0).nbValues = 1;
+    P(1).nbValues = 0;
+    P(2).nbValues = 4;
+    struct Case
+    {
+        const char* xml;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{R"(<ibutton type="Toggle-switch"/>)", "IButton: Button unknown type='Toggle-switch'"},
+             Case{R"(<ibutton param="p0"/>)", "[IButton] btn: active-value and inactive-value cannot be the same."},
+             Case{R"(<ibutton param="p1" active-value="0.3" inactive-value="0.3"/>)",
+                  "[IButton] btn: active-value and inactive-value cannot be the same."},
+             Case{R"(<ibutton type="increment"/>)", "[WithParamIncrement] btn doesn't control any parameter."},
+             Case{R"(<ibutton type="increment" param="p1"/>)",
+                  "[WithParamIncrement] btn doesn't control a discrete parameter."},
+             Case{R"(<ibutton type="increment" param="p2" skip-values="1,4"/>)",
+                  "[WithParamIncrement] btn: invalid skipped value 4. Parameter only has 4 discrete values."},
+             Case{R"(<ibutton type="increment" param="p2" skip-values="0,1,2,3"/>)",
+                  "[WithParamIncrement] btn: all its values are skipped, wtf bro ?"},
+             Case{R"(<ibutton type="toggle-switch" switch-pos="lr"/>)", "any"},
+         }) {
+        const std::string error = WidgetTest::ErrorOf([&] { Make(c.xml); });
+        if (std::string(c.message) == "any")
+            EXPECT_NE(error, "no error") << c.xml;
+        else
+            EXPECT_EQ(error, c.message) << c.xml;
+    }
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(R"(<ibutton type=""/>)"); }), "no error");
+}
+
+TEST_F(ButtonFixture, ToggleSwitchKnobPositions)
+{
+    struct Case
+    {
+        const char* label;
+        const char* attributes;
+        int w, h;
+        juce::Rectangle<float> off, on;
+    };
+    const Case cases[] = {
+        {"wide, default sides", "", 60, 20, {2, 2, 16, 16}, {42, 2, 16, 16}},
+        {"tall, top and bottom", R"(switch-pos="t" switch-active-pos="b")", 20, 60, {2, 2, 16, 16}, {2, 42, 16, 16}},
+        {"side 0 places at the origin", R"(switch-pos="0")", 60, 20, {0, 0, 16, 16}, {42, 2, 16, 16}},
+    };
+    for (const Case& c : cases) {
+        auto b = Make(std::string(R"(<ibutton type="toggle-switch" switch-w="16" switch-h="16" )") + c.attributes +
+                          "/>",
+                      c.w, c.h);
+        auto& s = dynamic_cast<WithToggleSwitch&>(*b);
+        EXPECT_EQ(s.mSwitchDrawable.GetLocalBounds(), c.off) << c.label;
+        EXPECT_EQ(s.mSwitchActiveDrawable.GetLocalBounds(), c.on) << c.label;
+        EXPECT_EQ(&s.GetCurrentKnob(), &s.mSwitchDrawable);
+        b->SetToggleState(true);
+        EXPECT_EQ(&s.GetCurrentKnob(), &s.mSwitchActiveDrawable);
+    }
+}
+
+TEST_F(ButtonFixture, IncrementStepsWithWrapAndSkips)
+{
+    struct Case
+    {
+        const char* label;
+        const char* attributes;
+        float start;
+        std::vector<float> writes;  // press then release
+    };
+    const Case cases[] = {
+        {"index 3 wraps to 0", "", 1.0f, {1.0f, 0.0f}},
+        {"trig on press steps at the press", R"(trig-on-mouse-down="1")", 1.0f / 3.0f, {2.0f / 3.0f, 2.0f / 3.0f}},
+        {"no wrap stays at the end", R"(wrap="0")", 1.0f, {1.0f, 1.0f}},
+        {"skipped values are passed over", R"(skip-values="2")", 1.0f / 3.0f, {1.0f / 3.0f, 1.0f}},
+        {"increment -1 wraps backwards", R"(increment="-1")", 0.0f, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        P(0) = Param{};
+        P(0).nbValues = 4;
+        P(0).value = c.start;
+        auto b = Make(std::string(R"(<ibutton type="increment" param="p0" )") + c.attributes + "/>");
+        Click(*b);
+        ASSERT_EQ(P(0).writes.size(), c.writes.size()) << c.label;
+        for (std::size_t i = 0; i < c.writes.size(); ++i)
+            EXPECT_NEAR(P(0).writes[i], c.writes[i], 1e-6) << c.label << " write " << i;
+        EXPECT_FALSE(b->GetToggleState()) << c.label;
+        // The lit state does not follow the parameter.
+        b->UpdateViewFromModel(0);
+        EXPECT_FALSE(b->GetToggleState()) << c.label;
+    }
+}
+
+TEST_F(ButtonFixture, DisabledButtonIgnoresTheMouseButNotTheSlots)
+{
+    juce::Component parent;
+    auto b = Make(R"(<ibutton/>)");
+    parent.addAndMakeVisible(*b);
+    parent.setEnabled(false);
+    Click(*b);
+    EXPECT_FALSE(b->GetToggleState());
+    b->Invoke<void()>("SwitchOn");
+    EXPECT_TRUE(b->GetToggleState());
+    parent.removeChildComponent(b.get());
+}
+
+}  // namespace
+}  // namespace SliderTest

@@ -1,0 +1,68 @@
+#pragma once
+// Small helpers shared by the slider features: parameter values seen in the
+// slider's direction, entries of the parameter list by title, and attribute
+// description entries bound to a feature's field.
+#include <cmath>
+#include <string>
+#include <type_traits>
+
+#include "widgets/sliders/Sliders.h"
+
+namespace Korvane::JuceKorvaneLib::FeatureSupport {
+
+// Position of the first entry with that title; -1 when none.
+int FindTitle(const SliderParameters& params, const std::string& title);
+
+// The normalized value of the parameter at a list index, 1 - v with the
+// slider's "reverse"; 0 when the index is outside the list.
+float ValueAt(ISlider& slider, int index);
+// The same for a parameter id (-1: the first parameter).
+float ValueOf(ISlider& slider, int paramId);
+// The painted parameter's value and the first parameter's value.
+inline float PaintedValue(ISlider& slider)
+{
+    return ValueAt(slider, slider.mParamIdxToPaint);
+}
+inline float MainValue(ISlider& slider)
+{
+    return ValueAt(slider, 0);
+}
+// Values compared with NaN counting as equal.
+inline bool SameValue(float a, float b)
+{
+    return a == b || std::isnan(a) || std::isnan(b);
+}
+
+// An attribute description entry reading and writing a feature's field; the
+// setter stores a changed value only (with a repaint when asked).
+template <class F, class T>
+void AddField(AttributeDescriptionMap& m, std::string_view name, T F::*field, AttributeType type,
+              AttributeValue def, bool repaint = false)
+{
+    AttributeDescription d;
+    d.type = type;
+    d.defaultValue = std::move(def);
+    d.getter = [field](const AttributesHolder& h) -> AttributeValue {
+        const F* f = dynamic_cast<const F*>(&h);
+        if (f == nullptr)
+            return {};
+        if constexpr (std::is_same_v<T, juce::Colour> || std::is_same_v<T, std::string>)
+            return AttributeValue(f->*field);
+        else
+            return AttributeValue(f->*field);
+    };
+    d.setter = [field, repaint](AttributesHolder& h, const AttributeValue& v) {
+        F* f = dynamic_cast<F*>(&h);
+        if (f == nullptr)
+            return;
+        const T value = static_cast<T>(v);
+        if (f->*field == value)
+            return;
+        f->*field = value;
+        if (repaint)
+            f->GetSlider()->repaint();
+    };
+    m.AddAttribute(name, std::move(d));
+}
+
+}  // namespace Korvane::JuceKorvaneLib::FeatureSupport

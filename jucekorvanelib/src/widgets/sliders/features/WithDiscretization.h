@@ -1,0 +1,23 @@
+#pragma once
+// A drag moves the value in a fixed number of equal steps of the display
+// range (the grid is anchored at display value 0), optionally only while
+// given modifier keys or mouse buttons are held.
+#include "widgets/sliders/SliderFeatureBuilt.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class WithDiscretization : public SliderFeature
+{
+public:
+    static void DescribeAttributes(AttributeDescriptionMap& m);
+    void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
+    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+
+    int mNbSteps = -1;
+    int mOnlyOnModifiers = 0;
+};
+
+template <>
+inline constexpr bool kFeatureBuilt<WithDiscretization> = true;
+
+}  // namespace Korvane::JuceKorvaneLib

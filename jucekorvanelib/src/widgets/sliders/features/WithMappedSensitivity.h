@@ -1,0 +1,23 @@
+#pragma once
+// The drag sensitivity depends on where the value is: a value mapping turns
+// the value (or its distance from the default) into a sensitivity between a
+// minimum and a maximum.
+#include "widgets/sliders/SliderFeatureBuilt.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class WithMappedSensitivity : public SliderFeature
+{
+public:
+    static void DescribeAttributes(AttributeDescriptionMap& m);
+    void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
+    float GetDragSensitivity(const juce::MouseEvent& e, int paramId);
+
+    bool mBipolarSensitivity = false;
+    MappingTools::MappingHolder mSensitivityMapping{0.0f, 1.0f, 0, 0.0f};
+};
+
+template <>
+inline constexpr bool kFeatureBuilt<WithMappedSensitivity> = true;
+
+}  // namespace Korvane::JuceKorvaneLib

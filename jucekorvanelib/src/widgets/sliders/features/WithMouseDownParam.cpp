@@ -1,0 +1,27 @@
+#include "widgets/sliders/features/WithMouseDownParam.h"
+
+#include "basictools/CException.h"
+#include "widgets/sliders/features/FeatureApply.h"
+#include "widgets/sliders/features/FeatureSupport.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void WithMouseDownParam::SetAttributes(const XmlNode*, const std::string& name, SShared&,
+                                       const SliderParameters& params)
+{
+    mMouseDownParamIdx = FeatureSupport::FindTitle(params, "mouse-down-param");
+    if (mMouseDownParamIdx == -1)
+        throw CException("(" + name + ") WithMouseDownParam requires a multiple-param with title \"mouse-down-param\"",
+                         "jucekorvanelib/src/widgets/sliders/features/WithMouseDownParam", 8);
+}
+
+bool WithMouseDownParam::HandleMouseEvent(int kind, const juce::MouseEvent&, int&)
+{
+    ISlider& slider = *GetSlider();
+    if (slider.GetEntries().size() <= 1 || (kind != ISlider::kDown && kind != ISlider::kUp))
+        return false;
+    slider.ApplyDelta(kind == ISlider::kDown ? 1.0f : 0.0f, slider.GetParamIdFromIdx(mMouseDownParamIdx));
+    return false;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,179 @@
+// Magnets: zones from XML, drags through them, wheel jumps and zone texts.
+#include "Sliders2TestSupport.h"
+#include "widgets/sliders/features/WithMagnetism.h"
+
+namespace SliderTest {
+namespace {
+
+WithMagnetism& Magnets(const std::unique_ptr<ISlider>& s)
+{
+    auto* m = dynamic_cast<WithMagnetism*>(s.get());
+    EXPECT_NE(m, nullptr);
+    return *m;
+}
+
+const char* kTwoMagnets =
+    "<slider param=\"p0\" type=\"magnetic\" unbounded-drag=\"0\"><magnet-values norm-values=\"0.25, 0.75\"/></slider>";
+
+TEST_F(Sliders2Fixture, MagnetValuesGiveFiveZones)
+{
+    auto slider = Build(kTwoMagnets);
+    const auto& z = Magnets(slider).mZones;
+    ASSERT_EQ(z.size(), 5u);
+    struct Expected
+    {
+        float from, to, valueFrom, valueTo;
+        bool skip;
+    };
+    const Expected e[] = {{0.0f, 0.25f, 0.0f, 0.25f, false},
+                          {0.25f, 0.35f, 0.25f, 0.25f, true},
+                          {0.35f, 0.85f, 0.25f, 0.75f, false},
+                          {0.85f, 0.95f, 0.75f, 0.75f, true},
+                          {0.95f, 1.2f, 0.75f, 1.0f, false}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(z[i].from, e[i].from, 1e-6f) << i;
+        EXPECT_NEAR(z[i].to, e[i].to, 1e-6f) << i;
+        EXPECT_FLOAT_EQ(z[i].valueFrom, e[i].valueFrom) << i;
+        EXPECT_FLOAT_EQ(z[i].valueTo, e[i].valueTo) << i;
+        EXPECT_EQ(z[i].skipAtDragStart, e[i].skip) << i;
+    }
+    // Magnets at 0, at 1 or repeated get no flat zone; normalize-drag scales.
+    auto edges = Build("<slider param=\"p0\" type=\"magnetic\" normalize-drag=\"1\">"
+                       "<magnet-values norm-values=\"0, 0.5, 0.5, 1\"/></slider>");
+    const auto& z2 = Magnets(edges).mZones;
+    ASSERT_EQ(z2.size(), 3u);
+    EXPECT_NEAR(z2.back().to, 1.0f, 1e-6f);
+    EXPECT_NEAR(z2[1].to - z2[1].from, 0.1f / 1.1f, 1e-6f);
+}
+
+TEST_F(Sliders2Fixture, DragThroughMagnets)
+{
+    // Starting inside a linear zone, the drag sticks on the magnet at 0.25
+    // until it has crossed the flat zone's length.
+    P(0).value = 0.2f;
+    auto slider = Build(kTwoMagnets);
+    slider->setBounds(0, 0, 100, 100);
+    slider->mouseDown(Mouse(*slider, 50, 50));
+    slider->mouseDrag(Mouse(*slider, 50, 50 - 20));  // +0.08 drag: reaches 0.28 in drag space
+    EXPECT_FLOAT_EQ(P(0).value, 0.25f);
+    slider->mouseDrag(Mouse(*slider, 50, 50 - 40));  // 0.36: out of the magnet
+    EXPECT_NEAR(P(0).value, 0.26f, 1e-4f);
+    slider->mouseUp(Mouse(*slider, 50, 10));
+
+    // A drag that starts on a flat zone leaves it at the first pixel.
+    P(0).value = 0.25f;
+    auto second = Build(kTwoMagnets);
+    second->setBounds(0, 0, 100, 100);
+    second->mouseDown(Mouse(*second, 50, 50));
+    second->mouseDrag(Mouse(*second, 50, 49));
+    EXPECT_NEAR(P(0).value, 0.254f, 1e-5f);
+    second->mouseDrag(Mouse(*second, 50, 48));  // leaves the press value: re-anchored once
+    EXPECT_NEAR(P(0).value, 0.258f, 1e-5f);
+    EXPECT_FALSE(Magnets(second).mAtDragStart);
+    second->mouseDrag(Mouse(*second, 50, 47));
+    EXPECT_NEAR(P(0).value, 0.262f, 1e-5f);
+}
+
+TEST_F(Sliders2Fixture, ComputeNewValueWrapsOverTheDragSpace)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\" value-wrap=\"1\">"
+                        "<magnet-values norm-values=\"0.5\"/></slider>");
+    WithMagnetism& m = Magnets(slider);
+    const auto [v, reanchor] = m.ComputeNewValue(0.9f, 0.3f, 0);
+    // 0.9 lies at 1.0 in a drag space of 1.1; 1.3 wraps to 0.2.
+    EXPECT_NEAR(v, 0.2f, 1e-5f);
+    EXPECT_FALSE(reanchor);
+    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.5f, 0.0f, 7).first, -1.0f);  // another parameter: no opinion
+}
+
+TEST_F(Sliders2Fixture, WheelJumpsBetweenMagnets)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                        "<zone val=\"0.2\" size=\"0.1\"/><zone val=\"0.6\" size=\"0.1\"/><zone val=\"0.9\" size=\"0.1\"/>"
+                        "</slider>");
+    WithMagnetism& m = Magnets(slider);
+    juce::MouseWheelDetails up{};
+    up.deltaY = 1.0f;
+    juce::MouseWheelDetails down{};
+    down.deltaY = -1.0f;
+    int id = 0;
+    const juce::MouseEvent e = Mouse(*slider, 1, 1);
+    P(0).value = 0.6f;
+    EXPECT_TRUE(m.HandleMouseWheel(e, up, id));
+    EXPECT_FLOAT_EQ(P(0).value, 0.9f);
+    EXPECT_TRUE(m.HandleMouseWheel(e, up, id));  // nothing above: consumed, value stays
+    EXPECT_FLOAT_EQ(P(0).value, 0.9f);
+    EXPECT_TRUE(m.HandleMouseWheel(e, down, id));
+    EXPECT_FLOAT_EQ(P(0).value, 0.6f);
+    juce::MouseWheelDetails inertial = up;
+    inertial.isInertial = true;
+    EXPECT_FALSE(m.HandleMouseWheel(e, inertial, id));
+
+    // Zones from magnet values continue at the same value: left to the slider.
+    auto magnets = Build(kTwoMagnets);
+    P(0).value = 0.25f;
+    EXPECT_FALSE(Magnets(magnets).HandleMouseWheel(e, up, id));
+}
+
+TEST_F(Sliders2Fixture, ZoneErrors)
+{
+    struct Case
+    {
+        const char* children;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<zone val=\"0.5\"/>",
+         "(knob) WithMagnetism: zones with val or mapped-val must have a size or from/to attributes"},
+        {"<zone val-from=\"0.2\" val-to=\"0.4\" from=\"0.3\" to=\"0.3\"/>",
+         "(knob) WithMagnetism: punctual zone can't have a val-from and a val-to"},
+        {"<zone val=\"0.5\" from=\"0.6\" to=\"0.3\"/>",
+         "(knob) WithMagnetism: zone attribute 'to' must be greater than attribute 'from'."},
+        {"<zone val-to=\"0.4\" skip-at-drag-start=\"1\"/>",
+         "(knob) WithMagnetism: skip-at-drag-start is only for zones with a single 'val'."},
+        {"<magnet-values/>", "(knob) magnet-values: needs either norm-values or mapped-values attribute."},
+        {"<magnet-values norm-values=\"0.5\" mapped-values=\"1\"/>",
+         "(knob) magnet-values: needs either norm-values or mapped-values attribute."},
+        {"<magnet-values norm-values=\"0.5\"/><zone val=\"0.5\" size=\"1\"/>",
+         "(knob) WithMagnetism: <zone> and <magnet-values> are exclusive."},
+        {"", "(knob) WithMagnetism: need at least one <zone>."},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<slider param=\"p0\" type=\"magnetic\">") + c.children + "</slider>";
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { Build(xml); }), c.message) << c.children;
+    }
+}
+
+TEST_F(Sliders2Fixture, ZoneTextsWithPlaceholders)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                        "<zone val-to=\"0.5\" tooltip=\"low {zval*100:1} %\"/>"
+                        "<zone val-to=\"0.8\" tooltip=\"plain\"/>"
+                        "<zone val-to=\"0.9\" tooltip=\"bad {nval:x}\"/>"
+                        "<zone val-to=\"0.95\" tooltip=\"bad {nval +}\"/>"
+                        "<zone val-to=\"1\"/>"
+                        "</slider>");
+    EXPECT_FALSE(slider->mSliderTooltip);  // zones carry texts
+    struct Case
+    {
+        float value;
+        const char* expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {0.25f, "low 50.0 %", false},
+        {0.6f, "plain", false},
+        // The ordinary text here is the test controller's text of its value (0).
+        {0.85f, "0.000000", true},   // unreadable decimal count: logged, ordinary text
+        {0.92f, "0.000000", true},   // expression error: logged, ordinary text
+        {0.97f, "0.000000", false},  // zone without text
+    };
+    for (const Case& c : cases) {
+        WidgetTest::LogCapture log({"gui"});
+        EXPECT_EQ(slider->GetValueText(c.value), c.expected) << c.value;
+        EXPECT_EQ(log.Contains("Failed to evaluate expression "), c.logged) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace SliderTest

@@ -1,0 +1,206 @@
+// The sample record's text form: the portable binary archive byte for byte,
+// round trips, and damaged or hostile texts read as the empty record.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Midi/ISamplesManager.h"
+#include "Midi/PortableBinaryArchive.h"
+#include "actions/tests/SamplesTestSupport.h"
+
+namespace Korvane::WrapperLib::Testing {
+namespace {
+
+using JuceKorvaneLib::ISamplesManager;
+using JuceKorvaneLib::PortableArchiveError;
+using JuceKorvaneLib::PortableBinaryIArchive;
+using JuceKorvaneLib::PortableBinaryOArchive;
+using AudioSample = ISamplesManager::AudioSample;
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+// Signature string (size byte 1, length 22, text), library version 18, flags 0.
+std::string Header()
+{
+    return Bytes({0x01, 0x16}) + "serialization::archive" + Bytes({0x01, 0x12, 0x00});
+}
+
+std::string PathBytes(const std::string& text)
+{
+    std::string bytes = text;
+    bytes.resize(256, '\0');
+    return bytes;
+}
+
+AudioSample Make(const std::string& path, int32_t kind, int32_t folder)
+{
+    AudioSample s;
+    s.SetPath(path);
+    s.mKind = kind;
+    s.mFolderIndex = folder;
+    return s;
+}
+
+TEST(AudioSampleArchiveTest, GoldenVectors)
+{
+    struct Case
+    {
+        const char* what;
+        AudioSample record;
+        std::string expected;
+    };
+    const std::string preamble = Bytes({0x00, 0x00}); // not tracked, class version 0
+    const Case cases[] = {
+        {"relative path, kind 0, folder 0", Make("Factory/Pads/a.wav", 0, 0),
+         Header() + preamble + PathBytes("Factory/Pads/a.wav") + Bytes({0x01, 0x12, 0x00, 0x00})},
+        {"empty record: kind -1 is size byte -1 then 01", AudioSample{},
+         Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0x00})},
+        {"255 bytes, not relative", Make(std::string(255, 'p'), 0, -1),
+         Header() + preamble + PathBytes(std::string(255, 'p')) + Bytes({0x01, 0xFF, 0x00, 0xFF, 0x01})},
+        {"folder 300 takes two bytes", Make("x.wav", 0, 300),
+         Header() + preamble + PathBytes("x.wav") + Bytes({0x01, 0x05, 0x00, 0x02, 0x2C, 0x01})},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = ISamplesManager::SerializeAudioSample(c.record);
+        EXPECT_EQ(text, c.expected) << c.what;
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(c.expected), c.record) << c.what;
+    }
+}
+
+TEST(AudioSampleArchiveTest, RoundTripsAndThePathCut)
+{
+    const AudioSample records[] = {AudioSample{}, Make("/abs/o\xC3\xBC.wav", 0, -1), Make("User/B/c.wav", 7, 15),
+                                   Make(std::string(255, 'z'), std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max())};
+    for (const AudioSample& r : records)
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(ISamplesManager::SerializeAudioSample(r)), r);
+
+    // A text of 300 characters keeps its first 255 with length 255; a zero
+    // byte ends the text as the C format does.
+    const AudioSample cut = Make(std::string(300, 'a'), 0, 0);
+    EXPECT_EQ(cut.mPathLength, 255u);
+    EXPECT_EQ(cut.GetPath(), std::string(255, 'a'));
+    EXPECT_EQ(cut.mPath[255], '\0');
+    EXPECT_EQ(Make(std::string("ab\0cd", 5), 0, 0).GetPath(), "ab");
+}
+
+TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
+{
+    LogCapture log({"parameters"});
+    const AudioSample r = ISamplesManager::DeserializeAudioSample("");
+    EXPECT_EQ(r, AudioSample{});
+    EXPECT_EQ(r.mKind, -1);
+    EXPECT_EQ(r.mFolderIndex, 0);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(AudioSampleArchiveTest, EveryTruncationReadsAsTheEmptyRecordAndLogs)
+{
+    const std::string full = ISamplesManager::SerializeAudioSample(Make("Factory/Pads/a.wav", 0, 3));
+    LogCapture log({"parameters"});
+    for (std::size_t n = 1; n < full.size(); ++n)
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(full.substr(0, n)), AudioSample{}) << n;
+    EXPECT_EQ(log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: input stream error"),
+              static_cast<int>(full.size() - 1));
+}
+
+TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsReadAsTheEmptyRecord)
+{
+    const std::string body = Bytes({0x00, 0x00});
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"length 256 points past the text", Header() + body + PathBytes("a.wav") + Bytes({0x02, 0x00, 0x01, 0x00, 0x00}),
+         "with error : path length 256"},
+        {"length far beyond the text", Header() + body + PathBytes("a.wav") + Bytes({0x04, 0, 0, 0, 0x10, 0x00, 0x00}),
+         "with error : path length"},
+        {"negative length", Header() + body + PathBytes("a.wav") + Bytes({0xFF, 0x05, 0x00, 0x00}),
+         "with error : path length"},
+        {"no terminating zero at the length", Header() + body + std::string(256, 'q') + Bytes({0x01, 0xFF, 0x00, 0x00}),
+         "without its terminating zero"},
+        {"text longer than its length field", Header() + body + PathBytes("abcdef") + Bytes({0x01, 0x03, 0x00, 0x00}),
+         "without its terminating zero"},
+        {"wrong signature", Bytes({0x01, 0x16}) + "serialization::arkhive" + Bytes({0x01, 0x12, 0x00}),
+         "boost exception: invalid signature"},
+        {"integer wider than its field", Header() + body + PathBytes("a.wav") + Bytes({0x01, 0x05, 0x05, 1, 2, 3, 4, 5}),
+         "boost exception: integer cannot be represented"},
+        {"class version from the future", Header() + Bytes({0x00, 0x01, 0x01}) + PathBytes("a.wav") +
+                                              Bytes({0x01, 0x05, 0x00, 0x00}),
+         "boost exception: unsupported class version"},
+        {"huge signature length", Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+         "boost exception: input stream error"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log({"parameters"});
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(c.text), AudioSample{}) << c.what;
+        EXPECT_EQ(log.Count(std::string("[AudioSample]: Unable to deserialize audio sample data")), 1) << c.what;
+        EXPECT_EQ(log.Count(c.log), 1) << c.what;
+    }
+}
+
+TEST(PortableBinaryArchiveTest, IntegersStringsAndClassPreambles)
+{
+    struct Case
+    {
+        int64_t value;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0, Bytes({0x00})},
+        {1, Bytes({0x01, 0x01})},
+        {-1, Bytes({0xFF, 0x01})},
+        {255, Bytes({0x01, 0xFF})},
+        {256, Bytes({0x02, 0x00, 0x01})},
+        {-129, Bytes({0xFF, 0x81})},
+        {0x0102030405060708, Bytes({0x08, 8, 7, 6, 5, 4, 3, 2, 1})},
+        {std::numeric_limits<int64_t>::min(), Bytes({0xF8, 0, 0, 0, 0, 0, 0, 0, 0x80})},
+    };
+    for (const Case& c : cases)
+    {
+        std::string out;
+        PortableBinaryOArchive o(out, JuceKorvaneLib::PortableArchive::kNoHeader);
+        o.SaveInteger(c.value);
+        EXPECT_EQ(out, Bytes({0x00}) + c.bytes) << c.value;
+        PortableBinaryIArchive in(out, JuceKorvaneLib::PortableArchive::kNoHeader);
+        EXPECT_EQ(in.LoadInteger(8), c.value);
+        EXPECT_EQ(in.Remaining(), 0u);
+    }
+
+    // Strings carry their length; a class's preamble is written once per archive.
+    std::string out;
+    {
+        PortableBinaryOArchive o(out);
+        o.SaveString("midi");
+        o.BeginClass("C", 2);
+        o.BeginClass("C", 2);
+        o.SaveByte(0x7F);
+    }
+    EXPECT_EQ(out, Header() + Bytes({0x01, 0x04}) + "midi" + Bytes({0x00, 0x01, 0x02, 0x7F}));
+    PortableBinaryIArchive in(out);
+    EXPECT_EQ(in.GetLibraryVersion(), 18);
+    EXPECT_EQ(in.LoadString(), "midi");
+    EXPECT_EQ(in.BeginClass("C", 2), 2u);
+    EXPECT_EQ(in.BeginClass("C", 2), 2u);
+    EXPECT_EQ(in.LoadByte(), 0x7F);
+    EXPECT_THROW(in.LoadByte(), PortableArchiveError);
+
+    PortableBinaryIArchive narrow(Bytes({0x00, 0x03, 1, 2, 3}), JuceKorvaneLib::PortableArchive::kNoHeader);
+    EXPECT_THROW(narrow.LoadInteger(2), PortableArchiveError);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib::Testing
