@@ -20,6 +20,7 @@ PACKAGES=(
   hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgl1-mesa-dri
   python3-fonttools
+  fonts-font-awesome
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+#undef KeyPress
 #undef Bool
 #undef Status
 #undef None

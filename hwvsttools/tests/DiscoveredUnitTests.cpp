@@ -1,17 +1,23 @@
 // Units that the real connection manager finds, synchronised through the
 // multi-instance manager: a USB unit over the virtual USB link and a network
-// unit found over mDNS (a loopback stand-in for the network). Values then
-// travel both ways over the transport the manager built (the unit's answer
-// to a request, the plug-in's change).
+// unit found over mDNS (a loopback stand-in for the network) that asks for a
+// PIN. Values then travel both ways over the transport the manager built (the
+// unit's answer to a request, the plug-in's change, the unit pushing every
+// value).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
+#include "FwParamTable.h"
 #include "ManagedLink.h"
+#include "PinPrompt.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/MDNSLoopbackNetwork.h"
@@ -39,6 +45,24 @@ struct Transport
     const char* name;
     uint16_t productId;
     Pansync::ConnectionType type;
+    const char* pin; // the unit asks for this PIN; null: no authentication (USB)
+};
+
+// A PIN prompt that the user answers at once with the PIN; counts its opens.
+class AnsweringPinPrompt : public IPinPrompt
+{
+public:
+    AnsweringPinPrompt(std::string pin, std::atomic<int>& opens) : mPin(std::move(pin)), mOpens(opens) {}
+    void Open(const std::string&, PinHandler onPin, CancelHandler) override
+    {
+        ++mOpens;
+        onPin(mPin);
+    }
+    void Close() override {}
+
+private:
+    std::string mPin;
+    std::atomic<int>& mOpens;
 };
 
 } // namespace
@@ -49,8 +73,8 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
     fs::create_directories(usbFolder);
     ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder.c_str(), 1);
 
-    for (const Transport& transport : {Transport{"USB", 0x0602, Pansync::ConnectionType::USB},
-                                       Transport{"mDNS", 0x0702, Pansync::ConnectionType::Wifi}})
+    for (const Transport& transport : {Transport{"USB", 0x0602, Pansync::ConnectionType::USB, nullptr},
+                                       Transport{"mDNS", 0x0702, Pansync::ConnectionType::Wifi, "4711"}})
     {
         SCOPED_TRACE(transport.name);
         UnitSimProcess::Options options;
@@ -60,6 +84,10 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         ASSERT_TRUE(unit.Start());
         ASSERT_TRUE(unit.CommandOk("version-set 1.5.0"));
         ASSERT_TRUE(unit.CommandOk("param-set 0x1003 32767"));
+        if (transport.pin != nullptr)
+        {
+            ASSERT_TRUE(unit.CommandOk(std::string("auth-mode code ") + transport.pin));
+        }
 
         std::shared_ptr<MDNSLoopbackNetwork> network;
         if (transport.type == Pansync::ConnectionType::Wifi)
@@ -73,21 +101,40 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         auto link = std::make_unique<ManagedLink>(false, std::vector<ModelRecord>{{transport.productId, 0, 1, 0}});
         link->fwToSwParamIds = {{0x1003, 7}};
         link->swToFwParamIds = {{7, 0x1003}};
+        uint32_t local = 1000;
+        for (const uint32_t id : FwParamIds())
+            if (id != 0x1003)
+            {
+                link->fwToSwParamIds[id] = local;
+                link->swToFwParamIds[local] = id;
+                ++local;
+            }
+        std::atomic<int> pinPrompts{0};
+        if (transport.pin != nullptr)
+            link->SetPinPromptFactory(
+                [&pinPrompts, pin = std::string(transport.pin)] { return std::make_unique<AnsweringPinPrompt>(pin, pinPrompts); });
         manager.Register(link.get());
 
+        Pansync::ConnectionId found;
         ASSERT_TRUE(WaitLong([&] {
             if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
                 devices->Refresh();
             for (const auto& [id, connection] : manager.GetConnections())
                 if (id.serialNumber == options.serialNumber && id.type == transport.type)
+                {
+                    found = id;
                     return true;
+                }
             return false;
         }));
-        const bool linked = !manager.RequestFirstConnection(link.get()).expired();
+        // The unit's connection of this transport (the network unit is seen
+        // on the virtual USB link too).
+        const bool linked = !manager.RequestConnection(link.get(), found).expired();
         ASSERT_TRUE(WaitLong([&] { return !link->Statuses().empty(); }));
         ASSERT_TRUE(linked) << "status " << link->Statuses().back();
         EXPECT_EQ(link->GetInstanceState(), 1);
         EXPECT_TRUE(link->IsRemoteAppRunning());
+        EXPECT_EQ(pinPrompts.load(), transport.pin != nullptr ? 1 : 0);
 
         // The unit answers a request for its value; the plug-in's own value
         // goes out once the unit's no longer holds it back.
@@ -123,6 +170,32 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
             hex += kDigits[static_cast<unsigned char>(bytes[i]) & 15];
         }
         EXPECT_EQ(read[2], "content " + hex);
+
+        // The unit pushes every named value at once: its messages must fit
+        // the frames the host reads, or values are lost on the way.
+        const size_t beforePush = link->AppliedCount();
+        std::ostringstream push;
+        push << "param-push 32767";
+        const auto& ids = FwParamIds();
+        for (size_t first = 0, last = 0; first < ids.size(); first = ++last)
+        {
+            while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1)
+                ++last;
+            push << ' ' << ids[first] << ' ' << ids[last];
+        }
+        const auto pushed = unit.Command(push.str());
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(pushed[0].rfind("pushed " + std::to_string(kFwParamCount) + " in ", 0), 0u) << pushed[0];
+        EXPECT_TRUE(WaitLong([&] { return link->AppliedCount() >= beforePush + kFwParamCount; }))
+            << link->AppliedCount() - beforePush << " of " << kFwParamCount;
+        const auto applied = link->AppliedValues();
+        std::set<uint32_t> reached;
+        for (size_t i = beforePush; i < applied.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(applied[i].value.number, 1.f) << applied[i].localId;
+            reached.insert(applied[i].localId);
+        }
+        EXPECT_EQ(reached.size(), kFwParamCount);
 
         link.reset(); // the last instance takes the manager with it
         EXPECT_FALSE(MultiInstanceManagerImpl::Exists());

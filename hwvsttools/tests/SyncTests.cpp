@@ -3,6 +3,7 @@
 // the plug-in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,35 @@ TEST_F(SyncTest, TearDownWhileThePinIsAwaitedEndsTheWait)
     ASSERT_TRUE(TestSupport::WaitFor([&] { return l.pinRequests.load() == 1; }, std::chrono::seconds(5)));
     link.reset(); // the controller goes away while the attempt waits for the PIN
     sync.join();
+}
+
+TEST_F(SyncTest, TheUnitIsHeardOnlyOnceItAcceptedThePlugin)
+{
+    // While the PIN is awaited the unit has not accepted the plug-in: its
+    // commands and data requests go unanswered. Once it has, they are served.
+    ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
+    ASSERT_TRUE(unit->CommandOk("auth-mode code 4711"));
+    auto& l = NewLink();
+    l.RegisterVersionCommand();
+    std::atomic<bool> synced{false};
+    std::thread sync([&] { synced = l.OnSync(connection); });
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return l.pinRequests.load() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(unit->CommandOk("unit-data-get 7"));
+    const auto early = unit->Command("unit-exec --timeout 500 [sync].VersionRequest 2.1.0");
+    ASSERT_GE(early.size(), 4u);
+    EXPECT_NE(early[0], "result 0");
+    EXPECT_NE(early[3], "stdout [sync].VersionResponse 1.5.0");
+    EXPECT_EQ(unit->Command("data-seen").size(), 1u); // "OK" alone: the request was half a second ago
+
+    l.SubmitPin("4711");
+    sync.join();
+    ASSERT_TRUE(synced.load());
+    const auto served = unit->Command("unit-exec [sync].VersionRequest 2.1.0");
+    ASSERT_GE(served.size(), 4u);
+    EXPECT_EQ(served[0], "result 0");
+    EXPECT_EQ(served[3], "stdout [sync].VersionResponse 1.5.0");
+    ASSERT_TRUE(unit->CommandOk("unit-data-get 7"));
+    EXPECT_TRUE(TestSupport::WaitFor([&] { return unit->Command("data-seen").size() > 1; }, std::chrono::seconds(5)));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ComponentFactory.h"
 #include "DeclarativeUI/MouseGroups.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Preset/PresetBrowser.h"
 #include "basictools/Log.h"
 #include "widgets/buttons/Buttons.h"
 #include "widgets/buttons/Scales.h"
@@ -26,6 +27,7 @@ enum class ElementKind : uint8_t
     StandIn,         // widget not available yet: a plain component stands in
     Button,          // the image button factory
     Scales,          // the scale editor
+    PresetBrowser,   // the preset browser over the builder's preset manager (slot 0)
 };
 
 struct ElementRule
@@ -187,7 +189,7 @@ constexpr ElementRule kElements[] = {
     {"poly_visualizer", ElementKind::StandIn, false},
     {"preset-save-popup", ElementKind::StandIn, false},
     {"preset-viewer", ElementKind::SlotZeroOnly, false},
-    {"presetbrowser", ElementKind::SlotZeroOnly, false},
+    {"presetbrowser", ElementKind::PresetBrowser, false},
     {"presetbrowserresultlist", ElementKind::StandIn, false},
     {"presetbrowserresultlistheader", ElementKind::StandIn, false},
     {"presetloader", ElementKind::StandIn, false},
@@ -382,6 +384,18 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
         case ElementKind::StandIn:
             LogStandIn(elementName);
             return new SmartComponent(title);
+        case ElementKind::PresetBrowser:
+            if (mShared.mSlotIndex != 0) {
+                buildChildren = false;
+                return new SmartComponent(title);
+            }
+            // A builder without a preset manager (no instance behind it) has
+            // no library to show.
+            if (mShared.mPresetManager == nullptr) {
+                LogStandIn(elementName);
+                return new SmartComponent(title);
+            }
+            return new PresetBrowser(title, *mShared.mPresetManager);
         case ElementKind::Button:
             // The button factory's errors reach the builder, which fails the build.
             return CreateButtonFromXML(node, title, nullptr, mShared);

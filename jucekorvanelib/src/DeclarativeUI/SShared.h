@@ -51,6 +51,8 @@ struct SkinRecord
 {
     std::string name;
     std::string file;
+    // The "display-name" of the skin file's "skin" element, else the name.
+    std::string displayName;
 };
 
 class SShared : public BasicShared

@@ -261,6 +261,12 @@ public:
     // Sets the flag the hover look is drawn from (without a mouse event).
     void SetHoverState(bool on) { mPressedByKey = on; }
     void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+    AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
+    // The keyboard navigation of the component's layer (the first step of
+    // keyPressed): Tab and Shift+Tab move the focus to the next or previous
+    // usable member, a shortcut key gives its component the focus. True when
+    // the key was used; false without a layer.
+    bool HandleAccessibilityKey(const juce::KeyPress& key);
 
     // The root render context of this component's drawable set (own, else its
     // drawable parent's).

@@ -5,10 +5,15 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetBrowserController.h"
+#include "PresetBrowser/IPresetBrowserController.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -95,8 +100,9 @@ int DiscreteIndex(const IParameterController& c)
 
 UIBuilder::UIBuilder() = default;
 
-UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex)
-    : mRootComponent(rootComponent), mMacros(macros)
+UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
+                     BasicMidiAssignmentManager* midiAssignmentManager)
+    : mRootComponent(rootComponent), mMacros(macros), mMidiAssignmentManager(midiAssignmentManager)
 {
     mShared.mSlotIndex = slotIndex;
     mShared.mRootComponent = rootComponent;
@@ -106,6 +112,10 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
     mShared.mStandalone = juce::JUCEApplicationBase::isStandaloneApp();
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mShared.mNumericConstants[name] = 0.0;
+    // The MIDI tables of the plug-in and of the editor must agree.
+    if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->CheckConfiguration(16, 130))
+        throw CException("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side",
+                         kSource, __LINE__);
     mShared.mComponents.clear();
     RegisterRootComponent(rootComponent);
 }
@@ -474,6 +484,11 @@ SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribu
 UIBuilder::LoadedFile UIBuilder::LoadGuiFile(const std::string& path)
 {
     LoadedFile loaded;
+    // A name whose case differs from the file on disk would fail on
+    // case-sensitive systems: refused while the check is on.
+    KorvaneImageManager& images = KorvaneImageManager::GetInstance();
+    if (images.IsEnabled())
+        images.CheckPathCase(path);
     const std::string text = ReadFileToString(path);
     if (text.empty())
         throw CException("Failed to read file " + path, kSource, __LINE__);
@@ -599,7 +614,10 @@ void UIBuilder::BuildSkinsList()
             continue;
         SkinRecord record;
         record.name = entry.path().stem().string();
+        record.displayName = record.name;
         if (const XmlNode* skin = loaded.root->first_node("skin")) {
+            if (const XmlAttribute* display = skin->first_attribute("display-name"))
+                record.displayName = AttributeText(display);
             for (const XmlNode* sub : ElementChildren(skin)) {
                 if (NodeNameOf(sub) != "subskin")
                     continue;
@@ -659,7 +677,21 @@ void UIBuilder::EnterBuiltinConstants()
         numeric[name] = 0.0;
     numeric.emplace("__HOSTED__", mShared.mHosted ? 1.0 : 0.0);
     numeric.emplace("__SIDEPANEL_ONLY__", 0.0);
-    numeric.emplace("SOUND_DESIGN_MODE", 0.0);
+    IPresetManager* presets = mShared.mPresetManager;
+    // The instruments of the preset browser (decimal texts): how many, plus
+    // one, and how many distinct variations (0 always counted).
+    auto* browser = presets != nullptr && mShared.mSlotIndex == 0
+                        ? dynamic_cast<IPresetBrowserController*>(presets->FindPresetBrowserController())
+                        : nullptr;
+    if (browser != nullptr) {
+        const std::vector<std::string> keys = browser->GetInstrumentKeys();
+        std::set<long long> variations{0};
+        for (const std::string& key : keys)
+            variations.insert(std::strtoll(key.c_str(), nullptr, 10));
+        numeric.emplace("INSTRUMENTS_NB", static_cast<double>(keys.size() + 1));
+        numeric.emplace("VARIATIONS_NB", static_cast<double>(variations.size()));
+    }
+    numeric.emplace("SOUND_DESIGN_MODE", presets != nullptr && presets->IsSoundDesignMode() ? 1.0 : 0.0);
     AddStringConstant(mShared, "PRODUCT_NAME", GetProductName(), true);
 }
 

@@ -35,6 +35,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class BaseView;
 class ISmartComponentListener;
 class AccessibilityLayersManager;
+class BasicMidiAssignmentManager;
 
 // Named values stored per instrument slot outside the editor ("__SKIN__",
 // "__LANGUAGE__"), so that a rebuilt editor finds them again. The preset
@@ -77,7 +78,10 @@ public:
 
     // A builder that only serves the root view (no root, no build).
     UIBuilder();
-    UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex);
+    // A MIDI assignment manager, when given, must confirm 16 channels of 130
+    // controllers; otherwise the construction throws.
+    UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
+              BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
     ~UIBuilder() override;
     UIBuilder(const UIBuilder&) = delete;
     UIBuilder& operator=(const UIBuilder&) = delete;
@@ -181,7 +185,14 @@ public:
     void SetLanguage(const std::string& language);
     void RecordUsedComponents();
     void SetBuildOptions(uint32_t options);
+    BasicMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
     void AddWindowResizer(IWindowResizer* resizer) { mWindowResizers.push_back(resizer); }
+    // The first sample memory of the context whose index is the node's
+    // required "memory-index" (node, then its style); null when none.
+    MultiSampleMemory* FindMemoryByIndex(const XmlNode* node);
+    // A sample memory's index, as the builder sees it; the sample memories
+    // register it, as they register their signals with the context.
+    static std::function<int32_t(const MultiSampleMemory*)>& SampleMemoryIndex();
 
     // ---- services ----
     void OpenAboutBox();
@@ -276,6 +287,8 @@ protected:
     std::vector<std::unique_ptr<XmlDocument>> mTemplateDocuments;
     bool mSettingResolution = false;
     IGuiMacroStore* mMacros = nullptr;
+    // Not owned; handed to the MIDI-learnable widgets.
+    BasicMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     bool mSelectImagesForDisplay = true;
     // The image folder of each resolution, in table order.
     std::vector<std::string> mResolutionPaths;

@@ -11,6 +11,7 @@
 #include "actions/AccessibilityLayer.h"
 #include "actions/AnimatedLayout.h"
 #include "actions/CopySelector.h"
+#include "actions/DataDispatcher.h"
 #include "actions/LocalPresetManager.h"
 #include "actions/ParamBlockModifier.h"
 #include "actions/ParamBlockSelector.h"
@@ -40,6 +41,7 @@
 #include "actions/MsegPanelManager.h"
 #include "actions/MultiComponentListener.h"
 #include "actions/MultipleStepComponentAnimator.h"
+#include "actions/ParamChangedNotifier.h"
 #include "actions/PolyVisualizerListener.h"
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
@@ -108,7 +110,7 @@ const std::unordered_map<uint64_t, ActionEntry>& ActionTable()
             {"component-animator", ActionRow::ComponentAnimator},
             {"component-flasher", ActionRow::Creator, &ComponentFlasher::Create},
             {"copyselector", ActionRow::Creator, &CopySelector::Create},
-            {"data_dispatcher", ActionRow::StandIn},
+            {"data_dispatcher", ActionRow::Creator, &DataDispatcher::Create},
             {"discrete_constant_converter", ActionRow::DiscreteConstantConverter},
             {"discrete_param_converter", ActionRow::DiscreteParamConverter},
             {"discrete_signal_converter", ActionRow::DiscreteSignalConverter},
@@ -135,7 +137,7 @@ const std::unordered_map<uint64_t, ActionEntry>& ActionTable()
             {"o1-component-animator", ActionRow::MultipleStepAnimator},
             {"param_block_modifier", ActionRow::Creator, &ParamBlockModifier::Create},
             {"param_block_selector", ActionRow::Creator, &ParamBlockSelector::Create},
-            {"param_changed_notifier", ActionRow::StandIn},
+            {"param_changed_notifier", ActionRow::Creator, &ParamChangedNotifier::Create},
             {"param_copier", ActionRow::Creator, &ParamCopier::Create},
             {"poly_visualizer_listener", ActionRow::Creator, &PolyVisualizerListener::Create},
             {"positionner", ActionRow::Positionner},

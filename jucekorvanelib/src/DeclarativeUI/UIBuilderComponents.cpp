@@ -355,6 +355,27 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
     }
 }
 
+// ------------------------------------------------------------------ sample memories
+
+std::function<int32_t(const MultiSampleMemory*)>& UIBuilder::SampleMemoryIndex()
+{
+    static std::function<int32_t(const MultiSampleMemory*)> hook;
+    return hook;
+}
+
+MultiSampleMemory* UIBuilder::FindMemoryByIndex(const XmlNode* node)
+{
+    const int32_t index = GetRequiredAttributeValue<int32_t>("memory-index", node, mShared.GetStyle(node),
+                                                             mShared.mNumericConstants, NodeNameOf(node), INT32_MAX);
+    const auto& indexOf = SampleMemoryIndex();
+    if (!indexOf)
+        return nullptr;
+    for (MultiSampleMemory* memory : mShared.mSampleMemories)
+        if (memory != nullptr && indexOf(memory) == index)
+            return memory;
+    return nullptr;
+}
+
 // ------------------------------------------------------------------ services
 
 void UIBuilder::OpenAboutBox()

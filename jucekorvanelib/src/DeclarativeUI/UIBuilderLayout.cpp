@@ -6,9 +6,11 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "graphics/ALookAndFeel.h"
 #include "graphics/KorvaneImageManager.h"
 #include "graphics/RootRenderContext.h"
 
@@ -111,6 +113,9 @@ void UIBuilder::UpdateRootCompSize()
     if (RootRenderContext* context = mRootComponent->GetRenderContext())
         context->mUIScale = mShared.mResolutionScale;
     mRootComponent->SetComponentSize(it->width, it->height);
+    // The editor's default (menu) font follows the main editor's size.
+    if (mShared.mSlotIndex == 0 && ALookAndFeel::Exists())
+        ALookAndFeel::GetInstance().ScalePopupMenuFont(mShared.mResolutionScale);
 }
 
 void UIBuilder::SetResolution(const std::string& name)
@@ -118,6 +123,11 @@ void UIBuilder::SetResolution(const std::string& name)
     if (mSettingResolution)
         return;
     mSettingResolution = true;
+    // The view component takes the intermediate sizes without passing them
+    // to its base view; the base view follows once the change is done.
+    auto* view = dynamic_cast<ViewComp*>(mRootComponent);
+    if (view != nullptr)
+        view->SetResolutionChanging(true);
     mShared.mCurrentResolution = name;
     const auto& table = mShared.mResolutions;
     auto it = std::find_if(table.begin(), table.end(), [&](const ResolutionRecord& r) { return r.name == name; });
@@ -145,6 +155,8 @@ void UIBuilder::SetResolution(const std::string& name)
             if (resizer != nullptr)
                 resizer->OnResolutionChanged();
     }
+    if (view != nullptr)
+        view->SetResolutionChanging(false);
     mSettingResolution = false;
 }
 

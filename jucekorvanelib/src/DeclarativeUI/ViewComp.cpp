@@ -323,6 +323,14 @@ void ViewComp::UpdateBaseViewSize()
         mBaseView->setBounds(0, 0, getWidth(), getHeight());
 }
 
+void ViewComp::SetResolutionChanging(bool on)
+{
+    mResolutionChanging = on;
+    mResizing = on;
+    if (!on)
+        UpdateBaseViewSize();
+}
+
 void ViewComp::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();

@@ -88,6 +88,10 @@ public:
     bool GetRepaintDebug() const { return mRepaintDebug; }
     IGuiErrorPopup* GetMessagePopup() const { return mMessagePopup; }
     bool IsResizing() const { return mResizing; }
+    // The resolution-change mark: while raised, size changes do not reach the
+    // base view; lowering it gives the base view the final size.
+    void SetResolutionChanging(bool on);
+    bool IsResolutionChanging() const { return mResolutionChanging; }
 
     // Where links and alert boxes go; tests record them instead.
     using LinkOpener = std::function<void(const std::string& url)>;
@@ -111,6 +115,7 @@ protected:
     IOpenGLBackground* mBackground = nullptr;
     BaseView* mBaseView = nullptr;
     bool mResizing = false;
+    bool mResolutionChanging = false;
     float mReferenceWidth = 0.0f;
     int32_t mRequestedHeight = 0;
     bool mRepaintDebug = false;

@@ -151,6 +151,12 @@ public:
     virtual void SetCurrentPresetFavourite(bool favourite);
     virtual void ClearCurrentPresetComment();
     virtual void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part);
+    // Marks the current preset, or the part of the given slot, as modified
+    // and tells the listeners which one.
+    void MarkPresetModified(int32_t slot, int32_t part) { SelectPresetOfSlot(-1, slot, part); }
+    // Set by a local preset manager for the duration of each of its loads.
+    virtual void SetLocalPresetLoading(bool loading) { mLocalPresetLoading = loading; }
+    virtual bool IsLocalPresetLoading() const { return mLocalPresetLoading; }
     virtual bool LoadPreset(PresetData& preset, const PresetLoadRequest& request, int32_t flag);
     virtual bool SavePreset(const PresetData& preset, int32_t slot, bool makeCurrent);
     virtual std::string GetSlotProductDisplayName(int32_t slot);
@@ -288,6 +294,7 @@ protected:
     int32_t mNotifiedSlot = 0;
     int32_t mNotifiedPart = -1;
     bool mPresetActionPending = false;
+    bool mLocalPresetLoading = false;
     std::string mResourcesFolder;
 };
 

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <system_error>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -246,5 +249,109 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsByTypesAndPacks(
     return SortedByName(std::move(out));
 }
 
+// ------------------------------------------------ controller keyboard
+
+void PresetBrowserController::CompleteStartup(bool populate)
+{
+    (void)populate;
+    if (mStartupCompletions == 0)
+        mStartupCompletions = 1;
+}
+
+void PresetBrowserController::LoadNextPreset(int32_t step)
+{
+    const PresetDataId shown = step != 0 ? BrowseResults(step) : GetBrowsedPreset();
+    if (!shown.mName.empty())
+        LoadBrowsedPreset(shown, mShownIndex);
+}
+
+void PresetBrowserController::PreviousPreset(int32_t mode)
+{
+    if (mode != 0)
+        LoadNextPreset(-1);
+    else
+        BrowseResults(-1);
+}
+
+void PresetBrowserController::NextPreset(int32_t mode)
+{
+    if (mode != 0)
+        LoadNextPreset(1);
+    else
+        BrowseResults(1);
+}
+
+PresetBrowserController::FilterState PresetBrowserController::GetCurrentFilterState() const
+{
+    FilterState state;
+    state.names = mTypeSelection;
+    state.names.insert(state.names.end(), mSubtypeSelection.begin(), mSubtypeSelection.end());
+    return state;
+}
+
+bool PresetBrowserController::SelectMultiFilter(bool pressed)
+{
+    // Without a database of multi presets there is nothing to filter on.
+    const bool anyMulti = std::any_of(mDatabase.begin(), mDatabase.end(),
+                                      [](const auto& entry) { return entry.second.id.mMode == 1; });
+    mMultiFilter = pressed && anyMulti;
+    return mMultiFilter || !pressed;
+}
+
+void PresetBrowserController::ClearFilters(int32_t)
+{
+    mTypeSelection.clear();
+    mSubtypeSelection.clear();
+    mTextFilter = false;
+    mMultiFilter = false;
+    RefreshResults();
+}
+
+PresetBrowserController::FilterState PresetBrowserController::MoveFilterSelection(int32_t step, bool)
+{
+    if (!mFilterNames.empty())
+    {
+        const auto last = static_cast<int64_t>(mFilterNames.size()) - 1;
+        const int64_t from = mFilterSelection < 0 ? (step > 0 ? -1 : last + 1) : mFilterSelection;
+        mFilterSelection = static_cast<int32_t>(std::clamp<int64_t>(from + step, 0, last));
+    }
+    FilterState state;
+    if (mFilterSelection >= 0)
+        state.names.push_back(mFilterNames[static_cast<size_t>(mFilterSelection)]);
+    return state;
+}
+
+PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSelection()
+{
+    if (mFilterSelection >= 0 && static_cast<size_t>(mFilterSelection) < mFilterNames.size())
+    {
+        const std::string& name = mFilterNames[static_cast<size_t>(mFilterSelection)];
+        const auto it = std::find(mTypeSelection.begin(), mTypeSelection.end(), name);
+        if (it == mTypeSelection.end())
+            mTypeSelection.push_back(name);
+        else
+            mTypeSelection.erase(it);
+        RefreshResults();
+    }
+    return GetCurrentFilterState();
+}
+
+void PresetBrowserController::SetBrowserComponent(DeclarativeUI::SmartComponent* component)
+{
+    if (component == nullptr)
+    {
+        mBrowserComponent.reset();
+        return;
+    }
+    mBrowserComponent = std::make_shared<juce::Component::SafePointer<juce::Component>>(component);
+}
+
+DeclarativeUI::SmartComponent* PresetBrowserController::GetBrowserComponent() const
+{
+    if (!mBrowserComponent)
+        return nullptr;
+    auto* safe = static_cast<juce::Component::SafePointer<juce::Component>*>(mBrowserComponent.get());
+    return dynamic_cast<DeclarativeUI::SmartComponent*>(safe->getComponent());
+}
 
 } // namespace Korvane::JuceKorvaneLib

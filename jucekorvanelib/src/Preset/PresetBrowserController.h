@@ -18,6 +18,9 @@ namespace Korvane::JuceKorvaneLib {
 
 class IPresetManager;
 struct PresetLoadRequest;
+namespace DeclarativeUI {
+class SmartComponent;
+}
 
 // The preset toolbar's reaction to a finished asynchronous load.
 class BrowserToolbarPreset
@@ -149,6 +152,84 @@ public:
     void SetValidating(bool on) { mValidating = on; }
     bool IsValidating() const { return mValidating; }
 
+    // ---- the controller keyboard's buttons and what they ask of the browser ----
+    // Run once before the first keyboard action reaches the browser; later
+    // calls do nothing.
+    virtual void CompleteStartup(bool populate);
+    int32_t GetStartupCompletions() const { return mStartupCompletions; }
+    // The buttons held on the keyboard.
+    struct HeldButtons
+    {
+        bool previous = false;
+        bool next = false;
+        bool part1 = false;
+        bool part2 = false;
+        bool live = false;
+        bool shift = false;
+    };
+    HeldButtons& GetHeldButtons() { return mHeld; }
+    const HeldButtons& GetHeldButtons() const { return mHeld; }
+    // Moves the shown result by the step (-1 previous, +1 next, 0 the shown
+    // one again) and loads it.
+    virtual void LoadNextPreset(int32_t step);
+    // The previous and next buttons; `mode` 1 loads at once, 0 leaves the
+    // load to the keyboard's own validation.
+    virtual void PreviousPreset(int32_t mode);
+    virtual void NextPreset(int32_t mode);
+    // MIDI input arrived (the browser shows activity).
+    virtual void OnMidiActivity() { ++mMidiActivity; }
+    int32_t GetMidiActivityCount() const { return mMidiActivity; }
+    // Shows the start page of that number.
+    virtual void ShowStartPage(int32_t index) { mStartPage = index; }
+    int32_t GetStartPage() const { return mStartPage; }
+    // Whether the browser takes a change of that source for itself (its key
+    // handling); the reactions then skip it.
+    virtual bool ClaimsInput(int32_t source, int32_t x, int32_t y) { return (void)source, (void)x, (void)y, false; }
+    // The filter state the keyboard shows: the selected filter names (empty:
+    // no filter).
+    struct FilterState
+    {
+        std::vector<std::string> names;
+        bool IsEmpty() const { return names.empty(); }
+        bool operator==(const FilterState&) const = default;
+    };
+    virtual FilterState GetCurrentFilterState() const;
+    // Selects the multi presets as a filter (pressed) or lets it go; false
+    // when the browser cannot filter on them.
+    virtual bool SelectMultiFilter(bool pressed);
+    bool IsMultiFilterSelected() const { return mMultiFilter; }
+    // Selects snapshot `snapshot` (1 to 64) of the filter display `display`.
+    virtual void SelectSnapshot(int32_t display, int32_t snapshot) { mSnapshot = {display, snapshot}; }
+    std::pair<int32_t, int32_t> GetSelectedSnapshot() const { return mSnapshot; }
+    // Clears every filter.
+    virtual void ClearFilters(int32_t mode);
+    // The category step and the back step of the keyboard's filter browsing.
+    virtual void CategoryStep() { ++mCategorySteps; }
+    virtual void BackStep() { ++mBackSteps; }
+    int32_t GetCategorySteps() const { return mCategorySteps; }
+    int32_t GetBackSteps() const { return mBackSteps; }
+    // Saves the current preset (the keyboard's save button).
+    virtual void RunSaveCommand(int32_t mode) { (void)mode, ++mSaveCommands; }
+    int32_t GetSaveCommandCount() const { return mSaveCommands; }
+    // Made ready before a keyboard action.
+    virtual void PrepareForKeyboard() { ++mPreparations; }
+    int32_t GetPreparationCount() const { return mPreparations; }
+    // Moves the filter selection by `step` and answers it; validates it.
+    virtual FilterState MoveFilterSelection(int32_t step, bool flag);
+    virtual FilterState ValidateFilterSelection();
+    int32_t GetFilterSelection() const { return mFilterSelection; }
+    const std::vector<std::string>& GetFilterNames() const { return mFilterNames; }
+    void SetFilterNames(std::vector<std::string> names) { mFilterNames = std::move(names); }
+    // The browser component of the editor (absent while no editor shows
+    // one) and its view's reaction to the shift button.
+    void SetBrowserComponent(DeclarativeUI::SmartComponent* component);
+    DeclarativeUI::SmartComponent* GetBrowserComponent() const;
+    virtual void UpdateShiftState() { ++mShiftUpdates; }
+    int32_t GetShiftUpdateCount() const { return mShiftUpdates; }
+    // The text the last announcement began with, so that one browse
+    // announces its prefix only once.
+    std::string& AnnouncementPrefix() { return mAnnouncementPrefix; }
+
     // Queries of the preset menus over the in-memory database, each ordered
     // by name. factoryKind: 0 factory, 1 user, 2 both; presetMode: 0 single
     // presets, 1 multi presets, 2 all.
@@ -229,6 +310,22 @@ protected:
     bool mValidating = false;
     std::array<bool, kFilterPanelCount> mFilterPanelsShown{};
     int32_t mMatchingNamesCount = 0;
+    int32_t mStartupCompletions = 0;
+    HeldButtons mHeld;
+    int32_t mMidiActivity = 0;
+    int32_t mStartPage = -1;
+    bool mMultiFilter = false;
+    std::pair<int32_t, int32_t> mSnapshot{-1, -1};
+    int32_t mCategorySteps = 0;
+    int32_t mBackSteps = 0;
+    int32_t mSaveCommands = 0;
+    int32_t mPreparations = 0;
+    int32_t mFilterSelection = -1;
+    std::vector<std::string> mFilterNames;
+    // A safe pointer to the component (it goes away with the editor).
+    std::shared_ptr<void> mBrowserComponent;
+    int32_t mShiftUpdates = 0;
+    std::string mAnnouncementPrefix;
 
 private:
     bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;

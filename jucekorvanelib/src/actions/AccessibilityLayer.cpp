@@ -74,29 +74,13 @@ std::string MakeShortcutString(int32_t modifiers, int32_t keyCode)
 
 // ------------------------------------------------------------------ layer
 
-// Hands the key presses of a member component to its layer.
-class AccessibilityLayer::KeyForwarder : public juce::KeyListener
-{
-public:
-    explicit KeyForwarder(AccessibilityLayer& layer) : mLayer(layer) {}
-    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
-    {
-        auto* component = dynamic_cast<SmartComponent*>(origin);
-        return component != nullptr && mLayer.HandleKey(component, key);
-    }
-
-private:
-    AccessibilityLayer& mLayer;
-};
-
 AccessibilityLayer::AccessibilityLayer(AccessibilityLayersManager* manager, const LayerDescription& description)
     : ISmartComponentListener(description.name),
       mManager(manager),
       mKeepFocus(description.keepFocus),
       mOrder(description.order),
       mParentName(description.parent),
-      mComponentTitles(description.components),
-      mKeys(std::make_unique<KeyForwarder>(*this))
+      mComponentTitles(description.components)
 {
 }
 
@@ -108,7 +92,6 @@ AccessibilityLayer::~AccessibilityLayer()
 
 void AccessibilityLayer::Leave(SmartComponent* component)
 {
-    component->removeKeyListener(mKeys.get());
     component->SetAccessibilityLayer(nullptr);
     component->RemoveListener(this);
     mComponents.erase(std::remove(mComponents.begin(), mComponents.end(), component), mComponents.end());
@@ -127,9 +110,9 @@ bool AccessibilityLayer::AddComponent(SmartComponent* component, int32_t positio
     mComponents.insert(mComponents.begin() + position, component);
     component->SetAccessibilityLayer(this);
     component->AddListener(this);
-    // A member is a focus target of the keyboard navigation.
+    // A member is a focus target of the keyboard navigation; its keyPressed
+    // consults this layer first.
     component->setWantsKeyboardFocus(true);
-    component->addKeyListener(mKeys.get());
     return true;
 }
 
@@ -189,52 +172,16 @@ SmartComponent* AccessibilityLayer::NextCandidate(bool forward)
     return mManager->FirstOrLast(forward);
 }
 
+SmartComponent* AccessibilityLayer::NextFocusCandidate(SmartComponent* from, bool forward)
+{
+    // The search goes on from `from` as if it held the focus.
+    onSmartComponentFocusGained(from);
+    return NextCandidate(forward);
+}
+
 bool AccessibilityLayer::HandleKey(SmartComponent* component, const juce::KeyPress& key)
 {
-    const juce::ModifierKeys mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::tabKey) {
-        const bool forward = !mods.isShiftDown();
-        SmartComponent* candidate = NextCandidate(forward);
-        // Candidates that cannot take the focus are passed; the number of
-        // tries is bounded so that a GUI with no focusable member ends.
-        for (int tries = 0; candidate != nullptr && tries < 10000; ++tries) {
-            const juce::AccessibilityHandler* handler = candidate->getAccessibilityHandler();
-            const bool usable = mManager->isShowing(candidate) && candidate->getWantsKeyboardFocus() &&
-                                candidate->isEnabled() && (handler == nullptr || !handler->isIgnored());
-            if (usable)
-                break;
-            // The candidate's own layer records that it was passed.
-            AccessibilityLayer* candidateLayer = mManager->LayerOf(candidate);
-            if (candidateLayer == nullptr)
-                break;
-            candidateLayer->onSmartComponentFocusGained(candidate);
-            candidate = candidateLayer->NextCandidate(forward);
-            if (tries + 1 == 10000)
-                candidate = nullptr;
-        }
-        if (candidate == nullptr)
-            candidate = mManager->FirstOrLast(forward);
-        if (candidate != nullptr && candidate != component)
-            mManager->giveFocus(candidate);
-        return candidate != nullptr;
-    }
-    int32_t modifiers = 0;
-    if (mods.isCommandDown() || mods.isCtrlDown())
-        modifiers |= ShortcutEntry::kCtrl;
-    if (mods.isShiftDown())
-        modifiers |= ShortcutEntry::kShift;
-    if (mods.isAltDown())
-        modifiers |= ShortcutEntry::kAlt;
-    const juce::juce_wchar character = key.getTextCharacter();
-    const int32_t code = character > 0 ? static_cast<int32_t>(character) : key.getKeyCode();
-    const std::string text = MakeShortcutString(modifiers, code);
-    if (text.empty())
-        return false;
-    const ShortcutEntry* entry = mManager->FindShortcut(text);
-    if (entry == nullptr || entry->component == nullptr)
-        return false;
-    mManager->giveFocus(entry->component);
-    return true;
+    return component != nullptr && component->HandleAccessibilityKey(key);
 }
 
 void AccessibilityLayer::onSmartComponentFocusGained(SmartComponent* component)

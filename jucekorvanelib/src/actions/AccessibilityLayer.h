@@ -59,8 +59,11 @@ public:
 
     bool AddComponent(SmartComponent* component, int32_t position);
     SmartComponent* NextCandidate(bool forward);
-    // The key handling of a member: Tab and Shift+Tab move the focus,
-    // shortcuts give it; true when the key was used.
+    // The next candidate after `from` (a member of this layer) in that
+    // direction; null when the layers give none.
+    SmartComponent* NextFocusCandidate(SmartComponent* from, bool forward);
+    // The key handling of a member, as its keyPressed does it: Tab and
+    // Shift+Tab move the focus, shortcuts give it; true when the key was used.
     bool HandleKey(SmartComponent* component, const juce::KeyPress& key);
 
     void onSmartComponentFocusGained(SmartComponent* component) override;
@@ -78,7 +81,6 @@ public:
 
 private:
     friend class AccessibilityLayersManager;
-    class KeyForwarder;
 
     bool AnyComponentShowing() const;
     void Leave(SmartComponent* component);
@@ -95,7 +97,6 @@ private:
     int32_t mCurrentIndex = 0;
     bool mEnterComponents = false;
     bool mEnterChildren = false;
-    std::unique_ptr<KeyForwarder> mKeys;
 };
 
 class AccessibilityLayersManager
@@ -113,6 +114,7 @@ public:
     void Build(SShared& shared);
     SmartComponent* FirstOrLast(bool forward) const;
     const ShortcutEntry* FindShortcut(const std::string& text) const;
+    bool HasShortcuts() const { return !mShortcuts.empty(); }
 
     AccessibilityLayer* GetLayer(const std::string& name) const;
     // The layer that holds the component, null when none does.

@@ -7,6 +7,8 @@
 #include "Preset/PresetLoaderWidgets.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "actions/SelectorWidgets.h"
+#include "widgets/buttons/IButton.h"
 #include "widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -46,22 +48,45 @@ void ClickAndDragSelector::AddChild(const XmlNode* node, SShared& shared)
     if (widget == nullptr)
         throw CException("Child component " + *name + " not found for ClickAndDragSelector " + GetListenerName(),
                          kSource, __LINE__);
+    // The press fixes the drag value: the widget must send its click when
+    // the button goes down. Sliders of the shared library always do.
+    bool clicksOnPress = true;
+    if (auto* button = dynamic_cast<Button*>(widget))
+        clicksOnPress = button->IsTrigOnMouseDown();
+    else if (auto* imageButton = dynamic_cast<IButton*>(widget))
+        clicksOnPress = imageButton->IsTrigOnMouseDown();
+    else if (auto* slider = dynamic_cast<Slider*>(widget))
+        clicksOnPress = slider->IsTrigOnMouseDown();
+    if (!clicksOnPress)
+        throw CException("Button " + widget->GetComponentName() +
+                             " should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector",
+                         "Korvane::JuceKorvaneLib::ClickAndDragSelector::AddChild", __LINE__);
     // The real pointer must move over the other children.
-    if (auto* slider = dynamic_cast<ISlider*>(widget))
+    if (auto* slider = dynamic_cast<Slider*>(widget))
         slider->mUnboundedDrag = false;
+    else if (auto* islider = dynamic_cast<ISlider*>(widget))
+        islider->mUnboundedDrag = false;
     mChildren.push_back(widget);
     widget->AddListener(this);
 }
 
 void ClickAndDragSelector::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
+    if (mParent == nullptr)
+        return;
     if (auto* button = dynamic_cast<ButtonBase*>(component)) {
         mDragValue = button->GetToggleState() ? 1.0f : 0.0f;
         CLog::Log("gui", kLogDebug, "ClickAndDragSelector.cpp:", __LINE__, " [onSmartComponentClicked] Click on button ",
                   component->GetComponentName(), " on the ClickAndDragSelector : ", mDragValue);
-    } else if (auto* slider = dynamic_cast<ISlider*>(component)) {
-        slider->mDisableDrag = false;
-        mDragValue = slider->HasController() ? slider->GetSliderValue(slider->GetParamIdFromIdx(0)) : 0.0f;
+    } else if (auto* slider = dynamic_cast<Slider*>(component)) {
+        slider->mDrivenBySelector = false;
+        slider->mThumbPressKeepsValue = true;
+        mDragValue = slider->QuantizeValue(slider->GetParamValue());
+        CLog::Log("gui", kLogDebug, "ClickAndDragSelector.cpp:", __LINE__, " [onSmartComponentClicked] Click on slider ",
+                  component->GetComponentName(), " on the ClickAndDragSelector : ", mDragValue);
+    } else if (auto* islider = dynamic_cast<ISlider*>(component)) {
+        islider->mDisableDrag = false;
+        mDragValue = islider->HasController() ? islider->GetSliderValue(islider->GetParamIdFromIdx(0)) : 0.0f;
         CLog::Log("gui", kLogDebug, "ClickAndDragSelector.cpp:", __LINE__, " [onSmartComponentClicked] Click on slider ",
                   component->GetComponentName(), " on the ClickAndDragSelector : ", mDragValue);
     }
@@ -80,12 +105,60 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* source, con
             CLog::Log("gui", kLogInfo, "Drag on button ", source->GetComponentName(), "->",
                       button->GetComponentName(), " on the ClickAndDragSelector : ", mDragValue);
             button->SetToggleState(on);
+            // A bound button writes its parameter once more from its state.
+            if (auto* controlled = dynamic_cast<ButtonControlled*>(button))
+                controlled->UpdateParameter();
         }
     }
 
-    auto* sourceSlider = dynamic_cast<ISlider*>(source);
-    if (sourceSlider == nullptr)
+    if (auto* slider = dynamic_cast<Slider*>(source))
+        DragSliders(slider, target, event);
+    else if (auto* islider = dynamic_cast<ISlider*>(source))
+        DragISliders(islider, target, event);
+}
+
+void ClickAndDragSelector::DragSliders(Slider* source, juce::Component* target, const juce::MouseEvent& event)
+{
+    Slider* t = dynamic_cast<Slider*>(target);
+    if (event.mods.isShiftDown()) {
+        if (mCurrentSlider != nullptr)
+            t = mCurrentSlider;
+    } else if (t == nullptr) {
+        // Follow a row of vertical sliders at the press height, or a column of
+        // horizontal ones at the press x.
+        const juce::MouseEvent relative = event.getEventRelativeTo(mParent);
+        const juce::Point<float> down = relative.mouseDownPosition;
+        const juce::Point<float> now = relative.position;
+        juce::Point<int> probe;
+        if (source->IsVertical())
+            probe = {juce::roundToInt(down.x) + juce::roundToInt(now.x - down.x), juce::roundToInt(down.y)};
+        else if (source->IsHorizontal())
+            probe = {juce::roundToInt(down.x), juce::roundToInt(down.y) + juce::roundToInt(now.y - down.y)};
+        t = dynamic_cast<Slider*>(mParent->getComponentAt(probe));
+        if (t == nullptr)
+            t = mCurrentSlider;
+    }
+    if (t == nullptr)
         return;
+    if (t != source) {
+        mHandedOver = true;
+        source->mDrivenBySelector = true;
+        source->mTooltipShown = false;
+        source->mouseExit(event);
+    }
+    if (mHandedOver) {
+        t->mDrivenBySelector = true;
+        t->mThumbPressKeepsValue = false;
+        t->mouseDown(event.getEventRelativeTo(t));
+    }
+    if (t != source && t != mCurrentSlider &&
+        std::find(mTouchedSliders.begin(), mTouchedSliders.end(), t) == mTouchedSliders.end())
+        mTouchedSliders.push_back(t);
+    mCurrentSlider = t;
+}
+
+void ClickAndDragSelector::DragISliders(ISlider* source, juce::Component* target, const juce::MouseEvent& event)
+{
     ISlider* t = dynamic_cast<ISlider*>(target);
     if (event.mods.isShiftDown()) {
         if (mCurrentISlider != nullptr)
@@ -96,28 +169,28 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* source, con
         const juce::MouseEvent relative = event.getEventRelativeTo(mParent);
         const juce::Point<int> down = relative.getMouseDownPosition();
         const juce::Point<int> now = relative.getPosition();
-        const juce::Point<int> probe = sourceSlider->mHorizontal != 0 ? juce::Point<int>(down.x, now.y)
-                                                                       : juce::Point<int>(now.x, down.y);
+        const juce::Point<int> probe = source->mHorizontal != 0 ? juce::Point<int>(down.x, now.y)
+                                                                 : juce::Point<int>(now.x, down.y);
         t = dynamic_cast<ISlider*>(mParent->getComponentAt(probe));
         if (t == nullptr)
             t = mCurrentISlider;
     }
     if (t == nullptr)
         return;
-    if (t != sourceSlider) {
+    if (t != source) {
         mHandedOver = true;
-        sourceSlider->mDisableDrag = true;
-        sourceSlider->mTooltipShown = false;
-        sourceSlider->mouseExit(event);
+        source->mDisableDrag = true;
+        source->mTooltipShown = false;
+        source->mouseExit(event);
         t->mTooltipShown = false;
     }
     if (mHandedOver) {
-        sourceSlider->mDisableDrag = true;
+        source->mDisableDrag = true;
         t->mDisableDrag = true;
         t->mouseDown(event.getEventRelativeTo(t));
         t->mTooltipShown = false;
     }
-    if (t != sourceSlider && t != mCurrentISlider &&
+    if (t != source && t != mCurrentISlider &&
         std::find(mTouchedISliders.begin(), mTouchedISliders.end(), t) == mTouchedISliders.end())
         mTouchedISliders.push_back(t);
     mCurrentISlider = t;
@@ -125,15 +198,20 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* source, con
 
 void ClickAndDragSelector::onSmartComponentMouseUp(SmartComponent* component, const juce::MouseEvent& event)
 {
-    if (mReleasing)
+    if (mReleasing || mParent == nullptr)
         return;
     mReleasing = true;
-    const std::vector<ISlider*> touched = std::move(mTouchedISliders);
+    const std::vector<Slider*> touched = std::move(mTouchedSliders);
+    mTouchedSliders.clear();
+    for (Slider* slider : touched)
+        slider->mouseUp(event.getEventRelativeTo(slider));
+    const std::vector<ISlider*> itouched = std::move(mTouchedISliders);
     mTouchedISliders.clear();
-    for (ISlider* slider : touched) {
+    for (ISlider* slider : itouched) {
         slider->mouseUp(event.getEventRelativeTo(slider));
         slider->mTooltipShown = true;
     }
+    mCurrentSlider = nullptr;
     mCurrentISlider = nullptr;
     mReleasing = false;
     mDragValue = -1.0f;
@@ -146,7 +224,9 @@ void ClickAndDragSelector::onSmartComponentDeleted(SmartComponent*)
 {
     // The group is broken: every further event of it is ignored.
     mChildren.clear();
+    mTouchedSliders.clear();
     mTouchedISliders.clear();
+    mCurrentSlider = nullptr;
     mCurrentISlider = nullptr;
     mParent = nullptr;
 }

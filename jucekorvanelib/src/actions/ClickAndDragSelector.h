@@ -12,6 +12,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 class ISlider;
+class Slider;
 
 class ClickAndDragSelector : public ISmartComponentListener
 {
@@ -32,13 +33,19 @@ public:
     bool IsHandedOver() const { return mHandedOver; }
     const std::vector<SmartComponent*>& GetChildren() const { return mChildren; }
     const std::vector<ISlider*>& GetTouchedSliders() const { return mTouchedISliders; }
+    const std::vector<Slider*>& GetTouchedWidgetSliders() const { return mTouchedSliders; }
 
 private:
+    void DragSliders(Slider* source, juce::Component* target, const juce::MouseEvent& event);
+    void DragISliders(ISlider* source, juce::Component* target, const juce::MouseEvent& event);
+
     SmartComponent* mParent = nullptr;
     std::vector<SmartComponent*> mChildren;
     bool mHandedOver = false;
     float mDragValue = -1.0f;
     bool mReleasing = false;
+    Slider* mCurrentSlider = nullptr;
+    std::vector<Slider*> mTouchedSliders;
     ISlider* mCurrentISlider = nullptr;
     std::vector<ISlider*> mTouchedISliders;
 };

@@ -6,6 +6,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoaderWidgets.h"
 #include "actions/ActionParamList.h"
+#include "actions/SelectorWidgets.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
@@ -22,13 +23,6 @@ void ShowMenuAsync(const juce::PopupMenu& menu, juce::Component* anchor, std::fu
         options = options.withTargetComponent(anchor);
     juce::PopupMenu shown(menu);
     shown.showMenuAsync(options, [done = std::move(done)](int result) { done(result); });
-}
-
-// The discrete index that a bound component shows.
-int32_t ShownIndex(DeclarativeUI::IViewControlled& view)
-{
-    DeclarativeUI::IParameterController* c = view.GetParameterController(-1);
-    return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
 }
 }  // namespace
 
@@ -60,8 +54,8 @@ ISmartComponentListener* GroupVoiceManager::Create(const XmlNode* node, const st
                 return std::make_pair(c, *name);
             };
             const auto [combo, comboName] = component("group_component");
-            auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(combo);
-            if (view == nullptr || !view->HasController())
+            auto* box = dynamic_cast<Combobox*>(combo);
+            if (box == nullptr || !box->HasController())
                 throw CException("Child component " + comboName + " should be a combobox for GroupVoiceManager " +
                                      title,
                                  kCreate, __LINE__);
@@ -71,7 +65,7 @@ ISmartComponentListener* GroupVoiceManager::Create(const XmlNode* node, const st
                 throw CException("Child component " + editName + " should be a button for GroupVoiceManager " +
                                      title,
                                  kCreate, __LINE__);
-            manager->AddVoice(combo, button);
+            manager->AddVoice(box, button);
         },
         0);
     return manager.release();
@@ -101,7 +95,7 @@ GroupVoiceManager::~GroupVoiceManager()
     *mAlive = false;
 }
 
-void GroupVoiceManager::AddVoice(SmartComponent* combobox, ButtonBase* button)
+void GroupVoiceManager::AddVoice(Combobox* combobox, ButtonBase* button)
 {
     combobox->AddListener(this);
     button->AddListener(this);
@@ -109,7 +103,6 @@ void GroupVoiceManager::AddVoice(SmartComponent* combobox, ButtonBase* button)
     entry.voiceIndex = static_cast<int32_t>(mVoices.size());
     entry.editButton = button;
     entry.groupCombobox = combobox;
-    entry.groupView = dynamic_cast<DeclarativeUI::IViewControlled*>(combobox);
     mVoices.push_back(entry);
     if (static_cast<int64_t>(mVoices.size()) > mNbVoices)
         throw CException("Too many children [" + std::to_string(mVoices.size()) + "] for component " +
@@ -125,7 +118,7 @@ int32_t GroupVoiceManager::GetVoiceGroupIdx(int32_t voice) const
         return 0;
     }
     const VoiceEntry& entry = mVoices[static_cast<std::size_t>(voice)];
-    const int32_t g = ShownIndex(*entry.groupView);
+    const int32_t g = entry.groupCombobox->GetParamIdxDisplayed();
     if (g >= 0 && g < mNbVoices)
         return g;
     CLog::LogWithLocation(__FILE__, __LINE__, "GetVoiceGroupIdx", "parameters", kLogError,
@@ -223,10 +216,7 @@ void GroupVoiceManager::OnMenuChoice(int32_t voice, int32_t choice)
     }
     if (choice < 0)
         return;
-    DeclarativeUI::IViewControlled& view = *mVoices[static_cast<std::size_t>(voice)].groupView;
-    const int id = view.GetParamIdFromIdx(0);
-    const int n = view.GetParameterController(id)->GetNbValues();
-    view.SetParamValue(id, n > 1 ? static_cast<float>(choice) / static_cast<float>(n - 1) : 0.0f, true);
+    mVoices[static_cast<std::size_t>(voice)].groupCombobox->SelectParamIdx(choice);
     mEditedGroup = choice;
     UpdateEditButtons();
 }

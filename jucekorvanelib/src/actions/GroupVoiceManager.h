@@ -25,6 +25,7 @@ class Component;
 namespace Korvane::JuceKorvaneLib {
 
 class ButtonBase;
+class Combobox;
 class IPresetManager;
 
 class GroupVoiceManager : public ISmartComponentListener,
@@ -44,8 +45,7 @@ public:
     {
         int32_t voiceIndex = 0;
         ButtonBase* editButton = nullptr;
-        SmartComponent* groupCombobox = nullptr;
-        DeclarativeUI::IViewControlled* groupView = nullptr;
+        Combobox* groupCombobox = nullptr;
     };
 
     static ISmartComponentListener* Create(const XmlNode* node, const std::string& title, SShared& shared);
@@ -55,7 +55,7 @@ public:
                       IPresetManager* presetManager);
     ~GroupVoiceManager() override;
 
-    void AddVoice(SmartComponent* combobox, ButtonBase* button);
+    void AddVoice(Combobox* combobox, ButtonBase* button);
     int32_t GetVoiceGroupIdx(int32_t voice) const;
     std::set<int32_t> GetUsedGroups() const;
     void UpdateEditButtons();

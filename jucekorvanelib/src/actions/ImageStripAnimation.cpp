@@ -239,7 +239,7 @@ void Animation::timerCallback()
         if (d.alphaBegin >= 0.0f && d.alphaEnd >= 0.0f) {
             // A single frame is the whole fade: it shows the final alpha.
             const double x = d.nbStep > 1 ? static_cast<double>(mStep) / (d.nbStep - 1) : 1.0;
-            const double eased = ComputeEasing(x * (d.alphaEnd - d.alphaBegin) + d.alphaBegin, d.easing);
+            const double eased = ComputeEasing(static_cast<float>(x * (d.alphaEnd - d.alphaBegin) + d.alphaBegin), d.easing);
             const int a = std::clamp(static_cast<int>(std::lround(eased * 255.0)), 0, 255);
             mComponent->setAlpha(static_cast<float>(a) / 255.0f);
         }

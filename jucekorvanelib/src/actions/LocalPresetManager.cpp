@@ -289,6 +289,9 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
 {
     if (mBusy)
         return false;
+    // The preset manager knows a local preset is loading until the load ends.
+    if (mPresetManager != nullptr)
+        mPresetManager->SetLocalPresetLoading(true);
     mBusy = true;
     bool loadingAnnounced = false;
     bool groupOpen = false;
@@ -304,6 +307,8 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
                 self.mUndo->EndTransaction(false);
             self.mWorkList.clear();
             self.mBusy = false;
+            if (self.mPresetManager != nullptr)
+                self.mPresetManager->SetLocalPresetLoading(false);
             if (announced)
                 self.mLoading(0);
         }

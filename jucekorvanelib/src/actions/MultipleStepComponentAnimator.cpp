@@ -296,7 +296,7 @@ void MultipleStepComponentAnimator::StartNextStep(SmartComponent* component, int
 double MultipleStepComponentAnimator::Interpolate(const StepAnimation& entry, double a, double b) const
 {
     const double t = entry.durationMs == 0.0 ? 1.0 : std::min(entry.elapsedMs / entry.durationMs, 1.0);
-    double value = ComputeEasing(t, entry.easing) * (b - a) + a;
+    double value = static_cast<double>(ComputeEasing(static_cast<float>(t), entry.easing)) * (b - a) + a;
     if ((b >= a && value > b) || (b < a && value < b))
         value = b;
     return value;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Utils/XMLUtils.h"
+#include "actions/BlurableComponent.h"
 #include "actions/Easing.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -331,7 +332,14 @@ float TabbedGroupControlled::ValueOfIndex(int index)
 
 void TabbedGroupControlled::WriteParameter(float value)
 {
+    // The group's own writes come from the user (a page button, a slot):
+    // the host sees each as one edit gesture.
+    DeclarativeUI::IParameterController* c = GetParameterController(mParamId);
+    if (c != nullptr)
+        c->BeginGesture();
     SetParamValueOnAll(value, true);
+    if (c != nullptr)
+        c->EndGesture();
 }
 
 void TabbedGroupControlled::SetActivePage(int, bool)
@@ -409,6 +417,12 @@ SmartComponent* SlidingTabbedGroupControlled::PageComponent(int index) const
     return page.components.empty() ? nullptr : page.components.front();
 }
 
+void SlidingTabbedGroupControlled::ClearBlur(SmartComponent* component)
+{
+    if (auto* blurable = dynamic_cast<BlurableComponent*>(component))
+        blurable->ClearMotionBlur();
+}
+
 void SlidingTabbedGroupControlled::onAllGUILoaded()
 {
     mSwitchVisible(ParameterPage());
@@ -433,8 +447,10 @@ void SlidingTabbedGroupControlled::SetActivePage(int, bool)
         mLoaded = true;
         return;
     }
-    if (running)
+    if (running) {
+        ClearBlur(PageComponent(mShownIndex));
         mShownIndex = mTargetIndex;
+    }
     mTargetIndex = target;
     const int count = static_cast<int>(mPages.size());
     if (target < 0 || target >= count || mShownIndex < 0 || mShownIndex >= count)
@@ -481,7 +497,14 @@ void SlidingTabbedGroupControlled::timerCallback()
     const int w = from->getWidth();
     const int h = from->getHeight();
     if (mStep < mSteps) {
-        const double g = ComputeEasing(static_cast<double>(mStep) / mSteps, mEasing);
+        const double g = ComputeEasing(static_cast<float>(mStep) / static_cast<float>(mSteps), mEasing);
+        // The faster the step, the stronger the blur along the slide.
+        const double speed = 0.04 * std::abs(g - mLastProgress);
+        for (SmartComponent* c : {from, to})
+            if (auto* blurable = dynamic_cast<BlurableComponent*>(c))
+                blurable->SetMotionBlur(
+                    static_cast<float>(speed * (mHorizontalSliding ? c->getWidth() : c->getHeight())),
+                    mHorizontalSliding ? BlurableComponent::kBlurHorizontal : BlurableComponent::kBlurVertical);
         mLastProgress = g;
         const int a = mBackward ? static_cast<int>(w * g) : static_cast<int>(w - w * g);
         const int b = mBackward ? static_cast<int>(h * g) : static_cast<int>(h - h * g);
@@ -495,6 +518,8 @@ void SlidingTabbedGroupControlled::timerCallback()
         SetVisibleIfChanged(from, true);
         SetVisibleIfChanged(to, true);
     } else if (mStep == mSteps) {
+        ClearBlur(from);
+        ClearBlur(to);
         mSwitchVisible(mShownIndex);
         mChangeFinishedForComponent(mShownIndex);
         from->setVisible(false);

@@ -109,6 +109,8 @@ public:
     void SetActivePage(int index, bool byClick) override;
     void InitFromXML(const XmlNode* node, const std::string& title, SShared& shared) override;
     void timerCallback() override;
+    // Ends the motion blur of a page component that shows one.
+    static void ClearBlur(SmartComponent* component);
 
     int32_t GetShownIndex() const { return mShownIndex; }
     int32_t GetTargetIndex() const { return mTargetIndex; }

@@ -34,6 +34,23 @@ bool IsUsableFontData(const void* data, std::size_t size)
     return usable;
 }
 
+// The font folders of the system's packages that the lookup falls back to
+// (the icon font of the fader arrows ships with Debian's fonts-font-awesome).
+// Only a plain file name is looked for there.
+std::string SystemFontPath(const std::string& name)
+{
+#ifdef QV_SYSTEM_FONT_DIR
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        return {};
+    const std::string path = std::string(QV_SYSTEM_FONT_DIR) + name;
+    std::ifstream probe(path, std::ios::binary);
+    return probe ? path : std::string();
+#else
+    (void)name;
+    return {};
+#endif
+}
+
 }  // namespace
 
 AFont::AFont()
@@ -74,9 +91,13 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
 {
     const std::string relative = "fonts/" + name;
     std::string folder;
-    if (!Korvane::Resources::GetInstance().FindFile(relative, folder, true))
+    std::string path;
+    if (Korvane::Resources::GetInstance().FindFile(relative, folder, true))
+        path = folder + relative;
+    else
+        path = SystemFontPath(name);
+    if (path.empty())
         throw CException("Font " + name + " not existing on folder fonts/", kLoadFontSource, __LINE__);
-    const std::string path = folder + relative;
     if (IsEnabled())
         CheckPathCase(path);
 

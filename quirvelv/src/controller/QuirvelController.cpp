@@ -13,6 +13,7 @@
 #include "UnitFirmwareVersion.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/PresetManager.h"
+#include "VST3/VuvivGuiBase.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -21,6 +22,8 @@
 #include "hwpresets/QuirvelPresetHwVstConverter.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
+#include "hwcontent/ContentHost.h"
+#include "ui/DeviceSelectorComponent.h"
 
 namespace Korvane::Quirvel {
 
@@ -43,6 +46,7 @@ QuirvelController::QuirvelController()
     : HwVstTools::HwVstController({{kQuirvelProductId, 0, 1, 0}, {kQuirvel49ProductId, 0, 1, 0}})
 {
     SetPresetConverter(std::make_unique<QuirvelPresetHwVstConverter>(this, *this));
+    mHardwarePresetState = std::make_unique<HardwarePresetState>();
 }
 
 QuirvelController::~QuirvelController()
@@ -63,7 +67,6 @@ QuirvelController::~QuirvelController()
     }
     mPresetResourceIndex.reset();
     mStorageController.reset();
-    mPresetBrowserController.reset();
     mFilesystem.reset();
 }
 
@@ -146,10 +149,26 @@ Hardware::StorageController& QuirvelController::GetStorageController()
 
 QuirvelPresetBrowserController& QuirvelController::GetPresetBrowserController()
 {
-    std::lock_guard<std::recursive_mutex> lock(mServicesLock);
-    if (!mPresetBrowserController)
-        mPresetBrowserController = std::make_unique<QuirvelPresetBrowserController>(*this);
-    return *mPresetBrowserController;
+    auto* manager = GetPresetManager();
+    JuceKorvaneLib::PresetBrowserController* browser =
+        manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return dynamic_cast<QuirvelPresetBrowserController&>(*browser);
+}
+
+QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController() const
+{
+    auto* manager = GetPresetManager();
+    return manager != nullptr ? dynamic_cast<QuirvelPresetBrowserController*>(manager->FindPresetBrowserController())
+                              : nullptr;
+}
+
+void QuirvelController::CreatePresetBrowserController(const std::string& databaseFolder, bool /*soundStore*/)
+{
+    if (auto* manager = GetPresetManager())
+        manager->SetPresetBrowserController(
+            std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this));
 }
 
 Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()
@@ -158,7 +177,10 @@ Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()
     if (!mPresetResourceIndex)
     {
         KLOG_LOC("controller", kLogInfo, "Recreating preset resource index");
-        mPresetResourceIndex = std::make_unique<Hardware::PresetResourceIndex>(GetPresetBrowserController());
+        // The browser must exist (it throws otherwise); the index reads the
+        // bank it keeps in this controller.
+        (void)GetPresetBrowserController();
+        mPresetResourceIndex = std::make_unique<Hardware::PresetResourceIndex>(*mHardwarePresetState);
     }
     return *mPresetResourceIndex;
 }
@@ -177,7 +199,13 @@ void QuirvelController::ApplyModelSkin(int32_t model)
     // was never opened has none, and the skin is chosen when it opens.
     if (model < 0 || model > 1)
         return;
-    KLOG("gui", kLogDebug, "Model skin ", kSkinNames[model], ": no editor yet");
+    WrapperLib::GuiBuilder* builder = GetUIBuilder();
+    if (builder == nullptr)
+    {
+        KLOG("gui", kLogDebug, "Model skin ", kSkinNames[model], ": no editor yet");
+        return;
+    }
+    builder->SetSkin(kSkinNames[model]);
 }
 
 void QuirvelController::ScanHardwareContent()
@@ -370,7 +398,10 @@ void QuirvelController::PushStateToHardware()
     if (!IsLinkReady())
         return;
     const JuceKorvaneLib::PresetData preset = GetCurrentPresetData();
-    GetPresetBrowserController().TransferPresetToHardware(preset);
+    if (auto* browser = FindPresetBrowserController())
+        browser->TransferPresetToHardware(preset);
+    else
+        KLOG("comm", kLogWarning, "No preset browser controller: the preset is not sent to the unit");
 }
 
 void QuirvelController::PullStateFromHardware() { StartStateRequest(false); }
@@ -395,7 +426,8 @@ void QuirvelController::StartStateRequest(bool checkTwice)
         {
             mHardwarePreset = retrieved;
             PostIfAlive([this] {
-                GetPresetBrowserController().MarkLoadedFromHardware();
+                if (auto* browser = FindPresetBrowserController())
+                    browser->MarkLoadedFromHardware();
                 if (auto* manager = GetPresetManager())
                 {
                     // The current preset has no file any more: the load that

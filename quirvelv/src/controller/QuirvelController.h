@@ -10,10 +10,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HwVstController.h"
 #include "Preset/PresetData.h"
@@ -31,8 +34,19 @@ class PresetResourceIndex;
 } // namespace Hardware
 
 class QuirvelPresetBrowserController;
+class HardwarePresetState;
+class IContentHost;
 
 } // namespace Korvane::Quirvel
+
+namespace Korvane::Brindle {
+class IUpdateController;
+} // namespace Korvane::Brindle
+
+namespace Korvane::HwVstTools {
+class DeviceSelectorComponent;
+class IDeviceSelectorHost;
+} // namespace Korvane::HwVstTools
 
 namespace Korvane::WrapperLib {
 class ControllerActionHost;
@@ -86,7 +100,39 @@ public:
     Hardware::StorageController& GetStorageController();
     Hardware::CommandQueue& GetCommandQueue();
     Hardware::PresetResourceIndex& GetPresetResourceIndex();
+    // The preset manager's browser controller as the product's; throws
+    // std::runtime_error when there is none yet, std::bad_cast when it is
+    // of another class.
     QuirvelPresetBrowserController& GetPresetBrowserController();
+    // The same, null when there is none (or of another class).
+    QuirvelPresetBrowserController* FindPresetBrowserController() const;
+    // What the browser keeps for queued commands and the preset index.
+    HardwarePresetState& GetHardwarePresetState() { return *mHardwarePresetState; }
+    // Asks the unit to load the preset of a slot ("LoadPresetAt" = index / 511).
+    void SendLoadPresetAt(uint16_t index);
+    // Reads a ".qrvdump" backup into the browser's backups; false when it
+    // cannot be read or converted.
+    bool ImportHardwareBackup(const std::filesystem::path& file);
+
+    // --- the editor ---
+    // The product's UI builder, with "SHOW_FW_BUTTONS" = 1 and the skin chosen.
+    std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot, WrapperLib::GuiViewComp* viewComp) override;
+    // Always the product's browser controller; the sound-store flag is not used.
+    void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore) override;
+    bool HasSoundStore() const override { return true; }
+    // "quirvel_wheels" and "tempo_notifier" of the actions file.
+    std::unique_ptr<WrapperLib::IParamListener> CreateParamListener(
+        const Korvane::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& shared) override;
+    // The instance's firmware update controller: none until the firmware
+    // update exists.
+    Brindle::IUpdateController* GetUpdateController() const { return nullptr; }
+    HwVstTools::IDeviceSelectorHost& GetDeviceSelectorHost();
+    // The editor's device selector, refreshed after each change of the
+    // visible units (it may go with the editor at any time).
+    void SetDeviceSelector(HwVstTools::DeviceSelectorComponent* selector);
+    HwVstTools::DeviceSelectorComponent* GetDeviceSelector() const;
+    // The content actions' view of this controller.
+    IContentHost& GetContentHost();
     ModelSkinSelector& GetModelSkinSelector();
     // Queues the rescan of the preset resource index; HardwareContentChanged
     // follows on the message thread.
@@ -190,6 +236,7 @@ private:
     bool IsLinkReady();
     void StartStateRequest(bool checkTwice);
     void ApplyModelSkin(int32_t model);
+    void OnConnectionTableShown(const HwVstTools::ConnectionTable& table) override;
     // Runs on the message thread later unless the controller is gone by then.
     void PostIfAlive(std::function<void()> function);
     std::string CurrentParamText(uint32_t id);
@@ -201,7 +248,10 @@ private:
     std::unique_ptr<Hardware::IFilesystemProvider> mFilesystem;
     std::unique_ptr<Hardware::CommandQueue> mCommandQueue;
     std::unique_ptr<Hardware::StorageController> mStorageController;
-    std::unique_ptr<QuirvelPresetBrowserController> mPresetBrowserController;
+    std::unique_ptr<HardwarePresetState> mHardwarePresetState;
+    std::unique_ptr<HwVstTools::IDeviceSelectorHost> mDeviceSelectorHost;
+    std::unique_ptr<juce::Component::SafePointer<HwVstTools::DeviceSelectorComponent>> mDeviceSelector;
+    std::unique_ptr<IContentHost> mContentHost;
     std::unique_ptr<Hardware::PresetResourceIndex> mPresetResourceIndex;
     std::shared_ptr<std::atomic<bool>> mAudioSendCancel;
     std::mutex mAudioSendLock;

@@ -7,7 +7,10 @@
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "QuirvelController.h"
 #include "actions/ControllerActionHost.h"
+#include "DeclarativeUI/SShared.h"
+#include "TempoNotifier.h"
 #include "hwpresets/QuirvelWheels.h"
+#include "ui/QuirvelUIBuilder.h"
 
 namespace Korvane::Quirvel {
 
@@ -43,19 +46,38 @@ WrapperLib::ControllerActionHost& QuirvelController::GetActionHost()
     if (!mActionHost)
     {
         mActionHost.reset(new WrapperLib::ControllerActionHost(*this));
-        // The product's own element: the wheels mirrored between the
-        // plug-in's and the unit's wheel parameters.
+        // The product's own elements of the actions file, kept among the
+        // slot's actions.
         mActionHost->SetSpecificActionFactory(
             [this](const JuceKorvaneLib::XmlNode* node,
                    JuceKorvaneLib::DeclarativeUI::SShared& context) -> std::unique_ptr<WrapperLib::IParamAction> {
-                if (node == nullptr || std::string_view(node->name(), node->name_size()) != "quirvel_wheels")
+                auto listener = CreateParamListener(node, context);
+                if (!listener)
                     return nullptr;
-                auto wheels = QuirvelWheels::Create(this, *node, context, mProductInstrumentId,
-                                                    [this] { return mActionHost->IsLoadingPreset(); });
-                return std::make_unique<OwnedListenerAction>(mActionHost.get(), std::move(wheels));
+                return std::make_unique<OwnedListenerAction>(mActionHost.get(), std::move(listener));
             });
     }
     return *mActionHost;
+}
+
+std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListener(
+    const Korvane::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& shared)
+{
+    if (node == nullptr)
+        return nullptr;
+    const uint64_t hash = Djb2Hash(std::string_view(node->name(), node->name_size()));
+    if (hash == Djb2Hash("quirvel_wheels"))
+        return QuirvelWheels::Create(this, *node, shared, mProductInstrumentId,
+                                     [this] { return GetActionHost().IsLoadingPreset(); });
+    if (hash == Djb2Hash("tempo_notifier"))
+    {
+        const std::string name = shared.GetRequiredAttribute("tempo_param", node, nullptr, "tempo_notifier");
+        const int32_t id = shared.GetParamIdFromName(name, "tempo_notifier");
+        return std::make_unique<TempoNotifier>(&GetActionHost(), static_cast<uint32_t>(id), [this](float tempo) {
+            GetStandaloneNotifier().SetHostData(TempoNotifier::kTempoMessage, &tempo, sizeof tempo);
+        });
+    }
+    return nullptr;
 }
 
 WrapperLib::SamplesManager* QuirvelController::GetSlotSamplesManager(uint32_t slot)
@@ -87,7 +109,10 @@ bool QuirvelController::InitProcessing()
         }
         ConfigureEngineCache(limits.minCount, limits.maxCount, cache->GetMaxCount());
         if (WrapperLib::ProcessorsManager* manager = GetProcessorsManager())
+        {
             manager->SetTransitionKind(static_cast<uint32_t>(cache->GetTransitionKind()));
+            manager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
+        }
     }
     if (WrapperLib::PolyLimiter* limiter = host.GetPolyLimiter(0))
         limiter->SetInstrument(static_cast<uint32_t>(mProductInstrumentId), false);

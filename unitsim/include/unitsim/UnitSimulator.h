@@ -55,6 +55,9 @@ public:
     // Sends one frame (header written here, flags as given). False when no
     // peer is attached or the write failed.
     virtual bool SendFrame(Cobwire::Buffer& frame, uint8_t flags = 0) = 0;
+    // The largest payload the peer takes in one frame, as far as the link
+    // has learnt it (no limit when it has not).
+    virtual uint32_t PeerMaxPayload() const { return UINT32_MAX; }
 };
 
 class IUnitService

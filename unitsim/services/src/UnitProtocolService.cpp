@@ -26,6 +26,14 @@ public:
 
     void Attach(IUnitLink& link) { mLink.store(&link); }
 
+    // The largest payload one frame to the peer may carry: this end's own
+    // limit or the peer's, whichever is smaller.
+    uint32_t PeerMaxPayload() const
+    {
+        IUnitLink* link = mLink.load();
+        return std::min(GetMaxPayloadSize(), link != nullptr ? link->PeerMaxPayload() : UINT32_MAX);
+    }
+
     // False when the inbox is full (the frame is dropped).
     bool Deliver(const Buffer& frame)
     {
@@ -696,7 +704,9 @@ std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<s
 {
     // param-push VALUE FIRST LAST [FIRST LAST ...]: notifies the subscribers
     // of every id of the ranges with the signed 16-bit value, as a unit whose
-    // knobs moved or that pushes its whole state; 64 values per message.
+    // knobs moved or that pushes its whole state: up to 64 values per
+    // message, fewer when a message would not fit the peer's frames.
+    constexpr int kValuesPerMessage = 64;
     if (args.size() < 3 || args.size() % 2 == 0)
         throw std::invalid_argument("param-push VALUE FIRST LAST [FIRST LAST ...]");
     const int16_t value = static_cast<int16_t>(std::stoi(args[0]));
@@ -704,20 +714,27 @@ std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<s
     for (size_t i = 1; i + 1 < args.size(); i += 2)
         for (uint32_t id = ParseId(args[i]), last = ParseId(args[i + 1]); id <= last && ids.size() < 65536; ++id)
             ids.push_back(id);
+    const uint32_t limit = mComm->PeerMaxPayload();
     size_t messages = 0;
-    for (size_t start = 0; start < ids.size(); start += 64)
+    for (size_t next = 0; next < ids.size();)
     {
         Protobuf::Top top;
         top.set_message_id(NextMessageId());
         auto* list = top.mutable_data()->mutable_notification()->mutable_parameter();
-        for (size_t i = start; i < std::min(ids.size(), start + 64); ++i)
+        for (int inMessage = 0; next < ids.size() && inMessage < kValuesPerMessage; ++inMessage, ++next)
         {
             DataParameter parameter;
-            parameter.mId = DataParameterId(DataParameterId::kKindSingle, ids[i]);
+            parameter.mId = DataParameterId(DataParameterId::kKindSingle, ids[next]);
             parameter.mValue = value;
             auto* entry = list->add_parameters();
             Conversion::ToProtobufParameter(parameter, *entry);
             entry->clear_status();
+            // The value that makes the message too long opens the next one.
+            if (inMessage > 0 && top.ByteSizeLong() > limit)
+            {
+                list->mutable_parameters()->RemoveLast();
+                break;
+            }
         }
         EnvelopeSendOptions how;
         if (!SendEnvelope(*mChannel, {}, top, how).IsOk())

@@ -199,7 +199,13 @@ void UnitUsbSide::LinkLoop()
 bool UnitUsbSide::SendFrame(Buffer& frame, uint8_t)
 {
     std::shared_ptr<Cobwire::CommUsb> comm = mComm;
-    return comm && mRunning.load() && comm->Send(frame, 1000).IsOk();
+    return comm && mRunning.load() && frame.GetSize() <= PeerMaxPayload() && comm->Send(frame, 1000).IsOk();
+}
+
+uint32_t UnitUsbSide::PeerMaxPayload() const
+{
+    const uint32_t frameSize = mHostFrameSize.load();
+    return frameSize > Cobwire::kFrameHeaderSize ? frameSize - Cobwire::kFrameHeaderSize : UINT32_MAX;
 }
 
 std::optional<std::vector<uint8_t>> UnitUsbSide::Handle(const std::vector<uint8_t>& message)
@@ -305,6 +311,10 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
 
 std::vector<uint8_t> UnitUsbSide::BulkIn(uint32_t length, uint32_t timeoutMs)
 {
+    // The host's reader asks for a whole frame each time: its last request
+    // is its frame size (the flush of stale data when it opens the interface
+    // reads with a buffer of its own, and comes before the reader starts).
+    mHostFrameSize = length;
     std::unique_lock<std::mutex> lock(mMutex);
     const uint32_t generation = mGeneration;
     const auto wait = std::chrono::milliseconds(timeoutMs == 0 || timeoutMs > 10000 ? 10000 : timeoutMs);
@@ -347,6 +357,7 @@ void UnitUsbSide::Reenumerate(uint8_t mode)
 {
     mMode = mode;
     ++mGeneration;
+    mHostFrameSize = 0;
     mIn.clear();
     mFromHost.clear();
     mChanged.notify_all();
@@ -489,7 +500,8 @@ void UnitUsbSide::RegisterCommands(UnitSimulator& unit)
         std::lock_guard<std::mutex> lock(mMutex);
         return std::vector<std::string>{"POLL80 " + std::to_string(mPolls80), "POLLC0 " + std::to_string(mPollsC0),
                                         "DATA " + std::to_string(mDataFrames), "INQUEUE " + std::to_string(mIn.size()),
-                                        "MODE " + std::to_string(mMode), "GENERATION " + std::to_string(mGeneration)};
+                                        "MODE " + std::to_string(mMode), "GENERATION " + std::to_string(mGeneration),
+                                        "HOSTFRAME " + std::to_string(mHostFrameSize.load())};
     });
     unit.RegisterCommand("usb-frames", [this](const std::vector<std::string>&) {
         std::lock_guard<std::mutex> lock(mMutex);

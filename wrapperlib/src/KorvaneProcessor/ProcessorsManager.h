@@ -144,6 +144,9 @@ public:
     float GetSampleRate() const { return mSampleRate; }
     uint32_t GetTransitionKind() const { return mTransitionKind.load(std::memory_order_relaxed); }
     void SetTransitionKind(uint32_t kind) { mTransitionKind.store(kind, std::memory_order_relaxed); }
+    // Whether a preset change waits for the next engine's asynchronous load.
+    bool GetWaitForAsyncLoad() const { return mWaitForAsyncLoad.load(std::memory_order_relaxed); }
+    void SetWaitForAsyncLoad(bool wait) { mWaitForAsyncLoad.store(wait, std::memory_order_relaxed); }
 
 private:
     void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
@@ -158,7 +161,7 @@ private:
     bool mFactoriesLoaded = false;
     // Read by the audio thread every block, set from the message thread.
     std::atomic<uint32_t> mTransitionKind{0};
-    bool mWaitForAsyncLoad = false;
+    std::atomic<bool> mWaitForAsyncLoad{false};
     std::vector<std::unique_ptr<SharedLibrary>> mLibraries;
     std::mutex mPreProcessorMutex;
     std::unique_ptr<PreProcessorHandler> mSharedPreProcessor;

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Macros/MacroContentPanel.h"
+#include "Macros/ParamSelector.h"
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
@@ -204,9 +206,16 @@ bool ParamMappingMgr::ResetSlot(uint32_t slot, bool keepMacroValues)
 {
     if (slot >= 3)
         return true;
-    // The selector widgets and the macro panel are told by the editor's own
-    // code once it exists; the selector keys stay.
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->RebindSlot(slot);
+    // The selectors go blank; their keys and lists stay.
     SlotMappings& live = mSlotMappings[slot];
+    for (const auto& [id, widgets] : live.mParamSelectors)
+        for (ParamSelector* selector : widgets)
+        {
+            selector->SetText("");
+            selector->repaint();
+        }
     for (int32_t id : live.mListenedParamIds)
     {
         Unregister(id);

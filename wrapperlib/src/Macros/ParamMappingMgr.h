@@ -311,6 +311,9 @@ public:
     void RefreshMappedNames(int32_t id);
     void OnMacroNameChanged(int32_t paramId);
     void UpdateSelectorNames(int32_t id, int32_t parentId, int32_t slotFilter);
+    // Emits the selector's "SetAssociatedMacroDefined": whether any mapping
+    // of the macro described by `macro` holds a target.
+    void UpdateSelectorMappedState(ParamSelector& selector, const ParamDescriptor& macro);
     const ParamDisplay* FindDisplayRule(const std::vector<ParamDisplay>& rules, const std::string& name,
                                         int32_t instrumentId, uint32_t slot) const;
     std::vector<MappingSummaryEntry> CollectMappingSummary() const;

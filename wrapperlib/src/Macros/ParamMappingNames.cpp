@@ -1,15 +1,14 @@
 // What the user sees of the mappings: the names that mapped parameters show,
 // the summary of the current slot's mappings and the target candidates of a
-// mappable parameter.
-//
-// The parameter selector widgets registered in mParamSelectors are not built
-// yet; the refreshes below compute what they would show and leave the widget
-// lists alone.
+// mappable parameter, and the texts and indicators of the parameter
+// selectors registered in mParamSelectors.
 #include <algorithm>
 #include <cmath>
 
 #include "Macros/ParamMappingInternal.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Macros/ParamSelector.h"
+#include "Midi/MidiConfigManager.h"
 #include "Params/BaseParameter.h"
 #include "VST3/BaseController.h"
 
@@ -192,12 +191,81 @@ void ParamMappingMgr::OnMacroNameChanged(int32_t paramId)
 
 void ParamMappingMgr::UpdateSelectorNames(int32_t id, int32_t parentId, int32_t slotFilter)
 {
-    (void)slotFilter;
     uint32_t s = 0;
-    if (id == kNone || !SlotOf(id, s) || s >= 3 || mSlotMappings[s].mMappableParams.count(id) == 0)
+    if (id == kNone || !SlotOf(id, s) || s >= 3)
         return;
-    // No selector widget exists yet to show the text.
-    (void)parentId;
+    const auto info = mSlotMappings[s].mMappableParams.find(id);
+    if (info == mSlotMappings[s].mMappableParams.end())
+        return;
+    std::string name;
+    std::string prefix;
+    uint32_t parentSlot = 0;
+    if (parentId != kNone && SlotOf(parentId, parentSlot) && parentSlot < 3)
+    {
+        if (const MappedParamDesc* desc = DescOf(info->second); desc != nullptr)
+            prefix = desc->mSlotPrefixes[parentSlot];
+        ComputeMappedDisplayName(parentId, name, prefix);
+    }
+    const int32_t nbMapping = info->second.mNbMapping;
+    // The macro whose mapped state the selectors show: the parent, or the
+    // parameter itself without one.
+    const int32_t owner = parentId != kNone ? parentId : id;
+    const MappableParamInfo* ownerInfo = nullptr;
+    uint32_t ownerSlot = 0;
+    if (SlotOf(owner, ownerSlot) && ownerSlot < 3)
+        if (const auto it = mSlotMappings[ownerSlot].mMappableParams.find(owner);
+            it != mSlotMappings[ownerSlot].mMappableParams.end())
+            ownerInfo = &it->second;
+
+    const auto selectors = mSlotMappings[s].mParamSelectors.find(id);
+    if (selectors == mSlotMappings[s].mParamSelectors.end())
+        return;
+    // A copy: a signal's receiver may record or drop selectors.
+    const std::vector<ParamSelector*> widgets = selectors->second;
+    for (ParamSelector* selector : widgets)
+    {
+        const int32_t filter = selector->GetSettings().mMappingIndex;
+        if (filter == slotFilter || (slotFilter == -1 && nbMapping == 1))
+        {
+            const bool hasName = !name.empty();
+            selector->SetText(selector->GetSettings().mShowPrefix && hasName ? prefix + name : name);
+            selector->SetParamDefined(hasName);
+            selector->repaint();
+            selector->mSetParamDefinedSignal(hasName ? 1 : 0);
+        }
+        if (filter == -1 && nbMapping > 1)
+        {
+            std::string macroName;
+            const SlotMappings& cur = mSlotMappings[mCurrentSlot < 3 ? mCurrentSlot : 0];
+            if (const auto m = std::find(cur.mMacroParamIds.begin(), cur.mMacroParamIds.end(), id);
+                m != cur.mMacroParamIds.end())
+            {
+                const auto k = static_cast<std::size_t>(m - cur.mMacroParamIds.begin());
+                if (k < cur.mMacroNames.size())
+                    macroName = cur.mMacroNames[k];
+            }
+            selector->SetText(macroName.empty() ? Descriptor(id).mDisplayName : macroName);
+            selector->repaint();
+        }
+        if (ownerInfo != nullptr && ownerInfo->mNbMapping > 1)
+            UpdateSelectorMappedState(*selector, Descriptor(owner));
+    }
+}
+
+void ParamMappingMgr::UpdateSelectorMappedState(ParamSelector& selector, const ParamDescriptor& macro)
+{
+    const auto first = MainSlotParamId(macro.mMappingParam);
+    if (!first)
+        return;
+    bool mapped = false;
+    for (uint64_t k = 0; k < macro.mNbMapping && !mapped; ++k)
+    {
+        const auto b = static_cast<uint32_t>(static_cast<uint64_t>(*first) + k);
+        if (mController->FindParamInterface(b) != nullptr &&
+            GetAssignedTarget(static_cast<int32_t>(b), -2) != kNone)
+            mapped = true;
+    }
+    selector.mSetAssociatedMacroDefinedSignal(mapped ? 1 : 0);
 }
 
 std::vector<MappingSummaryEntry> ParamMappingMgr::CollectMappingSummary() const
@@ -239,7 +307,44 @@ std::vector<MappingSummaryEntry> ParamMappingMgr::CollectMappingSummary() const
 
 void ParamMappingMgr::UpdateHardwareMappingIndicators()
 {
-    // The indicators live on the selector widgets, which are not built yet.
+    if (mCurrentSlot >= 3)
+        return;
+    SlotMappings& current = mSlotMappings[mCurrentSlot];
+    MidiConfigManager* midi = mController->GetMidiAssignmentManager();
+    for (const MappingSummaryEntry& e : CollectMappingSummary())
+    {
+        const auto found = current.mParamSelectors.find(e.mSource);
+        if (found == current.mParamSelectors.end())
+            continue;
+        const std::vector<ParamSelector*> widgets = found->second;
+        for (ParamSelector* selector : widgets)
+        {
+            selector->mSetNbDiscretizationStepsSignal(0);
+            selector->mSetBipolarSignal(0);
+        }
+        if (e.mTargetOfTarget == kNone || midi == nullptr || midi->GetControllersOfParam(e.mSource, false).empty())
+            continue;
+        const int32_t product = current.mInstrumentId;
+        if (product < 0 || product > 110 || static_cast<std::size_t>(product) >= kProductCount ||
+            mController->FindParamInterface(static_cast<uint32_t>(e.mTargetOfTarget)) == nullptr)
+            continue;
+        const ParamDescriptor& t = Descriptor(e.mTargetOfTarget);
+        const std::vector<std::string>& bipolars = mInstrumentMappingData[static_cast<std::size_t>(product)].mBipolars;
+        const bool bipolar = std::find(bipolars.begin(), bipolars.end(), t.mName) != bipolars.end();
+        const bool twoItems = t.mIsDiscrete && t.GetItemList().mNames.size() == 2;
+        for (ParamSelector* selector : widgets)
+        {
+            if (bipolar)
+                selector->mSetBipolarSignal(1);
+            if (twoItems)
+                selector->mSetNbDiscretizationStepsSignal(2);
+            if (selector->IsClickable())
+            {
+                selector->setInterceptsMouseClicks(true, true);
+                selector->mEnableClickSignal(1);
+            }
+        }
+    }
 }
 
 std::vector<DefaultTargetItem> ParamMappingMgr::GetDefaultTargetList(const std::string& sourceName, bool withPrefix)

@@ -8,6 +8,8 @@
 
 #include "Macros/ParamMappingInternal.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Macros/MacroContentPanel.h"
+#include "Macros/ParamSelector.h"
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetBrowserController.h"
@@ -111,20 +113,38 @@ void ParamMappingMgr::OnMapAssignModeChanged(float value)
         UpdateMapAssignTarget(kNone);
     }
     mMapAssignMode = value > 0.0f;
-    // The selectors of the summary's sources show their defined state; no
-    // selector widget exists yet.
+    // In map-assign mode every source's selectors show as defined, so that
+    // each can be picked; outside it they show their own state again.
+    if (mSelectedSlot >= 3)
+        return;
+    const auto& selectors = mSlotMappings[mSelectedSlot].mParamSelectors;
+    for (const MappingSummaryEntry& e : CollectMappingSummary())
+    {
+        const auto found = selectors.find(e.mSource);
+        if (found == selectors.end())
+            continue;
+        const std::vector<ParamSelector*> widgets = found->second;
+        for (ParamSelector* selector : widgets)
+            selector->mSetParamDefinedSignal(mMapAssignMode || selector->IsParamDefined() ? 1 : 0);
+    }
 }
 
 void ParamMappingMgr::OnMacroEdited(int32_t source)
 {
     if (source >= MappingSource::kGesture)
+    {
         SetMapAssignTarget(kNone);
+        if (mMacroContentPanel != nullptr)
+            mMacroContentPanel->Refresh();
+    }
 }
 
 void ParamMappingMgr::OnMidiAssignChanged(float value)
 {
     if (value > 0.0f)
         SetMapAssignMode(false);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateMacroRows();
 }
 
 void ParamMappingMgr::OnMapControllerTabChanged(float value, int32_t source)
@@ -150,6 +170,8 @@ void ParamMappingMgr::OnMapControllerTabChanged(float value, int32_t source)
         RequireBrowserController();
         mSlotPeers->SelectBrowserSlot(slot);
     }
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->Refresh();
     SetMapAssignMode(false);
     if (mPresetManager != nullptr)
         mSlotPeers->UpdatePartDisplay();
@@ -392,6 +414,8 @@ void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& on
         }
     }
     mHasUnsavedMacroChange = changed;
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateMacroRows();
     PublishBaseValues();
 }
 

@@ -108,6 +108,12 @@ public:
     void RemoveAssignmentListener(IMidiAssignmentListener* listener) { mListeners.erase(listener); }
     const std::set<IMidiAssignmentListener*>& GetAssignmentListeners() const { return mListeners; }
 
+    // The assignment manager's view of MIDI learn: whether learning is on
+    // and the parameter selected for it (-1: none). The controller that owns
+    // the manager answers them from its learn parameters.
+    virtual bool IsMidiLearnOn() const { return false; }
+    virtual int32_t GetSelectedParamId() const { return -1; }
+
     // Announcements after changes; the controller extends them.
     virtual void OnAssignmentsChanged();
     virtual void OnAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum,

@@ -68,6 +68,8 @@ public:
     virtual bool IsStandaloneMode() const { return false; }
     // The validated preset is the one the part already holds.
     virtual void ShowNoChange() {}
+    // The browser display of a filter state (the selected filter names).
+    virtual void DisplayFilterState(const std::vector<std::string>& names) { (void)names; }
     // The display texts of the current preset.
     virtual void DisplayPresetTexts(const std::vector<std::string>& texts) { (void)texts; }
     void UndoHistoryChanged() override {}

@@ -3,6 +3,7 @@
 // controller's adapter (ControllerConsoleHost) implements it over a
 // BaseController; tests implement it with doubles.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,13 +11,32 @@
 
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamValue.h"
+#include "Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class UIBuilder;
 class ViewComp;
 } // namespace Korvane::JuceKorvaneLib::DeclarativeUI
 
+namespace Korvane::JuceKorvaneLib {
+class IPresetBrowserController;
+}
+
 namespace Korvane::WrapperLib {
+
+// The EngineCache action's preset transition settings.
+struct EngineCacheTransition
+{
+    uint32_t kind = 0;
+    bool waitForAsyncLoad = false;
+};
+
+// What an export of presets gives back.
+struct PresetExportOutcome
+{
+    bool success = false;
+    std::string error; // the exporter's text on failure
+};
 
 // Options of a performance dump.
 struct PerformanceDumpOptions
@@ -78,6 +98,60 @@ public:
     // The engine host's preset transition: kind (0 none, 3 automatic) and the
     // wait-for-asynchronous-load flag; nothing happens without an engine host.
     virtual void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) = 0;
+    // The settings of the instrument's EngineCache action; nothing when the
+    // instrument has none.
+    virtual std::optional<EngineCacheTransition> GetEngineCacheTransition() { return std::nullopt; }
+
+    // The preset database and its browser controller. False while this build
+    // has no preset database: the commands that need it answer that it is
+    // not available yet.
+    virtual bool HasPresetDatabase() const { return false; }
+    // The preset manager's browser controller; null until it is created.
+    virtual JuceKorvaneLib::IPresetBrowserController* GetPresetBrowserController() { return nullptr; }
+
+    // Preset manager services (called only while HasPresetManager()).
+    // The main slot's current preset.
+    virtual JuceKorvaneLib::PresetData GetCurrentPresetData() { return {}; }
+    // Saves a preset file and updates the preset list (factory preset in
+    // sound design mode, user preset otherwise); true when saved.
+    virtual bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool reselect)
+    {
+        (void)preset, (void)slot, (void)reselect;
+        return false;
+    }
+    // One usage-statistics event.
+    virtual void AddUsageEvent(const std::string& category, const std::string& event, int32_t count)
+    {
+        (void)category, (void)event, (void)count;
+    }
+    // Converts a system-exclusive dump into presets saved in `bank` and
+    // appended to `presets` (left as it is when nothing converts).
+    virtual void ImportSysexPresets(const std::filesystem::path& path, std::vector<JuceKorvaneLib::PresetData>& presets,
+                                    const std::string& bank)
+    {
+        (void)path, (void)presets, (void)bank;
+    }
+    // Reads a preset or bank archive, hands each preset and its files to the
+    // manager's import processing and, when the archive was read, adds the
+    // presets to the database. The archive reader's answer; may throw.
+    virtual bool ImportPresetArchive(const std::filesystem::path& path)
+    {
+        (void)path;
+        return false;
+    }
+    // The preset file the browser knows for an id; nothing when unreadable.
+    virtual std::optional<JuceKorvaneLib::PresetData> LoadPresetData(const JuceKorvaneLib::PresetDataId& id)
+    {
+        (void)id;
+        return std::nullopt;
+    }
+    // Writes presets as an export archive.
+    virtual PresetExportOutcome ExportPresets(const std::filesystem::path& path,
+                                              std::vector<JuceKorvaneLib::PresetData>& presets)
+    {
+        (void)path, (void)presets;
+        return {false, "no preset manager"};
+    }
 
     // The editor (message thread). The UI builder of the built editor: null
     // until the editor has been built once. The editor's root view: null

@@ -2,6 +2,7 @@
 
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Params/BaseParameter.h"
+#include "Preset/PresetExchange.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/PresetManager.h"
 #include "VST3/BaseController.h"
@@ -94,6 +95,73 @@ void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsync
     (void)waitForAsyncLoad; // the engine host keeps the flag at its default (off)
     if (ProcessorsManager* engines = mController.GetProcessorsManager())
         engines->SetTransitionKind(kind);
+}
+
+JuceKorvaneLib::PresetData ControllerConsoleHost::GetCurrentPresetData()
+{
+    PresetManager* manager = mController.GetPresetManager();
+    return manager != nullptr ? manager->GetCurrentPresetData() : JuceKorvaneLib::PresetData();
+}
+
+bool ControllerConsoleHost::SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool reselect)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    return manager != nullptr && manager->SavePreset(preset, slot, reselect);
+}
+
+void ControllerConsoleHost::AddUsageEvent(const std::string& category, const std::string& event, int32_t count)
+{
+    if (PresetManager* manager = mController.GetPresetManager())
+        manager->AddUsageEvent(category, event, count);
+}
+
+void ControllerConsoleHost::ImportSysexPresets(const std::filesystem::path& path,
+                                               std::vector<JuceKorvaneLib::PresetData>& presets,
+                                               const std::string& bank)
+{
+    if (PresetManager* manager = mController.GetPresetManager())
+        manager->ImportSysexBank(path.string(), presets, bank);
+}
+
+bool ControllerConsoleHost::ImportPresetArchive(const std::filesystem::path& path)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return false;
+    // The manager's import processing places each preset's files; with no
+    // content folder given, the archive reader itself writes none.
+    std::vector<JuceKorvaneLib::PresetData> presets;
+    std::vector<JuceKorvaneLib::PresetDataId> failed;
+    const bool read = JuceKorvaneLib::Import(
+        path, presets, failed,
+        [manager](JuceKorvaneLib::PresetData& preset, std::vector<JuceKorvaneLib::FileToImport>& files) {
+            manager->InstallPresetFilesFromImport(preset, files, false);
+        },
+        JuceKorvaneLib::ContentFolders{});
+    if (read)
+        manager->AddPresetsToDataBase(presets, true);
+    return read;
+}
+
+std::optional<JuceKorvaneLib::PresetData> ControllerConsoleHost::LoadPresetData(const JuceKorvaneLib::PresetDataId& id)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return std::nullopt;
+    auto [preset, read] = manager->ReadPresetFromDatabase(id);
+    if (!read)
+        return std::nullopt;
+    return std::move(preset);
+}
+
+PresetExportOutcome ControllerConsoleHost::ExportPresets(const std::filesystem::path& path,
+                                                         std::vector<JuceKorvaneLib::PresetData>& presets)
+{
+    PresetManager* manager = mController.GetPresetManager();
+    if (manager == nullptr)
+        return {false, "no preset manager"};
+    const JuceKorvaneLib::ExportResult result = manager->ExportPresets(path.wstring(), presets);
+    return {result.mSuccess, result.mMessage};
 }
 
 JuceKorvaneLib::DeclarativeUI::UIBuilder* ControllerConsoleHost::GetUIBuilder() { return mController.GetUIBuilder(); }

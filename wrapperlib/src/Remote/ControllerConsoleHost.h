@@ -33,6 +33,15 @@ public:
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
     void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;
+    JuceKorvaneLib::PresetData GetCurrentPresetData() override;
+    bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool reselect) override;
+    void AddUsageEvent(const std::string& category, const std::string& event, int32_t count) override;
+    void ImportSysexPresets(const std::filesystem::path& path, std::vector<JuceKorvaneLib::PresetData>& presets,
+                            const std::string& bank) override;
+    bool ImportPresetArchive(const std::filesystem::path& path) override;
+    std::optional<JuceKorvaneLib::PresetData> LoadPresetData(const JuceKorvaneLib::PresetDataId& id) override;
+    PresetExportOutcome ExportPresets(const std::filesystem::path& path,
+                                      std::vector<JuceKorvaneLib::PresetData>& presets) override;
     JuceKorvaneLib::DeclarativeUI::UIBuilder* GetUIBuilder() override;
     JuceKorvaneLib::DeclarativeUI::ViewComp* GetRootView() override;
 

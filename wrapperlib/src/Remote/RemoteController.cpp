@@ -24,17 +24,6 @@ std::string NotFound(const std::string& name)
     return "Error: command '" + name + "' not found. Type 'help' for a list of commands.";
 }
 
-std::string Join(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out += '\n';
-        out += items[i];
-    }
-    return out;
-}
-
 std::string SetDetails(const std::string& name)
 {
     return "    By default, sets the mapped value.\n    If the values ends with a 'n', set the normalized value "
@@ -73,6 +62,17 @@ struct RemoteController::PendingCall
     std::string line;
     std::string reply;
 };
+
+std::string RemoteController::JoinLines(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += items[i];
+    }
+    return out;
+}
 
 const std::string& RemoteController::Tokens::operator[](std::size_t index) const
 {
@@ -283,7 +283,7 @@ std::string RemoteController::CompleteFromCandidates(const std::vector<std::stri
     }
     if (kept.empty() && fallbackToAll)
         kept = candidates;
-    return Join(kept);
+    return JoinLines(kept);
 }
 
 std::string RemoteController::CompleteCommandName(const std::string& prefix) const
@@ -336,12 +336,6 @@ bool RemoteController::RegisterSignalImpl(const std::string& key)
 void RemoteController::BuildCommandTable()
 {
     using T = const Tokens&;
-    // Commands of subsystems that this build does not have yet.
-    auto unavailable = [](const std::string& what) {
-        return [what](T) -> std::string { return "Error: " + what + " not available yet."; };
-    };
-    const auto presetBrowser = unavailable("the preset browser is");
-
     AddCommand("help", {"help [command] :", "this help. Type 'help <command>' for more info on a specific commmand.",
                         "", [this](T t) { return Help(t); },
                         [this](T t, int i) { return CompleteHelp(t, i); }});
@@ -376,14 +370,15 @@ void RemoteController::BuildCommandTable()
                           GetDetails(name), [this](T t) { return Get(t); },
                           [this](T t, int i) { return CompleteGet(t, i); }});
     }
-    AddCommand("next", {"next :", "load the next preset in the main slot.", "", presetBrowser, nullptr});
-    AddCommand("prev", {"prev :", "load the previous preset in the main slot.", "", presetBrowser, nullptr});
+    AddCommand("next", {"next :", "load the next preset in the main slot.", "", [this](T t) { return NextPrev(t); }, nullptr});
+    AddCommand("prev", {"prev :", "load the previous preset in the main slot.", "",
+                        [this](T t) { return NextPrev(t); }, nullptr});
     const char* loadSlots[3] = {"load a preset in the main slot.", "load a preset in Part 1.",
                                 "load a preset in Part 2."};
     for (int s = 0; s < 3; ++s) {
         const std::string name = std::string("load") + suffixes[s];
-        AddCommand(name, {name + " preset [bank] [instrument] :", loadSlots[s], LoadDetails(name), presetBrowser,
-                          nullptr});
+        AddCommand(name, {name + " preset [bank] [instrument] :", loadSlots[s], LoadDetails(name),
+                          [this](T t) { return Load(t); }, [this](T t, int i) { return CompleteLoad(t, i); }});
     }
     AddCommand("is_loading_preset", {"is_loading_preset:",
                                      "Returns 'true' if we are currently loading a preset or its samples.", "",
@@ -392,10 +387,10 @@ void RemoteController::BuildCommandTable()
                                             "Enabled or disables smooth preset transitions.", "",
                                             [this](T t) { return SmoothPresetTransition(t); }, nullptr});
     AddCommand("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "",
-                        presetBrowser, nullptr});
+                        [this](T t) { return List(t); }, nullptr});
     AddCommand("list_presets", {"list_presets [factory|user|all] [bank] [instrument]",
-                                "List all presets, with their bank and instrument, with filtering.", "", presetBrowser,
-                                nullptr});
+                                "List all presets, with their bank and instrument, with filtering.", "",
+                                [this](T t) { return ListPresetsCommand(t); }, nullptr});
     const char* presetOf[3] = {"", "1", "2"};
     for (int s = 0; s < 3; ++s) {
         const std::string name = std::string("get_preset") + presetOf[s];
@@ -409,22 +404,23 @@ void RemoteController::BuildCommandTable()
                           "    path_to_file must be an absolute path to an exported file on the disk.\n    Ex: import "
                           "/root/.config/MyBank.vtxx // Import VTX preset or bank\n    Ex: import "
                           "/root/MyPlaylist.kplst // Import playlist",
-                          presetBrowser, nullptr});
+                          [this](T t) { return Import(t); }, nullptr});
     AddCommand("export", {"export bank_name path_to_file :", "Export a bank to a given location.",
                           "    path_to_file must be an absolute path to an exported file on the disk.\n    Ex: export "
                           "'Zorvik Factory' /root/.config/MyBank.vtxx // Import VTX preset or bank",
-                          presetBrowser, nullptr});
-    AddCommand("save", {"save :", "Save the current preset.", "", presetBrowser, nullptr});
+                          [this](T t) { return Export(t); }, nullptr});
+    AddCommand("save", {"save :", "Save the current preset.", "", [this](T t) { return Save(t); }, nullptr});
     AddCommand("saveas", {"saveas bank name",
                           "Saves the current preset with the specified name in the specified bank.\nThe preset will "
                           "be saved as Factory if the Sound Design mode is on, otherwise it\nwill save as a User "
                           "preset.",
-                          "    Ex: saveas \"Vintage Factory\" \"So Warm, Much Age\"", presetBrowser, nullptr});
+                          "    Ex: saveas \"Vintage Factory\" \"So Warm, Much Age\"", [this](T t) { return SaveAs(t); },
+                          nullptr});
     AddCommand("saveto", {"saveto filepath :", "Save the current preset to the given file.",
                           " /!\\ This does not change ANYTHING about the file, only save the current preset to a "
                           "file.    Use `saveto` to properly retrieve the current state into a file.   Ex: saveto "
                           "\"Extracted Preset\"",
-                          presetBrowser, nullptr});
+                          [this](T t) { return SaveTo(t); }, nullptr});
     AddCommand("show_macro",
                {"show_macro [param_name] [depth] :",
                 "Display the mappings of a macro or mirrored param from the ParamMappingMgr.",
@@ -448,7 +444,8 @@ void RemoteController::BuildCommandTable()
                                  [](T t, int i) {
                                      return i == 1 ? CompleteFromCandidates({"0", "1"}, t[1], true) : std::string();
                                  }});
-    AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "", presetBrowser, nullptr});
+    AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "",
+                              [this](T t) { return DeleteBank(t); }, nullptr});
     AddCommand("mouse", {"mouse up|down component :\nmouse hover true|false component :",
                          "Simulate a mouse event on a component.", "", [this](T t) { return Mouse(t); }, nullptr});
     AddCommand("click", {"click comp_name :\nclick playlist [0-9] :\nclick smartfilled sc_name index :\nclick "

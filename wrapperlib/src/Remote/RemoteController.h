@@ -26,6 +26,9 @@
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class SmartComponent;
 }
+namespace Korvane::JuceKorvaneLib {
+class IPresetBrowserController;
+}
 
 namespace Korvane::WrapperLib {
 
@@ -71,6 +74,8 @@ public:
     static Tokens Tokenize(const std::string& line, std::string& error);
     // Throws std::out_of_range "Command <name> not found.".
     const Command& GetCommand(const std::string& name) const;
+    // The items joined with line feeds, none after the last.
+    static std::string JoinLines(const std::vector<std::string>& items);
     static std::string CompleteFromCandidates(const std::vector<std::string>& candidates, const std::string& prefix,
                                               bool fallbackToAll);
     std::string CompleteCommandName(const std::string& prefix) const;
@@ -107,6 +112,27 @@ public:
     std::string GetPreset(const Tokens& tokens);
     std::string IsLoadingPreset(const Tokens& tokens);
     std::string SmoothPresetTransition(const Tokens& tokens);
+    // Loading by name (load, load1, load2), stepping through the browser's
+    // list (next, prev) and listing (list, list_presets).
+    std::string Load(const Tokens& tokens);
+    std::string LoadPresetByName(int32_t slot, const std::string& preset, const std::string& bank,
+                                 const std::string& instrument);
+    std::string CompleteLoad(const Tokens& tokens, int index);
+    std::string NextPrev(const Tokens& tokens);
+    std::string List(const Tokens& tokens);
+    std::string ListPresetsCommand(const Tokens& tokens);
+    std::string ListPresets(int32_t factoryFilter, const std::string& bank, int32_t instrumentId);
+    // An instrument id from its name, else from its display name; 0 for none.
+    static int32_t ResolveInstrument(const std::string& name);
+    // Saving, import, export and bank deletion.
+    std::string Save(const Tokens& tokens);
+    std::string SaveAs(const Tokens& tokens);
+    std::string SaveTo(const Tokens& tokens);
+    std::string Import(const Tokens& tokens);
+    std::string ImportFile(const std::string& path);
+    std::string Export(const Tokens& tokens);
+    std::string ExportBank(const std::string& bank, const std::string& path);
+    std::string DeleteBank(const Tokens& tokens);
 
     // Tools.
     std::string Perf(const Tokens& tokens);
@@ -154,6 +180,12 @@ private:
     std::string RunOnMessageThread(const std::string& text);
     std::string ExecuteGuarded(const std::string& text);
     bool Resolve(uint32_t slot, const std::string& name, Resolved& out) const;
+    // The preset browser controller; throws std::runtime_error while this
+    // build has no preset database, without a preset manager, or while the
+    // manager has no browser controller yet.
+    JuceKorvaneLib::IPresetBrowserController& RequirePresetBrowser();
+    // Throws std::runtime_error without a preset manager.
+    void RequirePresetManager();
     // "Error: ..." for an empty or unknown name, else empty with `out` set.
     std::string ResolveOrError(uint32_t slot, const std::string& name, Resolved& out) const;
 

@@ -323,10 +323,13 @@ std::string RemoteController::IsLoadingPreset(const Tokens&)
 
 std::string RemoteController::SmoothPresetTransition(const Tokens& tokens)
 {
-    // Automatic transitions; the instrument's actions file names no other kind.
+    // The EngineCache action's kind when it names one, else automatic
+    // transitions; its wait flag, else no waiting.
     constexpr uint32_t kAutomaticTransition = 3;
     if (tokens[1] == "on") {
-        mHost->SetPresetTransition(kAutomaticTransition, false);
+        const auto cache = mHost->GetEngineCacheTransition();
+        const uint32_t kind = cache && cache->kind != 0 ? cache->kind : kAutomaticTransition;
+        mHost->SetPresetTransition(kind, cache ? cache->waitForAsyncLoad : false);
         return "Successfully enabled smooth preset transition";
     }
     if (tokens[1] == "off") {

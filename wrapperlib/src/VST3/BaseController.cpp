@@ -18,10 +18,14 @@
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptors.h"
 #include "Params/VstParam.h"
+#include "Preset/PresetBrowserController.h"
+#include "SoundStore/SoundStoreController.h"
 #include "VST3/HostIdentification.h"
 #include "VST3/MessageThread.h"
 #include "VST3/PresetManager.h"
 #include "VST3/OutputLimiter.h"
+#include "actions/SampleExportHelper.h"
+#include "actions/SamplesManager.h"
 #include "basictools/Log.h"
 #include "basictools/LogInit.h"
 #include "basictools/MultiThreadLoader.h"
@@ -130,7 +134,10 @@ BaseController::BaseController()
     CLog::Log("init", kLogDebug, "BaseController::BaseController");
     FindDescriptionFiles(mProductName);
     Resources& resources = Resources::GetInstance();
-    mAccessibilityStateFilePath = resources.GetProgramDataPath() + "\\Korvane\\AccessibilityState.txt";
+    // The maker's folder under the program-data folder (a path of this
+    // system's separators).
+    mAccessibilityStateFilePath =
+        (std::filesystem::path(resources.GetProgramDataPath()) / "Korvane" / "AccessibilityState.txt").string();
 }
 
 BaseController::~BaseController()
@@ -488,6 +495,18 @@ void BaseController::CreateUnitsAndProgramLists()
 std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
 {
     return std::make_unique<ProcessDataManager>();
+}
+
+void BaseController::CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore)
+{
+    if (!mPresetManager)
+        return;
+    if (soundStore)
+        mPresetManager->SetPresetBrowserController(
+            std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder));
+    else
+        mPresetManager->SetPresetBrowserController(
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder));
 }
 
 bool BaseController::InitProcessing()
@@ -921,6 +940,40 @@ void BaseController::OnProcessDataTick()
             ParamValue v = value;
             SetParamValueIfChanged(kInternalAudioEngine, id, v);
         });
+}
+
+// ------------------------------------------------------------ sample export and import
+
+std::optional<SampleExportInfo> BaseController::FindSampleExportInfo(int32_t instrumentId)
+{
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+    {
+        if (GetSlotInstrumentId(slot) != instrumentId)
+            continue;
+        // The slot that holds the instrument answers; without a samples
+        // manager there is nothing to carry.
+        if (SamplesManager* samples = GetSlotSamplesManager(slot))
+            return samples->GetSampleExportInfo();
+        return std::nullopt;
+    }
+    return SampleExportHelper::ReadSampleExportInfo(instrumentId);
+}
+
+void BaseController::PrepareSampleExport(JuceKorvaneLib::PresetData& preset,
+                                         std::vector<JuceKorvaneLib::FileToExport>& files, bool inApp)
+{
+    if (const std::optional<SampleExportInfo> info = FindSampleExportInfo(preset.mId.mInstrumentId))
+        SampleExportHelper::PrepareSampleExport(preset, files, *info, std::string(), inApp);
+}
+
+void BaseController::ImportPresetSamples(JuceKorvaneLib::PresetData& preset,
+                                         std::vector<JuceKorvaneLib::FileToImport>& files)
+{
+    if (const std::optional<SampleExportInfo> info = FindSampleExportInfo(preset.mId.mInstrumentId))
+    {
+        SampleExportHelper::ImportPresetSamples(preset, files, *info, std::string());
+        SampleExportHelper::WriteImportedSamples(files, *info);
+    }
 }
 
 } // namespace Korvane::WrapperLib

@@ -38,11 +38,15 @@
 #include "vst3support/SingleComponentEffect.h"
 #include "vst3support/Vst2Wrapper.h"
 #include "platform/NksHost.h"
+#include "basictools/XmlTools.h"
 #include "VST3/NksMetadata.h"
 #include "VST3/StandaloneHostLink.h"
 
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
+namespace DeclarativeUI {
+class SShared;
+}
 }
 
 namespace Korvane::WrapperLib {
@@ -69,6 +73,7 @@ struct RemoteControllerDeleter
     void operator()(RemoteController* console) const;
 };
 class SamplesManager;
+struct SampleExportInfo;
 struct StoreState;
 struct EditorState;
 struct EditorStateDeleter
@@ -344,6 +349,15 @@ public:
     // Brings a preset to the current version before it goes to the hardware.
     void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset, std::vector<std::string>& resources,
                                  bool convert);
+    // The sample files of a preset leaving the plug-in (export) or coming in
+    // (import), found by the preset's instrument: the description of the
+    // samples manager of the slot that holds it, else that instrument's
+    // actions file; nothing without one. Import writes the files it placed
+    // into the samples folder and leaves the other entries in the list.
+    void PrepareSampleExport(JuceKorvaneLib::PresetData& preset,
+                             std::vector<JuceKorvaneLib::FileToExport>& files, bool inApp);
+    void ImportPresetSamples(JuceKorvaneLib::PresetData& preset, std::vector<JuceKorvaneLib::FileToImport>& files);
+    std::optional<SampleExportInfo> FindSampleExportInfo(int32_t instrumentId);
     // Audio thread, per block: swaps and fades before the mixer, fades after it.
     void AdvanceSlotTransitions(bool beforeMixer, int32_t frames);
     void DeactivateSlotTransitions();
@@ -394,7 +408,24 @@ public:
     // The key under which the content service files this product's offers.
     std::string GetStoreKey() const;
     void SetStoreKey(const std::string& key);
+    // The preset browser's controller, handed to the preset manager when it
+    // is created: the sound store's controller when soundStore is set, else
+    // the generic browser controller, both over the database folder.
+    virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // Whether the instance offers the sound store and its previews: read
+    // when the preset manager gets its browser controller, by the store's
+    // pack refresh and when processing is set up (true adds the preview
+    // streamer with its crossfader).
     virtual bool HasSoundStore() const { return false; }
+    // The element listeners of the actions file that the product adds; the
+    // frame knows none.
+    virtual std::unique_ptr<IParamListener> CreateParamListener(const Korvane::XmlNode* node,
+                                                                JuceKorvaneLib::DeclarativeUI::SShared& shared)
+    {
+        (void)node;
+        (void)shared;
+        return nullptr;
+    }
     // The samples manager of a slot, or null (no slot has one until the
     // slots' sample handling exists).
     virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
@@ -421,7 +452,9 @@ public:
     }
     // Shows the GUI of part 1 to 3 of the current preset in the editor; a
     // part whose GUI cannot be built marks the build invalid (this controller
-    // has no part slots to build one in).
+    // has no part slots to build one in). A part that needs a build shows its
+    // splash first; the build follows 100 ms later as a delayed step, so that
+    // the splash is painted without running a message loop inside the call.
     void LoadPartGUI(int32_t part);
 
     // The remote console (wrapperlib/src/Remote/BaseControllerRemote.cpp):
@@ -464,7 +497,8 @@ public:
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
     void ClearMidiLearnSelection();
-    int32_t MIDICCAssignmentParamChanged();
+    int32_t MIDICCAssignmentParamChanged() override;
+    MidiConfigManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
     bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
     void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
     void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
@@ -481,7 +515,7 @@ public:
         return true;
     }
     virtual void LearnMidiController(int32_t controller, int32_t channel);
-    void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn);
+    void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn) override;
     // Whether the instrument declares the learn selection parameter.
     bool HasMidiLearnSelection() const;
     // An incoming controller value applied to the parameter assigned to the
@@ -507,6 +541,27 @@ public:
     virtual void DisplayTextOnKeyboard(const std::string& text);
     virtual void BrowsePreset(const BrowseStep& step);
     virtual void ValidatePreset(bool start);
+    // The filter selection of the browser moved and validated from the keyboard.
+    void BrowseFilter(const BrowseStep& step, bool flag);
+    void ValidateFilter(bool start);
+    // Brings the editor to its library page when the browser is not on screen.
+    virtual void OpenLibraryPageIfHidden();
+    // The next release of the validate button loads nothing (set by the
+    // keyboard integration when it used the press itself).
+    void SetSkipNextValidation(bool skip) { mSkipNextValidation = skip; }
+    bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
+    bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
+    // The process-wide accessibility switch, kept in the accessibility state
+    // file; announcements go to the screen reader through the GUI toolkit
+    // unless a test replaces the announcer.
+    static bool IsAccessibilityEnabled();
+    static void SetAccessibilityEnabled(bool enabled);
+    void SaveAccessibilityState(bool enabled);
+    const std::string& GetAccessibilityStateFilePath() const { return mAccessibilityStateFilePath; }
+    void SetAccessibilityStateFilePath(const std::string& path) { mAccessibilityStateFilePath = path; }
+    using Announcer = std::function<void(const std::string&)>;
+    void SetAnnouncer(Announcer announcer) { mAnnouncer = std::move(announcer); }
+    void Announce(const std::string& text);
     // True when the browser reactions must skip a change of that source.
     virtual bool HandleBrowserKey(int32_t source);
     // The MIDI controller choice, keyboard browsing and paging of the
@@ -708,6 +763,12 @@ protected:
     std::array<bool, 3> mPartButtonHeld{};
     int32_t mMappingPage = 0;
     bool mBrowseApplied = false;
+    bool mSkipNextValidation = false;
+    bool mActiveFilterPreset = false;
+    bool mActiveFilterCategory = false;
+    Announcer mAnnouncer;
+    // Numbers the part-GUI loads: a deferred build runs only for the latest.
+    uint32_t mPartGuiRequest = 0;
     std::unique_ptr<IRetryDialog, RetryDialogDeleter> mRetryDialog;
     DelayedCallRunner mDelayedCall;
     // Expires with the controller: delayed actions and dialog answers test it.

@@ -2,6 +2,8 @@
 // and knobs of the editor, the host and the controller keyboards) and the
 // controller-keyboard part controls.
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,7 +19,9 @@
 #include "Params/ParameterDescriptors.h"
 #include "Params/ReservedParamNames.h"
 #include "Params/VstParam.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "Preset/PresetBrowserController.h"
+#include "VST3/VuvivGuiBase.h"
 #include "Remote/RemoteController.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -69,6 +73,33 @@ JuceKorvaneLib::PresetBrowserController& RequireBrowser(PresetManager* manager)
     if (manager == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return manager->GetPresetBrowserController();
+}
+
+// The browser that a keyboard reaction needs, its start-up completed.
+JuceKorvaneLib::PresetBrowserController& RequireStartedBrowser(PresetManager* manager)
+{
+    JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(manager);
+    browser.CompleteStartup(false);
+    return browser;
+}
+
+// One usage event of the controller keyboard, with a value when given.
+void HardwareUsage(PresetManager* manager, const std::string& action)
+{
+    if (manager != nullptr)
+        manager->AddUsageEvent("HW", action, 1);
+}
+void HardwareUsage(PresetManager* manager, const std::string& action, const nlohmann::json& value)
+{
+    if (manager != nullptr)
+        manager->AddUsageEvent("HW", action, value, 1);
+}
+
+// The process-wide accessibility switch.
+std::atomic<bool>& AccessibilityFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
 // A multi of this product: kind 1 of instrument 1 or 60 with both parts.
@@ -139,6 +170,12 @@ public:
         MidiConfigManager::OnAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
         if (auto* out = mController.GetOutputMidiManager())
             out->RefreshFeedback(controller);
+    }
+    bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
+    int32_t GetSelectedParamId() const override
+    {
+        // An instrument without the selection parameter has none selected.
+        return mController.HasMidiLearnSelection() ? mController.MIDICCAssignmentParamChanged() : -1;
     }
 
 private:
@@ -461,9 +498,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
         const auto validateFilter = VstId(*this, "Validate Filter");
         if (Is(browsePreset, id) || Is(validatePreset, id) || Is(browseFilter, id) || Is(validateFilter, id))
         {
-            if (mPresetManager)
-                (void)mPresetManager->GetPresetBrowserController();
-            const bool shift = mShiftHeld;
+            const bool shift = RequireBrowser(mPresetManager.get()).GetHeldButtons().shift;
             if (shift && Is(browsePreset, id) && browseFilter)
                 id = *browseFilter;
             else if (shift && Is(validatePreset, id) && validateFilter)
@@ -499,6 +534,13 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
         mLatencyLatch = s;
         return;
     }
+    if (Is(SlotId(*this, "StartPage"), id))
+    {
+        if (mPresetManager)
+            RequireBrowser(mPresetManager.get())
+                .ShowStartPage(ItemIndex(GetParamDescriptor(id, 0).GetItemList().mNames.size(), v));
+        return;
+    }
     if (Is(InternalId(*this, "HardwareReceiveSoftConnect"), id))
     {
         if (source != kMidiCC || !mOutputHW || v >= 0.5f)
@@ -507,6 +549,12 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
             if (MidiOutputPort* port = mOutputMidi->GetOutputPort(); port != nullptr && port->GetLockState() == 1)
                 SetBrowserMode(port->Lock() ? 2 : 0);
         mOutputHW->OnSoftConnect();
+        return;
+    }
+    if (Is(SlotId(*this, "MidiEvent"), id))
+    {
+        if (mPresetManager)
+            RequireBrowser(mPresetManager.get()).OnMidiActivity();
         return;
     }
     UpdateNKSKeyColours(static_cast<int32_t>(id));
@@ -618,6 +666,36 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         }
         return true;
     }
+    if (Is(InternalId(*this, "EnableAccessibility"), id))
+    {
+        if (source == kInternal)
+            return false;
+        SaveAccessibilityState(v > 0.5f);
+        return true;
+    }
+    if (Is(SlotId(*this, "GUI Size"), id))
+    {
+        // The size of that name becomes the editor's resolution.
+        if (GuiBuilder* builder = GetUIBuilder())
+        {
+            const std::string size = itemText(id, v);
+            if (!size.empty() && builder->SetResolution(size))
+                builder->ApplyResolution();
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Select Preset Timeout"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        if (v == kCentre || v == 0.0f)
+            return true;
+        browser.LoadNextPreset(std::clamp(RoundHalfAway(v * 127.0f) - 64, -1, 1));
+        ParamValue centre(kCentre);
+        SetParamValue(kInternal, id, centre);
+        return true;
+    }
     if (Is(VstId(*this, "Browse Preset"), id))
     {
         if (HandleBrowserKey(source))
@@ -636,14 +714,92 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             ValidatePreset(pressed);
         return true;
     }
+    if (Is(VstId(*this, "Browse Filter"), id))
+    {
+        if (!HandleBrowserKey(source))
+            BrowseFilter(GetBrowseStep(id, v), true);
+        return true;
+    }
+    if (Is(VstId(*this, "Validate Filter"), id))
+    {
+        if (!HandleBrowserKey(source))
+            ValidateFilter(ToggleButtonValue(id, v) >= 0.5f);
+        return true;
+    }
+    if (Is(VstId(*this, "Select Multi Filter"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        const bool pressed = v >= 0.5f;
+        if (!RequireStartedBrowser(mPresetManager.get()).SelectMultiFilter(pressed) && pressed)
+        {
+            ParamValue off(0.0f);
+            SetParamValue(kInternal, id, off);
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Select TastrelMk2 Filter"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        // Odd steps of the 128 values select snapshot 1 to 64.
+        const int32_t n = std::clamp(static_cast<int32_t>(v * 128.0f), 0, 127);
+        if (n % 2 == 0)
+            return true;
+        const int32_t k = n / 2 + 1;
+        (void)browser.GetCurrentFilterState();
+        HardwareUsage(mPresetManager.get(), "Snapshot", k);
+        int32_t display = 0;
+        if (const auto shown = InternalId(*this, "Hardware TastrelMk2 Filter Display"))
+            display = ItemIndex(itemCount(*shown), GetFloatParamValue(*shown));
+        browser.SelectSnapshot(display, k);
+        return true;
+    }
+    const bool previous = Is(VstId(*this, "Previous Preset"), id);
+    if (previous || Is(VstId(*this, "Next Preset"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        (previous ? browser.GetHeldButtons().previous : browser.GetHeldButtons().next) = v > 0.0f;
+        if (v == 0.0f)
+            return false;
+        HardwareUsage(mPresetManager.get(), previous ? "Previous" : "Next");
+        // A keyboard that browses with shift held keeps the button at rest
+        // without a recorded change or a host report.
+        const bool shiftBrowsing = mOutputMidi && (mOutputMidi->GetCurrentOptions() & 2) != 0;
+        if (shiftBrowsing && browser.GetHeldButtons().shift)
+            if (BaseParameter* own = FindParamInterface(id))
+            {
+                own->InitValue(ParamValue(0.0f));
+                mNotifier.Notify(id, own->GetValue(), kInternal);
+            }
+        if (previous)
+            browser.PreviousPreset(shiftBrowsing ? 0 : 1);
+        else
+            browser.NextPreset(shiftBrowsing ? 0 : 1);
+        SendPresetNameToKeyboard();
+        return true;
+    }
     if (Is(VstId(*this, "HW Controller Shift"), id))
     {
         if (HandleBrowserKey(source))
             return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
         CLog::Log("midi", kLogWarning, "[MidiController] SHIFT ", v);
         mShiftHeld = v != 0.0f;
-        if (!mShiftHeld && mOutputHW)
-            mOutputHW->RefreshBrowseDisplay(false);
+        browser.GetHeldButtons().shift = mShiftHeld;
+        if (!mShiftHeld)
+        {
+            if (browser.GetBrowserComponent() != nullptr)
+            {
+                browser.UpdateShiftState();
+                browser.GetBrowserComponent()->repaint();
+            }
+            if (mOutputHW)
+                mOutputHW->RefreshBrowseDisplay(false);
+        }
         return true;
     }
     const bool octMinus = Is(VstId(*this, "Oct Minus"), id);
@@ -670,7 +826,19 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
     {
         if (source != kMidiCC)
             return false;
-        mPartButtonHeld[id - *tab] = v > 0.0f;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        static constexpr const char* kButtonNames[3] = {"Live", "Part 1", "Part 2"};
+        const uint32_t button = id - *tab;
+        if (v > 0.0f)
+        {
+            const std::string text = std::string("Select ") + kButtonNames[button];
+            if (IsAccessibilityEnabled())
+                Announce(text);
+            HardwareUsage(mPresetManager.get(), "Pressed", kButtonNames[button]);
+        }
+        mPartButtonHeld[button] = v > 0.0f;
+        auto& held = browser.GetHeldButtons();
+        (button == 0 ? held.live : button == 1 ? held.part1 : held.part2) = v > 0.0f;
         return true;
     }
     if (Is(SlotId(*this, "MapControllerTab"), id))
@@ -709,12 +877,77 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             mMessageListener->stopTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
         return true;
     }
+    if (Is(VstId(*this, "Clear Filters"), id))
+    {
+        if (source != kMidiCC)
+            return false;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        if (v >= 0.5f)
+        {
+            HardwareUsage(mPresetManager.get(), "Clear Filter");
+            browser.ClearFilters(1);
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Active Filter Preset"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        mActiveFilterPreset = v >= 0.5f;
+        if (mActiveFilterPreset)
+        {
+            HardwareUsage(mPresetManager.get(), "Active Filter Preset");
+            const JuceKorvaneLib::PresetBrowserController::FilterState state = browser.GetCurrentFilterState();
+            if (mOutputHW && !state.IsEmpty() && !browser.IsStoreMode())
+                mOutputHW->DisplayFilterState(state.names);
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Active Filter Category"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        mActiveFilterCategory = v >= 0.5f;
+        if (mActiveFilterCategory)
+        {
+            HardwareUsage(mPresetManager.get(), "Active Filter Category");
+            browser.CategoryStep();
+            if (const auto display = InternalId(*this, "Hardware TastrelMk2 Filter Display"))
+            {
+                ParamValue first(0.0f);
+                SetParamValue(kInternal, *display, first);
+            }
+        }
+        return true;
+    }
+    if (Is(VstId(*this, "Browse Back"), id))
+    {
+        if (HandleBrowserKey(source))
+            return true;
+        JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
+        if (v >= 0.5f)
+            browser.BackStep();
+        return true;
+    }
     if (const auto display = VstId(*this, "HardwareDisplayControl1"); display && id >= *display && id < *display + 8)
     {
         if (source != kMidiCC)
             return false;
+        RequireStartedBrowser(mPresetManager.get());
         if (mOutputHW)
             mOutputHW->ScreenButton(static_cast<int32_t>(id - *display), v > 0.5f);
+        return true;
+    }
+    if (Is(VstId(*this, "HardwareSaveControl"), id))
+    {
+        const bool pressed = v > 0.5f && mPresetManager && mPresetManager->CanSaveCurrentPreset();
+        if (mOutputHW)
+            mOutputHW->SetSaveLight(pressed);
+        if (source != kMidiCC || !pressed)
+            return false;
+        RequireStartedBrowser(mPresetManager.get()).RunSaveCommand(0);
         return true;
     }
     if (Is(VstId(*this, "HardwareUndoControl"), id) || Is(VstId(*this, "HardwareRedoControl"), id))
@@ -743,6 +976,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
     {
         if (source != kMidiCC || v < 0.5f)
             return false;
+        RequireStartedBrowser(mPresetManager.get());
         if (mOutputMidi)
             mOutputMidi->SendCurrentValues();
         return true;
@@ -894,12 +1128,28 @@ void BaseController::BrowsePreset(const BrowseStep& step)
     if (!mPresetManager)
         return;
     JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    browser.PrepareForKeyboard();
     if (!step.IsMove())
         return;
     mPresetManager->AddUsageEvent("HW", "Browse Preset", 1);
     const JuceKorvaneLib::PresetDataId browsed = browser.BrowseResults(step.step);
-    if (browser.IsDirectMode() || (!browsed.mName.empty() && browsed.mInstrumentId != 0))
+    if (browser.IsDirectMode())
+    {
         browser.SelectPreset(browsed);
+    }
+    else if (!browsed.mName.empty() && browsed.mInstrumentId != 0)
+    {
+        browser.SelectPreset(browsed);
+        if (IsAccessibilityEnabled())
+        {
+            // Only the first announcement of a browse names what it is.
+            static const std::string kPrefix = "Browsing presets, ";
+            std::string& remembered = browser.AnnouncementPrefix();
+            Announce(remembered == kPrefix ? browsed.mName : kPrefix + browsed.mName);
+            remembered = kPrefix;
+        }
+    }
+    OpenLibraryPageIfHidden();
 }
 
 void BaseController::ValidatePreset(bool start)
@@ -907,6 +1157,7 @@ void BaseController::ValidatePreset(bool start)
     if (!mPresetManager)
         return;
     JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+    browser.PrepareForKeyboard();
     browser.SetValidating(start);
     // Held for a second, the button loads the browsed preset (timer 1).
     if (start)
@@ -917,6 +1168,13 @@ void BaseController::ValidatePreset(bool start)
     }
     if (mMessageListener)
         mMessageListener->stopTimer(BaseControllerMessageListener::kBrowsedPresetTimer);
+    if (mSkipNextValidation)
+    {
+        mSkipNextValidation = false;
+        if (browser.IsDirectMode())
+            browser.SelectPreset(mPresetManager->GetCurrentPreset().mId);
+        return;
+    }
     mPresetManager->AddUsageEvent("HW", "Validate Preset", 1);
     const JuceKorvaneLib::PresetDataId browsed = browser.GetBrowsedPreset();
     const JuceKorvaneLib::PresetData& current = mPresetManager->GetCurrentPreset();
@@ -930,18 +1188,88 @@ void BaseController::ValidatePreset(bool start)
                     held.mInstrumentId == browsed.mInstrumentId;
     }
     if (unchanged)
+    {
         mOutputHW->ShowNoChange();
+    }
     else
+    {
         browser.LoadBrowsedPreset(browsed, browser.GetShownResultIndex());
+        if (IsAccessibilityEnabled())
+            Announce("Load " + browsed.mName);
+    }
     if (browser.IsDirectMode())
         browser.SelectPreset(current.mId);
 }
 
 bool BaseController::HandleBrowserKey(int32_t source)
 {
-    if (mPresetManager)
-        (void)mPresetManager->GetPresetBrowserController();
+    if (mPresetManager && mPresetManager->GetPresetBrowserController().ClaimsInput(source, 0, 0))
+        return true;
     return source != kHostAutomation && source != kMidiCC && source != kFirstAvailable;
+}
+
+void BaseController::BrowseFilter(const BrowseStep& step, bool flag)
+{
+    if (!mPresetManager || !step.IsMove())
+        return;
+    JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(mPresetManager.get());
+    browser.PrepareForKeyboard();
+    mPresetManager->AddUsageEvent("HW", "Browse Filter", 1);
+    // The store's result view takes the step as a filter move of its own.
+    const bool storeResults = browser.IsStoreMode() &&
+                              browser.GetCurrentViewKind() == JuceKorvaneLib::PresetBrowserController::kStoreResultsView;
+    const JuceKorvaneLib::PresetBrowserController::FilterState state =
+        browser.MoveFilterSelection(step.step, storeResults ? true : flag);
+    OpenLibraryPageIfHidden();
+    if (mOutputHW)
+        mOutputHW->DisplayFilterState(state.names);
+}
+
+void BaseController::ValidateFilter(bool start)
+{
+    JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(mPresetManager.get());
+    browser.PrepareForKeyboard();
+    if (start)
+    {
+        if (mMessageListener)
+            mMessageListener->startTimer(BaseControllerMessageListener::kBrowsedPresetTimer, 1000);
+        return;
+    }
+    if (mMessageListener)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowsedPresetTimer);
+    mPresetManager->AddUsageEvent("HW", "Validate Filter", 1);
+    const JuceKorvaneLib::PresetBrowserController::FilterState state = browser.ValidateFilterSelection();
+    if (mOutputHW)
+        mOutputHW->DisplayFilterState(state.names);
+}
+
+void BaseController::OpenLibraryPageIfHidden()
+{
+    JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(mPresetManager.get());
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* component = browser.GetBrowserComponent();
+    if (component != nullptr && !component->isShowing())
+        component->Emit<void()>("OpenGuiPageLibrary");
+}
+
+bool BaseController::IsAccessibilityEnabled() { return AccessibilityFlag().load(); }
+
+void BaseController::SetAccessibilityEnabled(bool enabled) { AccessibilityFlag().store(enabled); }
+
+void BaseController::SaveAccessibilityState(bool enabled)
+{
+    std::ofstream file(mAccessibilityStateFilePath, std::ios::trunc);
+    if (file.is_open())
+        file << (enabled ? "1" : "0");
+    SetAccessibilityEnabled(enabled);
+}
+
+void BaseController::Announce(const std::string& text)
+{
+    if (mAnnouncer)
+        mAnnouncer(text);
+    else
+        juce::AccessibilityHandler::postAnnouncement(juce::String::fromUTF8(text.c_str()),
+                                                     juce::AccessibilityHandler::AnnouncementPriority::medium);
 }
 
 // ------------------------------------ keyboard browsing and controller choice

@@ -84,9 +84,7 @@ void BaseController::CreatePresetManager()
     {
         const std::string root = JuceKorvaneLib::GetPresetsRootFolder();
         mPresetManager->SetSaveRoot(root);
-        // The browser's stand-in until the editor brings the real one.
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, std::filesystem::path(root) / "db"));
+        CreatePresetBrowserController((std::filesystem::path(root) / "db").string(), HasSoundStore());
     }
     catch (const std::exception& e)
     {
@@ -833,30 +831,44 @@ void BaseController::LoadPartGUI(int32_t part)
     // is the main slot, so a part of the instrument the editor already shows
     // needs no build.
     SlotInfo& info = *GetSlot(static_cast<uint32_t>(part), static_cast<uint32_t>(GetCurrentSetIndex())).second;
+    const uint32_t request = ++mPartGuiRequest;
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    bool failed = false;
-    if (info.mInstrumentUI != name)
+    if (info.mInstrumentUI == name)
     {
-        const auto slot = static_cast<uint32_t>(part);
-        ReleaseSlotGUI(slot, true);
-        viewComp->ShowInstrumentSplash(name);
-        if (BuildSlotGUI(slot, false, false))
+        viewComp->Emit<void()>("SlotLoaded");
+        viewComp->ShowInstrumentSplash(std::string());
+        return;
+    }
+    const auto slot = static_cast<uint32_t>(part);
+    ReleaseSlotGUI(slot, true);
+    viewComp->ShowInstrumentSplash(name);
+    // The splash is painted while the message loop runs on; the build
+    // follows 100 ms later. A later load of a part supersedes this one.
+    CallAfterDelay(100, [slot, name, request](BaseController& c) {
+        if (request != c.mPartGuiRequest)
+            return;
+        auto* comp = dynamic_cast<VuvivViewComp*>(c.GetViewComponent());
+        if (comp == nullptr)
+            return;
+        SlotInfo& target = *c.GetSlot(slot, static_cast<uint32_t>(c.GetCurrentSetIndex())).second;
+        bool failed = false;
+        if (c.BuildSlotGUI(slot, false, false))
         {
-            info.mInstrumentUI = name;
+            target.mInstrumentUI = name;
         }
         else
         {
             CLog::Log("gui", kLogError, "Building gui failed for ", name);
-            ReleaseSlotGUI(slot, true);
+            c.ReleaseSlotGUI(slot, true);
             failed = true;
         }
-    }
-    viewComp->Emit<void()>("SlotLoaded");
-    viewComp->ShowInstrumentSplash(std::string());
-    if (failed)
-        viewComp->Emit<void()>("CurrentGuiBuildInvalid");
+        comp->Emit<void()>("SlotLoaded");
+        comp->ShowInstrumentSplash(std::string());
+        if (failed)
+            comp->Emit<void()>("CurrentGuiBuildInvalid");
+    });
 }
 
 // ------------------------------------------------------------ hardware

@@ -14,6 +14,7 @@
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
+#include "actions/SamplesManager.h"
 #include "Preset/ProductTable.h"
 #include "Params/ReservedParamNames.h"
 #include "basictools/Log.h"
@@ -131,6 +132,16 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     editor.builder->GetShared().mUndoSystem = GetEditorUndo();
     editor.builder->GetShared().mPresetManager = GetPresetManager();
     editor.builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);
+    // Mini presets store sample paths relative to the main slot's samples
+    // folder and put file names directly after it, so it ends with a
+    // separator; the slot's manager is asked at each use (it can be replaced).
+    editor.builder->GetShared().mSampleFolderSource = [this]() -> std::string {
+        SamplesManager* samples = GetSlotSamplesManager(0);
+        std::string folder = samples != nullptr ? samples->GetRootFolder() : std::string();
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+        return folder;
+    };
     if (!editor.builder->BuildUI())
         return false;
     // The product whose GUI the main slot now shows.

@@ -11,6 +11,7 @@ namespace Korvane::WrapperLib {
 
 class IParamListener;
 class BaseParameter;
+class MidiConfigManager;
 struct ParamDescriptor;
 
 // Who makes a change. Values 13 and up are handed out by RegisterController.
@@ -49,6 +50,16 @@ public:
     virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
+
+    // MIDI learn as the editor's widgets reach it: the assignment manager
+    // (none by default), the pick of a parameter (learn selection or
+    // unassignment) and the parameter selected for learning (-1: none).
+    virtual MidiConfigManager* GetMidiAssignmentManager() { return nullptr; }
+    virtual void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn)
+    {
+        (void)id, (void)unassign, (void)switchLearn;
+    }
+    virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
 };
 
 } // namespace Korvane::WrapperLib

@@ -223,6 +223,11 @@ void PresetManager::EndUndoTransaction()
         mController->EndPresetChange();
 }
 
+bool PresetManager::CanSaveCurrentPreset()
+{
+    return !GetCurrentPreset().mId.mIsFactory || IsSoundDesignMode();
+}
+
 bool PresetManager::SavePreset(const PresetData& preset, int32_t slot, bool makeCurrent)
 {
     PresetData copy = preset;
@@ -280,6 +285,20 @@ bool PresetManager::ApplyPresetToController(const PresetData& preset, int32_t, i
 PresetData PresetManager::GetCurrentPresetData()
 {
     return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();
+}
+
+void PresetManager::CollectPresetFilesForExport(PresetData& preset, std::vector<JuceKorvaneLib::FileToExport>& files,
+                                                bool inApp)
+{
+    if (mController != nullptr)
+        mController->PrepareSampleExport(preset, files, inApp);
+}
+
+void PresetManager::InstallPresetFilesFromImport(PresetData& preset, std::vector<JuceKorvaneLib::FileToImport>& files,
+                                                 bool /*flag*/)
+{
+    if (mController != nullptr)
+        mController->ImportPresetSamples(preset, files);
 }
 
 void PresetManager::ClearLoadState()

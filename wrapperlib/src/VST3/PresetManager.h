@@ -55,11 +55,19 @@ public:
     bool LoadPreset(JuceKorvaneLib::PresetData& preset, const JuceKorvaneLib::PresetLoadRequest& request,
                     int32_t flag) override;
     bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool makeCurrent) override;
+    // Whether the keyboard's save button may save the current preset: a user
+    // preset, or any preset in sound-design mode.
+    virtual bool CanSaveCurrentPreset();
     std::string GetSlotProductDisplayName(int32_t slot) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int32_t slot) override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
+    // The sample files of exported and imported presets, through the controller.
+    void CollectPresetFilesForExport(JuceKorvaneLib::PresetData& preset,
+                                     std::vector<JuceKorvaneLib::FileToExport>& files, bool inApp) override;
+    void InstallPresetFilesFromImport(JuceKorvaneLib::PresetData& preset,
+                                      std::vector<JuceKorvaneLib::FileToImport>& files, bool flag) override;
 
     // What LoadPreset hands to the message thread.
     struct LoadStep2

@@ -1,5 +1,7 @@
 #include "VST3/VuvivBaseView.h"
 
+#include "VST3/HostKeyCodes.h"
+
 #include <cstring>
 
 #include "VST3/BaseController.h"
@@ -128,14 +130,56 @@ tresult PLUGIN_API VuvivBaseView::removed()
     return kResultTrue;
 }
 
-tresult PLUGIN_API VuvivBaseView::onKeyDown(char16, int16, int16)
+tresult PLUGIN_API VuvivBaseView::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
+    // A key the editor's window already used is hidden from the host.
     if (mKeyConsumed)
     {
         mKeyConsumed = false;
         return kResultTrue;
     }
-    return kResultFalse;
+    // A key the host hands over (its window had the focus) goes through the
+    // editor's shortcuts as one of its own would.
+    const juce::KeyPress press = KeyPressFromHost(key, keyCode, modifiers);
+    if (!press.isValid())
+        return kResultFalse;
+    bool used = false;
+    RunOnGuiThread([&] {
+        if (!RunGuarded("VuvivBaseView::onKeyDown", [&] { used = HandleKey(press); }))
+            used = true;
+    });
+    return used ? kResultTrue : kResultFalse;
+}
+
+juce::KeyPress VuvivBaseView::KeyPressFromHost(char16 key, int16 keyCode, int16 modifiers)
+{
+    int flags = 0;
+    if ((modifiers & HostKeys::kShiftKey) != 0)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if ((modifiers & (HostKeys::kCommandKey | HostKeys::kControlKey)) != 0)
+        flags |= juce::ModifierKeys::ctrlModifier;
+    if ((modifiers & HostKeys::kAlternateKey) != 0)
+        flags |= juce::ModifierKeys::altModifier;
+    int code = 0;
+    switch (keyCode)
+    {
+    case HostKeys::kEscape: code = juce::KeyPress::escapeKey; break;
+    case HostKeys::kReturn:
+    case HostKeys::kEnter: code = juce::KeyPress::returnKey; break;
+    case HostKeys::kAdd: code = juce::KeyPress::numberPadAdd; break;
+    case HostKeys::kSubtract: code = juce::KeyPress::numberPadSubtract; break;
+    default:
+        if (keyCode >= HostKeys::kNumpad0 && keyCode <= HostKeys::kNumpad9)
+            code = juce::KeyPress::numberPad0 + (keyCode - HostKeys::kNumpad0);
+        else if (key >= 'a' && key <= 'z')
+            code = key - 'a' + 'A';
+        else
+            code = key;
+        break;
+    }
+    if (code == 0)
+        return {};
+    return juce::KeyPress(code, juce::ModifierKeys(flags), static_cast<juce::juce_wchar>(key));
 }
 
 tresult PLUGIN_API VuvivBaseView::getSize(ViewRect* size)

@@ -6,9 +6,10 @@
 //
 // Linux: the view embeds in the host's X11 window ("X11EmbedWindowID"): its
 // toolkit peer becomes a child window of the host's window. Keys reach the
-// editor through that peer (no message hook is needed) and onKeyDown answers
-// whether the editor used the key. Screen metrics come from the toolkit's
-// desktop.
+// editor through that peer (no message hook is needed); onKeyDown answers
+// whether the editor used the key, and a key the host hands over there (its
+// window had the focus) goes through the editor's shortcuts. Screen metrics
+// come from the toolkit's desktop.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -99,6 +100,9 @@ public:
     // Where the view checks whether the host window is shown; the test host
     // replaces it.
     void SetHostWindowProbe(std::function<bool()> probe) { mHostWindowProbe = std::move(probe); }
+    // A key the host hands to onKeyDown (VST3 character, virtual key and
+    // modifier bits) as the toolkit's key press; invalid for none.
+    static juce::KeyPress KeyPressFromHost(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers);
 
 protected:
     // The keyboard shortcuts; may throw (a missing preset browser).

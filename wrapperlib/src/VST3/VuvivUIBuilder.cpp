@@ -10,7 +10,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "Macros/MacroContentPanel.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/MidiConfigManager.h"
+#include "Macros/ParamSelector.h"
 #include "Params/ParameterDescriptors.h"
 #include "Params/ReservedParamNames.h"
 #include "basictools/StringTools.h"
@@ -358,6 +361,32 @@ bool VuvivGuiParamController::EndEdit()
     return true;
 }
 
+bool VuvivGuiParamController::Select(bool unassign, bool switchLearn)
+{
+    const auto mapAssign = SlotReservedId(mManager, "MapAssignModeOn");
+    const bool mapping = mapAssign && mManager.GetParamInterface(*mapAssign).GetValue().GetFloat() > 0.0f;
+    const std::optional<int32_t> main = mView != nullptr ? mView->GetMainParamId() : std::nullopt;
+    if (mapping && main)
+        return false;
+    mManager.SetLastSelectedParameterId(main ? *main : static_cast<int32_t>(mParamId), unassign, switchLearn);
+    if (const MidiConfigManager* assignments = mManager.GetMidiAssignmentManager();
+        assignments != nullptr && assignments->IsMidiLearnOn())
+        return !Is(ReservedInternalId(mManager, "MIDI Assign"), mParamId);
+    return IsAutomatableSingle() && mapping;
+}
+
+bool VuvivGuiParamController::IsSelectedForAssignment() const
+{
+    const MidiConfigManager* assignments = mManager.GetMidiAssignmentManager();
+    if (assignments == nullptr || !assignments->IsMidiLearnOn())
+        return false;
+    // An instrument without the learn selection has nothing selected.
+    bool selected = false;
+    RunGuarded("Selection for MIDI learn",
+               [&] { selected = mManager.MIDICCAssignmentParamChanged() == static_cast<int32_t>(mParamId); });
+    return selected;
+}
+
 bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
 {
     CLog::Log("gui", kLogInfo, "Gui change to ", value, " - update value for parameter ", mDescriptor->mName,
@@ -561,6 +590,16 @@ std::unique_ptr<SmartComponent> VuvivUIBuilder::CreateCustomComponent(const std:
     if (elementName == "param-selector" || elementName == "macro-content-panel")
         return std::make_unique<MacroComponentStandIn>(elementName, mController.GetParamMappingMgr());
     return nullptr;
+}
+
+SmartComponent* VuvivUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
+                                                      const std::string& title)
+{
+    if (elementName == "param-selector")
+        return ParamSelector::Create(node, title, mController.GetParamMappingMgr(), GetShared());
+    if (elementName == "macro-content-panel")
+        return new MacroContentPanel(title, mController.GetParamMappingMgr(), &GetShared());
+    return GuiBuilder::CreateCustomComponent(node, elementName, title);
 }
 
 void VuvivUIBuilder::WriteParametersInfos(bool withMidiHelpers)

@@ -72,6 +72,12 @@ public:
 
     bool BeginEdit();
     bool EndEdit();
+    // The widget was picked (a click while MIDI learn or macro assignment
+    // may be on): the pick goes to the controller's MIDI learn. True when the
+    // widget is in an assignment state and must not edit the parameter.
+    bool Select(bool unassign, bool switchLearn);
+    // While MIDI learn is on: this parameter is the one selected for it.
+    bool IsSelectedForAssignment() const;
     // A GUI edit: the parameter takes the value; with notify, the widget
     // redraws from the model. Answers the widget's redraw result (true
     // without notify).
@@ -137,6 +143,10 @@ public:
     // parameter: whether it resets to a default, its mapping, unit and texts.
     void BeginGesture() override { BeginEdit(); }
     void EndGesture() override { EndEdit(); }
+    // A click on the widget and the editor's selection signals pick the
+    // parameter for MIDI learn.
+    bool NotifyMouseDown(bool rightButton, bool flag) override { return Select(rightButton, flag); }
+    void SelectForAssignment(bool unselect, bool flag) override { Select(unselect, flag); }
     bool IsResetable() const override;
     const MappingTools::MappingHolder* GetMapping() const override;
     std::string GetTextForValue(float normalized) const override { return GetValueTextOf(normalized); }
@@ -182,7 +192,11 @@ public:
     virtual std::optional<uint32_t> GetParamIdFromName(const std::string& name) const;
     // The elements the generic factory does not know; null for any other name.
     virtual std::unique_ptr<SmartComponent> CreateCustomComponent(const std::string& elementName);
-    using GuiBuilder::CreateCustomComponent;
+    // The builder's fall-back for elements of GUI files: the macro widgets
+    // ("param-selector", "macro-content-panel") over the controller's
+    // mapping manager; null for any other name.
+    SmartComponent* CreateCustomComponent(const XmlNode* node, const std::string& elementName,
+                                          const std::string& title) override;
     // The slot's parameter list into "param.txt" on the user's Desktop
     // (MIDI CC helper parameters only with `withMidiHelpers`).
     virtual void WriteParametersInfos(bool withMidiHelpers);

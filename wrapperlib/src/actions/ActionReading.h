@@ -38,14 +38,22 @@ inline bool OptionalText(SShared& context, const XmlNode* node, const char* attr
     return true;
 }
 
-// The ids of the "multiple_params" children, in document order.
-inline std::vector<uint32_t> MultipleParamIds(SShared& context, const XmlNode* node)
+// The ids named by the `attribute` of the `childName` children (control
+// nodes expanded), in document order.
+inline std::vector<uint32_t> ChildParamIds(SShared& context, const XmlNode* node, const char* childName,
+                                           const char* attribute)
 {
     std::vector<uint32_t> ids;
     JuceKorvaneLib::DeclarativeUI::ParseMacroNode(
-        node, context, "multiple_params",
-        [&](const XmlNode* child) { ids.push_back(RequiredParamId(context, child, "param")); }, 0);
+        node, context, childName, [&](const XmlNode* child) { ids.push_back(RequiredParamId(context, child, attribute)); },
+        0);
     return ids;
+}
+
+// The ids of the "multiple_params" children, in document order.
+inline std::vector<uint32_t> MultipleParamIds(SShared& context, const XmlNode* node)
+{
+    return ChildParamIds(context, node, "multiple_params", "param");
 }
 
 // A boolean attribute (constants and named values allowed); absent: the default.

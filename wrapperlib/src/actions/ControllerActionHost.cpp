@@ -7,6 +7,7 @@
 #include "Params/ParameterDescriptors.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetManager.h"
+#include "actions/ActionsParameterControllerGenerator.h"
 #include "actions/SamplesManager.h"
 #include "basictools/Resources.h"
 
@@ -32,6 +33,9 @@ bool ControllerActionHost::LoadSlotActions(uint32_t slotIndex, const std::string
     context.mSlotIndex = slotIndex;
     if (Resources::Exists())
         context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    // What the readers bind while the file is read, they bind on this controller.
+    ActionsParameterControllerGenerator generator(mController, &mController.GetParamMappingMgr());
+    context.mControllerGenerator = &generator;
     return ParseActionFileIfExists(path, context, mLists);
 }
 
@@ -157,11 +161,20 @@ void ControllerActionHost::RemovePresetListener(JuceKorvaneLib::IPresetManager::
         manager->RemoveListener(listener);
 }
 
-void ControllerActionHost::MarkPresetModified(uint32_t /*slot*/, int32_t /*part*/)
+void ControllerActionHost::MarkPresetModified(uint32_t slot, int32_t part)
 {
-    // This instrument has one slot: the current preset itself is modified.
     if (PresetManager* manager = mController.GetPresetManager())
-        manager->SetModified(true);
+        manager->MarkPresetModified(static_cast<int32_t>(slot), part);
+}
+
+void ControllerActionHost::SetParamMasterId(uint32_t id, uint32_t masterId)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(GetSlotInstrumentId(slot));
+    if (set == nullptr)
+        throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+    set->GetDescriptorForKorvaneMandatoryParameter(LocalIndexOfParamId(id)).mLinkedParamId =
+        static_cast<int32_t>(LocalIndexOfParamId(masterId));
 }
 
 std::optional<uint32_t> ControllerActionHost::GetReservedInternalParamId(uint32_t kind, uint32_t slot)

@@ -63,6 +63,7 @@ public:
     void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) override;
     void SetParamUnit(uint32_t id, const std::string& unit) override;
     void SetParamDefaultValue(uint32_t id, float value) override;
+    void SetParamMasterId(uint32_t id, uint32_t masterId) override;
     bool IsLoadingPreset() override;
     bool IsRestoringState() override;
     bool GetPresetLoading() override;

@@ -26,15 +26,12 @@ std::unique_ptr<CustomablePresetParam> CustomablePresetParam::Create(const XmlNo
     const bool noRecall = ActionReading::OptionalBool(context, node, "no-recall", false);
     int64_t presetParam = -1;
     int64_t lockParam = -1;
-    std::vector<uint32_t> targets;
     std::vector<std::vector<float>> presets;
     using JuceKorvaneLib::DeclarativeUI::ParseMacroNode;
     ParseMacroNode(
         node, context, "preset_param",
         [&](const XmlNode* c) { presetParam = ActionReading::RequiredParamId(context, c, "name"); }, 0);
-    ParseMacroNode(
-        node, context, "param", [&](const XmlNode* c) { targets.push_back(ActionReading::RequiredParamId(context, c, "name")); },
-        0);
+    const std::vector<uint32_t> targets = ActionReading::ChildParamIds(context, node, "param", "name");
     ParseMacroNode(
         node, context, "lock_param",
         [&](const XmlNode* c) { lockParam = ActionReading::RequiredParamId(context, c, "name"); }, 0);

@@ -25,10 +25,7 @@ std::unique_ptr<DiscreteParamSwapper> DiscreteParamSwapper::Create(const XmlNode
 {
     const uint32_t selector = ActionReading::RequiredParamId(context, node, "selector_param");
     const uint32_t target = ActionReading::RequiredParamId(context, node, "target_param");
-    std::vector<uint32_t> proxies;
-    JuceKorvaneLib::DeclarativeUI::ParseMacroNode(
-        node, context, "proxy_param",
-        [&](const XmlNode* child) { proxies.push_back(ActionReading::RequiredParamId(context, child, "title")); }, 0);
+    std::vector<uint32_t> proxies = ActionReading::ChildParamIds(context, node, "proxy_param", "title");
     if (controller != nullptr)
     {
         const uint64_t items = ActionUtils::ItemCount(controller->GetParamDescriptor(selector));

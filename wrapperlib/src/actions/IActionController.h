@@ -61,6 +61,11 @@ public:
     virtual void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) = 0;
     virtual void SetParamUnit(uint32_t id, const std::string& unit) = 0;
     virtual void SetParamDefaultValue(uint32_t id, float value) = 0;
+    // Stores the master parameter of a reversed linked parameter in that
+    // parameter's descriptor (the engine side sends the master the mirrored
+    // value). Descriptors are per instrument: the master is kept by its id
+    // local to the instrument.
+    virtual void SetParamMasterId(uint32_t id, uint32_t masterId) = 0;
 
     // A slot being set up, a preset loading or the state being restored.
     virtual bool IsLoadingPreset() = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "KorvaneProcessor/Description/ContentLoader.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
@@ -12,29 +13,18 @@ namespace {
 
 constexpr const char* kSource = "wrapperlib/src/actions/ParamInfoModifier";
 
-// The value mapping of a child: "mapping" (curve name), "mapping-min" and
-// "mapping-max" (expressions), "mapping-flipped" (boolean); none when the
-// child has no mapping attribute.
-std::optional<MappingTools::MappingHolder> ReadMapping(const XmlNode* child, ActionReading::SShared& context)
+// The value mapping of a child, read by the instrument description's own
+// mapping reader ("mapping", "mapping-min", "mapping-max",
+// "mapping-precision", "mapping-precision-finetune", "mapping-flipped",
+// "mapping-table") with the constants of the actions file; none when the
+// child has no mapping.
+std::optional<MappingTools::MappingHolder> ReadMapping(ContentLoader& reader, const XmlNode* child,
+                                                       const std::string& name)
 {
-    const XmlAttribute* curve = child->first_attribute("mapping");
-    const XmlAttribute* min = child->first_attribute("mapping-min");
-    const XmlAttribute* max = child->first_attribute("mapping-max");
-    const XmlAttribute* flipped = child->first_attribute("mapping-flipped");
-    if (curve == nullptr && min == nullptr && max == nullptr && flipped == nullptr &&
-        child->first_attribute("mapping-precision") == nullptr &&
-        child->first_attribute("mapping-precision-finetune") == nullptr &&
-        child->first_attribute("mapping-table") == nullptr)
+    const MappingTools::MappingInfo info = reader.ReadMappingAttributes(child, name);
+    if (!info)
         return std::nullopt;
-    const float lo = JuceKorvaneLib::GetAttributeValue<float>("mapping-min", child, nullptr, 0.0f,
-                                                              context.mNumericConstants, 3.4028235e38f);
-    const float hi = JuceKorvaneLib::GetAttributeValue<float>("mapping-max", child, nullptr, 1.0f,
-                                                              context.mNumericConstants, 3.4028235e38f);
-    MappingTools::MappingHolder holder(lo, hi, 1, 1.0f);
-    if (curve != nullptr)
-        holder.SetMapping(MappingTools::MakePotardMappingFromName(std::string(curve->value(), curve->value_size())));
-    holder.inverted = ActionReading::OptionalBool(context, child, "mapping-flipped", false);
-    return holder;
+    return info.holder;
 }
 
 } // namespace
@@ -51,6 +41,9 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* node
     const uint32_t source = ActionReading::RequiredParamId(context, node, "src");
     const uint32_t destination = ActionReading::RequiredParamId(context, node, "dest");
     std::vector<ParamInfoEntry> infos;
+    // The mapping tables a child may name are those of the slot's instrument.
+    ContentLoader mappings(controller != nullptr ? controller->GetSlotInstrumentId(context.mSlotIndex) : 0, false);
+    mappings.GetParsingContext().mConstants = context.mNumericConstants;
     for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -61,7 +54,7 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* node
         ParamInfoEntry entry;
         entry.name = context.GetRequiredAttribute("name", child, nullptr, std::string_view());
         entry.resetOnChange = child->first_attribute("reset_on_change") != nullptr;
-        entry.mapping = ReadMapping(child, context);
+        entry.mapping = ReadMapping(mappings, child, entry.name);
         const XmlAttribute* norm = child->first_attribute("defaultvalnorm");
         const XmlAttribute* mapped = child->first_attribute("defaultvalmapped");
         if (mapped != nullptr)

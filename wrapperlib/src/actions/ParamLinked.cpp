@@ -53,6 +53,7 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
         const bool reverse = StrictBool(child, "reverse", false);
         const bool master = StrictBool(child, "master", false);
         const uint32_t slot = SlotOfParamId(id);
+        const LinkedParam* firstMaster = nullptr;
         if (slot == 0 && !IsInternalParamId(id))
             throw CException("ParamLinked must be used with internal parameters only", kSource, __LINE__);
         if (slot != 0 && reverse && controller != nullptr)
@@ -64,15 +65,19 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
             if (d.IsAutomatable())
                 throw CException("Reversed ParamLinked must be used with vst non automatable only", kSource,
                                  __LINE__);
-            bool hasMaster = false;
             for (const LinkedParam& m : members)
-                hasMaster = hasMaster || m.master;
-            if (!hasMaster)
+                if (m.master && firstMaster == nullptr)
+                    firstMaster = &m;
+            if (firstMaster == nullptr)
                 throw CException("Reversed ParamLinked must be associated with a master parameter", kSource,
                                  __LINE__);
         }
         if (reverse && linkId >= 0)
             throw CException("[ParamLinked] reverse and link_param does not work well together", kSource, __LINE__);
+        // The engine side sends the master the mirrored value of this member,
+        // which the processor never receives itself.
+        if (firstMaster != nullptr)
+            controller->SetParamMasterId(id, firstMaster->id);
         members.push_back({id, reverse, master});
     }
     if (members.empty())

@@ -431,6 +431,44 @@ void SampleExportHelper::ImportPresetSamples(PresetData& preset, std::vector<Fil
     }
 }
 
+bool SampleExportHelper::WriteImportedSamples(std::vector<FileToImport>& entries, const SampleExportInfo& info)
+{
+    const fs::path folder = FromUtf8(info.mSamplesFolder).lexically_normal();
+    bool written = true;
+    auto write = [&folder](const FileToImport& entry) {
+        const fs::path target = fs::path(entry.mPath).lexically_normal();
+        if (folder.empty() || !StaysInside(target.lexically_relative(folder)))
+            return false;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        // A link inside the samples folder must not lead the write elsewhere.
+        std::error_code e1, e2, e3;
+        const fs::path realFolder = fs::canonical(folder, e1);
+        const fs::path realParent = fs::canonical(target.parent_path(), e2);
+        if (e1 || e2 || !(realParent == realFolder || StaysInside(realParent.lexically_relative(realFolder))) ||
+            fs::is_symlink(fs::symlink_status(target, e3)))
+            return false;
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(entry.mContent.data(), static_cast<std::streamsize>(entry.mContent.size()));
+        out.close();
+        return !out.fail();
+    };
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const FileToImport& entry) {
+                                     if (!fs::path(entry.mPath).is_absolute())
+                                         return false;
+                                     if (!write(entry))
+                                     {
+                                         KLOG("preset", kLogError, "[Import] Could not write the sample ",
+                                              ToUtf8(fs::path(entry.mPath)));
+                                         written = false;
+                                     }
+                                     return true;
+                                 }),
+                  entries.end());
+    return written;
+}
+
 fs::path SampleExportHelper::MakeUniqueFileName(const fs::path& path, int n)
 {
     fs::path name = path.stem();

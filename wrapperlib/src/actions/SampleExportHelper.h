@@ -66,6 +66,14 @@ public:
                                     std::vector<JuceKorvaneLib::FileToImport>& entries, const SampleExportInfo& info,
                                     const std::string& prefix);
 
+    // Writes the content of every entry that ImportPresetSamples placed (its
+    // path absolute, inside the samples folder, also after links are
+    // resolved) and takes it out of the list; the other entries stay for the
+    // caller. An entry that cannot be written is logged and dropped. True
+    // when every placed entry was written.
+    static bool WriteImportedSamples(std::vector<JuceKorvaneLib::FileToImport>& entries,
+                                     const SampleExportInfo& info);
+
     // a/b.wav with 2 gives a/b_2.wav.
     static std::filesystem::path MakeUniqueFileName(const std::filesystem::path& path, int n);
 };

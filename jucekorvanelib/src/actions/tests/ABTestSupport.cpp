@@ -25,6 +25,16 @@ bool FakeController::IsAudioSampleObject() const { return mModel.Get(mId).audioO
 bool FakeController::SkipsDefaultOnSave() const { return mModel.Get(mId).skipsDefault; }
 bool FakeController::IsExcludedFromComparison() const { return mModel.Get(mId).excluded; }
 
+void FakeController::BeginGesture()
+{
+    ++mModel.Get(mId).gesturesBegun;
+}
+
+void FakeController::EndGesture()
+{
+    ++mModel.Get(mId).gesturesEnded;
+}
+
 std::string FakeController::GetValueText() const
 {
     const FakeParam& p = mModel.Get(mId);
@@ -91,6 +101,8 @@ void ParamModel::Write(int id, float value, FakeController* writer, bool notify)
     FakeParam& p = Get(id);
     p.value = value;
     ++p.writes;
+    if (p.gesturesBegun > p.gesturesEnded)
+        ++p.writesInGesture;
     Notify(id, writer, notify);
 }
 

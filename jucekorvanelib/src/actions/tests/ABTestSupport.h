@@ -15,6 +15,7 @@
 
 #include "ActionTestSupport.h"
 #include "MappingTools/MappingTools.h"
+#include "actions/SelectorWidgets.h"
 
 namespace ABTest {
 
@@ -36,6 +37,10 @@ struct FakeParam
     bool excluded = false;
     std::optional<Korvane::MappingTools::MappingHolder> mapping;
     int writes = 0;
+    // Edit gestures, and writes made while one was open.
+    int gesturesBegun = 0;
+    int gesturesEnded = 0;
+    int writesInGesture = 0;
 };
 
 class ParamModel;
@@ -65,6 +70,8 @@ public:
     bool IsAudioSampleObject() const override;
     bool SkipsDefaultOnSave() const override;
     bool IsExcludedFromComparison() const override;
+    void BeginGesture() override;
+    void EndGesture() override;
     IViewControlled* View() const { return mView; }
 
 private:
@@ -108,15 +115,14 @@ private:
     ParamModel& mModel;
 };
 
-// A component bound to the parameters of its "param" attribute (comma list).
-class BoundComponent : public SmartComponent, public IViewControlled
+// A combobox bound to the parameters of its "param" attribute (comma list).
+class BoundComponent : public Korvane::JuceKorvaneLib::Combobox
 {
 public:
     BoundComponent(const std::string& title, IParameterControllerGenerator* generator, const std::vector<int>& ids)
-        : SmartComponent(title), IViewControlled(generator, ids, nullptr)
+        : Combobox(title, generator, ids)
     {
     }
-    void UpdateViewFromModel(int) override {}
 };
 
 // "multiple_params" children naming the parameters, in order.

@@ -57,8 +57,7 @@ TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
     ASSERT_TRUE(BuildWith(R"(<label title="panel" x="0" y="0" w="100" h="10"/>)",
                           R"(<layout title="outer" component="panel"/>
                              <actions><layout title="inner" component="panel"/></actions>
-                             <param_changed_notifier title="expr"/><param_changed_notifier title="expr2"/>
-                             <tuto_action title="tuto"/>)"))
+                             <tuto_action title="tuto"/><tuto_action title="tuto2"/>)"))
         << Error();
     EXPECT_NE(Action<Layout>("outer"), nullptr);
     EXPECT_NE(Action<Layout>("inner"), nullptr);
@@ -67,14 +66,15 @@ TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
     EXPECT_EQ(builder->GetLayoutActions().front(), Action<Layout>("inner"));
     // Tags whose class is not available give stand-ins carrying the title,
     // each tag logged once.
-    auto* stand = Action<StandInAction>("expr");
+    auto* stand = Action<StandInAction>("tuto");
     ASSERT_NE(stand, nullptr);
-    EXPECT_EQ(stand->GetListenerName(), "expr");
-    EXPECT_EQ(log.Count("action 'param_changed_notifier' is not available yet"), 1);
-    EXPECT_EQ(builder->GetTutorialAction(), Action<StandInAction>("tuto"));
+    EXPECT_EQ(stand->GetListenerName(), "tuto");
+    EXPECT_EQ(log.Count("action 'tuto_action' is not available yet"), 1);
+    // The builder keeps the last tutorial action it made.
+    EXPECT_EQ(builder->GetTutorialAction(), Action<StandInAction>("tuto2"));
     EXPECT_TRUE(log.Contains("[XML] Add actions layout (outer)"));
     EXPECT_EQ(builder->GetActionLoadTimes().count("layout"), 1u);
-    EXPECT_EQ(builder->GetActionLoadTimes().count("param_changed_notifier"), 1u);
+    EXPECT_EQ(builder->GetActionLoadTimes().count("tuto_action"), 1u);
 }
 
 TEST_F(ActionsNodeTest, TabbedGroupKindFollowsItsDefaultChild)

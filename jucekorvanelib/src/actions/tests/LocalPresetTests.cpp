@@ -7,6 +7,8 @@
 
 #include "BlocksTestSupport.h"
 #include "Params/UndoSystem.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetLoader.h"
 #include "actions/LocalPresetFile.h"
 #include "basictools/XmlTools.h"
 
@@ -296,6 +298,26 @@ TEST_F(LocalPresetManagerTest, LoadDuringALoadIsRefusedAtOnce)
     EXPECT_TRUE(lpm->LoadPreset(0, 0));
     EXPECT_EQ(journal, (std::vector<std::string>{"signal 1", "nested false", "signal 0"}));
     EXPECT_FALSE(lpm->IsBusy());
+}
+
+TEST_F(LocalPresetManagerTest, PresetManagerKnowsWhileALocalPresetLoads)
+{
+    Korvane::JuceKorvaneLib::IPresetManager presets(nullptr);
+    builder->GetShared().mPresetManager = &presets;
+    LocalPresetManager* lpm = Build();
+    ASSERT_NE(lpm, nullptr);
+    ASSERT_TRUE(lpm->SavePreset("One", 0, false));
+    std::vector<bool> during;
+    lpm->RegisterSlot<void(int)>("Probe", [&](int v) {
+        if (v == 1)
+            during.push_back(presets.IsLocalPresetLoading());
+    });
+    Korvane::JuceKorvaneLib::SignalConnector(lpm, lpm).Connect("LocalPresetLoading", "Probe");
+    EXPECT_TRUE(lpm->LoadPreset(0, 0));
+    EXPECT_FALSE(lpm->LoadPreset(0, 7));  // no such target: the flag is cleared all the same
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(presets.IsLocalPresetLoading());
+    builder->GetShared().mPresetManager = nullptr;
 }
 
 TEST_F(LocalPresetManagerTest, HiddenWidgetIsNotSavedAndGoesBackToDefaultsOnLoad)

@@ -254,7 +254,9 @@ TEST_F(LookAndFeelTest, MissingFontsFallBack)
     lf.InitFromXML(Node(R"(<l><string name="popupmenu-font" value="qv-missing-font.ttf"/></l>)"), shared);
     EXPECT_NO_THROW(lf.ScalePopupMenuFont(2.0f));
     EXPECT_NEAR(lf.getPopupMenuFont().getHeight(), juce::Font().withPointHeight(32.0f).getHeight() * 2.0f, 0.01);
-    EXPECT_EQ(lf.GetIconFont().getHeight(), 15.0f);
+    // The icon font is not in the test resources: it comes from the system's
+    // font package, not the plain fallback font.
+    EXPECT_NE(lf.GetIconFont().getTypefaceName(), juce::Font(15.0f).getTypefaceName());
     EXPECT_THROW(lf.GetGlyphFont(), CException);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "basictools/CException.h"
 #include "widgets/buttons/ButtonComposer.h"
 #include "widgets/buttons/features/WithIcon.h"
@@ -22,6 +23,20 @@ IButton* Make(const std::string& name, DeclarativeUI::SShared& shared, int mainI
     if (mainId == -1)
         return new B(name);
     return new B(name, shared.mControllerGenerator, mainId);
+}
+
+// The value tooltip of a bound button: registered with the parameter
+// tooltip manager when "param-tooltip" is above 0, as for the sliders.
+void RegisterButtonTooltip(const XmlNode* node, const XmlNode* style, IButton& button, DeclarativeUI::SShared& shared)
+{
+    DeclarativeUI::ParametersAttributes record;
+    record.tooltipEnabled =
+        GetAttributeValue<int>("param-tooltip", node, style, 0, shared.mNumericConstants, 2147483647) > 0;
+    if (FindAttribute("param-tooltip-popup", node, style))
+        record.tooltipPopup =
+            GetBoolAttribute("param-tooltip-popup", node, style, true, shared.mNumericConstants) ? 1 : 0;
+    record.tooltipDescription = GetBoolAttribute("param-tooltip-desc", node, style, true, shared.mNumericConstants);
+    DeclarativeUI::RegisterParamTooltip(&button, button, shared.mParamTooltipManager, record);
 }
 
 }  // namespace
@@ -53,7 +68,10 @@ IButton* CreateButtonFromXML(const XmlNode* node, const std::string& name,
     else
         throw CException("IButton: Button unknown type='" + type + "'", kSource, __LINE__);
     if (button->IsBound())
+    {
         button->InitMidiAssignables(midiManager, button.get());
+        RegisterButtonTooltip(node, style, *button, shared);
+    }
     return button.release();
 }
 

@@ -6,6 +6,8 @@
 // and the editor's part GUIs, which this one-slot instrument cannot build.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -432,6 +434,8 @@ TEST_F(PresetLoadRoadTest, PartGuisAreRefusedWithTheirSignals)
     PresetManager* manager = controller.GetPresetManager();
     ASSERT_NE(manager, nullptr);
     std::vector<std::string> events;
+    // The build of a part follows its splash as a delayed step, run here at once.
+    controller.SetDelayedCallRunner([](int, std::function<void()> step) { step(); });
     OnMessageThread([&] {
         controller.CreateViewComponent();
         auto* view = dynamic_cast<Korvane::WrapperLib::VuvivViewComp*>(controller.GetViewComponent());

@@ -20,61 +20,6 @@ using Korvane::IPC::IPCErrorCode;
 
 namespace {
 
-// The attributes of one host message: an integer and a binary value.
-class Attributes : public testhost::HostObject<IAttributeList> {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IAttributeList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    tresult PLUGIN_API setInt(AttrID id, int64 value) override
-    {
-        if (std::string(id) != "key")
-            return kResultFalse;
-        key = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API getInt(AttrID id, int64& value) override
-    {
-        if (std::string(id) != "key")
-            return kResultFalse;
-        value = key;
-        return kResultOk;
-    }
-    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
-    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
-    tresult PLUGIN_API setString(AttrID, const TChar*) override { return kResultFalse; }
-    tresult PLUGIN_API getString(AttrID, TChar*, uint32) override { return kResultFalse; }
-    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
-    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
-    int64 key = 0;
-};
-
-class HostDataMessage : public testhost::HostObject<IMessage> {
-public:
-    explicit HostDataMessage(int64 key) { attributes.key = key; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IMessage::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    FIDString PLUGIN_API getMessageID() override { return "StandaloneHostData"; }
-    void PLUGIN_API setMessageID(FIDString) override {}
-    IAttributeList* PLUGIN_API getAttributes() override { return &attributes; }
-    Attributes attributes;
-};
-
 class Console : public plugintests::RealPlugin {
 protected:
     void SetUp() override
@@ -90,7 +35,7 @@ protected:
         IConnectionPoint* point = nullptr;
         if (instance->controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&point)) != kResultOk)
             return kNoInterface;
-        HostDataMessage message(key);
+        plugintests::HostDataMessage message(key);
         const tresult result = point->notify(&message);
         point->release();
         return result;

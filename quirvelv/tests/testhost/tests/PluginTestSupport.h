@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 
@@ -111,5 +112,69 @@ protected:
     std::vector<Steinberg::Vst::ParameterInfo> infos;
     std::map<std::string, Steinberg::Vst::ParamID> ids;
 };
+
+
+// --- host-data messages --------------------------------------------------
+namespace hostdata_detail {
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+// The attributes of the standalone application's host-data message: its key.
+class HostDataAttributes : public testhost::HostObject<IAttributeList> {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IAttributeList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override
+    {
+        if (std::string(id) != "key")
+            return kResultFalse;
+        key = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override
+    {
+        if (std::string(id) != "key")
+            return kResultFalse;
+        value = key;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString(AttrID, TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+    int64 key = 0;
+};
+
+// The standalone application's host-data message with one key.
+class HostDataMessage : public testhost::HostObject<IMessage> {
+public:
+    explicit HostDataMessage(int64 key) { attributes.key = key; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IMessage::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    FIDString PLUGIN_API getMessageID() override { return "StandaloneHostData"; }
+    void PLUGIN_API setMessageID(FIDString) override {}
+    IAttributeList* PLUGIN_API getAttributes() override { return &attributes; }
+    HostDataAttributes attributes;
+};
+
+}  // namespace hostdata_detail
+using hostdata_detail::HostDataMessage;
 
 }  // namespace plugintests

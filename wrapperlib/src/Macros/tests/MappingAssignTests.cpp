@@ -460,6 +460,7 @@ struct TestPresets
 TEST_F(Assignment, ReservedControlsReachTheManagerOncePerChange)
 {
     controller->RegisterReservedParamReactions();
+    controller->UsePlainBrowser();
     TestPresets presets(*mgr);
     Testing::LogCapture log;
     CLog::GetInstance().SetCategoryLevel("gui", kLogNotice);

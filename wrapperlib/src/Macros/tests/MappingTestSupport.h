@@ -12,7 +12,9 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Params/ParameterDescriptors.h"
 #include "Params/ReservedParamIds.h"
+#include "Preset/PresetBrowserController.h"
 #include "VST3/BaseController.h"
+#include "VST3/PresetManager.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib::Testing {
@@ -38,6 +40,14 @@ public:
     {
         gestures.push_back("end " + std::to_string(source) + " " + std::to_string(id));
         BaseController::EndEdit(source, id);
+    }
+    // Gives the controller a preset manager with a plain browser controller,
+    // which the controller keyboard's reactions require.
+    void UsePlainBrowser()
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        mPresetManager->SetPresetBrowserController(
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
     }
     std::vector<std::string> gestures;
 };

@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,11 +303,18 @@ TEST_F(Console, TokenizingAndDispatchErrors)
                             "value ...] :"},
         {"set \"Master Volume\" 0.25n", "\"Master Volume\" -> 0.250000n\n"},
         {"get \"Master\\ Volume\"", "Master Volume: -43.500000(0.250000)\n"},
-        {"load x", "Error: the preset browser is not available yet."},
         {"click x", "Error: UIBuilder not ready yet"},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(Run(line), expected) << line;
+    // Without a preset database the browser's commands raise the text that
+    // the frame answers after "Error: ".
+    try {
+        Run("load x");
+        ADD_FAILURE() << "load x answered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the preset browser is not available yet.");
+    }
 }
 
 TEST_F(Console, NoControllerAnswersOnlyCommandNameCompletion)

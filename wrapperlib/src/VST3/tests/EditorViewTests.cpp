@@ -3,6 +3,8 @@
 // Xvfb server is started when the test runs without a display).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -572,6 +574,18 @@ TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
     mController = controller;
     controller->UseInstrument(66);
     controller->UsePresetManager();
+    // The build of a part follows its splash as a delayed step.
+    std::vector<std::function<void()>> delayed;
+    controller->SetDelayedCallRunner([&delayed](int ms, std::function<void()> step) {
+        EXPECT_EQ(ms, 100);
+        delayed.push_back(std::move(step));
+    });
+    auto runDelayed = [&delayed] {
+        auto steps = std::move(delayed);
+        delayed.clear();
+        for (auto& step : steps)
+            step();
+    };
     auto* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
     auto* comp = dynamic_cast<VuvivViewComp*>(controller->GetViewComponent());
@@ -594,9 +608,13 @@ TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
     EXPECT_EQ(events, (std::vector<std::string>{"edited 1", "loaded", "splash "}));
     EXPECT_TRUE(controller->calls.empty());
 
-    // Another instrument: this controller cannot build it.
+    // Another instrument: this controller cannot build it. Only the splash
+    // shows until the delayed step builds.
     events.clear();
     controller->LoadPartGUI(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"edited 2", "splash images/instrument_splash/" + other + ".jpg"}));
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 2"}));
+    runDelayed();
     EXPECT_EQ(events, (std::vector<std::string>{"edited 2", "splash images/instrument_splash/" + other + ".jpg",
                                                 "loaded", "splash ", "invalid"}));
     EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 2", "build 2", "release 2"}));
@@ -606,11 +624,23 @@ TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
     controller->calls.clear();
     events.clear();
     controller->LoadPartGUI(2);
+    runDelayed();
     EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 2", "build 2"}));
     EXPECT_EQ(events.back(), "splash ");
     controller->calls.clear();
     controller->LoadPartGUI(2);
     EXPECT_TRUE(controller->calls.empty());
+    EXPECT_TRUE(delayed.empty());
+
+    // A later load before the delayed step supersedes it: part 1 needs a
+    // build, but part 2 (already shown) is asked for first, so none runs.
+    controller->calls.clear();
+    events.clear();
+    controller->LoadPartGUI(1);
+    controller->LoadPartGUI(2);
+    runDelayed();
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 1"}));
+    EXPECT_EQ(events.back(), "splash ");
     view->release();
 }
 

@@ -82,6 +82,10 @@ public:
     }
     void SetParamUnit(uint32_t id, const std::string& unit) override { mParams.at(id).descriptor.mUnit = unit; }
     void SetParamDefaultValue(uint32_t id, float value) override { mDefaults[id] = value; }
+    void SetParamMasterId(uint32_t id, uint32_t masterId) override
+    {
+        mParams.at(id).descriptor.mLinkedParamId = static_cast<int32_t>(masterId);
+    }
     bool IsLoadingPreset() override { return mLoading || mRestoring || mPresetLoading; }
     bool IsRestoringState() override { return mRestoring; }
     bool GetPresetLoading() override { return mPresetLoading; }

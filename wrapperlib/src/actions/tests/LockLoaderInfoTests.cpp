@@ -192,7 +192,7 @@ TEST(ParamInfoModifierTest, EntryOfTheSourceIndex)
         <child name="First" unit="Hz"/>
         <child name="Second" defaultvalnorm="0.25" reset_on_change="0"/>
         <child name="Third" mapping-min="0" mapping-max="200" defaultvalmapped="100"/>
-        <child name="Fourth" reset_on_change="1" defaultvalmapped="50" mapping-max="100"/>
+        <child name="Fourth" reset_on_change="1" defaultvalmapped="50" mapping-min="0" mapping-max="100"/>
       </param_info_modifier>)");
     auto modifier = ParamInfoModifier::Create(xml.Root(), &fake, *context);
     EXPECT_TRUE(fake.mTitles.empty()); // nothing at creation

@@ -5,7 +5,7 @@
 // device-protocol transport in the server role whose three callbacks are
 // served here. It answers a host poll with an empty frame when a keepalive
 // request is due (otherwise the poll's IN request waits), sends frames in IN chunks of 64 bytes,
-// can leave stale data in the IN pipe, and in DFU mode takes DNLOAD blocks
+// never sends a frame longer than the host's IN requests, can leave stale data in the IN pipe, and in DFU mode takes DNLOAD blocks
 // into its storage and answers GETSTATUS.
 //
 // Control commands: "usb-send LEN [signal]", "usb-send-version V LEN",
@@ -48,7 +48,12 @@ public:
     void Stop();
 
     // The unit's services answer frames that came over USB through this.
+    // Frames longer than the host reads at once are refused: the host would
+    // drop them and take their remaining chunks for frames of their own.
     bool SendFrame(Cobwire::Buffer& frame, uint8_t flags = 0) override;
+    // The host's frame size, learnt from the length of its latest IN request
+    // (its reader asks for whole frames); no limit before its first request.
+    uint32_t PeerMaxPayload() const override;
 
 private:
     void AcceptLoop();
@@ -90,6 +95,7 @@ private:
     uint8_t mDfuState = 2;
     uint8_t mDfuStatus = 0;
     uint32_t mDownloads = 0;
+    std::atomic<uint32_t> mHostFrameSize{0}; // length of the host's latest IN request; 0: none yet
 
     std::atomic<bool> mRunning{false};
     int mListen = -1;

@@ -1,0 +1,255 @@
+// The builder's remaining services: the preset manager's built-in constants,
+// the MIDI assignment check at construction, skin display names, the
+// path-case check of GUI files, the menu font and the view component's mark
+// during a resolution change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "BuilderTestSupport.h"
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetLoader.h"
+#include "Preset/PresetBrowserController.h"
+#include "PresetBrowser/IPresetBrowserController.h"
+#include "graphics/ALookAndFeel.h"
+#include "graphics/KorvaneImageManager.h"
+
+namespace BuilderTest {
+namespace {
+
+class SoundDesignPresets : public IPresetManager
+{
+public:
+    SoundDesignPresets() : IPresetManager(nullptr) {}
+    bool IsSoundDesignMode() override { return soundDesign; }
+    bool soundDesign = false;
+};
+
+// A browser controller that shows the given instrument keys.
+class KeyedBrowser : public PresetBrowserController, public IPresetBrowserController
+{
+public:
+    KeyedBrowser(IPresetManager& m, std::vector<std::string> keys) : PresetBrowserController(m), mKeys(std::move(keys)) {}
+    std::vector<std::string> GetInstrumentKeys() const override { return mKeys; }
+    std::vector<PresetDataId> GetResultList() const override { return {}; }
+    int32_t GetCurrentIndex() const override { return -1; }
+    PresetDataId GetCurrentPresetId() const override { return {}; }
+    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    bool LoadPreset(int32_t) override { return false; }
+    bool LoadPresetFromPath(int32_t, int32_t, const std::string&, int32_t) override { return false; }
+    bool PresetExists(const std::string&) override { return false; }
+    bool BankExists(const std::string&) override { return false; }
+    std::vector<PresetCandidate> FindPresetsByName(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompletePresetNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteBankNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteInstrumentNames(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t, const std::string&, int32_t, const std::string&,
+                                                        int32_t, const std::string&, const std::vector<std::string>&,
+                                                        bool) const override
+    {
+        return {};
+    }
+    bool DeleteUserBank(const std::string&) override { return false; }
+    void SaveCurrentPreset(int32_t) override {}
+
+private:
+    std::vector<std::string> mKeys;
+};
+
+class MidiTables : public BasicMidiAssignmentManager
+{
+public:
+    MidiTables(int32_t channels, int32_t controllers) : mChannels(channels), mControllers(controllers) {}
+    bool CheckConfiguration(int32_t channels, int32_t controllers) const override
+    {
+        return channels == mChannels && controllers == mControllers;
+    }
+
+private:
+    int32_t mChannels, mControllers;
+};
+
+class BuilderGapsTest : public BuilderFixture
+{
+protected:
+    double Numeric(const std::string& name) const
+    {
+        const auto& table = builder->GetShared().mNumericConstants;
+        const auto it = table.find(name);
+        return it == table.end() ? -1.0 : it->second;
+    }
+};
+
+const char* kMinimal = R"(<rootnode><components/></rootnode>)";
+
+}  // namespace
+
+TEST_F(BuilderGapsTest, PresetManagerConstants)
+{
+    SoundDesignPresets presets;
+    builder->GetShared().mPresetManager = &presets;
+    // Without a browser: no instrument counts.
+    ASSERT_TRUE(Build(kMinimal)) << Error();
+    EXPECT_EQ(Numeric("INSTRUMENTS_NB"), -1.0);
+    EXPECT_EQ(Numeric("SOUND_DESIGN_MODE"), 0.0);
+
+    presets.soundDesign = true;
+    presets.SetPresetBrowserController(std::make_unique<KeyedBrowser>(
+        presets, std::vector<std::string>{"5", "12", "5", "0"}));
+    NewBuilder();
+    builder->GetShared().mPresetManager = &presets;
+    ASSERT_TRUE(Build(kMinimal)) << Error();
+    EXPECT_EQ(Numeric("INSTRUMENTS_NB"), 5.0);
+    EXPECT_EQ(Numeric("VARIATIONS_NB"), 3.0);  // 0, 5 and 12
+    EXPECT_EQ(Numeric("SOUND_DESIGN_MODE"), 1.0);
+
+    // Only the main editor counts instruments; a value entered beforehand stays.
+    NewBuilder(1);
+    builder->GetShared().mPresetManager = &presets;
+    ASSERT_TRUE(Build(kMinimal)) << Error();
+    EXPECT_EQ(Numeric("INSTRUMENTS_NB"), -1.0);
+    NewBuilder();
+    builder->GetShared().mPresetManager = &presets;
+    builder->GetShared().mNumericConstants["INSTRUMENTS_NB"] = 9;
+    ASSERT_TRUE(Build(kMinimal)) << Error();
+    EXPECT_EQ(Numeric("INSTRUMENTS_NB"), 9.0);
+}
+
+TEST_F(BuilderGapsTest, MidiAssignmentTablesMustMatch)
+{
+    MidiTables right(16, 130);
+    MidiTables wrong(16, 128);
+    SmartComponent other("other");
+    other.setSize(100, 100);
+    EXPECT_EQ(ErrorOf([&] { TestBuilder b(&macros, &other, 0, &right); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { TestBuilder b(&macros, &other, 0, &wrong); }),
+              "MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
+    TestBuilder kept(&macros, &other, 0, &right);
+    EXPECT_EQ(kept.GetMidiAssignmentManager(), &right);
+}
+
+TEST_F(BuilderGapsTest, SkinDisplayNames)
+{
+    folder->Write("gui_xml/skins/dark.xml", R"(<rootnode><skin display-name="Night Mode"/></rootnode>)");
+    folder->Write("gui_xml/skins/light.xml", R"(<rootnode><skin/></rootnode>)");
+    ASSERT_TRUE(Build(R"(<rootnode><components/></rootnode>)")) << Error();
+    const auto& skins = builder->GetShared().mSkins;
+    ASSERT_EQ(skins.size(), 2u);
+    EXPECT_EQ(skins[0].name, "dark");
+    EXPECT_EQ(skins[0].displayName, "Night Mode");
+    EXPECT_EQ(skins[1].displayName, "light");
+}
+
+TEST_F(BuilderGapsTest, GuiFileNamesWithAnotherCaseAreRefusedWhileChecking)
+{
+    folder->Write("Upper_gui.xml", Placed(kMinimal));
+    const std::string wrongCase = folder->Path("upper_gui.xml");
+    KorvaneImageManager& images = KorvaneImageManager::GetInstance();
+    images.Reset();
+    images.SetEnabled(true);
+    EXPECT_FALSE(builder->BuildUI(wrongCase, "", "", false, nullptr));
+    EXPECT_NE(Error().find("upper_gui.xml"), std::string::npos) << Error();
+    NewBuilder();
+    EXPECT_TRUE(builder->BuildUI(folder->Path("Upper_gui.xml"), "", "", false, nullptr)) << Error();
+    images.SetEnabled(false);
+    images.Reset();
+}
+
+TEST_F(BuilderGapsTest, ResolutionChangeScalesTheMenuFontAndMarksTheView)
+{
+    ALookAndFeel& lf = ALookAndFeel::GetInstance();
+    const float base = lf.CreatePopupMenuFont().getHeight();
+    ViewComp view("View Component");
+    view.setBounds(0, 0, 400, 300);
+    BaseView base_view(nullptr, &view, true);
+    base_view.setBounds(0, 0, 1000, 600);
+    view.AttachToBaseView(&base_view);
+    TestBuilder b(&macros, &view, 0);
+    folder->Write("v_gui.xml", Placed(R"(<rootnode><resolutions><r name="50%" w="300" h="200"/><r name="100%" w="600" h="400"/>
+        </resolutions><components/></rootnode>)"));
+    ASSERT_TRUE(b.BuildUI(folder->Path("v_gui.xml"), "", "", false, nullptr)) << b.GetLastError();
+
+    // The base view takes the final size once, after the change.
+    std::vector<juce::Rectangle<int>> seen;
+    struct Watch : juce::ComponentListener
+    {
+        std::vector<juce::Rectangle<int>>& out;
+        bool* marked;
+        ViewComp* v;
+        Watch(std::vector<juce::Rectangle<int>>& o, ViewComp* view) : out(o), marked(nullptr), v(view) {}
+        void componentMovedOrResized(juce::Component& c, bool, bool) override
+        {
+            out.push_back(c.getBounds());
+            EXPECT_FALSE(v->IsResolutionChanging());
+        }
+    } watch(seen, &view);
+    // While the window resizers hear of the change, the mark is up and the
+    // base view keeps its old size.
+    struct Resizer : IWindowResizer
+    {
+        ViewComp& v;
+        BaseView& bv;
+        int calls = 0;
+        int widthBefore = 0;
+        Resizer(ViewComp& view, BaseView& baseView) : v(view), bv(baseView) {}
+        void OnResolutionChanged() override
+        {
+            ++calls;
+            EXPECT_TRUE(v.IsResolutionChanging());
+            EXPECT_EQ(bv.getWidth(), widthBefore);
+        }
+    } resizer(view, base_view);
+    b.AddWindowResizer(&resizer);
+    base_view.addComponentListener(&watch);
+    resizer.widthBefore = base_view.getWidth();
+    ASSERT_NE(resizer.widthBefore, 300);
+    b.SetResolution("50%");
+    EXPECT_EQ(resizer.calls, 1);
+    base_view.removeComponentListener(&watch);
+    EXPECT_FALSE(view.IsResolutionChanging());
+    EXPECT_EQ(base_view.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+    EXPECT_FLOAT_EQ(lf.getPopupMenuFont().getHeight(), base * 0.5f);
+    resizer.widthBefore = 300;
+    b.SetResolution("100%");
+    EXPECT_EQ(base_view.getWidth(), 600);
+    EXPECT_FLOAT_EQ(lf.getPopupMenuFont().getHeight(), base);
+    view.AttachToBaseView(nullptr);
+}
+
+}  // namespace BuilderTest
+
+namespace BuilderTest {
+
+TEST_F(BuilderGapsTest, SampleMemoryFoundByIndex)
+{
+    // Stand-in memories: the hook reads the index from the object it is given.
+    struct Memory
+    {
+        int32_t index;
+    };
+    Memory memories[] = {{4}, {7}, {7}};
+    auto asMemory = [](Memory& m) { return reinterpret_cast<MultiSampleMemory*>(&m); };
+    for (Memory& m : memories)
+        builder->GetShared().mSampleMemories.push_back(asMemory(m));
+    WidgetTest::XmlNodes nodes;
+    UIBuilder::SampleMemoryIndex() = [](const MultiSampleMemory* m) {
+        return reinterpret_cast<const Memory*>(m)->index;
+    };
+    builder->GetShared().mStyles["viewer"] = nodes.Node(R"(<s memory-index="7"/>)");
+    EXPECT_EQ(builder->FindMemoryByIndex(nodes.Node(R"(<v memory-index="4"/>)")), asMemory(memories[0]));
+    // The first of two with one index; the style gives the index too.
+    EXPECT_EQ(builder->FindMemoryByIndex(nodes.Node(R"(<v predefined-style="viewer"/>)")), asMemory(memories[1]));
+    EXPECT_EQ(builder->FindMemoryByIndex(nodes.Node(R"(<v memory-index="9"/>)")), nullptr);
+    EXPECT_EQ(ErrorOf([&] { builder->FindMemoryByIndex(nodes.Node(R"(<v/>)")); }),
+              "v: Attribute (memory-index) required not defined");
+    UIBuilder::SampleMemoryIndex() = nullptr;
+    EXPECT_EQ(builder->FindMemoryByIndex(nodes.Node(R"(<v memory-index="4"/>)")), nullptr);
+}
+
+}  // namespace BuilderTest

@@ -1,0 +1,85 @@
+#pragma once
+// The preset browser controller and its preset database as tools outside the
+// browser's window drive them (the remote console): the current result list,
+// loading by list index or from a file, lookups and completion of preset,
+// pack and instrument names, listing, bank deletion and the browser's save
+// action. All calls are made on the message thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Preset/PresetData.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class IPlaylistController;
+
+// One preset that a name lookup found: its file and its instrument.
+struct PresetCandidate
+{
+    std::string path;
+    int32_t instrumentId = 0;
+};
+
+class IPresetBrowserController
+{
+public:
+    virtual ~IPresetBrowserController() = default;
+
+    // ---- the browser's state ----
+    // The entries of the current result list.
+    virtual std::vector<PresetDataId> GetResultList() const = 0;
+    // The index of the current entry in the result list.
+    virtual int32_t GetCurrentIndex() const = 0;
+    // The current preset (name, then pack).
+    virtual PresetDataId GetCurrentPresetId() const = 0;
+    // The keys of the instruments the browser shows (decimal texts).
+    virtual std::vector<std::string> GetInstrumentKeys() const = 0;
+    // Null when the browser has no playlist controller.
+    virtual IPlaylistController* GetPlaylistController() = 0;
+
+    // ---- loading ----
+    // Makes the entry at `index` current and asks for its load; false for an
+    // empty list, an index out of range or an entry that cannot be loaded.
+    virtual bool LoadPreset(int32_t index) = 0;
+    // Loads a preset file into a slot (0 main slot, 1 Part 1, 2 Part 2);
+    // false at once for the main slot with an empty path; for a part an empty
+    // path asks for a load with no file.
+    virtual bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) = 0;
+
+    // ---- database lookups ----
+    virtual bool PresetExists(const std::string& name) = 0;
+    virtual bool BankExists(const std::string& name) = 0;
+    // Every preset named exactly `name`, limited to the pack `bank` when it
+    // is not empty and to `instrumentId` when it is not 0 (else to the
+    // instruments the browser shows).
+    virtual std::vector<PresetCandidate> FindPresetsByName(const std::string& name, const std::string& bank,
+                                                           int32_t instrumentId) = 0;
+    // Distinct names beginning with `prefix`, limited like FindPresetsByName
+    // by the other values when given, in ascending order.
+    virtual std::vector<std::string> CompletePresetNames(const std::string& prefix, const std::string& bank,
+                                                         int32_t instrumentId) = 0;
+    virtual std::vector<std::string> CompleteBankNames(const std::string& prefix, const std::string& presetName,
+                                                       int32_t instrumentId) = 0;
+    virtual std::vector<std::string> CompleteInstrumentNames(const std::string& prefix,
+                                                             const std::string& presetName,
+                                                             const std::string& bank) = 0;
+    // Presets not hidden from the browser. presetMode: 0 single, 1 multi,
+    // 2 all; factoryKind: 0 factory only, 1 user only, 2 both; empty texts
+    // and lists filter nothing.
+    virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                                int32_t factoryKind, const std::string& type,
+                                                                int32_t productId, const std::string& subtype,
+                                                                const std::vector<std::string>& characteristics,
+                                                                bool list) const = 0;
+
+    // ---- changes ----
+    // Deletes a user bank with its presets; false for "Factory" and names
+    // that are no user bank. Refreshes the list.
+    virtual bool DeleteUserBank(const std::string& name) = 0;
+    // The browser's save action for the current preset of the slot; nothing
+    // while the browser cannot save or is busy.
+    virtual void SaveCurrentPreset(int32_t slot) = 0;
+};
+
+} // namespace Korvane::JuceKorvaneLib

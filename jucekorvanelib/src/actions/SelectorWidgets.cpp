@@ -1,0 +1,123 @@
+#include "actions/SelectorWidgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actions/ActionUtils.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// ------------------------------------------------------------------ Button
+
+void Button::SetToggleState(bool on)
+{
+    ButtonBase::SetToggleState(on);
+    ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentStateChanged(this); });
+}
+
+void Button::SetTrigOnMouseDown(bool on)
+{
+    mTrigOnMouseDown = on;
+    SetClickOnPress(on);
+}
+
+// -------------------------------------------------------- ButtonControlled
+
+ButtonControlled::ButtonControlled(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+                                   int paramId)
+    : Button(title), IViewControlled(generator, paramId, nullptr)
+{
+}
+
+void ButtonControlled::SetToggleState(bool on)
+{
+    Button::SetToggleState(on);
+    if (!mUpdating)
+        UpdateParameter();
+}
+
+void ButtonControlled::UpdateParameter()
+{
+    if (!HasController())
+        return;
+    SetParamValueOnAll(GetToggleState() ? 1.0f : 0.0f, true);
+}
+
+void ButtonControlled::UpdateViewFromModel(int paramId)
+{
+    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(paramId) : nullptr;
+    if (c == nullptr)
+        return;
+    mUpdating = true;
+    Button::SetToggleState(c->GetValue() > 0.5f);
+    mUpdating = false;
+}
+
+// ------------------------------------------------------------------ Slider
+
+Slider::Slider(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+               const std::vector<int>& paramIds, int32_t style)
+    : SmartComponent(title), IViewControlled(generator, paramIds, nullptr), mStyle(style)
+{
+    SetClickOnPress(mTrigOnMouseDown);
+}
+
+bool Slider::IsVertical() const
+{
+    return mStyle == 1 || mStyle == 2 || mStyle == 3 || mStyle == 8;
+}
+
+bool Slider::IsHorizontal() const
+{
+    return mStyle == 4 || mStyle == 5 || mStyle == 6;
+}
+
+float Slider::QuantizeValue(float value)
+{
+    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
+    if (c != nullptr && c->IsDiscrete() && c->GetNbValues() > 1) {
+        const auto last = static_cast<float>(c->GetNbValues() - 1);
+        value = std::round(std::clamp(value, 0.0f, 1.0f) * last) / last;
+    }
+    return mReversed ? 1.0f - value : value;
+}
+
+float Slider::GetParamValue()
+{
+    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
+    return c != nullptr ? c->GetValue() : 0.0f;
+}
+
+void Slider::SetTrigOnMouseDown(bool on)
+{
+    mTrigOnMouseDown = on;
+    SetClickOnPress(on);
+}
+
+// ---------------------------------------------------------------- Combobox
+
+Combobox::Combobox(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+                   const std::vector<int>& paramIds)
+    : SmartComponent(title), IViewControlled(generator, paramIds, nullptr)
+{
+}
+
+int32_t Combobox::GetParamIdxDisplayed()
+{
+    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
+    return c != nullptr ? Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()) : 0;
+}
+
+void Combobox::SelectParamIdx(int32_t index)
+{
+    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
+    if (c == nullptr)
+        return;
+    const int32_t n = c->GetNbValues();
+    const float value = n > 1 ? static_cast<float>(index) / static_cast<float>(n - 1) : 0.0f;
+    SetParamValue(c->GetParamId(), value, true);
+    if (mValueSignal)
+        (*mValueSignal)(static_cast<double>(value));
+}
+
+}  // namespace Korvane::JuceKorvaneLib

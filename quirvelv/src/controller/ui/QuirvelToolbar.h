@@ -1,0 +1,68 @@
+#pragma once
+// The product's preset toolbar: imports backups of the unit's presets,
+// steps through the unit's 512 preset slots while the browser shows the
+// unit (several presses within 400 ms move the selection; only the last
+// one is loaded), and offers the "Mode" menu that switches the editor
+// between the looks of the two models.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "Preset/PresetBrowserController.h"
+#include "ui/IHardwarePresetBrowser.h"
+
+namespace Korvane::Quirvel {
+
+// The toolbar's timers by id; the default runs the toolkit's multi-timer,
+// tests drive their own clock.
+class IToolbarTimers
+{
+public:
+    virtual ~IToolbarTimers() = default;
+    virtual void Start(int id, int milliseconds) = 0;
+    virtual void Stop(int id) = 0;
+    virtual bool IsRunning(int id) const = 0;
+};
+
+class QuirvelToolbar : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
+                       public JuceKorvaneLib::BrowserToolbarPreset
+{
+public:
+    static constexpr int kLoadTimer = 0;
+    static constexpr int kHardwareStepTimer = 1;
+    static constexpr int kHardwareStepSettleMs = 400;
+
+    // Shows the toolbar's message popup (title, text).
+    using MessageShower = std::function<void(const std::string& title, const std::string& text)>;
+    // Applies the look of a hardware model (0 or 1).
+    using ModelSelector = std::function<void(int32_t model)>;
+
+    // Without timers, the toolkit's multi-timer calls timerCallback.
+    QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* browser, MessageShower showMessage,
+                   ModelSelector selectModel, std::unique_ptr<IToolbarTimers> timers = {});
+    ~QuirvelToolbar() override;
+
+    void ImportFile(const std::filesystem::path& path);
+    bool SelectNextPreset();
+    bool SelectPreviousPreset();
+    void FillOptionsMenu(juce::PopupMenu& menu);
+    void timerCallback(int timerId);
+
+    IToolbarTimers& GetTimers() { return *mTimers; }
+    IHardwarePresetBrowser* GetBrowser() const { return mBrowser; }
+
+private:
+    void Step(uint16_t index);
+
+    IHardwarePresetBrowser* mBrowser;
+    MessageShower mShowMessage;
+    ModelSelector mSelectModel;
+    std::unique_ptr<IToolbarTimers> mTimers;
+};
+
+} // namespace Korvane::Quirvel

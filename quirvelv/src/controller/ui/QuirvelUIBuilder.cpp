@@ -1,0 +1,174 @@
+#include "ui/QuirvelUIBuilder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "DeclarativeUI/SShared.h"
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "VST3/PresetManager.h"
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "hwcontent/ConverterBase.h"
+#include "hwcontent/FilePicker.h"
+#include "hwcontent/HardwareActions.h"
+#include "hwcontent/SampleConverter.h"
+#include "hwcontent/SendToHardware.h"
+#include "hwcontent/WavetableConverter.h"
+#include "ui/DeviceSelectorComponent.h"
+#include "ui/QuirvelToolbar.h"
+#include "ui/UpdateComponent.h"
+
+namespace Korvane::Quirvel {
+
+using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+// The product's components of later parts of the editor (product widgets
+// and the hardware preset browser's views): built as plain components until
+// those land.
+constexpr const char* kLaterComponents[] = {
+    "quirvel-button",    "qv_hw_storage_view",     "quirvelchord",        "drag-drop-container",
+    "quirvel_lfoscreen", "cmd-queue-spinner",      "quirvel_modulationroll", "lfo-shaper",
+    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent", "qrv_dest_chooser",
+    "qv-hw-dnd-target",
+};
+
+// The product's actions of the product widgets part, not built yet.
+constexpr const char* kLaterActions[] = {
+    "filter_type_param_converter", "qrv_osc_filter_reso_enable", "qrv_fx_rates", "qrv_fx_type_forcer",
+    "lfo_sync_converter",
+};
+
+template <std::size_t N>
+bool HashIn(uint64_t hash, const char* const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names), [hash](const char* n) { return Djb2Hash(n) == hash; });
+}
+
+} // namespace
+
+QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot)
+    : VuvivUIBuilder(controller, root, slot), mProductController(controller)
+{
+}
+
+QuirvelUIBuilder::~QuirvelUIBuilder() = default;
+
+void QuirvelUIBuilder::SelectSkin()
+{
+    std::string stored;
+    if (GetStringMacro(kSkinMacro, stored, 0))
+    {
+        if (std::any_of(std::begin(kSkins), std::end(kSkins), [&](const char* s) { return stored == s; }))
+            return;
+        CLog::Log("gui", kLogWarning, "skin ", stored, " not available, switching to default");
+    }
+    else
+    {
+        CLog::Log("gui", kLogInfo, "setting default skin");
+    }
+    SetStringMacro(kSkinMacro, kDefaultSkin, true, 0);
+}
+
+SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
+{
+    if (mStandInsLogged.insert(elementName).second)
+        CLog::Log("gui", kLogInfo, "[QuirvelUIBuilder] ", elementName, " is shown as a plain component");
+    return new SmartComponent(title);
+}
+
+SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
+                                                        const std::string& title)
+{
+    if (auto frame = VuvivUIBuilder::CreateCustomComponent(elementName))
+        return frame.release();
+    if (elementName == "device-selector")
+    {
+        auto selector =
+            HwVstTools::DeviceSelectorComponent::Create(node, title, mShared, mProductController.GetDeviceSelectorHost());
+        mProductController.SetDeviceSelector(selector.get());
+        return selector.release();
+    }
+    if (elementName.empty())
+        return nullptr;
+    const uint64_t hash = Djb2Hash(elementName);
+    if (hash == Djb2Hash("qrv-firmware-updater"))
+    {
+        auto* panel = new QuirvelFirmwareUpdateComponent(title, mProductController.GetUpdateController());
+        if (node != nullptr)
+            SmartComponent::GetSmartComponentAttribute(node, panel, mShared);
+        return panel;
+    }
+    if (hash == Djb2Hash("qrv_toolbar"))
+    {
+        auto popup = std::make_shared<MessagePopupMixin>(SharedMessagePopupLookup(mShared));
+        auto show = [popup](const std::string& heading, const std::string& text) {
+            try
+            {
+                IContentPopup& p = popup->GetMessagePopup();
+                p.Reset(PopupKind::Info);
+                p.SetTitle(heading);
+                p.SetMessage(text);
+                p.Show();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("gui", kLogError, "[QuirvelToolbar] ", e.what());
+            }
+        };
+        QuirvelController& controller = mProductController;
+        return new QuirvelToolbar(title, controller.FindPresetBrowserController(), show,
+                                  [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
+    }
+    if (hash == Djb2Hash("hardwarebanksmenu"))
+    {
+        static constexpr const char* kListSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
+        auto* manager = mProductController.GetPresetManager();
+        auto* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+        if (browser == nullptr)
+            throw CException("No QuirvelPresetBrowserController attached", kListSource, __LINE__);
+        if (dynamic_cast<QuirvelPresetBrowserController*>(browser) == nullptr)
+            throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
+        return StandInComponent(elementName, title);
+    }
+    if (HashIn(hash, kLaterComponents))
+        return StandInComponent(elementName, title);
+    return nullptr;
+}
+
+ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)
+{
+    const XmlAttribute* attribute = node != nullptr ? node->first_attribute("title", 5, true) : nullptr;
+    if (attribute == nullptr)
+    {
+        std::string message = "Attribute (title) required not defined";
+        if (node != nullptr && node->name_size() > 0)
+            message = std::string(node->name(), node->name_size()) + ": " + message;
+        throw CException(message, kSource, __LINE__);
+    }
+    const std::string title =
+        mShared.ResolveText(std::string_view(attribute->value(), attribute->value_size()), mShared.mStringConstants);
+    IContentHost& host = mProductController.GetContentHost();
+    const uint64_t hash = Djb2Hash(title);
+    if (hash == Djb2Hash("sendtohw"))
+        return SendToHardware::Create(node, title, host, mShared).release();
+    if (hash == Djb2Hash("hardware-actions"))
+        return new HardwareActions(title, host, SharedMessagePopupLookup(mShared), nullptr);
+    if (hash == Djb2Hash("wavetable-converter"))
+        return new WavetableConverter(host, SharedMessagePopupLookup(mShared),
+                                      ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
+    if (hash == Djb2Hash("sample-converter"))
+        return new SampleConverter(host, SharedMessagePopupLookup(mShared),
+                                   ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
+    if (hash == Djb2Hash("file-picker"))
+        return JuceKorvaneLib::FilePicker::Create(node, title, mShared).release();
+    if (HashIn(hash, kLaterActions))
+        return MakeStandInAction(title, title);
+    // A title the product does not know: the builder reports the element.
+    return nullptr;
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,59 @@
+#pragma once
+// The product's editor builder: chooses the editor skin when it is created
+// and builds the product's own components and actions, which the generic
+// factories do not know, from their element names and action titles.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "VST3/VuvivUIBuilder.h"
+
+namespace Korvane::Quirvel {
+
+class QuirvelController;
+
+// The 64-bit djb2 hash of a name (bytes taken as signed 8-bit values).
+constexpr uint64_t Djb2Hash(std::string_view text)
+{
+    uint64_t hash = 5381;
+    for (char c : text)
+        hash = hash * 33u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+    return hash;
+}
+
+class QuirvelUIBuilder : public WrapperLib::VuvivUIBuilder
+{
+public:
+    static constexpr const char* kSkinMacro = "__SKIN__";
+    static constexpr const char* kDefaultSkin = "qv-37";
+    static constexpr const char* kSkins[] = {"Light", "Classic", "qv-37", "qv-49"};
+    static constexpr const char* kSource = "controller/QuirvelUIBuilder";
+
+    QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot);
+    ~QuirvelUIBuilder() override;
+
+    // Keeps a known stored skin; else stores the default one.
+    void SelectSkin();
+
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateCustomComponent(const XmlNode* node,
+                                                                         const std::string& elementName,
+                                                                         const std::string& title) override;
+    using VuvivUIBuilder::CreateCustomComponent;
+    JuceKorvaneLib::DeclarativeUI::ISmartComponentListener* CreateCustomAction(const XmlNode* node,
+                                                                               const std::string& title) override;
+
+    QuirvelController& GetProductController() const { return mProductController; }
+
+private:
+    // A component of a later part of the editor: a plain component named
+    // after the element, logged once per element.
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* StandInComponent(const std::string& elementName,
+                                                                    const std::string& title);
+
+    QuirvelController& mProductController;
+    std::set<std::string> mStandInsLogged;
+};
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,189 @@
+#pragma once
+// What the controller tests share: a host's component handler that counts
+// restart requests, a controller whose main slot holds a test instrument, a
+// browser and a keyboard integration that record what they are asked, and
+// the descriptors of the test instruments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Params/ParameterDescriptors.h"
+#include "Params/ReservedParamIds.h"
+#include "Preset/PresetBrowserController.h"
+#include "VST3/BaseController.h"
+#include "VST3/PresetManager.h"
+
+namespace Korvane::WrapperLib::testsupport {
+
+using Steinberg::tresult;
+
+// Counts what the controller asks of the host.
+class FakeHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        restarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    int Count(Steinberg::int32 flags) const
+    {
+        return static_cast<int>(std::count(restarts.begin(), restarts.end(), flags));
+    }
+    std::vector<Steinberg::int32> restarts;
+};
+
+class TestController : public BaseController
+{
+public:
+    void Load(int32_t instrumentId)
+    {
+        mSlotInfo[0].mInstrumentId = instrumentId;
+        mSlotInfo[1].mInstrumentId = instrumentId;
+        mMainSlot0.LoadInstrument(static_cast<uint32_t>(instrumentId));
+        FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[0], 0);
+        RegisterReservedParamReactions();
+    }
+    void SetHost(int32_t kind, int32_t code, const std::string& name)
+    {
+        mHostKind = kind;
+        mHostCode = code;
+        mHostName = name;
+    }
+    void SetSampleRates(float lowest, float highest)
+    {
+        mMinSampleRate = lowest;
+        mMaxSampleRate = highest;
+    }
+    // A preset manager whose browser controller is the one given.
+    template <class Browser>
+    Browser& UsePresetManager()
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        auto browser = std::make_unique<Browser>(*mPresetManager);
+        Browser& result = *browser;
+        mPresetManager->SetPresetBrowserController(std::move(browser));
+        return result;
+    }
+};
+
+// Records what the controller asks of the browser; its answers are set by
+// the test.
+struct FakeBrowser : JuceKorvaneLib::PresetBrowserController
+{
+    using PresetBrowserController::PresetBrowserController;
+    int32_t pageAnswer = 0;
+    std::vector<std::string> loads;
+    std::vector<int32_t> pages;
+    int32_t HandleMappingPage(int32_t position) override
+    {
+        pages.push_back(position);
+        return pageAnswer;
+    }
+    bool LoadBrowsedPreset(const JuceKorvaneLib::PresetDataId& id, int32_t index) override
+    {
+        loads.push_back(id.mName + "@" + std::to_string(index));
+        return true;
+    }
+};
+
+// Records what the keyboard integration is asked to show.
+struct FakeKeyboard : OutputHWManager
+{
+    std::vector<std::string>* log;
+    explicit FakeKeyboard(std::vector<std::string>* l) : log(l) {}
+    void DisplayTwoLines(const std::string& a, const std::string& b) override { log->push_back(a + "|" + b); }
+    void SelectPart(int32_t part) override { log->push_back("part " + std::to_string(part)); }
+    void ShowSplitScreen(int32_t part) override { log->push_back("split " + std::to_string(part)); }
+    void SetUndoLight(bool redo, bool on) override
+    {
+        log->push_back(std::string(redo ? "redo" : "undo") + (on ? " on" : " off"));
+    }
+    void ShowSplitPointPrompt(const std::string& a, const std::string& b) override
+    {
+        log->push_back("prompt " + a + "|" + b);
+    }
+    bool takesPresets = false;
+    bool TakeBrowsedPreset(const JuceKorvaneLib::PresetDataId& preset) override
+    {
+        log->push_back("offered " + preset.mName);
+        return takesPresets;
+    }
+    int32_t browserState = 0;
+    bool ShowMappingBank(int32_t bank) override
+    {
+        log->push_back("bank " + std::to_string(bank));
+        return true;
+    }
+    int32_t GetKeyboardBrowserState() const override { return browserState; }
+    void ShowMappingPosition(int32_t position) override { log->push_back("position " + std::to_string(position)); }
+    void ShowFirstMappingPosition() override { log->push_back("first position"); }
+    void DisplayPresetTexts(const std::vector<std::string>& texts) override
+    {
+        log->push_back("texts " + texts.at(0) + "|" + texts.at(1));
+    }
+    void DisplayText(const std::string& text, bool remember) override
+    {
+        log->push_back("text " + text + (remember ? " kept" : ""));
+    }
+    bool standalone = false;
+    bool IsStandaloneMode() const override { return standalone; }
+    void ShowNoChange() override { log->push_back("no change"); }
+};
+
+inline ParamDescriptor Float(const std::string& name, float value = 0.0f, uint32_t flags = SavedInState | SavedInPreset | MidiAssignable)
+{
+    ParamDescriptor d;
+    d.mName = name;
+    d.mDisplayName = name;
+    d.mDefaultValue = ParamValue(value);
+    d.mFlags = flags;
+    return d;
+}
+
+// A control of the editor or the keyboard: not kept in presets.
+inline ParamDescriptor Control(const std::string& name, float value = 0.0f) { return Float(name, value, 0); }
+
+// Adds descriptors to a test instrument and answers their local ids.
+struct TestInstrument
+{
+    InstrumentParamDesc& set;
+    ParamDescriptor Discrete(ParamDescriptor d, std::vector<std::string> items)
+    {
+        ItemList& list = set.NewItemList();
+        list.mNames = std::move(items);
+        d.mItemList = &list;
+        d.mIsDiscrete = true;
+        return d;
+    }
+    uint32_t Vst(const ParamDescriptor& d)
+    {
+        const auto local = static_cast<uint32_t>(set.GetVstParamCount());
+        set.AddDescriptor(InstrumentParamDesc::List::Vst, d, local);
+        return local;
+    }
+    uint32_t Internal(const ParamDescriptor& d)
+    {
+        const uint32_t local = kInternalParamBit | static_cast<uint32_t>(set.GetInternalParamCount());
+        set.AddDescriptor(InstrumentParamDesc::List::Internal, d, local);
+        return local;
+    }
+};
+
+} // namespace Korvane::WrapperLib::testsupport
