@@ -101,7 +101,7 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
     if (GetSettleResult() == 2 || !IsStandaloneHost())
         PushStateToHardware();
     const int32_t id = mControlIds[kInstanceState];
-    if (id >= 0 && DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1)
+    if (id != kNoControlId && DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1)
         RequestFirstConnection();
     return result;
 }
@@ -260,7 +260,7 @@ void HwVstController::PostToMessageThread(std::function<void()> function)
 
 void HwVstController::WriteListParam(int32_t id, int32_t index)
 {
-    if (id < 0)
+    if (id == kNoControlId)
         return;
     const auto count = static_cast<int32_t>(GetParamDescriptor(static_cast<uint32_t>(id)).GetItemList().mNames.size());
     ParamValue v(count <= 1 ? 0.f : static_cast<float>(index) / static_cast<float>(count - 1));
@@ -269,7 +269,7 @@ void HwVstController::WriteListParam(int32_t id, int32_t index)
 
 void HwVstController::WriteFloatParam(int32_t id, float value)
 {
-    if (id < 0)
+    if (id == kNoControlId)
         return;
     ParamValue v(value);
     MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);

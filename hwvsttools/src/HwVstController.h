@@ -91,7 +91,10 @@ private:
         HwVstController& mOwner;
     };
 
-    std::array<int32_t, kControlCount> mControlIds{-1, -1, -1, -1, -1};
+    // The control parameters' ids; internal parameters carry the top bit, so
+    // a found id may read negative here: only -1 means "not found".
+    static constexpr int32_t kNoControlId = -1;
+    std::array<int32_t, kControlCount> mControlIds{kNoControlId, kNoControlId, kNoControlId, kNoControlId, kNoControlId};
     ControlListener mControlListener{*this};
     // Cleared first in the destructor: posted calls check it before touching us.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);

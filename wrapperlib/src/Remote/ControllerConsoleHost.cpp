@@ -92,9 +92,11 @@ bool ControllerConsoleHost::IsLoadingPreset()
 
 void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsyncLoad)
 {
-    (void)waitForAsyncLoad; // the engine host keeps the flag at its default (off)
     if (ProcessorsManager* engines = mController.GetProcessorsManager())
+    {
         engines->SetTransitionKind(kind);
+        engines->SetWaitForAsyncLoad(waitForAsyncLoad);
+    }
 }
 
 JuceKorvaneLib::PresetData ControllerConsoleHost::GetCurrentPresetData()

@@ -552,7 +552,9 @@ JuceKorvaneLib::DeclarativeUI::IParameterController*
 VuvivUIBuilder::CreateParameterController(int paramId, SmartComponent* component,
                                           JuceKorvaneLib::DeclarativeUI::IViewControlled* view)
 {
-    if (paramId < 0)
+    // Internal parameters carry the top bit and read negative here: only -1
+    // means "no parameter".
+    if (paramId == -1)
         return nullptr;
     return new BuilderParamController(mController, static_cast<uint32_t>(paramId), component, view,
                                       &mController.GetParamMappingMgr());
@@ -561,7 +563,7 @@ VuvivUIBuilder::CreateParameterController(int paramId, SmartComponent* component
 void VuvivUIBuilder::RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController* controller,
                                                int newParamId)
 {
-    if (newParamId < 0)
+    if (newParamId == -1)
         return;
     RebindParameterController(dynamic_cast<BuilderParamController*>(controller), static_cast<uint32_t>(newParamId));
 }

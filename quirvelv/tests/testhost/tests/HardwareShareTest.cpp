@@ -40,10 +40,25 @@ protected:
     }
 
     std::unique_ptr<testhost::RawInstance> standalone;
+    friend int InstanceState(HardwareShare& test);
 };
+
+// The first instance's "Instance State" item as its console reads it
+// ("Instance State: <index>(<normalised>)"): 0 unit chosen, 1 synchronised,
+// 2 no unit; -1 when the reply has another form.
+int InstanceState(HardwareShare& test);
 
 const std::string kKey = "1538-QVSHARE1-USB";
 const std::string kLinked = "Link with connection: " + kKey + " Status: OK";
+
+int InstanceState(HardwareShare& test)
+{
+    const std::string reply = test.Ask("get \"Instance State\"");
+    const std::string prefix = "Instance State: ";
+    if (reply.rfind(prefix, 0) != 0 || reply.size() <= prefix.size())
+        return -1;
+    return reply[prefix.size()] - '0';
+}
 
 } // namespace
 
@@ -60,6 +75,8 @@ TEST_F(HardwareShare, AnInstanceTakesTheUnitTheStandaloneInstanceSynchronisedByI
     // The first instance takes it (a request made while the standalone
     // instance's own one still runs is refused, so it may take a retry).
     EXPECT_TRUE(WaitLong([&] { return Ask("link " + kKey) == kLinked; }));
+    // The link's state reaches the instance's own parameter.
+    EXPECT_TRUE(WaitLong([&] { return InstanceState(*this) == 1; })) << InstanceState(*this);
     // Taking the unit one holds again succeeds as well.
     EXPECT_EQ(Ask("link " + kKey), kLinked);
 }
@@ -77,6 +94,7 @@ TEST_F(HardwareShare, AUnitStoppedWhileBoundIsSynchronisedAgainWhenItComesBack)
     ASSERT_TRUE(unit.Stop());
     EXPECT_TRUE(WaitLong([&] { return Ask("ld").empty(); }));
     EXPECT_EQ(Ask("link " + kKey), "Link with connection: " + kKey + " Status: KO");
+    EXPECT_NE(InstanceState(*this), 1);
 
     // Back (a fresh unit process with an empty log): the standalone instance,
     // released when the unit went, synchronises it again by itself, and the
@@ -85,4 +103,5 @@ TEST_F(HardwareShare, AUnitStoppedWhileBoundIsSynchronisedAgainWhenItComesBack)
     ASSERT_TRUE(WaitListed("QVSHARE1"));
     EXPECT_TRUE(WaitLong([&] { return Synchronisations(unit) == 1; })) << Synchronisations(unit);
     EXPECT_TRUE(WaitLong([&] { return Ask("link " + kKey) == kLinked; }));
+    EXPECT_TRUE(WaitLong([&] { return InstanceState(*this) == 1; })) << InstanceState(*this);
 }

@@ -706,3 +706,27 @@ TEST_F(PanelWithMappings, ManagerRefreshesThePanelAfterAnEdit)
 
 } // namespace
 } // namespace Korvane::WrapperLib
+
+namespace Korvane::WrapperLib {
+namespace {
+
+// Widgets bind internal parameters too: their ids carry the top bit and read
+// negative as the builder's int ids; only -1 means "no parameter".
+TEST_F(MacroWidgets, InternalParametersGetAParameterController)
+{
+    ASSERT_TRUE(Build(GuiFile(3)));
+    const std::optional<uint32_t> id = builder->GetParamIdFromName("Macro1Name");
+    ASSERT_TRUE(id.has_value());
+    ASSERT_NE(*id & kInternalParamBit, 0u);
+    const int asInt = static_cast<int>(*id);
+    ASSERT_LT(asInt, 0);
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterController> made(
+        builder->CreateParameterController(asInt, nullptr, nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParamId(), asInt);
+    EXPECT_EQ(made->GetName(), "Macro1Name");
+    EXPECT_EQ(builder->CreateParameterController(-1, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace Korvane::WrapperLib
