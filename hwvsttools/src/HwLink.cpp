@@ -615,6 +615,12 @@ void HwLink::SetInstanceState(int32_t state, bool force)
     OnInstanceStateChanged(state);
 }
 
+void HwLink::MirrorInstanceState()
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    WriteInstanceStateParam(mInstanceState.load());
+}
+
 void HwLink::OnInstanceStateChanged(int32_t state)
 {
     if (state != 2)
@@ -632,10 +638,15 @@ void HwLink::Unsynchronize()
 {
     if (!mSyncLock.try_lock())
         return;
-    StopParamIO();
-    SetInstanceState(0, false);
+    // The instance's own side is released first: the connection's state 0,
+    // which StopParamIO writes last, tells the manager that the release is
+    // over, and a synchronisation waiting for it (this instance asking again
+    // for the unit it held) may start at once. Nothing of this release may
+    // then touch the new link's state, flag or binding.
     SetRemoteAppRunning(false);
+    SetInstanceState(0, false);
     ReleaseBinding();
+    StopParamIO();
     mSyncLock.unlock();
 }
 

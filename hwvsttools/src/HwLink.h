@@ -109,9 +109,10 @@ public:
     static constexpr const char* kInterfaceVersion = "1.5.0";
     static constexpr uint32_t kPinWaitLimitMs = 120000;
     static constexpr int kPingAttempts = 99;
-    // Longest sleep of an idle parameter thread: producers wake it, this is
-    // only a backstop.
-    static constexpr uint32_t kParamIdleWaitMs = 50;
+    // Longest sleep of an idle parameter thread. Every producer, the stop and
+    // the release of a held input wake it, so this is only a backstop; kept
+    // long, as each wake of an idle link costs CPU for nothing.
+    static constexpr uint32_t kParamIdleWaitMs = 1000;
 
     explicit HwLink(std::vector<ModelRecord> models);
     // The derived class calls ShutdownLink() in its own destructor.
@@ -144,6 +145,9 @@ public:
 
     // --- instance state, release, keepalive ---
     void SetInstanceState(int32_t state, bool force);
+    // Writes "Instance State" again from the instance state (a restored
+    // value is what a project asked for, not what the link is).
+    void MirrorInstanceState();
     int32_t GetInstanceState() const { return mInstanceState.load(); }
     virtual bool CanChangeInstanceState(int32_t state, bool force);
     virtual void OnInstanceStateChanged(int32_t state);

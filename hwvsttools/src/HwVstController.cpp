@@ -101,7 +101,15 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
     if (GetSettleResult() == 2 || !IsStandaloneHost())
         PushStateToHardware();
     const int32_t id = mControlIds[kInstanceState];
-    if (id != kNoControlId && DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1)
+    if (id == kNoControlId)
+        return result;
+    const bool savedSynchronised =
+        DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1;
+    // The restored value only says that the project was saved synchronised:
+    // the parameter shows the link as it is until a request has bound a
+    // unit, so a refused or failed request never leaves it "Synchronized".
+    MirrorInstanceState();
+    if (savedSynchronised)
         RequestFirstConnection();
     return result;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "MultiInstanceManagerImpl.h"
 #include "ManagedLink.h"
@@ -76,6 +77,29 @@ TEST_F(MultiInstanceTest, SecondInstanceTakesTheUnitFromTheFirst)
     // Requesting the unit one holds releases it and synchronises again.
     EXPECT_FALSE(Manager().RequestConnection(second.get(), unitId).expired());
     EXPECT_TRUE(Manager().IsBound(second.get()));
+}
+
+TEST_F(MultiInstanceTest, AnInstanceAskingAgainForItsUnitEndsSynchronisedWhateverItsReleaseTakes)
+{
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 0; }));
+    ASSERT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    // The release that the second request starts lingers on its way (a
+    // loaded machine) until the unit is bound again, or for 800 ms: the new
+    // synchronisation waits for the release, and nothing of the release
+    // reaches the new link.
+    first->onStateAsked = [this](int32_t state) {
+        if (state == 0)
+            WaitFor([&] { return Manager().IsBound(first.get()); }, std::chrono::milliseconds(800),
+                    std::chrono::milliseconds(5));
+    };
+    EXPECT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    ASSERT_TRUE(WaitFor([&] { return first->unsyncRuns.load() == 1; }));
+    first->JoinUnsync();
+    first->onStateAsked = nullptr;
+    EXPECT_TRUE(Manager().IsBound(first.get()));
+    EXPECT_EQ(first->GetInstanceState(), 1);
+    EXPECT_TRUE(first->IsRemoteAppRunning());
+    EXPECT_EQ(LoadConnectionState(first->GetCurrentConnection()), 2);
 }
 
 TEST_F(MultiInstanceTest, RequestWhileAnotherRunsFailsAtOnceAndUnbindsNobody)

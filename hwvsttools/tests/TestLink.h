@@ -78,6 +78,8 @@ public:
     int32_t normalization = kOffset;
     std::function<void(TestLink&)> onRequestPin;
     std::function<bool()> pingOverride;
+    // Called with each instance state asked for, before the link decides.
+    std::function<void(int32_t)> onStateAsked;
     std::atomic<int> pinRequests{0};
     std::atomic<int> unsyncRuns{0};
     std::atomic<int> releases{0};
@@ -97,6 +99,12 @@ public:
         statuses.push_back(status);
     }
     bool Ping() override { return pingOverride ? pingOverride() : HwLink::Ping(); }
+    bool CanChangeInstanceState(int32_t state, bool force) override
+    {
+        if (onStateAsked)
+            onStateAsked(state);
+        return HwLink::CanChangeInstanceState(state, force);
+    }
     void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) override
     {
         specificAction = true;

@@ -1,5 +1,6 @@
 #include "korvaneusblib/CommUsb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -260,7 +261,11 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         }
         if (static_cast<uint64_t>(elapsed.count()) >= timeoutMs)
             return Result(Result::kCommunicationTimeout);
-        mRxSemaphore.Wait(10);
+        // Every frame put into the queue signals the semaphore, and so does
+        // Pause: the wait ends on arrival. The backstop only bounds the wait
+        // of a receiver whose signal another receiver took.
+        const uint64_t left = timeoutMs - static_cast<uint64_t>(elapsed.count());
+        mRxSemaphore.Wait(static_cast<uint32_t>(std::min<uint64_t>(left, kReceiveBackstopMs)));
     }
 }
 

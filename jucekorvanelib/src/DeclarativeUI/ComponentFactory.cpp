@@ -2,6 +2,7 @@
 #include <array>
 #include <set>
 
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "DeclarativeUI/ComponentFactory.h"
 #include "DeclarativeUI/MouseGroups.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -398,7 +399,7 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
             return new PresetBrowser(title, *mShared.mPresetManager);
         case ElementKind::Button:
             // The button factory's errors reach the builder, which fails the build.
-            return CreateButtonFromXML(node, title, nullptr, mShared);
+            return CreateButtonFromXML(node, title, mMidiAssignmentManager, mShared);
         case ElementKind::Scales:
             return CreateScalesFromXML(title, node, mShared);
         }
@@ -420,7 +421,7 @@ bool UIBuilder::CreateSlider(SmartComponent*& result, const XmlNode* node, const
     if (kSliderNames.count(elementName) == 0)
         return false;
     // The slider factory's errors reach the builder, which fails the build.
-    result = CreateSliderFromXML(node, title, nullptr, mShared, elementName);
+    result = CreateSliderFromXML(node, title, mMidiAssignmentManager, mShared, elementName);
     return true;
 }
 

@@ -35,6 +35,10 @@ public:
     virtual void onSmartComponentFocusGained(SmartComponent*) {}
     virtual void onSmartComponentFocusLost(SmartComponent*) {}
     virtual void onSmartComponentStateChanged(SmartComponent*) {}
+    // A button's toggle state changed (sent by every button after each change,
+    // whatever caused it). The default forwards to the state-change form, so
+    // listeners written against that one hear every kind of button.
+    virtual void onToggleStateChanged(SmartComponent* component) { onSmartComponentStateChanged(component); }
     virtual void onSmartComponentTextChanged(SmartComponent*) {}
     virtual void onSmartComponentTextEditFinished(SmartComponent*, bool changed) { (void)changed; }
     virtual void onSmartComponentReturnKey(SmartComponent*) {}

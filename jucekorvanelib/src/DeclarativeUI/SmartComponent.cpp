@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
+#include "DeclarativeUI/ComponentEffects.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "graphics/KorvaneImageManager.h"
@@ -730,8 +732,10 @@ void SmartComponent::paint(juce::Graphics& g)
         else if (!mAncestorUsesSnapshot)
         {
             mSnapshot = juce::Image();
+            PaintEffects(g, IComponentFX::kBelowContent);
             PaintBeforeContent();
             PaintContent(g);
+            PaintEffects(g, IComponentFX::kAboveContent);
         }
         if (excluded)
             g.restoreState();
@@ -757,7 +761,9 @@ void SmartComponent::PaintExtendedChildren(juce::Graphics& g)
         g.reduceClipRegion(paintBounds);
         g.excludeClipRegion(child->getBounds());
         g.setOrigin(child->getPosition());
+        child->PaintEffects(g, IComponentFX::kBelowContent);
         child->PaintContent(g);
+        child->PaintEffects(g, IComponentFX::kAboveContent);
     }
 }
 
@@ -777,6 +783,8 @@ void SmartComponent::paintOverChildren(juce::Graphics& g)
             PaintDebugBounds(g);
         if (excluded)
             g.restoreState();
+        if (mEffects && !mAncestorUsesSnapshot)
+            PaintEffects(g, IComponentFX::kOverChildren);
     });
 }
 
@@ -895,6 +903,8 @@ juce::Rectangle<int> SmartComponent::GetPaintBounds() const
              static_cast<int>(mExtendedPaintBounds.getWidth() * W),
              static_cast<int>(mExtendedPaintBounds.getHeight() * H)};
     }
+    if (mEffects)
+        r = mEffects->UniteBounds(r);
     const auto extra = GetExtraPaintBounds();
     if (!extra.isEmpty())
         r = r.getUnion(extra);
@@ -929,6 +939,38 @@ void SmartComponent::Repaint(const IDrawable& drawable)
     if (!shown)
         return;
     repaint(drawable.GetLocalBounds().getSmallestIntegerContainer());
+}
+
+// ------------------------------------------------------------ popup position
+
+void SmartComponent::SetPopupPosition(const std::string& text, const std::string& title)
+{
+    if (text.empty())
+        return;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        if (comma > start)
+            parts.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (parts.size() != 2)
+        throw CException("Poupup position must be defined as a string \"x,y\" for component " + title,
+                         "jucekorvanelib/src/DeclarativeUI/SmartComponent", __LINE__);
+    int xy[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& part = parts[static_cast<std::size_t>(i)];
+        const char first = part.front();
+        char* end = nullptr;
+        const long value = std::strtol(part.c_str(), &end, 10);
+        if (!((first >= '0' && first <= '9') || first == '-' || first == '+') || end == nullptr || *end != 0 ||
+            value < INT_MIN || value > INT_MAX)
+            throw CException("x and y position for popup must be integers for component " + title,
+                             "jucekorvanelib/src/DeclarativeUI/SmartComponent", __LINE__);
+        xy[i] = static_cast<int>(value);
+    }
+    mPopupPosition = {xy[0], xy[1]};
 }
 
 // ------------------------------------------------------------ debug

@@ -11,6 +11,7 @@
 // or for refreshing snapshots; those are operations of this class, used by its
 // own paint and repaint paths (see cmake/juce/README.md).
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -25,6 +26,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DeclarativeUI/FlexItemProperties.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/Signals.h"
 #include "basictools/Log.h"
@@ -33,6 +35,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 class RootRenderContext;
+class ComponentFXStack;
 }
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
@@ -230,6 +233,14 @@ public:
     ADrawable& GetDisabledDrawable() { return mDisabled; }
     StateDrawables& AddState(const std::string& name);
     StateDrawables* GetState(const std::string& name);
+    // The names of the named drawable sets, in name order.
+    std::vector<std::string> GetStateNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : mStates)
+            names.push_back(entry.first);
+        return names;
+    }
     void SetCurrentState(const std::string& name);
     const std::string& GetCurrentState() const { return mCurrentState; }
     bool IsDisabledLook() const;
@@ -407,6 +418,33 @@ public:
     float mImageMarginY = 0.0f;
     bool mTooltipOnlyParamName = false;
     uint32_t mTooltipDelayMs = 350;
+
+    // ---- popup position ----
+    // Where the component anchors its value popup, in its own coordinates;
+    // both coordinates INT_MAX when it names none (the popup then places
+    // itself beside the component). Sliders override it with their
+    // features' positions.
+    virtual juce::Point<int> GetPopupPosition() { return mPopupPosition; }
+    // Reads "x,y" (two base-10 integers); throws CException naming the
+    // component's title for any other text. An empty text changes nothing.
+    void SetPopupPosition(const std::string& text, const std::string& title);
+    juce::Point<int> mPopupPosition{INT_MAX, INT_MAX};
+
+    // ---- effect stack and flex item ----
+    // The effects painted with the component (null until it has some).
+    ComponentFXStack* GetEffectsStack() const { return mEffects.get(); }
+    ComponentFXStack& GetOrCreateEffectsStack();
+    // Replaces the stack (the previous one and its effects are freed).
+    void SetEffectsStack(std::unique_ptr<ComponentFXStack> stack);
+    // Paints the effects of one layer (0 below the content, 1 above it, 2
+    // over the children) in the component's coordinates.
+    void PaintEffects(juce::Graphics& g, int layer);
+    const FlexItemProperties& GetFlexItem() const { return mFlexItem; }
+    void SetFlexItem(const FlexItemProperties& item) { mFlexItem = item; }
+
+private:
+    FlexItemProperties mFlexItem;
+    std::unique_ptr<ComponentFXStack> mEffects;
 
 private:
     bool mShouldSaveBounds = true;

@@ -1,11 +1,19 @@
 // The OpenGL pass of SmartComponent over its children, and snapshots: a
 // component may freeze its look into an image that it then paints instead of
 // itself (and instead of its children).
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <juce_opengl/juce_opengl.h>
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "basictools/Log.h"
 #include "graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
@@ -31,17 +39,203 @@ void SmartComponent::RefreshSnapshots()
             smart->RefreshSnapshots();
 }
 
+namespace {
+
+using namespace juce::gl;
+
+// True when the context offers the fixed-function matrix stacks (a
+// compatibility or legacy context); widgets drawing with shaders of their own
+// read the matrices from there too.
+bool HasMatrixStacks()
+{
+    return glPushMatrix != nullptr && glPopMatrix != nullptr && glMatrixMode != nullptr;
+}
+
+// Whether the OpenGL layers of a snapshot have anything to draw.
+bool HasOpenGLLayers(const SmartComponent& component, const RootRenderContext* ctx)
+{
+    return ctx != nullptr && ctx->mOpenGLContext != nullptr && ctx->mHasOpenGLContent && component.NeedsOpenGLRender();
+}
+
+// Renders one layer into an offscreen frame buffer of (width, height) device
+// pixels with a transparent background and blending that keeps the alpha of
+// what is drawn, and reads it back as a premultiplied ARGB image (the rows
+// turned top-down). Needs the context current on the calling thread.
+juce::Image ReadBackLayer(juce::OpenGLContext& gl, int width, int height, const std::function<void()>& render)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    juce::OpenGLFrameBuffer buffer;
+    if (!buffer.initialise(gl, width, height))
+        return {};
+    buffer.makeCurrentRenderingTarget();
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const bool stacks = HasMatrixStacks();
+    if (stacks)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    render();
+    if (stacks)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    std::vector<juce::uint8> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    buffer.releaseAsRenderingTarget();
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    for (int row = 0; row < height; ++row)
+    {
+        const juce::uint8* source = pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4;
+        juce::uint8* line = data.getLinePointer(row);
+        for (int x = 0; x < width; ++x)
+        {
+            // BGRA bytes in memory are the toolkit's premultiplied ARGB pixel.
+            auto* pixel = reinterpret_cast<juce::PixelARGB*>(line + x * data.pixelStride);
+            pixel->setARGB(source[x * 4 + 3], source[x * 4 + 2], source[x * 4 + 1], source[x * 4 + 0]);
+        }
+    }
+    return image;
+}
+
+// The two OpenGL layers of a snapshot: what the root view's OpenGL background
+// draws under the painted look, and what the OpenGL widgets draw over it.
+struct OpenGLLayers
+{
+    juce::Image background;
+    juce::Image content;
+};
+
+OpenGLLayers RenderOpenGLLayers(SmartComponent& component, RootRenderContext& ctx, int width, int height)
+{
+    OpenGLLayers layers;
+    if (!HasOpenGLLayers(component, &ctx))
+        return layers;
+    juce::OpenGLContext& gl = *ctx.mOpenGLContext;
+    auto viewport = component.getLocalBounds();
+    ctx.PushViewport(viewport);
+    ctx.ApplyViewport();
+    if (auto* view = dynamic_cast<ViewComp*>(&component); view != nullptr && ctx.mOwner == view)
+        if (IOpenGLBackground* background = view->GetOpenGLBackground())
+            layers.background = ReadBackLayer(gl, width, height, [&] {
+                ctx.ApplyViewport();
+                background->RenderBackground(ctx);
+            });
+    if (component.isVisible())
+    {
+        const int rootHeight = ctx.mOwner != nullptr ? ctx.mOwner->getHeight() : component.getHeight();
+        layers.content = ReadBackLayer(gl, width, height, [&] {
+            ctx.ApplyViewport();
+            component.RenderOpenGL({0, std::max(rootHeight - component.getHeight(), 0)});
+        });
+    }
+    ctx.PopViewport();
+    return layers;
+}
+
+// A read-back handed to the context's own thread: the message thread waits a
+// bounded time for it, and a job still queued when the wait ends is cancelled
+// (it runs nothing later, when the component may be gone).
+struct ReadBackJob
+{
+    std::mutex mutex;
+    bool cancelled = false;
+    bool done = false;
+    OpenGLLayers layers;
+    juce::WaitableEvent finished;
+};
+
+constexpr int kReadBackWaitMs = 1000;
+
+}  // namespace
+
 juce::Image SmartComponent::TakeSnapshot()
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition(), false);
     if (display == nullptr)
         return {};
-    // The software look of the component and its children at the display's scale.
-    const juce::Image software = createComponentSnapshot(getLocalBounds(), true, static_cast<float>(display->scale));
-    juce::Image image(juce::Image::ARGB, software.getWidth(), software.getHeight(), true);
+    // The software look of the component and its children at the display's
+    // scale, with its alpha kept even for an opaque component: in the frames
+    // the painting lies over the OpenGL background too.
+    const float scale = static_cast<float>(display->scale);
+    const int width = juce::roundToInt(scale * static_cast<float>(getWidth()));
+    const int height = juce::roundToInt(scale * static_cast<float>(getHeight()));
+    if (width <= 0 || height <= 0)
+        return {};
+    juce::Image software(juce::Image::ARGB, width, height, true);
     {
-        juce::Graphics g(image);
+        juce::Graphics g(software);
+        if (width != getWidth() || height != getHeight())
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(width) / static_cast<float>(getWidth()),
+                                                        static_cast<float>(height) / static_cast<float>(getHeight())));
+        paintEntireComponent(g, true);
+    }
+
+    OpenGLLayers layers;
+    RootRenderContext* ctx = GetRenderContext();
+    if (HasOpenGLLayers(*this, ctx))
+    {
+        juce::OpenGLContext* gl = ctx->mOpenGLContext;
+        if (juce::OpenGLContext::getCurrentContext() == gl)
+        {
+            layers = RenderOpenGLLayers(*this, *ctx, width, height);
+        }
+        else if (gl->isAttached())
+        {
+            // The context belongs to its render thread: the passes run there,
+            // while this thread (which owns the component tree) waits.
+            auto job = std::make_shared<ReadBackJob>();
+            gl->executeOnGLThread(
+                [job, this, ctx, width, height](juce::OpenGLContext&) {
+                    const std::lock_guard<std::mutex> lock(job->mutex);
+                    if (job->cancelled)
+                        return;
+                    try
+                    {
+                        job->layers = RenderOpenGLLayers(*this, *ctx, width, height);
+                    }
+                    catch (const std::exception& e)
+                    {
+                        CLog::Log("gui", kLogError, "OpenGL snapshot read-back failed : ", e.what());
+                    }
+                    job->done = true;
+                    job->finished.signal();
+                },
+                false);
+            job->finished.wait(kReadBackWaitMs);
+            const std::lock_guard<std::mutex> lock(job->mutex);
+            if (job->done)
+                layers = job->layers;
+            else
+            {
+                job->cancelled = true;
+                CLog::Log("gui", kLogWarning, "OpenGL snapshot of ", GetComponentName(),
+                          " not rendered in time, painted part only");
+            }
+        }
+    }
+
+    juce::Image image(juce::Image::ARGB, width, height, true, juce::NativeImageType());
+    juce::Graphics g(image);
+    if (!g.getClipBounds().isEmpty())
+    {
+        if (layers.background.isValid())
+            g.drawImageAt(layers.background, 0, 0);
         g.drawImageAt(software, 0, 0);
+        if (layers.content.isValid())
+            g.drawImageAt(layers.content, 0, 0);
     }
     return image;
 }
@@ -118,30 +312,79 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
         return;
     }
     const int rootHeight = ctx->mOwner->getHeight();
+    const bool stacks = HasMatrixStacks();
     for (auto* c : getChildren())
     {
         auto* child = dynamic_cast<SmartComponent*>(c);
         if (child == nullptr || !child->isVisible())
             continue;
+        const juce::AffineTransform childTransform = child->getTransform();
+        const bool transformed = !childTransform.isIdentity();
+        const juce::Rectangle<float> own = child->getBounds().toFloat().transformedBy(ctx->mTransform);
         juce::Rectangle<float> b = child->getBounds().toFloat();
-        if (child->isTransformed())
-            b = b.transformedBy(child->getTransform());
+        if (transformed)
+            b = b.transformedBy(childTransform);
         b = b.transformedBy(ctx->mTransform);
         const int x = juce::roundToInt(b.getX()), y = juce::roundToInt(b.getY());
         const int w = juce::roundToInt(b.getWidth()), h = juce::roundToInt(b.getHeight());
         juce::Rectangle<int> viewport(offset.x + x, rootHeight - (offset.y + y) - h, w, h);
         ctx->PushViewport(viewport);
+
+        // A transformed child: its linear part applies to the bounds of its
+        // own children; a rotated one also turns what it draws, about the
+        // centre of its viewport, by the opposite angle (the OpenGL y axis
+        // points up). The child draws in its own unrotated frame, whose
+        // origin lies at (tx, ty) inside the viewport.
+        const juce::AffineTransform savedTransform = ctx->mTransform;
+        const float angle = child->GetRotation();
+        const bool rotated = transformed && angle != 0.0f && stacks;
+        if (transformed)
+        {
+            ctx->mTransform = childTransform.withAbsoluteTranslation(0.0f, 0.0f).followedBy(savedTransform);
+            if (rotated)
+            {
+                const float tx = (static_cast<float>(w) - own.getWidth()) * 0.5f;
+                const float ty = (static_cast<float>(h) - own.getHeight()) * 0.5f;
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glTranslatef(static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f, 0.0f);
+                glRotatef(-angle, 0.0f, 0.0f, 1.0f);
+                glTranslatef(tx - static_cast<float>(w) * 0.5f, ty - static_cast<float>(h) * 0.5f, 0.0f);
+            }
+        }
+        const bool drawsOpenGL = child->IsOpenGLRendered();
         if (viewport.getWidth() > 0 && viewport.getHeight() > 0)
         {
             ctx->ApplyViewport();
+            const bool projection = drawsOpenGL && stacks;
+            if (drawsOpenGL)
+                glDisable(GL_LINE_SMOOTH);
+            if (projection)
+            {
+                glMatrixMode(GL_PROJECTION);
+                glPushMatrix();
+                glLoadIdentity();
+                glMatrixMode(GL_MODELVIEW);
+            }
             child->RenderOpenGL({offset.x + x, offset.y + y});
+            if (projection)
+            {
+                glMatrixMode(GL_PROJECTION);
+                glPopMatrix();
+                glMatrixMode(GL_MODELVIEW);
+            }
         }
+        if (rotated)
+        {
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+        }
+        ctx->mTransform = savedTransform;
         ctx->PopViewport();
         ctx->ApplyViewport();
     }
     if (const juce::Colour c(mOpenGLOverlay.load()); c.getAlpha() != 0)
     {
-        using namespace juce::gl;
         glEnable(GL_SCISSOR_TEST);
         glClearColor(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
         glClear(GL_COLOR_BUFFER_BIT);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "DeclarativeUI/ComponentEffects.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "basictools/Log.h"
 
@@ -181,6 +182,18 @@ bool SmartComponent::RegisterSlotImpl(const std::string& name)
 {
     if (RegisterFixedSlot(name))
         return true;
+    // "ActivateComponentFX_<n>" switches effect n of the stack (counting from 1).
+    if (mEffects)
+        for (std::size_t i = 0; i < mEffects->GetSize(); ++i)
+            if (name == "ActivateComponentFX_" + std::to_string(i + 1))
+            {
+                RegisterSlot<Int>(name, std::function<Int>([this, i](int value) {
+                    if (IComponentFX* effect = mEffects ? mEffects->Get(i) : nullptr)
+                        effect->SetOn(value > 0);
+                    RepaintPaintBounds();
+                }));
+                return true;
+            }
     if (name == "TooltipDisplayOnlyParamName")
     {
         RegisterSlot<Int>(name, std::function<Int>([this](int on) { mTooltipOnlyParamName = on > 0; }));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DeclarativeUI/ComponentEffects.h"
 #include "DeclarativeUI/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/XMLUtils.h"
@@ -270,18 +271,29 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
         add("padding-for-fit-to-text", AttributeType::Int, 0,
             [](const S& c) { return AttributeValue(static_cast<int>(c.mTextMargin)); },
             [](S& c, V v) { c.mTextMargin = static_cast<uint32_t>(v.ToInt()); c.repaint(); });
+        // Flex item properties: plain accessors.
+        auto flexInt = [&add](const char* name, int def, int32_t FlexItemProperties::*field) {
+            add(name, AttributeType::Int, def,
+                [field](const S& c) { return AttributeValue(static_cast<int>(c.mFlexItem.*field)); },
+                [field](S& c, V v) { c.mFlexItem.*field = v.ToInt(); });
+        };
+        flexInt("flex", -1, &FlexItemProperties::flex);
+        flexInt("flex-order", 0, &FlexItemProperties::order);
+        flexInt("flex-margin-left", 0, &FlexItemProperties::marginLeft);
+        flexInt("flex-margin-right", 0, &FlexItemProperties::marginRight);
+        flexInt("flex-margin-top", 0, &FlexItemProperties::marginTop);
+        flexInt("flex-margin-bottom", 0, &FlexItemProperties::marginBottom);
+        flexInt("min-width", 0, &FlexItemProperties::minWidth);
+        flexInt("max-width", -1, &FlexItemProperties::maxWidth);
+        flexInt("min-height", 0, &FlexItemProperties::minHeight);
+        flexInt("max-height", -1, &FlexItemProperties::maxHeight);
+        flexInt("align-self", 0, &FlexItemProperties::alignSelf);
         return t;
     }();
     return table;
 }
 
 // ------------------------------------------------------------ element attributes
-
-void SmartComponent::ReadFlexItemAttributes(const XmlNode*, const XmlNode*, SShared&)
-{
-    // The flex item properties are read by the flex container's own work; a
-    // component outside a flex container keeps the defaults.
-}
 
 void SmartComponent::ReadWidgetAttributes(const XmlNode*, const XmlNode*, SShared&) {}
 
@@ -614,8 +626,13 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
         c->FitWidthToText();
     }
 
+    // Popup position.
+    c->SetPopupPosition(r.Resolved("popup-position"), title);
+
     // Look-and-feel, widget attributes.
     c->ReadLookAndFeelElement(node, style, shared);
+    if (auto effects = ComponentFXStack::CreateFromXML(*c, node, style, shared))
+        c->SetEffectsStack(std::move(effects));
     c->ReadWidgetAttributes(node, style, shared);
     vars.erase("THIS_W");
     vars.erase("THIS_H");

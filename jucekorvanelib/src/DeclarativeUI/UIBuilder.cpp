@@ -11,6 +11,7 @@
 
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "DeclarativeUI/IBrowserInstrumentList.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetBrowserController.h"
 #include "PresetBrowser/IPresetBrowserController.h"
@@ -678,13 +679,19 @@ void UIBuilder::EnterBuiltinConstants()
     numeric.emplace("__HOSTED__", mShared.mHosted ? 1.0 : 0.0);
     numeric.emplace("__SIDEPANEL_ONLY__", 0.0);
     IPresetManager* presets = mShared.mPresetManager;
-    // The instruments of the preset browser (decimal texts): how many, plus
-    // one, and how many distinct variations (0 always counted).
-    auto* browser = presets != nullptr && mShared.mSlotIndex == 0
-                        ? dynamic_cast<IPresetBrowserController*>(presets->FindPresetBrowserController())
-                        : nullptr;
-    if (browser != nullptr) {
-        const std::vector<std::string> keys = browser->GetInstrumentKeys();
+    // The instruments of the preset browser: how many, plus one, and how
+    // many distinct variations (0 always counted). The browser controller
+    // tells them through the builder's small interface, or as the remote
+    // console's browser controller does.
+    PresetBrowserController* controller =
+        presets != nullptr && mShared.mSlotIndex == 0 ? presets->FindPresetBrowserController() : nullptr;
+    std::optional<std::vector<std::string>> instruments;
+    if (auto* list = dynamic_cast<IBrowserInstrumentList*>(controller))
+        instruments = list->GetInstrumentKeys();
+    else if (auto* browser = dynamic_cast<IPresetBrowserController*>(controller))
+        instruments = browser->GetInstrumentKeys();
+    if (instruments) {
+        const std::vector<std::string>& keys = *instruments;
         std::set<long long> variations{0};
         for (const std::string& key : keys)
             variations.insert(std::strtoll(key.c_str(), nullptr, 10));

@@ -70,7 +70,7 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* node)
         mResolutionPaths.push_back(pathA != nullptr ? AttributeText(pathA) : record.name);
     }
 
-    if (mShared.mSizeParamId >= 0) {
+    if (mShared.mSizeParamId != -1) {
         if (mSizeParamController == nullptr)
             mSizeParamController = CreateParameterController(mShared.mSizeParamId, nullptr, nullptr);
         if (!mResolutionPaths.empty())
@@ -138,7 +138,7 @@ void UIBuilder::SetResolution(const std::string& name)
         if (!table.empty() && mRootComponent != nullptr)
             mRootComponent->SetComponentSize(table.back().width, table.back().height);
     } else {
-        if (mShared.mSizeParamId >= 0 && mShared.mSlotIndex == 0) {
+        if (mShared.mSizeParamId != -1 && mShared.mSlotIndex == 0) {
             if (mSizeParamController == nullptr)
                 mSizeParamController = CreateParameterController(mShared.mSizeParamId, nullptr, nullptr);
             if (mSizeParamController != nullptr) {
@@ -227,7 +227,7 @@ void UIBuilder::FitResolutionToArea(int width, int height, float scale)
     const auto& table = mShared.mResolutions;
     if (table.empty())
         return;
-    if (mShared.mSizeParamId >= 0) {
+    if (mShared.mSizeParamId != -1) {
         if (mSizeParamController == nullptr)
             mSizeParamController = CreateParameterController(mShared.mSizeParamId, nullptr, nullptr);
         if (mSizeParamController != nullptr) {

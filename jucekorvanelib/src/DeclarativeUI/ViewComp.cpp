@@ -1,8 +1,11 @@
 #include "DeclarativeUI/ViewComp.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include "DeclarativeUI/BaseView.h"
 #include "basictools/Log.h"
@@ -69,9 +72,73 @@ struct ViewComp::FrameTimer : juce::Timer
     ViewComp& mOwner;
 };
 
+// The frames walk the component tree, which the message thread owns, so the
+// render thread holds the message lock for each frame. The message thread can
+// itself wait for the render thread (the toolkit waits for the frame under
+// way when a context is detached or stopped): a watchdog gives up a wait for
+// the lock that lasts longer than kMaxWaitMs, and that frame is skipped.
+struct ViewComp::RenderLock
+{
+    static constexpr int kMaxWaitMs = 250;
+
+    RenderLock() : mWatchdog([this] { Watch(); }) {}
+    ~RenderLock()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mMutex);
+            mStopping = true;
+        }
+        mChanged.notify_all();
+        mWatchdog.join();
+    }
+    // True with the message lock held (also when this thread holds it already).
+    bool Enter()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mMutex);
+            mWaiting = true;
+            ++mAttempt;
+        }
+        mChanged.notify_all();
+        const bool locked = mLock.tryEnter();
+        {
+            const std::lock_guard<std::mutex> guard(mMutex);
+            mWaiting = false;
+        }
+        mChanged.notify_all();
+        return locked;
+    }
+    void Exit() { mLock.exit(); }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> guard(mMutex);
+        while (!mStopping)
+        {
+            mChanged.wait(guard, [this] { return mStopping || mWaiting; });
+            if (mStopping)
+                break;
+            const uint64_t attempt = mAttempt;
+            auto over = [this, attempt] { return mStopping || !mWaiting || mAttempt != attempt; };
+            if (!mChanged.wait_for(guard, std::chrono::milliseconds(kMaxWaitMs), over))
+                mLock.abort();
+            mChanged.wait(guard, over);
+        }
+    }
+
+    juce::MessageManager::Lock mLock;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mWaiting = false;
+    bool mStopping = false;
+    uint64_t mAttempt = 0;
+    std::thread mWatchdog;
+};
+
 ViewComp::ViewComp(const std::string& name)
     : SmartComponent(name), mRootContext(std::make_unique<RootRenderContext>()),
-      mFrameTimer(std::make_unique<FrameTimer>(*this))
+      mFrameTimer(std::make_unique<FrameTimer>(*this)), mRenderLock(std::make_unique<RenderLock>())
 {
     SetBackgroundColour(juce::Colour(0xEE2A2A2A));
     setOpaque(true);
@@ -258,6 +325,9 @@ void ViewComp::DrawOpenGLBackground()
 
 void ViewComp::renderOpenGL()
 {
+    if (!mRenderLock->Enter())
+        return;  // the message thread is waiting for this thread: no frame
+    const juce::ScopeGuard unlock{[this] { mRenderLock->Exit(); }};
     try
     {
         if (!MayRenderOpenGL())
@@ -276,6 +346,15 @@ void ViewComp::renderOpenGL()
         if (scale > 0 && scale != mRootContext->mDisplayScale)
             mRootContext->mDisplayScale = scale;
         using namespace juce::gl;
+        // Every frame starts from identity matrices: rotated widgets push
+        // their turn on the model-view stack and pop it again.
+        if (glMatrixMode != nullptr && glLoadIdentity != nullptr)
+        {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        }
         glClear(GL_DEPTH_BUFFER_BIT);
         auto bounds = getBounds();
         mRootContext->PushViewport(bounds);

@@ -128,6 +128,10 @@ protected:
 private:
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
+    // The message lock that the render thread holds while a frame walks the
+    // component tree.
+    struct RenderLock;
+    std::unique_ptr<RenderLock> mRenderLock;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

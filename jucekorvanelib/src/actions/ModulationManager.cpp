@@ -13,6 +13,7 @@
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "basictools/XmlBoolAttribute.h"
+#include "actions/SelectorWidgets.h"
 #include "graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -161,14 +162,9 @@ struct ModulationManager::Reader
         const int group = GetAttributeValue<int>("group", node, nullptr, 0, shared.mNumericConstants, INT_MAX);
         for (const std::string& value : AllValues(node, "title", shared))
             for (const std::string& title : Split(value, ",")) {
-                SmartComponent* c = shared.GetRequiredComponent(title, name, "Must be a ButtonControlled.");
-                auto* button = dynamic_cast<ModulationManagerButton*>(c);
-                if (button == nullptr || dynamic_cast<IViewControlled*>(c) == nullptr)
-                    (void)shared.GetRequiredComponentAs<ModulationManagerButton>(title, name,
-                                                                                "Must be a ButtonControlled.");
-                if (dynamic_cast<IViewControlled*>(c) == nullptr)
-                    (void)shared.GetRequiredComponentAs<IViewControlled>(title, name, "Must be a ButtonControlled.");
-                a.mSrcTitles.push_back({index, c, button, group});
+                auto* button =
+                    shared.GetRequiredComponentAs<ButtonControlled>(title, name, "Must be a ButtonControlled.");
+                a.mSrcTitles.push_back({index, button, button, group});
             }
         for (const std::string& value : AllValues(node, "amount", shared))
             for (const std::string& title : Split(value, ",")) {
@@ -474,15 +470,13 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
     }
     if (destParam != -1)
         for (auto& [component, select] : mDestSelects) {
-            auto* button = dynamic_cast<ModulationManagerButton*>(component);
-            auto* view = dynamic_cast<IViewControlled*>(component);
-            if (button != nullptr && view != nullptr) {
-                if (view->GetParamIdFromIdx(std::size_t{0}) != destParam)
+            if (auto* button = dynamic_cast<ButtonControlled*>(component)) {
+                if (button->GetParamIdFromIdx(std::size_t{0}) != destParam)
                     Fail(mName + ": dest " + std::to_string(select.index) + ": 'select' component " +
                              component->GetComponentName() +
                              " should be a buttoncontrolled connected to the current-mod-dest param.",
                          __LINE__);
-                button->SetStateOnValue(stateOn(*view, select.index));
+                button->SetStateOnValue(stateOn(*button, select.index));
             }
             component->AddListener(this);
         }

@@ -25,11 +25,12 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "actions/ActionUtils.h"
-#include "actions/ModulationManagerButton.h"
 #include "actions/ModulationManagerDest.h"
 #include "actions/SignalDispatcher.h"
 
 namespace Korvane::JuceKorvaneLib {
+
+class ButtonControlled;
 
 using DeclarativeUI::IParameterController;
 using DeclarativeUI::IParameterControllerGenerator;
@@ -57,7 +58,7 @@ struct ModulationSrcTitle
 {
     std::size_t index = 0;
     SmartComponent* component = nullptr;
-    ModulationManagerButton* button = nullptr;
+    ButtonControlled* button = nullptr;
     int group = 0;
 };
 

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 void Button::SetToggleState(bool on)
 {
     ButtonBase::SetToggleState(on);
-    ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentStateChanged(this); });
+    ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onToggleStateChanged(this); });
 }
 
 void Button::SetTrigOnMouseDown(bool on)
@@ -21,11 +21,20 @@ void Button::SetTrigOnMouseDown(bool on)
     SetClickOnPress(on);
 }
 
+void Button::SetBackgroundColorInactive(uint32_t colour)
+{
+    mInactiveColour = colour;
+    mHasInactiveColour = true;
+    if (!GetToggleState())
+        SetBackgroundColour(juce::Colour(colour));
+    repaint();
+}
+
 // -------------------------------------------------------- ButtonControlled
 
 ButtonControlled::ButtonControlled(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                                    int paramId)
-    : Button(title), IViewControlled(generator, paramId, nullptr)
+    : Button(title), IViewControlled(generator, paramId, this)
 {
 }
 
@@ -40,7 +49,7 @@ void ButtonControlled::UpdateParameter()
 {
     if (!HasController())
         return;
-    SetParamValueOnAll(GetToggleState() ? 1.0f : 0.0f, true);
+    SetParamValueOnAll(GetToggleState() ? mStateOnValue : mStateOffValue, true);
 }
 
 void ButtonControlled::UpdateViewFromModel(int paramId)
@@ -48,8 +57,17 @@ void ButtonControlled::UpdateViewFromModel(int paramId)
     DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(paramId) : nullptr;
     if (c == nullptr)
         return;
+    const float v = std::clamp(c->GetValue(), 0.0f, 1.0f);
+    bool on = v > 0.0f;
+    if (c->IsDiscrete()) {
+        const int n = c->GetNbValues();
+        const auto index = [n](float x) {
+            return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * x), 0, n - 1);
+        };
+        on = index(mStateOnValue) == index(v);
+    }
     mUpdating = true;
-    Button::SetToggleState(c->GetValue() > 0.5f);
+    Button::SetToggleState(on);
     mUpdating = false;
 }
 

@@ -20,29 +20,45 @@ class Button : public ButtonBase
 {
 public:
     using ButtonBase::ButtonBase;
-    // Sets the state, then tells every listener (onSmartComponentStateChanged).
+    // Sets the state, then tells every listener (onToggleStateChanged).
     void SetToggleState(bool on) override;
     // "istrigonmousedown": the click is sent when the button goes down.
     void SetTrigOnMouseDown(bool on);
     bool IsTrigOnMouseDown() const { return mTrigOnMouseDown; }
+    // Stores the colour (32-bit ARGB) as the background of the off state,
+    // shows it at once when the button is off, and repaints.
+    void SetBackgroundColorInactive(uint32_t colour);
+    bool HasBackgroundColorInactive() const { return mHasInactiveColour; }
+    uint32_t GetBackgroundColorInactive() const { return mInactiveColour; }
 
 private:
     bool mTrigOnMouseDown = false;
+    bool mHasInactiveColour = false;
+    uint32_t mInactiveColour = 0;
 };
 
-// A button bound to a parameter: its state is the parameter's (on above
-// 0.5), and every state it takes is written to the parameter.
+// A button bound to a parameter. Each state has its parameter value (on:
+// 1.0, off: 0.0 unless set); every state the button takes is written to the
+// parameter, and a change of the parameter sets the state: on for any value
+// above 0, or, for a discrete parameter, when the value's index is the index
+// of the on value.
 class ButtonControlled : public Button, public DeclarativeUI::IViewControlled
 {
 public:
     ButtonControlled(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator, int paramId);
     void SetToggleState(bool on) override;
-    // Writes the current state to the parameter (1 on, 0 off), with notify.
+    // Writes the current state's value to the parameter, with notify.
     virtual void UpdateParameter();
     void UpdateViewFromModel(int paramId) override;
+    // The normalized value the on state gives the parameter.
+    void SetStateOnValue(float value) { mStateOnValue = value; }
+    float GetStateOnValue() const { return mStateOnValue; }
+    float GetStateOffValue() const { return mStateOffValue; }
 
 private:
     bool mUpdating = false;
+    float mStateOnValue = 1.0f;
+    float mStateOffValue = 0.0f;
 };
 
 // The slider of the third widget set, as the selector drives it.

@@ -29,6 +29,8 @@ public:
     using ServerTransfer = std::function<Result(Buffer&, int32_t timeoutMs)>;
 
     static constexpr size_t kRxQueueLimit = 32;
+    // Longest single sleep of Receive while it waits for a frame.
+    static constexpr uint32_t kReceiveBackstopMs = 100;
     static constexpr uint8_t kFlagPoll = 0x80;
     static constexpr uint8_t kFlagKeepalive = 0x40;
 

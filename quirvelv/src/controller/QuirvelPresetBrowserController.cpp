@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Preset/ProductTable.h"
 #include "QuirvelController.h"
 #include "VST3/AsyncPresetLoader.h"
 #include "VST3/PresetManager.h"
@@ -28,7 +29,8 @@ QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::I
                                                                std::filesystem::path presetLocation,
                                                                QuirvelController& controller)
     : PresetBrowserController(manager, std::move(presetLocation)), mController(controller),
-      mState(controller.GetHardwarePresetState())
+      mState(controller.GetHardwarePresetState()),
+      mInstrumentNames{JuceKorvaneLib::GetProductName(JuceKorvaneLib::kOwnProductId)}
 {
 }
 

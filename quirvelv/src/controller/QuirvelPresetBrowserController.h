@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "DeclarativeUI/IBrowserInstrumentList.h"
 #include "Preset/PresetBrowserController.h"
 #include "Preset/PresetData.h"
 #include "hwpresets/PresetResourceIndex.h"
@@ -51,7 +53,9 @@ private:
     std::vector<JuceKorvaneLib::PresetData> mBank;
 };
 
-class QuirvelPresetBrowserController : public JuceKorvaneLib::PresetBrowserController, public IHardwarePresetBrowser
+class QuirvelPresetBrowserController : public JuceKorvaneLib::PresetBrowserController,
+                                       public IHardwarePresetBrowser,
+                                       public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList
 {
 public:
     static constexpr uint16_t kSlotCount = HardwarePresetState::kSlotCount;
@@ -78,6 +82,12 @@ public:
     const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const { return mState.GetPreset(slot); }
     void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.SetPreset(slot, preset); }
 
+    // The instruments the browser shows: the product alone (its name in the
+    // product table) unless the preset database's configuration names
+    // others. The editor's builder counts them.
+    std::vector<std::string> GetInstrumentKeys() const override { return mInstrumentNames; }
+    void SetInstrumentNames(std::vector<std::string> names) { mInstrumentNames = std::move(names); }
+
     // IHardwarePresetBrowser
     void SetHardwareBrowsing(bool on) { mState.hardwareBrowsing = on; }
     bool IsHardwareBrowsing() const override { return mState.hardwareBrowsing.load(); }
@@ -93,6 +103,7 @@ public:
 private:
     QuirvelController& mController;
     HardwarePresetState& mState;
+    std::vector<std::string> mInstrumentNames;
 };
 
 } // namespace Korvane::Quirvel

@@ -8,7 +8,8 @@ namespace Korvane::WrapperLib {
 namespace {
 bool ValidPair(int32_t controller, int32_t channel)
 {
-    return controller >= 0 && controller < 130 && channel >= 0 && channel < 16;
+    return controller >= 0 && controller < MidiAssignmentConfig::kNbControllersPerChannel && channel >= 0 &&
+           channel < MidiAssignmentConfig::kNbChannels;
 }
 int32_t ToMidiRange(float value)
 {
@@ -33,7 +34,7 @@ std::vector<std::pair<int32_t, int32_t>> MidiAssignmentConfig::GetControllersOfP
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (const auto& [index, a] : mEntries)
         if (a.assigned && a.paramId == paramId)
-            pairs.emplace_back(index % 130, index / 130);
+            pairs.emplace_back(index % kNbControllersPerChannel, index / kNbControllersPerChannel);
     return pairs;
 }
 

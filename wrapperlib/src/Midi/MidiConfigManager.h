@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
+
 namespace Korvane::WrapperLib {
 
 struct MidiAssignment
@@ -34,8 +36,17 @@ public:
     bool factory = false;
     bool unsaved = true;
 
+    // Controller numbers of a channel: the 128 control changes, channel
+    // aftertouch (128) and pitch bend (129); 16 channels.
+    static constexpr int32_t kNbControllersPerChannel = 130;
+    static constexpr int32_t kNbChannels = 16;
+    static constexpr int32_t kNbAssignableControllers = kNbControllersPerChannel * kNbChannels;
+
     // Index of a (controller, channel) pair: controller + channel x 130.
-    static int32_t Index(int32_t controller, int32_t channel) { return controller + channel * 130; }
+    static int32_t Index(int32_t controller, int32_t channel)
+    {
+        return controller + channel * kNbControllersPerChannel;
+    }
     int32_t GetParamId(int32_t controller, int32_t channel) const;
     const MidiAssignment* Find(int32_t controller, int32_t channel) const;
     MidiAssignment& Entry(int32_t controller, int32_t channel) { return mEntries[Index(controller, channel)]; }
@@ -67,10 +78,21 @@ public:
     virtual void RelativeChanged(int32_t controller, bool fallback) { (void)controller, (void)fallback; }
 };
 
-class MidiConfigManager
+// The editor's builder is handed the manager and checks, before it builds
+// any MIDI-learnable widget, that the manager's tables have the channel and
+// controller counts the editor's widgets use.
+class MidiConfigManager : public JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager
 {
 public:
-    virtual ~MidiConfigManager() = default;
+    ~MidiConfigManager() override = default;
+
+    // True when the configurations hold exactly nbChannels channels of
+    // nbControllersPerChannel controllers.
+    bool CheckConfiguration(int32_t nbChannels, int32_t nbControllersPerChannel) const override
+    {
+        return nbChannels == MidiAssignmentConfig::kNbChannels &&
+               nbControllersPerChannel == MidiAssignmentConfig::kNbControllersPerChannel;
+    }
 
     MidiAssignmentConfig& GetConfig(bool fallback) { return fallback ? mFallback : mCurrent; }
     const MidiAssignmentConfig& GetConfig(bool fallback) const { return fallback ? mFallback : mCurrent; }

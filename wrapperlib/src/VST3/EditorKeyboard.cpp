@@ -275,7 +275,12 @@ ComputerKeyboard::~ComputerKeyboard()
 
 bool ComputerKeyboard::HandleKey(const EditorKey& key)
 {
-    if (!IsEnabled() || mModifiersHeld() || key.scanCode == -1)
+    // The key's own modifiers count as held: a host that hands the editor a
+    // key (onKeyDown) gives them with it, while the toolkit's live state may
+    // not know them. Ctrl+Z or Ctrl+Y with nothing to undo or redo is thus
+    // left to the host instead of moving the octave or playing a note.
+    const bool withModifier = (key.modifiers & (EditorKey::kShift | EditorKey::kCtrl | EditorKey::kAlt)) != 0;
+    if (!IsEnabled() || withModifier || mModifiersHeld() || key.scanCode == -1)
         return false;
     if (key.scanCode == kOctaveDownScanCode)
     {

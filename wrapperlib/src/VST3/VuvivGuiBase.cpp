@@ -42,8 +42,10 @@ std::atomic<int> gLiveBuilders{0};
 
 } // namespace
 
-GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros)
-    : UIBuilder(macros, root, static_cast<uint32_t>(std::max(slot, 0))), mRoot(root), mSlot(slot)
+GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros,
+                       JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* midiAssignmentManager)
+    : UIBuilder(macros, root, static_cast<uint32_t>(std::max(slot, 0)), midiAssignmentManager), mRoot(root),
+      mSlot(slot)
 {
     ++gLiveBuilders;
 }

@@ -107,8 +107,12 @@ class GuiBuilder : public JuceKorvaneLib::DeclarativeUI::UIBuilder
 public:
     using ResolutionRecord = JuceKorvaneLib::DeclarativeUI::ResolutionRecord;
 
+    // A MIDI assignment manager, when given, reaches the MIDI-learnable
+    // widgets; the construction throws when its tables do not have the
+    // editor's 16 channels of 130 controllers.
     explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0,
-                        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr);
+                        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr,
+                        JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
     // The last builder of the module lets the process-wide look-and-feel go
     // (its colour and font tables with it), while the module is still whole.
     ~GuiBuilder() override;

@@ -528,7 +528,7 @@ JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* MacroStoreOf(BaseController& cont
 } // namespace
 
 VuvivUIBuilder::VuvivUIBuilder(BaseController& controller, GuiViewComp* root, int32_t slot)
-    : GuiBuilder(root, slot, MacroStoreOf(controller)), mController(controller)
+    : GuiBuilder(root, slot, MacroStoreOf(controller), &controller.GetMidiConfigManager()), mController(controller)
 {
 }
 
@@ -585,13 +585,6 @@ std::optional<uint32_t> VuvivUIBuilder::GetParamIdFromName(const std::string& na
     if (!local)
         return std::nullopt;
     return MakeSlotParamId(slot, *local);
-}
-
-std::unique_ptr<SmartComponent> VuvivUIBuilder::CreateCustomComponent(const std::string& elementName)
-{
-    if (elementName == "param-selector" || elementName == "macro-content-panel")
-        return std::make_unique<MacroComponentStandIn>(elementName, mController.GetParamMappingMgr());
-    return nullptr;
 }
 
 SmartComponent* VuvivUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,

@@ -101,24 +101,6 @@ private:
     std::vector<uint32_t> mReservedIds;
 };
 
-// The two macro components of GUI descriptions ("param-selector" and
-// "macro-content-panel") until the macro widgets exist: an empty component
-// that knows its element name and the mapping manager it serves.
-class MacroComponentStandIn : public SmartComponent
-{
-public:
-    MacroComponentStandIn(const std::string& elementName, ParamMappingMgr& mapping)
-        : SmartComponent(elementName), mElementName(elementName), mMapping(mapping)
-    {
-    }
-    const std::string& GetElementName() const { return mElementName; }
-    ParamMappingMgr& GetMappingManager() const { return mMapping; }
-
-private:
-    std::string mElementName;
-    ParamMappingMgr& mMapping;
-};
-
 // The controller that the builder gives to widgets and to the parameter-bound
 // constants of GUI files: the plug-in's parameter controller seen through
 // the declarative UI's controller interface. Changes of the parameter from
@@ -190,8 +172,6 @@ public:
 
     // A parameter of the slot's instrument by name: its slot-qualified id.
     virtual std::optional<uint32_t> GetParamIdFromName(const std::string& name) const;
-    // The elements the generic factory does not know; null for any other name.
-    virtual std::unique_ptr<SmartComponent> CreateCustomComponent(const std::string& elementName);
     // The builder's fall-back for elements of GUI files: the macro widgets
     // ("param-selector", "macro-content-panel") over the controller's
     // mapping manager; null for any other name.

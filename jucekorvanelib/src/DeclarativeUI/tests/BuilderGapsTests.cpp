@@ -9,6 +9,7 @@
 #include "BuilderTestSupport.h"
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "DeclarativeUI/IBrowserInstrumentList.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoader.h"
@@ -16,6 +17,7 @@
 #include "PresetBrowser/IPresetBrowserController.h"
 #include "graphics/ALookAndFeel.h"
 #include "graphics/KorvaneImageManager.h"
+#include "widgets/buttons/IButton.h"
 
 namespace BuilderTest {
 namespace {
@@ -60,6 +62,21 @@ public:
 
 private:
     std::vector<std::string> mKeys;
+};
+
+// A product's browser controller that tells its instruments through the
+// builder's small interface only.
+class InstrumentListBrowser : public PresetBrowserController, public IBrowserInstrumentList
+{
+public:
+    InstrumentListBrowser(IPresetManager& m, std::vector<std::string> names)
+        : PresetBrowserController(m), mNames(std::move(names))
+    {
+    }
+    std::vector<std::string> GetInstrumentKeys() const override { return mNames; }
+
+private:
+    std::vector<std::string> mNames;
 };
 
 class MidiTables : public BasicMidiAssignmentManager
@@ -121,6 +138,34 @@ TEST_F(BuilderGapsTest, PresetManagerConstants)
     EXPECT_EQ(Numeric("INSTRUMENTS_NB"), 9.0);
 }
 
+// The instrument counts from a browser controller that only has the
+// builder's interface: names without leading digits count as variation 0.
+TEST_F(BuilderGapsTest, InstrumentCountsFromTheBrowsersInstrumentList)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        double instruments;
+        double variations;
+    };
+    const Case cases[] = {
+        {{"Quirvel V"}, 2.0, 1.0},
+        {{"3", "7x", "Quirvel", "3"}, 5.0, 3.0},  // 0, 3 and 7
+        {{}, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.size());
+        SoundDesignPresets presets;
+        presets.SetPresetBrowserController(std::make_unique<InstrumentListBrowser>(presets, c.names));
+        NewBuilder();
+        builder->GetShared().mPresetManager = &presets;
+        ASSERT_TRUE(Build(kMinimal)) << Error();
+        EXPECT_EQ(Numeric("INSTRUMENTS_NB"), c.instruments);
+        EXPECT_EQ(Numeric("VARIATIONS_NB"), c.variations);
+        builder.reset();
+    }
+}
+
 TEST_F(BuilderGapsTest, MidiAssignmentTablesMustMatch)
 {
     MidiTables right(16, 130);
@@ -132,6 +177,30 @@ TEST_F(BuilderGapsTest, MidiAssignmentTablesMustMatch)
               "MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
     TestBuilder kept(&macros, &other, 0, &right);
     EXPECT_EQ(kept.GetMidiAssignmentManager(), &right);
+}
+
+// Every MIDI-learnable widget of the build keeps the builder's assignment
+// manager with the parameter it binds; a builder without one gives none.
+TEST_F(BuilderGapsTest, MidiLearnableWidgetsKeepTheBuildersManager)
+{
+    MidiTables manager(16, 130);
+    const char* gui = R"(<rootnode><components>
+        <ibutton title="b" x="0" y="0" w="10" h="10" param="Cut"/></components></rootnode>)";
+    for (MidiTables* given : {&manager, static_cast<MidiTables*>(nullptr)}) {
+        SCOPED_TRACE(given != nullptr ? "with a manager" : "without");
+        builder.reset();
+        root = std::make_unique<SmartComponent>("root");
+        root->setSize(1000, 600);
+        builder = std::make_unique<TestBuilder>(&macros, root.get(), 0, given);
+        builder->AddParam(4, "Cut", {"Off", "On"}, 0.0f);
+        ASSERT_TRUE(Build(gui)) << Error();
+        auto* button = dynamic_cast<IButton*>(Comp("b"));
+        ASSERT_NE(button, nullptr);
+        const IMidiAssignmentManager* expected = given;
+        EXPECT_EQ(button->GetMidiAssignable(4).manager, expected);
+        EXPECT_EQ(button->GetMidiAssignable(4).component, button);
+    }
+    builder.reset();
 }
 
 TEST_F(BuilderGapsTest, SkinDisplayNames)

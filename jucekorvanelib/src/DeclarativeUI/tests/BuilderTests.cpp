@@ -308,8 +308,39 @@ TEST_F(BuilderBuildTest, ModeFilesInTheProgramDataFolder)
 namespace BuilderTest {
 namespace {
 
+// The editor-size parameter as the installed instrument description declares
+// it: its item texts (through its item list) and its default item.
+struct SizeParameter
+{
+    std::vector<std::string> items;
+    float defaultValue = -1.0f;
+};
+
+SizeParameter ProductSizeParameter()
+{
+    SizeParameter result;
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(QV_PRODUCT_DESCRIPTION));
+    if (root == nullptr)
+        return result;
+    const juce::XmlElement* param = nullptr;
+    if (const juce::XmlElement* internal = root->getChildByName("internal"))
+        param = internal->getChildByAttribute("name", "GUI Size");
+    if (param == nullptr)
+        return result;
+    result.defaultValue = static_cast<float>(param->getDoubleAttribute("defaultvalnorm", 0.0));
+    const juce::XmlElement* ref = param->getChildByName("item_list");
+    const juce::String listName = ref != nullptr ? ref->getStringAttribute("name") : juce::String();
+    for (const juce::XmlElement* list : root->getChildWithTagNameIterator("item_list"))
+        if (list->getStringAttribute("name") == listName)
+            for (const juce::XmlElement* item : list->getChildWithTagNameIterator("item"))
+                result.items.push_back(item->getStringAttribute("text").toStdString());
+    return result;
+}
+
 TEST_F(BuilderBuildTest, TheProductsMinimalMainFileBuilds)
 {
+    const SizeParameter size = ProductSizeParameter();
+    builder->AddParam(7, "GUI Size", size.items, size.defaultValue);
     std::filesystem::copy_file(QV_PRODUCT_MAIN_GUI, folder->Path("Quirvel V_gui.xml"));
     ASSERT_TRUE(builder->BuildUI(folder->Path("Quirvel V_gui.xml"), "", "", false, nullptr)) << Error();
     SmartComponent* name = Comp("Product Name");
@@ -324,6 +355,51 @@ TEST_F(BuilderBuildTest, TheProductsMinimalMainFileBuilds)
     builder->SetResolution("150%");
     EXPECT_EQ(root->getWidth(), 1800);
     EXPECT_FLOAT_EQ(builder->GetShared().mResolutionScale, 1.0f);
+}
+
+// The product's editor size lives in the description's "GUI Size" parameter:
+// the GUI file binds it, its items are the file's sizes in the same order (a
+// mismatch fails the build), a size change is written to it, and an editor
+// opens at the size it holds when that fits the display. Its default is the
+// largest size, so a first editor takes the largest size that fits.
+TEST_F(BuilderBuildTest, TheProductsEditorSizeIsKeptInItsSizeParameter)
+{
+    const SizeParameter size = ProductSizeParameter();
+    ASSERT_EQ(size.items, (std::vector<std::string>{"75%", "100%", "125%", "150%"}));
+    EXPECT_FLOAT_EQ(size.defaultValue, 1.0f);
+    std::filesystem::copy_file(QV_PRODUCT_MAIN_GUI, folder->Path("Quirvel V_gui.xml"));
+    const std::string gui = folder->Path("Quirvel V_gui.xml");
+
+    // An internal parameter: its id has the top bit set and reads negative.
+    const int id = static_cast<int32_t>(0x80000007u);
+    builder->AddParam(id, "GUI Size", size.items, size.defaultValue);
+    ASSERT_TRUE(builder->BuildUI(gui, "", "", false, nullptr)) << Error();
+    EXPECT_EQ(builder->GetShared().mSizeParamId, id);
+    EXPECT_EQ(builder->GetShared().mSizeValue, "150%");
+    // A first editor on a display of 1600 x 1100: the largest size that fits.
+    builder->FitResolutionToArea(1600, 1100, 1.0f);
+    EXPECT_EQ(builder->GetShared().mCurrentResolution, "125%");
+    EXPECT_EQ(root->getWidth(), 1500);
+    ASSERT_FALSE(builder->params[id].guiWrites.empty());
+    EXPECT_FLOAT_EQ(builder->params[id].guiWrites.back(), 2.0f / 3.0f);
+    builder->SetResolution("75%");
+    EXPECT_FLOAT_EQ(builder->params[id].value, 0.0f);
+
+    // The next editor, with the stored 75 %, opens at 75 % on the same display.
+    const float stored = builder->params[id].value;
+    NewBuilder();
+    builder->AddParam(id, "GUI Size", size.items, stored);
+    ASSERT_TRUE(builder->BuildUI(gui, "", "", false, nullptr)) << Error();
+    EXPECT_EQ(builder->GetShared().mSizeValue, "75%");
+    builder->FitResolutionToArea(1600, 1100, 1.0f);
+    EXPECT_EQ(builder->GetShared().mCurrentResolution, "75%");
+    EXPECT_EQ(root->getWidth(), 900);
+
+    // Sizes that differ from the parameter's items stop the build.
+    NewBuilder();
+    builder->AddParam(id, "GUI Size", {"75%", "100%", "150%", "200%"}, 1.0f);
+    EXPECT_FALSE(builder->BuildUI(gui, "", "", false, nullptr));
+    EXPECT_NE(Error().find("doesn't match the size parameter"), std::string::npos) << Error();
 }
 
 }  // namespace

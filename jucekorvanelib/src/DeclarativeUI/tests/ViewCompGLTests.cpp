@@ -19,14 +19,6 @@ using namespace juce::gl;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return condition();
-}
-
 // Fills its viewport with red through OpenGL and reads the centre back.
 class RedWidget : public SmartComponent
 {

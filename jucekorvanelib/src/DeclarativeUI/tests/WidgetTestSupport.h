@@ -90,4 +90,14 @@ private:
 // Connects a journal line to the named signal of a component.
 void Watch(SmartComponent& c, const std::string& signal, std::vector<std::string>& journal);
 
+// Runs the message loop until the condition holds or the time is up; answers
+// the condition.
+inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return condition();
+}
+
 }  // namespace WidgetTest

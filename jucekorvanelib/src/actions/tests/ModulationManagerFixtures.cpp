@@ -110,7 +110,7 @@ void StoreController::SetValueFromGui(float value, bool notify)
 }
 
 SelectorButton::SelectorButton(const std::string& name, ParamStore& store, int paramId)
-    : SmartComponent(name), IViewControlled(&store, std::vector<int>{paramId}, this)
+    : ButtonControlled(name, &store, paramId)
 {
 }
 

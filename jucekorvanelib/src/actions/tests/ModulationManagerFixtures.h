@@ -13,6 +13,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "actions/ModulationManager.h"
+#include "actions/SelectorWidgets.h"
 
 namespace ModulationFixture {
 
@@ -76,15 +77,10 @@ private:
 };
 
 // A button bound to a selector parameter (entry 0).
-class SelectorButton : public SmartComponent, public IViewControlled, public ModulationManagerButton
+class SelectorButton : public ButtonControlled
 {
 public:
     SelectorButton(const std::string& name, ParamStore& store, int paramId);
-    void UpdateViewFromModel(int) override {}
-    void SetStateOnValue(float value) override { stateOn = value; }
-    void SetBackgroundColorInactive(uint32_t colour) override { inactiveColour = colour; }
-    float stateOn = -1.0f;
-    uint32_t inactiveColour = 0;
 };
 
 // A knob of one destination: entry 0 its own parameter, entry 1 the amount,

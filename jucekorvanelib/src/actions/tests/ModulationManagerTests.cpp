@@ -222,10 +222,10 @@ TEST_F(ModulationManagerTest, SourceModeRebindsEveryDestinationToTheSourcesAmoun
     for (int d = 0; d < kDests; ++d) {
         EXPECT_EQ(Dest(d)->destIndex, static_cast<std::size_t>(d));
         EXPECT_EQ(Dest(d)->GetParamIdFromIdx(std::size_t{3}), kAssigned + d);
-        EXPECT_FLOAT_EQ(Sel(d)->stateOn, Position(d + 1, kDests + 1));
+        EXPECT_FLOAT_EQ(Sel(d)->GetStateOnValue(), Position(d + 1, kDests + 1));
     }
     for (int s = 0; s < kSrcs; ++s)
-        EXPECT_FLOAT_EQ(Src(s)->stateOn, Position(s + 1, kSrcs + 1));
+        EXPECT_FLOAT_EQ(Src(s)->GetStateOnValue(), Position(s + 1, kSrcs + 1));
 
     for (int s : {2, 0, 3}) {
         SelectSrc(s);
@@ -279,7 +279,7 @@ TEST_F(ModulationManagerTest, DestinationModeRebindsAndEnablesThePerSourceWidget
     for (int s = 0; s < kSrcs; ++s) {
         EXPECT_EQ(Amt(s)->BoundId(), Cell(kAmount, s, 2));
         EXPECT_EQ(Amt(s)->isEnabled(), s != 3) << s;
-        EXPECT_EQ(Src(s)->inactiveColour, s == 1 ? 0xFF00FF00u : 0xFF333333u) << s;
+        EXPECT_EQ(Src(s)->GetBackgroundColorInactive(), s == 1 ? 0xFF00FF00u : 0xFF333333u) << s;
     }
     EXPECT_EQ(assigned.ints.back(), 1);
     ASSERT_GE(assigned.pairs.size(), static_cast<std::size_t>(kSrcs));
@@ -298,7 +298,7 @@ TEST_F(ModulationManagerTest, DestinationModeRebindsAndEnablesThePerSourceWidget
     // source used as another cell's sidechain counts as assigned.
     Amt(2)->Edit(0.7f);
     EXPECT_FLOAT_EQ(store.Value(Cell(kAmount, 2, 0)), 0.7f);
-    EXPECT_EQ(Src(2)->inactiveColour, 0xFF00FF00u);
+    EXPECT_EQ(Src(2)->GetBackgroundColorInactive(), 0xFF00FF00u);
     store.Set(Cell(kAmount, 2, 0), 0.5f);
     store.Set(Cell(kSidechain, 3, 0), Position(1, kSrcs + 1)); // cell (3, 0) uses source 0 as sidechain
     store.Set(Cell(kSidechainAmount, 3, 0), 0.4f);
@@ -540,7 +540,7 @@ TEST_F(ModulationManagerTest, SourcesFromTheStyleAndDestinationsInChildFormAndTi
     for (int d = 0; d < kDests; ++d)
         EXPECT_EQ(Dest(d)->destIndex, expected[d]) << d;
     for (int s = 0; s < kSrcs; ++s) {
-        EXPECT_FLOAT_EQ(Src(s)->stateOn, Position(s + 1, kSrcs + 1));
+        EXPECT_FLOAT_EQ(Src(s)->GetStateOnValue(), Position(s + 1, kSrcs + 1));
         EXPECT_TRUE(m->IsWatching(Src(s))) << "hover-on-src comes from the style";
     }
     SelectSrc(2);

@@ -252,6 +252,57 @@ TEST_F(SelectorWidgetsTest, BoundButtonsPassedByTheDragWriteTheirParameter)
     EXPECT_FALSE(g2->GetToggleState());
 }
 
+TEST_F(SelectorWidgetsTest, BoundButtonShowsAndWritesTheValuesOfItsStates)
+{
+    ASSERT_TRUE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="50">
+                               <fakebuttoncontrolled title="gate" param="Gate1" x="0" y="0" w="100" h="50"/>
+                               <fakebuttoncontrolled title="step" param="Steps" x="100" y="0" w="100" h="50"/></label>)",
+                          ""))
+        << Message();
+    auto* gate = dynamic_cast<KJ::ButtonControlled*>(Comp("gate"));
+    auto* step = dynamic_cast<KJ::ButtonControlled*>(Comp("step"));
+    ASSERT_NE(step, nullptr);
+    // "Steps" has 5 values; the on state stands for index 2.
+    step->SetStateOnValue(0.5f);
+    struct Case
+    {
+        int param;
+        float value;
+        bool on;
+    };
+    const Case cases[] = {
+        {5, 0.3f, true},    // a continuous parameter is on above 0
+        {5, 0.0f, false},
+        {4, 0.5f, true},    // index 2
+        {4, 0.45f, true},   // still index 2
+        {4, 0.75f, false},  // index 3
+        {4, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        model.Set(c.param, c.value);
+        EXPECT_EQ((c.param == 5 ? gate : step)->GetToggleState(), c.on) << c.param << " at " << c.value;
+    }
+    step->SetToggleState(true);
+    EXPECT_FLOAT_EQ(model.Get(4).value, 0.5f);
+    step->SetToggleState(false);
+    EXPECT_FLOAT_EQ(model.Get(4).value, 0.0f);
+}
+
+TEST_F(SelectorWidgetsTest, InactiveBackgroundShowsOnlyWhileTheButtonIsOff)
+{
+    ASSERT_TRUE(BuildWith(R"(<fakebuttoncontrolled title="gate" param="Gate1" x="0" y="0" w="100" h="50"/>)", ""))
+        << Message();
+    auto* gate = dynamic_cast<KJ::ButtonControlled*>(Comp("gate"));
+    ASSERT_NE(gate, nullptr);
+    gate->SetBackgroundColorInactive(0xFF102030u);
+    EXPECT_EQ(gate->GetBackground().GetColour().getARGB(), 0xFF102030u);
+    gate->SetToggleState(true);
+    gate->SetBackgroundColorInactive(0xFF405060u);
+    EXPECT_TRUE(gate->HasBackgroundColorInactive());
+    EXPECT_EQ(gate->GetBackgroundColorInactive(), 0xFF405060u);
+    EXPECT_EQ(gate->GetBackground().GetColour().getARGB(), 0xFF102030u);
+}
+
 TEST_F(SelectorWidgetsTest, ComboboxShowsAndSelectsDiscreteIndexes)
 {
     ASSERT_TRUE(BuildWith(R"(<testcombo title="c" param="Steps" x="0" y="0" w="10" h="10"/>)", "")) << Message();

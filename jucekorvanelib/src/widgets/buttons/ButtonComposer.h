@@ -44,6 +44,14 @@ public:
             Feature::PaintContent(g);
     }
 
+    // Runs before every content drawing and after every change of state.
+    void PaintBeforeContent() override
+    {
+        IButton::PaintBeforeContent();
+        if constexpr (requires(Feature& f) { f.Feature::PrePaint(); })
+            Feature::PrePaint();
+    }
+
     void UpdateChildrenBounds() override
     {
         IButton::UpdateChildrenBounds();

@@ -9,7 +9,6 @@
 #include "widgets/buttons/features/WithMouseOverGroup.h"
 #include "widgets/buttons/features/WithParamIncrement.h"
 #include "widgets/buttons/features/WithToggleSwitch.h"
-#include "widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -23,20 +22,6 @@ IButton* Make(const std::string& name, DeclarativeUI::SShared& shared, int mainI
     if (mainId == -1)
         return new B(name);
     return new B(name, shared.mControllerGenerator, mainId);
-}
-
-// The value tooltip of a bound button: registered with the parameter
-// tooltip manager when "param-tooltip" is above 0, as for the sliders.
-void RegisterButtonTooltip(const XmlNode* node, const XmlNode* style, IButton& button, DeclarativeUI::SShared& shared)
-{
-    DeclarativeUI::ParametersAttributes record;
-    record.tooltipEnabled =
-        GetAttributeValue<int>("param-tooltip", node, style, 0, shared.mNumericConstants, 2147483647) > 0;
-    if (FindAttribute("param-tooltip-popup", node, style))
-        record.tooltipPopup =
-            GetBoolAttribute("param-tooltip-popup", node, style, true, shared.mNumericConstants) ? 1 : 0;
-    record.tooltipDescription = GetBoolAttribute("param-tooltip-desc", node, style, true, shared.mNumericConstants);
-    DeclarativeUI::RegisterParamTooltip(&button, button, shared.mParamTooltipManager, record);
 }
 
 }  // namespace
@@ -53,24 +38,33 @@ IButton* CreateButtonFromXML(const XmlNode* node, const std::string& name,
     std::string type;
     if (const XmlAttribute* a = FindAttribute("type", node, style))
         type = shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
-    const SliderParameters params = ReadSliderParameters(node, name, shared);
-    std::unique_ptr<IButton> button;
+    IButton* (*make)(const std::string&, DeclarativeUI::SShared&, int) = nullptr;
     if (type.empty())
-        button.reset(Make<IButton>(name, shared, params.mainId));
+        make = &Make<IButton>;
     else if (type == "mousegroup")
-        button.reset(Make<ButtonComposer<MouseGroupButton, WithMouseOverGroup>>(name, shared, params.mainId));
+        make = &Make<ButtonComposer<MouseGroupButton, WithMouseOverGroup>>;
     else if (type == "toggle-switch")
-        button.reset(Make<ButtonComposer<ToggleSwitch, WithToggleSwitch>>(name, shared, params.mainId));
+        make = &Make<ButtonComposer<ToggleSwitch, WithToggleSwitch>>;
     else if (type == "icon")
-        button.reset(Make<ButtonComposer<IconButton, WithIcon>>(name, shared, params.mainId));
+        make = &Make<ButtonComposer<IconButton, WithIcon>>;
     else if (type == "increment")
-        button.reset(Make<ButtonComposer<IncrementButton, WithParamIncrement>>(name, shared, params.mainId));
+        make = &Make<ButtonComposer<IncrementButton, WithParamIncrement>>;
     else
         throw CException("IButton: Button unknown type='" + type + "'", kSource, __LINE__);
-    if (button->IsBound())
-    {
+
+    const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
+    std::unique_ptr<IButton> button(make(name, shared, params.mainId));
+    if (params.mainId != -1) {
+        // The button stays bound to its main parameter alone; the names only
+        // bring the tooltip name and colour and the macro parameter.
+        DeclarativeUI::ApplyParameterNames(node, name, shared, params, *button, false);
         button->InitMidiAssignables(midiManager, button.get());
-        RegisterButtonTooltip(node, style, *button, shared);
+        DeclarativeUI::RegisterParamTooltip(button.get(), *button, shared.mParamTooltipManager, params);
+    }
+    if (shared.mRecordUsedComponents) {
+        shared.mUsedComponents.insert("IButton");
+        if (!type.empty())
+            shared.mUsedComponents.insert("IButton_" + type);
     }
     return button.release();
 }

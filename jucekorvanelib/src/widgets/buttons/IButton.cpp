@@ -1,7 +1,9 @@
 #include "widgets/buttons/IButton.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "DeclarativeUI/ComponentEffects.h"
 #include "Utils/XMLUtils.h"
 #include "basictools/CException.h"
 
@@ -63,6 +65,8 @@ void IButton::SetToggleState(bool state)
         first->EndGesture();
     }
     EmitState();
+    ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onToggleStateChanged(this); });
+    PaintBeforeContent();
     repaint();
 }
 
@@ -239,6 +243,33 @@ void IButton::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, De
     // Without an ON image the alpha of the OFF image says nothing about the ON look.
     if (!mNoAlphaHitTest && !HasImage(kActiveKey))
         mNoAlphaHitTest = true;
+    // The effects read from the element are the OFF look; "active-fx<i>-on"
+    // switches effect i for the ON look.
+    if (const ComponentFXStack* effects = GetEffectsStack()) {
+        const std::size_t n = effects->GetSize();
+        mNormalFxStates.assign(n, false);
+        mActiveFxStates.assign(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            mNormalFxStates[i] = effects->Get(i)->IsOn();
+            mActiveFxStates[i] =
+                GetBoolAttribute("active-fx" + std::to_string(i + 1) + "-on", node, style, mNormalFxStates[i], k);
+        }
+    }
+}
+
+void IButton::PaintBeforeContent()
+{
+    const ComponentFXStack* effects = GetEffectsStack();
+    if (effects == nullptr)
+        return;
+    const std::vector<bool>& wanted = mActive ? mActiveFxStates : mNormalFxStates;
+    const std::size_t n = std::min(wanted.size(), effects->GetSize());
+    for (std::size_t i = 0; i < n; ++i) {
+        IComponentFX* effect = effects->Get(i);
+        // Switching an effect on drops its cached rendering, so it is drawn afresh.
+        if (effect->IsOn() != wanted[i])
+            effect->SetOn(wanted[i]);
+    }
 }
 
 bool IButton::RegisterSignalImpl(const std::string& name)

@@ -46,6 +46,8 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     bool hitTest(int x, int y) override;
     void PaintContent(juce::Graphics& g) override;
+    // Switches the component's effects to the flags of the current state.
+    void PaintBeforeContent() override;
     ADrawable& GetCurrentDrawable() override;
     const ADrawable& GetCurrentDrawable() const override;
     std::string GetCurrentImageKey() const override;
@@ -72,6 +74,9 @@ public:
     ADrawable mActiveDrawable;
     ADrawable mHoverActiveDrawable;
     ADrawable mDisableActiveDrawable;
+    // The on flag of each of the component's effects while OFF and while ON.
+    std::vector<bool> mNormalFxStates;
+    std::vector<bool> mActiveFxStates;
     std::unique_ptr<boost::signals2::signal<void()>> mToggledOn;
     std::unique_ptr<boost::signals2::signal<void()>> mToggledOff;
     std::unique_ptr<boost::signals2::signal<void(int)>> mToggleStateChanged;

@@ -4,8 +4,10 @@
 // features' hooks directly (a feature without a hook is skipped) in template
 // order, and combines their answers by fixed rules. Include this header only
 // in the units that instantiate composers.
+#include <climits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "widgets/sliders/Sliders.h"
 
@@ -29,9 +31,10 @@ public:
         ISliderAttribute attributes;
         ISlider::GetSliderAttribute(node, shared, attributes);
         auto slider = std::make_unique<SliderComposer>(name, attributes, shared.mControllerGenerator, params.ids);
+        DeclarativeUI::ApplyParameterNames(node, name, shared, params.attributes, *slider, false);
         if (!params.ids.empty())
             slider->InitMidiAssignables(midiManager, slider.get());
-        RegisterSliderTooltip(node, *slider, shared);
+        RegisterSliderTooltip(*slider, shared, params);
         slider->View::SetViewAttributes(node, shared);
         (slider->template SetFeatureAttributes<Features>(node, name, shared, params), ...);
         if (!params.ids.empty())
@@ -67,6 +70,24 @@ public:
                     Features::PaintContent(g);
             }(),
             ...);
+    }
+
+    // Where the value popup is anchored: the last feature that names a
+    // position wins; with none, the component's own "popup-position".
+    juce::Point<int> GetPopupPosition() override
+    {
+        std::pair<int, int> position{INT_MAX, INT_MAX};
+        (
+            [&] {
+                const std::pair<int, int> answer =
+                    static_cast<SliderFeature&>(static_cast<Features&>(*this)).GetTooltipPosition();
+                if (answer != std::pair<int, int>{INT_MAX, INT_MAX})
+                    position = answer;
+            }(),
+            ...);
+        if (position == std::pair<int, int>{INT_MAX, INT_MAX})
+            return View::GetPopupPosition();
+        return {position.first, position.second};
     }
 
     // ---- slider hooks ----

@@ -100,72 +100,18 @@ const std::vector<std::string>& GetSliderComboTypeNames()
     return names;
 }
 
-namespace {
-
-// The "multiple_params" children of a node (and of its "params" groups): one
-// parameter each, with an optional title that the features look up. A title
-// given again replaces the earlier entry (a node overriding its style); the
-// same title twice on one node is a typo.
-void ReadMultipleParams(const XmlNode* node, const std::string& name, SShared& shared, SliderParameters& params,
-                        bool duplicatesAllowed)
-{
-    const std::size_t passStart = params.titles.size();
-    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
-        const std::string_view element(child->name(), child->name_size());
-        if (element == "params") {
-            if (const XmlNode* groupStyle = shared.GetStyle(child))
-                ReadMultipleParams(groupStyle, name, shared, params, true);
-            ReadMultipleParams(child, name, shared, params, false);
-            continue;
-        }
-        if (element != "multiple_params")
-            continue;
-        const XmlAttribute* p = child->first_attribute("param");
-        if (p == nullptr)
-            throw CException("Attribute (param) required not defined", kSource, __LINE__);
-        const int id = shared.GetParamIdFromName(Resolved(p, shared), name);
-        const XmlAttribute* t = child->first_attribute("title");
-        if (t == nullptr) {
-            params.ids.push_back(id);
-            continue;
-        }
-        const std::string title = Resolved(t, shared);
-        if (params.ids.size() > params.titles.size())
-            throw CException("Component " + name +
-                                 " : You cannot add multiple_params with a title after multiple_params without title.",
-                             kSource, __LINE__);
-        std::size_t i = 0;
-        while (i < params.titles.size() && params.titles[i] != title)
-            ++i;
-        if (i == params.titles.size()) {
-            params.ids.push_back(id);
-            params.titles.push_back(title);
-        } else if (!duplicatesAllowed && i >= passStart) {
-            throw CException("Component " + name +
-                                 " : There are multiple_params nodes sharing the same title, this seems to be a typo.",
-                             kSource, __LINE__);
-        } else {
-            params.ids[i] = id;
-        }
-    }
-}
-
-}  // namespace
-
 SliderParameters ReadSliderParameters(const XmlNode* node, const std::string& name, SShared& shared)
 {
+    // The builder's reader gives the list ("multi-param" entries, then the
+    // "multiple_params" children with their titles) and the main parameter.
     SliderParameters params;
-    const XmlNode* style = shared.GetStyle(node);
-    if (style != nullptr)
-        ReadMultipleParams(style, name, shared, params, true);
-    ReadMultipleParams(node, name, shared, params, false);
-    if (const XmlAttribute* a = FindAttribute("param", node, style)) {
-        const std::string param = Resolved(a, shared);
-        if (!param.empty())
-            params.mainId = shared.GetParamIdFromName(param, name);
-    } else if (!params.ids.empty()) {
-        params.mainId = params.ids.front();
-    }
+    params.attributes = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
+    params.mainId = params.attributes.mainId;
+    params.ids.assign(params.attributes.ids.begin(), params.attributes.ids.end());
+    params.titles = params.attributes.titles;
+    // Untitled entries have no title: the titles stay parallel to the ids.
+    params.titles.resize(params.ids.size());
+    // The main parameter always comes first, with an empty title.
     if (params.mainId != -1 && (params.ids.empty() || params.ids.front() != params.mainId)) {
         params.ids.insert(params.ids.begin(), params.mainId);
         params.titles.insert(params.titles.begin(), std::string());
@@ -173,17 +119,12 @@ SliderParameters ReadSliderParameters(const XmlNode* node, const std::string& na
     return params;
 }
 
-void RegisterSliderTooltip(const XmlNode* node, ISlider& slider, SShared& shared)
+void RegisterSliderTooltip(ISlider& slider, SShared& shared, const SliderParameters& params)
 {
-    const XmlNode* style = shared.GetStyle(node);
-    if (GetAttributeValue<int>("param-tooltip", node, style, 0, shared.mNumericConstants, 2147483647) <= 0)
-        return;
-    if (shared.mParamTooltipManager != nullptr)
-        shared.mParamTooltipManager->Register(&slider, &slider);
-    if (FindAttribute("param-tooltip-popup", node, style))
-        slider.mTooltipPopup = GetBoolAttribute("param-tooltip-popup", node, style, true, shared.mNumericConstants);
-    slider.mTooltipDescription =
-        GetBoolAttribute("param-tooltip-desc", node, style, true, shared.mNumericConstants);
+    // The value tooltip follows the element's "param-tooltip" option, which
+    // is on unless the element switches it off; the manager then listens to
+    // the slider.
+    DeclarativeUI::RegisterParamTooltip(&slider, slider, shared.mParamTooltipManager, params.attributes);
 }
 
 ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -191,16 +192,18 @@ const std::vector<std::string>& GetSliderViewNames();
 const std::vector<std::string>& GetSliderComboTypeNames();
 
 // The parameters of a slider element: the main id (-1 when none), the ids
-// and their titles (the main one first, with an empty title).
+// and their titles (the main one first, with an empty title; untitled
+// entries have an empty title), and the builder's record they come from.
 struct SliderParameters
 {
     int mainId = -1;
     std::vector<int> ids;
     std::vector<std::string> titles;
+    DeclarativeUI::ParametersAttributes attributes;
 };
 SliderParameters ReadSliderParameters(const XmlNode* node, const std::string& name, SShared& shared);
-// Tooltip registration of a built slider ("param-tooltip" above 0).
-void RegisterSliderTooltip(const XmlNode* node, ISlider& slider, SShared& shared);
+// Tooltip registration of a built slider (unless "param-tooltip" is off).
+void RegisterSliderTooltip(ISlider& slider, SShared& shared, const SliderParameters& params);
 
 // Builds the slider of a slider element; throws CException for an unknown
 // view or combination (and for any error of the build). The caller owns it.

@@ -83,8 +83,8 @@ SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementNam
 SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                                         const std::string& title)
 {
-    if (auto frame = VuvivUIBuilder::CreateCustomComponent(elementName))
-        return frame.release();
+    if (SmartComponent* frame = VuvivUIBuilder::CreateCustomComponent(node, elementName, title))
+        return frame;
     if (elementName == "device-selector")
     {
         auto selector =

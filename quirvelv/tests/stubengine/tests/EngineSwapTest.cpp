@@ -23,6 +23,8 @@
 #include <juce_events/juce_events.h>
 
 #include "KorvaneProcessor/EngineTransitions.h"
+#include "Macros/MacroContentPanel.h"
+#include "Macros/ParamSelector.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
@@ -32,6 +34,7 @@
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
+#include "basictools/XmlTools.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/RawVst3.h"
@@ -523,15 +526,18 @@ TEST_F(PresetLoadRoadTest, BuilderNamesParametersOfItsSlotAndMakesTheMacroCompon
         Korvane::WrapperLib::VuvivUIBuilder part(controller, controller.GetViewComponent(), 2);
         EXPECT_FALSE(part.GetParamIdFromName("Osc1_Volume").has_value());
 
-        for (const char* name : {"param-selector", "macro-content-panel"})
-        {
-            auto component = main.CreateCustomComponent(name);
-            auto* macro = dynamic_cast<Korvane::WrapperLib::MacroComponentStandIn*>(component.get());
-            ASSERT_NE(macro, nullptr) << name;
-            EXPECT_EQ(macro->GetElementName(), name);
-            EXPECT_EQ(&macro->GetMappingManager(), &controller.GetParamMappingMgr());
-        }
-        EXPECT_EQ(main.CreateCustomComponent("button"), nullptr);
+        // The macro elements become the real macro widgets over the
+        // controller's mapping manager; other names are not the builder's.
+        Korvane::XmlDocument selectorNode("<param-selector param=\"Osc1_Volume\"/>", false, "test");
+        std::unique_ptr<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent> selector(
+            main.CreateCustomComponent(selectorNode.mRoot, "param-selector", "Selector"));
+        EXPECT_NE(dynamic_cast<Korvane::WrapperLib::ParamSelector*>(selector.get()), nullptr);
+        Korvane::XmlDocument panelNode("<macro-content-panel/>", false, "test");
+        std::unique_ptr<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent> panel(
+            main.CreateCustomComponent(panelNode.mRoot, "macro-content-panel", "Panel"));
+        EXPECT_NE(dynamic_cast<Korvane::WrapperLib::MacroContentPanel*>(panel.get()), nullptr);
+        Korvane::XmlDocument buttonNode("<button/>", false, "test");
+        EXPECT_EQ(main.CreateCustomComponent(buttonNode.mRoot, "button", "Button"), nullptr);
     });
 }
 

@@ -30,16 +30,7 @@ protected:
         ASSERT_EQ(SendHostData(2), kResultOk);
     }
 
-    tresult SendHostData(int64 key)
-    {
-        IConnectionPoint* point = nullptr;
-        if (instance->controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&point)) != kResultOk)
-            return kNoInterface;
-        plugintests::HostDataMessage message(key);
-        const tresult result = point->notify(&message);
-        point->release();
-        return result;
-    }
+    tresult SendHostData(int64 key) { return plugintests::SendHostData(instance->controller, key); }
 
     std::string Ask(const std::string& line)
     {

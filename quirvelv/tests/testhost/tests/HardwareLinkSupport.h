@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,40 @@ public:
         return Steinberg::kResultFalse;
     }
 };
+
+// "Instance State" as an instance's host state carries it, decoded as the
+// console does: 0 unit chosen, 1 synchronised, 2 no unit; -1 when the chunk
+// has no such entry. The chunk is a text archive: a name is written as its
+// length and its characters, followed by the normalised value (index / 2 for
+// the three states).
+inline const std::string kInstanceStateEntry = "14 Instance State ";
+
+inline int ChunkInstanceState(const std::vector<std::uint8_t>& chunk)
+{
+    const std::string text(chunk.begin(), chunk.end());
+    const auto at = text.find(kInstanceStateEntry);
+    if (at == std::string::npos)
+        return -1;
+    try {
+        return static_cast<int>(std::lround(std::stod(text.substr(at + kInstanceStateEntry.size(), 32)) * 2.0));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// The chunk with "Instance State" set to `state`, as a project saved in that
+// state holds it (an empty chunk when it has no such entry).
+inline std::vector<std::uint8_t> WithChunkInstanceState(const std::vector<std::uint8_t>& chunk, int state)
+{
+    std::string text(chunk.begin(), chunk.end());
+    const auto at = text.find(kInstanceStateEntry);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + kInstanceStateEntry.size();
+    const auto to = text.find_first_of(" \n", from);
+    text.replace(from, to == std::string::npos ? std::string::npos : to - from, state == 1 ? "0.5" : std::to_string(state / 2));
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
 
 // Units take a while to start, enumerate and be listed.
 template <typename F>

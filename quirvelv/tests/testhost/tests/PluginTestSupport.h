@@ -174,7 +174,21 @@ public:
     HostDataAttributes attributes;
 };
 
+// Hands the controller the stand-alone application's host-data message with
+// this key, through its connection point.
+inline tresult SendHostData(FUnknown* controller, int64 key)
+{
+    IConnectionPoint* point = nullptr;
+    if (controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&point)) != kResultOk)
+        return kNoInterface;
+    HostDataMessage message(key);
+    const tresult result = point->notify(&message);
+    point->release();
+    return result;
+}
+
 }  // namespace hostdata_detail
 using hostdata_detail::HostDataMessage;
+using hostdata_detail::SendHostData;
 
 }  // namespace plugintests

@@ -4,12 +4,23 @@
 // plug-in through its MIDI helper parameters, and the maker's standalone
 // application undoes and redoes with Ctrl+Z and Ctrl+Y in the editor. What
 // the host reads of the cutoff and what it hears follow each step.
+//
+// The test plays the host's part fully: edits that the plug-in reports with
+// performEdit, and the helper parameters of the controller messages the host
+// sends, reach the plug-in's audio processing in the parameter changes of the
+// next block, as a host hands them to a single-component plug-in. Without
+// that, an edit of a host-visible parameter would change what the host reads
+// but never what it hears.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
@@ -19,6 +30,7 @@
 #include "platform/LocalIpc.h"
 #include "testhost/Signal.h"
 #include "testsupport/VirtualDisplay.h"
+#include "testsupport/WaitFor.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -50,9 +62,16 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // Key modifier of a VST3 host for Ctrl (Command on a Mac).
 constexpr int16 kCtrl = 1 << 2;
+constexpr int16 kShift = 1 << 0;
+
+// The history takes no change in its first 3 s after it was cleared (the
+// instance's start, a restored host state); the margin covers the clock's
+// granularity.
+constexpr auto kClearedWindow = std::chrono::milliseconds(3150);
 
 // How bright a sound is: the energy of its sample-to-sample changes against
-// its own energy, over [from, end) of the first channel.
+// its own energy, over [from, end) of the first channel. A low-pass filter
+// closing on a held note lowers it sharply.
 double Brightness(const testhost::Channels& audio, std::size_t from)
 {
     const std::vector<float>& x = audio.at(0);
@@ -66,23 +85,108 @@ double Brightness(const testhost::Channels& audio, std::size_t from)
     return level > 0.0 ? change / level : 0.0;
 }
 
+// The host's side of the edit road: what the plug-in reported with
+// performEdit (in order, for the checks) and what is still to be handed to
+// its processing, and the restarts it asked for.
+class HostEdits : public testhost::HostObject<IComponentHandler> {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IComponentHandler*>(this);
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending[id] = value;
+        performed.emplace_back(id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++restarts[flags];
+        return kResultOk;
+    }
+
+    // A change the host itself makes (a MIDI controller through its helper
+    // parameter): handed to the processing in the next block as well.
+    void Queue(ParamID id, ParamValue value)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending[id] = value;
+    }
+    // The edits not yet handed to the processing, as one block's changes.
+    void TakePending(testhost::ParameterChanges& changes)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [id, value] : pending)
+            changes.Add(id, 0, value);
+        pending.clear();
+    }
+    // The values performed for one parameter, oldest first.
+    std::vector<double> Performed(ParamID id)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<double> values;
+        for (const auto& [which, value] : performed)
+            if (which == id)
+                values.push_back(value);
+        return values;
+    }
+    int Restarts(int32 flags)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return restarts[flags];
+    }
+
+private:
+    std::mutex mutex;
+    std::map<ParamID, ParamValue> pending;
+    std::vector<std::pair<ParamID, ParamValue>> performed;
+    std::map<int32, int> restarts;
+};
+
 class HostUndoAndLearn : public ::testing::Test {
 protected:
-    void SetUp() override
+    // One copy of the bundle, loaded once for the whole program as a host
+    // does: the module registers its protocol descriptions process-wide and
+    // is never unloaded, so a second copy of it must not be loaded.
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
         testhost::UseTempProgramData();
         const std::string copy =
             testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("undolearn"));
         const auto gui = std::filesystem::path(copy) / "Contents" / "Resources" / "Quirvel V_gui.xml";
-        ASSERT_TRUE(std::filesystem::exists(gui));
-        std::ofstream(gui, std::ios::trunc) << kGui;
-        module = std::make_unique<testhost::RawModule>(copy);
+        guiReplaced = std::filesystem::exists(gui);
+        if (guiReplaced)
+            std::ofstream(gui, std::ios::trunc) << kGui;
+        module = new testhost::RawModule(copy);
+    }
+    static void TearDownTestSuite()
+    {
+        delete module;
+        module = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(guiReplaced);
+        ASSERT_NE(module, nullptr);
         ASSERT_TRUE(module->Loaded()) << module->Error();
         instance = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
         // The maker's standalone application: its editor undoes on Ctrl+Z.
         instance->context.hostName = "Standalone Korvane";
         ASSERT_TRUE(instance->Start());
+        ASSERT_EQ(instance->controller->setComponentHandler(&host), kResultOk);
         for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
             ParameterInfo info{};
             instance->controller->getParameterInfo(i, info);
@@ -96,24 +200,18 @@ protected:
         view = instance->controller->createView(ViewType::kEditor);
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(SendHostData(2), kResultOk);  // the console
+        historyCleared = std::chrono::steady_clock::now();
     }
     void TearDown() override
     {
         if (view != nullptr)
             view->release();
+        if (instance != nullptr && instance->controller != nullptr)
+            instance->controller->setComponentHandler(nullptr);
         instance.reset();
     }
 
-    tresult SendHostData(int64 key)
-    {
-        IConnectionPoint* point = nullptr;
-        if (instance->controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&point)) != kResultOk)
-            return kNoInterface;
-        plugintests::HostDataMessage message(key);
-        const tresult result = point->notify(&message);
-        point->release();
-        return result;
-    }
+    tresult SendHostData(int64 key) { return plugintests::SendHostData(instance->controller, key); }
     std::string Ask(const std::string& line)
     {
         EXPECT_EQ(client.SendRequest(line, true).code, IPCErrorCode::Ok) << line;
@@ -133,37 +231,62 @@ protected:
         ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, controller, helper), kResultTrue);
         mapping->release();
         EXPECT_EQ(instance->controller->setParamNormalized(helper, value), kResultOk);
+        host.Queue(helper, value);
     }
 
     // The cutoff as the host reads it, once the plug-in's message thread
     // applied what was sent (a few seconds at most).
     double CutoffAfter(double expected)
     {
-        double seen = instance->controller->getParamNormalized(cutoff);
-        for (int i = 0; i < 300 && std::abs(seen - expected) > 1e-4; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            seen = instance->controller->getParamNormalized(cutoff);
-        }
-        return seen;
+        Korvane::TestSupport::WaitFor(
+            [&] { return std::abs(instance->controller->getParamNormalized(cutoff) - expected) <= 1e-4; },
+            std::chrono::milliseconds(3000), std::chrono::milliseconds(5));
+        return instance->controller->getParamNormalized(cutoff);
     }
 
-    // A held note's brightness after the sound settled.
+    // A held note as the host hears it: half a second in blocks of 512, the
+    // plug-in's reported edits handed to its processing at each block. Gives
+    // the note's brightness after it settled.
     double Listen()
     {
-        const auto audio = instance->Render(24000, {512}, {}, {{0, true, 48, 0.9f}, {23000, false, 48, 0.0f}});
+        constexpr int kTotal = 24000;
+        constexpr int kBlock = 512;
+        testhost::Channels audio;
+        for (int done = 0; done < kTotal; done += kBlock) {
+            const int frames = std::min(kBlock, kTotal - done);
+            testhost::EventList events;
+            if (done == 0)
+                events.NoteOn(0, 48, 0.9f);
+            if (done <= 23000 && 23000 < done + frames)
+                events.NoteOff(23000 - done, 48);
+            testhost::ParameterChanges changes;
+            host.TakePending(changes);
+            EXPECT_EQ(instance->Process(frames, &events, &changes), kResultOk);
+            const auto& out = instance->outputs.at(0).channels;
+            audio.resize(out.size());
+            for (std::size_t c = 0; c < out.size(); ++c)
+                audio[c].insert(audio[c].end(), out[c].begin(), out[c].begin() + frames);
+        }
         EXPECT_TRUE(testhost::AllFinite(audio));
         EXPECT_GT(testhost::Rms(audio, 6000), 1e-4);
         return Brightness(audio, 6000);
     }
+
+    // A key the host hands to the editor; true when the editor took it.
+    bool Key(char16 key, int16 modifiers) { return view->onKeyDown(key, 0, modifiers) == kResultTrue; }
+
+    // Waits out the history's quiet time after it was last cleared.
+    void WaitForTheHistory() { std::this_thread::sleep_until(historyCleared + kClearedWindow); }
 
     // Learns controller 74 for the cutoff with the knob picked for learning.
     void LearnCutoffOn74()
     {
         EXPECT_EQ(Ask("signal SelectControllerForAssignment CutoffKnob"),
                   "SelectControllerForAssignmentCutoffKnob");
+        const int told = host.Restarts(kMidiCCAssignmentChanged);
         SendCC(74, 0.6);  // learning only: the value goes nowhere
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 1.0, 1e-6);
+        // The host is told that the controller assignments changed.
+        EXPECT_EQ(host.Restarts(kMidiCCAssignmentChanged), told + 1);
         // Picking the knob to unassign switches learning off.
         EXPECT_EQ(Ask("signal UnselectControllerForAssignment CutoffKnob"),
                   "UnselectControllerForAssignmentCutoffKnob");
@@ -171,10 +294,13 @@ protected:
 
     remotetests::RuntimeFolder folder;
     IPCClient client{"undo-learn-test", nullptr};
-    std::unique_ptr<testhost::RawModule> module;
+    HostEdits host;
+    static inline testhost::RawModule* module = nullptr;
+    static inline bool guiReplaced = false;
     std::unique_ptr<testhost::RawInstance> instance;
     IPlugView* view = nullptr;
     ParamID cutoff = 0;
+    std::chrono::steady_clock::time_point historyCleared;
 };
 
 TEST_F(HostUndoAndLearn, ALearnedControllerDrivesTheCutoff)
@@ -187,34 +313,82 @@ TEST_F(HostUndoAndLearn, ALearnedControllerDrivesTheCutoff)
     EXPECT_NEAR(CutoffAfter(1.0), 1.0, 1e-4);
     // Another controller stays unassigned.
     SendCC(75, 0.1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 1.0, 1e-4);
+    // A controller's change is the host's own (it sent the helper
+    // parameter): it is not reported back as an edit.
+    EXPECT_TRUE(host.Performed(cutoff).empty());
 }
 
-TEST_F(HostUndoAndLearn, DISABLED_UndoAndRedoOfAnEditChangeWhatTheHostReadsAndHears)
+// The engine hears a learned controller through the helper parameter of the
+// block's changes, which the audio side maps through the assignment. That
+// mapping is not built yet (the audio side skips helper parameters), so the
+// host reads the learned value but does not hear it.
+TEST_F(HostUndoAndLearn, DISABLED_ALearnedControllerIsHeard)
 {
+    const double open = Listen();
     LearnCutoffOn74();
-    Listen();
-    // The history records nothing in the first seconds after it was cleared
-    // (the instance's start); an edit after that is recorded.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
     SendCC(74, 0.25);
     ASSERT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
-    Listen();
+    const double closed = Listen();
+    EXPECT_LT(closed, 0.5 * open) << "open " << open << " closed " << closed;
+}
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(view->onKeyDown('z', 0, kCtrl), kResultTrue);
+TEST_F(HostUndoAndLearn, UndoAndRedoOfAnEditChangeWhatTheHostReadsAndHears)
+{
+    LearnCutoffOn74();
+    const double open = Listen();
+    // Nothing to undo yet: the key is left to the host.
+    EXPECT_FALSE(Key('z', kCtrl));
+
+    WaitForTheHistory();
+    SendCC(74, 0.25);
+    ASSERT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
+    // A note played after the edit: what the engine reports back while it
+    // plays (its display data) is no edit of the user's and is not undone.
+    Listen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    // Each step is an edit the host reads, is told of and hears: redo closes
+    // the filter on the held note, undo opens it again.
+    ASSERT_TRUE(Key('z', kCtrl));
     EXPECT_NEAR(CutoffAfter(1.0), 1.0, 1e-4);
-    Listen();
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(view->onKeyDown('y', 0, kCtrl), kResultTrue);
+    ASSERT_TRUE(Key('y', kCtrl));
     EXPECT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
-    Listen();
+    const double redone = Listen();
+    EXPECT_LT(redone, 0.5 * open) << "open " << open << " redone " << redone;
+    ASSERT_TRUE(Key('z', kCtrl));
+    EXPECT_NEAR(CutoffAfter(1.0), 1.0, 1e-4);
+    const double undone = Listen();
+    EXPECT_NEAR(undone, open, 0.1 * open) << "open " << open << " undone " << undone;
+    // Ctrl+Shift+Z redoes as Ctrl+Y does.
+    ASSERT_TRUE(Key('z', kCtrl | kShift));
+    EXPECT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
+    EXPECT_NEAR(Listen(), redone, 0.1 * redone);
+    EXPECT_EQ(host.Performed(cutoff), (std::vector<double>{1.0, 0.25, 1.0, 0.25}));
 
-    // Nothing left to redo: the key is not the editor's.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(view->onKeyDown('y', 0, kCtrl), kResultFalse);
+    // Nothing left to redo: the keys are left to the host.
+    EXPECT_FALSE(Key('y', kCtrl));
+    EXPECT_FALSE(Key('z', kCtrl | kShift));
+    EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.25, 1e-4);
+}
+
+TEST_F(HostUndoAndLearn, ARestoredHostStateStartsANewHistory)
+{
+    LearnCutoffOn74();
+    const std::vector<std::uint8_t> saved = instance->GetState();
+    ASSERT_FALSE(saved.empty());
+    WaitForTheHistory();
+    SendCC(74, 0.25);
+    ASSERT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
+
+    ASSERT_EQ(instance->SetState(saved), kResultOk);
+    EXPECT_NEAR(CutoffAfter(1.0), 1.0, 1e-4);
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return Ask("is_loading_preset") == "false"; },
+                                              std::chrono::milliseconds(5000), std::chrono::milliseconds(20)));
+    // The edit made before the restore is no longer in the history.
+    EXPECT_FALSE(Key('z', kCtrl));
+    EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 1.0, 1e-4);
 }
 
 }  // namespace

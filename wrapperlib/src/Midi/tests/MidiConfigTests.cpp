@@ -40,6 +40,33 @@ TEST(MidiConfigManager, AssignUnassignAndAnnounce)
                              {7, 74, 0, false}, {7, 71, 3, false}, {9, 1, 0, true}, {7, -1, -1, false}}));
 }
 
+// The editor's builder asks the manager to confirm the table layout its
+// widgets use: 16 channels of 130 controllers (control changes, channel
+// aftertouch 128 and pitch bend 129). The last controller of the last
+// channel is a valid pair and reads back as itself.
+TEST(MidiConfigManager, TablesHave16ChannelsOf130Controllers)
+{
+    MidiConfigManager m;
+    struct Case
+    {
+        int32_t channels;
+        int32_t controllers;
+        bool confirmed;
+    };
+    const Case cases[] = {{16, 130, true}, {16, 128, false}, {15, 130, false}, {17, 130, false},
+                          {130, 16, false}, {0, 0, false}};
+    const JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager& asSeenByTheBuilder = m;
+    for (const Case& c : cases)
+        EXPECT_EQ(asSeenByTheBuilder.CheckConfiguration(c.channels, c.controllers), c.confirmed)
+            << c.channels << " x " << c.controllers;
+
+    EXPECT_TRUE(m.SetMIDICCAssigned(5, 129, 15, false));
+    EXPECT_TRUE(m.SetMIDICCAssigned(5, 128, 0, false));
+    EXPECT_EQ(m.GetControllersOfParam(5, false), (std::vector<std::pair<int32_t, int32_t>>{{128, 0}, {129, 15}}));
+    EXPECT_EQ(m.GetConfig(false).GetParamId(129, 15), 5);
+    EXPECT_EQ(MidiAssignmentConfig::kNbAssignableControllers, 2080);
+}
+
 TEST(MidiConfigManager, FactoryConfigurationIsCopiedBeforeItsFirstEdit)
 {
     MidiConfigManager m;

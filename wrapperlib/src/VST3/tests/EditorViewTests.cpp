@@ -22,7 +22,10 @@
 #include "Preset/PresetBrowserController.h"
 #include "Preset/ProductTable.h"
 #include "VST3/VuvivBaseView.h"
+#include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
+#include "Midi/MidiConfigManager.h"
+#include "basictools/CException.h"
 #include "graphics/KorvaneImageManager.h"
 #include "testsupport/VirtualDisplay.h"
 
@@ -885,6 +888,43 @@ TEST_F(GuiFileTest, BrokenFilesFailWithTheirErrorAndKeepASize)
         root.SetBaseView(nullptr);
         view->release();
     }
+}
+
+// The plug-in's builder gets the controller's MIDI assignment manager, which
+// the MIDI-learnable widgets receive; a manager whose tables are laid out
+// otherwise stops the editor before anything is built.
+TEST_F(GuiFileTest, BuilderTakesTheControllersMidiAssignmentManager)
+{
+    auto* controller = new BaseController();
+    {
+        VuvivUIBuilder builder(*controller, &mRoot, 0);
+        const JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* expected = &controller->GetMidiConfigManager();
+        EXPECT_EQ(builder.GetMidiAssignmentManager(), expected);
+        builder.SetGuiFile(Write(kGuiFile));
+        EXPECT_TRUE(builder.BuildUI()) << builder.GetErrorText();
+    }
+    controller->release();
+
+    struct OtherTables : MidiConfigManager
+    {
+        bool CheckConfiguration(int32_t channels, int32_t controllers) const override
+        {
+            return channels == 16 && controllers == 128;
+        }
+    } other;
+    std::string error = "no error";
+    try
+    {
+        GuiBuilder refused(&mRoot, 0, nullptr, &other);
+    }
+    catch (const CException& e)
+    {
+        error = e.what();
+    }
+    EXPECT_EQ(error.rfind("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side(",
+                          0),
+              0u)
+        << error;
 }
 
 // The GUI macros that the preset manager keeps for the editor's next build:

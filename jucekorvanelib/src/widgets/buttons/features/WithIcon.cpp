@@ -51,6 +51,8 @@ void WithIcon::SetAttributes(const XmlNode* node, const XmlNode* style, Declarat
     mIconActive.SetParent(&mIcon);
     mIconHoverActive.SetParent(&mIconActive);
     mIconDisableActive.SetParent(&mIconActive);
+    for (const std::string& set : b.GetStateNames())
+        mNamedIcons.try_emplace(set).first->second.SetParent(&mIcon);
     mIcon.InitFromXML(node, style, shared, "icon-", false);
     mIconDisable.InitFromXML(node, style, shared, "icon-disable-", false);
     mIconActive.InitFromXML(node, style, shared, "icon-active-", false);
@@ -60,6 +62,8 @@ void WithIcon::SetAttributes(const XmlNode* node, const XmlNode* style, Declarat
         mIconHoverActive.InitFromXML(node, style, shared, "icon-hover-active-", false);
         mHasHoverIcon = true;
     }
+    for (auto& [set, icon] : mNamedIcons)
+        icon.InitFromXML(node, style, shared, "icon-" + set + "-", false);
     const auto& k = shared.mNumericConstants;
     mIconLinkedTextColours = GetBoolAttribute("icon-linked-text-colors", node, style, mIconLinkedTextColours, k);
     if (const XmlAttribute* a = FindAttribute("icon-auto-position", node, style)) {
@@ -85,6 +89,12 @@ TextDrawable& WithIcon::GetCurrentIcon()
         return on ? mIconDisableActive : mIconDisable;
     if (b.IsHovered())
         return on ? mIconHoverActive : mIconHover;
+    // A set added after the attributes were read has no icon of its own and
+    // shows the plain ON or OFF icon.
+    const std::string& set = b.GetCurrentState();
+    if (!set.empty())
+        if (const auto it = mNamedIcons.find(set); it != mNamedIcons.end())
+            return it->second;
     return on ? mIconActive : mIcon;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // An icon text drawn with the button in a look that follows the button's
 // state, optionally laid out next to the button's text.
+#include <map>
+#include <string>
+
 #include "graphics/TextDrawable.h"
 #include "widgets/buttons/Buttons.h"
 
@@ -11,6 +14,8 @@ class WithIcon : public ButtonFeature
 public:
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared);
+    // The icon of the button's state: disabled, hovered, the named icon of
+    // the current drawable set when it has one, else ON or OFF.
     TextDrawable& GetCurrentIcon();
     // The icon's colour from the button's text and, with an auto position,
     // the icon and the text side by side, centred as a group.
@@ -28,6 +33,8 @@ public:
     TextDrawable mIconActive;
     TextDrawable mIconHoverActive;
     TextDrawable mIconDisableActive;
+    // One icon per named drawable set of the button, under the set's name.
+    std::map<std::string, TextDrawable> mNamedIcons;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1,9 +1,13 @@
 // The image button and its composed forms, built from XML against a
 // recording parameter controller and driven by synthesised mouse events.
 #include <algorithm>
+#include <set>
 
+#include "DeclarativeUI/ComponentEffects.h"
+#include "DeclarativeUI/TooltipManager.h"
 #include "SliderTestSupport.h"
 #include "widgets/buttons/Buttons.h"
+#include "widgets/buttons/features/WithIcon.h"
 #include "widgets/buttons/features/WithToggleSwitch.h"
 
 namespace SliderTest {
@@ -216,6 +220,174 @@ TEST_F(ButtonFixture, DisabledButtonIgnoresTheMouseButNotTheSlots)
     b->Invoke<void()>("SwitchOn");
     EXPECT_TRUE(b->GetToggleState());
     parent.removeChildComponent(b.get());
+}
+
+// Hears the toggle notifications of the buttons it watches.
+class ToggleListener : public DeclarativeUI::ISmartComponentListener
+{
+public:
+    void onToggleStateChanged(DeclarativeUI::SmartComponent* c) override
+    {
+        heard.push_back(dynamic_cast<ButtonBase&>(*c).GetToggleState());
+    }
+    std::vector<bool> heard;
+};
+
+// A listener written against the general state-change notification.
+class StateListener : public DeclarativeUI::ISmartComponentListener
+{
+public:
+    void onSmartComponentStateChanged(DeclarativeUI::SmartComponent*) override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(ButtonFixture, ListenersHearEveryChangeOfStateWhateverItsCause)
+{
+    P(0).nbValues = 2;
+    auto b = Make(R"(<ibutton param="p0"/>)");
+    ToggleListener listener;
+    StateListener general;
+    b->AddListener(&listener);
+    b->AddListener(&general);
+    Click(*b);                                   // mouse: ON
+    b->Invoke<void()>("SwitchOn");               // already ON: nothing
+    P(0).value = 0.0f;
+    b->UpdateViewFromModel(0);                   // parameter: OFF
+    b->UpdateViewFromModel(0);                   // unchanged: nothing
+    b->Invoke<void(int)>("SetToggleState", 3);   // slot: ON
+    b->SetToggleState(false);                    // another widget: OFF
+    EXPECT_EQ(listener.heard, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(general.changes, 4);
+    EXPECT_EQ(P(0).writes, (std::vector<float>{1.0f, 1.0f, 0.0f}));
+    b->RemoveListener(&listener);
+    b->RemoveListener(&general);
+}
+
+TEST_F(ButtonFixture, BoundButtonsRegisterTheirValueTooltip)
+{
+    juce::Component display;
+    ParamTooltipManager manager(&display);
+    shared.mParamTooltipManager = &manager;
+    struct Case
+    {
+        const char* label;
+        const char* xml;
+        bool registered;
+        bool popup;
+        bool description;
+        const char* tooltipName;
+    };
+    const Case cases[] = {
+        {"on by default", R"(<ibutton param="p0"/>)", true, false, true, ""},
+        {"switched off", R"(<ibutton param="p0" param-tooltip="0"/>)", false, false, true, ""},
+        {"options copied", R"(<ibutton param="p0" param-tooltip="1" param-tooltip-popup="1" param-tooltip-desc="0"/>)",
+         true, true, false, ""},
+        {"tooltip name of the element", R"(<ibutton type="icon" param="p0" param-tooltip-name="Gate"/>)", true, false,
+         true, "Gate"},
+        {"unbound", R"(<ibutton/>)", false, false, true, ""},
+        {"unbound although asked", R"(<ibutton param-tooltip="1"/>)", false, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        P(0) = Param{};
+        P(0).nbValues = 2;
+        auto b = Make(c.xml);
+        EXPECT_EQ(manager.IsRegistered(b.get()), c.registered) << c.label;
+        EXPECT_EQ(b->HasListener(&manager), c.registered) << c.label;
+        EXPECT_EQ(b->mTooltipPopup, c.popup) << c.label;
+        EXPECT_EQ(b->mTooltipDescription, c.description) << c.label;
+        EXPECT_EQ(b->mTooltipName, c.tooltipName) << c.label;
+        manager.Unregister(b.get());
+    }
+}
+
+TEST_F(ButtonFixture, StatisticsRecordTheKindsOfButtonsBuilt)
+{
+    Make(R"(<ibutton/>)");
+    EXPECT_TRUE(shared.mUsedComponents.empty());
+    shared.mRecordUsedComponents = true;
+    Make(R"(<ibutton/>)");
+    EXPECT_EQ(shared.mUsedComponents, (std::set<std::string>{"IButton"}));
+    Make(R"(<ibutton type="toggle-switch"/>)");
+    Make(R"(<ibutton type="icon"/>)");
+    EXPECT_EQ(shared.mUsedComponents,
+              (std::set<std::string>{"IButton", "IButton_icon", "IButton_toggle-switch"}));
+    // A failed build records nothing.
+    (void)WidgetTest::ErrorOf([&] { Make(R"(<ibutton type="Icon"/>)"); });
+    EXPECT_EQ(shared.mUsedComponents.size(), 3u);
+}
+
+TEST_F(ButtonFixture, NamedDrawableSetsHaveTheirOwnIcons)
+{
+    const XmlNode* node = nodes.Node(
+        R"(<ibutton type="icon" icon-text="o" icon-active-text="O" icon-hover-text="h" icon-red-text="R"/>)");
+    std::unique_ptr<IButton> b(CreateButtonFromXML(node, "btn", nullptr, shared));
+    b->setBounds(0, 0, 60, 20);
+    b->AddState("red");
+    b->AddState("blue");
+    b->ReadWidgetAttributes(node, nullptr, shared);
+    auto& icon = dynamic_cast<WithIcon&>(*b);
+    ASSERT_EQ(icon.mNamedIcons.size(), 2u);
+    struct Case
+    {
+        const char* label;
+        const char* set;
+        bool on;
+        bool hovered;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no set, OFF", "", false, false, "o"},
+        {"no set, ON", "", true, false, "O"},
+        {"red, OFF", "red", false, false, "R"},
+        {"red, ON", "red", true, false, "R"},
+        {"red, hovered", "red", false, true, "h"},
+        {"a set without its own text takes the OFF icon's", "blue", true, false, "o"},
+        {"a set added later shows the plain icons", "green", true, false, "O"},
+    };
+    for (const Case& c : cases) {
+        b->SetCurrentState(c.set);
+        b->SetToggleState(c.on);
+        b->SetHoverState(c.hovered);
+        EXPECT_EQ(icon.GetCurrentIcon().GetText(), c.text) << c.label;
+    }
+}
+
+TEST_F(ButtonFixture, EffectsFollowTheStateFlagsOfEachEffect)
+{
+    // The effects as the element declares them, with the ON switches.
+    const XmlNode* node = nodes.Node(R"(<ibutton fx1="drop-shadow" fx2="inner-shadow" fx2-on="0" fx3="drop-shadow"
+                                                  active-fx1-on="0" active-fx2-on="1"/>)");
+    std::unique_ptr<IButton> b(CreateButtonFromXML(node, "btn", nullptr, shared));
+    b->setBounds(0, 0, 60, 20);
+    b->SetEffectsStack(ComponentFXStack::CreateFromXML(*b, node, nullptr, shared));
+    b->ReadWidgetAttributes(node, nullptr, shared);
+    EXPECT_EQ(b->mNormalFxStates, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(b->mActiveFxStates, (std::vector<bool>{false, true, true}));
+    const ComponentFXStack& effects = *b->GetEffectsStack();
+    auto flags = [&] {
+        std::vector<bool> on;
+        for (std::size_t i = 0; i < effects.GetSize(); ++i)
+            on.push_back(effects.Get(i)->IsOn());
+        return on;
+    };
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    b->SetToggleState(true);
+    EXPECT_EQ(flags(), (std::vector<bool>{false, true, true}));
+    // Each drawing applies the flags again.
+    effects.Get(0)->SetOn(true);
+    b->PaintBeforeContent();
+    EXPECT_EQ(flags(), (std::vector<bool>{false, true, true}));
+    b->SetToggleState(false);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(ButtonFixture, ButtonWithoutEffectsHasNoEffectFlags)
+{
+    auto b = Make(R"(<ibutton active-fx1-on="0"/>)");
+    EXPECT_TRUE(b->mNormalFxStates.empty());
+    EXPECT_TRUE(b->mActiveFxStates.empty());
+    b->SetToggleState(true);
+    EXPECT_EQ(b->GetEffectsStack(), nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
-// Gaps of the slider and button features: the fader arrows drawn with the
-// default icon font when the GUI names none, and the value tooltip of bound
-// buttons.
+// The fader arrows are drawn with the default icon font when the GUI names
+// none.
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/TooltipManager.h"
 #include "Sliders2TestSupport.h"
-#include "widgets/buttons/Buttons.h"
 #include "widgets/sliders/features/WithFader.h"
 
 namespace SliderTest {
@@ -50,36 +47,6 @@ TEST_F(Sliders2Fixture, FaderArrowsUseTheDefaultIconFont)
         }
         EXPECT_EQ(CountPixels(*slider, red) > 20, c.arrows) << c.attributes;
     }
-}
-
-TEST_F(Sliders2Fixture, BoundButtonsRegisterTheirValueTooltip)
-{
-    juce::Component display;
-    ParamTooltipManager manager(&display);
-    shared.mParamTooltipManager = &manager;
-    struct Case
-    {
-        const char* xml;
-        bool registered;
-        bool popup;
-        bool description;
-    };
-    for (const Case& c : {Case{R"(<ibutton param="p0" param-tooltip="1"/>)", true, false, true},
-                          Case{R"(<ibutton param="p0" param-tooltip="1" param-tooltip-popup="1" param-tooltip-desc="0"/>)",
-                               true, true, false},
-                          Case{R"(<ibutton param="p0"/>)", false, false, true},
-                          Case{R"(<ibutton param="p0" param-tooltip="0"/>)", false, false, true},
-                          // An unbound button has no value to show.
-                          Case{R"(<ibutton param-tooltip="1"/>)", false, false, true}})
-    {
-        std::unique_ptr<IButton> b(CreateButtonFromXML(nodes.Node(c.xml), "btn", nullptr, shared));
-        EXPECT_EQ(manager.IsRegistered(b.get()), c.registered) << c.xml;
-        EXPECT_EQ(b->HasListener(&manager), c.registered) << c.xml;
-        EXPECT_EQ(b->mTooltipPopup, c.popup) << c.xml;
-        EXPECT_EQ(b->mTooltipDescription, c.description) << c.xml;
-        manager.Unregister(b.get());
-    }
-    shared.mParamTooltipManager = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/SoftBar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -98,6 +99,26 @@ void SoftBar::FillBarRect(juce::Graphics& g, juce::Rectangle<float> r, bool fore
         mDropShadow.Draw(g, path, scale);
 }
 
+void SoftBar::AddGradientPowerStops(juce::ColourGradient& gradient, float power, juce::Colour barColour,
+                                    float value) const
+{
+    // A power in (0, 1) bends the fade of the generated gradient: nine stops
+    // whose alpha falls as (i / 10)^q from the bar's end, q = min(1 / p, 8),
+    // and a transparent stop just before the far end.
+    if (!(power > 0.0f && power < 1.0f))
+        return;
+    const double q = std::min(1.0 / static_cast<double>(power), 8.0);
+    const double alpha = barColour.getAlpha();
+    for (int i = 1; i <= 9; ++i) {
+        double position = 1.0 - i * 0.1;
+        if (mDynamicGradient)
+            position *= static_cast<double>(value);
+        const double a = std::min(255.0, alpha * std::pow(i * 0.1, q));
+        gradient.addColour(juce::jlimit(0.0, 1.0, position), barColour.withAlpha(static_cast<juce::uint8>(juce::roundToInt(a))));
+    }
+    gradient.addColour(1.0 - 1.0 / 8388608.0, barColour.withAlpha(static_cast<juce::uint8>(0)));
+}
+
 void SoftBar::PaintContent(juce::Graphics& g)
 {
     float v = GetEntries().empty() ? 0.0f : GetParameterController(GetPaintedParamId())->GetValue();
@@ -136,7 +157,9 @@ void SoftBar::PaintContent(juce::Graphics& g)
             if (mReverseBarDrawing)
                 std::swap(from, to);
             const juce::Colour end = mHorizontal ? juce::Colour(kUnset) : barColour.withAlpha(static_cast<juce::uint8>(51));
-            g.setGradientFill(juce::ColourGradient(barColour, from, end, to, false));
+            juce::ColourGradient gradient(barColour, from, end, to, false);
+            AddGradientPowerStops(gradient, info.size, barColour, v);
+            g.setGradientFill(gradient);
         }
     } else {
         g.setColour(barColour);

@@ -43,6 +43,10 @@ public:
 
     // The inner bar in component pixels.
     juce::Rectangle<float> InnerBar() const;
+    // The fade stops that a gradient power in (0, 1) adds to the gradient the
+    // bar builds when its foreground gradient has no stops of its own.
+    void AddGradientPowerStops(juce::ColourGradient& gradient, float power, juce::Colour barColour,
+                               float value) const;
     juce::Rectangle<float> MarkerRect(float value) const;
     int GetHoverState() const { return mHoverState; }
 

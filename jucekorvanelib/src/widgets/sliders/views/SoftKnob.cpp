@@ -6,6 +6,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "graphics/AColour.h"
+#include "graphics/AFont.h"
 #include "graphics/ALookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -360,6 +361,19 @@ void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
         else
             g.setColour(fill);
         g.fillPath(disc);
+        if (mCenterNoise) {
+            const juce::Image noise = GetImage("center-noise-texture");
+            if (noise.isValid()) {
+                juce::Graphics::ScopedSaveState state(g);
+                g.reduceClipRegion(disc);
+                g.setOpacity(mCenterNoiseAlpha);
+                const juce::Rectangle<int> box = square.getSmallestIntegerContainer();
+                const int w = std::min(noise.getWidth(), box.getWidth());
+                const int h = std::min(noise.getHeight(), box.getHeight());
+                g.drawImage(noise, box.getX(), box.getY(), w, h, 0, 0, w, h);
+                g.setOpacity(1.0f);
+            }
+        }
         if (mCenterOutline.size > 0.0f)
             DrawCenterOutline(g, mCenterOutline.size, mCenterOutline, fill, centreHovered);
     }
@@ -416,13 +430,16 @@ void SoftKnob::PaintCenterText(juce::Graphics& g)
     const float w = static_cast<float>(getWidth());
     const float height = mCenterTextSize >= 0.0f ? GetScaleFactor() * mCenterTextSize : w;
     juce::Graphics::ScopedSaveState state(g);
-    g.setFont(juce::Font(height));
+    g.setFont(mCenterTextFont ? mCenterTextFont->withHeight(height) : juce::Font(height));
     g.setColour(mCenterTextColour);
     std::string text = mCenterText;
     if (mCenterTextDisplayValue && !GetEntries().empty())
         text = FormatValueForDisplay(GetPaintedParamId(), mCenterTextValueDisplayMapping, mCenterTextValueUnitDisplay,
                                      1);
-    g.drawText(juce::String(text), juce::Rectangle<float>(0.0f, (static_cast<float>(getHeight()) - height) / 2.0f, w, height),
+    if (mCenterTextAutoRotate)
+        g.addTransform(juce::AffineTransform::rotation(ClampedAngle(GetPaintedValue()), static_cast<float>(getWidth()) * 0.5f,
+                                                       static_cast<float>(getHeight()) * 0.5f));
+    g.drawText(juce::String::fromUTF8(text.c_str()), juce::Rectangle<float>(0.0f, (static_cast<float>(getHeight()) - height) / 2.0f, w, height),
                juce::Justification::centred, false);
 }
 
@@ -439,6 +456,21 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g, juce::Colour overlay)
     colour = Over(overlay, colour);
     if (!isEnabled())
         colour = Over(juce::Colour(GetDisableColour()), colour);
+    if (mCenterValueDisplayAsIcon) {
+        // The icon text, turned with the value, centred at its distance from
+        // the centre.
+        const juce::Point<float> p = PointAt(rc * mCenterValueIconPosition, theta);
+        const float size = mCenterValueIconSize >= 0.0f ? GetScaleFactor() * mCenterValueIconSize
+                                                        : static_cast<float>(getWidth());
+        juce::Graphics::ScopedSaveState state(g);
+        g.setFont(mCenterValueIconFont ? mCenterValueIconFont->withHeight(size) : juce::Font(size));
+        g.setColour(mCenterValueIconColour);
+        g.addTransform(juce::AffineTransform::rotation(ClampedAngle(v), p.x, p.y));
+        g.drawText(juce::String::fromUTF8(mCenterValueIconText.c_str()),
+                   juce::Rectangle<float>(p.x - size * 0.5f, p.y - size * 0.5f, size, size),
+                   juce::Justification::centred, false);
+        return;
+    }
     juce::Path line;
     const juce::Point<float> a = PointAt((1.0f - mCenterValueStart) * rc, theta);
     const juce::Point<float> b = PointAt((1.0f - mCenterValueStart - mCenterValueWidth) * rc, theta);
@@ -871,9 +903,21 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mCenterTextDisplayValue = r.Bool("center-text-display-value", mCenterTextDisplayValue);
     mCenterTextValueUnitDisplay = r.Bool("center-text-value-unit-display", mCenterTextValueUnitDisplay);
     mCenterTextValueDisplayMapping = r.Bool("center-text-value-display-mapping", mCenterTextValueDisplayMapping);
+    mCenterTextAutoRotate = r.Bool("center-text-auto-rotate", mCenterTextAutoRotate);
     mCenterTextSize = r.Real("center-text-size", mCenterTextSize);
     mCenterTextColour = r.Colour("center-text-color", mCenterTextColour);
+    // The font is looked up only for a knob that draws a text: the font table
+    // throws for a font it cannot find, and most knobs never use it.
+    if (mCenterTextDisplay || r.Has("center-text-font"))
+        mCenterTextFont = AFont::GetInstance().GetFont(r.Text("center-text-font", kCenterFontName));
     mCenterText = r.Text("center-text", mCenterText);
+    mCenterValueDisplayAsIcon = r.Bool("center-value-display-as-icon", mCenterValueDisplayAsIcon);
+    mCenterValueIconColour = r.Colour("center-value-icon-color", mCenterValueIconColour);
+    mCenterValueIconText = r.Text("center-value-icon-text", mCenterValueIconText);
+    mCenterValueIconSize = r.Real("center-value-icon-size", mCenterValueIconSize);
+    mCenterValueIconPosition = r.Real("center-value-icon-position", mCenterValueIconPosition);
+    if (mCenterValueDisplayAsIcon)
+        mCenterValueIconFont = AFont::GetInstance().GetFont(kCenterFontName);
     mHittestRadius = r.Real("hittest-radius", mHittestRadius);
     mRoundedCenterValue = r.Bool("rounded-center-value", mRoundedCenterValue);
     mCenterSizeAttr = r.Real("center-size", 0.0f);
@@ -910,6 +954,11 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mHoverColorOnRing = r.Bool("hover-color-on-ring", mHoverColorOnRing);
     mMaxAngleColour = r.Colour("max-angle-color", mMaxAngleColour);
     mBipolarSideOpacity = r.Real("bipolar-side-opacity", mBipolarSideOpacity);
+    mCenterNoise = r.Bool("center-noise", mCenterNoise);
+    if (mCenterNoise) {
+        SetImage("center-noise-texture", shared.GetRequiredAttribute("center-noise-texture", node, style, getName().toStdString()));
+        mCenterNoiseAlpha = r.Real("center-noise-alpha", mCenterNoiseAlpha);
+    }
     mFeaturesInterceptCenter = r.Bool("features-intercept-center", mFeaturesInterceptCenter);
     mRingInnerShadowPosition = ReadShadowPosition(r.Text("ring-inner-shadow-position", "all"), element);
     mRingDropShadowPosition = ReadShadowPosition(r.Text("ring-drop-shadow-position", "all"), element);
@@ -934,6 +983,10 @@ bool SoftKnob::RegisterSlotImpl(const std::string& name)
         });
     if (name == "SetCenterTextColor")
         return colourSlot([this](juce::Colour c) { mCenterTextColour = c; });
+    if (name == "SetCenterOuterOutlineColor")
+        return colourSlot([this](juce::Colour c) { mCenterOuterOutline.colour = c; });
+    if (name == "SetCenterOuterOutlineHoverColor")
+        return colourSlot([this](juce::Colour c) { mCenterOuterOutline.hoverColour = c; });
     if (name == "SetRingHoverColor")
         return colourSlot([this](juce::Colour c) { mRingHoverColour = c; });
     if (name == "ShowSpanOutline") {
@@ -988,6 +1041,15 @@ const AttributeDescriptionMap& SoftKnob::GetAttributeDescriptions() const
         m.AddMemberBool<K>("center-text-display", &K::mCenterTextDisplay, false);
         m.AddMemberString<K>("center-text", &K::mCenterText);
         m.AddMemberColour<K>("center-text-color", &K::mCenterTextColour, juce::Colour(0xFFFFFFFF));
+        m.AddMemberBool<K>("center-text-display-value", &K::mCenterTextDisplayValue, false);
+        m.AddMemberBool<K>("center-text-value-unit-display", &K::mCenterTextValueUnitDisplay, false);
+        m.AddMemberBool<K>("center-text-value-display-mapping", &K::mCenterTextValueDisplayMapping, true);
+        m.AddMemberBool<K>("center-text-auto-rotate", &K::mCenterTextAutoRotate, false);
+        m.AddMemberFloat<K>("center-text-size", &K::mCenterTextSize, 20.0f);
+        m.AddMemberBool<K>("center-value-display-as-icon", &K::mCenterValueDisplayAsIcon, false);
+        m.AddMemberColour<K>("center-value-icon-color", &K::mCenterValueIconColour, juce::Colour(kUnset));
+        m.AddMemberString<K>("center-value-icon-text", &K::mCenterValueIconText);
+        m.AddMemberFloat<K>("center-value-icon-position", &K::mCenterValueIconPosition, 1.0f);
         m.AddMemberFloat<K>("bipolar-side-opacity", &K::mBipolarSideOpacity, 1.0f);
         // The three centre colours recompute the centre zones, without repainting.
         auto centreColour = [&m](const char* n, juce::Colour K::*member) {

@@ -17,6 +17,9 @@ class SoftKnob : public ISlider
 {
 public:
     static constexpr const char* kViewName = "softknob";
+    // The font of the centre text unless "center-text-font" names another,
+    // and always the font of the value icon.
+    static constexpr const char* kCenterFontName = "Korvane.ttf";
     enum Layer : int { kUnderEverything = 0, kOverOutlines = 1, kOverOutlinesRing = 2 };
     enum ShadowPosition : int { kShadowAll = 0, kShadowForeground = 1, kShadowBackground = 2 };
 
@@ -117,9 +120,20 @@ public:
     bool mCenterTextDisplayValue = false;
     bool mCenterTextValueUnitDisplay = false;
     bool mCenterTextValueDisplayMapping = true;
+    bool mCenterTextAutoRotate = false;
     float mCenterTextSize = 20.0f;
     juce::Colour mCenterTextColour{0xFFFFFFFF};
+    // Looked up when the knob shows a centre text (the font table throws for
+    // a font it cannot find); the toolkit's default font until then.
+    std::optional<juce::Font> mCenterTextFont;
     std::string mCenterText;
+    bool mCenterValueDisplayAsIcon = false;
+    juce::Colour mCenterValueIconColour{0x00FFFFFF};
+    std::string mCenterValueIconText;
+    float mCenterValueIconSize = 20.0f;
+    float mCenterValueIconPosition = 1.0f;
+    // The icon font, looked up only for a knob that shows its value as an icon.
+    std::optional<juce::Font> mCenterValueIconFont;
     float mHittestRadius = 0.0f;
     bool mRoundedCenterValue = false;
     float mCenterSizeAttr = 0.0f;
@@ -155,6 +169,10 @@ public:
     bool mHoverColorOnRing = true;
     juce::Colour mMaxAngleColour{0x00FFFFFF};
     float mBipolarSideOpacity = 1.0f;
+    // Noise texture over the centre disc: the image bound to the key
+    // "center-noise-texture", drawn 1:1 from the disc's top-left corner.
+    bool mCenterNoise = false;
+    float mCenterNoiseAlpha = 1.0f;
     bool mFeaturesInterceptCenter = false;
     int mRingInnerShadowPosition = kShadowAll;
     int mRingDropShadowPosition = kShadowAll;

@@ -131,6 +131,10 @@ TEST_F(AuthoredDescription, HostVisibleAndInternalParts)
     }
     EXPECT_TRUE(Param("Seq_CurentStep").mEngineListener);
     EXPECT_FALSE(Param("Seq_CurentStep").HasFlag(SavedInPreset));
+    // The engine's display block is sent back while notes play: kept out of
+    // presets and state, and so out of the undo history.
+    EXPECT_FALSE(Param("FeedbackData").HasFlag(SavedInPreset));
+    EXPECT_FALSE(Param("FeedbackData").HasFlag(SavedInState));
     EXPECT_EQ(Param("LFO2_Wave").mGroupName, "");
     EXPECT_EQ(Param("LFO2_Wave").mParentGroupName, "LFO 2");
     EXPECT_EQ(Param("FX2_Type").mDisplayName, "FX2 Type");

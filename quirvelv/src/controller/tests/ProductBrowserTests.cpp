@@ -1,0 +1,86 @@
+// The product's preset browser controller as the editor's builder sees it:
+// the instruments it shows become the main editor's instrument counts.
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "DeclarativeUI/UIBuilder.h"
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "VST3/PresetManager.h"
+#include "graphics/ALookAndFeel.h"
+
+namespace {
+
+using namespace Korvane;
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+using JuceKorvaneLib::DeclarativeUI::UIBuilder;
+
+class ProductBrowserTest : public ::testing::Test
+{
+protected:
+    ProductBrowserTest()
+    {
+        (void)juce::MessageManager::getInstance();
+        mFolder = std::filesystem::temp_directory_path() / ("qv-productbrowser-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(mFolder);
+        mGui = (mFolder / "main_gui.xml").string();
+        std::ofstream(mGui) << R"(<rootnode><components x="0" y="0" w="100" h="100"/></rootnode>)";
+        mController = new Quirvel::QuirvelController();
+        mManager = std::make_unique<WrapperLib::PresetManager>(mController);
+    }
+    ~ProductBrowserTest() override
+    {
+        mManager.reset();
+        mController->release();
+        // The builder made the shared look-and-feel; it goes before the
+        // toolkit shuts down, as the editor's last builder does.
+        JuceKorvaneLib::ALookAndFeel::Destroy();
+        std::error_code ec;
+        std::filesystem::remove_all(mFolder, ec);
+    }
+
+    // The counts that a main editor's build of a minimal GUI file enters.
+    std::pair<double, double> Counts()
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        UIBuilder builder(nullptr, &root, 0);
+        builder.GetShared().mPresetManager = mManager.get();
+        EXPECT_TRUE(builder.BuildUIFromXML(mGui, nullptr)) << builder.GetLastError();
+        const auto& numeric = builder.GetShared().mNumericConstants;
+        const auto find = [&numeric](const char* name) {
+            const auto it = numeric.find(name);
+            return it == numeric.end() ? -1.0 : it->second;
+        };
+        return {find("INSTRUMENTS_NB"), find("VARIATIONS_NB")};
+    }
+
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::filesystem::path mFolder;
+    std::string mGui;
+    Quirvel::QuirvelController* mController = nullptr;
+    std::unique_ptr<WrapperLib::PresetManager> mManager;
+};
+
+TEST_F(ProductBrowserTest, TheProductAloneUntilTheDatabaseNamesOthers)
+{
+    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>(*mManager, mFolder, *mController);
+    Quirvel::QuirvelPresetBrowserController* kept = browser.get();
+    EXPECT_EQ(kept->GetInstrumentKeys(), std::vector<std::string>{"Quirvel"});
+    mManager->SetPresetBrowserController(std::move(browser));
+    EXPECT_EQ(Counts(), std::make_pair(2.0, 1.0));
+
+    kept->SetInstrumentNames({"Quirvel", "12", "30"});
+    EXPECT_EQ(Counts(), std::make_pair(4.0, 3.0));  // variations 0, 12 and 30
+}
+
+} // namespace

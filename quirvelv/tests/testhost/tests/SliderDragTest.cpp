@@ -1,0 +1,306 @@
+// A knob of the plug-in's editor driven end to end, as a DAW built on JUCE
+// sees it: a copy of the stub bundle whose GUI file shows one knob for the
+// filter cutoff is opened in a host window (under a private Xvfb when there
+// is no display); the pointer is pressed on the knob, dragged and released
+// through the X server's test extension, so the events reach the plug-in's
+// own toolkit as a user's would. The host must see one begin of edit, the
+// edits, and one end; automation sent by the host must move the knob on the
+// screen.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/VirtualDisplay.h"
+
+namespace {
+
+using testhost::EditorWindow;
+using testhost::JuceHost;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ready = display.Ensure(); }
+    void TearDown() override
+    {
+        testhost::ShutdownJuce();
+        display.Stop();
+    }
+    static inline bool ready = false;
+    Korvane::TestSupport::VirtualDisplay display;
+};
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// The knob: 100 x 100 at (100, 100), its track dark grey and its value arc
+// red, on a black editor.
+constexpr int kKnobX = 100;
+constexpr int kKnobY = 100;
+constexpr int kKnobSize = 100;
+constexpr uint32_t kTrack = 0x404040;
+constexpr uint32_t kArc = 0xFF0000;
+constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions>
+    <resolution name="100%" w="400" h="300"/>
+  </resolutions>
+  <components x="0" y="0" w="400" h="300" bg-color="FF000000">
+    <softknob title="CutoffKnob" param="Vcf_Cutoff" x="100" y="100" w="100" h="100"
+              bg-color="FF404040" fg-color="FFFF0000"/>
+  </components>
+</rootnode>
+)";
+
+// The X calls the test needs, from the libraries the toolkit loads at run
+// time (libX11) and the server's test extension (libXtst).
+class XClient {
+public:
+    XClient()
+    {
+        x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+        openDisplay = Sym<Display* (*)(const char*)>(x11, "XOpenDisplay");
+        closeDisplay = Sym<int (*)(Display*)>(x11, "XCloseDisplay");
+        sync = Sym<int (*)(Display*, Bool)>(x11, "XSync");
+        getImage = Sym<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+            x11, "XGetImage");
+        translate = Sym<Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*)>(
+            x11, "XTranslateCoordinates");
+        defaultRoot = Sym<Window (*)(Display*)>(x11, "XDefaultRootWindow");
+        motion = Sym<int (*)(Display*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
+        button = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeButtonEvent");
+        if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
+            translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr)
+            return;
+        // Two toolkit copies share this process (the host's and the
+        // plug-in's), and each sets and restores the process-wide X error
+        // handler; a window closed while another thread asks about it must
+        // not end the test through Xlib's default handler, which exits.
+        setErrorHandler = Sym<XErrorHandler (*)(XErrorHandler)>(x11, "XSetErrorHandler");
+        KeepGoingOnErrors();
+        display = openDisplay(nullptr);
+    }
+    ~XClient()
+    {
+        if (display != nullptr)
+            closeDisplay(display);
+        if (xtst != nullptr)
+            ::dlclose(xtst);
+        if (x11 != nullptr)
+            ::dlclose(x11);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool Valid() const { return display != nullptr; }
+
+    // A point of a window in screen coordinates.
+    juce::Point<int> ToScreen(juce::Component& window, int x, int y) const
+    {
+        int sx = 0;
+        int sy = 0;
+        Window child = 0;
+        translate(display, Handle(window), defaultRoot(display), x, y, &sx, &sy, &child);
+        return {sx, sy};
+    }
+    void MoveTo(juce::Point<int> p)
+    {
+        KeepGoingOnErrors();
+        motion(display, -1, p.x, p.y, 0);
+        sync(display, False);
+    }
+    void Button(bool press)
+    {
+        KeepGoingOnErrors();
+        button(display, 1, press ? True : False, 0);
+        sync(display, False);
+    }
+    // The colour at a point of a window as 0xRRGGBB.
+    uint32_t PixelAt(juce::Component& window, int x, int y) const
+    {
+        XImage* image = getImage(display, Handle(window), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0xFFFFFFFFu;
+        const unsigned long pixel = image->f.get_pixel(image, 0, 0);
+        const auto channel = [pixel](unsigned long mask) {
+            return static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
+        };
+        const uint32_t colour =
+            channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        image->f.destroy_image(image);
+        return colour;
+    }
+
+    void KeepGoingOnErrors()
+    {
+        if (setErrorHandler != nullptr)
+            setErrorHandler(&IgnoreError);
+    }
+
+private:
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+    template <class F>
+    static F Sym(void* library, const char* name)
+    {
+        return reinterpret_cast<F>(::dlsym(library, name));
+    }
+    static Window Handle(juce::Component& window)
+    {
+        return static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle()));
+    }
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    Display* display = nullptr;
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    Bool (*translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    Window (*defaultRoot)(Display*) = nullptr;
+    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+};
+
+// What the host hears of one parameter: "begin", "end" and the values the
+// plug-in reports.
+class Recorder : public juce::AudioProcessorParameter::Listener {
+public:
+    void parameterValueChanged(int, float value) override
+    {
+        journal.push_back("value");
+        values.push_back(value);
+    }
+    void parameterGestureChanged(int, bool starting) override { journal.push_back(starting ? "begin" : "end"); }
+    std::vector<std::string> journal;
+    std::vector<float> values;
+};
+
+class SliderDrag : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(x.Valid()) << "no X test extension";
+        testhost::UseTempProgramData();
+        const std::string copy = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),
+                                                      testhost::MakeTempFolder("sliderdrag"));
+        const auto gui = std::filesystem::path(copy) / "Contents" / "Resources" / "Quirvel V_gui.xml";
+        ASSERT_TRUE(std::filesystem::exists(gui));
+        std::ofstream(gui, std::ios::trunc) << kGui;
+        std::string error;
+        instance = host.Create(copy, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        for (auto* p : instance->getParameters())
+            if (p->getName(100) == "Vcf Cutoff")
+                cutoff = p;
+        ASSERT_NE(cutoff, nullptr);
+    }
+    void TearDown() override
+    {
+        x.KeepGoingOnErrors();
+        if (cutoff != nullptr)
+            cutoff->removeListener(&recorder);
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(100);
+    }
+
+    // The value arc's colour at an angle (degrees clockwise from 12 o'clock)
+    // on the middle of the ring, once the screen shows `expected` there (a
+    // few seconds at most); answers the last colour read.
+    uint32_t RingAt(float degrees, uint32_t expected)
+    {
+        const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
+        const float centre = static_cast<float>(kKnobSize) * 0.5f;
+        const int px = kKnobX + juce::roundToInt(centre + 40.0f * std::sin(a));
+        const int py = kKnobY + juce::roundToInt(centre - 40.0f * std::cos(a));
+        uint32_t seen = 0;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            testhost::PumpMessages(100);
+            seen = x.PixelAt(window->GetWindow(), px, py);
+            if (seen == expected)
+                break;
+        }
+        return seen;
+    }
+
+    XClient x;
+    JuceHost host;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioProcessorParameter* cutoff = nullptr;
+    std::unique_ptr<EditorWindow> window;
+    Recorder recorder;
+};
+
+// 100 pixels up from 0.1 move the cutoff by 0.4 (0.004 per pixel) inside one
+// edit gesture; the host then moves the knob both ways.
+TEST_F(SliderDrag, DragIsOneGestureAndAutomationMovesTheKnob)
+{
+    cutoff->setValueNotifyingHost(0.1f);
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();  // opening the editor started the plug-in's toolkit
+    // At 0.1 the arc stops short of 9 o'clock (0.206).
+    ASSERT_EQ(RingAt(-90.0f, kTrack), kTrack);
+    ASSERT_EQ(RingAt(90.0f, kTrack), kTrack);
+    cutoff->addListener(&recorder);
+
+    const juce::Point<int> press =
+        x.ToScreen(window->GetWindow(), kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2);
+    x.MoveTo(press);
+    testhost::PumpMessages(100);
+    x.Button(true);
+    testhost::PumpMessages(100);
+    for (int dy = 10; dy <= 100; dy += 10) {
+        x.MoveTo({press.x, press.y - dy});
+        testhost::PumpMessages(50);
+    }
+    x.Button(false);
+    testhost::PumpMessages(300);
+
+    ASSERT_GE(recorder.journal.size(), 3u);
+    EXPECT_EQ(recorder.journal.front(), "begin");
+    EXPECT_EQ(recorder.journal.back(), "end");
+    int begins = 0;
+    int ends = 0;
+    for (const std::string& entry : recorder.journal) {
+        begins += entry == "begin";
+        ends += entry == "end";
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    ASSERT_FALSE(recorder.values.empty());
+    // Every edit moves up, and the drag ends 0.4 higher.
+    for (std::size_t i = 1; i < recorder.values.size(); ++i)
+        EXPECT_GE(recorder.values[i], recorder.values[i - 1]);
+    EXPECT_NEAR(recorder.values.back(), 0.5f, 0.02f);
+    EXPECT_NEAR(cutoff->getValue(), 0.5f, 0.02f);
+    // The knob shows the dragged value: past 9 o'clock, short of 3 o'clock.
+    EXPECT_EQ(RingAt(-90.0f, kArc), kArc);
+    EXPECT_EQ(RingAt(90.0f, kTrack), kTrack);
+
+    // Automation from the host: up to 0.95, then down to 0.05.
+    cutoff->removeListener(&recorder);
+    cutoff->setValueNotifyingHost(0.95f);
+    EXPECT_EQ(RingAt(90.0f, kArc), kArc);
+    EXPECT_EQ(RingAt(-90.0f, kArc), kArc);
+    cutoff->setValueNotifyingHost(0.05f);
+    EXPECT_EQ(RingAt(-90.0f, kTrack), kTrack);
+    EXPECT_EQ(RingAt(90.0f, kTrack), kTrack);
+}
+
+}  // namespace
