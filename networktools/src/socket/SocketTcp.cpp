@@ -103,7 +103,14 @@ boost::asio::mutable_buffer Remaining(T& transfer)
 void SocketTcpConnection::StartWrite(const std::shared_ptr<Transfer>& transfer)
 {
     auto self = shared_from_this();
-    boost::asio::async_write(mSocket, Remaining(*transfer),
+    // One step of at most 64 KiB at a time, continued by HandleWrite while
+    // the transfer is pending: a time-out then stops the transfer at the
+    // next step. The library's composed write would carry on with its next
+    // step when the cancellation lands between two steps, and keep sending
+    // after Tx has reported the time-out.
+    boost::asio::mutable_buffer rest = Remaining(*transfer);
+    constexpr std::size_t kStep = 64 * 1024;
+    mSocket.async_write_some(boost::asio::buffer(rest.data(), std::min(rest.size(), kStep)),
                              [self, transfer](const boost::system::error_code& error, size_t bytes) {
                                  self->HandleWrite(transfer, error, bytes);
                              });
