@@ -15,26 +15,6 @@
 namespace SliderTest {
 namespace {
 
-// Plain-colour PNG files in a temporary folder.
-class Images
-{
-public:
-    Images() : mDir(juce::File::createTempFile("sliderextras")) { mDir.createDirectory(); }
-    ~Images() { mDir.deleteRecursively(); }
-    std::string Write(const std::string& name, juce::Colour colour, int w, int h)
-    {
-        juce::Image image(juce::Image::ARGB, w, h, true);
-        image.clear(image.getBounds(), colour);
-        const juce::File file = mDir.getChildFile(name);
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-        return file.getFullPathName().toStdString();
-    }
-
-private:
-    juce::File mDir;
-};
-
 // The view of a slider painted alone into a transparent image.
 juce::Image Paint(ISlider& slider, int w, int h)
 {
@@ -95,7 +75,7 @@ protected:
 // disc, at "center-noise-alpha"; without "center-noise" it is not drawn.
 TEST_F(KnobExtras, CentreNoiseTextureOverTheDisc)
 {
-    Images images;
+    TempImages images;
     const std::string texture = images.Write("noise.png", juce::Colours::white, 20, 20);
     struct Case
     {

@@ -34,4 +34,24 @@ juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys 
     return juce::MouseEvent(source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 
+TempImages::TempImages() : mDir(juce::File::createTempFile("sliderimages"))
+{
+    mDir.createDirectory();
+}
+
+TempImages::~TempImages()
+{
+    mDir.deleteRecursively();
+}
+
+std::string TempImages::Write(const std::string& name, juce::Colour colour, int w, int h)
+{
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    image.clear(image.getBounds(), colour);
+    const juce::File file = mDir.getChildFile(name);
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return file.getFullPathName().toStdString();
+}
+
 }  // namespace SliderTest

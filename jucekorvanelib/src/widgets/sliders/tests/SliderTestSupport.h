@@ -80,4 +80,18 @@ protected:
 
 juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys mods = {});
 
+// Plain-colour PNG files in a temporary folder, removed with it.
+class TempImages
+{
+public:
+    TempImages();
+    ~TempImages();
+    TempImages(const TempImages&) = delete;
+    TempImages& operator=(const TempImages&) = delete;
+    std::string Write(const std::string& name, juce::Colour colour, int w = 10, int h = 10);
+
+private:
+    juce::File mDir;
+};
+
 }  // namespace SliderTest

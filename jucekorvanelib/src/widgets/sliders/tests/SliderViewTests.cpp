@@ -11,32 +11,12 @@
 namespace SliderTest {
 namespace {
 
-// Plain-colour PNG files in a temporary folder.
-class Images
-{
-public:
-    Images() : mDir(juce::File::createTempFile("sliderimages")) { mDir.createDirectory(); }
-    ~Images() { mDir.deleteRecursively(); }
-    std::string Write(const std::string& name, juce::Colour colour, int w = 10, int h = 10)
-    {
-        juce::Image image(juce::Image::ARGB, w, h, true);
-        image.clear(image.getBounds(), colour);
-        const juce::File file = mDir.getChildFile(name);
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-        return file.getFullPathName().toStdString();
-    }
-
-private:
-    juce::File mDir;
-};
-
 const juce::Colour kFrameColours[] = {juce::Colours::red, juce::Colours::green, juce::Colours::blue,
                                       juce::Colours::yellow};
 
 TEST_F(SliderFixture, AllBuiltViewsFromXml)
 {
-    Images images;
+    TempImages images;
     const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
     for (int i = 0; i < 4; ++i)
         images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
@@ -65,7 +45,7 @@ TEST_F(SliderFixture, AllBuiltViewsFromXml)
 
 TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
 {
-    Images images;
+    TempImages images;
     const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
     for (int i = 0; i < 4; ++i)
         images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
@@ -96,7 +76,7 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
 
 TEST_F(SliderFixture, DigitGlyphs)
 {
-    Images images;
+    TempImages images;
     const std::string strip = images.Write("glyph.png", juce::Colours::white, 6, 10);
     for (int i = 1; i <= 13; ++i)
         images.Write("glyph" + std::to_string(i) + ".png", juce::Colours::white, 6, 10);

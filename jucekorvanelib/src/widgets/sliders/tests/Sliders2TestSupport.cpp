@@ -24,24 +24,5 @@ void Sliders2Fixture::SetFloats(int id, const std::vector<float>& values)
     std::memcpy(b.data(), values.data(), b.size());
 }
 
-TempImages::TempImages() : mDir(juce::File::createTempFile("sliders2images"))
-{
-    mDir.createDirectory();
-}
-
-TempImages::~TempImages()
-{
-    mDir.deleteRecursively();
-}
-
-std::string TempImages::Write(const std::string& name, juce::Colour colour, int w, int h)
-{
-    juce::Image image(juce::Image::ARGB, w, h, true);
-    image.clear(image.getBounds(), colour);
-    const juce::File file = mDir.getChildFile(name);
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    return file.getFullPathName().toStdString();
-}
 
 }  // namespace SliderTest

@@ -61,16 +61,5 @@ protected:
     int64_t nowNs = 1000000000;
 };
 
-// Plain-colour PNG files in a temporary folder of their own.
-class TempImages
-{
-public:
-    TempImages();
-    ~TempImages();
-    std::string Write(const std::string& name, juce::Colour colour, int w, int h);
-
-private:
-    juce::File mDir;
-};
 
 }  // namespace SliderTest
