@@ -35,6 +35,9 @@ if not backend or false then finish (false, "no Dummy backend") end
 local rate = 48000
 session = create_session (session_dir, "render", rate)
 if not session then finish (false, "session not created") end
+-- A new session finishes setting itself up (the auditioner, port
+-- connections) on its own threads: let it settle before adding a track.
+ARDOUR.LuaAPI.usleep (500000)
 
 -- The instrument must be among the plug-ins Ardour found.
 local types = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2 }
@@ -48,15 +51,19 @@ if not found then finish (false, "plugin not found: " .. plugin_name) end
 local info = ARDOUR.LuaAPI.new_plugin_info (plugin_name, types[plugin_type])
 if info:isnil () then finish (false, "no plugin info") end
 
+-- The track is made bare and the instrument inserted afterwards: making the
+-- track with its instrument now and then registers the track's output ports
+-- twice on a busy machine ("Port already exists") and Ardour aborts.
 local tracks = session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
-	ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1, "Synth",
+	ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (), nil, nil, 1, "Synth",
 	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 local track = nil
 for t in tracks:iter () do track = t end
 if not track then finish (false, "track not created") end
 
-local instrument = track:nth_plugin (0)
-if instrument:isnil () then finish (false, "instrument not inserted") end
+local instrument = ARDOUR.LuaAPI.new_plugin (session, plugin_name, types[plugin_type], "")
+if instrument:isnil () then finish (false, "instrument not made") end
+if not track:add_processor_by_index (instrument, 0, nil, true) then finish (false, "instrument not inserted") end
 
 local notes = ARDOUR.LuaAPI.new_luaproc (session, "QV Test Notes")
 if notes:isnil () then finish (false, "note script not found") end

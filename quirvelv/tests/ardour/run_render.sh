@@ -67,11 +67,12 @@ if [ -n "$bundle" ]; then
       cat "$work/scan.log"; echo "VST3 scan failed"; exit 1; }
 fi
 
-# Ardour 7.3 now and then dies while it creates the track ("Port already
-# exists") when the machine is busy; such a run ends before its RESULT line
-# and is run again once, in a fresh session folder.
+# Ardour 7.3 now and then dies while it sets up the session or the track
+# ("Port already exists", heap corruption) when the machine is busy; such a
+# run ends before its RESULT line and is run again, in a fresh session
+# folder, up to five times in all.
 status=0
-for attempt in 1 2; do
+for attempt in 1 2 3 4 5; do
   rm -rf "$QV_ARDOUR_SESSION" "$QV_ARDOUR_EXPORT"
   status=0
   timeout "${QV_ARDOUR_TIMEOUT:-150}" "$lua" "$here/render_instrument.lua" >"$work/ardour.log" 2>&1 || status=$?

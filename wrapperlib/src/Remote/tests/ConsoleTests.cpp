@@ -661,16 +661,23 @@ TEST_F(Console, CommandsRunOnTheMessageThreadAndDestructionDoesNotWaitForThem)
 
     // The message thread is busy when a request comes and then destroys the
     // console: the waiting server task is released instead of deadlocking.
+    // The console is destroyed only once the request is in its pipe, however
+    // slowly the machine runs; the pause lets the server task pick it up.
     std::promise<void> blocked;
+    std::promise<void> sent;
+    auto sentFuture = sent.get_future();
     auto destroyed = std::async(std::launch::async, [&] {
         messages.Run([&] {
             blocked.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sentFuture.wait_for(std::chrono::seconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             console.reset();
         });
     });
     blocked.get_future().wait();
-    ASSERT_EQ(client.SendRequest("help", true).code, IPCErrorCode::Ok);
+    const auto sendResult = client.SendRequest("help", true).code;
+    sent.set_value();
+    ASSERT_EQ(sendResult, IPCErrorCode::Ok);
     ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "console destruction hung";
     const IPCErrorCode result = client.GetReply(reply);
     if (result.code == IPCErrorCode::Ok) {
