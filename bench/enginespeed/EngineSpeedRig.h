@@ -66,6 +66,10 @@ struct Case {
     // Notes started and released in turn while the held ones play
     // (voice allocation, stealing and release tails).
     bool arpeggio = false;
+    // Host blocks of silence before the held notes start (0: from the
+    // start), and the host block at which they are released (0: never).
+    std::uint64_t startBlock = 0;
+    std::uint64_t releaseBlock = 0;
 };
 
 inline float Stepped(int value, int count) { return harness::SoundRig::Stepped(value, count); }
@@ -123,6 +127,9 @@ inline std::vector<Case> RenderCases()
                      SixNotes(), {}, false});
     cases.push_back({"highpass-fm", with(ReferencePatch(false), {{"Osc1_Type", Stepped(6, 24)}, {"Osc2_Type", Stepped(4, 30)}, {"Vcf_Type", Stepped(2, 7)}}),
                      {57, 69}, {}, false});
+    // Silence long enough for the effects to settle into silence, then the
+    // notes, released again with four seconds left (the tails die out).
+    cases.push_back({"late", ReferencePatch(true), SixNotes(), {}, false, 450, 1100});
     cases.push_back({"open-formants", with(ReferencePatch(false), {{"Osc1_Type", Stepped(7, 24)}, {"Vcf_Cutoff", 1.0f}, {"Vcf_Resonance", 0.0f}}),
                      {45, 52, 57}, {}, false});
     return cases;
@@ -159,8 +166,9 @@ public:
         for (const std::string& name : c.automated)
             ok_ &= rig_.Id(name) >= 0;
         rig_.Render(0.05);
-        for (std::uint8_t note : c.notes)
-            rig_.NoteOn(note, 100);
+        if (c.startBlock == 0)
+            for (std::uint8_t note : c.notes)
+                rig_.NoteOn(note, 100);
     }
 
     bool Ok() const { return ok_; }
@@ -177,6 +185,12 @@ public:
                 const double phase = std::fmod(static_cast<double>(block_) / period, 2.0);
                 rig_.Set(case_.automated[k], static_cast<float>(phase < 1.0 ? phase : 2.0 - phase));
             }
+            if (case_.startBlock != 0 && block_ == case_.startBlock)
+                for (std::uint8_t note : case_.notes)
+                    rig_.NoteOn(note, 100);
+            if (case_.releaseBlock != 0 && block_ == case_.releaseBlock)
+                for (std::uint8_t note : case_.notes)
+                    rig_.NoteOff(note);
             if (case_.arpeggio && block_ % 24 == 0) {
                 // A note every other step, released at the next step.
                 static const std::uint8_t kSteps[8] = {60, 64, 67, 72, 62, 65, 69, 74};

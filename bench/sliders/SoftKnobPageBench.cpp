@@ -1,7 +1,8 @@
 // A page of 100 knobs (gradient value arcs, ring and centre shadows, centre
 // discs) at 1200 x 800 in a window with software painting; every 20 ms ten
 // knobs change value. Reported: process CPU time over wall time as a share
-// of one core, frames per second, and the area one value change repaints.
+// of one core, frames per second, and the area one value change repaints
+// (pixels, against the knob's 120 x 80).
 // Runs for QV_BENCH_SECONDS (5 by default). Needs an X display (xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -77,10 +78,18 @@ public:
     std::map<int, Value> values;
 };
 
+// The page under the knobs; it adds up the areas it is asked to repaint
+// (after its children, where the clip is the whole repainted area).
 class Page : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xFF202020)); }
+    void paintOverChildren(juce::Graphics& g) override
+    {
+        const juce::Rectangle<int> clip = g.getClipBounds();
+        paintedPixels += static_cast<double>(clip.getWidth()) * clip.getHeight();
+    }
+    double paintedPixels = 0.0;
 };
 
 int Seconds()
@@ -135,12 +144,13 @@ void BM_SoftKnobPage(benchmark::State& state)
     mm->runDispatchLoopUntil(500);
 
     const int seconds = Seconds();
+    const int changesPerFrame = static_cast<int>(state.range(1));
     for (auto _ : state) {
         const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
         const double t0 = juce::Time::getMillisecondCounterHiRes();
         int frame = 0;
         while (juce::Time::getMillisecondCounterHiRes() - t0 < seconds * 1000.0) {
-            for (int k = 0; k < 10; ++k) {
+            for (int k = 0; k < changesPerFrame; ++k) {
                 const int i = (frame * 10 + k * 7) % 100;
                 Value& v = generator.values[i];
                 v.v = std::fmod(v.v + 0.013f, 1.0f);
@@ -154,16 +164,32 @@ void BM_SoftKnobPage(benchmark::State& state)
         state.counters["cpu_share_of_core"] = cpu / wall;
         state.counters["frames_per_s"] = frame / wall;
     }
-    // One value change repaints the knob's own bounds: the ring, disc and
-    // shadows all move with the value arc.
-    state.counters["repaint_px_one_change"] = 120.0 * 80.0;
-    state.counters["page_px"] = 1200.0 * 800.0;
+    // The area one value change repaints, on average over ten knobs changed
+    // one at a time.
+    mm->runDispatchLoopUntil(200);
+    double painted = 0.0;
+    for (int i = 5; i < 100; i += 10) {
+        page.paintedPixels = 0.0;
+        Value& v = generator.values[i];
+        v.v = std::fmod(v.v + 0.013f, 1.0f);
+        knobs[static_cast<std::size_t>(i)]->UpdateViewFromModel(i);
+        mm->runDispatchLoopUntil(100);
+        painted += page.paintedPixels;
+    }
+    state.counters["repaint_px_one_change"] = painted / 10.0;
+    state.counters["knob_px"] = 120.0 * 80.0;
     page.removeFromDesktop();
 }
 
 }  // namespace
 
-// Argument: 1 with the ring and centre shadows, 0 without.
-BENCHMARK(BM_SoftKnobPage)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+// Arguments: 1 with the ring and centre shadows, 0 without; the knobs changed
+// per frame (0: the still page, the cost of the message loop and timers).
+BENCHMARK(BM_SoftKnobPage)
+    ->Args({1, 10})
+    ->Args({0, 10})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -2,8 +2,11 @@
 // A link that goes through the multi-instance manager as the controller
 // does, a connection manager that reports what the test tells it to, and the
 // connection record of a simulated network unit.
+#include <unistd.h>
+
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "MultiInstanceManagerImpl.h"
@@ -29,7 +32,10 @@ public:
     explicit ManagedLink(bool standalone = false, std::vector<ModelRecord> models = {{0x0702, 0, 1, 1}})
         : TestLink(std::move(models)), mStandalone(standalone)
     {
-        SetDataFolder((std::filesystem::temp_directory_path() / "hwlink-multi").string());
+        // One folder per test process: tests run side by side write the same
+        // unit files, and one process's write must not break another's read.
+        SetDataFolder(
+            (std::filesystem::temp_directory_path() / ("hwlink-multi-" + std::to_string(::getpid()))).string());
     }
     // The link's threads end before the instance leaves the manager: the last
     // one to leave takes the manager, its connections and the USB library

@@ -62,26 +62,23 @@ std::string ShadowEffect::GetOffsetText() const
     return std::to_string(offsetX) + "," + std::to_string(offsetY);
 }
 
+ShadowLook ShadowEffect::GetLook(float scale) const
+{
+    ShadowLook look;
+    look.radius = static_cast<int>(radius * scale);
+    // Nothing without a radius of at least one pixel.
+    look.colour = enabled && look.radius > 0 ? colour : juce::Colour(0x00000000u);
+    look.offset = {static_cast<int>(static_cast<float>(offsetX) * scale),
+                   static_cast<int>(static_cast<float>(offsetY) * scale)};
+    look.inner = inner;
+    return look;
+}
+
 void ShadowEffect::Draw(juce::Graphics& g, const juce::Path& path, float scale) const
 {
-    const int r = static_cast<int>(radius * scale);
-    if (!enabled || colour.getAlpha() == 0 || r <= 0)
-        return;
-    const juce::Point<int> offset(static_cast<int>(static_cast<float>(offsetX) * scale),
-                                  static_cast<int>(static_cast<float>(offsetY) * scale));
-    const juce::DropShadow shadow(colour, r, offset);
-    if (!inner) {
-        shadow.drawForPath(g, path);
-        return;
-    }
-    // Inside the shape: the shadow of everything around it, clipped to it.
-    juce::Graphics::ScopedSaveState state(g);
-    g.reduceClipRegion(path);
-    juce::Path outside;
-    outside.setUsingNonZeroWinding(false);
-    outside.addRectangle(path.getBounds().expanded(static_cast<float>(r * 2 + std::abs(offset.x) + std::abs(offset.y))));
-    outside.addPath(path);
-    shadow.drawForPath(g, outside);
+    // Drawn from a coloured image: the toolkit's mask fill costs as much as
+    // the whole clip region.
+    DrawShadow(g, path, GetLook(scale));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -10,6 +10,7 @@
 
 #include "Utils/BasicShared.h"
 #include "graphics/AttributesHolder.h"
+#include "graphics/ShadowImage.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -35,6 +36,8 @@ struct ShadowEffect
     // Draws the shadow of `path` (scaled radius and offset); nothing when
     // disabled, transparent or of no radius.
     void Draw(juce::Graphics& g, const juce::Path& path, float scale) const;
+    // The look drawn at that scale (invisible when disabled or of no radius).
+    ShadowLook GetLook(float scale) const;
 
     // Adds prefix + "shadow", "shadow-color", "shadow-radius", "shadow-offset"
     // bound to the shadow that `access` reaches in the holder.

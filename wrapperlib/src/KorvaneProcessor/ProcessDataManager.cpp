@@ -11,6 +11,7 @@
 #include "KorvaneProcessor/AudioThreadReport.h"
 #include "KorvaneProcessor/ProcessorHandler.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
+#include "Midi/MidiAssignmentTable.h"
 #include "Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -549,12 +550,20 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         AppendPacket(record, *d, cross.sampleOffset, packet.value);
     }
 
-    // 4. The host's changes: automation and MIDI controllers.
+    // 4. The host's changes: automation and MIDI controllers. A controller
+    // message arrives as its helper parameter (one per channel and
+    // controller) and drives the parameter that the controller's MIDI
+    // assignments give the pair; an unassigned controller goes nowhere, and
+    // while MIDI learn is on controllers only learn (the controller does not
+    // apply them either).
     if (changes == nullptr)
         return true;
     bool result = true;
-    const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-    const int32_t firstHelper = store.GetFirstMIDICCHelperVstIndex(mSlotInstrument[0]);
+    const InstrumentParamDesc* mainSet = InstrumentParamDescArray::Get().FindInstrumentParamDesc(mSlotInstrument[0]);
+    // The raw index: the checked getter logs, which the audio thread must not.
+    const int32_t firstHelper = mainSet != nullptr ? mainSet->GetFirstMIDIHelperRaw() : kFirstMIDIHelperUninitialised;
+    const MidiAssignmentTable* assignments = mMidiAssignments.load(std::memory_order_acquire);
+    const bool learning = assignments != nullptr && assignments->IsLearning();
     const int32_t lastFrame = std::max<int32_t>(static_cast<int32_t>(record.audio.numFrames) - 1, 0);
     const int32 queues = changes->getParameterCount();
     for (int32 i = 0; i < queues; ++i)
@@ -562,11 +571,20 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         Vst::IParamValueQueue* queue = changes->getParameterData(i);
         if (queue == nullptr || queue->getPointCount() <= 0)
             continue;
-        const uint32_t id = queue->getParameterId();
-        // MIDI controllers reach the engine only through an assignment; this
-        // instrument has no assignment manager, so helper points are skipped.
-        if (InstrumentParamDescArray::IsMidiCCHelperIndex(firstHelper, static_cast<int32_t>(id)))
-            continue;
+        const uint32_t hostId = queue->getParameterId();
+        const bool helper = InstrumentParamDescArray::IsMidiCCHelperIndex(firstHelper, static_cast<int32_t>(hostId));
+        MidiAssignmentTable::Entry assignment;
+        uint32_t id = hostId;
+        if (helper)
+        {
+            const uint32_t k = hostId - static_cast<uint32_t>(firstHelper);
+            const auto perChannel = static_cast<uint32_t>(MidiAssignmentTable::kNbControllersPerChannel);
+            if (assignments == nullptr || learning ||
+                !assignments->Find(static_cast<int32_t>(k % perChannel), static_cast<int32_t>(k / perChannel),
+                                   assignment))
+                continue;
+            id = static_cast<uint32_t>(assignment.paramId);
+        }
         const uint32_t idSlot = SlotOfParamId(id);
         const ParamDescriptor* f = idSlot < kSlotCount ? FindDescriptor(id, mSlotInstrument[idSlot]) : nullptr;
         if (f == nullptr)
@@ -607,6 +625,8 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
             // Host offsets outside the block are brought into it.
             offset = std::clamp<int32>(offset, 0, lastFrame);
             float v = static_cast<float>(std::clamp(value, 0.0, 1.0));
+            if (helper)
+                v = ControllerValue(assignment, v, GetSlotParamValue(id));
             if (pulse)
             {
                 AddParameterPacketOnAudioEngineQueue(record, id, 1.0f, offset, 0, handler);
@@ -619,6 +639,17 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         }
     }
     return result;
+}
+
+float ProcessDataManager::ControllerValue(const MidiAssignmentTable::Entry& assignment, float incoming,
+                                         float current)
+{
+    const float lo = assignment.Minimum();
+    const float hi = assignment.Maximum();
+    // A relative controller sends steps around its centre value.
+    if (assignment.relative)
+        return std::clamp(current + (incoming - kRelativeCentre) * (hi - lo), std::min(lo, hi), std::max(lo, hi));
+    return lo + (hi - lo) * incoming;
 }
 
 bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& record, uint32_t id,

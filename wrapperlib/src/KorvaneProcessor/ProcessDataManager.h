@@ -22,6 +22,7 @@
 #include "KorvaneProcessor/MessageOutputQueue.h"
 #include "KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "KorvaneProcessor/SpscRing.h"
+#include "Midi/MidiAssignmentTable.h"
 #include "Params/ParamDescriptor.h"
 #include "Params/ParamValue.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -184,6 +185,13 @@ public:
     // channels, 1 to 16 one channel); set by the controller.
     void SetMidiChannelValue(float normalized) { mMidiChannelValue.store(normalized, std::memory_order_relaxed); }
     void SetMidiToHostEnabled(bool on) { mMidiToHostEnabled = on; }
+    // The controller's MIDI assignments, through which the host's MIDI
+    // controller helper parameters reach the parameters they drive; without
+    // them helper changes go nowhere. The table outlives the processing.
+    void SetMidiAssignments(const MidiAssignmentTable* table)
+    {
+        mMidiAssignments.store(table, std::memory_order_release);
+    }
     void SetSlotInstrumentId(uint32_t slot, int32_t instrumentId);
     int32_t GetSlotInstrumentId(uint32_t slot) const { return slot < kSlotCount ? mSlotInstrument[slot] : 0; }
 
@@ -197,6 +205,11 @@ public:
                                               int32_t sampleOffset, uint32_t currentSlot, ProcessorHandler* handler);
     void UpdateSlotParamValue(uint32_t id, float value);
     float GetSlotParamValue(uint32_t id) const;
+    // The value that a controller's incoming normalized value gives its
+    // assigned parameter: scaled into the assignment's range, or, for a
+    // relative controller, a step from the parameter's current value.
+    static constexpr float kRelativeCentre = 64.0f / 127.0f;
+    static float ControllerValue(const MidiAssignmentTable::Entry& assignment, float incoming, float current);
 
     // Audio thread: MIDI input.
     void SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
@@ -289,6 +302,7 @@ private:
     std::array<std::optional<uint32_t>, kSlotCount> mKeyboardNoteBases;
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
+    std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
     bool mMidiToHostEnabled = true;
     MidiToHostSetting mMidiToHostGeneral{2, 0, false};
     std::array<MidiToHostSetting, kSlotCount> mMidiToHostSlots{};

@@ -5,6 +5,9 @@
 
 namespace Korvane::WrapperLib {
 
+static_assert(MidiAssignmentTable::kSize == MidiAssignmentConfig::kNbAssignableControllers &&
+              MidiAssignmentTable::kNbChannels == MidiAssignmentConfig::kNbChannels);
+
 namespace {
 bool ValidPair(int32_t controller, int32_t channel)
 {
@@ -82,6 +85,7 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t controller, i
     if (controller == -1)
     {
         config.Unassign(paramId);
+        PublishAssignments();
         OnAssignmentChanged(paramId, -1, -1, 0.0f, 1.0f, fallback);
         return true;
     }
@@ -91,6 +95,7 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t controller, i
     a.paramId = paramId;
     a.assigned = true;
     config.unsaved = true;
+    PublishAssignments();
     OnAssignmentChanged(paramId, controller, channel, static_cast<float>(a.minimum) / 127.0f,
                         static_cast<float>(a.maximum) / 127.0f, fallback);
     return true;
@@ -108,8 +113,10 @@ MidiAssignment MidiConfigManager::GetMidiAssignment(int32_t controller, int32_t 
 
 void MidiConfigManager::SetEntryRelative(bool fallback, int32_t controller, int32_t channel, bool relative)
 {
-    if (ValidPair(controller, channel))
-        GetConfig(fallback).Entry(controller, channel).relative = relative;
+    if (!ValidPair(controller, channel))
+        return;
+    GetConfig(fallback).Entry(controller, channel).relative = relative;
+    PublishAssignments();
 }
 
 void MidiConfigManager::SetEntryRange(bool fallback, int32_t controller, int32_t channel, float minimum,
@@ -120,6 +127,7 @@ void MidiConfigManager::SetEntryRange(bool fallback, int32_t controller, int32_t
     MidiAssignment& a = GetConfig(fallback).Entry(controller, channel);
     a.minimum = ToMidiRange(minimum);
     a.maximum = ToMidiRange(maximum);
+    PublishAssignments();
 }
 
 bool MidiConfigManager::SetEntryTakeoverMode(bool fallback, int32_t controller, int32_t channel, int32_t mode)
@@ -127,6 +135,7 @@ bool MidiConfigManager::SetEntryTakeoverMode(bool fallback, int32_t controller, 
     if (!ValidPair(controller, channel) || mode < 0 || mode > 5)
         return false;
     GetConfig(fallback).Entry(controller, channel).takeoverMode = mode;
+    PublishAssignments();
     return true;
 }
 
@@ -137,7 +146,10 @@ void MidiConfigManager::RemoveConfig(const std::string& name)
         return;
     mNamed.erase(it);
     if (mCurrent.name == name)
+    {
         mCurrent = MidiAssignmentConfig{};
+        PublishAssignments();
+    }
 }
 
 void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name)
@@ -147,12 +159,29 @@ void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name
     const MidiAssignmentConfig* named = FindNamedConfig(name);
     mFallback = named != nullptr ? *named : MidiAssignmentConfig{};
     mFallback.name = name;
+    PublishAssignments();
 }
 
 void MidiConfigManager::SelectConfigForController(const std::string& name)
 {
     if (const MidiAssignmentConfig* named = FindNamedConfig(name))
+    {
         mCurrent = *named;
+        PublishAssignments();
+    }
+}
+
+void MidiConfigManager::PublishAssignments()
+{
+    for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
+        for (int32_t controller = 0; controller < MidiAssignmentConfig::kNbControllersPerChannel; ++controller)
+        {
+            const MidiAssignment a = GetMidiAssignment(controller, channel, true);
+            MidiAssignmentTable::Entry e;
+            if (a.assigned && a.paramId >= 0)
+                e = {a.paramId, a.minimum, a.maximum, a.takeoverMode, a.relative};
+            mAudioAssignments.Store(controller, channel, e);
+        }
 }
 
 void MidiConfigManager::OnAssignmentsChanged()

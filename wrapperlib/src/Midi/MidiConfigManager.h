@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "Midi/MidiAssignmentTable.h"
 
 namespace Korvane::WrapperLib {
 
@@ -136,6 +137,16 @@ public:
     virtual bool IsMidiLearnOn() const { return false; }
     virtual int32_t GetSelectedParamId() const { return -1; }
 
+    // The effective assignments (current, else fallback) as the audio thread
+    // reads them. Every change made through the manager republishes them;
+    // a caller that edits a configuration through GetConfig publishes its
+    // edit with PublishAssignments.
+    const MidiAssignmentTable& GetAudioAssignments() const { return mAudioAssignments; }
+    void PublishAssignments();
+    // MIDI learn switched on or off: while it is on the audio thread passes
+    // controller messages over, as the controller does.
+    void PublishLearning(bool on) { mAudioAssignments.SetLearning(on); }
+
     // Announcements after changes; the controller extends them.
     virtual void OnAssignmentsChanged();
     virtual void OnAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum,
@@ -147,6 +158,7 @@ private:
     std::map<std::string, MidiAssignmentConfig> mNamed;
     std::set<IMidiAssignmentListener*> mListeners;
     int32_t mGlobalTakeoverMode = 0;
+    MidiAssignmentTable mAudioAssignments;
 };
 
 } // namespace Korvane::WrapperLib

@@ -549,6 +549,9 @@ bool BaseController::InitProcessing()
             v.SetData(data, size);
             SetParamValue(kInternalAudioEngine, id, v);
         });
+    // The host's MIDI controller messages reach the engine through the
+    // assignments that MIDI learn and the configurations make.
+    mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
 

@@ -472,7 +472,10 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
 
     // MIDI learn: while it is on only the MIDI controller choice reacts.
     if (Is(InternalId(*this, "MIDI Assign"), id))
+    {
         mMidiLearn.exchange(v >= 0.5f);
+        GetMidiConfigManager().PublishLearning(v >= 0.5f);
+    }
     else if (IsMidiLearnActive() && !Is(InternalId(*this, "MIDI Controller"), id))
         return;
 

@@ -251,6 +251,11 @@ void ISlider::RepaintValuesChange(const FeedbackBand&, const FeedbackBand&)
     repaint();
 }
 
+juce::Rectangle<int> ISlider::GetValueChangeArea(float, float)
+{
+    return getLocalBounds();
+}
+
 void ISlider::PaintValueBand(juce::Graphics& g, const FeedbackBand& band, juce::Colour colour, juce::Colour overlay,
                              int paramIndex)
 {
@@ -740,8 +745,11 @@ void ISlider::UpdateViewFromModel(int paramId)
             }
         }
     }
+    const float previous = mLastDisplayedValue;
     mLastDisplayedValue = v;
-    repaint();
+    // Nothing displayed yet (-1) or a value outside 0..1: all of it.
+    const bool known = previous >= 0.0f && previous <= 1.0f && v >= 0.0f && v <= 1.0f;
+    repaint(known ? GetValueChangeArea(previous, v) : getLocalBounds());
     if (mValueSignal)
         (*mValueSignal)(static_cast<double>(v));
 }

@@ -186,6 +186,10 @@ public:
     virtual void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour second,
                                   int paramId);
     virtual void RepaintValueChange(float oldValue, float newValue);
+    // The area a change of the displayed value (both in 0..1, "reverse"
+    // applied) repaints when the model moves it: the whole slider unless the
+    // view knows better.
+    virtual juce::Rectangle<int> GetValueChangeArea(float oldValue, float newValue);
     virtual void RepaintValuesChange(const FeedbackBand& oldBand, const FeedbackBand& newBand);
     virtual void PaintValueBand(juce::Graphics& g, const FeedbackBand& band, juce::Colour colour,
                                 juce::Colour overlay, int paramIndex);

@@ -163,6 +163,20 @@ public:
     std::string GetComboName() const override { return std::string(kComboTypeName<Combo>); }
 
     // ---- parameter binding ----
+    // A feature that paints or follows the model may draw anything that
+    // depends on the value: with one, a value change repaints everything.
+    juce::Rectangle<int> GetValueChangeArea(float oldValue, float newValue) override
+    {
+        constexpr bool featuresFollowValue =
+            (false || ... ||
+             (requires(Features & f, juce::Graphics & g) { f.Features::PaintContent(g); } ||
+              requires(Features & f) { f.Features::UpdateViewFromModel(0); }));
+        if constexpr (featuresFollowValue)
+            return this->getLocalBounds();
+        else
+            return View::GetValueChangeArea(oldValue, newValue);
+    }
+
     void UpdateViewFromModel(int paramId) override
     {
         View::UpdateViewFromModel(paramId);

@@ -6,11 +6,13 @@
 // the host reads of the cutoff and what it hears follow each step.
 //
 // The test plays the host's part fully: edits that the plug-in reports with
-// performEdit, and the helper parameters of the controller messages the host
-// sends, reach the plug-in's audio processing in the parameter changes of the
-// next block, as a host hands them to a single-component plug-in. Without
-// that, an edit of a host-visible parameter would change what the host reads
-// but never what it hears.
+// performEdit reach the plug-in's audio processing in the parameter changes
+// of the next block, as a host hands them to a single-component plug-in;
+// a controller message reaches the processing as its helper parameter in the
+// block in which it arrives, and the controller after that block, as a host
+// that reads its MIDI input with the audio does. Without that, an edit of a
+// host-visible parameter would change what the host reads but never what it
+// hears.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -116,13 +118,6 @@ public:
         return kResultOk;
     }
 
-    // A change the host itself makes (a MIDI controller through its helper
-    // parameter): handed to the processing in the next block as well.
-    void Queue(ParamID id, ParamValue value)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pending[id] = value;
-    }
     // The edits not yet handed to the processing, as one block's changes.
     void TakePending(testhost::ParameterChanges& changes)
     {
@@ -221,8 +216,12 @@ protected:
     }
 
     // A controller message as the host delivers it: through the helper
-    // parameter that the plug-in maps to (channel, controller).
-    void SendCC(int16 controller, double value)
+    // parameter that the plug-in maps to (channel, controller), to the audio
+    // processing in a block of its own (silent: no note is held between the
+    // listening passes) and to the controller; first to the processing as a
+    // host that reads its MIDI input with the audio does, or, with
+    // `controllerFirst`, first to the controller.
+    void SendCC(int16 controller, double value, bool controllerFirst = false)
     {
         IMidiMapping* mapping = nullptr;
         ASSERT_EQ(instance->controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)),
@@ -230,8 +229,18 @@ protected:
         ParamID helper = 0;
         ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, controller, helper), kResultTrue);
         mapping->release();
-        EXPECT_EQ(instance->controller->setParamNormalized(helper, value), kResultOk);
-        host.Queue(helper, value);
+        if (controllerFirst)
+        {
+            EXPECT_EQ(instance->controller->setParamNormalized(helper, value), kResultOk);
+        }
+        testhost::ParameterChanges changes;
+        host.TakePending(changes);
+        changes.Add(helper, 0, value);
+        EXPECT_EQ(instance->Process(512, nullptr, &changes), kResultOk);
+        if (!controllerFirst)
+        {
+            EXPECT_EQ(instance->controller->setParamNormalized(helper, value), kResultOk);
+        }
     }
 
     // The cutoff as the host reads it, once the plug-in's message thread
@@ -284,7 +293,9 @@ protected:
         EXPECT_EQ(Ask("signal SelectControllerForAssignment CutoffKnob"),
                   "SelectControllerForAssignmentCutoffKnob");
         const int told = host.Restarts(kMidiCCAssignmentChanged);
-        SendCC(74, 0.6);  // learning only: the value goes nowhere
+        // Learning only: the value goes nowhere, nor is it heard, even when
+        // the processing gets it after the controller learned the control.
+        SendCC(74, 0.6, true);
         // The host is told that the controller assignments changed.
         EXPECT_EQ(host.Restarts(kMidiCCAssignmentChanged), told + 1);
         // Picking the knob to unassign switches learning off.
@@ -321,17 +332,26 @@ TEST_F(HostUndoAndLearn, ALearnedControllerDrivesTheCutoff)
 }
 
 // The engine hears a learned controller through the helper parameter of the
-// block's changes, which the audio side maps through the assignment. That
-// mapping is not built yet (the audio side skips helper parameters), so the
-// host reads the learned value but does not hear it.
-TEST_F(HostUndoAndLearn, DISABLED_ALearnedControllerIsHeard)
+// block's changes, which the audio side maps through the assignment: the
+// filter closes on the held note as the host reads the lower cutoff, opens
+// again with the controller, and the controller message that was learned is
+// not heard.
+TEST_F(HostUndoAndLearn, ALearnedControllerIsHeard)
 {
     const double open = Listen();
     LearnCutoffOn74();
+    EXPECT_NEAR(Listen(), open, 0.1 * open) << "the learning message was heard";
     SendCC(74, 0.25);
     ASSERT_NEAR(CutoffAfter(0.25), 0.25, 1e-4);
     const double closed = Listen();
     EXPECT_LT(closed, 0.5 * open) << "open " << open << " closed " << closed;
+    SendCC(74, 1.0);
+    ASSERT_NEAR(CutoffAfter(1.0), 1.0, 1e-4);
+    const double reopened = Listen();
+    EXPECT_NEAR(reopened, open, 0.1 * open) << "open " << open << " reopened " << reopened;
+    // A controller that is not assigned changes nothing that is heard.
+    SendCC(75, 0.0);
+    EXPECT_NEAR(Listen(), open, 0.1 * open);
 }
 
 TEST_F(HostUndoAndLearn, UndoAndRedoOfAnEditChangeWhatTheHostReadsAndHears)

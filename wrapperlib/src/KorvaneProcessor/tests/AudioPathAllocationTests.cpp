@@ -1,7 +1,8 @@
 // The audio path allocates nothing: a global operator new that counts the
 // allocations made while the current thread is marked as the audio thread,
-// around a run of blocks with automation, MIDI, engine feedback, engine
-// data messages and engine-listener reads.
+// around a run of blocks with automation, MIDI controllers through their
+// assignments, MIDI, engine feedback, engine data messages and
+// engine-listener reads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "KorvaneProcessor/ProcessorsMixer.h"
+#include "Midi/MidiAssignmentTable.h"
 
 namespace {
 thread_local bool tCounting = false;
@@ -120,7 +122,13 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
 
     HostBlock block(64);
     Changes changes;
-    for (uint32_t id : {kCutoff, kReso, kLinked})
+    // Controllers: one absolute and one relative assignment, one unassigned.
+    MidiAssignmentTable assignments;
+    assignments.Store(74, 0, {static_cast<int32_t>(kCutoff), 0, 127, 0, false});
+    assignments.Store(71, 2, {static_cast<int32_t>(kReso), 10, 100, 0, true});
+    pdm.SetMidiAssignments(&assignments);
+    for (uint32_t id : std::initializer_list<uint32_t>{kCutoff, kReso, kLinked, HelperId(74, 0), HelperId(71, 2),
+                                                      HelperId(1, 0)})
         for (int32 k = 0; k < 4; ++k)
             changes.Add(id, k * 16, 0.1 * (k + 1));
     Events events;

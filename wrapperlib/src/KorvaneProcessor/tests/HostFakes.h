@@ -145,6 +145,13 @@ inline constexpr uint32_t kDisplay = kInternalParamBit | 1;  // engine 4 (feedba
 inline constexpr uint32_t kMidiChannel = kInternalParamBit | 2;
 inline constexpr uint32_t kLoseable = kInternalParamBit | 3;  // data, engine 5, may lose engine messages
 inline constexpr uint32_t kWaveSize = 16;
+// The instrument's MIDI controller helper parameters (16 channels of 130)
+// follow its VST parameters.
+inline constexpr uint32_t kFirstHelper = kVstCount;
+inline constexpr uint32_t HelperId(int32_t controller, int32_t channel)
+{
+    return kFirstHelper + static_cast<uint32_t>(channel * 130 + controller);
+}
 
 // Engine parameter names in engine-id order.
 inline std::vector<std::string> EngineNames()
@@ -158,6 +165,7 @@ inline void EnsureTestInstrument()
     if (store.HasInstrumentParamDesc(66))
         return;
     InstrumentParamDesc& set = store.CreateInstrumentParamDesc(66);
+    set.SetFirstMIDIHelper(static_cast<int32_t>(kFirstHelper));
     auto value = [&](const std::string& name, uint32_t local, int32_t engine, bool listener = false) {
         ParamDescriptor d;
         d.mName = name;

@@ -11,6 +11,7 @@
 #include "KorvaneProcessor/AudioThreadReport.h"
 #include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
+#include "Midi/MidiAssignmentTable.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -121,6 +122,131 @@ TEST_F(ProcessDataManagerTest, WithoutSetUpOrWithAWrongSlotNothingIsBuilt)
     HostBlock block(64);
     EXPECT_FALSE(fresh.SetUpKorvaneProcessData(block.data, record, 0, handler, true));
     EXPECT_FALSE(pdm.SetUpKorvaneProcessData(block.data, record, 4, handler, true));
+}
+
+// --- block set-up: MIDI controllers through their helper parameters ---
+
+// A controller message reaches the engine as the parameter that its
+// (controller, channel) pair is assigned to, scaled into the assignment's
+// range or, for a relative controller, as a step from the parameter's
+// current value; an unassigned controller goes nowhere.
+TEST_F(ProcessDataManagerTest, ControllersDriveTheirAssignedParameters)
+{
+    using Entry = MidiAssignmentTable::Entry;
+    constexpr float kStep = 1.0f / 127.0f;
+    struct Point
+    {
+        int32 offset;
+        double value;
+    };
+    struct Sent
+    {
+        int32_t engineId;
+        int32_t offset;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        Entry assignment;  // paramId -1: the pair is unassigned
+        int32_t controller;
+        int32_t channel;
+        float current;  // the driven parameter's value before the block
+        std::vector<Point> points;
+        std::vector<Sent> sent;
+    };
+    const int32_t cutoff = static_cast<int32_t>(kCutoff);
+    const std::vector<Case> cases{
+        {"full range", {cutoff, 0, 127, 0, false}, 74, 0, 1.0f, {{0, 0.25}, {30, 0.75}},
+         {{0, 0, 0.25f}, {0, 30, 0.75f}}},
+        {"the pair of channel 3", {cutoff, 0, 127, 0, false}, 74, 3, 1.0f, {{5, 0.5}}, {{0, 5, 0.5f}}},
+        {"pitch bend of the last channel", {static_cast<int32_t>(kReso), 0, 127, 0, false}, 129, 15, 0.0f,
+         {{0, 1.0}}, {{1, 0, 1.0f}}},
+        {"a narrowed range", {cutoff, 32, 95, 0, false}, 10, 0, 0.0f, {{0, 0.0}, {1, 1.0}, {2, 0.5}},
+         {{0, 0, 32 * kStep}, {0, 1, 95 * kStep}, {0, 2, 63.5f * kStep}}},
+        {"an inverted range", {cutoff, 127, 0, 0, false}, 10, 0, 0.0f, {{0, 0.25}}, {{0, 0, 0.75f}}},
+        {"relative steps from the current value", {cutoff, 0, 127, 0, true}, 20, 1, 0.5f,
+         {{0, 65.0 / 127}, {8, 65.0 / 127}, {9, 63.0 / 127}},
+         {{0, 0, 0.5f + kStep}, {0, 8, 0.5f + 2 * kStep}, {0, 9, 0.5f + kStep}}},
+        {"relative steps stop at the ends", {cutoff, 0, 127, 0, true}, 20, 1, 0.9f, {{0, 1.0}, {1, 0.0}, {2, 0.0}},
+         {{0, 0, 1.0f}, {0, 1, 63 * kStep}, {0, 2, 0.0f}}},
+        {"relative steps stop at a narrowed range", {cutoff, 32, 95, 0, true}, 20, 1, 0.7f, {{0, 1.0}},
+         {{0, 0, 95 * kStep}}},
+        {"a linked parameter drives its partner inverted", {static_cast<int32_t>(kLinked), 0, 127, 0, false}, 11, 0,
+         0.0f, {{0, 0.25}}, {{0, 0, 0.75f}}},
+        {"an unassigned controller", {-1, 0, 127, 0, false}, 1, 0, 0.0f, {{0, 0.5}}, {}},
+    };
+    MidiAssignmentTable assignments;
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    for (const Case& c : cases)
+    {
+        assignments.ClearAll();
+        assignments.Store(c.controller, c.channel, c.assignment);
+        if (c.assignment.paramId >= 0)
+            pdm.UpdateSlotParamValue(static_cast<uint32_t>(c.assignment.paramId), c.current);
+        HostBlock block(64);
+        Changes changes;
+        for (const Point& p : c.points)
+            changes.Add(HelperId(c.controller, c.channel), p.offset, p.value);
+        // Another pair of the same controller number stays silent.
+        changes.Add(HelperId(c.controller, (c.channel + 1) % 16), 0, 0.1);
+        block.data.inputParameterChanges = &changes;
+        EXPECT_TRUE(SetUpBlock(block)) << c.what;
+        const auto packets = Packets();
+        ASSERT_EQ(packets.size(), c.sent.size()) << c.what;
+        for (size_t i = 0; i < c.sent.size(); ++i)
+        {
+            EXPECT_EQ(packets[i].id, c.sent[i].engineId) << c.what << " " << i;
+            EXPECT_EQ(packets[i].reserved, c.sent[i].offset) << c.what << " " << i;
+            EXPECT_NEAR(packets[i].value, c.sent[i].value, 1e-6) << c.what << " " << i;
+        }
+        // The manager's copy follows, so that the next relative step starts there.
+        if (!c.sent.empty() && c.assignment.paramId != static_cast<int32_t>(kLinked))
+        {
+            EXPECT_NEAR(pdm.GetSlotParamValue(static_cast<uint32_t>(c.assignment.paramId)), c.sent.back().value, 1e-6)
+                << c.what;
+        }
+    }
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kUnknownHostParameter), 0u);
+}
+
+// An assignment to a parameter that the instrument lacks fails the block as
+// an unknown host parameter would, without stopping the other changes; with
+// no assignments at all, or while MIDI learn is on, controller messages go
+// nowhere.
+TEST_F(ProcessDataManagerTest, ControllersWithoutAUsableAssignmentOrWhileLearningSendNothing)
+{
+    MidiAssignmentTable assignments;
+    assignments.Store(74, 0, {90000, 0, 127, 0, false});
+    assignments.Store(71, 0, {static_cast<int32_t>(kCutoff), 0, 127, 0, false});
+    HostBlock block(64);
+    Changes changes;
+    changes.Add(HelperId(74, 0), 0, 0.5);
+    changes.Add(kReso, 3, 0.4);
+    block.data.inputParameterChanges = &changes;
+
+    ASSERT_TRUE(SetUpBlock(block));  // no table yet: the helper is passed over
+    ASSERT_EQ(Packets().size(), 1u);
+    EXPECT_EQ(Packets()[0].id, 1);
+
+    pdm.SetMidiAssignments(&assignments);
+    EXPECT_FALSE(SetUpBlock(block));
+    ASSERT_EQ(Packets().size(), 1u);
+    EXPECT_EQ(Packets()[0].id, 1);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kUnknownHostParameter), 1u);
+
+    // Learning: the controller that is being learned is not heard.
+    changes.queues.clear();
+    changes.Add(HelperId(71, 0), 0, 0.5);
+    assignments.SetLearning(true);
+    ASSERT_TRUE(SetUpBlock(block));
+    EXPECT_TRUE(Packets().empty());
+    assignments.SetLearning(false);
+    ASSERT_TRUE(SetUpBlock(block));
+    ASSERT_EQ(Packets().size(), 1u);
+    EXPECT_EQ(Packets()[0].id, 0);
+    EXPECT_FLOAT_EQ(Packets()[0].value, 0.5f);
 }
 
 // --- values and data from the controller ---

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "KorvaneProcessor/ProcessDataManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptors.h"
 #include "Params/ReservedParamIds.h"
@@ -180,12 +181,20 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
 TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
 {
     UndoSystem& undo = mController->GetUndoSystemImpl();
+    // The audio processing reads the assignments and the learning state
+    // from the same table: while learning it passes controllers over too.
+    const MidiAssignmentTable& audio = mController->GetMidiConfigManager().GetAudioAssignments();
+    MidiAssignmentTable::Entry heard;
     mController->SetMidiLearnActive(true);
+    EXPECT_TRUE(audio.IsLearning());
     mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
     EXPECT_EQ(SendCC(21, 3, 0.9), Steinberg::kResultOk);
     EXPECT_EQ(mController->GetParamAssignedToController(21, 3, false), static_cast<int32_t>(mResonance));
+    ASSERT_TRUE(audio.Find(21, 3, heard));
+    EXPECT_EQ(heard.paramId, static_cast<int32_t>(mResonance));
     EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);  // learning only
     mController->SetMidiLearnActive(false);
+    EXPECT_FALSE(audio.IsLearning());
     mNow += 1'000'000'000;
     EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
     EXPECT_FLOAT_EQ(Value(mResonance), 0.25f);
@@ -199,9 +208,14 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
     EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);
     // A narrowed range scales the control.
     mController->SetMidiAssignmentRange(0.5f, 1.0f, 21, 3, false);
+    ASSERT_TRUE(audio.Find(21, 3, heard));
+    EXPECT_EQ(heard.minimum, 64);
+    EXPECT_EQ(heard.maximum, 127);
     mNow += 1'000'000'000;
     SendCC(21, 3, 0.0);
     EXPECT_NEAR(Value(mResonance), 64.0f / 127.0f, 1e-6f);
+    // The audio side computes the same value from the same assignment.
+    EXPECT_NEAR(ProcessDataManager::ControllerValue(heard, 0.0f, 0.0f), Value(mResonance), 1e-6f);
 }
 
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)

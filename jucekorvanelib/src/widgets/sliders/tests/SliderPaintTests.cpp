@@ -1,5 +1,8 @@
 // Knobs painted into images.
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "SliderTestSupport.h"
 #include "widgets/sliders/views/SoftKnob.h"
@@ -96,6 +99,153 @@ TEST_F(SliderFixture, ColourSlotIgnoresBadText)
     EXPECT_EQ(knob->mRingHoverColour.getARGB(), 0xFF00FF00u);
     EXPECT_NO_THROW(knob->Invoke<void(const std::string&)>("SetRingHoverColor", std::string("not a colour")));
     EXPECT_EQ(knob->mRingHoverColour.getARGB(), 0xFF00FF00u);
+}
+
+// ---- shadows kept between paints, and the area a value change repaints
+
+juce::Image PaintKnob(SoftKnob& knob)
+{
+    juce::Image image(juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xFF202020));
+    knob.PaintContent(g);
+    return image;
+}
+
+bool SameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// The smallest rectangle holding every pixel that differs.
+juce::Rectangle<int> Differences(const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> box;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                box = box.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : box.getUnion({x, y, 1, 1});
+    return box;
+}
+
+constexpr const char* kShadowedKnob =
+    "<softknob param=\"p0\" center-color=\"FF606060\" center-size=\"0.5\" center-shadow=\"1\" "
+    "ring-drop-shadow=\"1\" ring-drop-shadow-radius=\"4\" ring-drop-shadow-offset=\"0,2\" "
+    "ring-drop-shadow-position=\"foreground\"/>";
+
+void Style(SoftKnob& knob, int w, int h)
+{
+    knob.setBounds(0, 0, w, h);
+    knob.GetBackground().SetColour(juce::Colour(0xFF404040));
+    knob.GetForeground().SetColour(juce::Colour(0xFF3080FF));
+    knob.GetForeground().SetGradientOn(true);
+    GradientInfo gradient;
+    gradient.type = GradientInfo::Angular;
+    gradient.x0 = gradient.y0 = gradient.x1 = 0.5f;
+    gradient.y1 = 0.0f;
+    gradient.colours = {{0.0f, 0xFF3080FF}, {1.0f, 0xFFFF4060}};
+    knob.mRingGradient = gradient;
+}
+
+TEST_F(SliderFixture, KnobShadowsDrawnAgainFromTheirImagesMatchAFreshKnob)
+{
+    P(0).value = 0.3f;
+    auto kept = Build(kShadowedKnob);
+    auto* knob = dynamic_cast<SoftKnob*>(kept.get());
+    ASSERT_NE(knob, nullptr);
+    Style(*knob, 120, 80);
+    const juce::Image first = PaintKnob(*knob);
+    const int renders = knob->mShadowCache.GetRenderCount();
+    EXPECT_EQ(renders, 2) << "the centre disc's shadow and the value arc's";
+    EXPECT_TRUE(SameImages(PaintKnob(*knob), first));
+    EXPECT_EQ(knob->mShadowCache.GetRenderCount(), renders) << "painted again from the kept images";
+
+    // Each change paints what a knob built with it paints.
+    struct Change
+    {
+        const char* what;
+        std::function<void(SoftKnob&)> apply;
+        bool rendersAgain;
+    };
+    const Change changes[] = {
+        {"value", [this](SoftKnob&) { P(0).value = 0.55f; }, true},
+        {"ring shadow radius", [](SoftKnob& k) { k.mRingDropShadow.radius = 6.0f; }, true},
+        {"ring shadow colour", [](SoftKnob& k) { k.mRingDropShadow.colour = juce::Colour(0xFF400000); }, true},
+        {"ring shadow offset", [](SoftKnob& k) { k.mRingDropShadow.offsetY = -3; }, true},
+        {"centre shadow colour", [](SoftKnob& k) { k.mShadowColour = juce::Colour(0x60000040); }, true},
+        {"centre shadow offset", [](SoftKnob& k) { k.mShadowOffsetXFactor = 1.0f; }, true},
+        {"size", [](SoftKnob& k) { k.setBounds(0, 0, 100, 100); }, true},
+        {"ring colour only", [](SoftKnob& k) { k.GetBackground().SetColour(juce::Colour(0xFF505050)); }, false},
+    };
+    std::vector<const Change*> applied;
+    for (const auto& c : changes) {
+        applied.push_back(&c);
+        const int before = knob->mShadowCache.GetRenderCount();
+        c.apply(*knob);
+        const juce::Image painted = PaintKnob(*knob);
+        EXPECT_EQ(knob->mShadowCache.GetRenderCount() > before, c.rendersAgain) << c.what;
+
+        auto fresh = Build(kShadowedKnob);
+        auto* other = dynamic_cast<SoftKnob*>(fresh.get());
+        Style(*other, 120, 80);
+        for (const Change* a : applied)
+            a->apply(*other);
+        EXPECT_TRUE(SameImages(painted, PaintKnob(*other))) << c.what;
+    }
+    EXPECT_LE(knob->mShadowCache.GetEntryCount(), 2u) << "only the shadows of the last paint are kept";
+}
+
+TEST_F(SliderFixture, KnobValueChangeAreaHoldsEveryChangedPixel)
+{
+    struct Case
+    {
+        const char* name;
+        const char* attributes;
+        bool gradient;
+        float from, to;
+        bool wholeKnob;
+    };
+    const Case cases[] = {
+        {"plain arc", "", false, 0.30f, 0.36f, false},
+        {"fitted gradient", "", true, 0.30f, 0.36f, false},
+        {"fitted gradient, large value", "", true, 0.80f, 0.95f, false},
+        {"bipolar across the middle", "bipolar=\"1\"", false, 0.45f, 0.58f, false},
+        {"reverse drawing", "reverse-ring-drawing=\"1\"", false, 0.20f, 0.10f, false},
+        {"rounded with a ring shadow",
+         "ring-rounded-corners=\"1\" ring-drop-shadow=\"1\" ring-drop-shadow-radius=\"4\" "
+         "ring-drop-shadow-offset=\"0,3\"",
+         false, 0.70f, 0.75f, false},
+        {"reversed knob", "reverse=\"1\"", true, 0.40f, 0.47f, false},
+        {"centre needle", "center-value-color=\"FFFFFFFF\"", false, 0.30f, 0.36f, true},
+    };
+    for (const auto& c : cases) {
+        auto slider = Build(std::string("<softknob param=\"p0\" ") + c.attributes + "/>");
+        auto* knob = dynamic_cast<SoftKnob*>(slider.get());
+        ASSERT_NE(knob, nullptr) << c.name;
+        Style(*knob, 120, 80);
+        knob->GetForeground().SetGradientOn(c.gradient);
+        P(0).value = c.from;
+        const juce::Image before = PaintKnob(*knob);
+        P(0).value = c.to;
+        const juce::Image after = PaintKnob(*knob);
+        const bool reversed = std::string(c.attributes).find("reverse=") != std::string::npos;
+        auto shown = [reversed](float v) { return reversed ? 1.0f - v : v; };
+        const juce::Rectangle<int> area = knob->GetValueChangeArea(shown(c.from), shown(c.to));
+        const juce::Rectangle<int> changed = Differences(before, after);
+        EXPECT_FALSE(changed.isEmpty()) << c.name;
+        EXPECT_TRUE(area.contains(changed)) << c.name << ": " << changed.toString() << " outside "
+                                            << area.toString();
+        if (c.wholeKnob)
+            EXPECT_EQ(area, knob->getLocalBounds()) << c.name;
+        else
+            EXPECT_LT(area.getWidth() * area.getHeight(), 120 * 80) << c.name;
+    }
 }
 
 }  // namespace

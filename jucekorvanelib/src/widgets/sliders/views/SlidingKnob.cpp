@@ -27,6 +27,7 @@ float SlidingKnob::ThumbStart(float v) const
 
 void SlidingKnob::PaintContent(juce::Graphics& g)
 {
+    mShadowCache.DropUnused();
     float v = GetEntries().empty() ? 0.0f : GetParameterController(GetPaintedParamId())->GetValue();
     if (mReverse)
         v = 1.0f - v;

@@ -13,6 +13,8 @@ public:
 
     using SoftKnob::SoftKnob;
     void PaintContent(juce::Graphics& g) override;
+    // The thumb is not the ring's value arc: a value change repaints it all.
+    juce::Rectangle<int> GetValueChangeArea(float, float) override { return getLocalBounds(); }
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     std::string GetViewName() const override { return kViewName; }
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;

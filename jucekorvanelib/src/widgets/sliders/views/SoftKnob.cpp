@@ -71,6 +71,8 @@ float SoftKnob::GetR0() const
 
 bool SoftKnob::IsHoveredLook() const
 {
+    if (mPaintHovered >= 0)
+        return mPaintHovered != 0;
     return SmartComponent::IsHovered() || mWasDragged;
 }
 
@@ -133,18 +135,24 @@ void SoftKnob::DrawRingShadows(juce::Graphics& g, const juce::Path& centreLine, 
                                bool isForeground)
 {
     const float scale = GetScaleFactor();
-    juce::Path outline;
-    juce::PathStrokeType(width, juce::PathStrokeType::mitered,
-                         rounded ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt)
-        .createStrokedPath(outline, centreLine);
     auto admits = [isForeground](int position) {
         return position == kShadowAll || (position == kShadowForeground && isForeground) ||
                (position == kShadowBackground && !isForeground);
     };
-    if (admits(mRingInnerShadowPosition))
-        mRingInnerShadow.Draw(g, outline, scale);
-    if (admits(mRingDropShadowPosition))
-        mRingDropShadow.Draw(g, outline, scale);
+    const ShadowLook inner = mRingInnerShadow.GetLook(scale);
+    const ShadowLook drop = mRingDropShadow.GetLook(scale);
+    const bool drawInner = admits(mRingInnerShadowPosition) && inner.IsVisible();
+    const bool drawDrop = admits(mRingDropShadowPosition) && drop.IsVisible();
+    if (!drawInner && !drawDrop)
+        return;
+    juce::Path outline;
+    juce::PathStrokeType(width, juce::PathStrokeType::mitered,
+                         rounded ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt)
+        .createStrokedPath(outline, centreLine);
+    if (drawInner)
+        mShadowCache.Draw(g, outline, inner);
+    if (drawDrop)
+        mShadowCache.Draw(g, outline, drop);
 }
 
 void SoftKnob::DrawRingArc(juce::Graphics& g, float s, float d, juce::Colour colour, float f, float k, bool fill,
@@ -333,7 +341,7 @@ void SoftKnob::PaintCenterShadow(juce::Graphics& g, bool hovered)
     const int ox = juce::roundToInt(scale * mShadowOffsetXFactor);
     const int oy = juce::roundToInt(scale * mShadowOffsetYFactor);
     const int radius = mCenterShadowSize > 0.0f ? static_cast<int>(mCenterShadowSize * scale) : std::max(1, (ox + oy) / 2);
-    juce::DropShadow(hovered ? mShadowHoverColour : mShadowColour, radius, {ox, oy}).drawForPath(g, path);
+    mShadowCache.Draw(g, path, {hovered ? mShadowHoverColour : mShadowColour, radius, {ox, oy}, false});
 }
 
 void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
@@ -483,13 +491,24 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g, juce::Colour overlay)
     g.strokePath(line, stroke);
     juce::Path outline;
     stroke.createStrokedPath(outline, line);
-    mCenterValueDropShadow.Draw(g, outline, GetScaleFactor());
+    mShadowCache.Draw(g, outline, mCenterValueDropShadow.GetLook(GetScaleFactor()));
 }
 
 // ------------------------------------------------------------------ painting
 
 void SoftKnob::PaintContent(juce::Graphics& g)
 {
+    // The shadows drawn by the previous paint stay; older ones go.
+    mShadowCache.DropUnused();
+    // The hover look is asked for by every size; the pointer is looked up
+    // once for the whole paint.
+    mPaintHovered = -1;
+    mPaintHovered = IsHoveredLook() ? 1 : 0;
+    struct EndOfPaint
+    {
+        int& hovered;
+        ~EndOfPaint() { hovered = -1; }
+    } endOfPaint{mPaintHovered};
     PaintBackground(g);
     const float t = GetRingThickness();
     if (mMaxAngleColour.getAlpha() != 0) {
@@ -597,6 +616,56 @@ void SoftKnob::RepaintValueChange(float oldValue, float newValue)
     const float grow = GetRingThickness() * GetR0();
     for (float v : {oldValue, newValue})
         repaint(MarkerPath(v).getBounds().expanded(grow).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<int> SoftKnob::GetValueChangeArea(float oldValue, float newValue)
+{
+    // Whatever else follows the value (needle, value text, turning text or
+    // outline gradient, value dots, wrapped arcs, glow, another display
+    // state) repaints the whole knob.
+    const bool outlineFollows = (mCenterOutline.followValue && mCenterOutline.size > 0.0f) ||
+                                (mCenterOuterOutline.followValue && mCenterOuterOutline.size > 0.0f) ||
+                                (mCenterExtraOutline.followValue && mCenterExtraOutline.size > 0.0f);
+    if (IsSet(mCenterValueColour) || (mCenterTextDisplay && (mCenterTextDisplayValue || mCenterTextAutoRotate)) ||
+        outlineFollows || mRingDiscrete || mValueWrap || mSpanGlow > 0.0f || mDisplayState != 0)
+        return getLocalBounds();
+    // Both value arcs, whole: the arc's path is rebuilt for each span, so
+    // even without a gradient fitted to the span its edge pixels shift along
+    // all of it.
+    const float start = mBipolar ? 0.5f : mReverseRingDrawing ? 1.0f : 0.0f;
+    const float t = GetRingThickness();
+    const float r = GetR0();
+    const float rm = r * (1.0f - t / 2.0f);
+    const float halfPi = juce::MathConstants<float>::halfPi;
+    // The centre line of the arc between two values, grown by half the ring
+    // width: it holds the ring segment, butt or rounded.
+    auto arcBox = [&](float from, float to) {
+        float t1 = ClampedAngle(std::min(from, to));
+        float t2 = ClampedAngle(std::max(from, to));
+        if (t1 > t2)
+            std::swap(t1, t2);
+        const juce::Point<float> first = PointAt(rm, t1);
+        float left = first.x, right = first.x, top = first.y, bottom = first.y;
+        auto add = [&](juce::Point<float> p) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        };
+        add(PointAt(rm, t2));
+        // The quarter turns inside the span are where the arc bulges out.
+        for (float q = std::ceil(t1 / halfPi) * halfPi; q < t2; q += halfPi)
+            add(PointAt(rm, q));
+        return juce::Rectangle<float>(left, top, right - left, bottom - top).expanded(r * t / 2.0f);
+    };
+    const juce::Rectangle<float> area = arcBox(start, oldValue).getUnion(arcBox(start, newValue));
+    // The ring's drop shadow reaches its radius and a pixel beyond the moved
+    // shape (inner shadows stay inside); two more pixels for the edges.
+    float grow = 2.0f;
+    const ShadowLook drop = mRingDropShadow.GetLook(GetScaleFactor());
+    if (drop.IsVisible() && mRingDropShadowPosition != kShadowBackground)
+        grow += static_cast<float>(drop.radius + 1 + std::max(std::abs(drop.offset.x), std::abs(drop.offset.y)));
+    return area.expanded(grow).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }
 
 void SoftKnob::PaintHighlightedRegion(juce::Graphics& g, float from, float to, juce::Colour colour, juce::Colour base,

@@ -39,6 +39,7 @@ public:
     void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour base,
                           int paramId) override;
     void RepaintValueChange(float oldValue, float newValue) override;
+    juce::Rectangle<int> GetValueChangeArea(float oldValue, float newValue) override;
     void PaintHighlightedRegion(juce::Graphics& g, float from, float to, juce::Colour colour, juce::Colour base,
                                 const HighlightFlags& flags) override;
     void RepaintValuesChange(const FeedbackBand& a, const FeedbackBand& b) override;
@@ -179,6 +180,9 @@ public:
     ShadowEffect mRingInnerShadow;
     ShadowEffect mRingDropShadow;
     ShadowEffect mCenterValueDropShadow;
+    // The images of the shadows the last paint drew (centre disc, ring arcs,
+    // value needle), drawn again while their shape and look stay the same.
+    ShadowCache mShadowCache;
 
 protected:
     void UpdateHasCenter();
@@ -192,6 +196,8 @@ protected:
 
     bool mHasCenter = false;
     int mHoverZone = 2;
+    // The hover look while PaintContent runs (0 or 1), -1 otherwise.
+    int mPaintHovered = -1;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -47,6 +47,20 @@ constexpr std::uint32_t kNoSynthIndex = 224;
 
 constexpr std::uint32_t SynthId(eSynthParams p) { return 17u + static_cast<std::uint32_t>(p); }
 
+constexpr bool IsBipolarWord(std::uint32_t w)
+{
+    return w == 1 || w == 2 || w == 11 || w == 12 || w == 27 || (w >= 71 && w <= 78) || (w >= 96 && w <= 186) ||
+           w == 196 || w == 197 || w == 207 || w == 208 || (w >= 219 && w <= 223);
+}
+
+// Whether the word shown in each editor column is bipolar.
+constexpr std::array<bool, 136> kColumnIsBipolar = [] {
+    std::array<bool, 136> t{};
+    for (std::size_t k = 0; k < t.size(); ++k)
+        t[k] = IsBipolarWord(kColumnSynthIndex[k]);
+    return t;
+}();
+
 template <class T>
 T Clamp(T v, T lo, T hi)
 {
@@ -89,8 +103,7 @@ std::uint32_t UpSampledQRVEngine::FeedbackColumn(std::uint32_t k) noexcept
 
 bool UpSampledQRVEngine::SynthIsBipolar(std::uint32_t w) noexcept
 {
-    return w == 1 || w == 2 || w == 11 || w == 12 || w == 27 || (w >= 71 && w <= 78) || (w >= 96 && w <= 186) ||
-           w == 196 || w == 197 || w == 207 || w == 208 || (w >= 219 && w <= 223);
+    return IsBipolarWord(w);
 }
 
 std::uint32_t UpSampledQRVEngine::ShaperIndexOf(std::uint32_t id) noexcept
@@ -310,6 +323,41 @@ void UpSampledQRVEngine::Set(eSynthParams index, short value)
     feedbackBits.Set(id);
 }
 
+bool UpSampledQRVEngine::AnyWordFlagged() const noexcept
+{
+    if (!additionalChanged)
+        return false;  // no flag is up at all
+    // Flags of the synth and shaper parameters: additional indexes 0..355.
+    constexpr std::size_t kWords = kSynthCount + kShaperCount;
+    const std::uint8_t* flags = additionalChangedFlags.data();
+    std::size_t k = 0;
+    for (; k + 8 <= kWords; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, flags + k, sizeof eight);
+        if (eight != 0)
+            return true;
+    }
+    for (; k < kWords; ++k)
+        if (flags[k] != 0)
+            return true;
+    return false;
+}
+
+bool UpSampledQRVEngine::AllWordsCached() const noexcept
+{
+    // The test CachedWord makes before it converts, for every word at once:
+    // a value stored by any way (also straight into the record) shows here.
+    const ModuleParam* p = additionalParams.data();
+    const WordCacheEntry* e = wordCache_.data();
+    std::uint32_t differ = 0;
+    for (std::uint32_t k = 0; k < kSynthCount + kShaperCount; ++k) {
+        differ |= (static_cast<std::uint32_t>(p[k].state) ^ static_cast<std::uint32_t>(e[k].state)) |
+                  (std::bit_cast<std::uint32_t>(p[k].normalizedValue) ^ e[k].normalizedBits) |
+                  (std::bit_cast<std::uint32_t>(p[k].plainValue) ^ e[k].plainBits);
+    }
+    return differ == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Parameter pass
 
@@ -325,7 +373,7 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     // the reactions of a changed word, so whatever those reach sees the
     // model as if each word had been copied the moment it was converted.
     static_assert(kSynthCount == static_cast<std::uint32_t>(kLayerWords), "one word a synth parameter");
-    std::int16_t row[kLayerWords];
+    std::int16_t* const row = synthWords_.data();
     std::uint32_t copied = 0;  // words [0, copied) are in every voice and layer
     auto copyRow = [&](std::uint32_t end) {
         if (end <= copied)
@@ -338,7 +386,12 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         }
         copied = end;
     };
-    for (std::uint32_t i = kSynthFirst; i < kSynthFirst + kSynthCount; ++i) {
+    // Without a changed flag no reaction runs, and while every parameter
+    // still holds the value its cached word was converted from, every word
+    // is the one of the last pass: the words are taken as they are.
+    const bool wordsValid = wordsKept_ && !wasHardReset && !AnyWordFlagged() && AllWordsCached();
+    wordsKept_ = true;
+    for (std::uint32_t i = kSynthFirst; !wordsValid && i < kSynthFirst + kSynthCount; ++i) {
         const std::uint32_t w = i - kSynthFirst;
         const std::uint32_t k = i - kSynthFirst;  // additional index
         row[w] = CachedWord(i, [this](std::uint32_t id) { return ConvertSynthWord(id, true); });
@@ -390,11 +443,13 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
 
     copyRow(kSynthCount);
 
-    for (std::uint32_t i = kShaperFirst; i < kShaperFirst + kShaperCount; ++i) {
-        const std::int16_t word = CachedWord(i, [this](std::uint32_t id) { return ConvertShaperWord(id); });
-        if (globalModel_ != nullptr)
-            globalModel_[34 + (i - kShaperFirst)] = conv::Half(word);
+    if (!wordsValid) {
+        for (std::uint32_t i = kShaperFirst; i < kShaperFirst + kShaperCount; ++i)
+            shaperWords_[i - kShaperFirst] =
+                conv::Half(CachedWord(i, [this](std::uint32_t id) { return ConvertShaperWord(id); }));
     }
+    if (globalModel_ != nullptr)
+        std::copy(shaperWords_.begin(), shaperWords_.end(), globalModel_ + 34);
     if (globalModel_ != nullptr)
         globalModel_[174] = 0;
 
@@ -606,17 +661,14 @@ void UpSampledQRVEngine::WriteFeedbackSlot()
     const std::uint32_t v = d % kVoices;
     const std::uint32_t layer = d / kVoices;
     const std::int16_t* words = voiceModel.data() + v * kVoiceWords + layer * kLayerWords;
-    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(kFeedbackColumns); ++k) {
-        float t;
-        if (k >= kSynthColumns) {
-            t = voiceOutput.specialValues[k - kSynthColumns] * (1.0f / 16383.0f);
-        } else {
-            const std::uint32_t w = FeedbackColumn(k);
-            const float x = words[w];
-            t = SynthIsBipolar(w) ? (x + 16383.0f) * (1.0f / 32767.0f) : x * (1.0f / 16383.0f);
-        }
-        feedbackData[k * kFeedbackSlots + feedbackPosition] = Clamp01(t);
+    float* column = feedbackData.data() + feedbackPosition;
+    for (std::uint32_t k = 0; k < kSynthColumns; ++k) {
+        const float x = words[kColumnSynthIndex[k]];
+        const float t = kColumnIsBipolar[k] ? (x + 16383.0f) * (1.0f / 32767.0f) : x * (1.0f / 16383.0f);
+        column[k * kFeedbackSlots] = Clamp01(t);
     }
+    for (std::uint32_t k = kSynthColumns; k < static_cast<std::uint32_t>(kFeedbackColumns); ++k)
+        column[k * kFeedbackSlots] = Clamp01(voiceOutput.specialValues[k - kSynthColumns] * (1.0f / 16383.0f));
 }
 
 void UpSampledQRVEngine::PublishDisplays()

@@ -142,6 +142,10 @@ TEST(UpSampledQRVEngine, SynthWordsOfBipolarAndSteppedParameters)
 // shows in the next block's words, and an unchanged value keeps its word.
 TEST(UpSampledQRVEngine, WordsFollowEveryWayAValueIsStored)
 {
+    // Flags left up, and cleared after every pass as the container does
+    // after each block (a pass without flags may keep the last words).
+    for (const bool clearFlags : {false, true}) {
+    SCOPED_TRACE(clearFlags ? "flags cleared after each pass" : "flags left up");
     Fixture f;
     auto& e = *f.engine;
     dsp::ProcessContext ctx;
@@ -194,6 +198,9 @@ TEST(UpSampledQRVEngine, WordsFollowEveryWayAValueIsStored)
         const std::int16_t wShaper = shaper.IsStepped() ? conv::SSigned(shaper.GetPlainValue(), shaper.low, shaper.high)
                                                         : conv::UNearest(shaper.GetNormalizedValue());
         EXPECT_EQ(f.global[34], conv::Half(wShaper));
+        if (clearFlags)
+            e.SetParametersChanged(false);
+    }
     }
 }
 
@@ -351,8 +358,10 @@ TEST(UpSampledQRVEngine, EveryPassRewritesTheWholeModel)
         {"a reaction that changes other words (an oscillator type)",
          [](UpSampledQRVEngine& e) { e.SetParameterValue(Local(eSynthParams::Osc1_Type), 3.0f); }},
     };
-    for (auto* f : {&scribbled, &clean})
+    for (auto* f : {&scribbled, &clean}) {
         f->engine->ProcessParams(ctx);
+        f->engine->SetParametersChanged(false);
+    }
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         auto& e = *scribbled.engine;
@@ -362,6 +371,8 @@ TEST(UpSampledQRVEngine, EveryPassRewritesTheWholeModel)
         for (auto* f : {&scribbled, &clean}) {
             step.store(*f->engine);
             f->engine->ProcessParams(ctx);
+            // As after every block: the next pass finds no flag up.
+            f->engine->SetParametersChanged(false);
         }
         EXPECT_TRUE(e.voiceModel == clean.engine->voiceModel);
         EXPECT_TRUE(e.voiceModelPrevious == left);

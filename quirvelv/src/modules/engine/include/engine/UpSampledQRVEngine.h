@@ -169,6 +169,11 @@ private:
     template <class Convert>
     std::int16_t CachedWord(std::uint32_t id, Convert convert);
     float PlainOf(std::uint32_t id) { return GetParameterValue(id); }
+    // Whether the changed flag of any synth or shaper parameter is up.
+    bool AnyWordFlagged() const noexcept;
+    // Whether every synth and shaper parameter holds the value its cached
+    // word was converted from.
+    bool AllWordsCached() const noexcept;
     void PublishDisplays();
     void WriteFeedbackSlot();
 
@@ -204,6 +209,11 @@ private:
         std::int16_t word = 0;
     };
     std::array<WordCacheEntry, kSynthCount + kShaperCount> wordCache_{};
+    // The synth and shaper words of the last parameter pass (the shaper
+    // words halved), once a pass has made them.
+    std::array<std::int16_t, kSynthCount> synthWords_{};
+    std::array<std::int16_t, kShaperCount> shaperWords_{};
+    bool wordsKept_ = false;
 
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FxTestUtil.h"
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 using namespace fxtest;
 
@@ -381,3 +386,122 @@ INSTANTIATE_TEST_SUITE_P(
                       MacroCase{"super_unison", kFxSuperUnison, {{0, 9}, {1, 8}, {2, 4}, {3, 10}}},
                       MacroCase{"vocoder", kFxVocoderSelf, {{0, 15}, {1, 16}, {2, 17}, {3, 18}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Silent lines skip the loop for blocks of silent input: the output and the
+// state handed to the next sound must be those of the full loop, bit for
+// bit, from silent lines at the start and after a tail that died out.
+TEST(ModDelaySilence, SkipMatchesTheFullLoop)
+{
+    struct Case {
+        const char* name;
+        bool flanger;
+        std::uint16_t type;  // knob 3
+        bool tailDiesOut;    // to exact zeros within six seconds, flushing
+    };
+    // (The feedback chorus's tail does not reach exact zeros in that time.)
+    const Case cases[] = {
+        {"chorus with feedback", false, RawForChoice(1, 5, 2), false},
+        {"chorus one voice", false, RawForChoice(4, 5, 2), true},
+        {"flanger", true, 32768, true},
+    };
+    // Without flushing, an all-pass state can hang on at the smallest
+    // denormal and the lines never fall silent again; the plug-in's audio
+    // thread flushes denormals (FTZ and DAZ), where the tails die out.
+    // Sets FTZ and DAZ while it lives (when asked), also on an early return.
+    struct FlushGuard {
+        explicit FlushGuard(bool on)
+        {
+#if defined(__SSE__) || defined(__x86_64__)
+            saved = _mm_getcsr();
+            if (on)
+                _mm_setcsr(saved | 0x8040u);
+#endif
+        }
+        ~FlushGuard()
+        {
+#if defined(__SSE__) || defined(__x86_64__)
+            _mm_setcsr(saved);
+#endif
+        }
+        unsigned int saved = 0;
+    };
+    for (const bool flush : {false, true}) {
+        for (const Case& c : cases) {
+            const FlushGuard guard(flush);
+            ModDelayFixture skip;
+            ModDelayFixture full;
+            if (c.flanger)
+                full.flanger.inner.skipSilence = false;
+            else
+                full.chorus.inner.skipSilence = false;
+            auto linesSilent = [&](ModDelayFixture& f) {
+                return c.flanger ? f.flanger.inner.SilentFor(f.flanger.inner.silentRun)
+                                 : f.chorus.inner.SilentFor(f.chorus.inner.silentRun);
+            };
+            Runner runSkip(skip.Get(c.flanger));
+            Runner runFull(full.Get(c.flanger));
+            for (Runner* run : {&runSkip, &runFull}) {
+                run->Knob(0, 30000);
+                run->Knob(2, 40000);
+                run->Knob(3, c.type);
+            }
+            // Signed zeros, a burst and a long silence; then a second burst.
+            std::vector<float> firstL(48000 * 6, 0.0f), firstR(48000 * 6, 0.0f);
+            std::vector<float> secondL(48000, 0.0f), secondR(48000, 0.0f);
+            const std::vector<float> burst = Noise(2400, 0.5, 3);
+            for (std::size_t i = 0; i < burst.size(); ++i) {
+                firstL[4800 + i] = burst[i];
+                firstR[4800 + i] = -burst[i];
+                secondL[160 + i] = burst[i];
+                secondR[160 + i] = burst[i];
+            }
+            for (std::size_t i = 1600; i < 3200; ++i)
+                firstL[i] = firstR[i] = -0.0f;
+            for (int part = 0; part < 2; ++part) {
+                const std::vector<float>& inL = part == 0 ? firstL : secondL;
+                const std::vector<float>& inR = part == 0 ? firstR : secondR;
+                std::vector<float> skipL, skipR, fullL, fullR;
+                runSkip.Run(inL, inR, {}, skipL, skipR);
+                runFull.Run(inL, inR, {}, fullL, fullR);
+                for (std::size_t i = 0; i < inL.size(); ++i) {
+                    ASSERT_EQ(std::memcmp(&skipL[i], &fullL[i], sizeof(float)), 0)
+                        << c.name << " left " << part << ":" << i;
+                    ASSERT_EQ(std::memcmp(&skipR[i], &fullR[i], sizeof(float)), 0)
+                        << c.name << " right " << part << ":" << i;
+                }
+                EXPECT_GT(Rms(fullL), 0.001) << c.name << " part " << part;
+                // The first tail died out: the lines were proven silent again,
+                // so the rest of the silence took the skip.
+                if (part == 0 && flush && c.tailDiesOut) {
+                    EXPECT_TRUE(linesSilent(skip)) << c.name << ": the tail never fell silent";
+                }
+            }
+        }
+    }
+}
+
+// WriteZeros(n) leaves a line exactly as n calls of Write(0.0f): contents,
+// write position and fill, from every fill and position, across the wrap.
+TEST(ArenaDelayLine, WriteZerosIsThatManyWritesOfZero)
+{
+    for (int before = 0; before <= 9; ++before) {
+        for (std::uint32_t n : {0u, 1u, 3u, 7u, 16u}) {
+            float a[7], b[7];
+            for (int i = 0; i < 7; ++i)
+                a[i] = b[i] = 99.0f;
+            Korvane::fw_dsp::ArenaDelayLine bulk{0, 7, 0, a};
+            Korvane::fw_dsp::ArenaDelayLine single{0, 7, 0, b};
+            for (int i = 1; i <= before; ++i) {
+                bulk.Write(static_cast<float>(i));
+                single.Write(static_cast<float>(i));
+            }
+            bulk.WriteZeros(n);
+            for (std::uint32_t k = 0; k < n; ++k)
+                single.Write(0.0f);
+            EXPECT_EQ(bulk.write, single.write) << before << " " << n;
+            EXPECT_EQ(bulk.filled, single.filled) << before << " " << n;
+            for (std::uint32_t back = 0; back <= 8; ++back)
+                EXPECT_EQ(bulk.Read(back), single.Read(back)) << before << " " << n << " back " << back;
+        }
+    }
+}

@@ -44,6 +44,7 @@ D::Dattorro(const MappedParam* parameterRows, quirvel_fx::IAllocator& lineArena)
     for (int i = 0; i < kLineCount; ++i)
         lines[i].Bind(quirvel_fx::ArenaArray<float>(lineArena, kCapacity[i]), kCapacity[i]);
     UpdateLengths();
+    silentRun = kLongestLine;  // fresh lines read zero
 }
 
 void D::UpdateLengths() noexcept
@@ -102,6 +103,7 @@ void D::Reset()
     dampSmoother.Reset(dampSmoother.target);
     size = sizeSmoother.current;
     UpdateLengths();
+    silentRun = kLongestLine;  // cleared lines read zero
 }
 
 void D::ProcessParams()
@@ -153,6 +155,36 @@ float D::ModulatedAllpass(Line line, float x, float m) noexcept
     return u - 0.7f * v;
 }
 
+bool D::ModulatedLinesAlwaysWrite() const noexcept
+{
+    // |sin| <= 1, so |m| <= |depth| (a rounded product never exceeds it);
+    // the lengths stay as they are while the size is settled.
+    const float d = std::fabs(depth);
+    return sizeSmoother.Settled() && d < static_cast<float>(length[kML]) && d < static_cast<float>(length[kMR]) &&
+           std::isfinite(phi1) && std::isfinite(phi2);
+}
+
+void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept
+{
+    // The full loop on a silent tank with silent input stores only zeros and
+    // reads only zeros: both sides' tap sums are +0, and a signed zero in a
+    // cell can only ever meet other zeros before a sum with a non-zero value.
+    for (int n = 0; n < 16; ++n) {
+        static_cast<void>(decaySmoother.Next());
+        phi1 += phiInc1;
+        phi2 += phiInc2;
+        static_cast<void>(predelaySmoother.Next());
+        static_cast<void>(dampSmoother.Next());
+        const float yL = 0.0f;
+        const float yR = 0.0f;
+        const float mix = mixSmoother.Next();
+        outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
+        outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+    }
+    for (FXDelayLine& l : lines)
+        l.WriteZeros(16);
+}
+
 void D::Process(float* const* inputs, float* const* outputs)
 {
     const ScopedFlushDenormals flushDenormals;
@@ -167,6 +199,15 @@ void D::Process(float* const* inputs, float* const* outputs)
     phi2 = std::fmod(phi2, kTwoPi);
     if (phi2 < 0.0f)
         phi2 += kTwoPi;
+
+    bool silentInput = true;
+    for (int n = 0; n < 16; ++n)
+        silentInput = silentInput && inL[n] == 0.0f && inR[n] == 0.0f;
+    const bool steadyLines = ModulatedLinesAlwaysWrite();
+    if (skipSilence && silentInput && steadyLines && silentRun >= kLongestLine) {
+        ProcessSilent(inL, inR, outL, outR);
+        return;
+    }
 
     for (int n = 0; n < 16; ++n) {
         const float decay = decaySmoother.Next();
@@ -228,6 +269,18 @@ void D::Process(float* const* inputs, float* const* outputs)
         outL[n] = (1.0f - mix) * dryL + mix * kWetScale * yL;
         outR[n] = (1.0f - mix) * dryR + mix * kWetScale * yR;
     }
+
+    // Count the samples over which only zeros went into the tank: every line
+    // takes one value a sample when the modulated lines always write, so
+    // after the longest line's length of them every cell holds zero.
+    bool silentBlock = silentInput && steadyLines && hpS == 0.0f && lpS == 0.0f && zL == 0.0f && zR == 0.0f;
+    for (int i = 0; silentBlock && i < kLineCount; ++i)
+        for (std::int32_t d = 1; silentBlock && d <= 16; ++d)
+            silentBlock = lines[i].Read(d) == 0.0f;
+    if (!silentBlock)
+        silentRun = 0;
+    else if (silentRun < kLongestLine)
+        silentRun += 16;
 }
 
 }  // namespace Korvane::fw_dsp

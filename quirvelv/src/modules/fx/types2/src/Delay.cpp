@@ -1,5 +1,8 @@
 #include "fx_types2/Delay.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "fx_types2/FlushDenormals.h"
 
 #include <cmath>
@@ -101,6 +104,7 @@ void DL::ProcessParams()
 
 void DL::Reset()
 {
+    silentRun = kRightCapacity;  // cleared lines read zero
     left.Clear();
     right.Clear();
     highPass.Clear();
@@ -136,6 +140,29 @@ void DL::Process(float* const* inputs, float* const* outputs)
     const float* inR = inputs[1];
     float* outL = outputs[0];
     float* outR = outputs[1];
+
+    // Silent input here is +0 only: the output's dry part is then +0 and
+    // the sum is +0 whatever the sign of the wet zero.
+    bool silentInput = true;
+    for (int n = 0; n < 16; ++n)
+        silentInput = silentInput && std::bit_cast<std::uint32_t>(inL[n]) == 0u &&
+                      std::bit_cast<std::uint32_t>(inR[n]) == 0u;
+    if (skipSilence && silentInput && silentRun >= kRightCapacity) {
+        for (int n = 0; n < 16; ++n) {
+            static_cast<void>(timeSmoother.Next());
+            static_cast<void>(feedbackSmoother.Next());
+            const float m = mixSmoother.Next();
+            const float dry = Clamp01(2.0f - m);
+            const float wet = Clamp01(m);
+            const float wetL = 0.0f;
+            const float wetR = 0.0f;
+            outL[n] = dry * inL[n] + wet * wetL;
+            outR[n] = dry * inR[n] + wet * wetR;
+        }
+        left.WriteZeros(16);
+        right.WriteZeros(16);
+        return;
+    }
 
     for (int n = 0; n < 16; ++n) {
         const float d = timeSmoother.Next();
@@ -180,6 +207,19 @@ void DL::Process(float* const* inputs, float* const* outputs)
         outL[n] = dry * xL + wet * wetL;
         outR[n] = dry * xR + wet * wetR;
     }
+
+    // Count the samples over which only zeros went into the lines (each
+    // takes one value a sample) with the filters at rest.
+    bool silentBlock = silentInput;
+    for (const StereoBiquad* f : {&highPass, &lowPass})
+        for (const BiquadState& st : f->s)
+            silentBlock = silentBlock && st.x1 == 0.0f && st.x2 == 0.0f && st.y1 == 0.0f && st.y2 == 0.0f;
+    for (std::int32_t d = 1; silentBlock && d <= 16; ++d)
+        silentBlock = left.Read(d) == 0.0f && right.Read(d) == 0.0f;
+    if (!silentBlock)
+        silentRun = 0;
+    else if (silentRun < kRightCapacity)
+        silentRun += 16;
 }
 
 }  // namespace Korvane::fw_dsp

@@ -42,3 +42,31 @@ TEST(FXDelayLine, AnyDistanceStaysInsideTheRing)
         EXPECT_LT(line.IndexAt(c.distance), 5u);
     }
 }
+
+// WriteZeros(n) leaves a line exactly as n calls of Write(0.0f): contents,
+// write position and written count, from every fill and position, across
+// the wrap.
+TEST(FXDelayLine, WriteZerosIsThatManyWritesOfZero)
+{
+    for (int before = 0; before <= 9; ++before) {
+        for (std::uint32_t n : {0u, 1u, 3u, 7u, 16u}) {
+            float a[7], b[7];
+            for (int i = 0; i < 7; ++i)
+                a[i] = b[i] = 99.0f;
+            FXDelayLine bulk, single;
+            bulk.Bind(a, 7);
+            single.Bind(b, 7);
+            for (int i = 1; i <= before; ++i) {
+                bulk.Write(static_cast<float>(i));
+                single.Write(static_cast<float>(i));
+            }
+            bulk.WriteZeros(n);
+            for (std::uint32_t k = 0; k < n; ++k)
+                single.Write(0.0f);
+            EXPECT_EQ(bulk.WritePosition(), single.WritePosition()) << before << " " << n;
+            EXPECT_EQ(bulk.Written(), single.Written()) << before << " " << n;
+            for (int d = 0; d < 7; ++d)
+                EXPECT_EQ(bulk.Read(d), single.Read(d)) << before << " " << n << " distance " << d;
+        }
+    }
+}

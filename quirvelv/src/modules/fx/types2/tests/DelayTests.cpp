@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "TestHelpers.h"
@@ -201,4 +202,39 @@ TEST(Delay, BothLinesFillTheSingleInstanceArenaExactly)
     EXPECT_EQ(a.single.Used(), Korvane::quirvel_fx::kSingleArenaBytes);
     EXPECT_EQ(fx.inner.left.Capacity(), Dsp::kLeftCapacity);
     EXPECT_EQ(fx.inner.right.Capacity(), Dsp::kRightCapacity);
+}
+
+// Silent lines skip the loop for blocks of +0 input: the output and the
+// state handed to the next sound must be those of the full loop, bit for
+// bit, from silent lines at the start and after echoes that died out.
+TEST(Delay, SilenceSkipMatchesTheFullLoop)
+{
+    struct Case {
+        const char* name;
+        int type;
+        std::uint16_t feedback;
+        bool echoesDieOut;  // within the six seconds between the bursts
+    };
+    const Case cases[] = {
+        {"plain, no feedback", 6, 0, true},
+        {"ping-pong with feedback", 5, 30000, false},
+    };
+    for (const Case& c : cases) {
+        DelayFixture skip;
+        DelayFixture full;
+        full.dsp().skipSilence = false;
+        skip.Knobs(20000, c.feedback, 40000, c.type, 120.0);
+        full.Knobs(20000, c.feedback, 40000, c.type, 120.0);
+        // Signed zeros (never skipped), a burst, a long silence, a burst.
+        const Stereo in = fxtest::BurstSilenceBurst(5, false);
+        Stereo outFull;
+        const bool skipped = fxtest::RunSkipAgainstFull(
+            in, [&](float** ins, float** outs) { skip.dsp().Dsp::Process(ins, outs); },
+            [&](float** ins, float** outs) { full.dsp().Dsp::Process(ins, outs); },
+            [&](std::size_t) { return skip.dsp().silentRun >= Dsp::kRightCapacity; }, c.name, &outFull);
+        EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;
+        if (c.echoesDieOut) {
+            EXPECT_TRUE(skipped) << c.name << ": the echoes never fell silent";
+        }
+    }
 }

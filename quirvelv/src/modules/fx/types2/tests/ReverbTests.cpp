@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "TestHelpers.h"
 #include "fx_types2/Dattorro.h"
@@ -195,3 +196,55 @@ TEST(Reverb, ProcessLeavesTheThreadsFloatingPointModeAsItFoundIt)
     EXPECT_EQ(_mm_getcsr(), before);
 }
 #endif
+
+// A silent tank skips the loop for blocks of silent input: the output and
+// the state it hands to the next sound must be those of the full loop, bit
+// for bit, whether the tank starts silent, falls silent after a short tail,
+// or cannot skip (modulation deeper than the modulated lines).
+TEST(Reverb, SilenceSkipMatchesTheFullLoop)
+{
+    struct Case {
+        const char* name;
+        float decay;
+        int typeIndex;  // -1: the default type
+        float depth;    // < 0: the type's depth
+        bool tailDiesOut;  // within the six seconds between the bursts
+    };
+    const Case cases[] = {
+        {"short tail", 0.0f, 4, -1.0f, true},
+        {"default type, long lines", 0.3f, -1, -1.0f, false},
+        {"modulation beyond the lines", 0.0f, 3, 300.0f, false},
+    };
+    for (const Case& c : cases) {
+        ReverbFixture skip;
+        ReverbFixture full;
+        full.r.skipSilence = false;
+        for (ReverbFixture* f : {&skip, &full}) {
+            if (c.typeIndex >= 0)
+                f->SetRaw(Dsp::kType, fxtest::ChoiceRaw(c.typeIndex, 6, 2));
+            f->r.ProcessParams();
+            f->Set(Dsp::kDecay, c.decay);
+            f->SetRaw(Dsp::kDryWet, 40000);
+            f->r.ProcessParams();
+            if (c.depth >= 0.0f)
+                f->r.depth = c.depth;
+        }
+        // Silence (signed zeros too), a burst, a long silence, a burst.
+        const Stereo in = fxtest::BurstSilenceBurst(7, true);
+        Stereo outFull;
+        const bool skipped = fxtest::RunSkipAgainstFull(
+            in, [&](float** ins, float** outs) { skip.r.Dsp::Process(ins, outs); },
+            [&](float** ins, float** outs) { full.r.Dsp::Process(ins, outs); },
+            [&](std::size_t) { return skip.r.silentRun >= Dsp::kLongestLine; }, c.name, &outFull);
+        EXPECT_EQ(skip.r.phi1, full.r.phi1) << c.name;
+        EXPECT_EQ(skip.r.mixSmoother.current, full.r.mixSmoother.current) << c.name;
+        EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;
+        // The modulation beyond the lines never lets the tank skip; the short
+        // tail dies out and the rest of its silence takes the skip.
+        if (c.depth >= 0.0f) {
+            EXPECT_FALSE(skipped) << c.name;
+        } else if (c.tailDiesOut) {
+            EXPECT_TRUE(skipped) << c.name << ": the tail never fell silent";
+        }
+    }
+}

@@ -106,4 +106,22 @@ std::uint16_t ChoiceRaw(int index, std::uint32_t count, std::uint32_t c)
     return static_cast<std::uint16_t>(v);
 }
 
+Stereo BurstSilenceBurst(std::uint32_t seed, bool bothSidesSignedZero)
+{
+    Stereo in(48000 * 8);
+    const Stereo burst = Noise(2400, 0.5f, seed);
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        in.l[4800 + i] = burst.l[i];
+        in.r[4800 + i] = burst.r[i];
+        in.l[48000 * 7 + i] = burst.r[i];
+        in.r[48000 * 7 + i] = burst.l[i];
+    }
+    for (std::size_t i = 1600; i < 3200; ++i) {
+        in.l[i] = -0.0f;
+        if (bothSidesSignedZero)
+            in.r[i] = -0.0f;
+    }
+    return in;
+}
+
 }  // namespace fxtest

@@ -121,6 +121,8 @@ public:
                 n = 1;
             if (n > Voices)
                 n = Voices;
+            if (n != voices)
+                silentRun = 0;  // lines of other voices were not watched
             voices = n;
             invVoices = 1.0f / static_cast<float>(n);
             sqrtInvVoices = std::sqrt(invVoices);
@@ -203,6 +205,13 @@ public:
         const float* inR = inputs[1];
         float* outL = outputs[0];
         float* outR = outputs[1];
+        bool silentInput = true;
+        for (int k = 0; k < Block; ++k)
+            silentInput = silentInput && inL[k] == 0.0f && inR[k] == 0.0f;
+        if (skipSilence && silentInput && SilentFor(silentRun)) {
+            ProcessSilent(inL, inR, outL, outR);
+            return;
+        }
         for (int k = 0; k < Block; ++k) {
             const float delay = delaySmoother.Next();
             float depth = depthSmoother.Next();
@@ -250,10 +259,28 @@ public:
             outL[k] = out[0];
             outR[k] = out[1];
         }
+
+        // Count the samples over which only zeros went into the lines of the
+        // voices in use (each takes one value a sample): once that reaches
+        // the longest line, every cell they can read holds zero.
+        bool silentBlock = silentInput;
+        for (int v = 0; silentBlock && v < n; ++v) {
+            for (int c = 0; silentBlock && c < 2; ++c) {
+                const ModDelayLine& line = lines[v][c];
+                silentBlock = line.allpass == 0.0f && highCutState[v][c] == 0.0f && lowCutState[v][c] == 0.0f;
+                for (std::uint32_t back = 1; silentBlock && back <= static_cast<std::uint32_t>(Block); ++back)
+                    silentBlock = line.Read(back) == 0.0f;
+            }
+        }
+        if (!silentBlock)
+            silentRun = 0;
+        else if (silentRun < kSilentProven)
+            silentRun += static_cast<std::uint32_t>(Block);
     }
 
     void Reset() override
     {
+        silentRun = kSilentProven;  // cleared lines read zero
         for (auto& voice : lines)
             for (auto& line : voice)
                 line.Clear();
@@ -275,6 +302,16 @@ public:
         dryRamp.ResetTo(dryRamp.target);
         wetRamp.ResetTo(wetRamp.target);
     }
+
+    // Silent lines: every cell the voices in use can read and every filter
+    // state is zero, so a block of silent input gives the output of the full
+    // loop without running it (only the LFOs, ramps, smoothers and write
+    // positions move). Cleared for tests that compare against the full loop.
+    bool skipSilence = true;
+    // Samples since which only zeros have been stored in the lines in use
+    // (fresh lines read zero: proven from the start).
+    static constexpr std::uint32_t kSilentProven = 1u << 30;
+    std::uint32_t silentRun = kSilentProven;
 
     // --- state ---
     std::array<Lfo, Voices> lfos;
@@ -303,7 +340,47 @@ public:
     float delaySamples = 2.0f;    // samples, after the limits
     float depthSamples = 0.0f;
 
+    // Whether `run` samples of zeros cover every line of the voices in use.
+    bool SilentFor(std::uint32_t run) const noexcept
+    {
+        for (int v = 0; v < voices; ++v)
+            for (int c = 0; c < 2; ++c)
+                if (run < lines[v][c].size)
+                    return false;
+        return true;
+    }
+
 protected:
+
+    // The full loop on silent lines with silent input: every tap, all-pass
+    // and filter value is a zero, and a signed zero only ever meets other
+    // zeros before the sum that starts from +0.
+    void ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept
+    {
+        const int n = voices;
+        for (int k = 0; k < Block; ++k) {
+            static_cast<void>(delaySmoother.Next());
+            static_cast<void>(depthSmoother.Next());
+            static_cast<void>(feedbackSmoother.Next());
+            const float dry = dryRamp.Next();
+            const float wet = wetRamp.Next();
+            const float in[2] = {inL[k], inR[k]};
+            float out[2] = {0.0f, 0.0f};
+            for (int v = 0; v < n; ++v) {
+                for (int c = 0; c < 2; ++c) {
+                    rampValue[v][c] += rampIncrement[v][c];
+                    const float y = 0.0f;
+                    out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
+                }
+            }
+            outL[k] = out[0];
+            outR[k] = out[1];
+        }
+        for (int v = 0; v < n; ++v)
+            for (int c = 0; c < 2; ++c)
+                lines[v][c].WriteZeros(static_cast<std::uint32_t>(Block));
+    }
+
     static void SetLfo(Lfo& lfo, int index, std::uint16_t value) noexcept
     {
         lfo.values[index] = value;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "fx/common/BaseModule.h"
 #include "mapping/FastExp.h"
@@ -95,6 +96,21 @@ struct ArenaDelayLine {
             write = 0;
         if (filled < size)
             ++filled;
+    }
+    // n writes of 0.0f, as n calls of Write(0.0f).
+    void WriteZeros(std::uint32_t n) noexcept
+    {
+        if (size == 0)
+            return;
+        filled = n < size - filled ? filled + n : size;
+        while (n > 0) {
+            const std::uint32_t run = n < size - write ? n : size - write;
+            std::memset(buffer + write, 0, run * sizeof(float));
+            write += run;
+            if (write >= size)
+                write = 0;
+            n -= run;
+        }
     }
 };
 

@@ -77,6 +77,16 @@ public:
     float phi1 = 0.0f, phi2 = 1.0f;
     float phiInc1 = 0.0f, phiInc2 = 0.0f;
 
+    // Silent tank: every line cell and filter state is zero, so a block of
+    // silent input gives the output of the full loop without running it
+    // (only the write positions, smoothers and modulation phases move).
+    // Cleared for tests that compare against the full loop.
+    bool skipSilence = true;
+    // Samples since which every value stored in the tank has been zero;
+    // at least kLongestLine proves the whole tank silent.
+    std::uint32_t silentRun = 0;
+    static constexpr std::uint32_t kLongestLine = 10774;
+
 protected:
     void UpdateLengths() noexcept;
     void UpdateHighPass() noexcept;
@@ -84,6 +94,11 @@ protected:
     // Modulated allpass of coefficient -0.7 on `line`; skipped when the
     // modulation pulls the read point ahead of the write point.
     float ModulatedAllpass(Line line, float x, float m) noexcept;
+    // Whether both modulated allpasses write at every sample of the block:
+    // the modulation (at most |depth|) never reaches their length.
+    bool ModulatedLinesAlwaysWrite() const noexcept;
+    // The block of silent input on a silent tank.
+    void ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept;
 };
 
 }  // namespace Korvane::fw_dsp

@@ -64,6 +64,15 @@ public:
 
     float CurrentTargetSamples() const noexcept { return ClampedSamples(sync ? syncedMs : freeMs, timeOffset); }
 
+    // Silent lines: every cell and filter state is zero, so a block of
+    // silent input (+0 samples) gives the output of the full loop without
+    // running it (only the write positions and smoothers move). Cleared for
+    // tests that compare against the full loop.
+    bool skipSilence = true;
+    // Samples since which only zeros have been stored in the lines; the
+    // longer line's capacity of them proves both silent.
+    std::uint32_t silentRun = kRightCapacity;
+
     // --- state ---
     FXDelayLine left;
     FXDelayLine right;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace Korvane::fw_dsp {
 
@@ -64,6 +65,24 @@ public:
             ++written_;
         if (++write_ >= capacity_)
             write_ = 0;
+    }
+
+    // n writes of 0.0f, as n calls of Write(0.0f).
+    void WriteZeros(std::uint32_t n) noexcept
+    {
+        if (capacity_ == 0)
+            return;
+        while (n > 0) {
+            const std::uint32_t run = n < capacity_ - write_ ? n : capacity_ - write_;
+            std::memset(cells_ + write_, 0, run * sizeof(float));
+            // The written count follows the write position once they meet.
+            if (written_ >= write_ && written_ < write_ + run)
+                written_ = write_ + run;
+            write_ += run;
+            if (write_ >= capacity_)
+                write_ = 0;
+            n -= run;
+        }
     }
 
     // Allpass of coefficient g and delay d: u = read(d); v = x - g u;
