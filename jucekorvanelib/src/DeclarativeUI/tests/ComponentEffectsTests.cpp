@@ -9,16 +9,6 @@ using namespace WidgetTest;
 
 namespace {
 
-juce::Image Render(juce::Component& c)
-{
-    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-}
-
-uint32_t Pixel(const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt(x, y).getARGB();
-}
-
 // A white 100 x 100 parent with one blue 40 x 40 child at (30, 30).
 class EffectsTest : public ToolkitTest
 {

@@ -17,16 +17,6 @@ using namespace WidgetTest;
 
 namespace {
 
-juce::Image Render(juce::Component& c)
-{
-    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-}
-
-uint32_t Pixel(const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt(x, y).getARGB();
-}
-
 using PaintTest = ToolkitTest;
 
 TEST_F(PaintTest, StateLooksFollowEnablementAndNamedStates)

@@ -90,6 +90,18 @@ private:
 // Connects a journal line to the named signal of a component.
 void Watch(SmartComponent& c, const std::string& signal, std::vector<std::string>& journal);
 
+// A snapshot of `c` with its children, at scale 1.
+inline juce::Image Render(juce::Component& c)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+}
+
+// The ARGB value of one pixel.
+inline uint32_t Pixel(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y).getARGB();
+}
+
 // Runs the message loop until the condition holds or the time is up; answers
 // the condition.
 inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000)
