@@ -1,7 +1,6 @@
 // CPU cost of the plug-in side of one connected, idle USB link: the libusb
-// device manager with its hot-plug thread and one USB transport to the
-// simulated unit (idle: a poll frame every 250 ms, plus the few that follow
-// each keepalive exchange), measured over 10 s as a share
+// device manager with its hot-plug thread and one USB transport polling the
+// simulated unit (poll frames every 2-16 ms), measured over 10 s as a share
 // of one core. The unit runs as a child process and is reached through the
 // virtual USB library in this program's folder, so only this process's
 // threads are counted.
@@ -89,9 +88,8 @@ void BM_IdleUsbLink(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 // Reference on the same machine: a thread that does nothing but wait 2 ms on a
-// condition variable, the transmit thread's cadence while frames flow (and
-// what an idle link would cost if it kept it). On virtual machines each timer
-// wake-up is costly.
+// condition variable, the transmit thread's idle cadence. On virtual machines
+// each timer wake-up is costly, and this floor is part of the figure above.
 void BM_BareTwoMillisecondWaits(benchmark::State& state)
 {
     std::mutex mutex;

@@ -462,21 +462,10 @@ void CommUsb::TxThread()
     }
     Buffer work(kFrameHeaderSize, mMaxPayloadSize);
     uint32_t wait = mTxWaitMaxMs.load();
-    // Polls in a row that followed a wait that ran out, with nothing queued.
-    uint32_t quietPolls = 0;
     while (mTxRunning.load())
     {
         mTxThreadAlive = true;
-        // While frames flow the wait is short: 2 ms after a wait that ran
-        // out, doubling up to mTxWaitMaxMs after each wake-up. A quiet link
-        // sleeps instead: Send, the receive thread (a frame, a keepalive
-        // request, a chunk still to come, a fatal status) and Pause all
-        // signal mTxWake, so nothing waits for the idle poll but the poll
-        // itself, which keeps the unit hearing from the host (it asks for
-        // keepalives in its answers to polls).
-        const bool idle = quietPolls >= kQuietPollsBeforeIdle;
-        const bool woken = mTxWake.Wait(idle ? kIdlePollMs : wait);
-        if (woken)
+        if (mTxWake.Wait(wait))
             wait = std::min(2 * wait, mTxWaitMaxMs.load());
         else
             wait = mTxWaitMinMs;
@@ -486,17 +475,13 @@ void CommUsb::TxThread()
         {
             std::lock_guard<std::mutex> lock(mTxMutex);
             if (mTxQueue.Pop(work))
-            {
                 mTxSpace.Signal();
-                quietPolls = 0;
-            }
             else
             {
                 work.SetPacketType(kPacketTypeRaw);
                 work.SetSize(0);
                 work.SetHasTrailer(false);
                 flags = kFlagPoll;
-                quietPolls = woken ? 0 : std::min(quietPolls + 1, kQuietPollsBeforeIdle);
             }
         }
         if (mKeepalivePending.exchange(false))
@@ -546,9 +531,6 @@ Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, i
         mRxRunning = false;
         mTxRunning = false;
         mConnected = false;
-        // An idle transmit thread would otherwise hold the interface until
-        // its next poll.
-        mTxWake.Signal();
         return Result(Result::kCommunicationError);
     }
     if (s != USB::kUsbSuccess)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "FakeLibusb.h"
@@ -109,65 +108,6 @@ TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
         auto frames = OutFrames();
         return std::find(frames.begin(), frames.end(), data) != frames.end();
     }));
-}
-
-// A quiet link stops polling every 2 ms and sleeps; work that arrives while
-// it sleeps (a frame to send, a keepalive request of the unit, a unit that is
-// gone) is acted on at once, not with the next idle poll.
-TEST_F(CommUsbFixture, IdleLinkSleepsAndWorkArrivingWhileItSleepsIsDoneAtOnce)
-{
-    using namespace std::chrono;
-    Connect();
-    ASSERT_TRUE(WaitFor([&] { return OutFrames().size() > CommUsb::kQuietPollsBeforeIdle; }));
-    std::this_thread::sleep_for(milliseconds(100));
-    const size_t settled = OutFrames().size();
-    std::this_thread::sleep_for(seconds(1));
-    EXPECT_LE(OutFrames().size() - settled, 1000 / CommUsb::kIdlePollMs + 2) << "an idle link polls slowly";
-
-    Buffer out(5, 4091);
-    out.SetPacketType(0);
-    out.SetSize(1);
-    out.Payload()[0] = 0x5A;
-    auto sent = [&](std::vector<uint8_t> expected, size_t from) {
-        return [this, expected, from] {
-            auto frames = OutFrames();
-            return std::find(frames.begin() + static_cast<long>(from), frames.end(), expected) != frames.end();
-        };
-    };
-    struct Case
-    {
-        const char* name;
-        std::function<void()> work;
-        std::function<std::function<bool()>(size_t from)> done;
-    };
-    const Case cases[] = {
-        {"frame queued", [&] { ASSERT_TRUE(comm->Send(out, 100).IsOk()); },
-         [&](size_t from) { return sent({0x10, 1, 0, 0, 0, 0x5A}, from); }},
-        {"keepalive request", [&] { fake->PushIn(Header(0x10, 0, 0x40)); },
-         [&](size_t from) { return sent({0x12, 0, 0, 0, 0xC0}, from); }},
-        // The unit is gone (last: it ends the link): both threads end and
-        // let go of the interface.
-        {"fatal status on the way in",
-         [&] {
-             std::lock_guard<std::mutex> lock(fake->mutex);
-             fake->inStatus = LIBUSB_ERROR_NOT_FOUND;
-         },
-         [&](size_t) { return std::function<bool()>([&] { return !comm->AreThreadsAlive(); }); }},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        // Let the link go quiet again, then start right after an idle poll,
-        // so that a missed wake-up would wait for the whole idle period.
-        std::this_thread::sleep_for(milliseconds(200));
-        const size_t before = OutFrames().size();
-        ASSERT_TRUE(WaitFor([&] { return OutFrames().size() > before; }, milliseconds(2000), milliseconds(1)));
-        const auto done = c.done(OutFrames().size());
-        const auto start = steady_clock::now();
-        c.work();
-        ASSERT_TRUE(WaitFor(done, milliseconds(3000), milliseconds(1)));
-        EXPECT_LT(steady_clock::now() - start, milliseconds(CommUsb::kIdlePollMs * 4 / 5));
-    }
 }
 
 TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithMinusOne)

@@ -1,9 +1,7 @@
 #pragma once
 // Transport of the device protocol over one USB bulk interface. Client role
 // (host): a transmit thread sends queued frames, or a poll frame when nothing
-// is queued, at least 2000 us apart; once the link has gone quiet it sleeps
-// until a frame is queued or the unit sends something, polling only every
-// kIdlePollMs; a receive thread reads bulk IN chunks,
+// is queued, at least 2000 us apart; a receive thread reads bulk IN chunks,
 // reassembles frames and queues them for Receive. The receive queue is
 // bounded: while it is full the receive thread stops reading, so a unit that
 // floods frames cannot exhaust memory. Server role (device side): header
@@ -33,13 +31,6 @@ public:
     static constexpr size_t kRxQueueLimit = 32;
     // Longest single sleep of Receive while it waits for a frame.
     static constexpr uint32_t kReceiveBackstopMs = 100;
-    // Polls sent in a row with nothing to send and nothing received, each
-    // after a wait that ran out, before the transmit thread counts the link
-    // as idle; while idle it waits for a wake-up at most kIdlePollMs. Every
-    // piece of work wakes it at once: the idle poll only keeps the unit
-    // hearing from the host.
-    static constexpr uint32_t kQuietPollsBeforeIdle = 3;
-    static constexpr uint32_t kIdlePollMs = 250;
     static constexpr uint8_t kFlagPoll = 0x80;
     static constexpr uint8_t kFlagKeepalive = 0x40;
 
