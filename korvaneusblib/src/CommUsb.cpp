@@ -193,8 +193,12 @@ Result CommUsb::Send(Buffer& buffer, int32_t timeoutMs)
         // for room as long as the link lives (a pause wakes the wait).
         if (timeoutMs == 0 || !mTxSpace.Wait(static_cast<uint32_t>(timeoutMs)))
             return Result(Result::kCommunicationTimeout);
-        if (!mConnected.load())
+        if (!mConnected.load() || !mTxRunning.load())
+        {
+            // Hand the wake-up on to the next sender waiting for room.
+            mTxSpace.Signal();
             return Result(Result::kInvalidState);
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mTxMutex);
@@ -516,6 +520,10 @@ void CommUsb::TxThread()
                         ") | Client | Tx >>> ", work);
     }
     mTxThreadAlive = false;
+    // Nothing empties the queue any more: a Send waiting for room must not
+    // wait for a transmit thread that is gone (a unit that vanished while a
+    // burst of requests filled the queue).
+    mTxSpace.Signal();
 }
 
 Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, int32_t timeoutMs)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "FakeLibusb.h"
@@ -128,6 +129,37 @@ TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithM
     fake->HoldOut(false);
     sender.join();
     EXPECT_TRUE(waited.IsOk()) << waited.ToString();
+}
+
+// A unit that vanishes while the queue is full ends a send that waits for
+// room: nothing will empty the queue any more.
+TEST_F(CommUsbFixture, ASendWaitingForRoomEndsWhenTheUnitGoes)
+{
+    Connect();
+    fake->HoldOut(true);
+    Buffer out(5, 4091);
+    out.SetPacketType(0);
+    out.SetSize(1);
+    // Fill the queue while the bus holds every transfer; a short time-out
+    // also takes up the room signal of the frame the bus holds.
+    int queued = 0;
+    while (comm->Send(out, 1).IsOk())
+        ASSERT_LT(++queued, 100);
+    std::promise<Result> sent;
+    auto result = sent.get_future();
+    std::thread sender([&] { sent.set_value(comm->Send(out, -1)); });
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        fake->inStatus = LIBUSB_ERROR_NOT_FOUND;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !comm->IsConnected(); }));
+    fake->HoldOut(false);
+    const bool ended = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended)
+        comm->Pause(0); // lets the stuck sender go so that the test can end
+    sender.join();
+    ASSERT_TRUE(ended) << "the send waited for room on a link whose unit is gone";
+    EXPECT_EQ(result.get().GetCode(), Result::kInvalidState);
 }
 
 TEST_F(CommUsbFixture, ReassemblesChunksAndReportsFrameEvents)
