@@ -55,6 +55,8 @@ protected:
                 cell.mMapping = MappingTools::MappingHolder(-1.0f, 1.0f, 1, 1.0f);
                 mCells.push_back(mInstrument.Vst(cell));
             }
+        // A selector that lists fewer sources than the engine has.
+        mShortRow = mInstrument.Vst(mInstrument.Discrete(Float("ShortRow"), {"none", "Lfo", "Env"}));
     }
 
     ModMatrixManager* Manager() const
@@ -105,6 +107,7 @@ protected:
     std::vector<uint32_t> mRows;
     std::vector<uint32_t> mCols;
     std::vector<uint32_t> mCells;
+    uint32_t mShortRow = 0;
 };
 
 TEST_F(ModMatrixControllerTest, LoadingTheInstrumentCreatesTheManagerOnTheControllersParameters)
@@ -218,6 +221,26 @@ TEST_F(ModMatrixControllerTest, ARestoredStateRebuildsTheEngineBlockFromTheGrid)
     ExpectBlock(Engine(), With({{{0, 1}, 0.5f}, {{0, 0}, 0.25f}}));
 }
 
+// The plug-in's initialize loads the main slot's instrument, which reads
+// the actions file, and creates the preset manager only at its end: the
+// manager then never hears of a preset becoming current, and a restored
+// state or a loaded preset leaves the engine block as it was. Disabled
+// until the controller hands the actions' preset listeners to the preset
+// manager it creates.
+TEST_F(ModMatrixControllerTest, DISABLED_ARestoredStateRebuildsWhenThePresetManagerComesAfterTheInstrument)
+{
+    Start(kActions, false);
+    ASSERT_NE(Manager(), nullptr);
+    JuceKorvaneLib::PresetData preset;
+    preset.mId.mInstrumentId = mInstrumentId;
+    preset.mId.mName = "Grid";
+    preset.mParameters["Row_0"] = 1.0f / 3.0f; // Lfo
+    preset.mParameters["Col_0"] = 0.5f;        // Cutoff
+    preset.mParameters["Cell_0_0"] = 0.7f;     // 0.4
+    ASSERT_TRUE(mController->setStateFromPresetData(preset, false));
+    ExpectBlock(Engine(), With({{{0, 0}, 0.7f}}));
+}
+
 TEST_F(ModMatrixControllerTest, RecallsOfStoredValuesLeaveTheEngineBlock)
 {
     Start(kActions);
@@ -244,6 +267,7 @@ TEST_F(ModMatrixControllerTest, DescriptionsThatDoNotFitTheEngineTableAreRefused
     {
         std::string counts;
         std::string message;
+        std::string children = {}; // empty: the whole grid
     };
     const Case cases[] = {
         // A fourth source: the block would run into the row selectors, which presets store.
@@ -261,12 +285,20 @@ TEST_F(ModMatrixControllerTest, DescriptionsThatDoNotFitTheEngineTableAreRefused
         // A third column: its selector would be the first cell.
         {R"(nb-rows="3" nb-cols="3" engine-src="3" engine-dest="2")",
          "[ModMatrixManager] column selectors and cells share parameters"},
+        // A row selector of three items over three sources: the host's
+        // "Env" at 1.0 would select the engine's third source.
+        {R"(nb-rows="1" nb-cols="2" engine-src="3" engine-dest="2")",
+         "[ModMatrixManager] source selector parameter " + std::to_string(mShortRow) +
+             " has 3 items, not the engine's 3 sources and none",
+         R"(<first_amount param="Amount_0_0"/><first_gui_src param="ShortRow"/><first_gui_dest param="Col_0"/>
+            <gui_amounts nb_amounts="2" param="Cell_0_0"/>)"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.counts);
         const std::string actions =
-            "<root><modmatrixmanager " + c.counts + ">" + firsts + amounts + "</modmatrixmanager></root>";
+            "<root><modmatrixmanager " + c.counts + ">" + (c.children.empty() ? firsts + amounts : c.children) +
+            "</modmatrixmanager></root>";
         const auto path = (mFolder / "refused_actions.xml").string();
         std::ofstream(path, std::ios::trunc) << actions;
         auto* controller = new ActionsController();

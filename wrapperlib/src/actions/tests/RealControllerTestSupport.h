@@ -67,14 +67,18 @@ protected:
         std::filesystem::remove_all(mFolder, ec);
     }
     // The controller with a preset manager, its instrument loaded with the
-    // actions file of that text.
-    ActionsController& Start(const std::string& actions)
+    // actions file of that text; the preset manager made before the
+    // instrument loads, or after it as the plug-in's initialize does.
+    ActionsController& Start(const std::string& actions, bool presetManagerFirst = true)
     {
         const auto path = (mFolder / "fixture_actions.xml").string();
         std::ofstream(path) << actions;
         mController = new ActionsController();
-        mController->UsePresetManager<JuceKorvaneLib::PresetBrowserController>();
+        if (presetManagerFirst)
+            mController->UsePresetManager<JuceKorvaneLib::PresetBrowserController>();
         mController->LoadWithActions(mInstrumentId, path);
+        if (!presetManagerFirst)
+            mController->UsePresetManager<JuceKorvaneLib::PresetBrowserController>();
         return *mController;
     }
     void Set(int32_t source, uint32_t id, float value)
