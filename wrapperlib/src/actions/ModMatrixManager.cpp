@@ -1,6 +1,8 @@
 #include "actions/ModMatrixManager.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -185,17 +187,46 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                                      std::to_string(id) + " not found",
                                  kSource, __LINE__);
             }
-            if (items > static_cast<uint64_t>(choices) + 1)
+            // A selection is decoded against the engine's count: item k of a
+            // list of any other length, at k / (items - 1), would decode as
+            // another index (the second of three items as the engine's third
+            // source, say).
+            if (items != 0 && items != static_cast<uint64_t>(choices) + 1)
                 throw CException(std::string("[ModMatrixManager] ") + what + " selector parameter " +
-                                     std::to_string(id) + " has " + std::to_string(items) +
-                                     " items, more than the engine's " + std::to_string(choices) + " " + what +
-                                     "s and none",
+                                     std::to_string(id) + " has " + std::to_string(items) + " items, not the engine's " +
+                                     std::to_string(choices) + " " + what + "s and none",
                                  kSource, __LINE__);
         };
         for (uint32_t r = 0; r < mNbRows; ++r)
             checkSelector(mFirstGuiSrcId + r, mNbEngineSrc, "source");
         for (uint32_t c = 0; c < mNbCols; ++c)
             checkSelector(mFirstGuiDestId + c, mNbEngineDest, "destination");
+
+        // The notifications tell rows, columns and cells apart by their ids:
+        // a parameter in two of the ranges (a row count running into the
+        // column selectors, say) would be read as the wrong one.
+        struct Range
+        {
+            const char* what;
+            uint64_t first;
+            uint64_t count;
+        };
+        const Range ranges[] = {{"row selectors", mFirstGuiSrcId, mNbRows},
+                                {"column selectors", mFirstGuiDestId, mNbCols},
+                                {"engine amounts", mFirstAmountId, nbAmounts}};
+        const auto overlap = [](const char* a, const char* b) {
+            return CException(std::string("[ModMatrixManager] ") + a + " and " + b + " share parameters", kSource,
+                              __LINE__);
+        };
+        for (std::size_t i = 0; i < std::size(ranges); ++i)
+            for (std::size_t j = i + 1; j < std::size(ranges); ++j)
+                if (ranges[i].first < ranges[j].first + ranges[j].count &&
+                    ranges[j].first < ranges[i].first + ranges[i].count)
+                    throw overlap(ranges[i].what, ranges[j].what);
+        for (const auto& [id, cell] : mCellById)
+            for (const Range& range : ranges)
+                if (id >= range.first && id - range.first < range.count)
+                    throw overlap(range.what, "cells");
     }
 
     mRowSources.resize(mNbRows);

@@ -27,9 +27,10 @@ public:
     using IdByCell = std::unordered_map<uint64_t, uint32_t>;
 
     // Throws CException when the description is incomplete or does not fit
-    // the engine's table (cells outside the grid, selectors with more items
-    // than the engine has sources or destinations, engine amounts that
-    // presets store or that do not exist).
+    // the engine's table (cells outside the grid, discrete selectors whose
+    // items are not the engine's sources or destinations and none, engine
+    // amounts that presets store or that do not exist, selectors, cells and
+    // engine amounts that share parameters).
     static std::unique_ptr<ModMatrixManager> Create(const XmlNode* node, IActionController* controller,
                                                     ActionReading::SShared& context);
 

@@ -325,12 +325,26 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
          "[ModMatrixManager] source selector parameter"},
         {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1">)" + firsts + amounts + tail,
          "[ModMatrixManager] destination selector parameter"},
+        // Cells on row selectors: their changes would be read as selections.
+        {head + firsts + R"(<gui_amounts nb_amounts="2" param="Row_1"/>)" + tail,
+         "[ModMatrixManager] row selectors and cells share parameters"},
         // A fourth row selector that does not exist.
         {R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] source selector parameter"},
     };
     for (const Case& c : cases)
         ExpectRefused([&] { Make(c.xml); }, c.message, c.xml);
+
+    // A fourth row whose selector lists fewer sources than the engine has.
+    fake.AddDiscrete(RowId(3), "Row_3", {"none", "S1", "S2"});
+    ExpectRefused(
+        [&] {
+            Make(R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts +
+                 tail);
+        },
+        "[ModMatrixManager] source selector parameter " + std::to_string(RowId(3)) +
+            " has 3 items, not the engine's 3 sources and none",
+        "short selector");
 
     fake.Get(EngineId(2, 1)).descriptor.mFlags |= SavedInPreset;
     ExpectRefused([&] { Make(); },
