@@ -4,7 +4,6 @@
 // effect). It reads the instrument description, hosts the engine, carries
 // the host state and keeps the output safe.
 #include <array>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,6 +27,7 @@
 #include "VST3/AudioToMessageQueue.h"
 #include "VST3/IBaseController.h"
 #include "VST3/IParamManager.h"
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Utils/IUndoSystem.h"
 #include "Macros/ParamMappingMgr.h"
@@ -300,6 +300,11 @@ public:
 
     // Presets and the host state (BaseControllerPresets.cpp).
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    // Preset listeners of the editor's actions. The instrument reads its
+    // actions before the preset manager exists: a listener added then is
+    // kept and handed to the manager when it is made.
+    void AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
+    void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
     bool IsApplyingPresetData() const { return mApplyingPresetData; }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
@@ -701,6 +706,9 @@ protected:
     // (applied on the message thread), the component-state preset of one
     // host setup, the init preset, and the count of applied host states.
     std::unique_ptr<PresetManager> mPresetManager;
+    std::vector<JuceKorvaneLib::IPresetManager::IListener*> mEarlyPresetListeners;
+    // Hands the listeners added before the preset manager existed to it.
+    void HandEarlyPresetListeners();
     std::mutex mHostStateLock;
     JuceKorvaneLib::PresetData mHostStatePreset;
     JuceKorvaneLib::PresetData mPendingComponentState;

@@ -2,6 +2,7 @@
 // (getState, setState and their application on the message thread), the
 // default preset, the message-thread side of slot fades and engine swaps,
 // the commit of a loaded slot set and the re-notification of parameters.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -80,6 +81,7 @@ void BaseController::CreatePresetManager()
     if (mPresetManager)
         return;
     mPresetManager = std::make_unique<PresetManager>(this);
+    HandEarlyPresetListeners();
     try
     {
         const std::string root = JuceKorvaneLib::GetPresetsRootFolder();
@@ -95,6 +97,31 @@ void BaseController::CreatePresetManager()
         mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
         setStateFromPresetData(mDefaultPreset, false);
     }
+}
+
+void BaseController::AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
+{
+    if (mPresetManager)
+        mPresetManager->AddListener(listener);
+    else if (std::find(mEarlyPresetListeners.begin(), mEarlyPresetListeners.end(), listener) ==
+             mEarlyPresetListeners.end())
+        mEarlyPresetListeners.push_back(listener);
+}
+
+void BaseController::HandEarlyPresetListeners()
+{
+    if (!mPresetManager)
+        return;
+    for (auto* listener : mEarlyPresetListeners)
+        mPresetManager->AddListener(listener);
+    mEarlyPresetListeners.clear();
+}
+
+void BaseController::RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
+{
+    if (mPresetManager)
+        mPresetManager->RemoveListener(listener);
+    std::erase(mEarlyPresetListeners, listener);
 }
 
 void BaseController::ReleasePresetManager()

@@ -148,17 +148,13 @@ bool ControllerActionHost::IsUndoBusy()
 
 bool ControllerActionHost::AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
 {
-    PresetManager* manager = mController.GetPresetManager();
-    if (manager == nullptr)
-        return false;
-    manager->AddListener(listener);
+    mController.AddPresetListener(listener);
     return true;
 }
 
 void ControllerActionHost::RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
 {
-    if (PresetManager* manager = mController.GetPresetManager())
-        manager->RemoveListener(listener);
+    mController.RemovePresetListener(listener);
 }
 
 void ControllerActionHost::MarkPresetModified(uint32_t slot, int32_t part)

@@ -76,6 +76,7 @@ public:
     Browser& UsePresetManager()
     {
         mPresetManager = std::make_unique<PresetManager>(this);
+        HandEarlyPresetListeners();
         auto browser = std::make_unique<Browser>(*mPresetManager);
         Browser& result = *browser;
         mPresetManager->SetPresetBrowserController(std::move(browser));

@@ -223,11 +223,9 @@ TEST_F(ModMatrixControllerTest, ARestoredStateRebuildsTheEngineBlockFromTheGrid)
 
 // The plug-in's initialize loads the main slot's instrument, which reads
 // the actions file, and creates the preset manager only at its end: the
-// manager then never hears of a preset becoming current, and a restored
-// state or a loaded preset leaves the engine block as it was. Disabled
-// until the controller hands the actions' preset listeners to the preset
-// manager it creates.
-TEST_F(ModMatrixControllerTest, DISABLED_ARestoredStateRebuildsWhenThePresetManagerComesAfterTheInstrument)
+// actions' preset listeners are handed to the manager when it is made, so a
+// restored state still rebuilds the engine block.
+TEST_F(ModMatrixControllerTest, ARestoredStateRebuildsWhenThePresetManagerComesAfterTheInstrument)
 {
     Start(kActions, false);
     ASSERT_NE(Manager(), nullptr);
