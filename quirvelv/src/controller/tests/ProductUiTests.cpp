@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolbarTestSupport.h"
 #include "basictools/CException.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelToolbar.h"
@@ -329,27 +330,7 @@ public:
     std::vector<uint16_t> rows, loaded, unitLoads;
 };
 
-// Timers on a clock the test advances.
-class ClockTimers : public Quirvel::IToolbarTimers
-{
-public:
-    void Start(int id, int ms) override { deadlines[id] = now + ms; }
-    void Stop(int id) override { deadlines.erase(id); }
-    bool IsRunning(int id) const override { return deadlines.count(id) != 0; }
-    // Advances the clock, firing the timers that come due.
-    void Advance(int ms, Quirvel::QuirvelToolbar& toolbar)
-    {
-        now += ms;
-        std::vector<int> due;
-        for (const auto& [id, at] : deadlines)
-            if (at <= now)
-                due.push_back(id);
-        for (int id : due)
-            toolbar.timerCallback(id);
-    }
-    int now = 0;
-    std::map<int, int> deadlines;
-};
+using Quirvel::Testing::ClockTimers;
 
 struct ToolbarTest : Toolkit
 {

@@ -1,0 +1,321 @@
+// The product controller's editor hooks on a controller with its preset
+// manager: the product's browser controller whatever the sound-store flag,
+// the UI builder with its skin choice and "SHOW_FW_BUTTONS", the actions
+// file's product elements, and the product's panels built through that
+// builder from a GUI description written by the test.
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "ContentTestSupport.h"
+#include "DeclarativeUI/SShared.h"
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "VST3/PresetManager.h"
+#include "VST3/VuvivGuiBase.h"
+#include "basictools/CException.h"
+#include "basictools/Resources.h"
+#include "basictools/XmlTools.h"
+#include "graphics/ALookAndFeel.h"
+#include "graphics/KorvaneImageManager.h"
+#include "ui/DeviceSelectorComponent.h"
+#include "ui/QuirvelToolbar.h"
+#include "ui/QuirvelUIBuilder.h"
+#include "ui/UpdateComponent.h"
+
+namespace {
+
+using namespace Korvane;
+using Quirvel::QuirvelController;
+using Quirvel::QuirvelUIBuilder;
+using Quirvel::Testing::LogCapture;
+
+constexpr const char* kSkin = "__SKIN__";
+
+class ProductEditorTest : public ::testing::Test
+{
+protected:
+    ProductEditorTest()
+    {
+        (void)juce::MessageManager::getInstance();
+        mFolder = std::filesystem::temp_directory_path() / ("qv-producteditor-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(mFolder);
+        // The preset manager's library lives under the resources folder.
+        mPreviousResources = Resources::GetInstance().GetResourcesFolder();
+        Resources::GetInstance().SetResourcesFolder(mFolder.string());
+        mController = new QuirvelController();
+        mController->CreatePresetManager();
+    }
+    ~ProductEditorTest() override
+    {
+        mController->ReleasePresetManager();
+        mController->release();
+        // The builders made the shared look-and-feel and image cache; both go
+        // before the toolkit shuts down, as with the editor's last builder.
+        JuceKorvaneLib::KorvaneImageManager::Destroy();
+        JuceKorvaneLib::ALookAndFeel::Destroy();
+        Resources::GetInstance().SetResourcesFolder(mPreviousResources);
+        std::error_code ec;
+        std::filesystem::remove_all(mFolder, ec);
+    }
+
+    std::optional<std::string> StoredSkin()
+    {
+        std::string skin;
+        if (!mController->GetPresetManager()->GetStringMacro(kSkin, skin, 0))
+            return std::nullopt;
+        return skin;
+    }
+
+    std::unique_ptr<WrapperLib::GuiBuilder> MakeBuilder()
+    {
+        return mController->CreateUIBuilder(0, &mRoot);
+    }
+
+    std::string WriteGui(const std::string& components)
+    {
+        const auto path = mFolder / "Quirvel_gui.xml";
+        std::ofstream(path, std::ios::trunc)
+            << R"(<rootnode syntax_version="2"><resolutions><resolution name="100%" w="600" h="400"/></resolutions>)"
+            << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components></rootnode>";
+        return path.string();
+    }
+
+    // Runs the message loop until the condition holds (bounded).
+    static bool DispatchUntil(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return true;
+    }
+
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::filesystem::path mFolder;
+    std::string mPreviousResources;
+    QuirvelController* mController = nullptr;
+    WrapperLib::GuiViewComp mRoot{"Root"};
+};
+
+TEST_F(ProductEditorTest, TheBrowserControllerIsTheProductsWhateverTheStoreFlag)
+{
+    EXPECT_TRUE(mController->HasSoundStore());
+    // The preset manager asked for it when it was created.
+    Quirvel::QuirvelPresetBrowserController* first = mController->FindPresetBrowserController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&mController->GetPresetBrowserController(), first);
+    for (bool soundStore : {true, false})
+    {
+        mController->CreatePresetBrowserController((mFolder / "db").string(), soundStore);
+        Quirvel::QuirvelPresetBrowserController* made = mController->FindPresetBrowserController();
+        ASSERT_NE(made, nullptr) << soundStore;
+        EXPECT_EQ(dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(
+                      mController->GetPresetManager()->FindPresetBrowserController()),
+                  made);
+    }
+
+    // A controller without a preset manager has no browser to give.
+    mController->ReleasePresetManager();
+    EXPECT_EQ(mController->FindPresetBrowserController(), nullptr);
+    try
+    {
+        (void)mController->GetPresetBrowserController();
+        ADD_FAILURE() << "no browser controller: an error is expected";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
+    }
+    mController->CreatePresetManager();
+}
+
+TEST_F(ProductEditorTest, TheBuilderKeepsAKnownSkinElseStoresTheDefault)
+{
+    const struct
+    {
+        std::optional<std::string> stored;
+        std::string kept;
+        std::string logged;
+    } cases[] = {
+        {std::nullopt, "qv-37", "setting default skin"},
+        {"Light", "Light", ""},
+        {"Classic", "Classic", ""},
+        {"qv-37", "qv-37", ""},
+        {"qv-49", "qv-49", ""},
+        {"Dark", "qv-37", "skin Dark not available, switching to default"},
+        {"classic", "qv-37", "skin classic not available, switching to default"},
+        {"", "qv-37", "skin  not available, switching to default"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.value_or("(none)"));
+        // A new preset manager holds no skin.
+        mController->ReleasePresetManager();
+        mController->CreatePresetManager();
+        if (c.stored)
+            mController->GetPresetManager()->SetStringMacro(kSkin, *c.stored, true, 0);
+        LogCapture log({"gui"});
+        const auto builder = MakeBuilder();
+        ASSERT_NE(dynamic_cast<QuirvelUIBuilder*>(builder.get()), nullptr);
+        EXPECT_EQ(StoredSkin(), c.kept);
+        EXPECT_EQ(log.Count("setting default skin"), c.stored ? 0 : 1);
+        EXPECT_EQ(log.Count("not available, switching to default"), c.stored && *c.stored != c.kept ? 1 : 0);
+        if (!c.logged.empty())
+        {
+            EXPECT_EQ(log.Count(c.logged), 1);
+        }
+        const auto& numeric = builder->GetShared().mNumericConstants;
+        ASSERT_EQ(numeric.count("SHOW_FW_BUTTONS"), 1u);
+        EXPECT_EQ(numeric.at("SHOW_FW_BUTTONS"), 1.0);
+    }
+}
+
+TEST_F(ProductEditorTest, ActionsFileElementsOfTheProduct)
+{
+    JuceKorvaneLib::DeclarativeUI::SShared shared([](const std::string& name) -> std::pair<int32_t, bool> {
+        if (name == "Tempo")
+            return {0x7FFF0, true};
+        return {0, false};
+    });
+    const struct
+    {
+        const char* element;
+        const char* error; // empty: no listener and no error
+    } cases[] = {
+        {"<other_action tempo_param=\"Tempo\"/>", ""},
+        {"<tempo_notifierx tempo_param=\"Tempo\"/>", ""},
+        {"<tempo_notifier/>", "tempo_param"},
+        {"<tempo_notifier tempo_param=\"NoSuchParam\"/>", "Parameter name \"NoSuchParam\" not found"},
+        // The named parameter's id is the one it listens to: this one has
+        // no parameter in the bare instance.
+        {"<tempo_notifier tempo_param=\"Tempo\"/>", "ParamInterface"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        auto doc = ParseXmlString(c.element, false);
+        ASSERT_TRUE(doc && doc->mRoot);
+        std::string error;
+        std::unique_ptr<WrapperLib::IParamListener> listener;
+        try
+        {
+            listener = mController->CreateParamListener(doc->mRoot, shared);
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
+        EXPECT_EQ(listener, nullptr);
+        if (*c.error == '\0')
+        {
+            EXPECT_EQ(error, "");
+        }
+        else
+        {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(mController->CreateParamListener(nullptr, shared), nullptr);
+}
+
+TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<device-selector title="Device" x="0" y="0" w="200" h="30" header-name="Unit"/>)"
+                                 R"(<qrv_toolbar title="Toolbar" x="0" y="40" w="600" h="30"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    EXPECT_EQ(&builder->GetProductController(), mController);
+
+    // The device selector is the controller's: refreshed after each change
+    // of the visible units.
+    auto* selector = dynamic_cast<HwVstTools::DeviceSelectorComponent*>(mRoot.GetChild("Device", true));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(mController->GetDeviceSelector(), selector);
+    EXPECT_EQ(selector->GetHeaderText(), "Unit");
+
+    // The toolbar steps the product browser's unit slots on its own timer.
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+    ASSERT_NE(toolbar, nullptr);
+    Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(toolbar->GetBrowser(), browser);
+    EXPECT_FALSE(toolbar->SelectNextPreset()); // not browsing the unit
+    browser->SetHardwareBrowsing(true);
+    browser->SetCurrentHardwareIndex(10);
+    ASSERT_TRUE(toolbar->SelectNextPreset());
+    EXPECT_EQ(browser->GetCurrentHardwareIndex(), 11);
+    EXPECT_TRUE(toolbar->GetTimers().IsRunning(Quirvel::QuirvelToolbar::kHardwareStepTimer));
+    {
+        // Without a unit the load that follows is only logged.
+        LogCapture log({"comm"});
+        EXPECT_TRUE(DispatchUntil(
+            [&] { return !toolbar->GetTimers().IsRunning(Quirvel::QuirvelToolbar::kHardwareStepTimer); }));
+        EXPECT_TRUE(DispatchUntil([&] { return log.Count("preset 11 is not loaded on the unit") == 1; }));
+    }
+
+    // The "Mode" menu reaches the controller's model skin, which leaves the
+    // skin alone while the instance has no editor of its own.
+    juce::PopupMenu menu;
+    toolbar->FillOptionsMenu(menu);
+    juce::PopupMenu::MenuItemIterator it(menu);
+    ASSERT_TRUE(it.next());
+    ASSERT_NE(it.getItem().subMenu, nullptr);
+    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+        sub.getItem().action();
+    EXPECT_EQ(StoredSkin(), "qv-37");
+
+    // Built again (the old panels go), the selector of the new editor is the
+    // one refreshed.
+    const auto again = MakeBuilder();
+    again->SetGuiFile(WriteGui(R"(<device-selector title="Device2" x="0" y="0" w="200" h="30"/>)"));
+    ASSERT_TRUE(again->BuildUI()) << again->GetErrorText();
+    auto* second = dynamic_cast<HwVstTools::DeviceSelectorComponent*>(mRoot.GetChild("Device2", true));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mController->GetDeviceSelector(), second);
+}
+
+TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
+{
+    const struct
+    {
+        std::string children;
+        std::string error;
+    } cases[] = {
+        {"", R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+        {R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
+         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+        // A child of that name that is no status bar.
+        {R"(<label title="Upgrade Status Bar" x="0" y="0" w="300" h="20"/>)"
+         R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
+         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.children);
+        // A failed build keeps its names: each case has a builder of its own.
+        const auto builder = MakeBuilder();
+        builder->SetGuiFile(
+            WriteGui(R"(<qrv-firmware-updater title="Updater" x="0" y="0" w="300" h="100">)" + c.children +
+                     "</qrv-firmware-updater>"));
+        EXPECT_FALSE(builder->BuildUI());
+        EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+    }
+}
+
+} // namespace
