@@ -1,14 +1,18 @@
 // The hardware link's parameter road against the simulated unit, over TCP
 // and over the virtual USB link: the unit pushing all 2,539 hardware
 // parameters until the last one is applied, the plug-in sending 1,000
-// changes until the unit has set them all, and the CPU share of one idle
-// synchronised link. The unit runs as a child process, so only this
-// process's threads are counted (over USB that includes the virtual USB
-// library, which stands in for libusb in this process).
+// changes until the unit has set them all, the time one value changed on
+// the unit takes to be applied by the plug-in, right after other traffic and
+// after the link has been quiet for a second (an idle USB link polls the
+// unit less often), and the CPU share of one idle synchronised link. The
+// unit runs as a child process, so only this process's threads are counted
+// (over USB that includes the virtual USB library, which stands in for
+// libusb in this process).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +215,52 @@ void BM_PluginSendsThousandChanges(benchmark::State& state, Transport transport)
     state.counters["changes"] = kChanges;
 }
 
+// One value changed on the unit, from the control command that makes the
+// unit send it until the link has applied it. Argument: how long the link
+// stays quiet before each change, in ms (0: right after the previous one,
+// while the link is still busy; 1000: a link gone idle). Reported besides: the
+// slowest change, and the round trip of a control command that sends nothing
+// to the plug-in, which is part of every measured time; the wait looks every
+// millisecond.
+void BM_UnitChangeReachesPlugin(benchmark::State& state, Transport transport)
+{
+    Rig rig(transport);
+    if (!rig.error.empty())
+    {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    const uint32_t id = FwParamIds().front();
+    const std::string idText = std::to_string(id);
+    const auto quiet = std::chrono::milliseconds(state.range(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle after the sync
+    int value = 0;
+    double commandSeconds = 0.0;
+    double slowest = 0.0;
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(quiet);
+        const size_t before = rig.link->AppliedCount();
+        const std::string command = "param-push " + std::to_string(++value % 1000) + " " + idText + " " + idText;
+        const auto start = std::chrono::steady_clock::now();
+        if (!rig.unit->CommandOk(command) ||
+            !WaitFor([&] { return rig.link->AppliedCount() > before; }, std::chrono::seconds(10),
+                     std::chrono::milliseconds(1)))
+        {
+            state.SkipWithError("the value did not arrive");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        slowest = std::max(slowest, seconds);
+        const auto commandStart = std::chrono::steady_clock::now();
+        rig.unit->Command("protocol-stats");
+        commandSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - commandStart).count();
+    }
+    state.counters["slowest_ms"] = slowest * 1000.0;
+    state.counters["command_roundtrip_ms"] = commandSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+
 void BM_IdleSynchronisedLink(benchmark::State& state, Transport transport)
 {
     Rig rig(transport);
@@ -234,6 +284,10 @@ BENCHMARK_CAPTURE(BM_PluginSendsThousandChanges, Tcp, Transport::kTcp)
     ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PluginSendsThousandChanges, Usb, Transport::kUsb)
     ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnitChangeReachesPlugin, Tcp, Transport::kTcp)
+    ->Arg(0)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnitChangeReachesPlugin, Usb, Transport::kUsb)
+    ->Arg(0)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleSynchronisedLink, Tcp, Transport::kTcp)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdleSynchronisedLink, Usb, Transport::kUsb)

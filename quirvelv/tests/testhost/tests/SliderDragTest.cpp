@@ -1,21 +1,25 @@
 // A knob of the plug-in's editor driven end to end, as a DAW built on JUCE
 // sees it: a copy of the stub bundle whose GUI file shows one knob for the
-// filter cutoff is opened in a host window (under a private Xvfb when there
-// is no display); the pointer is pressed on the knob, dragged and released
-// through the X server's test extension, so the events reach the plug-in's
-// own toolkit as a user's would. The host must see one begin of edit, the
-// edits, and one end; automation sent by the host must move the knob on the
-// screen.
+// filter cutoff is opened in a host window on a private Xvfb; the pointer is
+// pressed on the knob, dragged and released through the X server's test
+// extension, so the events reach the plug-in's own toolkit as a user's would.
+// The host must see one begin of edit, the edits, and one end; automation
+// sent by the host must move the knob on the screen.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +33,18 @@ namespace {
 using testhost::EditorWindow;
 using testhost::JuceHost;
 
+// The test's own X server, even when a display is set: the suites share the
+// display of the run, where the windows of tests running at the same time
+// lie on top of this one (there is no window manager, every window opens at
+// the same place) and take its pointer events, and their drags move the one
+// pointer of the display under this test's drag.
 class DisplayEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ready = display.Ensure(); }
+    void SetUp() override
+    {
+        ::unsetenv("DISPLAY");
+        ready = display.Ensure();
+    }
     void TearDown() override
     {
         testhost::ShutdownJuce();
@@ -81,8 +94,12 @@ public:
         defaultRoot = Sym<Window (*)(Display*)>(x11, "XDefaultRootWindow");
         motion = Sym<int (*)(Display*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
         button = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeButtonEvent");
+        internAtom = Sym<Atom (*)(Display*, const char*, Bool)>(x11, "XInternAtom");
+        changeProperty = Sym<int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int)>(
+            x11, "XChangeProperty");
         if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
-            translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr)
+            translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
+            internAtom == nullptr || changeProperty == nullptr)
             return;
         // Two toolkit copies share this process (the host's and the
         // plug-in's), and each sets and restores the process-wide X error
@@ -127,6 +144,39 @@ public:
         button(display, 1, press ? True : False, 0);
         sync(display, False);
     }
+    // Gives every window under a point of `window` (the host's and the
+    // plug-in's) a property change. A toolkit reads its events when its
+    // connection turns readable; events that Xlib took in while it waited
+    // for the answer to a request wait in its queue until something else
+    // arrives, and this is something else that has no effect of its own.
+    void WakeWindowsAt(juce::Component& window, juce::Point<int> local)
+    {
+        KeepGoingOnErrors();
+        const Atom atom = internAtom(display, "QV_TEST_WAKE", False);
+        Window current = Handle(window);
+        int x = local.x;
+        int y = local.y;
+        for (int depth = 0; current != 0 && depth < 8; ++depth) {
+            const unsigned char none = 0;
+            changeProperty(display, current, atom, XA_INTEGER, 8, PropModeReplace, &none, 1);
+            int cx = 0;
+            int cy = 0;
+            Window child = 0;
+            if (!translate(display, current, current, x, y, &cx, &cy, &child))
+                break;
+            if (child != 0) {
+                int childX = 0;
+                int childY = 0;
+                Window ignored = 0;
+                translate(display, current, child, x, y, &childX, &childY, &ignored);
+                x = childX;
+                y = childY;
+            }
+            current = child;
+        }
+        sync(display, False);
+    }
+
     // The colour at a point of a window as 0xRRGGBB.
     uint32_t PixelAt(juce::Component& window, int x, int y) const
     {
@@ -172,6 +222,8 @@ private:
     Window (*defaultRoot)(Display*) = nullptr;
     int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
     int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
 };
 
@@ -219,6 +271,50 @@ protected:
         testhost::PumpMessages(100);
     }
 
+    // Runs the host's message loop until `done` holds or `limitMs` have
+    // passed; answers whether it holds. Every half second without it the
+    // windows under the knob are woken (see WakeWindowsAt).
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto nextWake = start + std::chrono::milliseconds(500);
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= start + std::chrono::milliseconds(limitMs))
+                return false;
+            if (now >= nextWake && window != nullptr) {
+                x.WakeWindowsAt(window->GetWindow(), {kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2});
+                nextWake = now + std::chrono::milliseconds(500);
+            }
+            testhost::PumpMessages(10);
+        }
+        return true;
+    }
+
+    bool Has(const char* entry) const
+    {
+        return std::find(recorder.journal.begin(), recorder.journal.end(), entry) != recorder.journal.end();
+    }
+
+    // Presses the button on `at` until the plug-in has begun an edit. A
+    // press that brought no begin within a few seconds is released (its
+    // gesture, should it arrive late, is waited for and forgotten) and made
+    // again.
+    bool PressUntilEditBegins(juce::Point<int> at)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            x.MoveTo(at);
+            x.Button(true);
+            if (PumpUntil([&] { return Has("begin"); }, 3000))
+                return true;
+            x.Button(false);
+            PumpUntil([&] { return Has("end"); }, 3000);
+            recorder.journal.clear();
+            recorder.values.clear();
+        }
+        return false;
+    }
+
     // The value arc's colour at an angle (degrees clockwise from 12 o'clock)
     // on the middle of the ring, once the screen shows `expected` there (a
     // few seconds at most); answers the last colour read.
@@ -247,33 +343,31 @@ protected:
 };
 
 // 100 pixels up from 0.1 move the cutoff by 0.4 (0.004 per pixel) inside one
-// edit gesture; the host then moves the knob both ways.
-// Disabled: in a fresh-clone CI run under load the synthesised pointer
-// events reached no window (the host saw no gesture); the wait for the
-// window to be mapped and take the pointer must be made reliable first.
-TEST_F(SliderDrag, DISABLED_DragIsOneGestureAndAutomationMovesTheKnob)
+// edit gesture; the host then moves the knob both ways. Each step waits for
+// what the plug-in does with the event before the next one is sent.
+TEST_F(SliderDrag, DragIsOneGestureAndAutomationMovesTheKnob)
 {
     cutoff->setValueNotifyingHost(0.1f);
     window = std::make_unique<EditorWindow>(*instance);
     ASSERT_TRUE(window->IsOpen());
     x.KeepGoingOnErrors();  // opening the editor started the plug-in's toolkit
-    // At 0.1 the arc stops short of 9 o'clock (0.206).
+    // The knob is on the screen once its ring shows: at 0.1 the arc stops
+    // short of 9 o'clock (0.206).
     ASSERT_EQ(RingAt(-90.0f, kTrack), kTrack);
     ASSERT_EQ(RingAt(90.0f, kTrack), kTrack);
     cutoff->addListener(&recorder);
 
     const juce::Point<int> press =
         x.ToScreen(window->GetWindow(), kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2);
-    x.MoveTo(press);
-    testhost::PumpMessages(100);
-    x.Button(true);
-    testhost::PumpMessages(100);
+    ASSERT_TRUE(PressUntilEditBegins(press)) << "no press reached the knob";
     for (int dy = 10; dy <= 100; dy += 10) {
         x.MoveTo({press.x, press.y - dy});
-        testhost::PumpMessages(50);
+        const float target = 0.1f + 0.004f * static_cast<float>(dy);
+        ASSERT_TRUE(PumpUntil([&] { return cutoff->getValue() >= target - 0.01f; }))
+            << "the drag stopped at " << cutoff->getValue() << " on the way to " << target;
     }
     x.Button(false);
-    testhost::PumpMessages(300);
+    ASSERT_TRUE(PumpUntil([&] { return Has("end"); })) << "the release did not end the edit";
 
     ASSERT_GE(recorder.journal.size(), 3u);
     EXPECT_EQ(recorder.journal.front(), "begin");
