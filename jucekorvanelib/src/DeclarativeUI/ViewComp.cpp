@@ -1,5 +1,6 @@
 #include "DeclarativeUI/ViewComp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -247,7 +248,21 @@ void ViewComp::CreateOpenGLContext()
     mRootContext->mOpenGLContext = mContext.get();
     if (mMessagePopup != nullptr)
         mMessagePopup->RelayoutPopup();
-    mFrameTimer->startTimer(1000 / mFrameRate);
+    LimitContextFrames(mFrameRate);
+}
+
+void ViewComp::SetFrameLimit(int32_t framesPerSecond)
+{
+    mFrameRate = std::max<int32_t>(framesPerSecond, 1);
+    if (mContext)
+        LimitContextFrames(mFrameRate);
+}
+
+void ViewComp::LimitContextFrames(int32_t framesPerSecond)
+{
+    mContextFrameRate = framesPerSecond;
+    mFrameIntervalMs = 1000 / framesPerSecond;
+    mFrameTimer->startTimer(mFrameIntervalMs);
 }
 
 void ViewComp::ReleaseOpenGLContext()

@@ -57,6 +57,14 @@ public:
     void CreateOpenGLContext();
     void ReleaseOpenGLContext();
     juce::OpenGLContext* GetOpenGLContext() const { return mContext.get(); }
+    // The most frames per second that the editor draws, at least 1; a
+    // context that exists is limited at once, a later one starts with it.
+    void SetFrameLimit(int32_t framesPerSecond);
+    int32_t GetFrameLimit() const { return mFrameRate; }
+    // The limit of the current context and the interval between its frames
+    // (1000 / limit milliseconds); 0 while there is no context.
+    int32_t GetContextFrameRate() const { return mContext ? mContextFrameRate : 0; }
+    int32_t GetFrameIntervalMs() const { return mContext ? mFrameIntervalMs : 0; }
 
     // SmartComponent
     void PaintDebugBounds(juce::Graphics& g) override;
@@ -110,6 +118,8 @@ protected:
     std::unique_ptr<juce::OpenGLContext> mContext;
     std::atomic<bool> mRenderingEnabled{true};
     int32_t mFrameRate = kFrameRate;
+    int32_t mContextFrameRate = kFrameRate;
+    int32_t mFrameIntervalMs = 1000 / kFrameRate;
     std::atomic<bool> mFrameRendered{false};
     std::atomic<uint64_t> mFrameCount{0};
     IOpenGLBackground* mBackground = nullptr;
@@ -126,6 +136,9 @@ protected:
     float mAccumulatedTime = 0.0f;
 
 private:
+    // Restarts the frame loop of the current context at that rate.
+    void LimitContextFrames(int32_t framesPerSecond);
+
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
     // The message lock that the render thread holds while a frame walks the

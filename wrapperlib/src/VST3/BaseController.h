@@ -73,6 +73,12 @@ struct RemoteControllerDeleter
     void operator()(RemoteController* console) const;
 };
 class SamplesManager;
+class UrlAudioStreamer;
+// Deletes the preview player where its type is known (BaseControllerMidi.cpp).
+struct UrlAudioStreamerDeleter
+{
+    void operator()(UrlAudioStreamer* streamer) const;
+};
 struct SampleExportInfo;
 struct StoreState;
 struct EditorState;
@@ -498,6 +504,10 @@ public:
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
     OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
     void SetOutputHWManager(std::unique_ptr<OutputHWManager> manager);
+    // The player of the sound store's demo songs, which "UrlAudioStreamerPlay"
+    // starts and stops (null: none); a new one replaces the previous one.
+    UrlAudioStreamer* GetUrlAudioStreamer() const { return mUrlAudioStreamer.get(); }
+    void SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> streamer);
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
@@ -761,6 +771,7 @@ protected:
     std::atomic<bool> mMidiLearn{false};
     std::unique_ptr<MidiConfigManager> mMidiConfig;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
+    std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;
     std::unique_ptr<IParamListener> mReservedReactions;
     float mKeyboardAccumulator = 0.0f;

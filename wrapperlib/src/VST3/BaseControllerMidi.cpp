@@ -22,6 +22,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/PresetBrowserController.h"
 #include "VST3/VuvivGuiBase.h"
+#include "KorvaneProcessor/UrlAudioStreamer.h"
 #include "Remote/RemoteController.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -223,6 +224,13 @@ MidiConfigManager& BaseController::GetMidiConfigManager()
     if (!mMidiConfig)
         mMidiConfig = std::make_unique<ControllerMidiConfigManager>(*this);
     return *mMidiConfig;
+}
+
+void UrlAudioStreamerDeleter::operator()(UrlAudioStreamer* streamer) const { delete streamer; }
+
+void BaseController::SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> streamer)
+{
+    mUrlAudioStreamer.reset(streamer.release());
 }
 
 void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager)
@@ -537,6 +545,16 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
         mLatencyLatch = s;
         return;
     }
+    if (Is(SlotId(*this, "UrlAudioStreamerPlay"), id))
+    {
+        if (!mUrlAudioStreamer)
+            return;
+        if (v > 0.5f)
+            mUrlAudioStreamer->Play();
+        else
+            mUrlAudioStreamer->Stop();
+        return;
+    }
     if (Is(SlotId(*this, "StartPage"), id))
     {
         if (mPresetManager)
@@ -685,6 +703,16 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             if (!size.empty() && builder->SetResolution(size))
                 builder->ApplyResolution();
         }
+        return true;
+    }
+    if (Is(SlotId(*this, "FrameLimiter"), id))
+    {
+        // Only the editor's own choice limits the frames; a host or a
+        // controller moving the parameter ends here.
+        if (source != kInternal)
+            return false;
+        if (GuiViewComp* comp = GetViewComponent())
+            comp->SetFrameLimit(ItemIndex(itemCount(id), v));
         return true;
     }
     if (Is(VstId(*this, "Select Preset Timeout"), id))

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControllerTestSupport.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "KorvaneProcessor/UrlAudioStreamer.h"
 #include "Params/BaseParameter.h"
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivUIBuilder.h"
@@ -142,6 +144,11 @@ protected:
               "ControllerTabSelect2", "ControllerTabSelect3", "MidiEvent", "MapAssignModeOn"})
             mIds[name] = vst(Control(name));
         mIds["StartPage"] = vst(discrete(Control("StartPage"), {"Home", "Explore", "Library", "Liked"}));
+        mIds["UrlAudioStreamerPlay"] = vst(Control("UrlAudioStreamerPlay"));
+        std::vector<std::string> rates;
+        for (int i = 0; i < kFrameLimiterItems; ++i)
+            rates.push_back(std::to_string(i));
+        mIds["FrameLimiter"] = vst(discrete(Control("FrameLimiter"), rates));
         mIds["Hardware TastrelMk2 Filter Display"] =
             internal(discrete(Control("Hardware TastrelMk2 Filter Display"), {"Types", "Styles", "Banks", "Sounds"}));
         mIds["EnableAccessibility"] = internal(Control("EnableAccessibility"));
@@ -164,8 +171,14 @@ protected:
     ~GapsTest() override
     {
         BaseController::SetAccessibilityEnabled(false);
+        if (mController != nullptr)
+            ReleaseController();
+    }
+    void ReleaseController()
+    {
         mController->setComponentHandler(nullptr);
         mController->release();
+        mController = nullptr;
     }
 
     void Set(int32_t source, const std::string& name, float value)
@@ -184,6 +197,8 @@ protected:
         return calls;
     }
 
+    // "FrameLimiter" lists the rates 0 to 60 frames per second.
+    static constexpr int kFrameLimiterItems = 61;
     int32_t mInstrument = 0;
     uint32_t mCutoff = 0, mDrive = 0;
     std::map<std::string, uint32_t> mIds;
@@ -645,6 +660,152 @@ TEST_F(GapsTest, HostKeysUndoAndRedoInTheStandaloneApplicationOnly)
         }
         view->release();
     }
+}
+
+// ------------------------------------------- editor frame rate and demo songs
+
+// The editor's components need the toolkit; the controller, which owns the
+// view component, goes before the toolkit does.
+class ToolkitGapsTest : public GapsTest
+{
+protected:
+    ~ToolkitGapsTest() override { ReleaseController(); }
+    // The value that selects the item of that many frames per second.
+    static float Rate(int framesPerSecond)
+    {
+        return (static_cast<float>(framesPerSecond) + 0.5f) / static_cast<float>(kFrameLimiterItems);
+    }
+    JuceKorvaneLib::DeclarativeUI::ViewComp& MakeViewComponent()
+    {
+        mController->CreateViewComponent();
+        return *mController->GetViewComponent();
+    }
+    juce::ScopedJuceInitialiser_GUI mJuce;
+};
+
+TEST_F(ToolkitGapsTest, OnlyTheEditorsChoiceLimitsTheFrames)
+{
+    // Without a view component nothing is limited and nothing fails.
+    Set(kInternal, "FrameLimiter", Rate(20));
+    EXPECT_EQ(mController->GetViewComponent(), nullptr);
+
+    auto& comp = MakeViewComponent();
+    ASSERT_EQ(comp.GetFrameLimit(), JuceKorvaneLib::DeclarativeUI::ViewComp::kFrameRate);
+    struct Case
+    {
+        const char* what;
+        int32_t source;
+        int rate;
+        int32_t limit;
+    };
+    const Case cases[] = {
+        {"the editor's choice", kInternal, 30, 30},
+        {"from the host", kHostAutomation, 60, 30},
+        {"from a controller", kMidiCC, 45, 30},
+        {"from a preset", kPresetLoading, 10, 30},
+        {"the editor's highest", kInternal, 60, 60},
+        {"no frames is one frame", kInternal, 0, 1},
+        {"the lowest", kInternal, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Set(c.source, "FrameLimiter", Rate(c.rate));
+        EXPECT_EQ(comp.GetFrameLimit(), c.limit) << c.what;
+        // Without a context there is no frame loop to limit.
+        EXPECT_EQ(comp.GetContextFrameRate(), 0) << c.what;
+    }
+}
+
+TEST_F(ToolkitGapsTest, TheContextKeepsTheLimitAndItsFrameInterval)
+{
+    auto& comp = MakeViewComponent();
+    comp.CreateOpenGLContext();
+    ASSERT_NE(comp.GetOpenGLContext(), nullptr);
+    EXPECT_EQ(comp.GetContextFrameRate(), 50);
+    EXPECT_EQ(comp.GetFrameIntervalMs(), 20);
+    struct Case
+    {
+        int rate;
+        int32_t contextRate;
+        int32_t intervalMs;
+    };
+    // The interval is 1000 / rate, by integer division.
+    for (const Case& c : {Case{60, 60, 16}, Case{7, 7, 142}, Case{0, 1, 1000}, Case{24, 24, 41}})
+    {
+        Set(kInternal, "FrameLimiter", Rate(c.rate));
+        EXPECT_EQ(comp.GetContextFrameRate(), c.contextRate) << c.rate;
+        EXPECT_EQ(comp.GetFrameIntervalMs(), c.intervalMs) << c.rate;
+    }
+    // The host's move leaves the running context alone.
+    Set(kHostAutomation, "FrameLimiter", Rate(50));
+    EXPECT_EQ(comp.GetContextFrameRate(), 24);
+    // The next opening of the editor starts its context with the limit.
+    comp.ReleaseOpenGLContext();
+    EXPECT_EQ(comp.GetContextFrameRate(), 0);
+    comp.CreateOpenGLContext();
+    EXPECT_EQ(comp.GetContextFrameRate(), 24);
+    EXPECT_EQ(comp.GetFrameIntervalMs(), 41);
+    comp.ReleaseOpenGLContext();
+}
+
+// The crossfader of the preview player: a start resets it, a stop fades out.
+struct RecordingFader : AudioCrossfader
+{
+    explicit RecordingFader(std::vector<std::string>* l) : log(l) {}
+    void Reset() override
+    {
+        log->push_back("play");
+        AudioCrossfader::Reset();
+    }
+    void RequestFadeOut() override
+    {
+        log->push_back("stop");
+        AudioCrossfader::RequestFadeOut();
+    }
+    std::vector<std::string>* log;
+};
+
+TEST_F(ToolkitGapsTest, TheDemoSongSwitchStartsAndStopsThePreviewPlayer)
+{
+    // Without a player the switch only keeps its value.
+    Set(kInternal, "UrlAudioStreamerPlay", 1.0f);
+    EXPECT_FLOAT_EQ(Value("UrlAudioStreamerPlay"), 1.0f);
+    Set(kInternal, "UrlAudioStreamerPlay", 0.0f);
+
+    std::vector<std::string> log;
+    mController->SetUrlAudioStreamer(
+        std::make_unique<UrlAudioStreamer>(std::make_unique<RecordingFader>(&log), nullptr));
+    ASSERT_NE(mController->GetUrlAudioStreamer(), nullptr);
+    struct Case
+    {
+        int32_t source;
+        float value;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {kInternal, 1.0f, {"play"}},
+        {kInternal, 0.5f, {"stop"}},  // half way is off
+        {kHostAutomation, 0.51f, {"play"}},
+        {kMidiCC, 0.0f, {"stop"}},
+        {kHardwareValue, 1.0f, {}},  // the unit's echo moves nothing
+        {kInternal, 0.2f, {"stop"}},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        Set(c.source, "UrlAudioStreamerPlay", c.value);
+        EXPECT_EQ(log, c.calls) << c.source << " " << c.value;
+    }
+    // A new player replaces the previous one.
+    std::vector<std::string> second;
+    mController->SetUrlAudioStreamer(
+        std::make_unique<UrlAudioStreamer>(std::make_unique<RecordingFader>(&second), nullptr));
+    log.clear();
+    Set(kInternal, "UrlAudioStreamerPlay", 0.9f);
+    EXPECT_EQ(second, (std::vector<std::string>{"play"}));
+    mController->SetUrlAudioStreamer(nullptr);
+    Set(kInternal, "UrlAudioStreamerPlay", 0.0f);
+    EXPECT_EQ(second, (std::vector<std::string>{"play"}));
 }
 
 } // namespace
