@@ -5,10 +5,27 @@
 #include <exception>
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "actions/AccessibilityLayer.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+namespace {
+
+// Inside a view a component's link goes through the view's opener (which
+// tests record); a component outside any view opens the desktop browser.
+void OpenComponentLink(const SmartComponent& component)
+{
+    const std::string& link = component.GetUrl();
+    if (dynamic_cast<const ViewComp*>(&component) != nullptr ||
+        component.findParentComponentOfClass<ViewComp>() != nullptr)
+        ViewComp::OpenLink(link);
+    else
+        juce::URL(juce::String(link)).launchInDefaultBrowser();
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ the listener
 
@@ -84,7 +101,7 @@ void SmartComponent::mouseDown(const juce::MouseEvent& e)
         if (IsMouseDisabled())
             return;
         if (!mLink.empty())
-            juce::URL(juce::String(mLink)).launchInDefaultBrowser();
+            OpenComponentLink(*this);
         if (mClickOnMouseDown)
             NotifyClicked(e);
         ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentMouseDown(this, e); });

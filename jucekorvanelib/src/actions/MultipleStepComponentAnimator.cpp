@@ -355,8 +355,16 @@ void MultipleStepComponentAnimator::timerCallback()
         mEndedSignal();
         return;
     }
-    if (mRunning.empty())
+    if (mRunning.empty()) {
+        // Every component of the run was deleted while it went: the run
+        // ends as if they had reached their end.
+        if (isTimerRunning()) {
+            stopTimer();
+            mIsRunningSignal(0);
+            mEndedSignal();
+        }
         return;
+    }
     const int64_t now = Actions::ActionClock::NowNs();
     for (auto& [component, entry] : mRunning) {
         if (!entry.active)

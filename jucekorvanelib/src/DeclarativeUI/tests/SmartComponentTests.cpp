@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 #include "graphics/RootRenderContext.h"
 
@@ -184,6 +185,53 @@ TEST_F(SmartComponentTest, MouseEventsReachSignalsListenersAndLogInOrder)
         EXPECT_EQ(journal, c.expected) << c.enabled << c.clickOnDown;
         EXPECT_TRUE(log.Contains("Down Component btn (x:3,y:4)(w:20,h:20) on component btn"));
         EXPECT_TRUE(log.Contains("Up Component btn"));
+    }
+}
+
+TEST_F(SmartComponentTest, LinkOpensThroughTheViewOnMouseDownBeforeTheListeners)
+{
+    struct Case
+    {
+        std::string link;
+        bool enabled;
+        bool mouseWhenDisabled;
+        std::vector<std::string> expected;
+    };
+    const std::string url = "https://example.invalid/manual";
+    const std::vector<Case> cases{
+        {url, true, false, {"link:" + url, "rec:clicked", "rec:down", "rec:up"}},
+        {url, false, true, {"link:" + url, "rec:clicked", "rec:down", "rec:up"}},
+        // A disabled component opens nothing; neither does one without a link.
+        {url, false, false, {}},
+        {"", true, false, {"rec:clicked", "rec:down", "rec:up"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.link + (c.enabled ? " enabled" : " disabled") + (c.mouseWhenDisabled ? " reacting" : ""));
+        std::vector<std::string> journal;
+        ViewComp::SetLinkOpener([&](const std::string& link) { journal.push_back("link:" + link); });
+        RecordingListener listener(journal);
+        {
+            // The linked component sits two levels below the view.
+            ViewComp view("view");
+            view.setSize(100, 100);
+            auto* panel = new SmartComponent("panel");
+            panel->setBounds(0, 0, 50, 50);
+            view.addAndMakeVisible(panel);
+            auto* linked = new SmartComponent("linked");
+            linked->setBounds(0, 0, 20, 20);
+            panel->addAndMakeVisible(linked);
+            linked->SetUrl(c.link);
+            linked->setEnabled(c.enabled);
+            linked->SetReactToMouseWhenDisabled(c.mouseWhenDisabled);
+            linked->SetClickOnMouseDown(true);
+            linked->AddListener(&listener);
+            linked->mouseDown(MouseAt(*linked, 2, 2));
+            linked->mouseUp(MouseAt(*linked, 2, 2));
+            EXPECT_EQ(journal, c.expected);
+            linked->RemoveListener(&listener);
+        }
+        ViewComp::SetLinkOpener(nullptr);
     }
 }
 

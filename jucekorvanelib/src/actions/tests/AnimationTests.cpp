@@ -1,5 +1,9 @@
 // Movements of the animated layout and of the multiple-step animator, driven
-// by a hand-moved clock and direct timer callbacks.
+// by a hand-moved clock and direct timer callbacks, and the movements of
+// deleted components.
+#include <algorithm>
+#include <optional>
+
 #include "ActionTestSupport.h"
 #include "actions/AnimatedLayout.h"
 #include "actions/MultipleStepComponentAnimator.h"
@@ -40,6 +44,39 @@ TEST_F(AnimationTest, AnimatedLayoutFollowsElapsedTimeAndStopsOnTarget)
     EXPECT_EQ(Comp("b")->getX(), 200);  // never beyond
     EXPECT_FALSE(layout->isTimerRunning());
     EXPECT_TRUE(layout->GetAnimations().empty());
+}
+
+TEST_F(AnimationTest, AnimatedLayoutDropsTheMovementOfADeletedItem)
+{
+    // "b" is gliding when "b" itself or the other item is deleted.
+    for (const char* deleted : {"b", "a"}) {
+        SCOPED_TRACE(deleted);
+        NewBuilder();
+        ManualClock clock;
+        ASSERT_TRUE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="30">
+                                   <label title="a" x="0" y="0" w="100" h="30"/><label title="b" x="100" y="0" w="100" h="30"/>
+                                 </label>)",
+                              R"(<animated-layout title="l" component="row" horizontal="1">
+                                   <smartcomponent title="a"/><smartcomponent title="b"/></animated-layout>)"))
+            << Error();
+        auto* layout = Action<AnimatedLayout>("l");
+        ASSERT_NE(layout, nullptr);
+        Comp("a")->setSize(200, 30);
+        layout->timerCallback();
+        clock.Advance(250);
+        layout->timerCallback();
+        ASSERT_EQ(Comp("b")->getX(), 150);
+        const std::string kept = std::string(deleted) == "a" ? "b" : "a";
+        const juce::Rectangle<int> keptBounds = Comp(kept)->getBounds();
+        Comp("row")->DeleteChild(Comp(deleted));
+        clock.Advance(250);
+        layout->timerCallback();
+        EXPECT_FALSE(layout->isTimerRunning());
+        EXPECT_TRUE(layout->GetAnimations().empty());
+        clock.Advance(250);
+        layout->timerCallback();
+        EXPECT_EQ(Comp(kept)->getBounds(), keptBounds);
+    }
 }
 
 TEST_F(AnimationTest, AnimatedLayoutRefusesOtherChildren)
@@ -122,6 +159,63 @@ TEST_F(StepAnimatorTest, ANewRunReversesTheRunningStep)
     RunOut(10);
     EXPECT_FALSE(anim->isTimerRunning());
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"Void()"}));
+}
+
+TEST_F(AnimationTest, StepAnimatorDropsDeletedComponentsAndEndsTheRun)
+{
+    struct Case
+    {
+        std::vector<std::string> deleted;
+        std::optional<float> bX;  // where "b" ends when it is left
+    };
+    const Case cases[] = {
+        {{"a"}, 200.0f},
+        {{"a", "b"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted.size());
+        NewBuilder();
+        ManualClock clock;
+        ASSERT_TRUE(BuildWith(R"(<label title="stage" x="0" y="0" w="400" h="200">
+                                   <label title="a" x="0" y="0" w="100" h="100"/>
+                                   <label title="b" x="0" y="100" w="100" h="100"/></label>)",
+                              R"(<o1-component-animator title="anim" component="stage">
+                                   <smartcomponent title="a">
+                                     <step time-ms="100" initial-pos-x="0" final-pos-x="0.25" initial-width="0.25"
+                                           final-width="0.25" initial-height="0.5" final-height="0.5"/></smartcomponent>
+                                   <smartcomponent title="b">
+                                     <step time-ms="100" initial-pos-x="0" final-pos-x="0.5" initial-pos-y="0.5"
+                                           final-pos-y="0.5" initial-width="0.25" final-width="0.25"
+                                           initial-height="0.5" final-height="0.5"/></smartcomponent>
+                                 </o1-component-animator>)"))
+            << Error();
+        auto* anim = Action<MultipleStepComponentAnimator>("anim");
+        ASSERT_NE(anim, nullptr);
+        RecordingSlots rec;
+        SignalConnector connector(anim, &rec);
+        ASSERT_TRUE(connector.Connect("mscompanim_ended", "Void"));
+        ASSERT_TRUE(connector.Connect("mscompanim_isrunning", "Int"));
+        Invoke<void()>(*anim, "animateVoid");
+        clock.Advance(50);
+        anim->timerCallback();
+        for (const std::string& name : c.deleted)
+            Comp("stage")->DeleteChild(Comp(name));
+        rec.calls.clear();
+        for (int i = 0; i < 20 && anim->isTimerRunning(); ++i) {
+            clock.Advance(10);
+            anim->timerCallback();
+        }
+        // The run ends once, reported as for a run that reached its end.
+        EXPECT_FALSE(anim->isTimerRunning());
+        EXPECT_TRUE(anim->GetRunning().empty());
+        ASSERT_GE(rec.calls.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(rec.calls.end() - 2, rec.calls.end()),
+                  (std::vector<std::string>{"Int(0)", "Void()"}));
+        EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Void()"), 1);
+        if (c.bX) {
+            EXPECT_FLOAT_EQ(Comp("b")->getTransform().mat02, *c.bX);
+        }
+    }
 }
 
 }  // namespace

@@ -35,6 +35,53 @@ TEST_F(PositionnerTest, LayoutsAreFractionsOfTheParent)
     EXPECT_EQ(Comp("c")->getPosition(), juce::Point<int>(20, 20));
 }
 
+TEST_F(PositionnerTest, ParentWithoutSizeGivesZeroFractions)
+{
+    struct Case
+    {
+        int parentWidth;
+        int parentHeight;
+        juce::Point<float> fixed;  // the fractions of the edges at (10, 20)
+        juce::Point<float> far;    // the fractions of the edges at (PW, PH)
+        juce::Point<int> placed;   // the first in a parent grown to 400 x 400
+    };
+    // Along an axis without size every fraction is 0.
+    const Case cases[] = {
+        {0, 0, {0.0f, 0.0f}, {0.0f, 0.0f}, {0, 0}},
+        {0, 200, {0.0f, 0.1f}, {0.0f, 1.0f}, {0, 40}},
+        {400, 0, {0.025f, 0.0f}, {1.0f, 0.0f}, {10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parentWidth) + " x " + std::to_string(c.parentHeight));
+        NewBuilder();
+        // Descriptions refuse empty components: the parent loses its size
+        // before the action is made.
+        ASSERT_TRUE(BuildWith(R"(<label title="parent" x="0" y="0" w="400" h="200">
+                                   <label title="c" x="10" y="20" w="100" h="50"/></label>)",
+                              ""))
+            << Error();
+        Comp("parent")->setSize(c.parentWidth, c.parentHeight);
+        auto doc = Korvane::ParseXmlString(R"(<positionner title="pos" parent="parent">
+                                                <layout name="fixed"><component name="c" x="10" y="20"/></layout>
+                                                <layout name="far"><component name="c" x="PW" y="PH"/></layout>
+                                                <layouts><item name="fixed"/><item name="far"/></layouts>
+                                              </positionner>)",
+                                           false);
+        std::unique_ptr<ISmartComponentListener> made(Positionner::Create(doc->mRoot, "pos", builder->GetShared()));
+        auto* pos = dynamic_cast<Positionner*>(made.get());
+        ASSERT_NE(pos, nullptr);
+        const auto& fixed = pos->GetLayouts()[0].items[0];
+        EXPECT_FLOAT_EQ(fixed.x, c.fixed.x);
+        EXPECT_FLOAT_EQ(fixed.y, c.fixed.y);
+        const auto& far = pos->GetLayouts()[1].items[0];
+        EXPECT_FLOAT_EQ(far.x, c.far.x);
+        EXPECT_FLOAT_EQ(far.y, c.far.y);
+        Comp("parent")->setSize(400, 400);
+        pos->UseLayout(0);
+        EXPECT_EQ(Comp("c")->getPosition(), c.placed);
+    }
+}
+
 TEST_F(PositionnerTest, Errors)
 {
     builder->AddParam(4, "Mode", {"a", "b", "c"}, 0.0f);
