@@ -96,13 +96,29 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
 {
     SlotRun& run = mRun;
     run.active = false;
+    state.mLoading[0] = false;
     if (mManager.GetSlotCount() == 0 || !mManager.TryLockSlotForAudio(0))
+    {
+        // A slot the controller holds cannot tell whether it is ready.
+        state.mReady[0] = false;
         return false;
+    }
+    state.mReady[0] = true;
     ProcessorHandler* handler = mManager.GetCurrentHandler(0);
     if (handler == nullptr || !handler->IsInitialised())
     {
         mManager.UnlockSlotForAudio(0);
         return false;
+    }
+    // In the first stage of an engine swap the new engine may still load in
+    // the background (samples, wavetables); with the engine cache's wait
+    // setting the swap is not ready until that load is over. The engine is
+    // asked only during a swap.
+    if (state.mArmed[0] == 1)
+    {
+        const bool busy = handler->UpdateAsyncLoadState();
+        state.mLoading[0] = busy;
+        state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
     }
     run.handler = handler;
     run.slot = 0;
@@ -138,6 +154,17 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
         mServiceDue[0] = false;
     mManager.UnlockSlotForAudio(0);
     return produced;
+}
+
+bool ProcessorsMixer::AllSlotsReady(const SlotTransitionState& state) const
+{
+    if (state.mTransitionMode == 0)
+        return true;
+    const uint32_t count = std::min<uint32_t>(mManager.GetSlotCount(), 3);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!state.mReady[i])
+            return false;
+    return mManager.GetSlotCount() != 0 && mManager.GetCurrentHandler(0) != nullptr;
 }
 
 void ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data)

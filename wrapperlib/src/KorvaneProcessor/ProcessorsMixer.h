@@ -56,6 +56,11 @@ public:
     // still queued but reaches no parameter).
     void SetLoadParamId(int32_t id) { mLoadPacket.id = id; }
 
+    // Audio thread, after Process: whether a transition may go on. True
+    // without a transition; otherwise every slot must be ready and slot 0
+    // must have an engine.
+    bool AllSlotsReady(const SlotTransitionState& state) const;
+
     float GetSmoothedLoad() const { return mSmoothedLoad; }
     int32_t GetServicePeriod() const { return mServicePeriod; }
 

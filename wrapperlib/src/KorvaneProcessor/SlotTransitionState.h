@@ -37,6 +37,15 @@ struct SlotTransitionState
     // still holds.
     std::bitset<128> mHeldNotes;
     int32_t mHeldNoteCount = 0;
+    // The engine cache's "wait_for_async_load" setting, copied by the
+    // controller at the start of every block: an engine that is still
+    // loading in the background holds its slot's transition back.
+    bool mWaitForAsyncLoad = false;
+    // Per slot, written by the mixer each block: whether the slot's engine
+    // could be reached and is not held back by a background load, and
+    // whether it reports such a load.
+    std::array<bool, 3> mReady{true, true, true};
+    std::array<bool, 3> mLoading{};
 };
 
 } // namespace Korvane::WrapperLib

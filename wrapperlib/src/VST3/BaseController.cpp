@@ -750,6 +750,7 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
         {
             mSlotTransitionState.mHostKind = mHostKind;
             mSlotTransitionState.mMultiCore = mMultiCore.load(std::memory_order_relaxed);
+            mSlotTransitionState.mWaitForAsyncLoad = mProcessorsManager->GetWaitForAsyncLoad();
             AdvanceSlotTransitions(true, 0);
             produced = mProcessorsMixer->Process(data, mSlotTransitionState);
             AdvanceSlotTransitions(false, data.numSamples);

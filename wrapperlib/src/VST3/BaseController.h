@@ -312,6 +312,10 @@ public:
     void AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
     void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
     bool IsApplyingPresetData() const { return mApplyingPresetData; }
+    // A state change is under way: a host state being restored, or a preset
+    // being loaded (its values being read into a set, then its loading
+    // bracket up to the end of the load).
+    bool IsStateChanging() const override;
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
@@ -336,6 +340,8 @@ public:
     // running one and swaps it in at a block boundary.
     void ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, uint32_t capacity);
     bool HasEngineCache() const { return mProcessorsManager != nullptr && mEngineCacheCapacity > 0; }
+    // The transition record of the last block (read it only while no block runs).
+    const SlotTransitionState& GetSlotTransitionState() const { return mSlotTransitionState; }
     // Builds the slot's standby engine and gives it the values of slot set
     // `set`; marks the set's slot as changing engine. Empty when no engine
     // could be made, else whether every value reached the engine.

@@ -13,6 +13,7 @@
 #include "KorvaneProcessor/EngineTransitions.h"
 #include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
+#include "KorvaneProcessor/ProcessorsMixer.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptors.h"
 #include "Params/VstParam.h"
@@ -370,6 +371,12 @@ bool BaseController::ApplyHostState()
     return result;
 }
 
+bool BaseController::IsStateChanging() const
+{
+    return mApplyingPresetData ||
+           (mPresetManager && (mPresetManager->IsPresetLoading() || mPresetManager->IsControllerFlagB()));
+}
+
 bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)
 {
     CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
@@ -481,9 +488,11 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
     }
     EngineTransitions::AdvanceFades(slots, n, mSlotTransitionState, frames, engines);
     // Without an outgoing engine to fade, a swap is over once the new engine
-    // has played its first block: the old one may be retired.
+    // has played its first block and is ready (with the engine cache's wait
+    // setting: its background load is over): the old one may be retired.
     if (kind != 0 && n > 0 && mSlotTransitionState.mArmed[0] == 1 && mSlotTransitionState.mFadeMode[0] == 0 &&
-        live.mSwapState.load() == EngineTransitions::kSwapping)
+        live.mSwapState.load() == EngineTransitions::kSwapping &&
+        (!mProcessorsMixer || mProcessorsMixer->AllSlotsReady(mSlotTransitionState)))
     {
         mSlotTransitionState.mArmed[0] = 0;
         mSlotTransitionState.mTransitionDone = 1;

@@ -60,6 +60,10 @@ public:
         (void)id, (void)unassign, (void)switchLearn;
     }
     virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
+    // The owner is applying a preset or a host state: parameter values
+    // arrive one after the other and widgets must not combine them into new
+    // writes. False by default.
+    virtual bool IsStateChanging() const { return false; }
 };
 
 } // namespace Korvane::WrapperLib

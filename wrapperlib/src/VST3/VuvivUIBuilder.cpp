@@ -477,6 +477,11 @@ bool BuilderParamController::IsAudioSampleObject() const
     return GetDescriptor().HasFlag(ParamFlag::IsAudioSampleObject);
 }
 
+bool BuilderParamController::IsStateChanging() const
+{
+    return mManager.IsStateChanging();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

@@ -142,6 +142,8 @@ public:
     bool IsSavedInPreset() const override;
     bool IsSamplePath() const override;
     bool IsAudioSampleObject() const override;
+    // The plug-in's controller is loading a preset or restoring a state.
+    bool IsStateChanging() const override;
 
     void ValueChanged(const ParamValue& value) override;
 

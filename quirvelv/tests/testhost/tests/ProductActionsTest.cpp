@@ -21,6 +21,7 @@
 #include "QuirvelController.h"
 #include "VST3/PresetManager.h"
 #include "actions/ControllerActionHost.h"
+#include "actions/EngineCache.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"
@@ -88,7 +89,7 @@ protected:
                                      << kLocked << "\"/></preset_parameters_lock>\n"
                                      << "  <poly_limiter><instrument name=\"" << product << "\" poly_param=\""
                                      << kPoly << "\" max_voices=\"2\"/></poly_limiter>\n"
-                                     << "  <engine_cache max_count=\"2\" smooth_transition=\"1\" "
+                                     << "  <engine_cache max_count=\"2\" smooth_transition=\"1\" wait_for_async_load=\"1\" "
                                      << "transition_kind=\"switch_at_first_note\"><instrument name=\"Quirvel V\" "
                                      << "min_count=\"1\" max_count=\"2\"/></engine_cache>\n"
                                      << "  <quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\" "
@@ -163,6 +164,23 @@ TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
     EXPECT_EQ(controller->GetProcessorsManager()->GetTransitionKind(), 1u);
     ASSERT_NE(controller->GetPresetManager(), nullptr);
     EXPECT_TRUE(controller->GetPresetManager()->IsSwapRoad());
+}
+
+// The engine cache's wait setting reaches the engine hosting, and every
+// block the audio thread runs carries it to the engine transitions.
+TEST_F(ProductActionsTest, EngineCacheWaitSettingReachesTheEngineHostAndItsBlocks)
+{
+    ASSERT_NE(controller->GetActionHost().GetEngineCache(), nullptr);
+    EXPECT_TRUE(controller->GetActionHost().GetEngineCache()->GetWaitForAsyncLoad());
+    WrapperLib::ProcessorsManager* manager = controller->GetProcessorsManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->GetWaitForAsyncLoad());
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_TRUE(controller->GetSlotTransitionState().mWaitForAsyncLoad);
+    // The block's copy follows the setting.
+    manager->SetWaitForAsyncLoad(false);
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_FALSE(controller->GetSlotTransitionState().mWaitForAsyncLoad);
 }
 
 TEST_F(ProductActionsTest, HostEditsOfForcedAndProxiedParametersReadBack)

@@ -126,8 +126,11 @@ public:
         return true;
     }
     Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
+    bool IsAsyncLoading() override { return asyncLoading; }
 
     std::vector<FakeBlock> blocks;
+    // What the engine answers when asked whether it loads in the background.
+    bool asyncLoading = false;
     float mRate = 0.0f;
 
 private:

@@ -176,5 +176,64 @@ TEST_F(ProcessorsMixerTest, AHeldSlotIsSkipped)
     EXPECT_TRUE(mixer.Process(block.data, state));
 }
 
+TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTheWaitSetting)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    struct Row
+    {
+        bool wait;
+        bool engineLoading;
+        int32_t armed;  // 1: the first stage of an engine swap
+        bool ready;
+        bool loading;
+    };
+    const Row rows[] = {
+        {true, true, 1, false, true},
+        {false, true, 1, true, true},
+        {true, false, 1, true, false},
+        // Outside a swap the engine is not asked and nothing waits.
+        {true, true, 0, true, false},
+    };
+    HostBlock block(64);
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "wait " << r.wait << " loading " << r.engineLoading << " armed "
+                                          << r.armed);
+        factory.last->asyncLoading = r.engineLoading;
+        state.mWaitForAsyncLoad = r.wait;
+        state.mArmed[0] = r.armed;
+        state.mTransitionMode = 1;
+        // The new engine keeps playing while the swap waits.
+        EXPECT_TRUE(mixer.Process(block.data, state));
+        EXPECT_EQ(state.mReady[0], r.ready);
+        EXPECT_EQ(state.mLoading[0], r.loading);
+        EXPECT_EQ(mixer.AllSlotsReady(state), r.ready);
+        // Without a transition nothing is held back.
+        state.mTransitionMode = 0;
+        EXPECT_TRUE(mixer.AllSlotsReady(state));
+    }
+    // The load ends: the next block finds the swap ready.
+    factory.last->asyncLoading = false;
+    state.mWaitForAsyncLoad = true;
+    state.mArmed[0] = 1;
+    state.mTransitionMode = 1;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
+TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    state.mTransitionMode = 1;
+    manager.LockSlot(true, 0);
+    HostBlock block(64);
+    EXPECT_FALSE(mixer.Process(block.data, state));
+    EXPECT_FALSE(state.mReady[0]);
+    EXPECT_FALSE(mixer.AllSlotsReady(state));
+    manager.LockSlot(false, 0);
+    EXPECT_TRUE(mixer.Process(block.data, state));
+    EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib

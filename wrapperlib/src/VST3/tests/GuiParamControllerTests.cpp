@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -15,8 +16,11 @@
 #include "Params/ParameterDescriptors.h"
 #include "Params/ReservedParamNames.h"
 #include "basictools/Log.h"
+#include "Preset/PresetBrowserController.h"
 #include "VST3/IParamManager.h"
+#include "VST3/PresetManager.h"
 #include "VST3/VuvivUIBuilder.h"
+#include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -47,6 +51,8 @@ public:
     std::map<uint32_t, ParamDescriptor> descriptors;
     std::multimap<int32_t, IParamListener*> listeners;
     int32_t nextId = kPredefinedControllerIdsCount;
+    bool stateChanging = false;
+    bool IsStateChanging() const override { return stateChanging; }
 
     void BeginEdit(int32_t source, uint32_t id) override { edits.push_back({"begin", source, id}); }
     void EndEdit(int32_t source, uint32_t id) override { edits.push_back({"end", source, id}); }
@@ -276,6 +282,96 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
         EXPECT_EQ(edit.source, cutoff.GetControllerId());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"begin", "set", "set", "end"}));
+}
+
+// A widget that asks its parameter's controller, each time the parameter
+// reaches it, whether the owner is in a state change.
+struct StateWatchingView : JuceKorvaneLib::DeclarativeUI::IViewControlled
+{
+    StateWatchingView() : IViewControlled(nullptr, std::vector<int>{}, nullptr) {}
+    void UpdateViewFromModel(int) override
+    {
+        if (controller != nullptr)
+            seen.push_back(controller->IsStateChanging());
+    }
+    const JuceKorvaneLib::DeclarativeUI::IParameterController* controller = nullptr;
+    std::vector<bool> seen;
+};
+
+TEST(GuiParamController, BuilderSideAnswersTheManagersStateChange)
+{
+    FakeManager manager;
+    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+    BuilderParamController controller(manager, 4, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& seen = controller;
+    EXPECT_FALSE(seen.IsStateChanging());
+    manager.stateChanging = true;
+    EXPECT_TRUE(seen.IsStateChanging());
+    manager.stateChanging = false;
+    EXPECT_FALSE(seen.IsStateChanging());
+}
+
+// On the plug-in's controller: a restored host state and a preset load reach
+// a bound widget as a state change, and the state change is over when they
+// return; an edit outside them is not one.
+TEST(GuiParamController, PresetLoadsAndRestoredStatesAreStateChangesUntilTheyEnd)
+{
+    constexpr int32_t kInstrument = 3760;
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(kInstrument);
+    testsupport::TestInstrument made{set};
+    const uint32_t cutoff = made.Vst(testsupport::Float("Cutoff", 0.5f));
+    auto* controller = new testsupport::TestController();
+    controller->Load(kInstrument);
+    controller->UsePresetManager<JuceKorvaneLib::PresetBrowserController>();
+    {
+        StateWatchingView view;
+        BuilderParamController widget(*controller, cutoff, nullptr, &view, nullptr);
+        view.controller = &widget;
+        struct Road
+        {
+            const char* what;
+            std::function<bool(JuceKorvaneLib::PresetData&)> apply;
+        };
+        const Road roads[] = {
+            {"host state", [&](JuceKorvaneLib::PresetData& p) { return controller->setStateFromPresetData(p, false); }},
+            // Both steps of the preset manager's load, as the loader runs them
+            // (its answer is the engine's set-up, and this controller runs no
+            // engine).
+            {"preset load",
+             [&](JuceKorvaneLib::PresetData& p) {
+                 JuceKorvaneLib::PresetLoadRequest request;
+                 request.slot = 0;
+                 request.setIndex = 0;
+                 controller->GetPresetManager()->LoadPreset(p, request, 0);
+                 return controller->GetPresetManager()->GetCurrentPreset().mId.mName == p.mId.mName;
+             }},
+        };
+        float value = 0.8f;
+        for (const Road& road : roads)
+        {
+            SCOPED_TRACE(road.what);
+            JuceKorvaneLib::PresetData preset;
+            preset.mId.mInstrumentId = kInstrument;
+            preset.mId.mName = road.what;
+            preset.mId.mPack = "Bank";
+            preset.mParameters["Cutoff"] = value;
+            view.seen.clear();
+            EXPECT_FALSE(widget.IsStateChanging());
+            ASSERT_TRUE(road.apply(preset));
+            EXPECT_FLOAT_EQ(controller->GetFloatParamValue(cutoff), value);
+            ASSERT_FALSE(view.seen.empty());
+            EXPECT_EQ(std::count(view.seen.begin(), view.seen.end(), false), 0);
+            EXPECT_FALSE(widget.IsStateChanging());
+            EXPECT_FALSE(controller->IsStateChanging());
+
+            view.seen.clear();
+            ParamValue edit(0.1f);
+            controller->SetParamValue(kInternal, cutoff, edit);
+            EXPECT_EQ(view.seen, (std::vector<bool>{false}));
+            value -= 0.2f;
+        }
+    }
+    controller->release();
 }
 
 // A data parameter seen by the widgets and actions: its bytes, an edit of

@@ -18,6 +18,7 @@
 #include "SoundStore/tests/OfferFixtures.h"
 #include "VST3/BaseController.h"
 #include "VST3/PresetManager.h"
+#include "VST3/VuvivGuiBase.h"
 #include "actions/ControllerActionHost.h"
 #include "actions/SamplesManager.h"
 
@@ -92,11 +93,11 @@ public:
 
     // A samples manager of the product, as the actions file gives one to the
     // slot (no sample parameters).
-    std::unique_ptr<SamplesManager> MakeSamplesManager()
+    std::unique_ptr<SamplesManager> MakeSamplesManager(const std::string& root = "/samples/own")
     {
         if (!actionHost)
             actionHost = std::make_unique<ControllerActionHost>(*this);
-        return std::make_unique<SamplesManager>(std::vector<uint32_t>{}, std::vector<int32_t>{}, "/samples/own",
+        return std::make_unique<SamplesManager>(std::vector<uint32_t>{}, std::vector<int32_t>{}, root,
                                                 actionHost.get(),
                                                 static_cast<int32_t>(JuceKorvaneLib::kOwnProductId));
     }
@@ -400,6 +401,38 @@ TEST_F(StoreControllerTest, NewSamplesManagerFollowsTheStoreOnlyInPreviewMode)
     mController->OnPreviewModeChanged(true);
     mController->ApplyPackSamplesFolder(*fresh);
     EXPECT_EQ(StoreTestController::UserFolder(*fresh).parent_path(), kPackFolder / "Pack 4" / "Samples");
+}
+
+// Mini presets put stored file names right after the main slot's samples
+// folder: the editor's builder gets the folder with one final separator,
+// read from the slot's samples manager at each use (a replaced manager is
+// seen without a rebuild).
+TEST_F(StoreControllerTest, MiniPresetsReadTheMainSlotsSamplesFolderWithAFinalSeparator)
+{
+    mController->RebuildSlotGui(0);
+    GuiBuilder* builder = mController->GetUIBuilder();
+    ASSERT_NE(builder, nullptr);
+    const std::function<std::string()> source = builder->GetShared().mSampleFolderSource;
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source(), "");  // no samples manager yet
+    struct Case
+    {
+        std::string root;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/samples/own", "/samples/own/"},
+        {"/samples/own/", "/samples/own/"},
+        {"C:\\Korvane\\Samples\\", "C:\\Korvane\\Samples\\"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        mController->samples = mController->MakeSamplesManager(c.root);
+        EXPECT_EQ(source(), c.expected) << c.root;
+    }
+    mController->samples.reset();
+    EXPECT_EQ(source(), "");
 }
 
 } // namespace
