@@ -522,7 +522,7 @@ int32_t ProcessorHandler::GetEngineValueCount(uint32_t id) const
     return it == mDescriptions.end() ? 0 : it->second.callerField1;
 }
 
-bool ProcessorHandler::UpdateAsyncLoadState()
+bool ProcessorHandler::UpdateAsyncLoadState(int64_t* finishedMs)
 {
     if (mInfo.mVersion < 7 || mProcessor == nullptr)
         return false;
@@ -536,7 +536,10 @@ bool ProcessorHandler::UpdateAsyncLoadState()
         else
         {
             const int64_t d = (NowNs() - mLoadStart) / 1000000;
-            CLog::Log("timing", kLogNotice, mName, ": async load duration: ", d, " ms.");
+            if (finishedMs != nullptr)
+                *finishedMs = d;
+            else
+                CLog::Log("timing", kLogNotice, mName, ": async load duration: ", d, " ms.");
         }
     }
     mLoading = s;

@@ -116,7 +116,10 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
     // asked only during a swap.
     if (state.mArmed[0] == 1)
     {
-        const bool busy = handler->UpdateAsyncLoadState();
+        int64_t finishedMs = -1;
+        const bool busy = handler->UpdateAsyncLoadState(&finishedMs);
+        if (finishedMs >= 0)
+            mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
         state.mLoading[0] = busy;
         state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
     }

@@ -10,6 +10,7 @@
 // the worker thread and the outgoing processor of smooth preset transitions
 // are not run.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,14 @@ public:
     // must have an engine.
     bool AllSlotsReady(const SlotTransitionState& state) const;
 
+    // Message thread: the duration in milliseconds of the engine's last
+    // background load that the audio thread saw end, once; none otherwise.
+    std::optional<int64_t> TakeFinishedAsyncLoad()
+    {
+        const int64_t ms = mFinishedAsyncLoadMs.exchange(-1, std::memory_order_relaxed);
+        return ms >= 0 ? std::optional<int64_t>(ms) : std::nullopt;
+    }
+
     float GetSmoothedLoad() const { return mSmoothedLoad; }
     int32_t GetServicePeriod() const { return mServicePeriod; }
 
@@ -93,6 +102,7 @@ private:
     SlotRun mRun;
     float mSampleRate = 44100.0f;
     float mSmoothedLoad = 0.0f;
+    std::atomic<int64_t> mFinishedAsyncLoadMs{-1};
     float mReportCounter = 0.0f;
     float mWorkerLoad = 0.0f;
     ParameterPacket mLoadPacket{-1, 0, 0.0f};

@@ -6,6 +6,7 @@
 
 #include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
+#include "KorvaneProcessor/ProcessorsMixer.h"
 #include "Params/BaseParameter.h"
 #include "Params/IParamListener.h"
 #include "Params/ParameterDescriptors.h"
@@ -616,6 +617,11 @@ void BaseController::DrainAudioThreadChanges()
     }
     if (const uint64_t lost = mAudioChanges.TakeDropped())
         CLog::Log("process", kLogError, "The queue of audio-thread changes is full: ", lost, " changes lost.");
+    // The engine's background loads are timed on the audio thread and
+    // reported here.
+    if (mProcessorsMixer)
+        if (const auto ms = mProcessorsMixer->TakeFinishedAsyncLoad())
+            CLog::Log("timing", kLogNotice, mProductName, ": async load duration: ", *ms, " ms.");
 }
 
 void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)

@@ -8,6 +8,7 @@
 #include "KorvaneProcessor/ProcessDataManager.h"
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "KorvaneProcessor/ProcessorsMixer.h"
+#include "Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -219,6 +220,30 @@ TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTh
     state.mTransitionMode = 1;
     ASSERT_TRUE(mixer.Process(block.data, state));
     EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
+// The end of a background load is timed on the audio thread but never
+// logged there: its duration is handed over once, for the message thread.
+TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsHandedOverOnceAndNotLoggedByTheAudioThread)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("timing", kLogDebug);
+    HostBlock block(64);
+    state.mWaitForAsyncLoad = true;
+    state.mArmed[0] = 1;
+    state.mTransitionMode = 1;
+    factory.last->asyncLoading = true;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_FALSE(mixer.TakeFinishedAsyncLoad().has_value()) << "a load still running has no duration";
+    factory.last->asyncLoading = false;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(log.Count("async load duration"), 0) << log.All();
+    const auto ms = mixer.TakeFinishedAsyncLoad();
+    ASSERT_TRUE(ms.has_value());
+    EXPECT_GE(*ms, 0);
+    EXPECT_FALSE(mixer.TakeFinishedAsyncLoad().has_value()) << "handed over once";
 }
 
 TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
