@@ -6,7 +6,8 @@
 // editor's size menu writes it: the plug-in asks the host frame for the new
 // size, the host's editor and window follow, the panels sit where the GUI
 // file puts them scaled to that size, and the size is kept when the editor
-// is closed and opened again and when the host restores a saved state. A
+// is closed and opened again, in a new instance (a preference of the
+// plug-in) and when the host restores a saved state. A
 // simulated unit of the other hardware model, linked through the console,
 // switches the skin: the open editor is rebuilt in it at the size it had.
 #include <gtest/gtest.h>
@@ -330,6 +331,32 @@ TEST_F(EditorSize, TheSizeIsKeptWhenTheEditorIsClosedAndOpenedAgain)
         EXPECT_EQ(window->GetEditor()->getWidth(), size.w) << size.name;
         EXPECT_EQ(window->GetEditor()->getHeight(), size.h) << size.name;
         ExpectShownAt(size);
+    }
+}
+
+// The size is a preference of the plug-in: a new instance's editor opens at
+// the size chosen last in another one, not at the size that fits the display
+// (the largest here).
+TEST_F(EditorSize, ANewInstanceOpensAtTheSizeChosenLast)
+{
+    for (const Size& size : {kSizes[0], kSizes[1]}) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        SelectSize(size);
+        ExpectShownAt(size);
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(200);
+
+        std::string error;
+        instance = host.Create(bundle, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(window->GetEditor()->getWidth(), size.w);
+        EXPECT_EQ(window->GetEditor()->getHeight(), size.h);
+        ExpectShownAt(size);
+        window.reset();
     }
 }
 
