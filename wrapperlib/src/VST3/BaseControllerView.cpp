@@ -126,6 +126,11 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     // A rebuild keeps the size the editor had.
     const std::string resolution = editor.builder != nullptr ? editor.builder->GetCurrentResolution() : std::string();
     editor.builder = CreateUIBuilder(0, editor.viewComp.get());
+    // An open editor view goes on with the new builder: the one it had is
+    // gone, and the new one must know the view that rebuilds it after a skin
+    // change.
+    if (editor.plugView != nullptr)
+        editor.plugView->SetUIBuilder(editor.builder.get());
     editor.builder->mStandaloneHost = IsStandaloneHost();
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;

@@ -10,9 +10,25 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace testhost {
 
+namespace {
+
+// The host's window takes the size of the editor inside it, as a DAW's
+// plug-in window does when the plug-in asks its frame for another size.
+class HostWindow : public juce::Component {
+public:
+    HostWindow() : juce::Component("Editor host") {}
+    void childBoundsChanged(juce::Component* child) override
+    {
+        if (child != nullptr && (child->getWidth() != getWidth() || child->getHeight() != getHeight()))
+            setSize(std::max(1, child->getWidth()), std::max(1, child->getHeight()));
+    }
+};
+
+}  // namespace
+
 EditorWindow::EditorWindow(juce::AudioPluginInstance& instance)
 {
-    window = std::make_unique<juce::Component>("Editor host");
+    window = std::make_unique<HostWindow>();
     editor = instance.createEditorIfNeeded();
     if (editor == nullptr) {
         window.reset();

@@ -671,6 +671,34 @@ TEST_F(EditorViewTest, ResizingReachesTheHostFrame)
     view->release();
 }
 
+// A rebuild (after a skin change) replaces the builder: the open view goes
+// on with the new one, which knows the view for the next rebuild, and a size
+// chosen through the view after it still reaches the host frame.
+TEST_F(EditorViewTest, ARebuildHandsTheOpenViewItsNewBuilder)
+{
+    RecordingFrame frame;
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    VuvivBaseView* shown = mController->GetPlugView();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        mController->RebuildGUI();
+        GuiBuilder* after = mController->GetUIBuilder();
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(shown->GetUIBuilder(), after);
+        EXPECT_EQ(after->GetBaseView(), shown);
+    }
+    shown->SetResolution("75%");
+    EXPECT_EQ(frame.last.right, 900);
+    EXPECT_EQ(frame.last.bottom, 600);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
 TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
 {
     auto* view = mController->createView("editor");

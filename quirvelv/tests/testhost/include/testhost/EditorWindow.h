@@ -1,6 +1,7 @@
 // A host window around a plug-in's editor, as a DAW built on JUCE opens one:
 // the editor is created through the plug-in's view and embedded in a window
-// on the desktop. Needs an X display (the editor suite starts Xvfb when
+// on the desktop, which follows the editor's size when the plug-in resizes
+// its view. Needs an X display (the editor suite starts Xvfb when
 // there is none).
 #pragma once
 
