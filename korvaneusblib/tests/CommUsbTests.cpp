@@ -52,6 +52,21 @@ protected:
         fake->PushIn(Header(0x10, 0, 0));
         ASSERT_TRUE(comm->Open(2, true, 3000).IsOk());
     }
+    // Connects, holds every bus transfer and fills the transmit queue with
+    // one-byte frames, each sent with the given time-out; returns the frame.
+    Buffer ConnectWithAFullQueue(int32_t sendTimeoutMs)
+    {
+        Connect();
+        fake->HoldOut(true);
+        Buffer out(5, 4091);
+        out.SetPacketType(0);
+        out.SetSize(1);
+        int queued = 0;
+        while (queued < 100 && comm->Send(out, sendTimeoutMs).IsOk())
+            ++queued;
+        EXPECT_LT(queued, 100) << "the queue never filled";
+        return out;
+    }
     std::vector<std::vector<uint8_t>> OutFrames()
     {
         std::lock_guard<std::mutex> lock(fake->mutex);
@@ -113,15 +128,7 @@ TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
 
 TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithMinusOne)
 {
-    Connect();
-    fake->HoldOut(true);
-    Buffer out(5, 4091);
-    out.SetPacketType(0);
-    out.SetSize(1);
-    // Fill the queue while the bus holds every transfer.
-    int queued = 0;
-    while (comm->Send(out, 0).IsOk())
-        ASSERT_LT(++queued, 100);
+    Buffer out = ConnectWithAFullQueue(0);
     EXPECT_EQ(comm->Send(out, 0).GetCode(), Result::kCommunicationTimeout);
     // -1 is no time-out: the send waits for room instead of failing.
     Result waited(Result::kError);
@@ -135,16 +142,9 @@ TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithM
 // room: nothing will empty the queue any more.
 TEST_F(CommUsbFixture, ASendWaitingForRoomEndsWhenTheUnitGoes)
 {
-    Connect();
-    fake->HoldOut(true);
-    Buffer out(5, 4091);
-    out.SetPacketType(0);
-    out.SetSize(1);
-    // Fill the queue while the bus holds every transfer; a short time-out
-    // also takes up the room signal of the frame the bus holds.
-    int queued = 0;
-    while (comm->Send(out, 1).IsOk())
-        ASSERT_LT(++queued, 100);
+    // A short time-out also takes up the room signal of the frame the bus
+    // holds, so that the next send really waits.
+    Buffer out = ConnectWithAFullQueue(1);
     std::promise<Result> sent;
     auto result = sent.get_future();
     std::thread sender([&] { sent.set_value(comm->Send(out, -1)); });
