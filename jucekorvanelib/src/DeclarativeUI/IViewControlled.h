@@ -5,8 +5,10 @@
 // IParameterControllerGenerator (the editor's UI builder), edits go out
 // through the controllers' SetValueFromGui and changes from elsewhere come
 // back as UpdateViewFromModel on the message thread.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,17 @@ public:
     // widget throws is logged on "gui" and goes no further.
     void NotifyViewFromModel(int paramId) noexcept;
     void NotifyParamValueChanged(int paramId, float value) noexcept;
+    // What the instrument's parameter controllers ask of the widget beyond
+    // its entries. Its main parameter: the one it stands for when picked for
+    // an assignment or edited by the host; none unless the widget names one.
+    virtual std::optional<int32_t> GetMainParamId() const { return std::nullopt; }
+    // Whether the parameter of entry `index` follows the main parameter when
+    // a MIDI controller moves that one; no entry does unless the widget says
+    // so.
+    virtual bool IsEntryLinked(std::size_t index) const { (void)index; return false; }
+    // The widget's own text of the current value of a parameter; none when
+    // it has no formatter of its own.
+    virtual std::optional<std::string> GetOwnValueText(int paramId) const { (void)paramId; return std::nullopt; }
     virtual int GetParamProcessorId(int id) { return GetParameterController(id)->GetProcessorParamId(); }
     virtual std::string GetParamName(int id) { return GetParameterController(id)->GetName(); }
     virtual std::string GetParamTitle(int id) { return GetParameterController(id)->GetTitle(); }

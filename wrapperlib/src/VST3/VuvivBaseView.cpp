@@ -419,8 +419,8 @@ int32_t AAXVuvivBaseView::FindGestureParamId(juce::Component* component)
         {
             if (auto main = controlled->GetMainParamId())
                 return *main;
-            auto bound = controlled->GetBoundParams();
-            return bound.empty() ? -1 : bound.front().id;
+            const auto& entries = controlled->GetEntries();
+            return entries.empty() ? -1 : entries.front().paramId;
         }
     }
     return -1;

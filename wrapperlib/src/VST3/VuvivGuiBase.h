@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -22,31 +23,10 @@ namespace Korvane::WrapperLib {
 
 class GuiBaseView;
 
-// The widgets' base and the root view classes are the declarative UI
-// library's.
+// The widgets' base, their binding to parameters and the root view classes
+// are the declarative UI library's.
 using SmartComponent = JuceKorvaneLib::DeclarativeUI::SmartComponent;
-
-// A widget bound to parameters: one parameter controller per bound id.
-class IViewControlled
-{
-public:
-    struct BoundParam
-    {
-        int32_t id = -1;
-        bool linked = false;
-    };
-    virtual ~IViewControlled() = default;
-    virtual std::optional<int32_t> GetMainParamId() const = 0;
-    virtual std::vector<BoundParam> GetBoundParams() const = 0;
-    // A value to show (the hardware path, or -1.0 after an assignment change).
-    virtual void OnValueNotification(int32_t /*id*/, double /*value*/) {}
-    // The parameter changed: redraw from the model.
-    virtual void OnModelUpdate(int32_t /*id*/) {}
-    virtual bool UpdateViewFromModel(int32_t /*id*/) { return true; }
-    // The widget's own text of its current value; none when it has no
-    // formatter of its own.
-    virtual std::optional<std::string> GetOwnValueText(int32_t /*id*/) const { return std::nullopt; }
-};
+using IViewControlled = JuceKorvaneLib::DeclarativeUI::IViewControlled;
 
 // The MIDI-learn and macro-mapping overlay state of a widget, written by its
 // parameter controller: which overlays it shows, their states, the two

@@ -182,12 +182,16 @@ void VuvivGuiParamController::ParamChangedNotification(uint32_t id, const ParamV
     // A MIDI controller moving the widget's main parameter moves its linked ones.
     if (source == kMidiCC && mView != nullptr && mView->GetMainParamId() == static_cast<int32_t>(id))
     {
-        for (const IViewControlled::BoundParam& bound : mView->GetBoundParams())
+        // The ids first: the widget may hear the changes it causes.
+        std::vector<int32_t> linked;
+        const auto& entries = mView->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].paramId >= 0 && mView->IsEntryLinked(i))
+                linked.push_back(entries[i].paramId);
+        for (const int32_t linkedId : linked)
         {
-            if (!bound.linked || bound.id < 0)
-                continue;
             ParamValue copy = value;
-            mManager.SetParamValue(kInternal, static_cast<uint32_t>(bound.id), copy);
+            mManager.SetParamValue(kInternal, static_cast<uint32_t>(linkedId), copy);
         }
     }
     GuiParamController::ParamChangedNotification(id, value, source);
@@ -235,7 +239,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
                 Repaint();
             }
             if (mView != nullptr)
-                mView->OnValueNotification(self, -1.0);
+                mView->OnParamValueChanged(self, -1.0f);
         }
     }
     else if (Is(SlotReservedId(mManager, "MacroAssignedParamIdChanged"), id))
@@ -338,7 +342,7 @@ std::string VuvivGuiParamController::GetValueText() const
     const double value = GetValue();
     std::optional<std::string> number;
     if (mView != nullptr)
-        number = mView->GetOwnValueText(static_cast<int32_t>(mParamId));
+        number = mView->GetOwnValueText(static_cast<int>(mParamId));
     return ItemOrNumberText(value, number);
 }
 
@@ -396,10 +400,8 @@ bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
     if (notify && mView != nullptr)
     {
         // A widget that fails to update must not take the host's call down.
-        bool updated = false;
-        const bool ran = RunGuarded("Widget update from the model",
-                                    [&] { updated = mView->UpdateViewFromModel(static_cast<int32_t>(mParamId)); });
-        return ran && updated;
+        return RunGuarded("Widget update from the model",
+                          [this] { mView->UpdateViewFromModel(static_cast<int>(mParamId)); });
     }
     return true;
 }
@@ -407,13 +409,13 @@ bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
 void VuvivGuiParamController::ValueChanged(const ParamValue& /*value*/)
 {
     if (mView != nullptr)
-        RunGuarded("Widget update from the model", [this] { mView->OnModelUpdate(static_cast<int32_t>(mParamId)); });
+        RunGuarded("Widget update from the model", [this] { mView->UpdateViewFromModel(static_cast<int>(mParamId)); });
 }
 
 void VuvivGuiParamController::ValueChangedByHardware(const ParamValue& value)
 {
     if (mView != nullptr && value.IsFloat())
-        mView->OnValueNotification(static_cast<int32_t>(mParamId), value.GetFloat());
+        mView->OnParamValueChanged(static_cast<int>(mParamId), value.GetFloat());
 }
 
 BuilderParamController::BuilderParamController(IParamManager& manager, uint32_t id, SmartComponent* component,

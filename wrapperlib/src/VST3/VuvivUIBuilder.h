@@ -79,8 +79,7 @@ public:
     // While MIDI learn is on: this parameter is the one selected for it.
     bool IsSelectedForAssignment() const;
     // A GUI edit: the parameter takes the value; with notify, the widget
-    // redraws from the model. Answers the widget's redraw result (true
-    // without notify).
+    // redraws from the model. False when that redraw failed.
     bool SetValueFromGui(float value, bool notify);
 
     void ValueChanged(const ParamValue& value) override;
@@ -104,7 +103,8 @@ private:
 // The controller that the builder gives to widgets and to the parameter-bound
 // constants of GUI files: the plug-in's parameter controller seen through
 // the declarative UI's controller interface. Changes of the parameter from
-// elsewhere reach the widget's view.
+// elsewhere reach the widget's view as model updates, and only those: the
+// plug-in's controller underneath is made without the view.
 class BuilderParamController : public VuvivGuiParamController,
                                public JuceKorvaneLib::DeclarativeUI::IParameterController
 {

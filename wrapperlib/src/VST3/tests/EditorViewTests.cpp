@@ -24,6 +24,8 @@
 #include "VST3/VuvivBaseView.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
+#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/Sliders.h"
 #include "Midi/MidiConfigManager.h"
 #include "basictools/CException.h"
 #include "graphics/KorvaneImageManager.h"
@@ -752,24 +754,60 @@ struct RecordingAAXHost : IAAXHost
     void OnParameterEdit(int32_t id, int32_t gesture) override { edits.emplace_back(id, gesture); }
 };
 
+// A parameter of the widgets below: a value that nothing else edits.
+class FixedController : public JuceKorvaneLib::DeclarativeUI::IParameterController
+{
+public:
+    explicit FixedController(int id) : mId(id) {}
+    float GetValue() const override { return 0.5f; }
+    bool IsDiscrete() const override { return false; }
+    int GetNbValues() const override { return 0; }
+    float GetDefaultValue() const override { return 0.0f; }
+    const std::string& GetName() const override { return mName; }
+    std::string GetValueText() const override { return {}; }
+    const std::vector<std::string>& GetItemList() const override { return mItems; }
+    void SetValueFromGui(float, bool) override {}
+    int32_t GetParamId() const override { return mId; }
+
+private:
+    int mId;
+    std::string mName = "p";
+    std::vector<std::string> mItems;
+};
+
+struct FixedControllers : JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator
+{
+    JuceKorvaneLib::DeclarativeUI::IParameterController* CreateParameterController(int id, SmartComponent*,
+                                                                                    IViewControlled*) override
+    {
+        return new FixedController(id);
+    }
+    void RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController*, int) override {}
+};
+
+// A widget bound to parameters that may name a main one of its own.
 struct BoundWidget : SmartComponent, IViewControlled
 {
+    BoundWidget(FixedControllers& generator, const std::vector<int>& ids)
+        : SmartComponent("bound"), IViewControlled(&generator, ids, this)
+    {
+    }
     std::optional<int32_t> main;
-    std::vector<BoundParam> bound;
     std::optional<int32_t> GetMainParamId() const override { return main; }
-    std::vector<BoundParam> GetBoundParams() const override { return bound; }
+    bool IsEntryLinked(std::size_t index) const override { return index == 1; }
+    void UpdateViewFromModel(int) override {}
 };
 
 TEST_F(EditorViewTest, AaxViewReportsGestures)
 {
     VuvivViewComp comp("VUVIV_VIEW_COMP");
     auto* view = new AAXVuvivBaseView(nullptr, nullptr, nullptr, &comp);
-    BoundWidget knob;
+    FixedControllers generator;
+    BoundWidget knob(generator, {3});
     knob.main = 42;
     juce::Component inner;
     knob.addAndMakeVisible(inner);
-    BoundWidget list;
-    list.bound = {{7, false}, {8, true}};
+    BoundWidget list(generator, {7, 8});
     juce::Component plain;
     comp.addAndMakeVisible(knob);
     comp.addAndMakeVisible(list);
@@ -777,6 +815,33 @@ TEST_F(EditorViewTest, AaxViewReportsGestures)
     EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&inner), 42);
     EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&list), 7);
     EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(&plain), -1);
+
+    // The library's own sliders, as its slider factory makes them: their first
+    // bound parameter, from the slider or from anything inside it.
+    struct Case
+    {
+        const char* view;
+        std::vector<int> ids;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"softknob", {12}, 12},
+        {"slider", {21, 22}, 21},
+        {"textslider", {5, 3, 9}, 5},
+    };
+    std::vector<std::unique_ptr<juce::Component>> parts;
+    std::vector<std::unique_ptr<JuceKorvaneLib::ISlider>> sliders;
+    for (const Case& c : cases)
+    {
+        sliders.emplace_back(JuceKorvaneLib::CreateSliderFromNames(c.view, "", c.view, JuceKorvaneLib::ISliderAttribute{},
+                                                                   &generator, c.ids));
+        ASSERT_NE(sliders.back(), nullptr) << c.view;
+        parts.push_back(std::make_unique<juce::Component>());
+        sliders.back()->addAndMakeVisible(*parts.back());
+        comp.addAndMakeVisible(*sliders.back());
+        EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(sliders.back().get()), c.expected) << c.view;
+        EXPECT_EQ(AAXVuvivBaseView::FindGestureParamId(parts.back().get()), c.expected) << c.view;
+    }
 
     RecordingAAXHost host;
     EXPECT_FALSE(view->NotifyParameterEdit(42, IAAXHost::kGestureBegin));  // no host yet
@@ -791,6 +856,12 @@ TEST_F(EditorViewTest, AaxViewReportsGestures)
     view->mouseUp(event(inner));
     view->mouseDown(event(plain));  // not bound: nothing reported
     EXPECT_EQ(host.edits, (std::vector<std::pair<int32_t, int32_t>>{{42, 0}, {42, 2}, {42, 1}}));
+    // A drag on a slider of the library is a gesture on its parameter.
+    host.edits.clear();
+    view->mouseDown(event(*parts.front()));
+    view->mouseDrag(event(*sliders.front()));
+    view->mouseUp(event(*parts.front()));
+    EXPECT_EQ(host.edits, (std::vector<std::pair<int32_t, int32_t>>{{12, 0}, {12, 2}, {12, 1}}));
     comp.removeAllChildren();
     view->release();
 }

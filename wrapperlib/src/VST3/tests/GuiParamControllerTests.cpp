@@ -112,17 +112,17 @@ public:
     }
 };
 
+// A widget's view: the model updates and the values it is told, and a value
+// text of its own when given one.
 struct RecordingView : IViewControlled
 {
+    RecordingView() : IViewControlled(nullptr, std::vector<int>{}, nullptr) {}
     std::vector<int32_t> updates;
     std::vector<double> hardware;
     std::optional<std::string> ownText;
-    std::optional<int32_t> GetMainParamId() const override { return std::nullopt; }
-    std::vector<BoundParam> GetBoundParams() const override { return {}; }
-    void OnValueNotification(int32_t, double value) override { hardware.push_back(value); }
-    void OnModelUpdate(int32_t id) override { updates.push_back(id); }
-    bool UpdateViewFromModel(int32_t) override { return true; }
-    std::optional<std::string> GetOwnValueText(int32_t) const override { return ownText; }
+    void OnParamValueChanged(int, float value) override { hardware.push_back(value); }
+    void UpdateViewFromModel(int id) override { updates.push_back(id); }
+    std::optional<std::string> GetOwnValueText(int) const override { return ownText; }
 };
 
 ParamDescriptor Descriptor(const std::string& name, const std::string& unit, ItemList* items = nullptr)
@@ -208,6 +208,78 @@ TEST(GuiParamController, RebindMovesTheRegistration)
     EXPECT_EQ(view.updates, (std::vector<int32_t>{2}));
     controller.reset();
     EXPECT_TRUE(manager.listeners.empty());
+}
+
+// A widget bound to several parameters, with a main one of its own and the
+// entries at some indexes linked to it. Its entries have no controllers.
+struct LinkedView : IViewControlled
+{
+    struct NoControllers : JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator
+    {
+        JuceKorvaneLib::DeclarativeUI::IParameterController* CreateParameterController(int, SmartComponent*,
+                                                                                        IViewControlled*) override
+        {
+            return nullptr;
+        }
+        void RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController*, int) override {}
+    };
+    static NoControllers* Generator()
+    {
+        static NoControllers generator;
+        return &generator;
+    }
+    LinkedView(const std::vector<int>& ids, std::vector<std::size_t> linkedIndexes)
+        : IViewControlled(Generator(), ids, nullptr), linked(std::move(linkedIndexes))
+    {
+    }
+    std::optional<int32_t> main;
+    std::vector<std::size_t> linked;
+    std::optional<int32_t> GetMainParamId() const override { return main; }
+    bool IsEntryLinked(std::size_t index) const override
+    {
+        return std::find(linked.begin(), linked.end(), index) != linked.end();
+    }
+    void UpdateViewFromModel(int) override {}
+};
+
+TEST(GuiParamController, AMidiControllerOnTheMainParameterMovesTheLinkedOnes)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t source;
+        std::optional<int32_t> main;
+        std::vector<uint32_t> followed;
+    };
+    const Case cases[] = {
+        {"MIDI CC on the main parameter", kMidiCC, 5, {6, 8}},
+        {"another source", kInternal, 5, {}},
+        {"hardware", kHardwareValue, 5, {}},
+        {"the main parameter is another one", kMidiCC, 6, {}},
+        {"no main parameter", kMidiCC, std::nullopt, {}},
+    };
+    for (const Case& c : cases)
+    {
+        FakeManager manager;
+        for (const uint32_t id : {5u, 6u, 7u, 8u})
+            manager.Add(id, 0.0f, Descriptor("P", ""));
+        // Entries 1, 2 and 4 are linked, entry 2 without a parameter; 7 is not.
+        LinkedView view({5, 6, -1, 7, 8}, {1, 2, 4});
+        view.main = c.main;
+        VuvivGuiParamController controller(manager, 5, nullptr, &view);
+        ParamValue moved(0.75f);
+        manager.SetParamValue(c.source, 5, moved);
+        std::vector<uint32_t> followed;
+        for (std::size_t i = 1; i < manager.edits.size(); ++i)
+        {
+            EXPECT_EQ(manager.edits[i].source, kInternal) << c.what;
+            followed.push_back(manager.edits[i].id);
+        }
+        EXPECT_EQ(followed, c.followed) << c.what;
+        for (const uint32_t id : c.followed)
+            EXPECT_FLOAT_EQ(manager.params.at(id)->GetValue().GetFloat(), 0.75f) << c.what;
+        EXPECT_FLOAT_EQ(manager.params.at(7)->GetValue().GetFloat(), 0.0f) << c.what;
+    }
 }
 
 // The declarative UI's side of a widget: counts the model updates it hears.

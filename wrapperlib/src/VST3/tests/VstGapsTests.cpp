@@ -527,9 +527,10 @@ TEST_F(GapsTest, AccessibilitySwitchIsKeptInItsFile)
 // A widget whose main parameter may differ from the one bound.
 struct MainParamView : IViewControlled
 {
+    MainParamView() : IViewControlled(nullptr, std::vector<int>{}, nullptr) {}
     std::optional<int32_t> main;
     std::optional<int32_t> GetMainParamId() const override { return main; }
-    std::vector<BoundParam> GetBoundParams() const override { return {}; }
+    void UpdateViewFromModel(int) override {}
 };
 
 TEST_F(GapsTest, APickedWidgetSelectsItsParameterForLearning)
