@@ -35,14 +35,9 @@ protected:
     ControllerTest()
     {
         static std::atomic<int32_t> next{3100};
-        mInstrument = next++;
-        InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(mInstrument);
-        TestInstrument made{set};
-        auto discrete = [&made](ParamDescriptor d, std::vector<std::string> items) {
-            return made.Discrete(std::move(d), std::move(items));
-        };
-        auto vst = [&made](const ParamDescriptor& d) { return made.Vst(d); };
-        auto internal = [&made](const ParamDescriptor& d) { return made.Internal(d); };
+        FixtureInstrument instrument(next);
+        mInstrument = instrument.id;
+        auto [discrete, vst, internal] = instrument.Adders();
         mCutoff = vst(Float("Cutoff", 0.5f));
         mResonance = vst(Float("Resonance", 0.0f));
         mWave = vst(discrete(Float("Wave"), {"Sine", "Saw", "Square", "Noise"}));
@@ -70,7 +65,7 @@ protected:
                                                            "Tastrelmk3", "Keyline 10 Pro"}));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
-        set.SetFirstMIDIHelper(kFirstHelper);
+        instrument.set.SetFirstMIDIHelper(kFirstHelper);
         mController = new TestController();
         mController->Load(mInstrument);
         mController->setComponentHandler(&mHandler);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Params/ParameterDescriptors.h"
@@ -185,6 +187,30 @@ struct TestInstrument
         set.AddDescriptor(InstrumentParamDesc::List::Internal, d, local);
         return local;
     }
+};
+
+// A fixture's new test instrument under the next id of the fixture's own
+// range, so that the fixtures of one run never share an instrument.
+struct FixtureInstrument
+{
+    explicit FixtureInstrument(std::atomic<int32_t>& next)
+        : id(next++), set(InstrumentParamDescArray::Get().CreateInstrumentParamDesc(id))
+    {
+    }
+    // Its three ways of adding descriptors: discrete, VST, internal.
+    auto Adders()
+    {
+        auto discrete = [this](ParamDescriptor d, std::vector<std::string> items) {
+            return made.Discrete(std::move(d), std::move(items));
+        };
+        auto vst = [this](const ParamDescriptor& d) { return made.Vst(d); };
+        auto internal = [this](const ParamDescriptor& d) { return made.Internal(d); };
+        return std::tuple{discrete, vst, internal};
+    }
+
+    int32_t id;
+    InstrumentParamDesc& set;
+    TestInstrument made{set};
 };
 
 } // namespace Korvane::WrapperLib::testsupport

@@ -123,14 +123,9 @@ protected:
     GapsTest()
     {
         static std::atomic<int32_t> next{3900};
-        mInstrument = next++;
-        InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(mInstrument);
-        TestInstrument made{set};
-        auto discrete = [&made](ParamDescriptor d, std::vector<std::string> items) {
-            return made.Discrete(std::move(d), std::move(items));
-        };
-        auto vst = [&made](const ParamDescriptor& d) { return made.Vst(d); };
-        auto internal = [&made](const ParamDescriptor& d) { return made.Internal(d); };
+        FixtureInstrument instrument(next);
+        mInstrument = instrument.id;
+        auto [discrete, vst, internal] = instrument.Adders();
         mCutoff = vst(Float("Cutoff", 0.5f));
         mDrive = vst(Float("Drive", 0.0f));
         for (const char* name : {"Select Preset Timeout", "Browse Preset", "Browse Filter"})
