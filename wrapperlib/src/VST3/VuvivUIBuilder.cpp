@@ -239,7 +239,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
                 Repaint();
             }
             if (mView != nullptr)
-                mView->OnParamValueChanged(self, -1.0f);
+                mView->NotifyParamValueChanged(self, -1.0f);
         }
     }
     else if (Is(SlotReservedId(mManager, "MacroAssignedParamIdChanged"), id))
@@ -414,14 +414,15 @@ void VuvivGuiParamController::ValueChanged(const ParamValue& /*value*/)
 
 void VuvivGuiParamController::ValueChangedByHardware(const ParamValue& value)
 {
+    // A widget that fails on the value must not stop the other listeners.
     if (mView != nullptr && value.IsFloat())
-        mView->OnParamValueChanged(static_cast<int>(mParamId), value.GetFloat());
+        mView->NotifyParamValueChanged(static_cast<int>(mParamId), value.GetFloat());
 }
 
 BuilderParamController::BuilderParamController(IParamManager& manager, uint32_t id, SmartComponent* component,
                                                JuceKorvaneLib::DeclarativeUI::IViewControlled* view,
                                                ParamMappingMgr* mapping)
-    : VuvivGuiParamController(manager, id, component, nullptr, mapping), mWidgetView(view)
+    : VuvivGuiParamController(manager, id, component, view, mapping)
 {
 }
 
@@ -459,9 +460,8 @@ void BuilderParamController::SetDataFromGui(JuceKorvaneLib::DeclarativeUI::DataV
     ParamValue value;
     value.SetData(data.data, static_cast<uint32_t>(data.size));
     mManager.SetParamValue(mControllerId, mParamId, value);
-    if (notify && mWidgetView != nullptr)
-        RunGuarded("Widget update from the model",
-                   [&] { mWidgetView->UpdateViewFromModel(static_cast<int32_t>(mParamId)); });
+    if (notify && GetView() != nullptr)
+        GetView()->NotifyViewFromModel(GetParamId());
 }
 
 bool BuilderParamController::IsSavedInPreset() const
@@ -511,18 +511,21 @@ float BuilderParamController::GetDefaultValue() const
     return value.IsFloat() ? value.GetFloat() : 0.0f;
 }
 
+// The widget's model updates go through its view's own guarded call in place
+// of the base's: the base's edit is made without notify and its update on a
+// change is not run, so that each reaches the widget once. Hardware values,
+// assignment changes, linked entries and the value text are the base's.
 void BuilderParamController::SetValueFromGui(float value, bool notify)
 {
     VuvivGuiParamController::SetValueFromGui(value, false);
-    if (notify && mWidgetView != nullptr)
-        mWidgetView->NotifyViewFromModel(GetParamId());
+    if (notify && GetView() != nullptr)
+        GetView()->NotifyViewFromModel(GetParamId());
 }
 
-void BuilderParamController::ValueChanged(const ParamValue& value)
+void BuilderParamController::ValueChanged(const ParamValue& /*value*/)
 {
-    VuvivGuiParamController::ValueChanged(value);
-    if (mWidgetView != nullptr)
-        mWidgetView->NotifyViewFromModel(GetParamId());
+    if (GetView() != nullptr)
+        GetView()->NotifyViewFromModel(GetParamId());
 }
 
 namespace {

@@ -87,6 +87,9 @@ public:
     const ParamDescriptor& GetDescriptor() const { return *mDescriptor; }
     void SetDescriptor(const ParamDescriptor& descriptor) { mDescriptor = &descriptor; }
 
+protected:
+    IViewControlled* GetView() const { return mView; }
+
 private:
     std::string ItemOrNumberText(double normalized, const std::optional<std::string>& number) const;
     void UpdateOverlay(uint32_t id, const ParamValue& value, bool mapped, int32_t mappingSource);
@@ -102,9 +105,10 @@ private:
 
 // The controller that the builder gives to widgets and to the parameter-bound
 // constants of GUI files: the plug-in's parameter controller seen through
-// the declarative UI's controller interface. Changes of the parameter from
-// elsewhere reach the widget's view as model updates, and only those: the
-// plug-in's controller underneath is made without the view.
+// the declarative UI's controller interface, over the widget's view. Each
+// change reaches the widget once, through the view's guarded notifications:
+// edits with notify and changes from elsewhere as one model update, hardware
+// values as one value notification.
 class BuilderParamController : public VuvivGuiParamController,
                                public JuceKorvaneLib::DeclarativeUI::IParameterController
 {
@@ -146,9 +150,6 @@ public:
     bool IsStateChanging() const override;
 
     void ValueChanged(const ParamValue& value) override;
-
-private:
-    JuceKorvaneLib::DeclarativeUI::IViewControlled* mWidgetView;
 };
 
 class VuvivUIBuilder : public GuiBuilder

@@ -20,6 +20,9 @@
 #include "VST3/IParamManager.h"
 #include "VST3/PresetManager.h"
 #include "VST3/VuvivUIBuilder.h"
+#include "VST3/VuvivViewComp.h"
+#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/Sliders.h"
 #include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {
@@ -490,6 +493,200 @@ TEST(GuiParamController, BuilderSideReadsAndWritesDataParameters)
     EXPECT_EQ(manager.edits.size(), 1u);
 }
 
+// ------------------------------------------------------------ widgets bound through the builder
+
+// A widget bound through the plug-in's builder: what reaches it (model
+// updates, value notifications), a main parameter and linked entries when
+// given, and a value text of its own when given one.
+struct BoundView : JuceKorvaneLib::DeclarativeUI::IViewControlled
+{
+    BoundView(JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator& generator, const std::vector<int>& ids)
+        : IViewControlled(&generator, ids, nullptr)
+    {
+    }
+    void UpdateViewFromModel(int paramId) override { updates.push_back(paramId); }
+    void OnParamValueChanged(int paramId, float value) override { values.emplace_back(paramId, value); }
+    std::optional<int32_t> GetMainParamId() const override { return main; }
+    bool IsEntryLinked(std::size_t index) const override
+    {
+        return std::find(linked.begin(), linked.end(), index) != linked.end();
+    }
+    std::optional<std::string> GetOwnValueText(int paramId) const override
+    {
+        return paramId == textOf ? ownText : std::nullopt;
+    }
+
+    std::vector<int> updates;
+    std::vector<std::pair<int, float>> values;
+    std::optional<int32_t> main;
+    std::vector<std::size_t> linked;
+    int textOf = -1;
+    std::optional<std::string> ownText;
+};
+
+// The plug-in's controller over an instrument of three parameters, and the
+// builder of its editor.
+class BuilderBindingTest : public ::testing::Test
+{
+protected:
+    BuilderBindingTest()
+    {
+        static std::atomic<int32_t> next{3770};
+        testsupport::FixtureInstrument instrument(next);
+        cutoff = instrument.made.Vst(testsupport::Float("Cutoff", 0.5f));
+        ParamDescriptor level = testsupport::Float("Level", 0.25f);
+        level.mUnit = "dB";
+        this->level = instrument.made.Vst(level);
+        drive = instrument.made.Vst(testsupport::Float("Drive", 0.0f));
+        controller = new testsupport::TestController();
+        controller->Load(instrument.id);
+        builder = std::make_unique<VuvivUIBuilder>(*controller, &root, 0);
+    }
+    ~BuilderBindingTest() override
+    {
+        builder.reset();
+        controller->release();
+    }
+    void Set(int32_t source, uint32_t id, float value)
+    {
+        ParamValue v(value);
+        controller->SetParamValue(source, id, v);
+    }
+    // The controller keeps a value from the hardware unit without telling
+    // anyone; the unit's value reaches the widgets as the parameter's
+    // notification of it.
+    void Hardware(uint32_t id, float value)
+    {
+        controller->GetParamInterface(id).NotifyListeners(ParamValue(value), kHardwareValue);
+    }
+    float Value(uint32_t id) { return controller->GetFloatParamValue(id); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    VuvivViewComp root{"VUVIV_VIEW_COMP"};
+    testsupport::TestController* controller = nullptr;
+    std::unique_ptr<VuvivUIBuilder> builder;
+    uint32_t cutoff = 0;
+    uint32_t level = 0;
+    uint32_t drive = 0;
+};
+
+// Each way a value comes reaches the widget once, and in its own form: a
+// hardware value as a value notification, a GUI edit with notify and a
+// change from elsewhere as a model update.
+TEST_F(BuilderBindingTest, EachChangeReachesTheWidgetOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(JuceKorvaneLib::DeclarativeUI::IParameterController&)> change;
+        std::size_t updates;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"hardware value", [&](auto&) { Hardware(cutoff, 0.3f); }, 0, {0.3f}},
+        {"GUI edit with notify", [&](auto& c) { c.SetValueFromGui(0.4f, true); }, 1, {}},
+        {"GUI edit without notify", [&](auto& c) { c.SetValueFromGui(0.45f, false); }, 0, {}},
+        {"host automation", [&](auto&) { Set(kHostAutomation, cutoff, 0.6f); }, 1, {}},
+        {"internal change", [&](auto&) { Set(kInternal, cutoff, 0.7f); }, 1, {}},
+        {"MIDI controller", [&](auto&) { Set(kMidiCC, cutoff, 0.8f); }, 1, {}},
+        {"another parameter", [&](auto&) { Set(kInternal, drive, 0.9f); }, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BoundView widget(*builder, {static_cast<int>(cutoff)});
+        ASSERT_NE(widget.GetParameterControllerAt(0), nullptr);
+        c.change(*widget.GetParameterControllerAt(0));
+        EXPECT_EQ(widget.updates, std::vector<int>(c.updates, static_cast<int>(cutoff)));
+        std::vector<std::pair<int, float>> values;
+        for (const float v : c.values)
+            values.emplace_back(static_cast<int>(cutoff), v);
+        EXPECT_EQ(widget.values, values);
+    }
+}
+
+// A library slider made by the library's slider factory over the builder:
+// the hardware unit's value becomes its ghost value, and a change of the
+// parameter moves the slider, not the ghost.
+TEST_F(BuilderBindingTest, ALibrarySliderFollowsTheHardwareWithItsGhost)
+{
+    std::unique_ptr<JuceKorvaneLib::ISlider> slider(JuceKorvaneLib::CreateSliderFromNames(
+        "softknob", "", "Cutoff", JuceKorvaneLib::ISliderAttribute{}, builder.get(), {static_cast<int>(cutoff)}));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FLOAT_EQ(slider->mGhostValue, -1.0f);
+    Hardware(cutoff, 0.3f);
+    EXPECT_FLOAT_EQ(slider->mGhostValue, 0.3f);
+    Hardware(cutoff, 0.65f);
+    EXPECT_FLOAT_EQ(slider->mGhostValue, 0.65f);
+    Set(kInternal, cutoff, 0.1f);
+    EXPECT_FLOAT_EQ(slider->mGhostValue, 0.65f);
+    EXPECT_FLOAT_EQ(Value(cutoff), 0.1f);
+}
+
+// A MIDI controller on the widget's main parameter moves the entries linked
+// to it, and only they and only then.
+TEST_F(BuilderBindingTest, AMidiControllerOnTheMainParameterMovesTheLinkedEntries)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t source;
+        bool mainIsCutoff;
+        float level;
+        float drive;
+    };
+    const Case cases[] = {
+        {"MIDI controller on the main parameter", kMidiCC, true, 0.75f, 0.0f},
+        {"host automation", kHostAutomation, true, 0.25f, 0.0f},
+        {"hardware value", kHardwareValue, true, 0.25f, 0.0f},
+        {"another main parameter", kMidiCC, false, 0.25f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Set(kInternal, level, 0.25f);
+        Set(kInternal, drive, 0.0f);
+        // Entry 1 (level) is linked, entry 2 (drive) is not.
+        BoundView widget(*builder, {static_cast<int>(cutoff), static_cast<int>(level), static_cast<int>(drive)});
+        widget.main = static_cast<int32_t>(c.mainIsCutoff ? cutoff : drive);
+        widget.linked = {1};
+        if (c.source == kHardwareValue)
+            Hardware(cutoff, 0.75f);
+        else
+            Set(c.source, cutoff, 0.75f);
+        EXPECT_FLOAT_EQ(Value(level), c.level);
+        EXPECT_FLOAT_EQ(Value(drive), c.drive);
+    }
+}
+
+// The value text of a parameter is the widget's own number with the unit
+// when the widget formats it; without its own text a continuous parameter
+// has none.
+TEST_F(BuilderBindingTest, TheWidgetsOwnValueTextIsTheControllersText)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> own;
+        bool forLevel;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"own text", "-3.5", true, "-3.5 dB"},
+        {"own text of another parameter", "-3.5", false, ""},
+        {"no own text", std::nullopt, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BoundView widget(*builder, {static_cast<int>(level)});
+        widget.ownText = c.own;
+        widget.textOf = static_cast<int>(c.forLevel ? level : drive);
+        EXPECT_EQ(widget.GetParameterControllerAt(0)->GetValueText(), c.expected);
+        EXPECT_EQ(widget.GetParamValueText(static_cast<int>(level)), c.expected);
+    }
+}
+
 // ------------------------------------------------------------ overlay
 
 template <std::size_t N>
@@ -650,6 +847,43 @@ TEST_F(OverlayTest, MidiAssignmentNumbersAndWrongSizes)
     EXPECT_FALSE(overlay.midiLearnMode);
     Set(kMidiAssign, 1.0f, kMidiCC);
     EXPECT_TRUE(overlay.midiLearnMode);
+}
+
+// The widget of a builder controller hears the assignment change of its
+// parameter as the value -1, once.
+TEST_F(OverlayTest, BuilderControllersWidgetHearsTheAssignmentChange)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t assigned;
+        std::vector<float> heard;
+    };
+    const Case cases[] = {
+        {"this parameter", kParam, {-1.0f}},
+        {"every parameter", -1, {-1.0f}},
+        {"another parameter", 7, {}},
+    };
+    for (const Case& c : cases)
+    {
+        struct Heard : JuceKorvaneLib::DeclarativeUI::IViewControlled
+        {
+            Heard() : IViewControlled(nullptr, std::vector<int>{}, nullptr) {}
+            void UpdateViewFromModel(int) override { ++updates; }
+            void OnParamValueChanged(int id, float value) override
+            {
+                EXPECT_EQ(id, static_cast<int>(kParam));
+                values.push_back(value);
+            }
+            std::vector<float> values;
+            int updates = 0;
+        } widget;
+        BuilderParamController controller(manager, kParam, nullptr, &widget, nullptr);
+        controller.SetOverlay(&overlay);
+        Set(kMidiChanged, Assignment(c.assigned, 3, 9));
+        EXPECT_EQ(widget.values, c.heard) << c.what;
+        EXPECT_EQ(widget.updates, 0) << c.what;
+    }
 }
 
 // ------------------------------------------------------------ parameter list
