@@ -139,5 +139,21 @@ TEST_F(PolyVisualizerTest, SavedFileStaysInsideTheResourcesFolder)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder->Path()) / ".." / "evil"));
 }
 
+// A file that cannot be written is logged, and nothing is left in its place
+// (a folder of that name stands where the file would go).
+TEST_F(PolyVisualizerTest, AFailedSaveIsLogged)
+{
+    presets.current.mId.mName = "Blocked";
+    presets.current.mId.mType = "Pad";
+    auto* v = BuildListener();
+    ASSERT_NE(v, nullptr) << Error();
+    const auto target = std::filesystem::path(folder->Path()) / "Blocked.xml";
+    std::filesystem::create_directory(target);
+    WidgetTest::LogCapture log({PolyVisualizerListener::kLogChannel});
+    ASSERT_TRUE(Invoke<void()>(*v, "SaveCurrentParametersToXml"));
+    EXPECT_TRUE(log.Contains("Cannot write the visual parameters")) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
 }  // namespace
 }  // namespace ActionTest
