@@ -248,21 +248,14 @@ void ViewComp::CreateOpenGLContext()
     mRootContext->mOpenGLContext = mContext.get();
     if (mMessagePopup != nullptr)
         mMessagePopup->RelayoutPopup();
-    LimitContextFrames(mFrameRate);
+    mFrameTimer->startTimer(1000 / mFrameRate);
 }
 
 void ViewComp::SetFrameLimit(int32_t framesPerSecond)
 {
     mFrameRate = std::max<int32_t>(framesPerSecond, 1);
     if (mContext)
-        LimitContextFrames(mFrameRate);
-}
-
-void ViewComp::LimitContextFrames(int32_t framesPerSecond)
-{
-    mContextFrameRate = framesPerSecond;
-    mFrameIntervalMs = 1000 / framesPerSecond;
-    mFrameTimer->startTimer(mFrameIntervalMs);
+        mFrameTimer->startTimer(1000 / mFrameRate);
 }
 
 void ViewComp::ReleaseOpenGLContext()

@@ -63,8 +63,8 @@ public:
     int32_t GetFrameLimit() const { return mFrameRate; }
     // The limit of the current context and the interval between its frames
     // (1000 / limit milliseconds); 0 while there is no context.
-    int32_t GetContextFrameRate() const { return mContext ? mContextFrameRate : 0; }
-    int32_t GetFrameIntervalMs() const { return mContext ? mFrameIntervalMs : 0; }
+    int32_t GetContextFrameRate() const { return mContext ? mFrameRate : 0; }
+    int32_t GetFrameIntervalMs() const { return mContext ? 1000 / mFrameRate : 0; }
 
     // SmartComponent
     void PaintDebugBounds(juce::Graphics& g) override;
@@ -118,8 +118,6 @@ protected:
     std::unique_ptr<juce::OpenGLContext> mContext;
     std::atomic<bool> mRenderingEnabled{true};
     int32_t mFrameRate = kFrameRate;
-    int32_t mContextFrameRate = kFrameRate;
-    int32_t mFrameIntervalMs = 1000 / kFrameRate;
     std::atomic<bool> mFrameRendered{false};
     std::atomic<uint64_t> mFrameCount{0};
     IOpenGLBackground* mBackground = nullptr;
@@ -136,9 +134,6 @@ protected:
     float mAccumulatedTime = 0.0f;
 
 private:
-    // Restarts the frame loop of the current context at that rate.
-    void LimitContextFrames(int32_t framesPerSecond);
-
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
     // The message lock that the render thread holds while a frame walks the

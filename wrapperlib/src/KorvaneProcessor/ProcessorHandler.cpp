@@ -522,7 +522,7 @@ int32_t ProcessorHandler::GetEngineValueCount(uint32_t id) const
     return it == mDescriptions.end() ? 0 : it->second.callerField1;
 }
 
-bool ProcessorHandler::UpdateAsyncLoadState(int64_t* finishedMs)
+bool ProcessorHandler::UpdateAsyncLoadState(int64_t& finishedMs)
 {
     if (mInfo.mVersion < 7 || mProcessor == nullptr)
         return false;
@@ -535,11 +535,7 @@ bool ProcessorHandler::UpdateAsyncLoadState(int64_t* finishedMs)
         }
         else
         {
-            const int64_t d = (NowNs() - mLoadStart) / 1000000;
-            if (finishedMs != nullptr)
-                *finishedMs = d;
-            else
-                CLog::Log("timing", kLogNotice, mName, ": async load duration: ", d, " ms.");
+            finishedMs = (NowNs() - mLoadStart) / 1000000;
         }
     }
     mLoading = s;

@@ -104,9 +104,9 @@ public:
     int32_t GetEngineValueCount(uint32_t id) const;
     bool IsTransitionTrigger(int32_t id) const { return mTransitionTriggers.count(id) != 0; }
     // Audio thread: whether the engine loads in the background. When a load
-    // has just ended, its duration in milliseconds goes to `finishedMs`; the
-    // caller reports it away from the audio thread.
-    bool UpdateAsyncLoadState(int64_t* finishedMs = nullptr);
+    // has just ended, its duration in milliseconds goes to `finishedMs` (left
+    // alone otherwise); the caller reports it away from the audio thread.
+    bool UpdateAsyncLoadState(int64_t& finishedMs);
 
     bool IsInitialised() const { return mInitialised; }
     bool HasProcessor() const { return mProcessor != nullptr; }

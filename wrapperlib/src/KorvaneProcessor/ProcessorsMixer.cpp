@@ -58,6 +58,9 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
 {
     const auto start = std::chrono::steady_clock::now();
     const int32_t n = data.numSamples;
+    // Slot 0 is ready only once this block reaches its engine (below).
+    state.mReady[0] = false;
+    state.mLoading[0] = false;
     if (n > kMaxFrames)
     {
         AudioThreadReport::Instance().Count(AudioThreadReport::kBlockTooLong);
@@ -96,20 +99,16 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
 {
     SlotRun& run = mRun;
     run.active = false;
-    state.mLoading[0] = false;
+    // A slot the controller holds, or one without an engine, stays not ready.
     if (mManager.GetSlotCount() == 0 || !mManager.TryLockSlotForAudio(0))
-    {
-        // A slot the controller holds cannot tell whether it is ready.
-        state.mReady[0] = false;
         return false;
-    }
-    state.mReady[0] = true;
     ProcessorHandler* handler = mManager.GetCurrentHandler(0);
     if (handler == nullptr || !handler->IsInitialised())
     {
         mManager.UnlockSlotForAudio(0);
         return false;
     }
+    state.mReady[0] = true;
     // In the first stage of an engine swap the new engine may still load in
     // the background (samples, wavetables); with the engine cache's wait
     // setting the swap is not ready until that load is over. The engine is
@@ -117,7 +116,7 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
     if (state.mArmed[0] == 1)
     {
         int64_t finishedMs = -1;
-        const bool busy = handler->UpdateAsyncLoadState(&finishedMs);
+        const bool busy = handler->UpdateAsyncLoadState(finishedMs);
         if (finishedMs >= 0)
             mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
         state.mLoading[0] = busy;
@@ -163,11 +162,7 @@ bool ProcessorsMixer::AllSlotsReady(const SlotTransitionState& state) const
 {
     if (state.mTransitionMode == 0)
         return true;
-    const uint32_t count = std::min<uint32_t>(mManager.GetSlotCount(), 3);
-    for (uint32_t i = 0; i < count; ++i)
-        if (!state.mReady[i])
-            return false;
-    return mManager.GetSlotCount() != 0 && mManager.GetCurrentHandler(0) != nullptr;
+    return std::all_of(state.mReady.begin(), state.mReady.end(), [](bool ready) { return ready; });
 }
 
 void ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data)

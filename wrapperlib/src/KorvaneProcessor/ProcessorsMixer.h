@@ -58,8 +58,9 @@ public:
     void SetLoadParamId(int32_t id) { mLoadPacket.id = id; }
 
     // Audio thread, after Process: whether a transition may go on. True
-    // without a transition; otherwise every slot must be ready and slot 0
-    // must have an engine.
+    // without a transition; otherwise every slot must be ready (slot 0 is
+    // ready when the block reached its engine and no awaited background load
+    // holds it).
     bool AllSlotsReady(const SlotTransitionState& state) const;
 
     // Message thread: the duration in milliseconds of the engine's last

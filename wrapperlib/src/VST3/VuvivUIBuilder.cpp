@@ -409,7 +409,7 @@ bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
 void VuvivGuiParamController::ValueChanged(const ParamValue& /*value*/)
 {
     if (mView != nullptr)
-        RunGuarded("Widget update from the model", [this] { mView->UpdateViewFromModel(static_cast<int>(mParamId)); });
+        mView->NotifyViewFromModel(static_cast<int>(mParamId));
 }
 
 void VuvivGuiParamController::ValueChangedByHardware(const ParamValue& value)
@@ -511,21 +511,11 @@ float BuilderParamController::GetDefaultValue() const
     return value.IsFloat() ? value.GetFloat() : 0.0f;
 }
 
-// The widget's model updates go through its view's own guarded call in place
-// of the base's: the base's edit is made without notify and its update on a
-// change is not run, so that each reaches the widget once. Hardware values,
-// assignment changes, linked entries and the value text are the base's.
+// The declarative UI's edit, answered by the base (one model update with
+// notify).
 void BuilderParamController::SetValueFromGui(float value, bool notify)
 {
-    VuvivGuiParamController::SetValueFromGui(value, false);
-    if (notify && GetView() != nullptr)
-        GetView()->NotifyViewFromModel(GetParamId());
-}
-
-void BuilderParamController::ValueChanged(const ParamValue& /*value*/)
-{
-    if (GetView() != nullptr)
-        GetView()->NotifyViewFromModel(GetParamId());
+    VuvivGuiParamController::SetValueFromGui(value, notify);
 }
 
 namespace {

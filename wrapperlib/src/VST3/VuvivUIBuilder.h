@@ -148,8 +148,6 @@ public:
     bool IsAudioSampleObject() const override;
     // The plug-in's controller is loading a preset or restoring a state.
     bool IsStateChanging() const override;
-
-    void ValueChanged(const ParamValue& value) override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

@@ -13,14 +13,17 @@ namespace {
 
 using AnimationTest = ActionFixture;
 
+// Two labels side by side in a row, laid out by an animated layout.
+const char* const kRowOfTwo = R"(<label title="row" x="0" y="0" w="200" h="30">
+    <label title="a" x="0" y="0" w="100" h="30"/><label title="b" x="100" y="0" w="100" h="30"/>
+  </label>)";
+const char* const kAnimatedRow = R"(<animated-layout title="l" component="row" horizontal="1">
+    <smartcomponent title="a"/><smartcomponent title="b"/></animated-layout>)";
+
 TEST_F(AnimationTest, AnimatedLayoutFollowsElapsedTimeAndStopsOnTarget)
 {
     ManualClock clock;
-    ASSERT_TRUE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="30">
-                               <label title="a" x="0" y="0" w="100" h="30"/><label title="b" x="100" y="0" w="100" h="30"/>
-                             </label>)",
-                          R"(<animated-layout title="l" component="row" horizontal="1">
-                               <smartcomponent title="a"/><smartcomponent title="b"/></animated-layout>)"))
+    ASSERT_TRUE(BuildWith(kRowOfTwo, kAnimatedRow))
         << Error();
     auto* layout = Action<AnimatedLayout>("l");
     ASSERT_NE(layout, nullptr);
@@ -53,11 +56,7 @@ TEST_F(AnimationTest, AnimatedLayoutDropsTheMovementOfADeletedItem)
         SCOPED_TRACE(deleted);
         NewBuilder();
         ManualClock clock;
-        ASSERT_TRUE(BuildWith(R"(<label title="row" x="0" y="0" w="200" h="30">
-                                   <label title="a" x="0" y="0" w="100" h="30"/><label title="b" x="100" y="0" w="100" h="30"/>
-                                 </label>)",
-                              R"(<animated-layout title="l" component="row" horizontal="1">
-                                   <smartcomponent title="a"/><smartcomponent title="b"/></animated-layout>)"))
+        ASSERT_TRUE(BuildWith(kRowOfTwo, kAnimatedRow))
             << Error();
         auto* layout = Action<AnimatedLayout>("l");
         ASSERT_NE(layout, nullptr);

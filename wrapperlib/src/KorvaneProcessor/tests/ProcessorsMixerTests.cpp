@@ -260,5 +260,19 @@ TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
     EXPECT_TRUE(mixer.AllSlotsReady(state));
 }
 
+// A block that does not reach the engine (too long for the mixer) leaves the
+// transition waiting instead of reusing the previous block's answer.
+TEST_F(ProcessorsMixerTest, ABlockThatRunsNoEngineIsNotReady)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    state.mTransitionMode = 1;
+    HostBlock block(64);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    ASSERT_TRUE(mixer.AllSlotsReady(state));
+    block.data.numSamples = ProcessorsMixer::kMaxFrames + 1;
+    EXPECT_FALSE(mixer.Process(block.data, state));
+    EXPECT_FALSE(mixer.AllSlotsReady(state));
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
