@@ -5,7 +5,10 @@
 // window-manager atoms that the GUI toolkit only looks up (never makes) are
 // missing, and the toolkit then asks the server about atom 0, an error that
 // ends the process: they are made here, on a connection kept open so that the
-// server keeps them. libX11 is loaded at run time, as the toolkit loads it.
+// server keeps them. As a plug-in host does, X errors are reported instead of
+// ending the process (suites share one display, and a window of another test
+// can vanish while the toolkit looks at the window tree). libX11 is loaded at
+// run time, as the toolkit loads it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -102,6 +107,9 @@ private:
         auto sync = reinterpret_cast<SyncFn>(::dlsym(mX11, "XSync"));
         if (open == nullptr || intern == nullptr || sync == nullptr)
             return;
+        if (auto setHandler = reinterpret_cast<int (*(*)(int (*)(void*, void*)))(void*, void*)>(
+                ::dlsym(mX11, "XSetErrorHandler")))
+            setHandler(&ReportXError);
         mConnection = open(nullptr);
         if (mConnection == nullptr)
             return;
@@ -110,6 +118,25 @@ private:
                                  "_NET_FRAME_EXTENTS", "_NET_WORKAREA"})
             intern(mConnection, name, 0);
         sync(mConnection, 0);
+    }
+
+    // Xlib's error event: its error and request codes sit after the type,
+    // the display, the resource id and the serial number.
+    struct XErrorEventHead
+    {
+        int type;
+        void* display;
+        unsigned long resourceid;
+        unsigned long serial;
+        unsigned char error_code;
+        unsigned char request_code;
+    };
+    static int ReportXError(void*, void* event)
+    {
+        XErrorEventHead e{};
+        std::memcpy(&e, event, sizeof e);
+        std::fprintf(stderr, "X error %d on request %d\n", e.error_code, e.request_code);
+        return 0;
     }
 
     void CloseAtomsConnection()
