@@ -81,26 +81,30 @@ public:
     Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId, const Protobuf::DataRequest&,
                          bool& handled) override
     {
-        mJournal.Add({"data request", messageId, options.priority, options});
         if (gateForId != nullptr && messageId == gateId)
             gateForId->Wait();
-        handled = mTakes;
-        return Result(mCode);
+        return Record({"data request", messageId, options.priority, options}, handled);
     }
     Result HandleRawParameters(const RawParameterList& list, bool& handled) override
     {
-        mJournal.Add({"raw values", list.count, 0, {}});
-        handled = mTakes;
-        return Result(mCode);
+        return Record({"raw values", list.count, 0, {}}, handled);
     }
     Result HandleRawParameterIds(uint8_t argument, const RawParameterList& list, bool& handled) override
     {
-        mJournal.Add({"raw ids", static_cast<uint32_t>(argument * 100 + list.count), 0, {}});
-        handled = mTakes;
-        return Result(mCode);
+        return Record({"raw ids", static_cast<uint32_t>(argument * 100 + list.count), 0, {}}, handled);
     }
 
 private:
+    // The record comes last: a test that saw it may end and destroy this
+    // handler while the dispatcher's thread is still on its way back.
+    Result Record(Seen seen, bool& handled)
+    {
+        handled = mTakes;
+        const Result result(mCode);
+        mJournal.Add(std::move(seen));
+        return result;
+    }
+
     Journal& mJournal;
     bool mTakes;
     int32_t mCode;

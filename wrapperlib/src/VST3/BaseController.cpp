@@ -390,6 +390,14 @@ tresult BaseController::terminate()
 {
     CLog::Log("exit", kLogDebug, "BaseController::terminate");
     mTerminating.exchange(true);
+    // When the module runs its own message thread, the host's thread tears
+    // the controller down while that thread may still carry changes posted
+    // to it (by initialize, the hardware link, the host). The changes posted
+    // so far are let through first; from then on nothing of this controller
+    // runs on the message thread beside the teardown.
+    WaitForPostedHostCalls();
+    if (mMessageListener != nullptr)
+        mMessageListener->Close();
     try
     {
         SendClosingTextToKeyboard();

@@ -14,7 +14,8 @@ BaseControllerMessageListener::~BaseControllerMessageListener()
 
 void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
-    if (mController == nullptr)
+    std::lock_guard<std::recursive_mutex> dispatch(mDispatch);
+    if (mClosed || mController == nullptr)
         return;
     auto* m = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     if (m == nullptr)
@@ -36,8 +37,16 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 
 void BaseControllerMessageListener::timerCallback(int timerId)
 {
-    if (mController != nullptr)
+    std::lock_guard<std::recursive_mutex> dispatch(mDispatch);
+    if (!mClosed && mController != nullptr)
         mController->HandleTimer(timerId);
 }
+
+void BaseControllerMessageListener::Close()
+{
+    std::lock_guard<std::recursive_mutex> dispatch(mDispatch);
+    mClosed.store(true, std::memory_order_release);
+}
+
 
 } // namespace Korvane::WrapperLib

@@ -1,6 +1,10 @@
 #pragma once
+
 // The controller's door to the message thread: messages posted from any
 // thread are carried out there, and four numbered timers run there.
+#include <atomic>
+#include <mutex>
+
 #include <juce_events/juce_events.h>
 
 #include "Params/ParamValue.h"
@@ -51,8 +55,19 @@ public:
     void handleMessage(const juce::Message& message) override;
     void timerCallback(int timerId) override;
 
+    // Stops delivering to the controller: waits until a message or timer
+    // being handled on the message thread is done, then drops every later
+    // one. A controller tearing itself down on the host's thread calls it,
+    // so that no carried change runs on parameters it is deleting.
+    void Close();
+    bool IsClosed() const { return mClosed.load(std::memory_order_acquire); }
+
 private:
     BaseController* mController;
+    // Held while a message or a timer reaches the controller; recursive, as
+    // a handler may run a nested message loop or close the listener itself.
+    std::recursive_mutex mDispatch;
+    std::atomic<bool> mClosed{false};
 };
 
 } // namespace Korvane::WrapperLib

@@ -199,8 +199,8 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
 
 void BaseController::WaitForPostedHostCalls()
 {
-    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
-        MessageThread::IsMessageThread())
+    if (mMessageListener == nullptr || mMessageListener->IsClosed() ||
+        MessageThread::GetMode() == MessageThread::Mode::kNone || MessageThread::IsMessageThread())
         return;
     uint32_t ticket = 0;
     {

@@ -103,20 +103,22 @@ protected:
 TEST_F(TempoMessageTest, TempoChangesReachTheHostingApplication)
 {
     stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(&app); });
-    // The product's description gives "Tempo" its 2,101 steps; the range
-    // minimum is the descriptor's.
+    // The product's description gives "Tempo" its 2,101 steps of a tenth of
+    // a beat per minute over 30 to 240 BPM: the application hears the tempo
+    // the sequencer runs at.
     const WrapperLib::ParamDescriptor& descriptor = controller->GetParamDescriptor(tempo);
     ASSERT_EQ(descriptor.GetItemList().mNames.size(), 2101u);
-    const float minimum = descriptor.mMapping.min;
+    EXPECT_FLOAT_EQ(descriptor.mMapping.min, 300.0f);
+    EXPECT_FLOAT_EQ(descriptor.mMapping.max, 2400.0f);
     const struct
     {
         double value;
-        int step;
+        float bpm;
     } cases[] = {
-        {0.5, 1050},
-        {1.0, 2100}, // the last step, not one past it
-        {0.0, 0},
-        {0.25, 525},
+        {0.5, 135.0f},
+        {1.0, 240.0f}, // the last step, not one past it
+        {0.0, 30.0f},
+        {0.25, 82.5f},
     };
     std::size_t sent = 0;
     for (const auto& c : cases)
@@ -125,7 +127,7 @@ TEST_F(TempoMessageTest, TempoChangesReachTheHostingApplication)
         HostSet(c.value);
         const auto tempos = app.Tempos();
         ASSERT_EQ(tempos.size(), ++sent);
-        EXPECT_FLOAT_EQ(tempos.back(), (static_cast<float>(c.step) + minimum) * 0.1f);
+        EXPECT_FLOAT_EQ(tempos.back(), c.bpm);
     }
 
     // A sample path completed by the samples manager is no tempo change.
@@ -144,7 +146,7 @@ TEST_F(TempoMessageTest, TheLatestTempoWaitsForTheApplication)
     // Only the last one is kept, and handed over when the application attaches.
     const auto tempos = app.Tempos();
     ASSERT_EQ(tempos.size(), 1u);
-    EXPECT_FLOAT_EQ(tempos[0], (2100.0f + controller->GetParamDescriptor(tempo).mMapping.min) * 0.1f);
+    EXPECT_FLOAT_EQ(tempos[0], 240.0f);
 }
 
 } // namespace

@@ -406,6 +406,28 @@ TEST_F(EditorSize, LinkingAUnitOfTheOtherModelRebuildsTheEditorInItsSkin)
     testhost::PumpMessages(200);
     ASSERT_NO_FATAL_FAILURE(Open());
     ExpectShownAt(kSizes[3], kSkinColours[1]);
+
+    // Back to a unit of the first model: the editor returns to its skin. The
+    // link refuses a new unit while the previous one is still being released
+    // ("Previous connection not closed"), so the request is repeated until
+    // the release is over.
+    EXPECT_EQ(Ask("unlink"), "Unklink with connection: QVSKIN49-USB");
+    const std::string first = StartUnit(0x0602, "QVSKIN37", "5.0.7");
+    std::string reply;
+    const bool linked = Korvane::TestSupport::WaitFor(
+        [&] {
+            reply = Ask("link " + first);
+            return reply.find("Status: OK") != std::string::npos;
+        },
+        std::chrono::milliseconds(20000), std::chrono::milliseconds(200));
+    ASSERT_TRUE(linked) << reply;
+    EXPECT_EQ(reply, "Link with connection: " + first + " Status: OK");
+    seen = 0;
+    for (int round = 0; round < 5 && seen != kSkinColours[0]; ++round)
+        seen = testhost::WaitForColour(window->GetWindow(), Scaled(kSkinPanel, kSizes[3]).x + 1,
+                                       Scaled(kSkinPanel, kSizes[3]).y + 1, kSkinColours[0]);
+    EXPECT_EQ(seen, kSkinColours[0]);
+    ExpectShownAt(kSizes[3], kSkinColours[0]);
     Ask("unlink");
 }
 #endif

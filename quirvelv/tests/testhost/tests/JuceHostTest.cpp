@@ -134,4 +134,24 @@ TEST_F(JucePlugin, QuickCreateAndDestroyCycles)
     }
 }
 
+// While one instance lives, the module runs its own message thread; the
+// host creates, scans and ends other instances on its own thread meanwhile.
+// Ending an instance must not run beside the changes its start carried to
+// that thread (a change applied to a parameter being deleted ended the
+// host with "pure virtual method called").
+TEST_F(JucePlugin, InstancesComingAndGoingBesideALiveOneEndCleanly)
+{
+    ASSERT_FALSE(StubBundle().empty());
+    testhost::SetStubEngine("mode=constant;value=0.5");
+    std::string error;
+    auto live = host.Create(StubBundle(), 48000.0, 128, error);
+    ASSERT_NE(live, nullptr) << error;
+    for (int i = 0; i < 25; ++i) {
+        auto other = host.Create(StubBundle(), 48000.0, 128, error);
+        ASSERT_NE(other, nullptr) << error;
+    }
+    const Channels out = testhost::RenderJuce(*live, 1024, 128);
+    EXPECT_FLOAT_EQ(out[0].back(), 0.5f);
+}
+
 }  // namespace
