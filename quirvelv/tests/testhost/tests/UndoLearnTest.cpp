@@ -18,8 +18,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "platform/LocalIpc.h"
+#include "testhost/HostEdits.h"
 #include "testhost/Signal.h"
 #include "testsupport/VirtualDisplay.h"
 #include "testsupport/WaitFor.h"
@@ -86,68 +85,6 @@ double Brightness(const testhost::Channels& audio, std::size_t from)
     }
     return level > 0.0 ? change / level : 0.0;
 }
-
-// The host's side of the edit road: what the plug-in reported with
-// performEdit (in order, for the checks) and what is still to be handed to
-// its processing, and the restarts it asked for.
-class HostEdits : public testhost::HostObject<IComponentHandler> {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = static_cast<IComponentHandler*>(this);
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pending[id] = value;
-        performed.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++restarts[flags];
-        return kResultOk;
-    }
-
-    // The edits not yet handed to the processing, as one block's changes.
-    void TakePending(testhost::ParameterChanges& changes)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& [id, value] : pending)
-            changes.Add(id, 0, value);
-        pending.clear();
-    }
-    // The values performed for one parameter, oldest first.
-    std::vector<double> Performed(ParamID id)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<double> values;
-        for (const auto& [which, value] : performed)
-            if (which == id)
-                values.push_back(value);
-        return values;
-    }
-    int Restarts(int32 flags)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return restarts[flags];
-    }
-
-private:
-    std::mutex mutex;
-    std::map<ParamID, ParamValue> pending;
-    std::vector<std::pair<ParamID, ParamValue>> performed;
-    std::map<int32, int> restarts;
-};
 
 class HostUndoAndLearn : public ::testing::Test {
 protected:
@@ -305,7 +242,7 @@ protected:
 
     remotetests::RuntimeFolder folder;
     IPCClient client{"undo-learn-test", nullptr};
-    HostEdits host;
+    testhost::HostEdits host;
     static inline testhost::RawModule* module = nullptr;
     static inline bool guiReplaced = false;
     std::unique_ptr<testhost::RawInstance> instance;

@@ -31,12 +31,13 @@ public:
     ControllerRig(const ControllerRig&) = delete;
     ControllerRig& operator=(const ControllerRig&) = delete;
 
-    // Initialises the controller and prepares it for blocks of at most
-    // `maxBlock` samples at `rate`; false when any step is refused.
-    bool Start(double rate, int32_t maxBlock)
+    // Initialises the controller (with the host's context when given) and
+    // prepares it for blocks of at most `maxBlock` samples at `rate`; false
+    // when any step is refused.
+    bool Start(double rate, int32_t maxBlock, Steinberg::FUnknown* hostContext = nullptr)
     {
         using namespace Steinberg;
-        if (mController->initialize(nullptr) != kResultOk)
+        if (mController->initialize(hostContext) != kResultOk)
             return false;
         mStarted = true;
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
@@ -49,9 +50,10 @@ public:
     }
 
     // One host block of `frames` samples (at most the prepared size) without
-    // inputs, with the given input events (none when null); the output stays
-    // in Output().
-    Steinberg::tresult Process(int32_t frames, Steinberg::Vst::IEventList* events = nullptr)
+    // inputs, with the given input events and parameter changes (none when
+    // null); the output stays in Output().
+    Steinberg::tresult Process(int32_t frames, Steinberg::Vst::IEventList* events = nullptr,
+                               Steinberg::Vst::IParameterChanges* changes = nullptr)
     {
         using namespace Steinberg;
         float* channels[2] = {mOut[0].data(), mOut[1].data()};
@@ -65,6 +67,7 @@ public:
         data.numOutputs = 1;
         data.outputs = &bus;
         data.inputEvents = events;
+        data.inputParameterChanges = changes;
         return mController->process(data);
     }
 
