@@ -1,7 +1,10 @@
 // Sending content to the simulated unit and reloading its factory content,
 // through the real command queue, storage controller and hardware
 // filesystem over a synchronised hardware link; the popups record, the
-// message thread is pumped by the test.
+// message thread is pumped by the test. The linked cases run twice: with the
+// unit as a network product over loopback TCP and as the keyboard on the
+// virtual USB link, found by the connection manager as the product finds it
+// (its transport then carries the small frames of the USB model).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "ContentTestSupport.h"
@@ -24,14 +30,16 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
 #include "hwstorage/StorageController.h"
-#include "networktools/comm/CommTcp.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
 
 using namespace Korvane;
 using namespace Korvane::Quirvel;
 using namespace Korvane::Quirvel::Hardware;
 using namespace Korvane::Quirvel::Testing;
 using Korvane::HwVstTools::ModelRecord;
+using Korvane::HwVstTools::Testing::NetworkUnitConnection;
 using Korvane::HwVstTools::Testing::TestLink;
 using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 using Korvane::UnitSim::Testing::UnitSimProcess;
@@ -40,7 +48,39 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint16_t kNetworkProduct = 0x0702;
+// The keyboard model as the product's model record names it.
+constexpr uint16_t kUsbProduct = 0x0602;
 constexpr uint32_t kPathParam = 99;
+
+// How the plug-in side reaches the simulated unit.
+enum class Transport
+{
+    Tcp,
+    Usb,
+};
+const char* TransportName(Transport transport) { return transport == Transport::Tcp ? "Tcp" : "Usb"; }
+void PrintTo(Transport transport, std::ostream* os) { *os << TransportName(transport); }
+
+// Every unit of this program listens for virtual USB requests in one folder
+// of its own, named before the first unit starts and removed at exit.
+void UseVirtualUsbFolder()
+{
+    struct Folder
+    {
+        fs::path path = fs::temp_directory_path() / ("hwcontent-vusb-" + std::to_string(::getpid()));
+        Folder()
+        {
+            fs::create_directories(path);
+            ::setenv(UnitSim::VirtualUsb::kFolderVariable, path.c_str(), 1);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+}
 
 // The unit's filesystem, with a hook before each upload.
 class ProbeFilesystem : public IFilesystemProvider
@@ -132,6 +172,10 @@ private:
 class UnitContentTest : public ::testing::Test
 {
 protected:
+    // The transport of the unit; TCP unless a parameterised test says otherwise.
+    virtual Transport Kind() const { return Transport::Tcp; }
+    uint16_t ProductId() const { return Kind() == Transport::Usb ? kUsbProduct : kNetworkProduct; }
+
     void SetUp() override
     {
         ClearSamplesFolder();
@@ -141,16 +185,20 @@ protected:
                    R"({"samples": ["S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "Skip"],)"
                    R"( "wavetables": ["W0", "W1"]})");
         Korvane::Resources::GetInstance().SetResourcesFolder(resources.string());
+        UseVirtualUsbFolder();
         UnitSimProcess::Options options;
-        options.productId = kNetworkProduct;
-        options.serialNumber = "SIM/0702:C";
+        options.productId = ProductId();
+        // The USB unit's serial names its socket: letters and digits only.
+        options.serialNumber = Kind() == Transport::Usb ? "SIM0602C" : "SIM/0702:C";
         unit = std::make_unique<UnitSimProcess>(options);
         ASSERT_TRUE(unit->Start());
         ASSERT_TRUE(unit->CommandOk("version-set 1.5.0"));
         ASSERT_TRUE(unit->CommandOk("fs-capacity 10000000"));
         dataFolder = fs::temp_directory_path() / ("hwcontent-unit-" + std::to_string(::getpid()));
         fs::create_directories(dataFolder);
-        link = std::make_unique<TestLink>(std::vector<ModelRecord>{{kNetworkProduct, 0, 1, 1}});
+        const ModelRecord model = Kind() == Transport::Usb ? ModelRecord{kUsbProduct, 0, 1, 0}
+                                                           : ModelRecord{kNetworkProduct, 0, 1, 1};
+        link = std::make_unique<TestLink>(std::vector<ModelRecord>{model});
         link->SetDataFolder(dataFolder.string());
         filesystem = std::make_unique<HardwareFilesystem>(*link);
         probe = std::make_unique<ProbeFilesystem>(*filesystem);
@@ -158,15 +206,37 @@ protected:
     }
     void Sync()
     {
-        connection = std::make_shared<Pansync::Connection>();
-        connection->transport = std::make_shared<Cobwire::CommTcp>("127.0.0.1", unit->LinkPort(), 4096);
-        connection->name = "Quirvel";
-        connection->addressKey = "127.0.0.1";
-        connection->serialNumber = "SIM/0702:C";
-        connection->type = Pansync::ConnectionType::Wifi;
-        connection->maxFrameSize = 4096;
-        link->SetCurrentConnection({kNetworkProduct, connection->serialNumber, Pansync::ConnectionType::Wifi});
+        const std::string& serial = unit->GetOptions().serialNumber;
+        if (Kind() == Transport::Tcp)
+            connection = NetworkUnitConnection(*link, unit->LinkPort(), serial);
+        else
+        {
+            // Listed by the connection manager, and its connection built as
+            // the multi-instance manager builds a USB unit's.
+            usbUnits = std::make_unique<Pansync::ConnectionManager>(
+                std::vector<Pansync::ProductEntry>{{kUsbProduct, false}});
+            std::optional<Pansync::ConnectionInfo> listed;
+            ASSERT_TRUE(thread.PumpUntil([&] {
+                usbUnits->GetDeviceManager()->Refresh();
+                for (const auto& info : usbUnits->ListConnections())
+                    if (info.serialNumber == serial && info.type == Pansync::ConnectionType::USB)
+                        listed = info;
+                return listed.has_value();
+            })) << "the unit is not listed on the virtual USB link";
+            connection = std::make_shared<Pansync::Connection>(*listed, listed->deviceUid, listed->serialNumber,
+                                                               listed->device, listed->maxFrameSize);
+            link->SetCurrentConnection(listed->GetId());
+        }
         ASSERT_TRUE(link->OnSync(connection));
+        if (Kind() == Transport::Usb)
+        {
+            // The synchronisation's requests reached the unit over USB.
+            const auto stats = unit->Command("usb-stats");
+            const bool data = std::any_of(stats.begin(), stats.end(), [](const std::string& line) {
+                return line.rfind("DATA ", 0) == 0 && line != "DATA 0";
+            });
+            ASSERT_TRUE(data) << ::testing::PrintToString(stats);
+        }
     }
     void TearDown() override
     {
@@ -177,6 +247,8 @@ protected:
         probe.reset();
         filesystem.reset();
         link.reset();
+        connection.reset();
+        usbUnits.reset();
         unit->Stop();
         std::error_code ec;
         fs::remove_all(dataFolder, ec);
@@ -190,6 +262,11 @@ protected:
         if (!lines.empty())
             lines.pop_back(); // "OK"
         return lines;
+    }
+    // A file of the unit's storage.
+    fs::path UnitFile(const std::string& path) const
+    {
+        return fs::path(unit->GetOptions().storageFolder) / "resources" / path;
     }
     void Put(const std::string& path, size_t size)
     {
@@ -257,6 +334,7 @@ protected:
     fs::path dataFolder;
     std::unique_ptr<UnitSimProcess> unit;
     std::unique_ptr<TestLink> link;
+    std::unique_ptr<Pansync::ConnectionManager> usbUnits;
     std::shared_ptr<Pansync::Connection> connection;
     std::unique_ptr<HardwareFilesystem> filesystem;
     std::unique_ptr<ProbeFilesystem> probe;
@@ -269,14 +347,25 @@ protected:
     std::vector<std::string> signals;
 };
 
+// The cases on a synchronised link, over each transport.
+class UnitContentOverLinkTest : public UnitContentTest, public ::testing::WithParamInterface<Transport>
+{
+protected:
+    Transport Kind() const override { return GetParam(); }
+};
+
 const char* const kUserSample = "User/Samples/Imported/USR Bass1.raw12b";
 
 } // namespace
 
-TEST_F(UnitContentTest, SendUploadsSetsTheParameterAndSignalsSuccessLast)
+TEST_P(UnitContentOverLinkTest, SendUploadsSetsTheParameterAndSignalsSuccessLast)
 {
     Sync();
-    WriteBytes(SamplesFolder() / kUserSample, std::string(300, 'b'));
+    // Many transfer chunks of the USB model, the last one partly filled.
+    std::string content(5000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    WriteBytes(SamplesFolder() / kUserSample, content);
     MakeSend();
     host->params[kPathParam] = std::string(kUserSample) + std::string(1, '\0') + "tail";
     SignalSlotEntry entry;
@@ -284,7 +373,8 @@ TEST_F(UnitContentTest, SendUploadsSetsTheParameterAndSignalsSuccessLast)
     boost::any_cast<std::function<void()>>(entry.mValue)();
     ASSERT_TRUE(WaitSignals(2));
     EXPECT_EQ(signals, (std::vector<std::string>{"TransferUpdated 1", "TransferSuccessful"}));
-    EXPECT_EQ(Listed("fsp"), (std::vector<std::string>{"USR Bass1 300"}));
+    EXPECT_EQ(Listed("fsp"), (std::vector<std::string>{"USR Bass1 5000"}));
+    EXPECT_EQ(ReadBytes(UnitFile("fsp/USR Bass1")), content);
     EXPECT_EQ(host->changes, (std::vector<std::string>{"2 99 " + std::string(kUserSample)}));
     EXPECT_EQ(popup.history, (std::vector<std::string>{"Sending to hardware"}));
     EXPECT_EQ(popup.message, "Sending 'USR Bass1' to hardware, please wait...");
@@ -292,7 +382,7 @@ TEST_F(UnitContentTest, SendUploadsSetsTheParameterAndSignalsSuccessLast)
     EXPECT_TRUE(thread.PumpUntil([&] { return host->scans == 1; }));
 }
 
-TEST_F(UnitContentTest, ContentAlreadyOnTheUnitIsRefused)
+TEST_P(UnitContentOverLinkTest, ContentAlreadyOnTheUnitIsRefused)
 {
     Sync();
     WriteBytes(SamplesFolder() / kUserSample, std::string(300, 'b'));
@@ -326,6 +416,8 @@ TEST_F(UnitContentTest, FailuresBeforeAndDuringTheUploadAreShown)
     EXPECT_TRUE(popup.HasButton("Close"));
     EXPECT_EQ(log.Count("Cannot check for existence: "), 1);
     EXPECT_EQ(log.Count("Cannot check for space available: "), 1);
+    // Nothing reached the unit and the parameter kept its value.
+    EXPECT_TRUE(Listed("fsp").empty());
     EXPECT_TRUE(host->changes.empty());
 
     SendPath("Elsewhere/x.raw12b");
@@ -335,7 +427,7 @@ TEST_F(UnitContentTest, FailuresBeforeAndDuringTheUploadAreShown)
     EXPECT_EQ(probe->uploads, 1);
 }
 
-TEST_F(UnitContentTest, FactoryReloadErasesThenSendsWithProgressCountingSkippedItems)
+TEST_P(UnitContentOverLinkTest, FactoryReloadErasesThenSendsWithProgressCountingSkippedItems)
 {
     Sync();
     WriteFactoryContent();
@@ -388,7 +480,7 @@ TEST_F(UnitContentTest, FactoryReloadErasesThenSendsWithProgressCountingSkippedI
     EXPECT_EQ(std::count(popup.history.begin(), popup.history.end(), "Could not erase content"), 0);
 }
 
-TEST_F(UnitContentTest, CancelDuringTheFirstTransferStopsBothAfterTheirFileInProgress)
+TEST_P(UnitContentOverLinkTest, CancelDuringTheFirstTransferStopsBothAfterTheirFileInProgress)
 {
     Sync();
     WriteFactoryContent();
@@ -414,7 +506,7 @@ TEST_F(UnitContentTest, CancelDuringTheFirstTransferStopsBothAfterTheirFileInPro
     EXPECT_EQ(host->scans, 2);
 }
 
-TEST_F(UnitContentTest, FailingEraseOfSamplesStillErasesWavetablesAndSendsBoth)
+TEST_P(UnitContentOverLinkTest, FailingEraseOfSamplesStillErasesWavetablesAndSendsBoth)
 {
     Sync();
     WriteFactoryContent();
@@ -436,6 +528,11 @@ TEST_F(UnitContentTest, FailingEraseOfSamplesStillErasesWavetablesAndSendsBoth)
     EXPECT_EQ(fsp.front(), "Old 10");
     EXPECT_EQ(Listed("fwt"), (std::vector<std::string>{"W0 1536", "W1 1536"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, UnitContentOverLinkTest, ::testing::Values(Transport::Tcp, Transport::Usb),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                             return std::string(TransportName(info.param));
+                         });
 
 TEST(SendToHardwareElementTest, ParameterFromTheElementOrItsStyleAndKnownNamesOnly)
 {
