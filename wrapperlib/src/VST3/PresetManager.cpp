@@ -279,7 +279,13 @@ bool PresetManager::ApplyPresetToController(const PresetData& preset, int32_t, i
     if (mController == nullptr)
         return false;
     PresetData copy = preset;
-    return mController->setStateFromPresetData(copy, true);
+    const bool applied = mController->setStateFromPresetData(copy, true);
+    // Undo and redo of a load change every value on the plug-in's side, as
+    // the load did: the host reads them again (the restore itself keeps quiet,
+    // as it does for a state the host hands in).
+    if (applied)
+        mController->NotifyHostParamValuesChanged();
+    return applied;
 }
 
 PresetData PresetManager::GetCurrentPresetData()

@@ -265,9 +265,13 @@ TEST_F(UndoPresetLoadTest, UndoAndRedoOfAPresetLoadChangeWhatTheHostReadsAndHear
     EXPECT_EQ(undo.GetTransactionName(1), "Preset Load : " + b.mName);
     std::this_thread::sleep_for(150ms);
 
-    // Undo brings A back, all of it at once.
+    // Undo brings A back, all of it at once, and tells the host to read the
+    // values again, as the load did.
+    const int restartsAfterLoad = host.Restarts(Steinberg::Vst::kParamValuesChanged);
+    EXPECT_GE(restartsAfterLoad, 1);
     ASSERT_TRUE(Key('z', kCtrl));
     EXPECT_NEAR(HostGetAfter(kVolume, volumeA), volumeA, 1e-4);
+    EXPECT_EQ(host.Restarts(Steinberg::Vst::kParamValuesChanged), restartsAfterLoad + 1);
     EXPECT_NEAR(HostGet(kCutoff), cutoffA, 1e-4);
     EXPECT_NEAR(Listen(), heardA, 0.02 * heardA);
     EXPECT_EQ(undo.GetCurrentIndex(), 0);
@@ -277,6 +281,7 @@ TEST_F(UndoPresetLoadTest, UndoAndRedoOfAPresetLoadChangeWhatTheHostReadsAndHear
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Key('y', kCtrl));
     EXPECT_NEAR(HostGetAfter(kVolume, volumeB), volumeB, 1e-4);
+    EXPECT_EQ(host.Restarts(Steinberg::Vst::kParamValuesChanged), restartsAfterLoad + 2);
     EXPECT_NEAR(HostGet(kCutoff), cutoffB, 1e-4);
     EXPECT_NEAR(Listen(), heardB, 0.02 * heardB);
     EXPECT_EQ(undo.GetCurrentIndex(), 1);
