@@ -59,16 +59,21 @@ int HostRateConverter::FilterWidth(const Converter& c) const noexcept
     return c.handle != nullptr ? resample_get_filter_width(c.handle) : 0;
 }
 
-void HostRateConverter::OpenConverter(Converter& c, double ratio)
+void HostRateConverter::OpenConverter(Converter& c, double ratio, const void* fresh)
 {
-    c.handle = resample_open(kHighQuality, ratio, ratio);
+    // A copy of a handle that has processed nothing is a freshly opened one.
+    auto copy = [fresh]() { return fresh != nullptr ? resample_dup(fresh) : nullptr; };
+    c.handle = copy();
     for (void*& s : c.spares)
-        s = resample_open(kHighQuality, ratio, ratio);
+        s = copy();
     c.minFactor = ratio;
     c.maxFactor = ratio;
     c.factor = std::clamp(ratio, c.minFactor, c.maxFactor);
     c.primePending = true;
     c.dirty = false;
+    c.historyLength = 2 * static_cast<uint32_t>(std::max(FilterWidth(c), 0));
+    c.trailingZeros = 0;
+    c.oneToOne = false;
 }
 
 void HostRateConverter::Prime(Converter& c) noexcept
@@ -81,6 +86,33 @@ void HostRateConverter::Prime(Converter& c) noexcept
     int used = 0;
     resample_process(c.handle, c.factor, silence.data(), width, kNotLastBlock, &used, scratch.data(), 0);
     c.primePending = false;
+    c.trailingZeros = c.historyLength;
+    c.oneToOne = c.factor == 1.0;
+}
+
+int HostRateConverter::Convert(Converter& c, float* in, uint32_t n, float* out, uint32_t room) noexcept
+{
+    // Zero as the arithmetic sees it: -0 and (with denormals treated as
+    // zero) denormals give the filter the same products as +0.
+    uint32_t zeros = 0;
+    while (zeros < n && in[n - 1 - zeros] == 0.0f)
+        ++zeros;
+    const bool silentInput = zeros == n;
+    if (silentInput && c.oneToOne && !c.primePending && c.trailingZeros >= c.historyLength && room >= n) {
+        // The filter would read zeros only and keep zeros as its history; at
+        // a factor of 1 its time position moves by whole samples and comes
+        // back to where it was.
+        std::fill(out, out + n, 0.0f);
+        return static_cast<int>(n);
+    }
+    int used = 0;
+    const int produced = resample_process(c.handle, c.factor, in, static_cast<int>(n), kNotLastBlock, &used, out,
+                                          static_cast<int>(room));
+    c.dirty = true;
+    if (produced != static_cast<int>(n))
+        c.oneToOne = false;  // output held back or not one to one: no shortcut until primed again
+    c.trailingZeros = silentInput ? std::min(c.trailingZeros + n, c.historyLength) : zeros;
+    return produced;
 }
 
 void HostRateConverter::ReturnToFresh(Converter& c) noexcept
@@ -110,6 +142,7 @@ void HostRateConverter::ReturnToFresh(Converter& c) noexcept
     }
     c.primePending = false;  // the flushed history already stands for the priming zeros
     c.dirty = false;
+    c.trailingZeros = c.historyLength;
 }
 
 void HostRateConverter::Prepare(float rate, uint32_t block)
@@ -130,10 +163,23 @@ void HostRateConverter::Prepare(float rate, uint32_t block)
 
     inputConverters.assign(audioInputCount, Converter{});
     outputConverters.assign(audioOutputCount, Converter{});
+    // The filter table is designed once per ratio: every converter starts
+    // as a copy of one freshly opened handle.
+    const double ratios[2] = {static_cast<double>(inputRatio), static_cast<double>(outputRatio)};
+    void* fresh[2] = {nullptr, nullptr};
+    if (audioInputCount > 0)
+        fresh[0] = resample_open(kHighQuality, ratios[0], ratios[0]);
+    if (audioOutputCount > 0)
+        fresh[1] = fresh[0] != nullptr && ratios[1] == ratios[0] ? fresh[0]
+                                                                 : resample_open(kHighQuality, ratios[1], ratios[1]);
     for (Converter& c : inputConverters)
-        OpenConverter(c, static_cast<double>(inputRatio));
+        OpenConverter(c, ratios[0], fresh[0]);
     for (Converter& c : outputConverters)
-        OpenConverter(c, static_cast<double>(outputRatio));
+        OpenConverter(c, ratios[1], fresh[1]);
+    if (fresh[1] != nullptr && fresh[1] != fresh[0])
+        resample_close(fresh[1]);
+    if (fresh[0] != nullptr)
+        resample_close(fresh[0]);
     retired.reserve(2 * (audioInputCount + audioOutputCount) * 2);
 
     int maxWidth = 0;
@@ -221,12 +267,9 @@ void HostRateConverter::ConvertInputs(float* const* hostInputs, uint32_t n) noex
             // A missing channel converts silence so that all audio buffers keep one fill.
             float* source = host != nullptr ? host : silence.data();
             const uint32_t count = host != nullptr ? n : std::min<uint32_t>(n, static_cast<uint32_t>(silence.size()));
-            int used = 0;
-            lastProduced = resample_process(c.handle, c.factor, source, static_cast<int>(count), kNotLastBlock, &used,
-                                            InputData(j) + inputFill, static_cast<int>(inputCapacity - inputFill));
+            lastProduced = Convert(c, source, count, InputData(j) + inputFill, inputCapacity - inputFill);
             if (lastProduced < 0)
                 lastProduced = 0;
-            c.dirty = true;
         }
         if (inputMarkers[j] == 1)
             WriteMarker(j, 0, host);
@@ -269,12 +312,9 @@ void HostRateConverter::ConvertOutputs(uint32_t u) noexcept
         Converter& c = outputConverters[audio];
         float* queue = outputQueues[audio].data();
         ++audio;
-        int used = 0;
-        lastProduced = resample_process(c.handle, c.factor, OutputData(k), static_cast<int>(u), kNotLastBlock, &used,
-                                        queue + queueFill, static_cast<int>(outputCapacity - queueFill));
+        lastProduced = Convert(c, OutputData(k), u, queue + queueFill, outputCapacity - queueFill);
         if (lastProduced < 0)
             lastProduced = 0;
-        c.dirty = true;
     }
     if (audioOutputCount > 0)
         queueFill += static_cast<uint32_t>(lastProduced);

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libresample.h>
 
 #include "framework/Module.h"
 #include "resampling/ModuleResampler.h"
@@ -313,6 +315,125 @@ TEST(ModuleResampler, ResetReturnsToTheFreshState)
     const Stream silent = RunSine(r, 44100.0, 700.0, 0.0, 2200, {44});
     for (float v : silent.out)
         EXPECT_EQ(v, 0.0f);
+}
+
+// libresample itself, called as the resampler is specified to call it, with
+// a child that copies its input: one high-quality converter per direction,
+// primed with W zeros; per host call the block converted in, whole 16-sample
+// blocks taken from the converted samples and converted back, and one host
+// block of silence put ahead whenever less than a block is queued.
+class DirectChain
+{
+public:
+    explicit DirectChain(float rate) : inRatio(48000.0f / rate), outRatio(rate / 48000.0f)
+    {
+        in = Open(inRatio);
+        out = Open(outRatio);
+    }
+    ~DirectChain()
+    {
+        resample_close(in);
+        resample_close(out);
+    }
+    DirectChain(const DirectChain&) = delete;
+    DirectChain& operator=(const DirectChain&) = delete;
+    std::vector<float> Run(std::vector<float> x)
+    {
+        const std::size_t n = x.size();
+        std::vector<float> mid(4 * n + 64), converted(4 * n + 64);
+        int used = 0;
+        const int m = resample_process(in, inRatio, x.data(), static_cast<int>(n), 0, &used, mid.data(),
+                                       static_cast<int>(mid.size()));
+        pending.insert(pending.end(), mid.begin(), mid.begin() + std::max(m, 0));
+        const std::size_t u = pending.size() / 16 * 16;
+        if (u > 0) {
+            const int k = resample_process(out, outRatio, pending.data(), static_cast<int>(u), 0, &used,
+                                           converted.data(), static_cast<int>(converted.size()));
+            queue.insert(queue.end(), converted.begin(), converted.begin() + std::max(k, 0));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(u));
+        }
+        if (queue.size() < n)
+            queue.insert(queue.begin(), n, 0.0f);
+        std::vector<float> y(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+        return y;
+    }
+
+private:
+    static void* Open(double ratio)
+    {
+        void* h = resample_open(1, ratio, ratio);
+        std::vector<float> zeros(static_cast<std::size_t>(resample_get_filter_width(h)), 0.0f);
+        float none = 0.0f;
+        int used = 0;
+        resample_process(h, ratio, zeros.data(), static_cast<int>(zeros.size()), 0, &used, &none, 0);
+        return h;
+    }
+    double inRatio, outRatio;
+    void* in;
+    void* out;
+    std::vector<float> pending, queue;
+};
+
+// Silence: converters whose history and input are all zero may be left
+// alone only where that gives the very samples libresample gives (at 48 kHz,
+// a factor of 1). The stream mixes bursts, silences longer and shorter than
+// the filters' history, negative zeros, tiny and denormal values, and a reset.
+TEST(ModuleResampler, SilentStretchesGiveLibresamplesOwnSamples)
+{
+    // Per host block: 0 silence, 1 noise burst, 2 negative zeros, 3 one tiny
+    // value in silence, 4 one denormal in silence, 5 a burst ending at the
+    // block's first sample; R resets both sides before the block.
+    const std::string pattern = "0000100000200003000040510510000000000R000100005000";
+    for (const auto& [rate, block] : {std::pair{48000.0f, 48u}, std::pair{44100.0f, 44u}}) {
+        Resampler r;
+        r.Init(rate, block);
+        auto direct = std::make_unique<DirectChain>(rate);
+        std::vector<float> in0(block), in1(block, 0.0f), out[4];
+        for (auto& o : out)
+            o.assign(block, 0.0f);
+        float* ins[2] = {in0.data(), in1.data()};
+        float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+        EngineMidiQueue midi;
+        uint32_t seed = 12345;
+        for (std::size_t call = 0; call < pattern.size(); ++call) {
+            if (pattern[call] == 'R') {
+                r.Reset(true);
+                direct = std::make_unique<DirectChain>(rate);
+            }
+            std::fill(in0.begin(), in0.end(), 0.0f);
+            for (uint32_t i = 0; i < block; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+                if (pattern[call] == '1' || (pattern[call] == '5' && i == 0))
+                    in0[i] = noise;
+                else if (pattern[call] == '2')
+                    in0[i] = -0.0f;
+            }
+            if (pattern[call] == '3')
+                in0[17] = 1e-30f;
+            if (pattern[call] == '4')
+                in0[40] = 1e-40f;
+            ProcessContext c;
+            c.inputs = ins;
+            c.outputs = outs;
+            c.numInputs = 2;
+            c.numOutputs = 4;
+            c.numFrames = block;
+            c.midiIn = &midi;
+            r.Process(c);
+            const std::vector<float> expected = direct->Run(in0);
+            for (uint32_t i = 0; i < block; ++i) {
+                // Outputs 0 and 2 carry input 0, outputs 1 and 3 the silent input 1.
+                ASSERT_EQ(std::memcmp(&out[0][i], &expected[i], sizeof(float)), 0)
+                    << rate << " call " << call << " sample " << i;
+                ASSERT_EQ(std::memcmp(&out[2][i], &expected[i], sizeof(float)), 0)
+                    << rate << " call " << call << " sample " << i;
+                ASSERT_EQ(out[1][i], 0.0f);
+                ASSERT_EQ(out[3][i], 0.0f);
+            }
+        }
+    }
 }
 
 TEST(ModuleResampler, MidiOfABlocklessCallReachesTheNextCallFirst)

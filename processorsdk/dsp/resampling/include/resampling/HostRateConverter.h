@@ -90,10 +90,24 @@ private:
         bool primePending = false;
         bool dirty = false;                  // processed audio since it was primed
         std::array<void*, 2> spares{};       // freshly opened handles for allocation-free resets
+        // Zero samples the converter took in last, without a break; a
+        // freshly primed converter holds nothing but zeros. Once they reach
+        // the history it keeps (twice the filter width), that history is silent.
+        uint32_t trailingZeros = 0;
+        uint32_t historyLength = 0;
+        // Every call so far returned one output sample per input sample
+        // (at a factor of 1, with room for all of them).
+        bool oneToOne = false;
     };
 
-    void OpenConverter(Converter& c, double ratio);
+    void OpenConverter(Converter& c, double ratio, const void* fresh);
     void Prime(Converter& c) noexcept;
+    // One libresample call over n samples of in into out (room samples of
+    // space); returns the samples produced. A converter at a factor of 1
+    // whose history and input are all zero would only write n zeros and
+    // return to the state it was in, so it is left alone and the zeros are
+    // written here.
+    int Convert(Converter& c, float* in, uint32_t n, float* out, uint32_t room) noexcept;
     void ReturnToFresh(Converter& c) noexcept;
     void CloseAll() noexcept;
     int FilterWidth(const Converter& c) const noexcept;

@@ -164,6 +164,35 @@ bool D::ModulatedLinesAlwaysWrite() const noexcept
            std::isfinite(phi1) && std::isfinite(phi2);
 }
 
+bool D::TapsReadOlderCells() const noexcept
+{
+    auto older = [this](const Tap& tap, std::int32_t distance) {
+        return distance >= 17 && distance < static_cast<std::int32_t>(lines[tap.line].Capacity());
+    };
+    for (int k = 0; k < kTapsPerSide; ++k)
+        if (!older(kLeftTaps[k], tapLeft[k]) || !older(kRightTaps[k], tapRight[k]))
+            return false;
+    return true;
+}
+
+void D::SumTapsAhead(float* yL, float* yR) const noexcept
+{
+    // Each tap line takes one value a sample before the taps are read, so
+    // at sample n a tap at distance d reads what Read(d - 1 - n) reads now.
+    // The sums take their terms in the order of the sample loop.
+    float cells[16];
+    for (int n = 0; n < 16; ++n)
+        yL[n] = yR[n] = 0.0f;
+    for (int k = 0; k < kTapsPerSide; ++k) {
+        lines[kLeftTaps[k].line].ReadRun(tapLeft[k] - 1, 16, cells);
+        for (int n = 0; n < 16; ++n)
+            yL[n] += kLeftTaps[k].sign * cells[n];
+        lines[kRightTaps[k].line].ReadRun(tapRight[k] - 1, 16, cells);
+        for (int n = 0; n < 16; ++n)
+            yR[n] += kRightTaps[k].sign * cells[n];
+    }
+}
+
 void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept
 {
     // The full loop on a silent tank with silent input stores only zeros and
@@ -208,6 +237,13 @@ void D::Process(float* const* inputs, float* const* outputs)
         ProcessSilent(inL, inR, outL, outR);
         return;
     }
+
+    // While the size is settled the lengths hold for the whole block.
+    float tapSumL[16];
+    float tapSumR[16];
+    const bool taps = tapsAhead && sizeSmoother.Settled() && TapsReadOlderCells();
+    if (taps)
+        SumTapsAhead(tapSumL, tapSumR);
 
     for (int n = 0; n < 16; ++n) {
         const float decay = decaySmoother.Next();
@@ -261,9 +297,14 @@ void D::Process(float* const* inputs, float* const* outputs)
 
         float yL = 0.0f;
         float yR = 0.0f;
-        for (int k = 0; k < kTapsPerSide; ++k) {
-            yL += kLeftTaps[k].sign * lines[kLeftTaps[k].line].Read(tapLeft[k]);
-            yR += kRightTaps[k].sign * lines[kRightTaps[k].line].Read(tapRight[k]);
+        if (taps) {
+            yL = tapSumL[n];
+            yR = tapSumR[n];
+        } else {
+            for (int k = 0; k < kTapsPerSide; ++k) {
+                yL += kLeftTaps[k].sign * lines[kLeftTaps[k].line].Read(tapLeft[k]);
+                yR += kRightTaps[k].sign * lines[kRightTaps[k].line].Read(tapRight[k]);
+            }
         }
         const float mix = mixSmoother.Next();
         outL[n] = (1.0f - mix) * dryL + mix * kWetScale * yL;

@@ -70,3 +70,27 @@ TEST(FXDelayLine, WriteZerosIsThatManyWritesOfZero)
         }
     }
 }
+
+// ReadRun(distance, n) gives what Read(distance - i) gives, i = 0..n-1: from
+// every fill, at every distance (clamped ones too), across the ring's end.
+TEST(FXDelayLine, ReadRunIsThoseReads)
+{
+    for (int before = 0; before <= 12; ++before) {
+        float cells[7];
+        for (float& c : cells)
+            c = 99.0f;
+        FXDelayLine line;
+        line.Bind(cells, 7);
+        for (int i = 1; i <= before; ++i)
+            line.Write(static_cast<float>(i));
+        for (int distance = -2; distance <= 9; ++distance) {
+            for (std::uint32_t n = 1; n <= 7; ++n) {
+                float run[7];
+                line.ReadRun(distance, n, run);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    EXPECT_EQ(run[i], line.Read(distance - static_cast<int>(i)))
+                        << before << " written, distance " << distance << ", n " << n << ", i " << i;
+            }
+        }
+    }
+}

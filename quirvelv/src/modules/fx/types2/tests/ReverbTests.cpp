@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -246,5 +247,65 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         } else if (c.tailDiesOut) {
             EXPECT_TRUE(skipped) << c.name << ": the tail never fell silent";
         }
+    }
+}
+
+// The output taps summed for the whole block ahead of it must give the bits
+// of the taps summed sample by sample: from fresh lines through the first
+// wrap of every line, at the smallest, the default and the largest size,
+// and while the size glides (when the block falls back to the sample loop).
+TEST(Reverb, TapsSummedAheadMatchTheSampleLoop)
+{
+    struct Case {
+        const char* name;
+        int sizeRaw;       // -1: the default type's size
+        int glideToRaw;    // -1: none; else the size glides there after 0.1 s
+    };
+    const Case cases[] = {
+        {"default", -1, -1},
+        {"smallest size", 0, -1},
+        {"largest size", 0xFFFF, -1},
+        {"size gliding", -1, 50000},
+    };
+    const Stereo in = Noise(48000, 0.8f, 3);
+    for (const Case& c : cases) {
+        ReverbFixture ahead;
+        ReverbFixture loop;
+        loop.r.tapsAhead = false;
+        for (ReverbFixture* f : {&ahead, &loop}) {
+            if (c.sizeRaw >= 0)
+                f->SetRaw(Dsp::kSize, static_cast<std::uint16_t>(c.sizeRaw));
+            f->Set(Dsp::kDecay, 0.8f);
+            f->SetRaw(Dsp::kDryWet, 50000);
+            f->Apply();
+        }
+        int shortestTap = 1 << 30;
+        for (int k = 0; k < Dsp::kTapsPerSide; ++k)
+            shortestTap = std::min({shortestTap, ahead.r.tapLeft[k], ahead.r.tapRight[k]});
+        EXPECT_GE(shortestTap, 17) << c.name << ": the taps would never be summed ahead";
+
+        float aux[16] = {};
+        bool glided = false;
+        for (std::size_t b = 0; b + 16 <= in.size(); b += 16) {
+            if (c.glideToRaw >= 0 && b == 4800) {
+                for (ReverbFixture* f : {&ahead, &loop}) {
+                    f->SetRaw(Dsp::kSize, static_cast<std::uint16_t>(c.glideToRaw));
+                    f->r.ProcessParams();
+                }
+            }
+            glided = glided || !ahead.r.sizeSmoother.Settled();
+            float il[16], ir[16], outs[2][2][16];
+            for (int k = 0; k < 16; ++k) {
+                il[k] = in.l[b + k];
+                ir[k] = in.r[b + k];
+            }
+            float* ins[3] = {il, ir, aux};
+            float* oa[2] = {outs[0][0], outs[0][1]};
+            float* ol[2] = {outs[1][0], outs[1][1]};
+            ahead.r.Dsp::Process(ins, oa);
+            loop.r.Dsp::Process(ins, ol);
+            ASSERT_EQ(std::memcmp(outs[0], outs[1], sizeof outs[0]), 0) << c.name << " block at " << b;
+        }
+        EXPECT_EQ(glided, c.glideToRaw >= 0) << c.name;
     }
 }

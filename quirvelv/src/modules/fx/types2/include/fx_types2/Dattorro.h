@@ -86,6 +86,10 @@ public:
     // at least kLongestLine proves the whole tank silent.
     std::uint32_t silentRun = 0;
     static constexpr std::uint32_t kLongestLine = 10774;
+    // Output taps summed for the whole block before it runs, wherever every
+    // tap reads a cell written before the block; cleared for tests that
+    // compare against the taps summed sample by sample.
+    bool tapsAhead = true;
 
 protected:
     void UpdateLengths() noexcept;
@@ -97,6 +101,12 @@ protected:
     // Whether both modulated allpasses write at every sample of the block:
     // the modulation (at most |depth|) never reaches their length.
     bool ModulatedLinesAlwaysWrite() const noexcept;
+    // Whether, with the lengths held for the block, every output tap reads
+    // a cell written before the block (distance 17 or more) and inside its
+    // line (no clamping).
+    bool TapsReadOlderCells() const noexcept;
+    // The block's tap sums of both sides from the cells written before it.
+    void SumTapsAhead(float* yL, float* yR) const noexcept;
     // The block of silent input on a silent tank.
     void ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept;
 };

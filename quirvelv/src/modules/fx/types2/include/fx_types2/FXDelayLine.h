@@ -67,6 +67,33 @@ public:
             write_ = 0;
     }
 
+    // What Read(distance - i) gives now, for i = 0..n-1, into out: the
+    // values a reader at `distance` meets over the next n samples while one
+    // value a sample is written, as long as distance - n + 1 is at least 1
+    // and distance below the capacity (none of those cells is overwritten
+    // meanwhile).
+    void ReadRun(std::int32_t distance, std::uint32_t n, float* out) const noexcept
+    {
+        const std::int32_t last = distance - static_cast<std::int32_t>(n) + 1;
+        if (capacity_ == 0 || last < 0 || distance >= static_cast<std::int32_t>(capacity_)) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                out[i] = Read(distance - static_cast<std::int32_t>(i));
+            return;
+        }
+        // No distance is clamped: the cells follow each other from IndexAt(distance).
+        std::uint32_t index = IndexAt(distance);
+        if (index + n <= written_) {
+            // Written cells without the ring's end in between.
+            std::memcpy(out, cells_ + index, n * sizeof(float));
+            return;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            out[i] = Cell(index);
+            if (++index == capacity_)
+                index = 0;
+        }
+    }
+
     // n writes of 0.0f, as n calls of Write(0.0f).
     void WriteZeros(std::uint32_t n) noexcept
     {
