@@ -79,8 +79,8 @@ bool UnitUsbSide::Start()
         },
         [this](Buffer& buffer, int32_t timeoutMs) {
             std::unique_lock<std::mutex> lock(mMutex);
-            if (!mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return !mFromHost.empty() || !mRunning.load(); }) ||
+            if (!mFromHostChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                           [this] { return !mFromHost.empty() || !mRunning.load(); }) ||
                 mFromHost.empty())
                 return Result(Result::kCommunicationTimeout);
             const auto frame = std::move(mFromHost.front());
@@ -118,7 +118,8 @@ void UnitUsbSide::Stop()
     // The socket goes first: scans of the virtual library no longer find the unit.
     ::unlink(mPath.c_str());
     ::shutdown(mListen, SHUT_RDWR);
-    mChanged.notify_all();
+    mInChanged.notify_all();
+    mFromHostChanged.notify_all();
     if (mAcceptThread.joinable())
         mAcceptThread.join();
     ::close(mListen);
@@ -277,6 +278,7 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
     if (size < Cobwire::kFrameHeaderSize)
         return;
     const Cobwire::FrameHeader header = Cobwire::ReadFrameHeader(data);
+    bool queuedIn = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const bool poll = header.length == 0 && (header.flags & Cobwire::CommUsb::kFlagPoll) != 0;
@@ -290,7 +292,10 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
                 Buffer empty(Cobwire::kFrameHeaderSize, 1);
                 mEmptyFrame(empty);
                 if (empty.Data()[4] != 0)
+                {
                     mIn.emplace_back(empty.Data(), empty.Data() + Cobwire::kFrameHeaderSize);
+                    queuedIn = true;
+                }
             }
         }
         else
@@ -306,7 +311,9 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
         if (mFromHost.size() > 64)
             mFromHost.pop_front();
     }
-    mChanged.notify_all();
+    mFromHostChanged.notify_all();
+    if (queuedIn)
+        mInChanged.notify_all();
 }
 
 std::vector<uint8_t> UnitUsbSide::BulkIn(uint32_t length, uint32_t timeoutMs)
@@ -318,8 +325,8 @@ std::vector<uint8_t> UnitUsbSide::BulkIn(uint32_t length, uint32_t timeoutMs)
     std::unique_lock<std::mutex> lock(mMutex);
     const uint32_t generation = mGeneration;
     const auto wait = std::chrono::milliseconds(timeoutMs == 0 || timeoutMs > 10000 ? 10000 : timeoutMs);
-    mChanged.wait_for(lock, wait,
-                      [&] { return !mIn.empty() || !mRunning.load() || generation != mGeneration; });
+    mInChanged.wait_for(lock, wait,
+                        [&] { return !mIn.empty() || !mRunning.load() || generation != mGeneration; });
     if (!mRunning.load() || generation != mGeneration)
         return Wire::Writer().I32(kNoDevice).bytes;
     if (mIn.empty())
@@ -350,7 +357,7 @@ void UnitUsbSide::QueueChunks(const uint8_t* frame, size_t size, uint8_t firstBy
         if (firstByteOverride != 0 && size > 0)
             mIn[first][0] = firstByteOverride;
     }
-    mChanged.notify_all();
+    mInChanged.notify_all();
 }
 
 void UnitUsbSide::Reenumerate(uint8_t mode)
@@ -360,7 +367,7 @@ void UnitUsbSide::Reenumerate(uint8_t mode)
     mHostFrameSize = 0;
     mIn.clear();
     mFromHost.clear();
-    mChanged.notify_all();
+    mInChanged.notify_all();
 }
 
 std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t length,
