@@ -1,6 +1,8 @@
 #include "unitsim/usb/UnitUsbSide.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -364,6 +366,8 @@ void UnitUsbSide::Reenumerate(uint8_t mode)
 {
     mMode = mode;
     ++mGeneration;
+    // The virtual library asks a unit again when its socket file changes.
+    ::utimensat(AT_FDCWD, mPath.c_str(), nullptr, 0);
     mHostFrameSize = 0;
     mIn.clear();
     mFromHost.clear();
