@@ -3,16 +3,21 @@
 // simulated unit (poll frames every 2-16 ms), measured over 10 s as a share
 // of one core. The unit runs as a child process and is reached through the
 // virtual USB library in this program's folder, so only this process's
-// threads are counted.
+// threads are counted; the share of the transport's transmit and receive
+// threads and of the hot-plug thread are reported besides.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "korvaneusblib/CommUsb.h"
@@ -23,6 +28,28 @@
 
 namespace {
 using Korvane::TestSupport::ProcessCpuSeconds;
+
+// CPU time of this process's threads by name, in seconds (the kernel's
+// per-thread run time; empty where the system does not show it).
+std::map<std::string, double> ThreadCpuSeconds()
+{
+    std::map<std::string, double> seconds;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr)
+        return seconds;
+    while (dirent* entry = ::readdir(dir))
+    {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream commFile(task + "/comm");
+        std::ifstream statFile(task + "/schedstat");
+        std::string name;
+        uint64_t ns = 0;
+        if (std::getline(commFile, name) && statFile >> ns)
+            seconds[name] += static_cast<double>(ns) / 1e9;
+    }
+    ::closedir(dir);
+    return seconds;
+}
 
 uint64_t Polls(const Korvane::UnitSim::Testing::UnitSimProcess& unit)
 {
@@ -68,19 +95,35 @@ void BM_IdleUsbLink(benchmark::State& state)
 
     double share = 0.0;
     double pollsPerSecond = 0.0;
+    std::map<std::string, double> threadShares;
     for (auto _ : state)
     {
         const uint64_t pollsBefore = Polls(unit);
+        const auto threadsBefore = ThreadCpuSeconds();
         const double cpuBefore = ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(10));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
+        const auto threadsAfter = ThreadCpuSeconds();
         pollsPerSecond = static_cast<double>(Polls(unit) - pollsBefore) / wall;
         state.SetIterationTime(wall);
+        threadShares.clear();
+        for (const auto& [name, seconds] : threadsAfter)
+        {
+            const auto before = threadsBefore.find(name);
+            threadShares[name] = (seconds - (before != threadsBefore.end() ? before->second : 0.0)) / wall * 100.0;
+        }
     }
     state.counters["cpu_percent_of_one_core"] = share;
     state.counters["polls_per_second"] = pollsPerSecond;
+    // Thread names as the transport and the device manager set them (the
+    // kernel keeps 15 characters).
+    for (const auto& [counter, thread] : {std::pair<const char*, const char*>{"tx_thread_percent", "cbw.usb.tx"},
+                                          {"rx_thread_percent", "cbw.usb.rx"},
+                                          {"hotplug_thread_percent", "KorvaneUsbLib.H"}})
+        if (const auto it = threadShares.find(thread); it != threadShares.end())
+            state.counters[counter] = it->second;
     state.counters["link_up"] = comm->IsConnected() ? 1 : 0;
     comm.reset();
     manager.reset();

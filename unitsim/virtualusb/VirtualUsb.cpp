@@ -4,12 +4,17 @@
 // the maker's vendor id, the unit's product id and serial number, a vendor
 // bulk interface (0xFF/0/0, endpoints 0x81 and 0x01) and a DFU interface
 // (0xFE/1/2); in DFU mode only the DFU interface. Arrivals and departures are
-// found by scanning the folder while the library handles events. Bulk and
-// class control transfers travel to the unit over its socket; standard
-// string and interface requests are answered here.
+// found by looking at the folder while the library handles events: a unit is
+// asked for its description only when its socket file changed (a unit that
+// starts binds a new one, a unit that re-enumerates touches it), and every
+// unit once a second, so that one that ended without removing its socket is
+// noticed too. Bulk and class control transfers travel to the unit over its
+// socket; standard string and interface requests are answered here.
 #include <dirent.h>
 #include <libusb-1.0/libusb.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -72,6 +77,20 @@ struct Callback
 std::vector<Callback> gCallbacks;
 std::set<libusb_device*> gKnown; // present at the last hot-plug scan
 
+// A unit's socket file as the folder shows it.
+struct Listed
+{
+    std::string path;
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const Listed&) const = default;
+};
+// Every unit is asked again after this long, even when its file looks the same.
+constexpr auto kDescribeAllPeriod = std::chrono::seconds(1);
+std::vector<Listed> gListed; // the folder at the last hot-plug scan
+std::chrono::steady_clock::time_point gDescribedAt;
+bool gDescribeAgain = false; // a listed unit did not answer at the last scan
+
 libusb_device* Describe(const std::string& path)
 {
     const int fd = Wire::Connect(path);
@@ -112,29 +131,46 @@ libusb_device* Describe(const std::string& path)
     return created;
 }
 
-std::vector<libusb_device*> Scan()
+// The units' socket files, ordered by path.
+std::vector<Listed> List()
 {
-    std::vector<libusb_device*> found;
+    std::vector<Listed> listed;
     const std::string folder = Wire::Folder();
     if (folder.empty())
-        return found;
+        return listed;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
-        return found;
-    std::vector<std::string> paths;
+        return listed;
     while (dirent* entry = ::readdir(dir))
     {
         const std::string name = entry->d_name;
         const std::string suffix = Wire::kSocketSuffix;
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            paths.push_back(folder + "/" + name);
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        Listed l;
+        l.path = folder + "/" + name;
+        struct stat info{};
+        if (::stat(l.path.c_str(), &info) != 0)
+            continue; // gone meanwhile
+        l.inode = info.st_ino;
+        l.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+        listed.push_back(std::move(l));
     }
     ::closedir(dir);
-    for (const auto& path : paths)
-        if (libusb_device* d = Describe(path))
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.path < b.path; });
+    return listed;
+}
+
+std::vector<libusb_device*> DescribeAll(const std::vector<Listed>& listed)
+{
+    std::vector<libusb_device*> found;
+    for (const auto& l : listed)
+        if (libusb_device* d = Describe(l.path))
             found.push_back(d);
     return found;
 }
+
+std::vector<libusb_device*> Scan() { return DescribeAll(List()); }
 
 // One request and its reply on a handle's socket; false when the unit is gone.
 bool Exchange(int fd, Wire::MessageReader& reader, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
@@ -475,10 +511,14 @@ int LIBUSB_CALL libusb_hotplug_register_callback(libusb_context*, int events, in
                                                  libusb_hotplug_callback_fn callback, void* userData,
                                                  libusb_hotplug_callback_handle* handle)
 {
-    const auto present = Scan();
+    const auto listed = List();
+    const auto present = DescribeAll(listed);
     std::lock_guard<std::mutex> lock(gMutex);
     gCallbacks.push_back(Callback{callback, userData, events});
     gKnown.insert(present.begin(), present.end());
+    gListed = listed;
+    gDescribedAt = std::chrono::steady_clock::now();
+    gDescribeAgain = present.size() != listed.size();
     if (handle != nullptr)
         *handle = static_cast<libusb_hotplug_callback_handle>(gCallbacks.size());
     return 0;
@@ -487,12 +527,24 @@ int LIBUSB_CALL libusb_hotplug_register_callback(libusb_context*, int events, in
 int LIBUSB_CALL libusb_handle_events_timeout(libusb_context*, struct timeval* tv)
 {
     const auto start = std::chrono::steady_clock::now();
-    const auto present = Scan();
+    const auto listed = List();
+    bool unchanged = false;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        unchanged = listed == gListed && !gDescribeAgain && start - gDescribedAt < kDescribeAllPeriod;
+    }
+    // Asking a unit costs a connection, a wake-up of the unit and a wait for
+    // its answer; a folder that looks the same needs none of that.
+    const auto present = unchanged ? std::vector<libusb_device*>() : DescribeAll(listed);
     std::vector<libusb_device*> left;
     std::vector<libusb_device*> arrived;
     std::vector<Callback> callbacks;
+    if (!unchanged)
     {
         std::lock_guard<std::mutex> lock(gMutex);
+        gListed = listed;
+        gDescribedAt = start;
+        gDescribeAgain = present.size() != listed.size();
         const std::set<libusb_device*> now(present.begin(), present.end());
         for (libusb_device* d : gKnown)
             if (now.count(d) == 0)

@@ -163,17 +163,30 @@ bool UnitSimProcess::Stop()
     if (mPid <= 0)
         return true;
     Command("exit");
-    bool clean = WaitExit(mPid, std::chrono::seconds(5));
-    if (!clean)
+    if (!WaitExit(mPid, std::chrono::seconds(5)))
     {
-        ::kill(mPid, SIGKILL);
-        WaitExit(mPid, std::chrono::seconds(5));
+        Kill();
+        return false;
     }
+    Forget();
+    return true;
+}
+
+void UnitSimProcess::Kill()
+{
+    if (mPid <= 0)
+        return;
+    ::kill(mPid, SIGKILL);
+    WaitExit(mPid, std::chrono::seconds(5));
+    Forget();
+}
+
+void UnitSimProcess::Forget()
+{
     mPid = -1;
     if (mOutput >= 0)
         ::close(mOutput);
     mOutput = -1;
-    return clean;
 }
 
 bool UnitSimProcess::Restart()

@@ -1,6 +1,8 @@
 #include "unitsim/usb/UnitUsbSide.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -79,8 +81,8 @@ bool UnitUsbSide::Start()
         },
         [this](Buffer& buffer, int32_t timeoutMs) {
             std::unique_lock<std::mutex> lock(mMutex);
-            if (!mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return !mFromHost.empty() || !mRunning.load(); }) ||
+            if (!mFromHostChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                           [this] { return !mFromHost.empty() || !mRunning.load(); }) ||
                 mFromHost.empty())
                 return Result(Result::kCommunicationTimeout);
             const auto frame = std::move(mFromHost.front());
@@ -118,7 +120,8 @@ void UnitUsbSide::Stop()
     // The socket goes first: scans of the virtual library no longer find the unit.
     ::unlink(mPath.c_str());
     ::shutdown(mListen, SHUT_RDWR);
-    mChanged.notify_all();
+    mInChanged.notify_all();
+    mFromHostChanged.notify_all();
     if (mAcceptThread.joinable())
         mAcceptThread.join();
     ::close(mListen);
@@ -277,6 +280,7 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
     if (size < Cobwire::kFrameHeaderSize)
         return;
     const Cobwire::FrameHeader header = Cobwire::ReadFrameHeader(data);
+    bool queuedIn = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const bool poll = header.length == 0 && (header.flags & Cobwire::CommUsb::kFlagPoll) != 0;
@@ -290,7 +294,10 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
                 Buffer empty(Cobwire::kFrameHeaderSize, 1);
                 mEmptyFrame(empty);
                 if (empty.Data()[4] != 0)
+                {
                     mIn.emplace_back(empty.Data(), empty.Data() + Cobwire::kFrameHeaderSize);
+                    queuedIn = true;
+                }
             }
         }
         else
@@ -306,7 +313,9 @@ void UnitUsbSide::BulkOut(const uint8_t* data, size_t size)
         if (mFromHost.size() > 64)
             mFromHost.pop_front();
     }
-    mChanged.notify_all();
+    mFromHostChanged.notify_all();
+    if (queuedIn)
+        mInChanged.notify_all();
 }
 
 std::vector<uint8_t> UnitUsbSide::BulkIn(uint32_t length, uint32_t timeoutMs)
@@ -318,8 +327,8 @@ std::vector<uint8_t> UnitUsbSide::BulkIn(uint32_t length, uint32_t timeoutMs)
     std::unique_lock<std::mutex> lock(mMutex);
     const uint32_t generation = mGeneration;
     const auto wait = std::chrono::milliseconds(timeoutMs == 0 || timeoutMs > 10000 ? 10000 : timeoutMs);
-    mChanged.wait_for(lock, wait,
-                      [&] { return !mIn.empty() || !mRunning.load() || generation != mGeneration; });
+    mInChanged.wait_for(lock, wait,
+                        [&] { return !mIn.empty() || !mRunning.load() || generation != mGeneration; });
     if (!mRunning.load() || generation != mGeneration)
         return Wire::Writer().I32(kNoDevice).bytes;
     if (mIn.empty())
@@ -350,17 +359,19 @@ void UnitUsbSide::QueueChunks(const uint8_t* frame, size_t size, uint8_t firstBy
         if (firstByteOverride != 0 && size > 0)
             mIn[first][0] = firstByteOverride;
     }
-    mChanged.notify_all();
+    mInChanged.notify_all();
 }
 
 void UnitUsbSide::Reenumerate(uint8_t mode)
 {
     mMode = mode;
     ++mGeneration;
+    // The virtual library asks a unit again when its socket file changes.
+    ::utimensat(AT_FDCWD, mPath.c_str(), nullptr, 0);
     mHostFrameSize = 0;
     mIn.clear();
     mFromHost.clear();
-    mChanged.notify_all();
+    mInChanged.notify_all();
 }
 
 std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t length,

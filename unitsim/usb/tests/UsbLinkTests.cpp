@@ -220,6 +220,18 @@ TEST_F(UsbLink, UnplugAndReplug)
     EXPECT_TRUE(comm->IsConnected());
 }
 
+TEST_F(UsbLink, KilledUnitIsReportedAsDeparted)
+{
+    // A unit that crashes leaves its socket file behind, so the folder looks
+    // unchanged; its departure must be reported all the same.
+    const auto socket = folder / (unit->GetOptions().serialNumber + UnitSim::VirtualUsb::kSocketSuffix);
+    unit->Kill();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    EXPECT_TRUE(WaitFor([&] { return arrivals.Count(false) >= 1; })) << "departure reported";
+    EXPECT_EQ(arrivals.Count(true), 0);
+    std::filesystem::remove(socket);
+}
+
 TEST_F(UsbLink, DfuDownloadEndToEnd)
 {
     const std::string image = (folder / "image.bin").string();

@@ -1,7 +1,8 @@
 #pragma once
 // Test fixture of the simulated unit: starts quirvel_unitsim as a child
 // process, reads the ports it got, sends it control commands, restarts it on
-// the same storage (and link port) and stops it. Every wait is bounded.
+// the same storage (and link port) and stops or kills it. Every wait is
+// bounded.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     bool Start();
     // "exit", then at most 5 s for the process to end; killed otherwise.
     bool Stop();
+    // Ends the process at once, as a crash would: nothing it made is removed
+    // (its USB socket file stays behind, for one).
+    void Kill();
     // Stop, then start again on the same storage folder and link port.
     bool Restart();
     bool IsRunning() const { return mPid > 0; }
@@ -62,6 +66,9 @@ public:
     static std::string ExecutablePath();
 
 private:
+    // The process has ended (and was waited for): drops its id and output.
+    void Forget();
+
     Options mOptions;
     pid_t mPid = -1;
     int mOutput = -1;

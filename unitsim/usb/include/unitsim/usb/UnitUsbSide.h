@@ -80,7 +80,10 @@ private:
     std::function<int(Cobwire::Buffer&)> mEmptyFrame;
 
     std::mutex mMutex;
-    std::condition_variable mChanged;
+    // Two conditions, so that a host poll, which only feeds the transport,
+    // does not wake the host's waiting IN request as well.
+    std::condition_variable mInChanged;       // mIn, the generation or mRunning changed
+    std::condition_variable mFromHostChanged; // mFromHost or mRunning changed
     std::deque<std::vector<uint8_t>> mIn;      // IN chunks waiting for the host
     std::deque<std::vector<uint8_t>> mFromHost; // host frames for the transport
     std::deque<std::vector<uint8_t>> mData;    // host frames with payload, for "usb-frames"

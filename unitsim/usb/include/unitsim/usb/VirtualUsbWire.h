@@ -5,7 +5,9 @@
 // is a 32-bit little-endian length followed by that many bytes; a request
 // starts with its operation byte and the device generation it addresses (a
 // unit that re-enumerates, for example into DFU mode, counts up its
-// generation, and requests for an older one fail as "no device").
+// generation, and requests for an older one fail as "no device"). A unit
+// that re-enumerates touches its socket file: the library asks a unit for its
+// description again when the file changes, and otherwise once a second.
 //
 //   Describe  -> status, vid, pid, mode, generation, boot token, serial,
 //                manufacturer, product (texts as 8-bit length + bytes),
