@@ -58,6 +58,10 @@ protected:
     {
         Connect();
         fake->HoldOut(true);
+        // The transmit thread is stuck in a transfer on the held bus (an idle
+        // poll at the latest) before the queue is filled: no frame it takes
+        // later can make room behind the test's back.
+        EXPECT_TRUE(fake->WaitForHeldOut());
         Buffer out(5, 4091);
         out.SetPacketType(0);
         out.SetSize(1);

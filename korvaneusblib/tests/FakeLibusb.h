@@ -68,6 +68,7 @@ public:
     // Bulk: OUT transfers recorded; IN served from the queue or a status.
     std::vector<std::vector<uint8_t>> outFrames;
     bool holdOut = false;
+    int outHeld = 0; // OUT transfers waiting on the held bus
     std::deque<std::vector<uint8_t>> inChunks;
     int inStatus = LIBUSB_ERROR_TIMEOUT; // when the queue is empty
     int outStatus = 0;
@@ -165,7 +166,10 @@ public:
         {
             // A held bus: outgoing transfers wait, so frames pile up in the
             // transport's queue.
+            ++outHeld;
+            changed.notify_all();
             changed.wait(lock, [this] { return !holdOut; });
+            --outHeld;
             outFrames.emplace_back(data, data + length);
             *transferred = outStatus == 0 ? length : 0;
             changed.notify_all();
@@ -192,6 +196,12 @@ public:
             holdOut = hold;
         }
         changed.notify_all();
+    }
+    // True once an OUT transfer waits on the held bus (within five seconds).
+    bool WaitForHeldOut()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return outHeld > 0; });
     }
     void PushIn(std::vector<uint8_t> chunk)
     {
