@@ -391,6 +391,17 @@ void ViewComp::newOpenGLContextCreated()
     {
         CLog::Log("gui", kLogError, "OpenGL context creation failed : ", e.what());
     }
+    // The toolkit makes a new context current on its render thread before
+    // this call, outside the activation that each frame makes and undoes, and
+    // leaves it current when it then gives that frame up (nothing asked of
+    // this context yet, another context being detached meanwhile, or the
+    // message lock not taken). Detached later, the context is destroyed on
+    // the message thread while still current on the render thread: Mesa only
+    // marks it, and the render thread's next switch to another context (that
+    // thread is shared by all the editors of the process) unbinds a context
+    // whose window is gone and crashes in Mesa's GLX. The frames make the
+    // context current again for themselves.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 bool ViewComp::MayRenderOpenGL()

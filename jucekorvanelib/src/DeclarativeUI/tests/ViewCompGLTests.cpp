@@ -202,6 +202,62 @@ TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
     }
 }
 
+// Three editors of one process opened, moved into new windows (as a host's
+// window takes an editor) and closed together, quickly and many times: their
+// contexts share the toolkit's render thread, and a context destroyed while
+// still current there brought that thread down at its next switch to another
+// context. Afterwards the editors still render.
+TEST_F(ViewCompGLTest, EditorsOpenedAndClosedTogetherQuicklyKeepRendering)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    struct Editor
+    {
+        Editor()
+        {
+            comp.setSize(200, 120);
+            widget->setBounds(50, 30, 40, 20);
+            comp.addAndMakeVisible(widget);
+            comp.AddSmartChild(widget);
+            widget->AttachToParentRenderContext();
+        }
+        std::unique_ptr<BaseView> Open(UIBuilder& builder, int x)
+        {
+            auto view = std::make_unique<BaseView>(&builder, &comp, true);
+            view->setBounds(x, 0, 200, 120);
+            view->addToDesktop(0);
+            view->setVisible(true);
+            comp.AttachToBaseView(view.get());
+            return view;
+        }
+        ViewComp comp{"VIEW"};
+        RedWidget* widget = new RedWidget();
+    };
+    Editor editors[3];
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        std::unique_ptr<BaseView> views[3];
+        for (int i = 0; i < 3; ++i)
+            views[i] = editors[i].Open(builder, i * 210);
+        PumpUntil([] { return false; }, cycle % 4 * 5);
+        // A host's window takes the editor: the base view gets a new window.
+        for (auto& view : views)
+        {
+            view->removeFromDesktop();
+            view->addToDesktop(0);
+        }
+        PumpUntil([] { return false; }, cycle % 3 * 5);  // closed at once, or while the contexts start
+    }
+    for (Editor& editor : editors)
+    {
+        auto view = editor.Open(builder, 0);
+        const int before = editor.widget->renders.load();
+        EXPECT_TRUE(PumpUntil([&] { return editor.widget->renders.load() >= before + 3; })) << "no frames";
+        EXPECT_EQ(editor.widget->centre.load(), 0xffff0000u);
+    }
+}
+
 TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)
 {
     if (ExpectSoftware())
