@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "DeclarativeUI/BaseView.h"
 #include "basictools/Log.h"
@@ -38,9 +39,49 @@ int64_t NowNs()
 
 }  // namespace
 
-// Triggers one frame every 1000 / frame rate milliseconds while a context is
-// attached and something draws with OpenGL (the toolkit's context paints only
-// on request or at the screen's rate).
+// Takes the component's cached-image place while a context exists. The
+// toolkit's context renders a frame for every repaint that reaches the
+// component it is attached to (the base view), at once, besides the timed
+// frames; so the repaints of this component and its children stop here, and
+// the frame timer hands what they cover to the base view with the next frame.
+// Painting itself is unchanged.
+struct ViewComp::RepaintGate : juce::CachedComponentImage
+{
+    explicit RepaintGate(ViewComp& owner) : mOwner(owner) {}
+    void paint(juce::Graphics& g) override { mOwner.paintEntireComponent(g, false); }
+    bool invalidateAll() override
+    {
+        mPending = mOwner.getLocalBounds();
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        mPending = mPending.isEmpty() ? area : mPending.getUnion(area);
+        return false;
+    }
+    void releaseResources() override {}
+    // Repaints the gathered area through the parent; false when nothing was
+    // repainted since the last call.
+    bool Flush()
+    {
+        if (mPending.isEmpty())
+            return false;
+        const juce::Rectangle<int> area = std::exchange(mPending, {});
+        if (auto* parent = mOwner.getParentComponent())
+            parent->repaint(parent->getLocalArea(&mOwner, area));
+        return true;
+    }
+
+    ViewComp& mOwner;
+    // One rectangle: each repaint that reaches the context wakes its thread,
+    // which may start a frame before the next one arrives (and then render a
+    // second frame for the rest), so a frame is asked for with one repaint.
+    juce::Rectangle<int> mPending;
+};
+
+// Asks for one frame every 1000 / frame rate milliseconds while a context is
+// attached and something draws with OpenGL or was repainted (the toolkit's
+// context paints only on request or at the screen's rate).
 struct ViewComp::FrameTimer : juce::Timer
 {
     explicit FrameTimer(ViewComp& owner) : mOwner(owner) {}
@@ -49,7 +90,12 @@ struct ViewComp::FrameTimer : juce::Timer
     {
         try
         {
-            if (NeedsFrame())
+            // The repaints gathered since the last frame go into this one;
+            // their repaint asks for the frame (a second request could bring
+            // a second frame, see RepaintGate).
+            RepaintGate* gate = mOwner.ActiveRepaintGate();
+            const bool repainted = gate != nullptr && gate->Flush();
+            if (!repainted && NeedsFrame())
                 mOwner.mContext->triggerRepaint();
         }
         catch (const std::exception& e)
@@ -65,9 +111,9 @@ struct ViewComp::FrameTimer : juce::Timer
         if (v.mBaseView != nullptr && !v.mBaseView->isShowing())
             return false;
         // Only OpenGL drawing changes between frames by itself: the background
-        // and the OpenGL widgets on screen. Painted components are redrawn by
-        // the context when they are invalidated, so without OpenGL drawing a
-        // timed frame would only copy the same picture again.
+        // and the OpenGL widgets on screen. Painted components bring their
+        // frame with their repaint, so without OpenGL drawing a timed frame
+        // would only copy the same picture again.
         return v.mBackground != nullptr || v.NeedsOpenGLRender();
     }
     ViewComp& mOwner;
@@ -248,7 +294,33 @@ void ViewComp::CreateOpenGLContext()
     mRootContext->mOpenGLContext = mContext.get();
     if (mMessagePopup != nullptr)
         mMessagePopup->RelayoutPopup();
+    InstallRepaintGate();
     mFrameTimer->startTimer(1000 / mFrameRate);
+}
+
+void ViewComp::InstallRepaintGate()
+{
+    if (ActiveRepaintGate() != nullptr)
+        return;
+    auto gate = std::make_unique<RepaintGate>(*this);
+    mRepaintGate = gate.get();
+    setCachedComponentImage(gate.release());  // the component now owns it
+}
+
+void ViewComp::RemoveRepaintGate()
+{
+    // Without the gate the component repaints its whole area through the
+    // parent at once: nothing gathered is lost.
+    if (ActiveRepaintGate() != nullptr)
+        setCachedComponentImage(nullptr);
+    mRepaintGate = nullptr;
+}
+
+ViewComp::RepaintGate* ViewComp::ActiveRepaintGate() const
+{
+    // Another cached image set on the component (buffered to an image)
+    // replaces and deletes the gate.
+    return mRepaintGate != nullptr && getCachedComponentImage() == mRepaintGate ? mRepaintGate : nullptr;
 }
 
 void ViewComp::SetFrameLimit(int32_t framesPerSecond)
@@ -262,6 +334,7 @@ void ViewComp::ReleaseOpenGLContext()
 {
     if (mFrameTimer)
         mFrameTimer->stopTimer();
+    RemoveRepaintGate();
     if (mContext)
     {
         mContext->detach();
@@ -318,6 +391,17 @@ void ViewComp::newOpenGLContextCreated()
     {
         CLog::Log("gui", kLogError, "OpenGL context creation failed : ", e.what());
     }
+    // The toolkit makes a new context current on its render thread before
+    // this call, outside the activation that each frame makes and undoes, and
+    // leaves it current when it then gives that frame up (nothing asked of
+    // this context yet, another context being detached meanwhile, or the
+    // message lock not taken). Detached later, the context is destroyed on
+    // the message thread while still current on the render thread: Mesa only
+    // marks it, and the render thread's next switch to another context (that
+    // thread is shared by all the editors of the process) unbinds a context
+    // whose window is gone and crashes in Mesa's GLX. The frames make the
+    // context current again for themselves.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 bool ViewComp::MayRenderOpenGL()

@@ -7,7 +7,10 @@
 //
 // The toolkit's context has no frame-rate setting, no render permission and
 // no background hook: a 20 ms timer of this class triggers the frames, and the
-// permission and background are the first steps of the render callback.
+// permission and background are the first steps of the render callback. The
+// context also renders a frame for every repaint that reaches it; while a
+// context exists, this component holds its repaints back and hands them on
+// with the next timed frame, so that the frames stay at the frame rate.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -136,6 +139,14 @@ protected:
 private:
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
+    // Gathers the repaints of this component and its children between two
+    // frames; owned by the toolkit component (its cached image) while a
+    // context exists, null otherwise.
+    struct RepaintGate;
+    RepaintGate* mRepaintGate = nullptr;
+    void InstallRepaintGate();
+    void RemoveRepaintGate();
+    RepaintGate* ActiveRepaintGate() const;
     // The message lock that the render thread holds while a frame walks the
     // component tree.
     struct RenderLock;

@@ -49,10 +49,6 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override;
     void RefreshRootContext() override;
-    // The editor inside a host paints in software: two editors of one host
-    // process that open their OpenGL contexts at once crash in the GLX
-    // driver under a quick open and close.
-    void AttachToParentRenderContext() override {}
     void UpdateChildrenBounds() override;
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;

@@ -1,6 +1,7 @@
 // The view component in a real window on the X display (Xvfb with Mesa in
 // CI): the OpenGL context of an opening, the 50 fps frame loop, an OpenGL
-// widget's pixels, the rendering switch and repeated openings. With the
+// widget's pixels, the rendering switch, repaints within the frame rate and
+// repeated openings. With the
 // environment variable QV_EXPECT_SOFTWARE set (the suite is run a second time
 // with MESA_GL_VERSION_OVERRIDE=1.4), the editor must fall back to software
 // painting instead.
@@ -12,6 +13,7 @@
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
+#include "XlibSetup.h"
 #include "basictools/Resources.h"
 
 using namespace WidgetTest;
@@ -42,6 +44,32 @@ public:
     std::atomic<uint32_t> centre{0};
     std::atomic<int> renders{0};
     std::atomic<bool> programLoaded{false};
+};
+
+// A painted component of one colour; while changing, a timer much faster
+// than the frame rate gives it a new colour and repaints it on every tick.
+class ColourPatch : public SmartComponent, private juce::Timer
+{
+public:
+    ColourPatch() : SmartComponent("patch") {}
+    void paint(juce::Graphics& g) override { g.fillAll(colour); }
+    void StartChanging(int intervalMs) { startTimer(intervalMs); }
+    void Show(juce::Colour c)
+    {
+        stopTimer();
+        colour = c;
+        repaint();
+    }
+    int ticks = 0;
+
+private:
+    void timerCallback() override
+    {
+        ++ticks;
+        colour = juce::Colour(0xff000000u | (static_cast<juce::uint32>(ticks) * 0x050301u & 0x7f7f7fu));
+        repaint();
+    }
+    juce::Colour colour{juce::Colours::black};
 };
 
 class ViewCompGLTest : public ::testing::Test
@@ -127,6 +155,107 @@ TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
     const uint64_t shown = comp.GetRenderedFrameCount();
     EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= shown + 5; })) << "no timed frames";
     EXPECT_GT(widget->renders.load(), 0);
+}
+
+// Repaints between two frames go into the next frame: a component repainted
+// every 4 ms keeps the frames at the frame limit (the toolkit's context on
+// its own adds a frame for each repaint), and its last look is on screen.
+TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    auto* patch = new ColourPatch();
+    patch->setBounds(120, 30, 40, 40);
+    comp.addAndMakeVisible(patch);
+    comp.AddSmartChild(patch);
+    const juce::uint32 shown[] = {0x00c060, 0xc03000};
+    int round = 0;
+    for (const int limit : {ViewComp::kFrameRate, 10})
+    {
+        SCOPED_TRACE(limit);
+        comp.SetFrameLimit(limit);
+        auto view = Open();
+        ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+        patch->StartChanging(4);
+        const uint64_t framesBefore = comp.GetRenderedFrameCount();
+        const int ticksBefore = patch->ticks;
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        PumpUntil([] { return false; }, 1500);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        const auto frames = static_cast<double>(comp.GetRenderedFrameCount() - framesBefore);
+        const int repaints = patch->ticks - ticksBefore;
+        // A slow machine renders fewer frames, never more: the bound leaves
+        // room for timer jitter and a late expose, and lies far below the
+        // frames that one per repaint would add.
+        EXPECT_LE(frames, limit * seconds * 1.5 + 3) << repaints << " repaints in " << seconds << " s";
+        EXPECT_GT(frames, 0.0);
+        EXPECT_GT(repaints, frames) << "the repaints did not outnumber the frames";
+
+        const juce::uint32 colour = shown[round++];
+        patch->Show(juce::Colour(0xff000000u | colour));
+        juce::uint32 seen = 0;
+        PumpUntil([&] {
+            seen = ReadWindowPixel(view->getWindowHandle(), 140, 50);
+            return seen == colour;
+        });
+        EXPECT_EQ(seen, colour) << "the last repaint never reached the screen";
+    }
+}
+
+// Three editors of one process opened, moved into new windows (as a host's
+// window takes an editor) and closed together, quickly and many times: their
+// contexts share the toolkit's render thread, and a context destroyed while
+// still current there brought that thread down at its next switch to another
+// context. Afterwards the editors still render.
+TEST_F(ViewCompGLTest, EditorsOpenedAndClosedTogetherQuicklyKeepRendering)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    struct Editor
+    {
+        Editor()
+        {
+            comp.setSize(200, 120);
+            widget->setBounds(50, 30, 40, 20);
+            comp.addAndMakeVisible(widget);
+            comp.AddSmartChild(widget);
+            widget->AttachToParentRenderContext();
+        }
+        std::unique_ptr<BaseView> Open(UIBuilder& builder, int x)
+        {
+            auto view = std::make_unique<BaseView>(&builder, &comp, true);
+            view->setBounds(x, 0, 200, 120);
+            view->addToDesktop(0);
+            view->setVisible(true);
+            comp.AttachToBaseView(view.get());
+            return view;
+        }
+        ViewComp comp{"VIEW"};
+        RedWidget* widget = new RedWidget();
+    };
+    Editor editors[3];
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        std::unique_ptr<BaseView> views[3];
+        for (int i = 0; i < 3; ++i)
+            views[i] = editors[i].Open(builder, i * 210);
+        PumpUntil([] { return false; }, cycle % 4 * 5);
+        // A host's window takes the editor: the base view gets a new window.
+        for (auto& view : views)
+        {
+            view->removeFromDesktop();
+            view->addToDesktop(0);
+        }
+        PumpUntil([] { return false; }, cycle % 3 * 5);  // closed at once, or while the contexts start
+    }
+    for (Editor& editor : editors)
+    {
+        auto view = editor.Open(builder, 0);
+        const int before = editor.widget->renders.load();
+        EXPECT_TRUE(PumpUntil([&] { return editor.widget->renders.load() >= before + 3; })) << "no frames";
+        EXPECT_EQ(editor.widget->centre.load(), 0xffff0000u);
+    }
 }
 
 TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)

@@ -1,10 +1,15 @@
 // What a plug-in host does before it loads an editor: Xlib made thread-safe
 // (the OpenGL thread talks to the display too) and X errors reported instead
-// of ending the process (without a window manager some atoms do not exist).
-// Kept apart from the tests: Xlib's macros clash with ordinary names.
+// of ending the process (without a window manager some atoms do not exist);
+// and the window pixels the X server shows. Kept apart from the tests:
+// Xlib's macros clash with ordinary names.
+#include "XlibSetup.h"
+
+#include <bit>
 #include <cstdio>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -21,3 +26,27 @@ const bool kXReady = [] {
 }();
 
 }  // namespace
+
+namespace WidgetTest {
+
+uint32_t ReadWindowPixel(void* windowHandle, int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(windowHandle));
+    uint32_t colour = 0;
+    if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap))
+    {
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        const auto channel = [pixel](unsigned long mask) {
+            return mask == 0 ? 0u : static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
+        };
+        colour = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return colour;
+}
+
+}  // namespace WidgetTest

@@ -5,6 +5,7 @@
 // a broken GUI file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 namespace {
 
 using testhost::EditorWindow;
+using testhost::OpenGLWindow;
 using testhost::JuceHost;
 using testhost::WaitForColour;
 using testhost::WindowPixels;
@@ -108,6 +110,67 @@ TEST_F(PluginEditor, SeveralInstancesAtOnce)
     EditorWindow again(*a);
     EXPECT_TRUE(again.IsOpen());
     testhost::PumpMessages(200);
+}
+
+// Several instances' editors opened and closed at once, quickly and many
+// times: every opening attaches an OpenGL context (all share the toolkit's
+// render thread) and every closing destroys one. Afterwards an editor still
+// draws with OpenGL: its OpenGL window, painted over by the test, gets the
+// editor's background back from a frame. With QV_EXPECT_SOFTWARE set (the
+// test is run again with MESA_GL_VERSION_OVERRIDE=1.4) the version check
+// sends the editor back to software painting: no OpenGL window is left.
+TEST_F(PluginEditor, SeveralEditorsOpenAndCloseQuicklyAndDrawWithOpenGL)
+{
+    auto a = Make();
+    auto b = Make();
+    auto c = Make();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(cycle);
+        EditorWindow first(*a);
+        EditorWindow second(*b);
+        EditorWindow third(*c);
+        ASSERT_TRUE(first.IsOpen() && second.IsOpen() && third.IsOpen());
+        // Closed at once, or while the contexts start.
+        testhost::PumpMessages(cycle % 4 * 20);
+    }
+
+    EditorWindow window(*a);
+    ASSERT_TRUE(window.IsOpen());
+    EXPECT_EQ(WaitForColour(window.GetWindow(), 10, 10, kBackground), kBackground);
+    const auto openGLWindowShown = [&window](bool shown) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (OpenGLWindow(window.GetWindow()).Found() == shown)
+                return true;
+            testhost::PumpMessages(100);
+        }
+        return false;
+    };
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr) {
+        EXPECT_TRUE(openGLWindowShown(false)) << "the OpenGL context was kept";
+        return;
+    }
+    ASSERT_TRUE(openGLWindowShown(true)) << "the editor has no OpenGL window";
+    OpenGLWindow gl(window.GetWindow());
+    ASSERT_TRUE(gl.Found());
+    // Nothing in this GUI moves, so what the test draws stays until a frame.
+    constexpr uint32_t kPaintedOver = 0xFF00FF;
+    bool paintedOver = false;
+    for (int attempt = 0; attempt < 20 && !paintedOver; ++attempt) {
+        testhost::PumpMessages(100);
+        gl.PaintOver(kPaintedOver);
+        paintedOver = gl.At(10, 10) == kPaintedOver;
+    }
+    ASSERT_TRUE(paintedOver) << "frames keep coming while nothing moves";
+    gl.AskToRedraw();
+    uint32_t seen = kPaintedOver;
+    for (int attempt = 0; attempt < 50 && seen != kBackground; ++attempt) {
+        testhost::PumpMessages(100);
+        seen = gl.At(10, 10);
+    }
+    EXPECT_EQ(seen, kBackground) << "no OpenGL frame drew the editor again";
 }
 
 // The editor opens at the largest size of the GUI file that fits the display

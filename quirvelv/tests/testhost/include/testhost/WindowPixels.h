@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,50 +34,111 @@ inline void KeepGoingOnXErrors()
         setErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
+namespace detail {
+
+// The functions of libX11 that the helpers below use, loaded once.
+struct XLib {
+    static const XLib& Get()
+    {
+        static const XLib lib;
+        return lib;
+    }
+    bool Valid() const
+    {
+        return openDisplay && closeDisplay && getImage && queryTree && free && getWindowAttributes && createGC &&
+               freeGC && setForeground && fillRectangle && clearArea && sync;
+    }
+
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    int (*queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    int (*free)(void*) = nullptr;
+    int (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    GC (*createGC)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+    int (*freeGC)(Display*, GC) = nullptr;
+    int (*setForeground)(Display*, GC, unsigned long) = nullptr;
+    int (*fillRectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
+    int (*clearArea)(Display*, Window, int, int, unsigned, unsigned, int) = nullptr;
+    int (*sync)(Display*, int) = nullptr;
+
+private:
+    XLib()
+    {
+        void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);  // kept for the process
+        if (library == nullptr)
+            return;
+        const auto load = [library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        };
+        load(openDisplay, "XOpenDisplay");
+        load(closeDisplay, "XCloseDisplay");
+        load(getImage, "XGetImage");
+        load(queryTree, "XQueryTree");
+        load(free, "XFree");
+        load(getWindowAttributes, "XGetWindowAttributes");
+        load(createGC, "XCreateGC");
+        load(freeGC, "XFreeGC");
+        load(setForeground, "XSetForeground");
+        load(fillRectangle, "XFillRectangle");
+        load(clearArea, "XClearArea");
+        load(sync, "XSync");
+    }
+};
+
+// A connection of the test's own to the display, closed with the object.
+struct XConnection {
+    XConnection()
+    {
+        if (XLib::Get().Valid()) {
+            KeepGoingOnXErrors();
+            display = XLib::Get().openDisplay(nullptr);
+        }
+    }
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XLib::Get().closeDisplay(display);
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    Display* display = nullptr;
+};
+
+// The colour of a pixel of an image as 0xRRGGBB.
+inline uint32_t ColourAt(XImage* image, int x, int y)
+{
+    const unsigned long pixel = image->f.get_pixel(image, x, y);
+    const auto channel = [pixel](unsigned long mask) {
+        return mask == 0 ? 0u : static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
+    };
+    return channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+}
+
+}  // namespace detail
+
 // A snapshot of the window's pixels, taken at construction.
 class WindowPixels {
 public:
     explicit WindowPixels(juce::Component& window)
     {
-        library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return;
-        auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(::dlsym(library, "XOpenDisplay"));
-        auto getImage = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
-                                                     int)>(::dlsym(library, "XGetImage"));
-        closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(library, "XCloseDisplay"));
-        KeepGoingOnXErrors();
-        if (openDisplay == nullptr || getImage == nullptr || closeDisplay == nullptr)
-            return;
-        display = openDisplay(nullptr);
-        if (display == nullptr)
+        if (connection.display == nullptr)
             return;
         const auto handle = static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle()));
-        image = getImage(display, handle, 0, 0, static_cast<unsigned>(window.getWidth()),
-                         static_cast<unsigned>(window.getHeight()), AllPlanes, ZPixmap);
+        image = detail::XLib::Get().getImage(connection.display, handle, 0, 0, static_cast<unsigned>(window.getWidth()),
+                                             static_cast<unsigned>(window.getHeight()), AllPlanes, ZPixmap);
     }
     ~WindowPixels()
     {
         if (image != nullptr)
             image->f.destroy_image(image);
-        if (display != nullptr)
-            closeDisplay(display);
-        if (library != nullptr)
-            ::dlclose(library);
     }
     WindowPixels(const WindowPixels&) = delete;
     WindowPixels& operator=(const WindowPixels&) = delete;
 
     bool Valid() const { return image != nullptr; }
     // The colour at a point as 0xRRGGBB.
-    uint32_t At(int x, int y) const
-    {
-        const unsigned long pixel = image->f.get_pixel(image, x, y);
-        const auto channel = [pixel](unsigned long mask) {
-            return static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
-        };
-        return channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
-    }
+    uint32_t At(int x, int y) const { return detail::ColourAt(image, x, y); }
     // How many pixels of the rows [top, bottom) are light (every channel
     // above 0x80): text drawn in a light colour on the dark background.
     int LightPixels(int top, int bottom) const
@@ -92,10 +154,87 @@ public:
     }
 
 private:
-    void* library = nullptr;
-    Display* display = nullptr;
-    int (*closeDisplay)(Display*) = nullptr;
+    detail::XConnection connection;
     XImage* image = nullptr;
+};
+
+// The window that the editor's OpenGL context draws into, when it has one:
+// the context makes a window of its own inside the plug-in's window, which
+// sits in the window that the host's editor component embeds, inside the host
+// window: three levels below the host window. The plug-in's software painting
+// never reaches it, and X keeps what was drawn into it until its client draws
+// again (it has no background), so a colour drawn over it by the test stays
+// until the next OpenGL frame.
+class OpenGLWindow {
+public:
+    explicit OpenGLWindow(juce::Component& hostWindow)
+    {
+        if (connection.display != nullptr)
+            window = Find(static_cast<Window>(reinterpret_cast<uintptr_t>(hostWindow.getWindowHandle())), 0);
+    }
+    OpenGLWindow(const OpenGLWindow&) = delete;
+    OpenGLWindow& operator=(const OpenGLWindow&) = delete;
+
+    bool Found() const { return window != 0; }
+    // Fills the window with a colour (0xRRGGBB), as its client would draw.
+    void PaintOver(uint32_t colour)
+    {
+        const auto& x = detail::XLib::Get();
+        XWindowAttributes attributes{};
+        if (window == 0 || x.getWindowAttributes(connection.display, window, &attributes) == 0)
+            return;
+        GC gc = x.createGC(connection.display, window, 0, nullptr);
+        x.setForeground(connection.display, gc, colour);
+        x.fillRectangle(connection.display, window, gc, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height));
+        x.freeGC(connection.display, gc);
+        x.sync(connection.display, False);
+    }
+    // Has the server tell the window's client that the window needs drawing
+    // (an expose event), as when a window that covered it goes.
+    void AskToRedraw()
+    {
+        if (window == 0)
+            return;
+        detail::XLib::Get().clearArea(connection.display, window, 0, 0, 0, 0, True);
+        detail::XLib::Get().sync(connection.display, False);
+    }
+    // The colour at a point of the window as 0xRRGGBB; 0 when it cannot be read.
+    uint32_t At(int px, int py) const
+    {
+        if (window == 0)
+            return 0;
+        XImage* image = detail::XLib::Get().getImage(connection.display, window, px, py, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const uint32_t colour = detail::ColourAt(image, 0, 0);
+        image->f.destroy_image(image);
+        return colour;
+    }
+
+private:
+    Window Find(Window parent, int depth)
+    {
+        const auto& x = detail::XLib::Get();
+        Window root = 0, up = 0, found = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (x.queryTree(connection.display, parent, &root, &up, &children, &count) == 0)
+            return 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes{};
+            if (x.getWindowAttributes(connection.display, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable)
+                continue;
+            found = depth == 2 ? children[i] : Find(children[i], depth + 1);
+        }
+        if (children != nullptr)
+            x.free(children);
+        return found;
+    }
+
+    detail::XConnection connection;
+    Window window = 0;
 };
 
 // Pumps the host's messages until the pixel at (x, y) of the window has the
