@@ -8,24 +8,14 @@
 #include <string>
 
 #include "PinPrompt.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 
 using namespace Korvane::HwVstTools;
 
 namespace {
 
 // A display for the window (a private Xvfb when none is set).
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mDisplay.Ensure(); }
-    void TearDown() override { mDisplay.Stop(); }
-
-private:
-    Korvane::TestSupport::VirtualDisplay mDisplay;
-};
-
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const gDisplay = Korvane::TestSupport::AddDisplayEnvironment();
 
 juce::AlertWindow* OpenPrompt()
 {

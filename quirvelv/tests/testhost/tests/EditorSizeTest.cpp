@@ -25,7 +25,7 @@
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
 #include "testhost/WindowPixels.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 #ifdef QV_UNITSIM_EXECUTABLE
 #include <unistd.h>
 
@@ -106,18 +106,8 @@ Rect Scaled(const Rect& r, const Size& size)
     return {r.x * size.w / 400, r.y * size.w / 400, r.w * size.w / 400, r.h * size.w / 400};
 }
 
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ready = display.Ensure(); }
-    void TearDown() override
-    {
-        testhost::ShutdownJuce();
-        display.Stop();
-    }
-    static inline bool ready = false;
-    Korvane::TestSupport::VirtualDisplay display;
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().BeforeStop(testhost::ShutdownJuce));
 
 class EditorSize : public ::testing::Test {
 protected:
@@ -150,7 +140,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(guiReplaced);
         std::string error;
         instance = host.Create(bundle, 48000.0, 256, error);

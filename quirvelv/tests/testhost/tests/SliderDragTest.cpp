@@ -26,7 +26,7 @@
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 
 namespace {
 
@@ -38,22 +38,9 @@ using testhost::JuceHost;
 // lie on top of this one (there is no window manager, every window opens at
 // the same place) and take its pointer events, and their drags move the one
 // pointer of the display under this test's drag.
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::unsetenv("DISPLAY");
-        ready = display.Ensure();
-    }
-    void TearDown() override
-    {
-        testhost::ShutdownJuce();
-        display.Stop();
-    }
-    static inline bool ready = false;
-    Korvane::TestSupport::VirtualDisplay display;
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const displayEnvironment =
+    Korvane::TestSupport::AddDisplayEnvironment(
+        Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
 
 // The knob: 100 x 100 at (100, 100), its track dark grey and its value arc
 // red, on a black editor.
@@ -245,7 +232,7 @@ class SliderDrag : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
         testhost::UseTempProgramData();
         const std::string copy = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),

@@ -30,7 +30,7 @@
 #include "platform/LocalIpc.h"
 #include "testhost/HostEdits.h"
 #include "testhost/Signal.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 #include "testsupport/WaitFor.h"
 
 using namespace Steinberg;
@@ -40,14 +40,7 @@ using Korvane::IPC::IPCErrorCode;
 
 namespace {
 
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ready = display.Ensure(); }
-    void TearDown() override { display.Stop(); }
-    static inline bool ready = false;
-    Korvane::TestSupport::VirtualDisplay display;
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment();
 
 // One knob bound to the cutoff, named for the console.
 constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -110,7 +103,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(guiReplaced);
         ASSERT_NE(module, nullptr);
         ASSERT_TRUE(module->Loaded()) << module->Error();

@@ -34,7 +34,7 @@
 #include "testhost/RawVst3.h"
 #include "testhost/Signal.h"
 #include "testhost/TestEnv.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 
@@ -45,15 +45,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ready = display.Ensure(); }
-    void TearDown() override { display.Stop(); }
-    static inline bool ready = false;
-    Korvane::TestSupport::VirtualDisplay display;
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment();
 
 // Heard: the stub engine's first parameter scales its output.
 constexpr const char* kVolume = "Osc1_Volume";
@@ -94,7 +86,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(DisplayEnvironment::ready) << "no X display and no Xvfb";
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         controller = new QuirvelController();
         rig = std::make_unique<stubengine::ControllerRig>(controller);
         ASSERT_TRUE(rig->Start(48000.0, 512, &hostContext));

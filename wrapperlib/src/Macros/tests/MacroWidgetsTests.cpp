@@ -16,7 +16,7 @@
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
 #include "basictools/CException.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 #include "widgets/buttons/IButton.h"
 #include "widgets/sliders/ISlider.h"
 
@@ -29,17 +29,7 @@ using JuceKorvaneLib::DeclarativeUI::IViewControlled;
 using Testing::InstrumentBuilder;
 using Testing::MappingTestController;
 
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mDisplay.Ensure(); }
-    void TearDown() override { mDisplay.Stop(); }
-
-private:
-    TestSupport::VirtualDisplay mDisplay;
-};
-
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const gDisplay = TestSupport::AddDisplayEnvironment();
 
 constexpr std::size_t kPoints = 3;
 constexpr int kMacroMappings[2] = {3, 5};

@@ -29,7 +29,7 @@
 #include "Midi/MidiConfigManager.h"
 #include "basictools/CException.h"
 #include "graphics/KorvaneImageManager.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -38,24 +38,11 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace Korvane::WrapperLib {
 namespace {
 
-// A display for the view tests (a private Xvfb when none is set).
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        // The view makes the window-manager atoms itself before it first
-        // opens the display; the tests use that path.
-        mDisplay.Ensure(false);
-        HostWindowX11::PrepareWindowManagerAtoms();
-    }
-    void TearDown() override { mDisplay.Stop(); }
-
-private:
-    Korvane::TestSupport::VirtualDisplay mDisplay;
-};
-
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+// A display for the view tests (a private Xvfb when none is set). The view
+// makes the window-manager atoms itself before it first opens the display;
+// the tests use that path.
+const auto* const gDisplay = TestSupport::AddDisplayEnvironment(
+    TestSupport::DisplayOptions().WithoutWindowManagerAtoms().AfterStart([] { HostWindowX11::PrepareWindowManagerAtoms(); }));
 
 TEST(EditorValueText, FormatValueTextChoosesDecimalsByMagnitude)
 {
