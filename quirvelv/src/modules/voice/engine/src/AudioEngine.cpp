@@ -108,6 +108,9 @@ QuirvelAudioEngine::~AudioEngine()
 
 void QuirvelAudioEngine::Initialize() noexcept
 {
+    // The modules go back to their defaults: the next parameter pass writes
+    // every voice's inputs again.
+    distribution_.ForgetRoutedVoices();
     InitModule(audioIn_);
     for (EngineVoice* v : voices_)
         InitModule(*v);
