@@ -661,6 +661,25 @@ void UpSampledQRVEngine::WriteFeedbackSlot()
     const std::uint32_t v = d % kVoices;
     const std::uint32_t layer = d / kVoices;
     const std::int16_t* words = voiceModel.data() + v * kVoiceWords + layer * kLayerWords;
+
+    // A column is a function of the shown layer's words and the special
+    // values alone. Once the same inputs have been written into all eight
+    // slots of the ring, every slot already holds the column this pass
+    // would write: the pass only moves the position on.
+    std::int16_t* kept = feedbackInputs_.data();
+    const std::int16_t* special = voiceOutput.specialValues;
+    constexpr std::size_t kSpecialBytes = sizeof(voiceOutput.specialValues);
+    const bool same = std::memcmp(kept, words, kLayerWords * sizeof(std::int16_t)) == 0 &&
+                      std::memcmp(kept + kLayerWords, special, kSpecialBytes) == 0;
+    if (!same) {
+        std::memcpy(kept, words, kLayerWords * sizeof(std::int16_t));
+        std::memcpy(kept + kLayerWords, special, kSpecialBytes);
+        feedbackRepeats_ = 0;
+    }
+    if (feedbackRepeats_ >= kFeedbackSlots)
+        return;
+    ++feedbackRepeats_;
+
     float* column = feedbackData.data() + feedbackPosition;
     for (std::uint32_t k = 0; k < kSynthColumns; ++k) {
         const float x = words[kColumnSynthIndex[k]];

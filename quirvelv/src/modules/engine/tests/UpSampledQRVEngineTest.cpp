@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <string>
@@ -377,4 +378,78 @@ TEST(UpSampledQRVEngine, EveryPassRewritesTheWholeModel)
         EXPECT_TRUE(e.voiceModel == clean.engine->voiceModel);
         EXPECT_TRUE(e.voiceModelPrevious == left);
     }
+}
+
+// The feedback ring after every block is the one a pass that writes its slot
+// every time leaves, also while nothing changes for many blocks (passes with
+// inputs already in all eight slots leave the ring alone) and when a word of
+// the shown layer, the shown voice or a special value changes afterwards.
+TEST(UpSampledQRVEngine, FeedbackRingMatchesAWriteOnEveryPass)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(96000.0f, 32);
+    std::vector<float> in(32, 0.0f);
+    std::vector<std::vector<float>> out(9, std::vector<float>(32, 0.0f));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[9];
+    for (int j = 0; j < 9; ++j)
+        outs[j] = out[j].data();
+    dsp::ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.numInputs = 2;
+    ctx.outputs = outs;
+    ctx.numOutputs = 9;
+    ctx.numFrames = 32;
+
+    constexpr int kColumns = UpSampledQRVEngine::kFeedbackColumns;
+    constexpr int kSlots = UpSampledQRVEngine::kFeedbackSlots;
+    std::vector<float> ring(e.feedbackData.begin(), e.feedbackData.end());
+    auto clamp01 = [](float t) { return !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t); };
+    auto writeSlot = [&]() {
+        const std::uint32_t d = e.displayedVoice % 12;
+        const std::int16_t* words =
+            e.voiceModel.data() + (d % 6) * UpSampledQRVEngine::kVoiceWords + (d / 6) * UpSampledQRVEngine::kLayerWords;
+        const int pos = e.FeedbackWritePosition();
+        for (int k = 0; k < kColumns; ++k) {
+            const std::uint32_t w = UpSampledQRVEngine::FeedbackColumn(static_cast<std::uint32_t>(k));
+            float t;
+            if (w < 224) {
+                const float x = words[w];
+                t = UpSampledQRVEngine::SynthIsBipolar(w) ? (x + 16383.0f) * (1.0f / 32767.0f) : x * (1.0f / 16383.0f);
+            } else {
+                t = e.voiceOutput.specialValues[k - 136] * (1.0f / 16383.0f);
+            }
+            ring[static_cast<std::size_t>(k * kSlots + pos)] = clamp01(t);
+        }
+    };
+    struct Step {
+        int blocks;
+        std::function<void()> change;
+    } steps[] = {
+        // Free-running sources move the default patch's modulated words
+        // every block; with the fixed matrix columns at 0 they stand still.
+        {20,
+         [&] {
+             for (std::uint32_t c = 0; c < 28; ++c)
+                 e.SetParameterNormalized(Local(eSynthParams::Mx_Dot_0) + c, 0.5f);
+         }},
+        {3, [&] { e.SetParameterNormalized(Local(eSynthParams::Vcf_Cutoff), 0.3f); }},
+        {11, [&] { e.SetParameterNormalized(Local(eSynthParams::Osc1_Param1), 0.7f); }},
+        {12, [&] { e.displayedVoice = 7; }},
+        {9, [&] { f.global[3] = 4000; }},
+        {2, [&] { e.displayedVoice = 0; }},
+    };
+    int block = 0;
+    for (const Step& step : steps) {
+        step.change();
+        for (int b = 0; b < step.blocks; ++b, ++block) {
+            ASSERT_TRUE(dsp::RunModule(e, ctx));
+            writeSlot();
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(e.feedbackData[i]), std::bit_cast<std::uint32_t>(ring[i]))
+                    << "block " << block << ", value " << i;
+        }
+    }
+    e.Shutdown();
 }

@@ -1,5 +1,6 @@
 #include "oscslot/QuirvOscSlot.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -122,12 +123,22 @@ void QuirvOscSlot<Block, Rate>::ComputePitch() noexcept
     float t = pitch.TuningOffset();
     if (pitch.Quantise())
         t = QuantiseTuning(t, static_cast<unsigned>(pitch.ScaleIndex()));
-    float note = 0.0f;
-    const float frequency = SlotNoteToFrequency(sum + t, note);
-    noteOut = note;
-    frequencyOut = frequency;
+    // Only the slot sets a module's pitch, and noteOut and frequencyOut
+    // already hold what this sum gives (SlotNoteToFrequency is a function of
+    // it alone). The free-running vibrato makes the pitch dirty every block
+    // even when its amount is 0 and the sum stays the same.
+    const float input = sum + t;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(input);
     pitchDirty = false;
     pitch.ClearPitchDirty();
+    if (bound == pitchTarget_ && bits == pitchInputBits_ && bound->RepeatedPitchChangesNothing())
+        return;
+    float note = 0.0f;
+    const float frequency = SlotNoteToFrequency(input, note);
+    noteOut = note;
+    frequencyOut = frequency;
+    pitchTarget_ = bound;
+    pitchInputBits_ = bits;
     bound->SetPitch(frequency, note);
 }
 

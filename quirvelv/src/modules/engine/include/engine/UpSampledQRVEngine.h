@@ -213,6 +213,11 @@ private:
     // words halved), once a pass has made them.
     std::array<std::int16_t, kSynthCount> synthWords_{};
     std::array<std::int16_t, kShaperCount> shaperWords_{};
+    // Inputs of the last feedback column written (the shown layer's words,
+    // then the special values) and how many passes in a row have written
+    // them; from kFeedbackSlots on, every slot of the ring holds that column.
+    std::array<std::int16_t, kLayerWords + quirvel_main::VoiceEngineOutput::kSpecialValues> feedbackInputs_{};
+    std::uint32_t feedbackRepeats_ = 0;
     bool wordsKept_ = false;
 
     const float* scopeSignal_[2] = {nullptr, nullptr};

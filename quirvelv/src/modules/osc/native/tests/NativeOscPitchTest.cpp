@@ -1,9 +1,13 @@
 // Pitch and band-limiting of every native type, measured from its audio.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "OscTestSupport.h"
+#include "oscslot/QuirvOscSlot.h"
+#include "voicesupport/ModuleAllocator.h"
 
 using namespace oscnative_test;
 
@@ -126,3 +130,92 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Basic waves counting the pitches it is given; the second kind does not
+// declare that a repeat changes nothing, so its slot hands it every pitch.
+struct CountedBasicWaves : Korvane::fw_dsp::BasicWaves<32, 96000> {
+    using BasicWaves::BasicWaves;
+    void SetPitch(float hz, float note) noexcept override
+    {
+        ++pitchCalls;
+        BasicWaves::SetPitch(hz, note);
+    }
+    int pitchCalls = 0;
+};
+struct EveryPitchBasicWaves : CountedBasicWaves {
+    using CountedBasicWaves::CountedBasicWaves;
+    static constexpr bool kRepeatedPitchChangesNothing = false;
+};
+
+struct SlotWith {
+    using Slot = QuirvOscSlot<32, 96000>;
+    explicit SlotWith(const Korvane::fw_dsp::MappedParam* descriptors) : mode(descriptors)
+    {
+        slot.InitParams();
+        slot.BindModule(&mode);
+        slot.ApplyParams();
+        slot.ClearParamsChanged();
+    }
+    alignas(16) std::byte arena[16384] = {};
+    ModuleAllocator<16, Slot> allocator{arena, sizeof(arena)};
+    Slot slot{allocator, nullptr, nullptr};
+    QuirvMode<CountedBasicWaves> mode;
+};
+
+}  // namespace
+
+// The vibrato signal moves every block and dirties the pitch even at a
+// vibrato amount of 0; the slot then leaves out the repeated pitch. After a
+// long stretch like that, a new note, a vibrato that moves the pitch and a
+// return to a still pitch sound sample for sample as with every pitch handed
+// over, and the frequency the slot shows is the same.
+TEST(SlotPitch, RepeatedPitchLeftOutSoundsTheSame)
+{
+    OscModeRegistry registry;
+    RegisterNativeOscModes(registry);
+    const auto* descriptors = registry.Get(OscModeId::BasicWaves).descriptors;
+    SlotWith skipping(descriptors);
+    SlotWith full(descriptors);
+    QuirvMode<EveryPitchBasicWaves> everyPitch(descriptors);
+    full.slot.BindModule(&everyPitch);
+    full.slot.ApplyParams();
+    full.slot.ClearParamsChanged();
+
+    struct Change {
+        int block;
+        void (*apply)(QuirvOscSlot<32, 96000>&);
+    } changes[] = {
+        {0, [](QuirvOscSlot<32, 96000>& s) { s.SetBaseNote(48.0f); }},
+        {1500, [](QuirvOscSlot<32, 96000>& s) { s.SetBaseNote(60.0f); }},
+        {1700, [](QuirvOscSlot<32, 96000>& s) { s.pitch.SetParam(PitchComputerParams::kVibratoAmount, 40000); }},
+        {1900, [](QuirvOscSlot<32, 96000>& s) { s.pitch.SetParam(PitchComputerParams::kVibratoAmount, 0); }},
+        {2000, [](QuirvOscSlot<32, 96000>& s) { s.SetBaseNote(60.5f); }},
+    };
+    const int blocks = 2300;
+    std::vector<float> a(kBlock), b(kBlock);
+    for (int block = 0; block < blocks; ++block) {
+        for (const Change& c : changes) {
+            if (c.block == block) {
+                c.apply(skipping.slot);
+                c.apply(full.slot);
+            }
+        }
+        const auto vibrato = static_cast<std::uint16_t>((block * 977) % 65533);
+        for (auto* s : {&skipping.slot, &full.slot}) {
+            s->pitch.SetParam(PitchComputerParams::kVibratoSignal, vibrato);
+            s->ApplyParams();
+            s->ClearParamsChanged();
+        }
+        skipping.slot.Bound()->Process(nullptr, a.data());
+        full.slot.Bound()->Process(nullptr, b.data());
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(float) * kBlock), 0) << "block " << block;
+        ASSERT_EQ(skipping.slot.frequencyOut, full.slot.frequencyOut) << "block " << block;
+        ASSERT_EQ(skipping.slot.noteOut, full.slot.noteOut) << "block " << block;
+    }
+    EXPECT_EQ(everyPitch.pitchCalls, blocks);
+    // One pitch per note and per block of moving vibrato.
+    EXPECT_LT(skipping.mode.pitchCalls, 250);
+    EXPECT_GE(skipping.mode.pitchCalls, 200);
+}

@@ -37,6 +37,10 @@ public:
     // Note on (true) or note off (false).
     virtual void Trigger(bool on) noexcept {}
     virtual void SetPitch(float frequency, float note) noexcept = 0;
+    // True when SetPitch derives all it writes from its two arguments and
+    // nothing else writes those fields: a second call with the arguments of
+    // the last one then changes nothing and may be left out.
+    virtual bool RepeatedPitchChangesNothing() const noexcept { return false; }
     // Start phase in cycles, 0..1.
     virtual void SetPhase(float phase) noexcept {}
     // Lends the slot's work buffer.
@@ -111,6 +115,13 @@ public:
     }
     void Trigger(bool on) noexcept override { Kernel::Trigger(on); }
     void SetPitch(float hz, float note) noexcept override { Kernel::SetPitch(hz, note); }
+    // Kernels declare it with a constant kRepeatedPitchChangesNothing.
+    bool RepeatedPitchChangesNothing() const noexcept override
+    {
+        if constexpr (requires { Kernel::kRepeatedPitchChangesNothing; })
+            return Kernel::kRepeatedPitchChangesNothing;
+        return false;
+    }
     void SetPhase(float phase) noexcept override { Kernel::SetPhase(phase); }
     void SetBuffer(void* buffer, std::uint32_t bytes) noexcept override { Kernel::SetBuffer(buffer, bytes); }
     void SetData(const void* data, std::uint32_t bytes) noexcept override

@@ -92,6 +92,13 @@ public:
     float startPhase = 0.0f;
 
 private:
+    // The module the last SetPitch went to and the note sum it came from
+    // (its bits): a sum that comes again for the same module gives the same
+    // frequency and note, so the call is left out when the module says a
+    // repeat changes nothing.
+    const IQuirvModule* pitchTarget_ = nullptr;
+    std::uint32_t pitchInputBits_ = 0;
+
     const void* ResourceData() const noexcept { return resources != nullptr ? resources->read : nullptr; }
     std::uint32_t ResourceBytes() const noexcept { return resources != nullptr ? resources->length : 0u; }
 };

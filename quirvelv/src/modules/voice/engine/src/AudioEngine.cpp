@@ -24,6 +24,16 @@ void ApplyAndClear(M& module) noexcept
     module.ClearParamsChanged();
 }
 
+// For the LFOs and the cycling envelopes, most blocks flag no input: their
+// ApplyParams then changes nothing (NeedsApply says why), and no flag is up
+// to clear.
+template <class M>
+void ApplyAndClearFlagged(M& module) noexcept
+{
+    if (module.NeedsApply())
+        ApplyAndClear(module);
+}
+
 template <class M>
 void InitModule(M& module) noexcept
 {
@@ -98,6 +108,9 @@ QuirvelAudioEngine::~AudioEngine()
 
 void QuirvelAudioEngine::Initialize() noexcept
 {
+    // The modules go back to their defaults: the next parameter pass writes
+    // every voice's inputs again.
+    distribution_.ForgetRoutedVoices();
     InitModule(audioIn_);
     for (EngineVoice* v : voices_)
         InitModule(*v);
@@ -188,11 +201,11 @@ void QuirvelAudioEngine::TickModulation() noexcept
             ApplyAndClear(v->AdsrOf(layer));
     for (int layer = 0; layer < 2; ++layer)
         for (EngineVoice* v : voices_)
-            ApplyAndClear(v->CycEnvOf(layer));
+            ApplyAndClearFlagged(v->CycEnvOf(layer));
     for (int n = 0; n < 2; ++n)
         for (int layer = 0; layer < 2; ++layer)
             for (EngineVoice* v : voices_)
-                ApplyAndClear(v->LfoOf(n, layer));
+                ApplyAndClearFlagged(v->LfoOf(n, layer));
     for (EngineVoice* v : voices_)
         ApplyAndClear(v->AhrEnvelope());
 

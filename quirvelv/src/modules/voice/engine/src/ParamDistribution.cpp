@@ -1,5 +1,7 @@
 #include "voiceengine/ParamDistribution.h"
 
+#include <cstring>
+
 #include "mapping/Saturate.h"
 #include "params/ParamEnums.h"
 
@@ -79,6 +81,19 @@ inline bool AnyChanged(const std::int16_t* cur, const std::int16_t* prev, int n)
     return false;
 }
 
+// The AHR envelope's attack and release: the shorter attack and the longer
+// release of the voice's two layers, as the matrix found them.
+void RouteAhr(EngineModuleTable& m, int v, EngineVoice& voice) noexcept
+{
+    if (m.matrix == nullptr)
+        return;
+    const std::int16_t attack = m.matrix->ShorterAttack(v);
+    const std::int16_t release = m.matrix->LongerRelease(v);
+    auto& ahr = voice.AhrEnvelope();
+    Route(ahr, QuirvAHREnvParams::kAttack, X4(attack), attack != m.matrix->PrevShorterAttack(v));
+    Route(ahr, QuirvAHREnvParams::kRelease, X4(release), release != m.matrix->PrevLongerRelease(v));
+}
+
 }  // namespace
 
 bool ParamDistribution::IsParaphonic(const std::int16_t* layer0) noexcept
@@ -90,6 +105,12 @@ bool ParamDistribution::IsParaphonic(const std::int16_t* layer0) noexcept
 bool ParamDistribution::IsMono(const std::int16_t* layer0) noexcept
 {
     return NoteModeIndex(layer0[I(P::Gen_NoteMode)]) == 0;
+}
+
+void ParamDistribution::ForgetRoutedVoices() noexcept
+{
+    for (RoutedVoice& r : routed_)
+        r.valid = false;
 }
 
 void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth,
@@ -260,6 +281,49 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
         auto& slot1 = voice->SlotOf(0);
         auto& slot2 = voice->SlotOf(1);
         auto& mixer = voice->OscillatorMixer();
+        const std::uint8_t last = bytes.lastLayer[v] != 0 ? 1 : 0;
+        voice->SetLastLayer(last);
+
+        // Outside paraphonic mode, the voice's own routes below take their
+        // values from its 448 words, its last layer and voice 0's two scale
+        // words, and raise flags only where a word differs from the previous
+        // block. When none of those differs from the previous block nor from
+        // the last pass that wrote them all, every route would store the
+        // value its input already holds and raise no flag: those inputs are
+        // written by these routes alone (the voice, the mixer and the pitch
+        // engine write others, or flags only), but for the LFO wave, which
+        // the LFO rewrites when it applies it, and the inputs the pitch
+        // engine and the AHR envelope hold, which are routed again here.
+        // After the modules are brought back to their defaults the engine
+        // makes the next pass write all (ForgetRoutedVoices).
+        RoutedVoice& routed = routed_[v];
+        const std::int16_t scale[2] = {static_cast<std::int16_t>(v0.V(P::Osc1_TuneModQuantize)),
+                                       static_cast<std::int16_t>(v0.V(P::Osc2_TuneModQuantize))};
+        const bool leaveOut = !paraphonic_ && !paraChanged && routed.valid && routed.lastLayer == last &&
+                              !v0.D(P::Osc1_TuneModQuantize) && !v0.D(P::Osc2_TuneModQuantize) &&
+                              scale[0] == routed.scale[0] && scale[1] == routed.scale[1] &&
+                              std::memcmp(l0.cur, routed.words, sizeof(routed.words)) == 0 &&
+                              std::memcmp(l0.prev, routed.words, sizeof(routed.words)) == 0;
+        leftOut_[v] = leaveOut;
+        if (leaveOut) {
+            const int glide = l0.V(P::Osc_Glide);
+            Route(pe, PE::kGlideTime0 + v, X4(glide), false);
+            Route(pe, PE::kGlideDivision0 + v, GlideCode(glide), false);
+            for (int k = 0; k < 2; ++k) {
+                const P waves[2] = {P::LFO1_Wave, P::LFO2_Wave};
+                for (int n = 0; n < 2; ++n)
+                    Route(voice->LfoOf(n, k), fw_dsp::LfoParams::kWave, WaveCode(layers[k].V(waves[n])), false);
+            }
+            RouteAhr(m, v, *voice);
+            continue;
+        }
+        routed.valid = !paraphonic_;
+        if (routed.valid) {
+            routed.lastLayer = last;
+            routed.scale[0] = scale[0];
+            routed.scale[1] = scale[1];
+            std::memcpy(routed.words, l0.cur, sizeof(routed.words));
+        }
 
         if (paraphonic_) {
             // 7. Paraphonic: oscillator 2 plays layer 1's copy of oscillator 1.
@@ -312,8 +376,6 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
         // 9. Every mode.
         for (int o = 0; o < 2; ++o)
             Route(voice->SlotOf(o).pitch, PC::kUnisonSpread, X4(l0.V(P::Gen_UnisonSpread)), l0.D(P::Gen_UnisonSpread));
-        const std::uint8_t last = bytes.lastLayer[v] != 0 ? 1 : 0;
-        voice->SetLastLayer(last);
         const Block& ll = layers[last];
         Put(*voice, VoiceParams::kCutoff, X4(ll.V(P::Vcf_Cutoff)));
         Put(*voice, VoiceParams::kResonance, X4(ll.V(P::Vcf_Resonance)));
@@ -355,13 +417,7 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
                   b.D(P::Vibrato_Amount_Global));
         }
 
-        if (m.matrix != nullptr) {
-            const std::int16_t attack = m.matrix->ShorterAttack(v);
-            const std::int16_t release = m.matrix->LongerRelease(v);
-            auto& ahr = voice->AhrEnvelope();
-            Route(ahr, QuirvAHREnvParams::kAttack, X4(attack), attack != m.matrix->PrevShorterAttack(v));
-            Route(ahr, QuirvAHREnvParams::kRelease, X4(release), release != m.matrix->PrevLongerRelease(v));
-        }
+        RouteAhr(m, v, *voice);
     }
 
     // 10. Modes of this block become the previous ones.

@@ -2,6 +2,10 @@
 // engine: golden cases worked out by hand from the fixed-point rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
 #include "EngineRig.h"
 #include "voiceengine/ParamDistribution.h"
 
@@ -243,5 +247,102 @@ TEST(DistributionShaper, ModelTakesDoubledStepsAndReportsChange)
     EXPECT_EQ(rig.engine->shapers[0].dirty, 0);  // the shape holder was rebuilt
 }
 
+
+// Every input the distribution writes into the voices, in one list.
+std::vector<std::uint32_t> VoiceInputs(QuirvelAudioEngine& e)
+{
+    std::vector<std::uint32_t> out;
+    auto add = [&](const auto& module) {
+        using M = std::decay_t<decltype(module)>;
+        for (int i = 0; i < M::kParamCount; ++i)
+            out.push_back(module.GetParam(i) | (module.IsParamChanged(i) ? 0x10000u : 0u));
+    };
+    add(e.Pitch());
+    for (int v = 0; v < 6; ++v) {
+        auto& voice = e.VoiceAt(v);
+        add(voice);
+        for (int o = 0; o < 2; ++o) {
+            add(voice.SlotOf(o));
+            add(voice.SlotOf(o).pitch);
+        }
+        add(voice.OscillatorMixer());
+        for (int l = 0; l < 2; ++l) {
+            add(voice.AdsrOf(l));
+            add(voice.CycEnvOf(l));
+            add(voice.LfoOf(0, l));
+            add(voice.LfoOf(1, l));
+        }
+        add(voice.AhrEnvelope());
+        out.push_back(voice.LastLayer());
+    }
+    return out;
+}
+
+// A voice whose words and last layer stand still is left alone by the
+// distribution. Against an engine whose distribution writes every voice in
+// every block, the module inputs after each parameter pass and the voices'
+// audio stay the same through a long stretch with nothing played, a note on
+// and off, a changed word, a move into paraphonic mode and out of it, and
+// the modules brought back to their defaults.
+TEST(DistributionSkip, StillVoicesLeftAloneMatchEveryVoiceWritten)
+{
+    EngineRig skipping, full;
+    for (EngineRig* rig : {&skipping, &full}) {
+        rig->base[W(SP::Gen_NoteMode)] = 8192;  // poly
+        // A wave whose input the LFO rewrites into another form when it applies it.
+        rig->base[W(SP::LFO1_Wave)] = 3000;
+        rig->Prepare();
+    }
+    struct Step {
+        int blocks;
+        void (*change)(EngineRig&);
+    } steps[] = {
+        {300, [](EngineRig&) {}},
+        {200, [](EngineRig& r) { r.NoteOn(2, 64); }},
+        {50, [](EngineRig& r) { r.base[W(SP::Env_Attack)] = 3000; }},
+        {300, [](EngineRig& r) { r.NoteOff(2); }},
+        {100, [](EngineRig& r) { r.base[W(SP::Gen_NoteMode)] = 16383; }},
+        {100, [](EngineRig& r) { r.base[W(SP::Gen_NoteMode)] = 8192; }},
+        {100, [](EngineRig& r) { r.engine->Prepare(); }},
+        {100, [](EngineRig& r) { r.NoteOn(4, 52); }},
+    };
+    int block = 0;
+    int leftOut = 0;
+    for (const Step& step : steps) {
+        step.change(skipping);
+        step.change(full);
+        for (int b = 0; b < step.blocks; ++b, ++block) {
+            full.engine->Distribution().ForgetRoutedVoices();
+            for (EngineRig* rig : {&skipping, &full}) {
+                rig->prevSynth = rig->synth;
+                rig->prevShaper = rig->shaper;
+                for (int v = 0; v < 6; ++v)
+                    for (int l = 0; l < 2; ++l)
+                        std::copy(rig->base.begin(), rig->base.end(), rig->synth.begin() + v * 448 + l * 224);
+                rig->shaper = rig->shaperBase;
+                rig->engine->UpdateControls(rig->synth.data(), rig->prevSynth.data(), rig->shaper.data(),
+                                            rig->prevShaper.data());
+            }
+            ASSERT_EQ(VoiceInputs(*skipping.engine), VoiceInputs(*full.engine)) << "block " << block;
+            for (int v = 0; v < 6; ++v)
+                leftOut += skipping.engine->Distribution().VoiceRoutesLeftOut(v) ? 1 : 0;
+            for (EngineRig* rig : {&skipping, &full}) {
+                rig->engine->TickModulation();
+                for (int v = 0; v < 6; ++v)
+                    rig->engine->RenderVoice(v, rig->input, rig->engine->buffers.signal[v], rig->engine->buffers.aux[v]);
+                for (auto& s : rig->slots)
+                    s.fresh = 0;
+            }
+            for (int v = 0; v < 6; ++v) {
+                ASSERT_EQ(std::memcmp(skipping.engine->buffers.signal[v], full.engine->buffers.signal[v], 32 * sizeof(float)), 0)
+                    << "block " << block << ", voice " << v;
+                ASSERT_EQ(std::memcmp(skipping.engine->buffers.aux[v], full.engine->buffers.aux[v], 32 * sizeof(float)), 0)
+                    << "block " << block << ", voice " << v;
+            }
+        }
+    }
+    // Most voices stand still most of the time.
+    EXPECT_GT(leftOut, 6 * block / 2);
+}
 }  // namespace
 }  // namespace Korvane::quirvel_main::test

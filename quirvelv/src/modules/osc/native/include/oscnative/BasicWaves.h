@@ -90,6 +90,10 @@ public:
         force = 0;
     }
 
+    // SetPitch writes the frequencies, increments, bands and the tables of
+    // those bands (the shapes never change); nothing else writes them.
+    static constexpr bool kRepeatedPitchChangesNothing = true;
+
     void SetPitch(float hz, float note) noexcept override
     {
         Frame::SetPitch(hz, note);

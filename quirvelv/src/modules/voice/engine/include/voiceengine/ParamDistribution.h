@@ -110,7 +110,26 @@ public:
     static bool IsParaphonic(const std::int16_t* layer0) noexcept;
     static bool IsMono(const std::int16_t* layer0) noexcept;
 
+    // Forgets which inputs the voices hold, so the next pass writes all of
+    // them: for when the modules were brought back to their defaults.
+    void ForgetRoutedVoices() noexcept;
+    // Whether the routes of voice v were left out in the last pass (its
+    // modules already held all they would have been given).
+    bool VoiceRoutesLeftOut(int v) const noexcept { return leftOut_[v]; }
+
 private:
+    // What the last pass that wrote all of a voice's own routes took them
+    // from, outside paraphonic mode: the voice's words, its last layer and
+    // voice 0's two scale words.
+    struct RoutedVoice {
+        bool valid = false;
+        std::uint8_t lastLayer = 0;
+        std::int16_t scale[2] = {};
+        std::int16_t words[dist::kVoiceValues] = {};
+    };
+    RoutedVoice routed_[6];
+    bool leftOut_[6] = {};
+
     bool paraphonic_ = false;
     bool mono_ = false;
     int noteMode_ = 0;

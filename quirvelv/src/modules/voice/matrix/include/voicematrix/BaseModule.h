@@ -10,6 +10,7 @@
 // nothing in the voice engine, ApplyParams (act on the flagged inputs).
 
 #include <cstdint>
+#include <cstring>
 
 #include "mapping/Mappings.h"
 
@@ -55,6 +56,20 @@ public:
     }
     std::uint16_t GetParam(int index) const noexcept { return params_[index]; }
     bool IsParamChanged(int index) const noexcept { return changed_[index] != 0; }
+    // Whether any input's flag is raised.
+    bool AnyParamChanged() const noexcept
+    {
+        std::uint64_t any = 0;
+        int i = 0;
+        for (; i + 8 <= N; i += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, changed_ + i, sizeof eight);
+            any |= eight;
+        }
+        for (; i < N; ++i)
+            any |= changed_[i];
+        return any != 0;
+    }
 
     void SetAllParamsChanged() noexcept
     {

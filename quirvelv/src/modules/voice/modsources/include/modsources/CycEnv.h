@@ -261,6 +261,17 @@ public:
         cyc_.Clear();
     }
 
+    // Whether ApplyParams has anything to do. Its own routes, the ADSR's and
+    // the cycle's steps each act on a flagged input, but for the cycle's
+    // store of the current stage's speed as its ticks per call: Tick stores
+    // the two together whenever the stage moves, and the speeds change only
+    // in a pass with a flagged input, so the store finds the value already
+    // there.
+    bool NeedsApply() const noexcept
+    {
+        return AnyParamChanged() || adsr_.AnyParamChanged() || cyc_.AnyParamChanged();
+    }
+
     void ApplyParams() noexcept override
     {
         using A = fw_dsp::ADSREnvelopeParams;

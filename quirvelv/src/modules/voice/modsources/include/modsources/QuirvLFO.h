@@ -51,6 +51,12 @@ public:
         ApplyUserShapeParams();
         LfoBase::ApplyParams();
     }
+    // Whether ApplyParams has anything to do. Every step of it (the user
+    // shape, the phase generator's rates, sync, tempo, offset and modes, the
+    // wave and the smooth random's time) acts on a flagged input or on a
+    // rate change that only a flagged input makes: with no flag raised it
+    // changes nothing.
+    bool NeedsApply() const noexcept { return this->AnyParamChanged(); }
 
     // One tick: with the user shape the phase advances first and the output
     // is the shaper's value at the new phase; otherwise the wave's output for
