@@ -21,6 +21,8 @@ function(qv_engine_flags target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+  # Engine code is compiled file by file (see the top-level CMakeLists.txt).
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # Warnings as errors: off for developers, turned on by the CI script.
@@ -31,6 +33,12 @@ function(qv_warnings target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # In a unity build GCC sees each source as a header included by the group's
+  # unit and reports every class in an anonymous namespace that a class outside
+  # it derives from or holds (every test fixture in one); the unit still
+  # includes each source once, so there is nothing to report.
+  target_compile_options(${target} PRIVATE
+    $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   # Lets the shared precompiled headers read this folder's imported targets.
   if(COMMAND _qv_pch_watch_folder)
     _qv_pch_watch_folder()

@@ -84,7 +84,9 @@ function(_qv_make_juce target)
   endforeach()
   target_compile_definitions(${target} PUBLIC ${_qv_juce_defs} ${J_DEFS})
   target_compile_options(${target} PRIVATE -w)
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Each module unit is already the whole module; programs take the modules
+  # (the hosting one among them) one by one.
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 endfunction()
 
 set(_qv_juce_modules

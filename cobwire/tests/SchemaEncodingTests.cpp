@@ -11,6 +11,10 @@
 #include "TestHelpers.h"
 #include "cobwire/cobwire.pb.h"
 
+// The generated classes' names are used unqualified in this file only: the
+// names of the library beside them (DataParameter, ...) are the same.
+namespace SchemaEncodingTest {
+
 using namespace Korvane::Cobwire::Protobuf;
 using CobwireTest::Bytes;
 using CobwireTest::Hex;
@@ -354,3 +358,5 @@ TEST(CobwireSchemaEncoding, RuntimeErrorsGoToTheLoggerNotStandardError)
     EXPECT_EQ(capture.Count("Korvane.Cobwire.Protobuf.SecurityAuthenticationRequest.uid_string"), 1u);
     EXPECT_EQ(capture.Count("| cobwire "), 1u);
 }
+
+} // namespace SchemaEncodingTest

@@ -106,7 +106,7 @@ struct Notes : IDeviceManager::ManagerListener
     std::vector<std::pair<std::string, bool>> events;
 };
 
-UniqueDeviceIdentifier EventOf(uint16_t productId, const std::string& serial)
+UniqueDeviceIdentifier DriverEventOf(uint16_t productId, const std::string& serial)
 {
     return UniqueDeviceIdentifier(kMakerVendorId, productId, "libusb-" + serial, serial);
 }
@@ -127,10 +127,10 @@ TEST(VendorDriverManager, EnumeratesReindexesAndReportsUnits)
     // A second unit comes first in the driver's enumeration: the first one is renumbered.
     driver.units = {{kMakerVendorId, 0x0602, u"USB\\D\\SN2"}, {kMakerVendorId, 0x0602, u"USB\\A\\SN1"}};
     const int key = 0;
-    manager.HandleArrival(&key, EventOf(0x0602, "SN2"), 0x0602);
+    manager.HandleArrival(&key, DriverEventOf(0x0602, "SN2"), 0x0602);
     EXPECT_EQ(manager.IndexOf("USB\\A\\SN1"), std::optional<uint32_t>(1));
     EXPECT_EQ(manager.IndexOf("USB\\D\\SN2"), std::optional<uint32_t>(0));
-    manager.HandleArrival(&key, EventOf(0x0999, "SN9"), 0x0999); // not supported: ignored
+    manager.HandleArrival(&key, DriverEventOf(0x0999, "SN9"), 0x0999); // not supported: ignored
     const int untracked = 0;
     manager.HandleDeparture(&untracked, 0x0602); // never matched: ignored
     manager.HandleDeparture(&key, 0x0602);
@@ -139,7 +139,7 @@ TEST(VendorDriverManager, EnumeratesReindexesAndReportsUnits)
     manager.RemoveListener(&notes);
 
     libusb_device_descriptor descriptor{};
-    EXPECT_EQ(manager.GetDeviceDescriptor(EventOf(0x0602, "nobody"), descriptor), kUsbGenericFailure);
+    EXPECT_EQ(manager.GetDeviceDescriptor(DriverEventOf(0x0602, "nobody"), descriptor), kUsbGenericFailure);
 }
 
 TEST(VendorDriverManager, FirmwareUpdateOfTheSelectedUnit)
@@ -152,7 +152,7 @@ TEST(VendorDriverManager, FirmwareUpdateOfTheSelectedUnit)
     DfuTransferStatus status;
     EXPECT_EQ(manager.GetDfuStatus(status), kUsbInvalidDevice);
     EXPECT_EQ(manager.StartDfuDownload(7), kUsbInvalidDevice);
-    EXPECT_EQ(manager.SelectDfuDevice(EventOf(0x0602, "nobody")), kUsbInvalidDevice);
+    EXPECT_EQ(manager.SelectDfuDevice(DriverEventOf(0x0602, "nobody")), kUsbInvalidDevice);
     ASSERT_EQ(manager.SelectDfuDevice(unit), kUsbSuccess);
     EXPECT_TRUE(manager.HasDfuDevice());
     EXPECT_EQ(manager.StartDfuDownload(7), kUsbSuccess);

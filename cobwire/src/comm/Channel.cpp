@@ -5,7 +5,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.channel";
+constexpr const char* kChannelCategory = "cobwire.channel";
 constexpr uint8_t kUnspecified = 7;
 
 uint8_t Clamp(uint8_t id) { return std::min<uint8_t>(id, kUnspecified); }
@@ -39,13 +39,13 @@ Result Channel::Send(const Buffer& message, const Options& options)
     std::lock_guard<std::mutex> lock(mSendMutex);
     std::shared_ptr<IComm> comm = mComm.lock();
     if (!comm)
-        return COBWIRE_RESULT(kCategory, Result::kError, "failed to lock comm");
+        return COBWIRE_RESULT(kChannelCategory, Result::kError, "failed to lock comm");
     if (message.GetHeaderSize() > comm->GetHeaderSize() || message.GetMaxPayloadSize() > comm->GetMaxPayloadSize())
         return Result(Result::kInvalidParameter);
     if (!mTxBuffer || mCodec == nullptr)
         return Result(Result::kResourceError);
     if (!mCodec->Encode(message, *mTxBuffer).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "failed to encode");
+        return COBWIRE_RESULT(kChannelCategory, Result::kCodecError, "failed to encode");
 
     Buffer& tx = *mTxBuffer;
     if (options.destinationId.has_value())
@@ -69,12 +69,12 @@ Result Channel::Send(const Buffer& message, const Options& options)
     if (message.GetPriority() == 0)
     {
         tx.SetPriority(0);
-        COBWIRE_LOG(kCategory, 0, "Sending message with priority ", 0);
+        COBWIRE_LOG(kChannelCategory, 0, "Sending message with priority ", 0);
     }
     const int32_t timeout = static_cast<int32_t>(options.timeoutMs);
     Result sent = comm->Send(tx, timeout);
     if (!sent.IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed to send (" + sent.ToString() + ")");
+        return COBWIRE_RESULT(kChannelCategory, Result::kCommunicationError, "failed to send (" + sent.ToString() + ")");
     return Result();
 }
 
@@ -85,7 +85,7 @@ Result Channel::Receive(Buffer& message, Options& options)
     {
         std::shared_ptr<IComm> comm = mComm.lock();
         if (!comm)
-            return COBWIRE_RESULT(kCategory, Result::kError, "failed to lock comm");
+            return COBWIRE_RESULT(kChannelCategory, Result::kError, "failed to lock comm");
         if (message.GetHeaderSize() > comm->GetHeaderSize() ||
             message.GetMaxPayloadSize() > comm->GetMaxPayloadSize())
             return Result(Result::kInvalidParameter);
@@ -96,16 +96,16 @@ Result Channel::Receive(Buffer& message, Options& options)
     if (result.Is(Result::kCommunicationTimeout))
         return result;
     if (result.Is(Result::kIncompatibleVersion))
-        return COBWIRE_RESULT(kCategory, Result::kIncompatibleVersion, "incompatible version");
+        return COBWIRE_RESULT(kChannelCategory, Result::kIncompatibleVersion, "incompatible version");
     if (!result.IsOk())
         return result;
 
     // The codec copies into the caller's buffer, whose capacity may be smaller
     // than the transport's: refuse a payload that would not fit.
     if (mRxBuffer->GetSize() > message.GetMaxPayloadSize())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "failed to decode");
+        return COBWIRE_RESULT(kChannelCategory, Result::kCodecError, "failed to decode");
     if (!mCodec->Decode(*mRxBuffer, message).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "failed to decode");
+        return COBWIRE_RESULT(kChannelCategory, Result::kCodecError, "failed to decode");
     if (message.HasTrailer())
     {
         options.sourceId = message.GetSourceId();

@@ -5,7 +5,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire";
+constexpr const char* kFrameCategory = "cobwire";
 
 void WriteLength(uint8_t* header, uint32_t length)
 {
@@ -50,11 +50,11 @@ FrameHeader ReadFrameHeader(const uint8_t* bytes)
 Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload)
 {
     if (receivedBytes < kFrameHeaderSize)
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Invalid packet size (less than header size)");
+        return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Invalid packet size (less than header size)");
     if (header.length > maxPayload || header.packetType > kPacketTypeRaw || (header.hasTrailer && header.length == 0))
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Header strict checking failed");
+        return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Header strict checking failed");
     if (header.version != kFrameVersion)
-        return COBWIRE_RESULT(kCategory, Result::kIncompatibleVersion, "incompatible version");
+        return COBWIRE_RESULT(kFrameCategory, Result::kIncompatibleVersion, "incompatible version");
     return Result();
 }
 
@@ -71,7 +71,7 @@ Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader
     if (!checked.IsOk())
         return checked;
     if (count != kFrameHeaderSize + size_t{header.length})
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "Incomplete frame");
+        return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Incomplete frame");
 
     uint32_t payload = header.length;
     if (payload > 0)

@@ -10,7 +10,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol";
+constexpr const char* kMessageHandlerCategory = "cobwire.protocol";
 constexpr int32_t kWarning = 3;
 constexpr int32_t kError = 4;
 
@@ -38,7 +38,7 @@ template <typename Handler, typename Call>
 void OfferOrWarn(const std::vector<Handler*>& handlers, const char* warning, Call&& call)
 {
     if (!Offer(handlers, std::forward<Call>(call)))
-        COBWIRE_LOG(kCategory, kWarning, warning);
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, warning);
 }
 
 // The authentication gate: control and data messages pass only on a channel
@@ -47,7 +47,7 @@ bool Refused(const Channel& channel, const char* line)
 {
     if (!channel.IsAuthenticationRequired() || channel.IsAuthenticated())
         return false;
-    COBWIRE_LOG(kCategory, kError, line);
+    COBWIRE_LOG(kMessageHandlerCategory, kError, line);
     return true;
 }
 
@@ -91,7 +91,7 @@ template <typename Handler>
 Result AddTo(std::mutex& lock, std::vector<Handler*>& list, Handler* handler)
 {
     if (handler == nullptr)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "invalid parameter");
+        return COBWIRE_RESULT(kMessageHandlerCategory, Result::kInvalidParameter, "invalid parameter");
     std::lock_guard<std::mutex> guard(lock);
     list.push_back(handler);
     return Result();
@@ -115,7 +115,7 @@ Result MessageHandler::AddSecurityHandler(SecurityHandler* handler)
 Result MessageHandler::RemoveResourceHandler(ResourceHandler* handler)
 {
     if (handler == nullptr)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "invalid parameter");
+        return COBWIRE_RESULT(kMessageHandlerCategory, Result::kInvalidParameter, "invalid parameter");
     std::lock_guard<std::mutex> guard(mHandlerLock);
     for (auto it = mResourceHandlers.begin(); it != mResourceHandlers.end(); ++it)
     {
@@ -139,13 +139,13 @@ Result MessageHandler::Receive(Channel& channel, uint32_t timeoutMs)
     uint32_t headerSize = 0;
     Result result = channel.GetHeaderSize(headerSize);
     if (!result.IsOk())
-        return COBWIRE_RESULT(kCategory, result.GetCode(), "cannot get header size");
+        return COBWIRE_RESULT(kMessageHandlerCategory, result.GetCode(), "cannot get header size");
 
     Channel::Options sizeOptions;
     uint32_t maxPayload = 0;
     result = channel.GetMaxPayloadSize(maxPayload, sizeOptions);
     if (!result.IsOk())
-        return COBWIRE_RESULT(kCategory, result.GetCode(), "cannot get payload max size");
+        return COBWIRE_RESULT(kMessageHandlerCategory, result.GetCode(), "cannot get payload max size");
 
     std::lock_guard<std::mutex> receiveLock(mReceiveLock);
     if (!mRxBuffer || mRxBuffer->GetHeaderSize() != headerSize || mRxBuffer->GetMaxPayloadSize() != maxPayload)
@@ -153,7 +153,7 @@ Result MessageHandler::Receive(Channel& channel, uint32_t timeoutMs)
     Buffer& buffer = *mRxBuffer;
     result = channel.GetTemplateBuffer(buffer);
     if (!result.IsOk())
-        return COBWIRE_RESULT(kCategory, result.GetCode(), "reception failed");
+        return COBWIRE_RESULT(kMessageHandlerCategory, result.GetCode(), "reception failed");
 
     Channel::Options options;
     options.timeoutMs = timeoutMs;
@@ -161,7 +161,7 @@ Result MessageHandler::Receive(Channel& channel, uint32_t timeoutMs)
     if (result.Is(Result::kIgnore) || result.Is(Result::kCommunicationTimeout))
         return result;
     if (!result.IsOk())
-        return COBWIRE_RESULT(kCategory, result.GetCode(), "reception failed");
+        return COBWIRE_RESULT(kMessageHandlerCategory, result.GetCode(), "reception failed");
     if (buffer.GetSize() == 0)
         return Result(Result::kIgnore);
     return DecodeAndQueue(channel, options, buffer);
@@ -177,7 +177,7 @@ Result MessageHandler::DecodeAndQueue(Channel& channel, Channel::Options& option
 
     auto top = std::make_shared<Top>();
     if (!top->ParseFromArray(buffer.Payload(), static_cast<int>(buffer.GetSize())))
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "parsing failed");
+        return COBWIRE_RESULT(kMessageHandlerCategory, Result::kCodecError, "parsing failed");
 
     uint8_t priority = kDefaultPriority;
     if (top->has_priority())
@@ -191,7 +191,7 @@ Result MessageHandler::DecodeAndQueue(Channel& channel, Channel::Options& option
         std::lock_guard<std::mutex> lock(mQueueLock);
         if (mPendingCount >= kMaxPendingMessages)
         {
-            COBWIRE_LOG(kCategory, kWarning, "Pending queue full (", mPendingCount, " messages), message ID #",
+            COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Pending queue full (", mPendingCount, " messages), message ID #",
                         top->message_id(), " dropped");
             return Result(Result::kResourceError);
         }
@@ -206,7 +206,7 @@ Result MessageHandler::HandleRaw(const Buffer& buffer)
 {
     RawRecord record;
     if (!ReadRawRecord(buffer.Payload(), buffer.GetSize(), record))
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "failed to deserialize");
+        return COBWIRE_RESULT(kMessageHandlerCategory, Result::kCodecError, "failed to deserialize");
 
     std::lock_guard<std::mutex> lock(mHandlerLock);
     Offer(mDataHandlers, [&](DataHandler& handler, bool& handled) {
@@ -230,11 +230,11 @@ void MessageHandler::DispatchLoop()
         std::optional<PendingMessage> next;
         {
             std::lock_guard<std::mutex> lock(mQueueLock);
-            if (LogWanted(kCategory, 0))
+            if (LogWanted(kMessageHandlerCategory, 0))
             {
                 for (const auto& [priority, list] : mPending)
                     if (!list.empty())
-                        COBWIRE_LOG(kCategory, 0, "Priority ", static_cast<unsigned>(priority), " queue has ",
+                        COBWIRE_LOG(kMessageHandlerCategory, 0, "Priority ", static_cast<unsigned>(priority), " queue has ",
                                     list.size(), " item(s)");
             }
             for (auto& [priority, list] : mPending)
@@ -290,7 +290,7 @@ void MessageHandler::Dispatch(PendingMessage& pending)
         DispatchSetting(pending);
         break;
     default:
-        COBWIRE_LOG(kCategory, kWarning, "Unknown message");
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown message");
         break;
     }
 }
@@ -329,7 +329,7 @@ void MessageHandler::DispatchControl(PendingMessage& pending)
         }
         else
         {
-            COBWIRE_LOG(kCategory, kWarning, "Unknown system message");
+            COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown system message");
         }
     }
     else if (control.has_resource())
@@ -351,12 +351,12 @@ void MessageHandler::DispatchControl(PendingMessage& pending)
         }
         else
         {
-            COBWIRE_LOG(kCategory, kWarning, "Unknown resource message");
+            COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown resource message");
         }
     }
     else
     {
-        COBWIRE_LOG(kCategory, kWarning, "Unknown control message");
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown control message");
     }
 }
 
@@ -388,7 +388,7 @@ void MessageHandler::DispatchData(PendingMessage& pending)
     }
     else
     {
-        COBWIRE_LOG(kCategory, kWarning, "Unknown data message");
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown data message");
     }
 }
 
@@ -413,7 +413,7 @@ void MessageHandler::DispatchSecurity(PendingMessage& pending)
     }
     else
     {
-        COBWIRE_LOG(kCategory, kWarning, "Unknown security message");
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown security message");
     }
 }
 
@@ -438,7 +438,7 @@ void MessageHandler::DispatchSetting(PendingMessage& pending)
     }
     else
     {
-        COBWIRE_LOG(kCategory, kWarning, "Unknown setting message");
+        COBWIRE_LOG(kMessageHandlerCategory, kWarning, "Unknown setting message");
     }
 }
 

@@ -3,7 +3,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol";
+constexpr const char* kProtocolProtobufCategory = "cobwire.protocol";
 
 // Writes a library value into the wire value; false for the kinds a set
 // request does not carry (64-bit integers, empty).
@@ -57,12 +57,12 @@ Result ProtocolProtobuf::EncodeParameterSet(Buffer& buffer, std::span<const Data
         Protobuf::DataParameter* out = set->add_parameters();
         if (!SetId(parameter.mId, *out->mutable_id()))
         {
-            COBWIRE_LOG(kCategory, 4, "Unsupported id type!");
+            COBWIRE_LOG(kProtocolProtobufCategory, 4, "Unsupported id type!");
             failed = true;
         }
         if (!boost::apply_visitor(SetValue(*out->mutable_value()), parameter.mValue))
         {
-            COBWIRE_LOG(kCategory, 4, "Unsupported value type!");
+            COBWIRE_LOG(kProtocolProtobufCategory, 4, "Unsupported value type!");
             failed = true;
         }
     }
@@ -86,7 +86,7 @@ Result ProtocolProtobuf::EncodeIdList(Buffer& buffer, std::span<const DataParame
         if (!SetId(id, *out->Add()))
         {
             out->Clear();
-            COBWIRE_LOG(kCategory, 4, "Unsupported id type!");
+            COBWIRE_LOG(kProtocolProtobufCategory, 4, "Unsupported id type!");
             return Result(Result::kInvalidParameter);
         }
     }
@@ -135,7 +135,7 @@ Result ProtocolProtobuf::Finish(Buffer& buffer, uint32_t messageId, uint8_t prio
     {
         mTop.set_priority(priority);
         buffer.SetPriority(priority);
-        COBWIRE_LOG(kCategory, 0, "Message ID #", messageId, " will be sent with priority ",
+        COBWIRE_LOG(kProtocolProtobufCategory, 0, "Message ID #", messageId, " will be sent with priority ",
                     static_cast<unsigned>(priority));
     }
     else
@@ -151,7 +151,7 @@ Result ProtocolProtobuf::Serialize(const Protobuf::Top& top, Buffer& buffer)
 {
     const size_t size = top.ByteSizeLong();
     if (size > buffer.GetMaxPayloadSize())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "serialization failed");
+        return COBWIRE_RESULT(kProtocolProtobufCategory, Result::kCodecError, "serialization failed");
     top.SerializeWithCachedSizesToArray(buffer.Payload());
     buffer.SetSize(static_cast<uint32_t>(size));
     return Result();

@@ -7,7 +7,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol";
+constexpr const char* kProtocolRawCategory = "cobwire.protocol";
 } // namespace
 
 Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParameter> parameters, uint32_t,
@@ -16,7 +16,7 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
     // The record's count is one byte and its list has room for 12 entries:
     // a longer list is refused rather than cut.
     if (parameters.size() > RawParameterList::kMaxEntries)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "Too many parameters for one raw record");
+        return COBWIRE_RESULT(kProtocolRawCategory, Result::kInvalidParameter, "Too many parameters for one raw record");
 
     RawRecord record;
     record.kind = RawRecord::kKindValues;
@@ -56,7 +56,7 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
         {
             if (text->size() > RawEntry::kMaxText)
             {
-                result = COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "String value size exceeds the limit");
+                result = COBWIRE_RESULT(kProtocolRawCategory, Result::kInvalidParameter, "String value size exceeds the limit");
                 continue;
             }
             const size_t length = std::strlen(text->c_str());
@@ -70,7 +70,7 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
             supported = false;
         }
         if (!supported)
-            result = COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "Unsupported id/value type(s)");
+            result = COBWIRE_RESULT(kProtocolRawCategory, Result::kInvalidParameter, "Unsupported id/value type(s)");
     }
     if (!result.IsOk())
         return result;

@@ -5,7 +5,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol";
+constexpr const char* kRawRecordCategory = "cobwire.protocol";
 
 size_t EntrySize(const RawEntry& e)
 {
@@ -58,13 +58,13 @@ size_t RawRecordSize(const RawRecord& record)
 Result WriteRawRecord(const RawRecord& record, Buffer& buffer)
 {
     if (record.list.count > RawParameterList::kMaxEntries)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "Too many parameters for one raw record");
+        return COBWIRE_RESULT(kRawRecordCategory, Result::kInvalidParameter, "Too many parameters for one raw record");
     for (size_t i = 0; i < record.list.count; ++i)
         if (!EntryValid(record.list.entries[i]))
-            return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "Failed to serialize raw data");
+            return COBWIRE_RESULT(kRawRecordCategory, Result::kInvalidParameter, "Failed to serialize raw data");
     const size_t size = RawRecordSize(record);
     if (size > buffer.GetMaxPayloadSize())
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "Raw record exceeds the maximum payload");
+        return COBWIRE_RESULT(kRawRecordCategory, Result::kInvalidParameter, "Raw record exceeds the maximum payload");
 
     uint8_t* p = buffer.Payload();
     *p++ = record.argument;

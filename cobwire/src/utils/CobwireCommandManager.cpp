@@ -9,7 +9,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.system";
+constexpr const char* kCobwireCommandManagerCategory = "cobwire.protocol.system";
 constexpr uint32_t kClientTimeoutMs = 500;
 constexpr size_t kDisplayLength = 64;
 
@@ -50,7 +50,7 @@ bool CobwireCommand::NotifyOutput(uint32_t messageId, const std::string& stdOut,
         mOutputBytes += stdOut.size() + stdErr.size();
     }
     mExitCode = exitCode;
-    COBWIRE_LOG(kCategory, 0, "CobwireCommand::NotifyOutput - PID=", mProcessId);
+    COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "CobwireCommand::NotifyOutput - PID=", mProcessId);
     mOutput.Signal();
     return kept;
 }
@@ -99,12 +99,12 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         mCommands.push_back(command);
     }
     const int64_t start = NowMs();
-    COBWIRE_LOG(kCategory, 0, "Execute (type:", mode, ", priority:", static_cast<unsigned>(options.priority),
+    COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "Execute (type:", mode, ", priority:", static_cast<unsigned>(options.priority),
                 "): ", command->mCommand);
     std::string display = command->mCommand;
     for (const auto& argument : command->mArguments)
     {
-        COBWIRE_LOG(kCategory, 0, "    ", argument);
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "    ", argument);
         display += " " + argument;
     }
     if (display.size() > kDisplayLength)
@@ -121,7 +121,7 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
     std::shared_ptr<Channel> channel = mChannel.lock();
     if (!channel)
     {
-        COBWIRE_LOG(kCategory, 3, "Execute: channel expired!");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 3, "Execute: channel expired!");
         return Result(Result::kCommunicationError, "Execute: channel expired!");
     }
     Result sent;
@@ -160,7 +160,7 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
                 std::lock_guard<std::mutex> send(mSendLock);
                 const uint32_t id = NextMessageId();
                 command->mMessageIds.push_back(id);
-                COBWIRE_LOG(kCategory, 0, "CommandStatusRequest: PID=", command->mProcessId, ", MID=", id);
+                COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "CommandStatusRequest: PID=", command->mProcessId, ", MID=", id);
                 if (!mSystem.CommandStatus(*channel, options, id, static_cast<uint32_t>(command->mProcessId),
                                            command->mEncryption)
                          .IsOk())
@@ -215,17 +215,17 @@ Result CobwireCommandManager::TerminateAll(uint32_t timeoutMs)
 
 int CobwireCommandManager::EventResponseCommandExecute(uint32_t messageId, int result, uint32_t processId)
 {
-    COBWIRE_LOG(kCategory, 0, "EventResponseCommandExecute - PID: ", processId, ", MID: ", messageId);
+    COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "EventResponseCommandExecute - PID: ", processId, ", MID: ", messageId);
     std::lock_guard<std::recursive_mutex> lock(mCommandLock);
     for (auto& command : mCommands)
     {
         if (command->mExecuteMessageId != messageId)
             continue;
         if (result != 0)
-            COBWIRE_LOG(kCategory, 4, "EventResponseCommandExecute (", command->mDisplayText,
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 4, "EventResponseCommandExecute (", command->mDisplayText,
                         "): remote returned an error (", result, ")");
         else
-            COBWIRE_LOG(kCategory, 0, "EventResponseCommandExecute (", command->mDisplayText,
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "EventResponseCommandExecute (", command->mDisplayText,
                         "): remote returned a success");
         command->mProcessId = static_cast<int32_t>(processId);
         command->mExecuteResult = result;
@@ -243,10 +243,10 @@ int CobwireCommandManager::EventResponseCommandTerminate(uint32_t messageId, int
         if (command->mTerminateMessageId != messageId)
             continue;
         if (result != 0)
-            COBWIRE_LOG(kCategory, 4, "EventResponseCommandTerminate (", command->mDisplayText,
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 4, "EventResponseCommandTerminate (", command->mDisplayText,
                         "): remote returned an error (", result, ")");
         else
-            COBWIRE_LOG(kCategory, 0, "EventResponseCommandTerminate (", command->mDisplayText, ") - Process ID: ",
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "EventResponseCommandTerminate (", command->mDisplayText, ") - Process ID: ",
                         command->mProcessId);
         command->mFinished = true;
         command->mResponse.Signal();
@@ -260,56 +260,56 @@ namespace {
 bool Evaluate(int result, int status, int32_t exitCode)
 {
     const char* prefix = "EventNotificationCommandOutput - ";
-    auto exitLine = [&] { COBWIRE_LOG(kCategory, 0, prefix, "Command exit code: ", exitCode); };
+    auto exitLine = [&] { COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command exit code: ", exitCode); };
     switch (result)
     {
     case Protobuf::SYSTEM_RESULT_SUCCESS:
         break;
     case Protobuf::SYSTEM_RESULT_ERROR:
-        COBWIRE_LOG(kCategory, 0, prefix, "remote returned an error (generic error)");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "remote returned an error (generic error)");
         return true;
     case Protobuf::SYSTEM_RESULT_NOT_FOUND:
-        COBWIRE_LOG(kCategory, 0, prefix, "remote returned an error (not found)");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "remote returned an error (not found)");
         return true;
     case Protobuf::SYSTEM_RESULT_NOT_IMPLEMENTED:
-        COBWIRE_LOG(kCategory, 0, prefix, "remote returned an error (not implemented)");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "remote returned an error (not implemented)");
         return true;
     case Protobuf::SYSTEM_RESULT_EXECUTION_ERROR:
-        COBWIRE_LOG(kCategory, 0, prefix, "remote returned an error (execution error)");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "remote returned an error (execution error)");
         return true;
     default:
-        COBWIRE_LOG(kCategory, 3, prefix, "remote returned an error (unknown)");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 3, prefix, "remote returned an error (unknown)");
         return true;
     }
     switch (status)
     {
     case Protobuf::SYSTEM_PROCESS_STATUS_UNKNOWN:
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: unknown");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: unknown");
         return false;
     case Protobuf::SYSTEM_PROCESS_STATUS_RUNNING:
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: running");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: running");
         return false;
     case Protobuf::SYSTEM_PROCESS_STATUS_TIMEOUT_KILLED:
         exitLine();
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: timeout, killed");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: timeout, killed");
         return true;
     case Protobuf::SYSTEM_PROCESS_STATUS_TERMINATED:
         exitLine();
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: terminated");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: terminated");
         return true;
     case Protobuf::SYSTEM_PROCESS_STATUS_FINISHED_OK:
         exitLine();
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: finished with success");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: finished with success");
         return true;
     case Protobuf::SYSTEM_PROCESS_STATUS_FINISHED_ERROR:
-        COBWIRE_LOG(kCategory, 0, prefix, "Command status: finished with error");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 0, prefix, "Command status: finished with error");
         exitLine();
         return true;
     case Protobuf::SYSTEM_PROCESS_STATUS_INTERNAL_ERROR:
-        COBWIRE_LOG(kCategory, 3, prefix, "Command status: internal error");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 3, prefix, "Command status: internal error");
         return true;
     default:
-        COBWIRE_LOG(kCategory, 3, prefix, "Command status: invalid");
+        COBWIRE_LOG(kCobwireCommandManagerCategory, 3, prefix, "Command status: invalid");
         return true;
     }
 }
@@ -319,7 +319,7 @@ int CobwireCommandManager::EventNotificationCommandOutput(uint32_t messageId, in
                                                           int status, int32_t exitCode, std::string stdOut,
                                                           std::string stdErr)
 {
-    COBWIRE_LOG(kCategory, 0, "EventNotificationCommandOutput - PID: ", processId, ", MID: ", messageId,
+    COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "EventNotificationCommandOutput - PID: ", processId, ", MID: ", messageId,
                 ", Status: ", status);
     std::lock_guard<std::recursive_mutex> lock(mCommandLock);
     for (auto& command : mCommands)
@@ -330,12 +330,12 @@ int CobwireCommandManager::EventNotificationCommandOutput(uint32_t messageId, in
             command->mMessageIds.end())
             continue;
         if (status != Protobuf::SYSTEM_PROCESS_STATUS_RUNNING)
-            COBWIRE_LOG(kCategory, 0, "CommandExecuteSync (", command->mDisplayText, "): Status = ", status,
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "CommandExecuteSync (", command->mDisplayText, "): Status = ", status,
                         ", ExitCode = ", exitCode);
         if (!stdOut.empty())
-            COBWIRE_LOG(kCategory, 0, "                    StdOut: ", stdOut);
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "                    StdOut: ", stdOut);
         if (!stdErr.empty())
-            COBWIRE_LOG(kCategory, 0, "                    StdErr: ", stdErr);
+            COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "                    StdErr: ", stdErr);
         if (Evaluate(result, status, exitCode))
             command->mFinished = true;
         if (command->mFinished)

@@ -5,7 +5,7 @@
 namespace Korvane::Cobwire::Conversion {
 
 namespace {
-constexpr const char* kCategory = "cobwire";
+constexpr const char* kConversionCategory = "cobwire";
 using PbValue = Protobuf::DataParameterValue;
 
 // Overwrites the library value with v (changing its kind when needed).
@@ -59,12 +59,12 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
 {
     if (!in.has_id())
     {
-        COBWIRE_LOG(kCategory, 4, "Unable to convert (no ID or value)!");
+        COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (no ID or value)!");
         return false;
     }
     if (!ToDataParameterId(in.id(), out.mId))
     {
-        COBWIRE_LOG(kCategory, 4, "Unable to convert ID!");
+        COBWIRE_LOG(kConversionCategory, 4, "Unable to convert ID!");
         return false;
     }
     const PbValue& v = in.value();
@@ -82,7 +82,7 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
     case PbValue::kU64: Assign<uint64_t>(out.mValue, v.u64()); break;
     case PbValue::kI64: Assign<int64_t>(out.mValue, v.i64()); break;
     default:
-        COBWIRE_LOG(kCategory, 4, "Unable to convert!");
+        COBWIRE_LOG(kConversionCategory, 4, "Unable to convert!");
         break;
     }
     return true;
@@ -91,7 +91,7 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
 bool ToProtobufValue(const DataParameterValue& in, Protobuf::DataParameter& out)
 {
     if (boost::apply_visitor(ToWire(out), in) != 0)
-        COBWIRE_LOG(kCategory, 4, "Unable to convert (blank)!");
+        COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (blank)!");
     return true;
 }
 

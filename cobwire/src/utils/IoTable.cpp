@@ -10,7 +10,7 @@ namespace Korvane::Cobwire {
 namespace fs = boost::filesystem;
 
 namespace {
-constexpr const char* kCategory = "cobwire";
+constexpr const char* kIoTableCategory = "cobwire";
 }
 
 IoTable::IoTable(size_t maxEntries, uint64_t unannouncedLimit)
@@ -50,7 +50,7 @@ Result IoTable::CheckGrowth(uint64_t written, uint64_t adding, uint64_t total) c
 {
     const uint64_t limit = total != 0 ? total : mUnannouncedLimit.load();
     if (adding > limit || written > limit - adding)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidParameter,
+        return COBWIRE_RESULT(kIoTableCategory, Result::kInvalidParameter,
                               total != 0 ? "chunk passes the announced total" : "file passes the size limit");
     return Result();
 }
@@ -61,9 +61,9 @@ Result IoTable::Commit(Entry& entry)
     fs::rename(PartialPath(entry.path), entry.path, ec);
     if (ec)
     {
-        COBWIRE_LOG(kCategory, 3, "Could not put file in place ", entry.path.string(), ": ", ec.message());
+        COBWIRE_LOG(kIoTableCategory, 3, "Could not put file in place ", entry.path.string(), ": ", ec.message());
         fs::remove(PartialPath(entry.path), ec);
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed writing local file");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
     }
     return Result();
 }
@@ -81,13 +81,13 @@ void IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool co
         if (commit && good)
         {
             if (Commit(entry).IsOk())
-                COBWIRE_LOG(kCategory, 1, "Closing file ", entry.path.string(), " with size ", entry.size, " bytes");
+                COBWIRE_LOG(kIoTableCategory, 1, "Closing file ", entry.path.string(), " with size ", entry.size, " bytes");
         }
         else
         {
             boost::system::error_code ec;
             fs::remove(PartialPath(entry.path), ec);
-            COBWIRE_LOG(kCategory, 1, "Dropping unfinished file ", entry.path.string(), " after ", entry.size,
+            COBWIRE_LOG(kIoTableCategory, 1, "Dropping unfinished file ", entry.path.string(), " after ", entry.size,
                         " bytes");
         }
     }
@@ -114,7 +114,7 @@ Result IoTable::DropFile(const fs::path& path)
 
 Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data, bool append, uint64_t total)
 {
-    COBWIRE_LOG(kCategory, 1, "Creating uploaded file ", path, ", adding ", data.size(), " bytes, total ", total,
+    COBWIRE_LOG(kIoTableCategory, 1, "Creating uploaded file ", path, ", adding ", data.size(), " bytes, total ", total,
                 " bytes");
     DropFile(path);
     if (Result growth = CheckGrowth(0, data.size(), total); !growth.IsOk())
@@ -122,7 +122,7 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (mEntries.size() >= mMaxEntries)
-            return COBWIRE_RESULT(kCategory, Result::kResourceError, "too many open files");
+            return COBWIRE_RESULT(kIoTableCategory, Result::kResourceError, "too many open files");
     }
 
     const fs::path partial = PartialPath(path);
@@ -134,15 +134,15 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
         // that the file itself stays untouched until the transfer completes.
         if (!fs::is_regular_file(path, ec))
         {
-            COBWIRE_LOG(kCategory, 0, "Errno: ", std::strerror(ENOENT));
-            return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed writing local file");
+            COBWIRE_LOG(kIoTableCategory, 0, "Errno: ", std::strerror(ENOENT));
+            return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
         }
         existing = fs::file_size(path, ec);
         if (ec || !CheckGrowth(existing, data.size(), total).IsOk())
-            return COBWIRE_RESULT(kCategory, Result::kInvalidParameter, "file passes the size limit");
+            return COBWIRE_RESULT(kIoTableCategory, Result::kInvalidParameter, "file passes the size limit");
         fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec);
         if (ec)
-            return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed writing local file");
+            return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
     }
     auto stream = std::make_unique<std::ofstream>(
         partial.string(), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
@@ -150,10 +150,10 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
         stream->write(data.data(), static_cast<std::streamsize>(data.size()));
     if (!stream->is_open() || !stream->flush().good())
     {
-        COBWIRE_LOG(kCategory, 0, "Errno: ", std::strerror(errno));
+        COBWIRE_LOG(kIoTableCategory, 0, "Errno: ", std::strerror(errno));
         stream.reset();
         fs::remove(partial, ec);
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed writing local file");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
     }
 
     std::lock_guard<std::mutex> lock(mLock);
@@ -161,18 +161,18 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
     if (mEntries.count(key) != 0 || mEntries.size() >= mMaxEntries)
     {
         // Another transfer of the same path got in first; it keeps the file.
-        return COBWIRE_RESULT(kCategory, Result::kResourceError, "file is busy");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kResourceError, "file is busy");
     }
     Entry& entry = mEntries[key];
     entry.path = path;
     entry.size = existing + data.size();
     entry.total = total;
     entry.output = std::move(stream);
-    COBWIRE_LOG(kCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,
+    COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,
                 " bytes");
     if (total != 0 && entry.size == total)
     {
-        COBWIRE_LOG(kCategory, 0, "All data written, closing file '", path.string(), "'");
+        COBWIRE_LOG(kIoTableCategory, 0, "All data written, closing file '", path.string(), "'");
         entry.output->close();
         entry.output.reset();
         Result committed = Commit(entry);
@@ -184,7 +184,7 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
 
 Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data, uint64_t total)
 {
-    COBWIRE_LOG(kCategory, 0, "Updating uploaded file ", path, ", adding ", data.size(), " bytes, total is ", total,
+    COBWIRE_LOG(kIoTableCategory, 0, "Updating uploaded file ", path, ", adding ", data.size(), " bytes, total is ", total,
                 " bytes");
     std::unique_lock<std::mutex> lock(mLock);
     auto it = mEntries.find(Key(path));
@@ -195,7 +195,7 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
     }
     Entry& entry = it->second;
     if (!entry.output)
-        return COBWIRE_RESULT(kCategory, Result::kInvalidState, "file is being read");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kInvalidState, "file is being read");
     // The first chunk's total stays the file's total.
     if (Result growth = CheckGrowth(entry.size, data.size(), entry.total); !growth.IsOk())
     {
@@ -205,13 +205,13 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
     entry.output->write(data.data(), static_cast<std::streamsize>(data.size()));
     if (!entry.output->flush().good())
     {
-        COBWIRE_LOG(kCategory, 0, "Errno: ", std::strerror(errno));
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed writing local file");
+        COBWIRE_LOG(kIoTableCategory, 0, "Errno: ", std::strerror(errno));
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
     }
     entry.size += data.size();
     if (entry.total != 0 && entry.size == entry.total)
     {
-        COBWIRE_LOG(kCategory, 0, "Wrote ", data.size(), " bytes in file, all data written, closing file '",
+        COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file, all data written, closing file '",
                     path.string(), "'");
         entry.output->close();
         entry.output.reset();
@@ -219,7 +219,7 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
         mEntries.erase(it);
         return committed;
     }
-    COBWIRE_LOG(kCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,
+    COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,
                 " bytes");
     return Result();
 }
@@ -231,20 +231,20 @@ Result IoTable::ReadFile(const fs::path& path, std::string& data, uint64_t& size
     const auto status = fs::status(path, ec);
     if (ec || !fs::exists(status) || !fs::is_regular_file(status))
     {
-        COBWIRE_LOG(kCategory, 3, "File: ", path);
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "file does not exist");
+        COBWIRE_LOG(kIoTableCategory, 3, "File: ", path);
+        return COBWIRE_RESULT(kIoTableCategory, Result::kNotFound, "file does not exist");
     }
     auto stream = std::make_unique<std::ifstream>(path.string(), std::ios::binary);
     const uint64_t fileSize = fs::file_size(path, ec);
     if (!stream->is_open() || ec)
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed reading local file");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed reading local file");
     {
         std::lock_guard<std::mutex> lock(mLock);
         const std::string key = Key(path);
         if (mEntries.count(key) == 0)
         {
             if (mEntries.size() >= mMaxEntries)
-                return COBWIRE_RESULT(kCategory, Result::kResourceError, "too many open files");
+                return COBWIRE_RESULT(kIoTableCategory, Result::kResourceError, "too many open files");
             Entry& entry = mEntries[key];
             entry.size = fileSize;
             entry.input = std::move(stream);
@@ -261,13 +261,13 @@ Result IoTable::ReadFileAt(const fs::path& path, uint64_t offset, std::string& d
         return Result(Result::kNotFound);
     Entry& entry = it->second;
     if (!entry.input)
-        return COBWIRE_RESULT(kCategory, Result::kResourceError, "failed to allocate memory");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kResourceError, "failed to allocate memory");
     size = entry.size;
     if (offset >= entry.size)
     {
-        COBWIRE_LOG(kCategory, 3, "Read request at offset ", offset, " beyond file size ", entry.size);
+        COBWIRE_LOG(kIoTableCategory, 3, "Read request at offset ", offset, " beyond file size ", entry.size);
         data.clear();
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "offset beyond file size");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "offset beyond file size");
     }
     const uint64_t count = std::min<uint64_t>(data.size(), entry.size - offset);
     data.resize(count);
@@ -276,9 +276,9 @@ Result IoTable::ReadFileAt(const fs::path& path, uint64_t offset, std::string& d
     entry.input->read(data.data(), static_cast<std::streamsize>(count));
     if (!*entry.input || static_cast<uint64_t>(entry.input->gcount()) != count)
     {
-        COBWIRE_LOG(kCategory, 4, "File read errors: eof=", entry.input->eof() ? 1 : 0,
+        COBWIRE_LOG(kIoTableCategory, 4, "File read errors: eof=", entry.input->eof() ? 1 : 0,
                     ", fail=", entry.input->fail() ? 1 : 0, ", bad=", entry.input->bad() ? 1 : 0);
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed reading local file");
+        return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed reading local file");
     }
     return Result();
 }

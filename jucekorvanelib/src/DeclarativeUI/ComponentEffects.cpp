@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/ComponentEffects";
+constexpr const char* kComponentEffectsSource = "jucekorvanelib/src/DeclarativeUI/ComponentEffects";
 
 // A shadow at the widget's scale: colour, radius and offset in pixels.
 struct ScaledShadow
@@ -436,10 +436,10 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         }
         else
         {
-            throw CException("[ComponentFXStack] Unknown fx type : " + type, kSource, __LINE__);
+            throw CException("[ComponentFXStack] Unknown fx type : " + type, kComponentEffectsSource, __LINE__);
         }
         if (!effect)
-            throw CException("[ComponentFXStack] Error when creating fx : " + type, kSource, __LINE__);
+            throw CException("[ComponentFXStack] Error when creating fx : " + type, kComponentEffectsSource, __LINE__);
         effect->SetUseCache(GetBoolAttribute(p + "use-cache", node, style, true, numbers));
         effect->SetOn(GetBoolAttribute(p + "on", node, style, true, numbers));
         if (!stack)

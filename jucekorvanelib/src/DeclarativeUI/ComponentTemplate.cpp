@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
+constexpr const char* kComponentTemplateSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
 
 enum class ConstantKind
 {
@@ -58,7 +58,7 @@ std::string RequiredResolved(const XmlNode* node, const char* name, SShared& sha
 {
     const XmlAttribute* a = node->first_attribute(name);
     if (a == nullptr)
-        throw CException(std::string("Attribute (") + name + ") required not defined", kSource, __LINE__);
+        throw CException(std::string("Attribute (") + name + ") required not defined", kComponentTemplateSource, __LINE__);
     return shared.ResolveText(RawValue(a), shared.mStringConstants);
 }
 
@@ -125,7 +125,7 @@ private:
         if (!mShared.mInTemplate)
             throw CException("template:: attribute " + key +
                                  " is already defined in the map, probably declared twice in the definition node",
-                             kSource, __LINE__);
+                             kComponentTemplateSource, __LINE__);
     }
 
     SShared& mShared;
@@ -136,7 +136,7 @@ void CollectTemplateInstanceAttributes(std::map<std::string, std::string>& value
 {
     for (const XmlAttribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
         if (a->value_size() == 0)
-            throw CException("template:: attribute has no value", kSource, __LINE__);
+            throw CException("template:: attribute has no value", kComponentTemplateSource, __LINE__);
         const std::string name(a->name(), a->name_size());
         if (name == "id" || name == "predefined-style")
             continue;
@@ -155,7 +155,7 @@ void ApplyTemplateAttributes(TemplateInstance& instance, const std::map<std::str
             text = d.defaultValue;
         else
             throw CException("template:: attribute " + d.name + " must be defined or have a default value",
-                             kSource, __LINE__);
+                             kComponentTemplateSource, __LINE__);
         switch (d.type) {
         case TemplateAttributeType::Double:
             instance.SetNumeric(d.name, ArithmeticExpression::Evaluate(
@@ -215,10 +215,10 @@ ComponentTemplateDefinition::ComponentTemplateDefinition(const XmlNode* element,
         else
             throw CException("attribute: type " + type +
                                  " is not supported. Supported types: 'double', 'string', 'color'",
-                             kSource, __LINE__);
+                             kComponentTemplateSource, __LINE__);
         attribute.name = RequiredResolved(child, "name", shared);
         if (attribute.name == "predefined-style")
-            throw CException("Template: attribute name '" + attribute.name + "' is not allowed.", kSource, __LINE__);
+            throw CException("Template: attribute name '" + attribute.name + "' is not allowed.", kComponentTemplateSource, __LINE__);
         if (const XmlAttribute* d = child->first_attribute("default"))
             attribute.defaultValue = shared.ResolveText(RawValue(d), shared.mStringConstants);
         mAttributes.push_back(std::move(attribute));
@@ -235,7 +235,7 @@ ComponentTemplateDefinition::ComponentTemplateDefinition(const ComponentTemplate
     ApplyInheritedTemplateDefaults(*this, element);
     if (!ElementChildren(element).empty())
         throw CException("Template: defining extra XML nodes is not supported when inheriting from a base template.",
-                         kSource, __LINE__);
+                         kComponentTemplateSource, __LINE__);
 }
 
 void ApplyInheritedTemplateDefaults(ComponentTemplateDefinition& definition, const XmlNode* node)
@@ -266,7 +266,7 @@ void InstantiateTemplate(const XmlNode* instance, const std::string& id, SShared
 {
     const auto it = shared.mTemplates.find(id);
     if (it == shared.mTemplates.end() || it->second == nullptr)
-        throw CException("template: invalid id: '" + id + "' not found in the component template map", kSource,
+        throw CException("template: invalid id: '" + id + "' not found in the component template map", kComponentTemplateSource,
                          __LINE__);
     const ComponentTemplateDefinition& definition = *it->second;
 
@@ -277,7 +277,7 @@ void InstantiateTemplate(const XmlNode* instance, const std::string& id, SShared
         std::string text;
         for (std::size_t j = i; j < chain.size(); ++j)
             text += chain[j] + " -> ";
-        throw CException("template: '" + id + "' instantiates itself: " + text + id, kSource, __LINE__);
+        throw CException("template: '" + id + "' instantiates itself: " + text + id, kComponentTemplateSource, __LINE__);
     }
     ChainEntry entry(id);
 

@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/IViewControlled";
+constexpr const char* kIViewControlledSource = "jucekorvanelib/src/DeclarativeUI/IViewControlled";
 
 std::string PrintF(double v)
 {
@@ -113,10 +113,10 @@ void IViewControlled::NotifyParamValueChanged(int paramId, float value) noexcept
 void IViewControlled::InitParameterControllers(const std::vector<int>& ids)
 {
     if (mGenerator == nullptr)
-        throw CException("Init failed, ParameterController Generator is null for component " + OwnerName(), kSource,
+        throw CException("Init failed, ParameterController Generator is null for component " + OwnerName(), kIViewControlledSource,
                          273);
     if (ids.empty())
-        throw CException("Init failed, no param id defined for component" + OwnerName(), kSource, 277);
+        throw CException("Init failed, no param id defined for component" + OwnerName(), kIViewControlledSource, 277);
     bool firstValid = true;
     for (int id : ids)
     {
@@ -150,18 +150,18 @@ IParameterController* IViewControlled::GetParameterController(int id)
             }
     if (entry == nullptr || entry->controller == nullptr)
         throw CException("An IViewControlled does not have its IParameterController param_id " + std::to_string(id),
-                         kSource, 353);
+                         kIViewControlledSource, 353);
     return entry->controller.get();
 }
 
 IParameterController* IViewControlled::GetParameterControllerAt(std::size_t index)
 {
     if (index >= mEntries.size())
-        throw CException("IViewControlled: out of range ParameterController index " + std::to_string(index), kSource,
+        throw CException("IViewControlled: out of range ParameterController index " + std::to_string(index), kIViewControlledSource,
                          361);
     if (mEntries[index].controller == nullptr)
         throw CException("IViewControlled: does not have a IParameterController at index " + std::to_string(index),
-                         kSource, 365);
+                         kIViewControlledSource, 365);
     return mEntries[index].controller.get();
 }
 
@@ -294,7 +294,7 @@ MidiAssignable& IViewControlled::GetMidiAssignable(int id)
 {
     if (mEntries.empty())
         throw CException("Calling GetMidiAssignable on IViewControlled \"" + OwnerName() + "\" with no parameters.",
-                         kSource, 473);
+                         kIViewControlledSource, 473);
     for (auto& e : mEntries)
         if (e.paramId == id)
             return e.midi;
@@ -309,7 +309,7 @@ int IViewControlled::GetNbDiscreteValues(int id)
     throw CException("IViewControlled - The parameter " + GetParamName(id) + "(attached to " +
                          (mOwner ? mOwner->GetName() : std::string("None")) +
                          ") should be discrete but isn't, maybe you forgot to assign an item list for this parameter.",
-                     kSource, 484);
+                     kIViewControlledSource, 484);
 }
 
 int IViewControlled::CheckNbDiscreteValues(int id, int expected)
@@ -320,7 +320,7 @@ int IViewControlled::CheckNbDiscreteValues(int id, int expected)
                              ") have " + std::to_string(n) +
                              " discrete values but this not match to the component nb values (" +
                              std::to_string(expected) + ")",
-                         kSource, 496);
+                         kIViewControlledSource, 496);
     return n;
 }
 

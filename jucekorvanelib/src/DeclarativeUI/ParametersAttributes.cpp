@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/ParametersAttributes";
+constexpr const char* kParametersAttributesSource = "jucekorvanelib/src/DeclarativeUI/ParametersAttributes";
 
 std::string Resolved(const XmlAttribute* attribute, SShared& shared)
 {
@@ -56,7 +56,7 @@ void ReadParamChildren(const XmlNode* node, const std::string& title, SShared& s
                     throw CException("Component " + title +
                                          " : You cannot add multiple_params with a title after multiple_params "
                                          "without title.",
-                                     kSource, __LINE__);
+                                     kParametersAttributesSource, __LINE__);
                 for (std::size_t i = 0; i < out.titles.size(); ++i) {
                     if (out.titles[i] != entryTitle)
                         continue;
@@ -64,7 +64,7 @@ void ReadParamChildren(const XmlNode* node, const std::string& title, SShared& s
                         throw CException("Component " + title +
                                              " : There are multiple_params nodes sharing the same title, this seems "
                                              "to be a typo.",
-                                         kSource, __LINE__);
+                                         kParametersAttributesSource, __LINE__);
                     out.ids[i] = id;
                     return;
                 }
@@ -86,7 +86,7 @@ int32_t ParamIdOfName(const std::string& name, const std::string& title, SShared
         return -1;
     const int32_t id = shared.GetParamIdFromName(name, title);
     if (id == -1 && shared.mStrictParamIds)
-        throw CException("Param id not found " + name, kSource, __LINE__);
+        throw CException("Param id not found " + name, kParametersAttributesSource, __LINE__);
     return id;
 }
 
@@ -94,7 +94,7 @@ ParameterNodeAttributes GetParameterNodeAttributes(const std::string& title, con
                                                    SShared& shared)
 {
     if (attribute == nullptr)
-        throw CException("No parameter attribute for node " + title, kSource, __LINE__);
+        throw CException("No parameter attribute for node " + title, kParametersAttributesSource, __LINE__);
     ParameterNodeAttributes out;
     out.name = Resolved(attribute, shared);
     out.id = ParamIdOfName(out.name, title, shared);
@@ -111,15 +111,15 @@ ParametersAttributes GetParametersAttributes(const XmlNode* node, const std::str
         const XmlAttribute* minAttribute = OwnAttribute(node, "param-idx-min");
         const XmlAttribute* maxAttribute = OwnAttribute(node, "param-idx-max");
         if (minAttribute == nullptr)
-            throw CException("Attribute (param-idx-min) required not defined", kSource, __LINE__);
+            throw CException("Attribute (param-idx-min) required not defined", kParametersAttributesSource, __LINE__);
         if (maxAttribute == nullptr)
-            throw CException("Attribute (param-idx-max) required not defined", kSource, __LINE__);
+            throw CException("Attribute (param-idx-max) required not defined", kParametersAttributesSource, __LINE__);
         const int first = RawInt(minAttribute);
         const int last = RawInt(maxAttribute);
         shared.mNumericConstants["PARAM_MIN"] = first;
         shared.mNumericConstants["PARAM_MAX"] = last;
         if (shared.mStringConstants.count("PARAM_IDX") == 0)
-            throw CException("PARAM_IDX need to be defined as string when using multi-param", kSource, __LINE__);
+            throw CException("PARAM_IDX need to be defined as string when using multi-param", kParametersAttributesSource, __LINE__);
         for (int i = first; i <= last; ++i) {
             shared.mStringConstants["PARAM_IDX"] = shared.ResolveText(std::to_string(i), shared.mStringConstants);
             ParameterNodeAttributes entry = GetParameterNodeAttributes(title, multi, shared);

@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/ReferencePosition";
+constexpr const char* kReferencePositionSource = "jucekorvanelib/src/DeclarativeUI/ReferencePosition";
 constexpr const char* kCheckSource = "Korvane::JuceKorvaneLib::ReferencePosition::InitRefPosition";
 
 void WarnOld(const std::string& title, const std::string& older, const std::string& current)
@@ -57,7 +57,7 @@ std::string Printed(float value)
 
 [[noreturn]] void BadSyntax(const std::string& offending)
 {
-    throw CException("bad alignment syntax for reference position: \"" + offending + "\"", kSource, __LINE__);
+    throw CException("bad alignment syntax for reference position: \"" + offending + "\"", kReferencePositionSource, __LINE__);
 }
 
 // The code of a letter pair: T, B, L or R, then "O" (outside) or anything else (inside).
@@ -120,7 +120,7 @@ void ReferencePosition::InitFromXML(const XmlNode* node, const XmlNode* style, c
     if (const XmlAttribute* a = FindWithOlder("rf-alignment", "custom-comp-placement", node, style, title)) {
         const uint32_t alignment = ParseAlignment(shared.ResolveText(AttributeText(a), shared.mStringConstants));
         if (alignment != kNoAlignment && (mX != -1.0f || mY != -1.0f))
-            throw CException(title + " : rf-alignment is not compatible with rf-{x|y}[-rel]", kSource, __LINE__);
+            throw CException(title + " : rf-alignment is not compatible with rf-{x|y}[-rel]", kReferencePositionSource, __LINE__);
         mAlignment = alignment;
         const char* paddingName = "rf-padding-alignment";
         if (const XmlAttribute* p =

@@ -7,7 +7,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilderUtils";
+constexpr const char* kSSharedSource = "jucekorvanelib/src/DeclarativeUI/UIBuilderUtils";
 
 std::string MandatoryText(const std::string& what, const std::string& name, const std::string& context,
                           const std::string& detail, const char* ending)
@@ -29,7 +29,7 @@ int32_t SShared::GetParamIdFromName(const std::string& name, const std::string& 
         throw std::bad_function_call();
     const auto [id, found] = mParamIdResolver(name);
     if (!found)
-        throw CException(" Parameter name \"" + name + "\" not found for component " + component, kSource, __LINE__);
+        throw CException(" Parameter name \"" + name + "\" not found for component " + component, kSSharedSource, __LINE__);
     return id;
 }
 
@@ -73,14 +73,14 @@ Signals* SShared::GetSignals(const std::string& name)
     {
         if (auto* signals = dynamic_cast<Signals*>(it->second))
             return signals;
-        throw CException("Action '" + name + "' can't send signals.", kSource, __LINE__);
+        throw CException("Action '" + name + "' can't send signals.", kSSharedSource, __LINE__);
     }
     if (auto& hook = SampleMemorySignals())
         for (MultiSampleMemory* memory : mSampleMemories)
             if (memory != nullptr)
                 if (Signals* signals = hook(memory, name))
                     return signals;
-    throw CException("'" + name + "' not found in components and actions.", kSource, __LINE__);
+    throw CException("'" + name + "' not found in components and actions.", kSSharedSource, __LINE__);
 }
 
 Slots* SShared::GetSlots(const std::string& name)
@@ -91,9 +91,9 @@ Slots* SShared::GetSlots(const std::string& name)
     {
         if (auto* slots = dynamic_cast<Slots*>(it->second))
             return slots;
-        throw CException("Action '" + name + "' can't receive signals.", kSource, __LINE__);
+        throw CException("Action '" + name + "' can't receive signals.", kSSharedSource, __LINE__);
     }
-    throw CException("'" + name + "' not found in components and actions.", kSource, __LINE__);
+    throw CException("'" + name + "' not found in components and actions.", kSSharedSource, __LINE__);
 }
 
 std::string SShared::ExpandText(const std::string& text)
@@ -109,7 +109,7 @@ std::string SShared::ExpandText(const std::string& text)
     std::unique_ptr<IParameterController> controller(mControllerGenerator->CreateParameterController(id, nullptr, nullptr));
     const std::vector<std::string> items = controller ? controller->GetItemList() : std::vector<std::string>();
     if (items.empty())
-        throw CException("item_list(param) needs a discrete parameter. " + param + " is not discrete.", kSource,
+        throw CException("item_list(param) needs a discrete parameter. " + param + " is not discrete.", kSSharedSource,
                          __LINE__);
     std::string joined;
     for (std::size_t i = 0; i < items.size(); ++i)

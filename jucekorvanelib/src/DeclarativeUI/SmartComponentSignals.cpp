@@ -14,9 +14,9 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-using Void = void();
-using Int = void(int);
-using Text = void(const std::string&);
+using VoidSignal = void();
+using IntSignal = void(int);
+using TextSignal = void(const std::string&);
 
 const std::map<std::string, int, std::less<>>& SignalTable()
 {
@@ -47,9 +47,9 @@ bool SmartComponent::RegisterSignalImpl(const std::string& name)
     {
         switch (it->second)
         {
-        case 0: MakeSignal<Void>(name); break;
-        case 1: MakeSignal<Int>(name); break;
-        default: MakeSignal<Text>(name); break;
+        case 0: MakeSignal<VoidSignal>(name); break;
+        case 1: MakeSignal<IntSignal>(name); break;
+        default: MakeSignal<TextSignal>(name); break;
         }
         return true;
     }
@@ -69,9 +69,9 @@ uint32_t SmartComponent::ParseHexColour(const std::string& text)
 
 bool SmartComponent::RegisterFixedSlot(const std::string& name)
 {
-    auto text = [&](std::function<void(const std::string&)> f) { RegisterSlot<Text>(name, f); return true; };
-    auto integer = [&](std::function<void(int)> f) { RegisterSlot<Int>(name, f); return true; };
-    auto none = [&](std::function<void()> f) { RegisterSlot<Void>(name, f); return true; };
+    auto text = [&](std::function<void(const std::string&)> f) { RegisterSlot<TextSignal>(name, f); return true; };
+    auto integer = [&](std::function<void(int)> f) { RegisterSlot<IntSignal>(name, f); return true; };
+    auto none = [&](std::function<void()> f) { RegisterSlot<VoidSignal>(name, f); return true; };
 
     if (name == "SetImage")
         return text([this](const std::string& p) { ReloadImage("image", p); });
@@ -187,7 +187,7 @@ bool SmartComponent::RegisterSlotImpl(const std::string& name)
         for (std::size_t i = 0; i < mEffects->GetSize(); ++i)
             if (name == "ActivateComponentFX_" + std::to_string(i + 1))
             {
-                RegisterSlot<Int>(name, std::function<Int>([this, i](int value) {
+                RegisterSlot<IntSignal>(name, std::function<IntSignal>([this, i](int value) {
                     if (IComponentFX* effect = mEffects ? mEffects->Get(i) : nullptr)
                         effect->SetOn(value > 0);
                     RepaintPaintBounds();
@@ -196,7 +196,7 @@ bool SmartComponent::RegisterSlotImpl(const std::string& name)
             }
     if (name == "TooltipDisplayOnlyParamName")
     {
-        RegisterSlot<Int>(name, std::function<Int>([this](int on) { mTooltipOnlyParamName = on > 0; }));
+        RegisterSlot<IntSignal>(name, std::function<IntSignal>([this](int on) { mTooltipOnlyParamName = on > 0; }));
         return true;
     }
     if (mRegistrar != nullptr && mRegistrar->RegisterSlotImpl(this, name))
@@ -329,7 +329,7 @@ bool SmartComponent::RegisterAttributeSlot(std::string_view slotName)
     case AttributeType::Bool:
     case AttributeType::Int:
     case AttributeType::UInt:
-        RegisterSlot<Int>(name, std::function<Int>([this, name, attribute, d](int v) {
+        RegisterSlot<IntSignal>(name, std::function<IntSignal>([this, name, attribute, d](int v) {
                               SetAttributeSafely(*this, name, attribute, d, AttributeValue(static_cast<int64_t>(v)));
                           }));
         break;
@@ -339,12 +339,12 @@ bool SmartComponent::RegisterAttributeSlot(std::string_view slotName)
                                    }));
         break;
     case AttributeType::String:
-        RegisterSlot<Text>(name, std::function<Text>([this, name, attribute, d](const std::string& v) {
+        RegisterSlot<TextSignal>(name, std::function<TextSignal>([this, name, attribute, d](const std::string& v) {
                                SetAttributeSafely(*this, name, attribute, d, AttributeValue(std::cref(v)));
                            }));
         break;
     case AttributeType::Colour:
-        RegisterSlot<Text>(name, std::function<Text>([this, name, attribute, d, rgb](const std::string& v) {
+        RegisterSlot<TextSignal>(name, std::function<TextSignal>([this, name, attribute, d, rgb](const std::string& v) {
                                juce::Colour c(ParseHexColour(v));
                                if (rgb)
                                {

@@ -20,11 +20,11 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/SmartComponent";
+constexpr const char* kSmartComponentXmlSource = "jucekorvanelib/src/DeclarativeUI/SmartComponent";
 
 [[noreturn]] void Fail(const std::string& text)
 {
-    throw CException(text, kSource, __LINE__);
+    throw CException(text, kSmartComponentXmlSource, __LINE__);
 }
 
 std::string Text(const XmlAttribute* a)
@@ -670,7 +670,7 @@ void SmartComponent::AddGraphicItem(const XmlNode* node, SShared& shared)
     const XmlAttribute* titleAttribute = node->first_attribute("title");
     const XmlNode* style = shared.GetStyle(node);
     if (titleAttribute == nullptr)
-        throw CException("Attribute (title) required not defined", kSource, __LINE__);
+        throw CException("Attribute (title) required not defined", kSmartComponentXmlSource, __LINE__);
     const std::string name = shared.ResolveText(Text(titleAttribute), shared.mStringConstants);
     const std::string element(node->name(), node->name_size());
     std::unique_ptr<IDrawable> item;

@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
-
 // A scoped stage timer on "timing" that also reports to the performance
 // manager.
 class StageTimer : public CTiming
@@ -79,11 +77,11 @@ std::unique_ptr<IParameterController> ControllerOfParamAttribute(const XmlNode* 
     if (idOut != nullptr)
         *idOut = id;
     if (shared.mControllerGenerator == nullptr)
-        throw CException("No parameter controller for parameter " + name, kSource, __LINE__);
+        throw CException("No parameter controller for parameter " + name, kUIBuilderSource, __LINE__);
     std::unique_ptr<IParameterController> controller(
         shared.mControllerGenerator->CreateParameterController(id, nullptr, nullptr));
     if (!controller)
-        throw CException("No parameter controller for parameter " + name, kSource, __LINE__);
+        throw CException("No parameter controller for parameter " + name, kUIBuilderSource, __LINE__);
     return controller;
 }
 
@@ -116,7 +114,7 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
     // The MIDI tables of the plug-in and of the editor must agree.
     if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->CheckConfiguration(16, 130))
         throw CException("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side",
-                         kSource, __LINE__);
+                         kUIBuilderSource, __LINE__);
     mShared.mComponents.clear();
     RegisterRootComponent(rootComponent);
 }
@@ -292,7 +290,7 @@ void UIBuilder::EnterFile(const std::string& path)
         for (std::size_t j = i; j < mFileChain.size(); ++j)
             chain += RelativeToResources(mFileChain[j]) + " -> ";
         chain += RelativeToResources(canonical);
-        throw CException("Include cycle: " + chain, kSource, __LINE__);
+        throw CException("Include cycle: " + chain, kUIBuilderSource, __LINE__);
     }
     mFileChain.push_back(canonical);
 }
@@ -317,7 +315,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
         if (!document || document->mRoot == nullptr || document->mRoot->type() != rapidxml::node_element) {
             CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
                                   " Error on opening XML document ", mGuiFile);
-            throw CException("Node (rootnode) required not defined ", kSource, __LINE__);
+            throw CException("Node (rootnode) required not defined ", kUIBuilderSource, __LINE__);
         }
         const XmlNode* root = document->mRoot;
 
@@ -339,7 +337,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             StageTimer timer("BuildComponentsNode", kLogInfo, mPerformanceManager);
             const XmlNode* components = componentsNode != nullptr ? componentsNode : root->first_node("components");
             if (components == nullptr)
-                throw CException("Node (components) required not defined ", kSource, __LINE__);
+                throw CException("Node (components) required not defined ", kUIBuilderSource, __LINE__);
             if (mRootComponent != nullptr) {
                 if (mRootComponent->getParentComponent() == nullptr) {
                     if (mRootComponent->getWidth() != 0)
@@ -377,7 +375,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                 if (it == mShared.mComponents.end() || it->second == nullptr)
                     throw CException("Couldn't find component " + mMessageManagerParent +
                                          " (parent of messagemanager)",
-                                     kSource, __LINE__);
+                                     kUIBuilderSource, __LINE__);
                 parent = it->second;
             }
             if (parent != nullptr) {
@@ -470,13 +468,13 @@ SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribu
 {
     if (attribute == nullptr) {
         if (required)
-            throw CException("Attribute (" + attributeName + ") required not defined", kSource, __LINE__);
+            throw CException("Attribute (" + attributeName + ") required not defined", kUIBuilderSource, __LINE__);
         return nullptr;
     }
     const std::string name = mShared.ResolveText(AttributeText(attribute), mShared.mStringConstants);
     auto it = mShared.mComponents.find(name);
     if (it == mShared.mComponents.end() || it->second == nullptr)
-        throw CException("Widget (" + name + ") not found on node " + nodeName, kSource, __LINE__);
+        throw CException("Widget (" + name + ") not found on node " + nodeName, kUIBuilderSource, __LINE__);
     return it->second;
 }
 
@@ -492,11 +490,11 @@ UIBuilder::LoadedFile UIBuilder::LoadGuiFile(const std::string& path)
         images.CheckPathCase(path);
     const std::string text = ReadFileToString(path);
     if (text.empty())
-        throw CException("Failed to read file " + path, kSource, __LINE__);
+        throw CException("Failed to read file " + path, kUIBuilderSource, __LINE__);
     loaded.document = std::make_unique<XmlDocument>(text, false, path);
     loaded.root = loaded.document->mRoot;
     if (loaded.root == nullptr || loaded.root->type() != rapidxml::node_element)
-        throw CException("File " + path + " has no root node.", kSource, __LINE__);
+        throw CException("File " + path + " has no root node.", kUIBuilderSource, __LINE__);
     loaded.version = static_cast<int32_t>(
         GetAttributeValue<int64_t>("syntax_version", loaded.root, nullptr, 1, INT32_MAX));
     return loaded;
@@ -509,7 +507,7 @@ UIBuilder::LoadedFile UIBuilder::LoadCompatibleFile(const std::string& path)
         throw CException("The file has an incompatible syntax version.\n  " + RelativeToResources(mGuiFile) +
                              " uses version " + std::to_string(mShared.mSyntaxVersion) + ".\n  " +
                              RelativeToResources(path) + " uses version " + std::to_string(loaded.version) + ".\n",
-                         kSource, __LINE__);
+                         kUIBuilderSource, __LINE__);
     return loaded;
 }
 
@@ -517,7 +515,7 @@ std::string UIBuilder::ResolveIncludedFile(const std::string& name)
 {
     std::string folder;
     if (!Resources::GetInstance().FindFile(name, folder, false))
-        throw CException("template-xml-file: File " + name + " not found", kSource, __LINE__);
+        throw CException("template-xml-file: File " + name + " not found", kUIBuilderSource, __LINE__);
     return Platform::ToNativePath(folder + name);
 }
 
@@ -577,7 +575,7 @@ void UIBuilder::BuildTemplatesXmlFile(const XmlNode* node)
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
     const XmlNode* templates = root->first_node("templates");
     if (templates == nullptr)
-        throw CException("template-xml-file: No node templates found", kSource, __LINE__);
+        throw CException("template-xml-file: No node templates found", kUIBuilderSource, __LINE__);
     BuildTemplatesNode(templates);
     LeaveFile();
     mCurrentFile = previous;
@@ -624,7 +622,7 @@ void UIBuilder::BuildSkinsList()
                     continue;
                 const XmlAttribute* f = sub->first_attribute("filename");
                 if (f == nullptr)
-                    throw CException("Missing attribut filename which is mandatory for subskin", kSource, __LINE__);
+                    throw CException("Missing attribut filename which is mandatory for subskin", kUIBuilderSource, __LINE__);
                 subskins.push_back(AttributeText(f));
                 record.file = AttributeText(f);
             }
@@ -647,7 +645,7 @@ void UIBuilder::BuildSkinsList()
     if (match != skins.end()) {
         mShared.mCurrentSkin = match->name;
     } else if (mShared.mSlotIndex == 0) {
-        throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + stored + ")", kSource,
+        throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + stored + ")", kUIBuilderSource,
                          __LINE__);
     } else {
         mShared.mCurrentSkin = skins.size() == 1 ? skins.front().name : std::string();
@@ -737,10 +735,10 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
     }
     const XmlAttribute* nameA = node->first_attribute("name");
     if (nameA == nullptr)
-        throw CException("Attribute (name) required not defined", kSource, __LINE__);
+        throw CException("Attribute (name) required not defined", kUIBuilderSource, __LINE__);
     const std::string name = AttributeText(nameA);
     if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
-        throw CException("Constants can't begin with a '-' or a number: " + name, kSource, __LINE__);
+        throw CException("Constants can't begin with a '-' or a number: " + name, kUIBuilderSource, __LINE__);
     const bool ignoreIfExists = AttributeText(node->first_attribute("ignore-if-exists")) == "1" || name == "__SKIN__";
 
     // The value of a parameter-bound constant: the "val" of the child at the
@@ -755,7 +753,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         for (std::size_t i = 0; i < children.size(); ++i) {
             const XmlAttribute* val = children[i]->first_attribute("val");
             if (val == nullptr)
-                throw CException("Attribute (val) required not defined", kSource, __LINE__);
+                throw CException("Attribute (val) required not defined", kUIBuilderSource, __LINE__);
             if (static_cast<int>(i) == index)
                 value = AttributeText(val);
         }
@@ -763,7 +761,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
             throw CException("Number of values node of constant " + name +
                                  " doesn't match with nb of discrete values of param " + controller->GetName() +
                                  " : " + std::to_string(children.size()) + " vs " + std::to_string(n) + " ",
-                             kSource, __LINE__);
+                             kUIBuilderSource, __LINE__);
         return value;
     };
 
@@ -774,7 +772,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         } else {
             const XmlAttribute* v = node->first_attribute("value");
             if (v == nullptr)
-                throw CException("Attribute (value) required not defined", kSource, __LINE__);
+                throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
             value = ArithmeticExpression::Evaluate(AttributeText(v), mShared.mNumericConstants);
         }
         AddDoubleConstant(mShared, name, value, ignoreIfExists);
@@ -783,7 +781,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
     if (element == "color") {
         const XmlAttribute* v = node->first_attribute("value");
         if (v == nullptr)
-            throw CException("Attribute (value) required not defined", kSource, __LINE__);
+            throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
         AddColourConstant(mShared, name, AColour::ParseColour(mShared, AttributeText(v)).getARGB(), ignoreIfExists);
         return;
     }
@@ -792,9 +790,9 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
     if (mShared.mSyntaxVersion == 1) {
         if (name.find("BLOCK_IDX") != std::string::npos || std::string("BLOCK_IDX").find(name) != std::string::npos)
             throw CException("Constant " + name + " conflicts with macro BLOCK_IDX reserved by ParamBlockSelector.",
-                             kSource, __LINE__);
+                             kUIBuilderSource, __LINE__);
     } else if (name == "BLOCK_IDX") {
-        throw CException("Constant " + name + " is reserved by ParamBlockSelector.", kSource, __LINE__);
+        throw CException("Constant " + name + " is reserved by ParamBlockSelector.", kUIBuilderSource, __LINE__);
     }
     if (name == "__SKIN__") {
         if (mShared.mSkins.empty()) {
@@ -806,14 +804,14 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
             return;
         const XmlAttribute* v = node->first_attribute("value");
         if (v == nullptr)
-            throw CException("Attribute (value) required not defined", kSource, __LINE__);
+            throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
         mShared.mCurrentSkin = mShared.ResolveText(AttributeText(v), mShared.mStringConstants);
         AddStringConstant(mShared, "__SKIN__", mShared.mCurrentSkin, true);
         const auto& skins = mShared.mSkins;
         if (std::none_of(skins.begin(), skins.end(),
                          [&](const SkinRecord& s) { return s.name == mShared.mCurrentSkin; }))
             throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + AttributeText(v) + ")",
-                             kSource, __LINE__);
+                             kUIBuilderSource, __LINE__);
         std::string stored;
         if (mShared.mSlotIndex == 0 && !GetStringMacro("__SKIN__", stored, 0))
             SetStringMacro("__SKIN__", mShared.mCurrentSkin, true, 0);
@@ -847,7 +845,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         int32_t id = -1;
         std::unique_ptr<IParameterController> controller = ControllerOfParamAttribute(node, mShared, name, &id);
         if (!controller)
-            throw CException("Attribute (param) required not defined", kSource, __LINE__);
+            throw CException("Attribute (param) required not defined", kUIBuilderSource, __LINE__);
         mShared.mSizeParamId = id;
         mShared.mSizeValue = controller->GetValueText();
         if (mSizeParamController == nullptr)
@@ -871,7 +869,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         },
         kMacroNoReplacement);
     if (items.empty())
-        throw CException("Constant " + name + ": Attribute value required not defined", kSource, __LINE__);
+        throw CException("Constant " + name + ": Attribute value required not defined", kUIBuilderSource, __LINE__);
     AddStringConstant(mShared, name, mShared.ExpandText(stlutils::join(delimiter, items.begin(), items.end())),
                       ignoreIfExists);
 }

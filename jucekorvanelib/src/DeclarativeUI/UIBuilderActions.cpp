@@ -57,7 +57,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
 constexpr const char* kTemplateSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
 
 // The rows of the action factory's tag table. Actions built by a creation
@@ -256,9 +255,9 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
                                          "UIBuilder::BuildActionsNode element step", __LINE__);
                 } else {
                     if (mShared.mComponents.count(title) != 0)
-                        throw CException("Name already used for component " + title + ".", kSource, __LINE__);
+                        throw CException("Name already used for component " + title + ".", kUIBuilderSource, __LINE__);
                     if (mShared.mComponentListeners.count(title) != 0)
-                        throw CException("ComponentListener " + title + " already found.", kSource, __LINE__);
+                        throw CException("ComponentListener " + title + " already found.", kUIBuilderSource, __LINE__);
                     ISmartComponentListener* raw = action.get();
                     mShared.mComponentListeners[title] = raw;
                     mOwnedActions[title] = std::move(action);
@@ -373,7 +372,7 @@ void UIBuilder::SetupTabbedGroupControllers(ISmartComponentListener* action, con
                 if (button == nullptr)
                     throw CException("Controller (" + component->GetComponentName() + ") on group " + title +
                                          " should be a ButtonBase object (button, ibutton)",
-                                     kSource, __LINE__);
+                                     kUIBuilderSource, __LINE__);
             }
             std::vector<SmartComponent*> components;
             for (const XmlAttribute* a = c->first_attribute("component"); a != nullptr;
@@ -421,7 +420,7 @@ bool UIBuilder::Connect(const XmlNode* node)
     std::string signal, src;
     Signals* signals = mShared.ReadSignalAttributes(node, signal, src);
     if (signals == nullptr)
-        throw CException("connect: Attribute (signal) required not defined", kSource, __LINE__);
+        throw CException("connect: Attribute (signal) required not defined", kUIBuilderSource, __LINE__);
     const std::string slot = mShared.GetRequiredAttribute("slot", node, nullptr, "");
     const std::string dest = mShared.GetRequiredAttribute("dest", node, nullptr, "");
     const bool subname = GetBoolAttribute("subname", node, nullptr, false, mShared.mNumericConstants);
@@ -439,7 +438,7 @@ bool UIBuilder::Connect(const XmlNode* node)
             if (!connector.Connect(signal, slot))
                 throw CException("Cannot connect signal " + signal + " from component  (" + src + ") to slot " + slot +
                                      " for component (" + name + ")",
-                                 kSource, __LINE__);
+                                 kUIBuilderSource, __LINE__);
         }
         std::vector<std::pair<std::string, ISmartComponentListener*>> listeners(mShared.mComponentListeners.begin(),
                                                                                 mShared.mComponentListeners.end());
@@ -461,7 +460,7 @@ bool UIBuilder::Connect(const XmlNode* node)
     if (!connector.Connect(signal, slot))
         throw CException("Cannot connect signal " + signal + " from component  (" + src + ") to slot " + slot +
                              " for component (" + dest + ")",
-                         kSource, __LINE__);
+                         kUIBuilderSource, __LINE__);
     return true;
 }
 
@@ -476,13 +475,13 @@ bool UIBuilder::MultiConnect(const XmlNode* node)
         const std::string name = NodeNameOf(c);
         const XmlAttribute* n = c->first_attribute("name");
         if ((name != "src" && name != "dest") || n == nullptr)
-            throw CException("[multi_connect] Unknown node " + name + ", or missing name attribute", kSource,
+            throw CException("[multi_connect] Unknown node " + name + ", or missing name attribute", kUIBuilderSource,
                              __LINE__);
         (name == "src" ? sources : destinations)
             .push_back(mShared.ResolveText(AttributeText(n), mShared.mStringConstants));
     }
     if (sources.empty() || destinations.empty())
-        throw CException("[multi_connect] Missing sources or destinations", kSource, __LINE__);
+        throw CException("[multi_connect] Missing sources or destinations", kUIBuilderSource, __LINE__);
     for (const std::string& s : sources) {
         for (const std::string& d : destinations) {
             if (!selfConnection && s == d)
@@ -496,12 +495,12 @@ bool UIBuilder::MultiConnect(const XmlNode* node)
                 return true;
             if (signals == nullptr)
                 throw CException("[multi_connect] Connector src (" + s + ") not found on component or listener",
-                                 kSource, __LINE__);
+                                 kUIBuilderSource, __LINE__);
             SignalConnector connector(signals, mShared.GetSlots(d));
             if (!connector.Connect(signal, slot))
                 throw CException("[multi_connect] Cannot connect signal " + signal + " from component  (" + s +
                                      ") to slot " + slot + " for component (" + d + ")",
-                                 kSource, __LINE__);
+                                 kUIBuilderSource, __LINE__);
         }
     }
     return true;

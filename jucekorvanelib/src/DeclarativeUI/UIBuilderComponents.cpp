@@ -21,8 +21,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
-
 // Element names that are read by their parent widget, never built here.
 const std::set<std::string>& SkippedNames()
 {
@@ -123,7 +121,7 @@ void UIBuilder::ResolveGenericComponentTag(const XmlNode* node, std::string& ele
     elementName = mShared.ResolveText(AttributeText(a), mShared.mStringConstants);
     if (elementName.empty())
         throw CException("Use of generic component tag <component/> but \" component\" attribute is left empty.",
-                         kSource, __LINE__);
+                         kUIBuilderSource, __LINE__);
 }
 
 bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent, int depth)
@@ -158,7 +156,7 @@ void UIBuilder::BuildComponentNode(const XmlNode* node, SmartComponent* parent, 
     }
     const XmlAttribute* titleA = node->first_attribute("title");
     if (titleA == nullptr)
-        throw CException(name + ": Attribute (title) required not defined. Parent: " + parent->GetName(), kSource,
+        throw CException(name + ": Attribute (title) required not defined. Parent: " + parent->GetName(), kUIBuilderSource,
                          __LINE__);
     const std::string title = mShared.ResolveText(AttributeText(titleA), mShared.mStringConstants);
     // The style an element names must exist, whether or not an attribute is
@@ -174,12 +172,12 @@ void UIBuilder::BuildComponentNode(const XmlNode* node, SmartComponent* parent, 
                              std::to_string(depth) +
                              ") Failed to create component using an unknown xml node named '" + name +
                              "' with title = '" + title + "'",
-                         kSource, __LINE__);
+                         kUIBuilderSource, __LINE__);
     AttachComponent(parent, component, node);
     mComponentLoadTimes[name] += static_cast<int32_t>(MonotonicMicros() - start);
 
     if (buildChildren && !BuildComponentsNode(node, component, depth + 1))
-        throw CException("[XML] Error to build children of node " + name + " title = " + title, kSource, __LINE__);
+        throw CException("[XML] Error to build children of node " + name + " title = " + title, kUIBuilderSource, __LINE__);
 
     start = MonotonicMicros();
     component->UpdateAfterChildrenLoading();
@@ -206,14 +204,14 @@ void UIBuilder::AttachComponent(SmartComponent* parent, SmartComponent* componen
     SmartComponent* registered = parent->GetChild(component->GetName(), false);
     const std::string name = registered != nullptr ? registered->GetName() : component->GetName();
     if (!mShared.mComponents.emplace(name, registered != nullptr ? registered : component).second)
-        throw CException("Component " + name + " already found.", kSource, __LINE__);
+        throw CException("Component " + name + " already found.", kUIBuilderSource, __LINE__);
 }
 
 void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, const XmlNode* node)
 {
     const std::string title = mShared.GetRequiredAttribute("title", node, mShared.GetStyle(node), "xmlfile_component");
     if (!ElementChildren(node).empty())
-        throw CException("XML File component " + title + " Should not have children", kSource, __LINE__);
+        throw CException("XML File component " + title + " Should not have children", kUIBuilderSource, __LINE__);
     CTiming timer("XML File component " + title, kLogInfo, "timing");
     const std::string filename =
         mShared.GetRequiredAttribute("filename", node, mShared.GetStyle(node), "xmlfile_component");
@@ -250,7 +248,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
                         mShared.mStyles.erase(
                             mShared.GetRequiredAttribute("title", child, nullptr, "predefined-style"));
                     else if (name != "predef-xml-file")
-                        throw CException("predefined-styles    - Node not existing    " + name, kSource, __LINE__);
+                        throw CException("predefined-styles    - Node not existing    " + name, kUIBuilderSource, __LINE__);
                 },
                 0);
         }
@@ -320,7 +318,7 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
         mShared.mTextTooltipManager = mTextTooltipManager.get();
     } else if (name == "messagemanager") {
         if (mTextTooltipManager)
-            throw CException("Can't have both \"text_tooltip\" and \"messagemanager\".", kSource, __LINE__);
+            throw CException("Can't have both \"text_tooltip\" and \"messagemanager\".", kUIBuilderSource, __LINE__);
         // The message manager widget is not available yet: a plain component
         // named "Message Manager" stands in.
         CLog::Log("gui", kLogNotice, "[UIBuilder] 'messagemanager' is not available yet: a plain component stands in");
@@ -351,7 +349,7 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
         GetAttributeValue<uint64_t>("max-duration", node, nullptr, 60000, mShared.mNumericConstants, UINT64_MAX);
         CLog::Log("gui", kLogNotice, "[UIBuilder] '", name, "' is not available yet: no sample memory is made");
     } else if (!BuildCustomSharedComponent(node, name)) {
-        throw CException("sharedcomponent - Node not existing " + name, kSource, __LINE__);
+        throw CException("sharedcomponent - Node not existing " + name, kUIBuilderSource, __LINE__);
     }
 }
 

@@ -18,8 +18,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
-
 // The leading decimal digits of the name without its last character ("90%"
 // gives 90); std::stoi's errors when there are none or too many.
 int Percentage(const std::string& name)
@@ -31,10 +29,10 @@ int32_t EvaluateSide(const char* side, const XmlNode* node, const SShared& share
 {
     const XmlAttribute* a = node->first_attribute(side);
     if (a == nullptr)
-        throw CException(std::string("Attribute (") + side + ") required not defined", kSource, __LINE__);
+        throw CException(std::string("Attribute (") + side + ") required not defined", kUIBuilderSource, __LINE__);
     const double v = std::trunc(ArithmeticExpression::Evaluate(AttributeText(a), shared.mNumericConstants));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
-        throw CException(std::string("attribute ") + side + " out of range", kSource, __LINE__);
+        throw CException(std::string("attribute ") + side + " out of range", kUIBuilderSource, __LINE__);
     return static_cast<int32_t>(v);
 }
 
@@ -55,7 +53,7 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* node)
         }
         const XmlAttribute* nameA = child->first_attribute("name");
         if (nameA == nullptr)
-            throw CException("Attribute (name) required not defined", kSource, __LINE__);
+            throw CException("Attribute (name) required not defined", kUIBuilderSource, __LINE__);
         ResolutionRecord record;
         record.name = AttributeText(nameA);
         const XmlAttribute* pathA = child->first_attribute("path");
@@ -80,13 +78,13 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* node)
             if (items.size() != mShared.mResolutions.size())
                 throw CException("The resolutions node doesn't match the size parameter: The number of resolutions "
                                  "is not the same.",
-                                 kSource, __LINE__);
+                                 kUIBuilderSource, __LINE__);
             for (std::size_t i = 0; i < items.size(); ++i)
                 if (items[i] != mShared.mResolutions[i].name)
                     throw CException("The resolutions node doesn't match the size parameter: Got \"" + items[i] +
                                          "\" in param, \"" + mShared.mResolutions[i].name +
                                          "\" in resolution node.",
-                                     kSource, __LINE__);
+                                     kUIBuilderSource, __LINE__);
         }
     }
     return true;
@@ -272,17 +270,17 @@ bool UIBuilder::BuildPredefinedStylesNode(const XmlNode* node)
         } else if (name == "if") {
             const XmlAttribute* constant = child->first_attribute("constant");
             if (constant == nullptr)
-                throw CException("if: Attribute (constant) required not defined", kSource, __LINE__);
+                throw CException("if: Attribute (constant) required not defined", kUIBuilderSource, __LINE__);
             const std::string text = mShared.ResolveText(AttributeText(constant), mShared.mStringConstants);
             const double value = std::trunc(ArithmeticExpression::Evaluate(text, mShared.mNumericConstants));
             if ((child->first_attribute("positive_or_negative") != nullptr && value > 0) || value == 1)
                 BuildPredefinedStylesNode(child);
             else if (value != 0)
-                throw CException("<if>: constant must evaluate to 0 or 1.", kSource, __LINE__);
+                throw CException("<if>: constant must evaluate to 0 or 1.", kUIBuilderSource, __LINE__);
         } else if (name == "array") {
             BuildPredefinedStylesArray(child);
         } else {
-            throw CException("predefined-styles    - Node not existing    " + name, kSource, __LINE__);
+            throw CException("predefined-styles    - Node not existing    " + name, kUIBuilderSource, __LINE__);
         }
     }
     return true;
@@ -294,7 +292,7 @@ void UIBuilder::BuildPredefinedStylesArray(const XmlNode* node)
         ApplyAliasMap(mShared, entry.aliases, mShared.mUseConstantReferences);
         const XmlNode* styles = entry.node->first_node("predefined-styles");
         if (styles == nullptr)
-            throw CException("Node (predefined-styles) required not defined ", kSource, __LINE__);
+            throw CException("Node (predefined-styles) required not defined ", kUIBuilderSource, __LINE__);
         mStyleTrees.push_back(std::make_unique<XmlDoc>());
         XmlNode* copy = CopyNodeWithConstants(*mStyleTrees.back(), "predefined-styles", nullptr, styles,
                                               mShared.mStringConstants, mShared.mUseConstantReferences);
@@ -306,7 +304,7 @@ void UIBuilder::BuildPredefinedStyle(const XmlNode* node)
 {
     const XmlAttribute* titleA = node->first_attribute("title");
     if (titleA == nullptr)
-        throw CException("Attribute (title) required not defined", kSource, __LINE__);
+        throw CException("Attribute (title) required not defined", kUIBuilderSource, __LINE__);
     const std::string title = mShared.ResolveText(AttributeText(titleA), mShared.mStringConstants);
     const auto colon = title.find(':');
     const std::string name = title.substr(0, colon);
@@ -316,7 +314,7 @@ void UIBuilder::BuildPredefinedStyle(const XmlNode* node)
         auto it = mShared.mStyles.find(base);
         if (it == mShared.mStyles.end())
             throw CException("Style    " + base + " not found in predefined styles so " + name + " can't inherits from",
-                             kSource, __LINE__);
+                             kUIBuilderSource, __LINE__);
         mStyleTrees.push_back(std::make_unique<XmlDoc>());
         XmlDoc& doc = *mStyleTrees.back();
         XmlNode* merged = DeepCopyNode(doc, it->second);
@@ -335,7 +333,7 @@ void UIBuilder::BuildPredefinedStyle(const XmlNode* node)
         style = merged;
     }
     if (!mShared.mStyles.emplace(name, style).second)
-        throw CException("Style    " + name + " already found    in predefined styles", kSource, __LINE__);
+        throw CException("Style    " + name + " already found    in predefined styles", kUIBuilderSource, __LINE__);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

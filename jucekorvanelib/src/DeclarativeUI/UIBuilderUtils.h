@@ -17,6 +17,9 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class SShared;
 
+// The source that the builder's exceptions name, in each of its units.
+inline constexpr const char* kUIBuilderSource = "jucekorvanelib/src/DeclarativeUI/UIBuilder";
+
 // ---- constant tables -----------------------------------------------------------
 // Syntax version 1 refuses a name that contains another or is contained in
 // another; an existing name is kept with ignoreIfExists and refused otherwise.

@@ -29,7 +29,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kChannel = "preset";
+constexpr const char* kIPresetManagerChannel = "preset";
 constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
 
 // A trailing "_<digits>" is a number suffix; a trailing "_" alone is not.
@@ -358,7 +358,7 @@ void IPresetManager::SetCurrentPreset(const PresetData& preset, const std::wstri
             GetPresetFilesRoot() / GetProductDisplayName(static_cast<uint32_t>(std::max(preset.mId.mInstrumentId, 0)), true);
         const fs::path built = GetPresetFilePath(preset.mId, folder, preset.mId.mIsFactory);
         mCurrentPath = built.wstring();
-        CLog::Log(kChannel, kLogInfo, "SetCurrentPreset -> Got an empty path, set path to ", built.string());
+        CLog::Log(kIPresetManagerChannel, kLogInfo, "SetCurrentPreset -> Got an empty path, set path to ", built.string());
     }
     if (slot == 0 || preset.mId.mMode == 0)
     {
@@ -506,7 +506,7 @@ PresetDataId& EditedIdentity(PresetData& current, int32_t edited)
 
 bool IPresetManager::ConvertToMulti()
 {
-    CLog::Log(kChannel, kLogNotice, "Convert Single On Slot 1 To Multi ", mCurrentPreset.mId.ToString());
+    CLog::Log(kIPresetManagerChannel, kLogNotice, "Convert Single On Slot 1 To Multi ", mCurrentPreset.mId.ToString());
     AddUsageEvent("Multi", "Convert To Multi", 1);
     PresetDataId& id = mCurrentPreset.mId;
     id.mMode = 1;
@@ -521,7 +521,7 @@ bool IPresetManager::ConvertToMulti()
 
 bool IPresetManager::ConvertToSingle(int32_t slotRemoved)
 {
-    CLog::Log(kChannel, kLogNotice, "Turn Multi to Single By removing slot ", slotRemoved);
+    CLog::Log(kIPresetManagerChannel, kLogNotice, "Turn Multi to Single By removing slot ", slotRemoved);
     mCurrentPreset.mId.mMode = 0;
     if (mCurrentPreset.mChildren.size() == 2)
         mCurrentPreset.mId.mName = mCurrentPreset.mChildren[slotRemoved == 2 ? 0 : 1].mName;
@@ -533,7 +533,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParame
 {
     PresetDataId& q = EditedIdentity(mCurrentPreset, mEditedSlot);
     std::vector<PresetDataId>& list = GetEditedPartList();
-    CLog::LogWithLocation("jucekorvanelib/src/Preset/IPresetManager", 564, __func__, kChannel, kLogError,
+    CLog::LogWithLocation("jucekorvanelib/src/Preset/IPresetManager", 564, __func__, kIPresetManagerChannel, kLogError,
                           "Convert Single To Multi ", q.ToString());
     if (q.mMode == 1)
         return;
@@ -562,7 +562,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParame
 void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
 {
     PresetDataId& q = EditedIdentity(mCurrentPreset, mEditedSlot);
-    CLog::LogWithLocation("jucekorvanelib/src/Preset/IPresetManager", 616, __func__, kChannel, kLogError,
+    CLog::LogWithLocation("jucekorvanelib/src/Preset/IPresetManager", 616, __func__, kIPresetManagerChannel, kLogError,
                           "Convert Multi To Single ", q.ToString());
     q.mMode = 0;
     UpdatePresetModeParam(mEditedSlot);
@@ -671,7 +671,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
             mSaveRoot / GetProductDisplayName(static_cast<uint32_t>(std::max(p.mId.mInstrumentId, 0)), true);
         if (!p.SaveToFile(folder.string()))
         {
-            CLog::LogWithLocation(__FILE__, 836, __func__, kChannel, kLogError, "could not save to file ",
+            CLog::LogWithLocation(__FILE__, 836, __func__, kIPresetManagerChannel, kLogError, "could not save to file ",
                                   p.mId.ToString());
             return {"", false};
         }
@@ -683,7 +683,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
             path = mBrowserController->GetPlaylistSelectedEntryPath();
         if (path.empty() || !p.SaveToFileFromFullPath(path.string()))
         {
-            CLog::LogWithLocation(__FILE__, 850, __func__, kChannel, kLogError, "could not save to file ",
+            CLog::LogWithLocation(__FILE__, 850, __func__, kIPresetManagerChannel, kLogError, "could not save to file ",
                                   p.mId.ToString());
             return {"", false};
         }
@@ -726,7 +726,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool
     }
     catch (const std::exception& e)
     {
-        CLog::LogWithLocation(__FILE__, 912, __func__, kChannel, kLogError, "could not rename bank png file to ", bank,
+        CLog::LogWithLocation(__FILE__, 912, __func__, kIPresetManagerChannel, kLogError, "could not rename bank png file to ", bank,
                               ".png ", e.what());
     }
     for (auto& preset : presets)
@@ -737,7 +737,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool
         preset.mId.mIsFactory = false;
         mImporting = true;
         if (!SavePresetFileAndUpdatePresetList(preset, 0, keepVersions, 0).ok)
-            CLog::LogWithLocation(__FILE__, 929, __func__, kChannel, kLogError, "Import : could not save to file ",
+            CLog::LogWithLocation(__FILE__, 929, __func__, kIPresetManagerChannel, kLogError, "Import : could not save to file ",
                                   preset.mId.ToString());
     }
     mImporting = false;
@@ -817,7 +817,7 @@ bool IPresetManager::WriteTempPresetFile(std::string& out, const PresetData& pre
     {
         if (GetNameValidity(name) != kNameValid || !IsSafePathComponent(name))
         {
-            CLog::Log(kChannel, kLogError, "could not write temporary preset file: invalid name '", name, "'");
+            CLog::Log(kIPresetManagerChannel, kLogError, "could not write temporary preset file: invalid name '", name, "'");
             return false;
         }
         path /= name;

@@ -31,7 +31,7 @@ const char* const kHardwarePresetsFolderName = "HardwarePresets";
 
 namespace {
 
-constexpr const char* kChannel = "preset";
+constexpr const char* kPresetDataChannel = "preset";
 
 // The path between double quotes, '"' and '&' escaped with '&'.
 std::string Quoted(const fs::path& path)
@@ -113,12 +113,12 @@ bool GuardedRead(const fs::path& path, Steps&& steps)
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Invalid preset : could not read data \"", Quoted(path), "\" with error : ",
+        KLOG_LOC(kPresetDataChannel, kLogError, "Invalid preset : could not read data \"", Quoted(path), "\" with error : ",
                  e.what());
     }
     catch (...)
     {
-        KLOG_LOC(kChannel, kLogError, "Invalid preset : could not read data \"", Quoted(path), "\"");
+        KLOG_LOC(kPresetDataChannel, kLogError, "Invalid preset : could not read data \"", Quoted(path), "\"");
     }
     return false;
 }
@@ -157,7 +157,7 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& out, unsigned 
     std::ifstream is(path, std::ios::binary);
     if (!is.is_open())
     {
-        KLOG_LOC(kChannel, kLogError, "Could not read preset. File not found: ", Quoted(path));
+        KLOG_LOC(kPresetDataChannel, kLogError, "Could not read preset. File not found: ", Quoted(path));
         return false;
     }
     const bool read = GuardedRead(path, [&] {
@@ -176,7 +176,7 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& out, unsigned 
     });
     if (!read)
         return false;
-    KLOG(kChannel, kLogInfo, "+ preset ", out.mId.mName, " in bank ", out.mId.mPack, " from file ", Quoted(path));
+    KLOG(kPresetDataChannel, kLogInfo, "+ preset ", out.mId.mName, " in bank ", out.mId.mPack, " from file ", Quoted(path));
     return true;
 }
 
@@ -226,11 +226,11 @@ void PresetData::CheckPresetDataAgainstFileSystem(const fs::path& path, PresetDa
     }
     catch (const std::exception&)
     {
-        KLOG_LOC(kChannel, kLogError, "could not reopen preset for save for error checking permissions: ",
+        KLOG_LOC(kPresetDataChannel, kLogError, "could not reopen preset for save for error checking permissions: ",
                  path.generic_string());
         throw;
     }
-    KLOG(kChannel, kLogNotice, "save preset to file : ", Quoted(path));
+    KLOG(kPresetDataChannel, kLogNotice, "save preset to file : ", Quoted(path));
     PresetData check;
     {
         std::ifstream is(temp.Path(), std::ios::binary);
@@ -249,17 +249,17 @@ bool PresetData::WritePresetFile(const fs::path& path, const PresetData& data)
 {
     if (path.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "Couldn't write preset file, empty path");
+        KLOG_LOC(kPresetDataChannel, kLogError, "Couldn't write preset file, empty path");
         return false;
     }
     if (!IsSafePathComponent(path.filename().string()))
     {
-        KLOG_LOC(kChannel, kLogError, "Couldn't write preset file, invalid file name: ", Quoted(path));
+        KLOG_LOC(kPresetDataChannel, kLogError, "Couldn't write preset file, invalid file name: ", Quoted(path));
         return false;
     }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
-        KLOG_LOC(kChannel, kLogInfo, "Writing preset to a file that already exists.", Quoted(path));
+        KLOG_LOC(kPresetDataChannel, kLogInfo, "Writing preset to a file that already exists.", Quoted(path));
     const fs::path folder = path.parent_path();
     if (!folder.empty() && !fs::exists(folder))
         fs::create_directories(folder);
@@ -271,25 +271,25 @@ bool PresetData::WritePresetFile(const fs::path& path, const PresetData& data)
         std::ofstream probe(temp.Path(), std::ios::binary | std::ios::trunc);
         if (!probe.is_open())
         {
-            KLOG_LOC(kChannel, kLogError, "could not reopen preset for save for error checking permissions: ",
+            KLOG_LOC(kPresetDataChannel, kLogError, "could not reopen preset for save for error checking permissions: ",
                      path.string());
-            KLOG_LOC(kChannel, kLogError, "Failed to write data to ", Quoted(path), " with error : output stream error");
+            KLOG_LOC(kPresetDataChannel, kLogError, "Failed to write data to ", Quoted(path), " with error : output stream error");
             return false;
         }
     }
-    KLOG(kChannel, kLogNotice, "save preset to file : ", path.string());
+    KLOG(kPresetDataChannel, kLogNotice, "save preset to file : ", path.string());
     try
     {
         WriteTemp(temp.Path(), [&](std::ostream& os) { WritePresetArchive(os, written); });
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to write data to ", Quoted(path), " with error : ", e.what());
+        KLOG_LOC(kPresetDataChannel, kLogError, "Failed to write data to ", Quoted(path), " with error : ", e.what());
         return false;
     }
     catch (...)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to write data to ", Quoted(path));
+        KLOG_LOC(kPresetDataChannel, kLogError, "Failed to write data to ", Quoted(path));
         return false;
     }
 
@@ -297,23 +297,23 @@ bool PresetData::WritePresetFile(const fs::path& path, const PresetData& data)
     {
         std::ifstream is(temp.Path(), std::ios::binary);
         if (!is.is_open())
-            KLOG_LOC(kChannel, kLogError, "could not reopen preset after save for error checking: ", path.string());
+            KLOG_LOC(kPresetDataChannel, kLogError, "could not reopen preset after save for error checking: ", path.string());
         PresetData check;
         ReadPresetArchive(check, is);
         if (check != written)
         {
-            KLOG_LOC(kChannel, kLogError, "error while writing preset ", data.mId.ToString());
+            KLOG_LOC(kPresetDataChannel, kLogError, "error while writing preset ", data.mId.ToString());
             return false;
         }
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to check for errors in file ", Quoted(path), " with error : ", e.what());
+        KLOG_LOC(kPresetDataChannel, kLogError, "Failed to check for errors in file ", Quoted(path), " with error : ", e.what());
         return false;
     }
     catch (...)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to check for errors in file ", Quoted(path));
+        KLOG_LOC(kPresetDataChannel, kLogError, "Failed to check for errors in file ", Quoted(path));
         return false;
     }
 
@@ -323,7 +323,7 @@ bool PresetData::WritePresetFile(const fs::path& path, const PresetData& data)
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to replace preset file ", Quoted(path), " with error : ", e.what());
+        KLOG_LOC(kPresetDataChannel, kLogError, "Failed to replace preset file ", Quoted(path), " with error : ", e.what());
         return false;
     }
     return true;
@@ -333,12 +333,12 @@ bool PresetData::SaveToFileFromFullPath(const std::string& fullPath) const
 {
     if (mId.mName.empty() || mId.mPack.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "can not save a preset that has no pack nor preset name : ", mId.ToString());
+        KLOG_LOC(kPresetDataChannel, kLogError, "can not save a preset that has no pack nor preset name : ", mId.ToString());
         return false;
     }
     if (fullPath.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "can not save a preset with an empty path");
+        KLOG_LOC(kPresetDataChannel, kLogError, "can not save a preset with an empty path");
         return false;
     }
     return WritePresetFile(fs::path(fullPath), *this);
@@ -348,12 +348,12 @@ bool PresetData::SaveToFile(const std::string& presetsRoot) const
 {
     if (mId.mName.empty() || mId.mPack.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "can not save a preset that has no pack nor preset name : ", mId.ToString());
+        KLOG_LOC(kPresetDataChannel, kLogError, "can not save a preset that has no pack nor preset name : ", mId.ToString());
         return false;
     }
     if (!IsSafePathComponent(mId.mName) || !IsSafePathComponent(mId.mPack))
     {
-        KLOG_LOC(kChannel, kLogError, "can not save a preset whose pack or name is not a valid file name : ",
+        KLOG_LOC(kPresetDataChannel, kLogError, "can not save a preset whose pack or name is not a valid file name : ",
                  mId.ToString());
         return false;
     }
@@ -480,7 +480,7 @@ bool VersionAStrictlyGreaterThanVersionB(const std::string& a, const std::string
         const int32_t major = LeadingNumber(text, 0);
         const int32_t minor = LeadingNumber(text, dot + 1);
         if (major == 0 && minor == 0)
-            ::CLog::LogWithLocation(__FILE__, __LINE__, "operator ()", kChannel, kLogWarning,
+            ::CLog::LogWithLocation(__FILE__, __LINE__, "operator ()", kPresetDataChannel, kLogWarning,
                                     "Invalid version string : ", text);
         return {major, minor};
     };

@@ -11,7 +11,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kChannel = "preset";
+constexpr const char* kPresetDataConversionChannel = "preset";
 constexpr int32_t kHostId = 60;
 constexpr const char* kHwMapped = "__HW_Mapped__";
 constexpr int32_t kSlot2HwOffset = 20;
@@ -44,7 +44,7 @@ std::string IntBytes(int32_t value)
 // Version text of the host product, written into presets that become host presets.
 std::string HostVersion(const char* file, int line, const char* function)
 {
-    ::CLog::LogWithLocation(file, line, function, kChannel, kLogError, "VERSION_STRING not defined !");
+    ::CLog::LogWithLocation(file, line, function, kPresetDataConversionChannel, kLogError, "VERSION_STRING not defined !");
     return std::to_string(GetProductTable()[kHostId].version);
 }
 
@@ -53,12 +53,12 @@ bool IsHostSlot(unsigned slot, const PresetDataId& id)
 {
     if (slot == 0)
     {
-        KLOG(kChannel, kLogInfo, "Cannot load a preset on slot 0 ", id.ToString());
+        KLOG(kPresetDataConversionChannel, kLogInfo, "Cannot load a preset on slot 0 ", id.ToString());
         return false;
     }
     if (slot > 2)
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot convert on slot bigger than 2 (vintrix slots nb)", id.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Cannot convert on slot bigger than 2 (vintrix slots nb)", id.ToString());
         return false;
     }
     return true;
@@ -171,22 +171,22 @@ bool PresetData::ConvertVintrixSlotToPluginSingle(unsigned slot, bool keepNameAn
 {
     if (slot == 0)
     {
-        KLOG(kChannel, kLogInfo, "Cannot convert slot 0 (Not supported) - ", mId.ToString());
+        KLOG(kPresetDataConversionChannel, kLogInfo, "Cannot convert slot 0 (Not supported) - ", mId.ToString());
         return false;
     }
     if (!IsHostProduct(mId.mInstrumentId))
     {
-        KLOG_LOC(kChannel, kLogError, "Can convert ONLY vintrix - ", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Can convert ONLY vintrix - ", mId.ToString());
         return false;
     }
     if (mId.mMode == 0 && slot > 1)
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot convert slot ", slot, " as the current slot is a Single - ", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Cannot convert slot ", slot, " as the current slot is a Single - ", mId.ToString());
         return false;
     }
     if (mChildren.size() < slot)
     {
-        KLOG_LOC(kChannel, kLogError, "Trying to extract slot ", slot, " to single when preset only has ",
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Trying to extract slot ", slot, " to single when preset only has ",
                  mChildren.size(), " children - ", mId.ToString());
         return false;
     }
@@ -228,19 +228,19 @@ bool PresetData::ReplaceVintrixSlotWithPluginSingle(const PresetData& single, un
         return false;
     if (mId.mInstrumentId != kHostId)
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot replace a slot in a preset that is not an vintrix preset.",
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Cannot replace a slot in a preset that is not an vintrix preset.",
                  mId.ToString());
         return false;
     }
     if (single.mId.mInstrumentId == kHostId)
     {
-        KLOG_LOC(kChannel, kLogError, "Must replace an vintrix slot with a single instrument preset data source.",
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Must replace an vintrix slot with a single instrument preset data source.",
                  mId.ToString());
         return false;
     }
     if (mId.mMode != 1)
     {
-        KLOG_LOC(kChannel, kLogError, "Vintrix presets must have eMode_Multi.", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Vintrix presets must have eMode_Multi.", mId.ToString());
         return false;
     }
     if (mChildren.size() < 2)
@@ -268,17 +268,17 @@ bool PresetData::RemoveSlot(unsigned slot)
 {
     if (slot == 0)
     {
-        KLOG_LOC(kChannel, kLogError, "This preset is a Single - cannot remove slot - ", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "This preset is a Single - cannot remove slot - ", mId.ToString());
         return false;
     }
     if (!IsHostProduct(mId.mInstrumentId))
     {
-        KLOG_LOC(kChannel, kLogError, "Can remove slot ONLY on vintrix - ", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Can remove slot ONLY on vintrix - ", mId.ToString());
         return false;
     }
     if (mChildren.size() < slot)
     {
-        KLOG_LOC(kChannel, kLogError, "Trying to remove slot ", slot, " when preset only has ", mChildren.size(),
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Trying to remove slot ", slot, " when preset only has ", mChildren.size(),
                  " children - ", mId.ToString());
         return false;
     }
@@ -307,13 +307,13 @@ bool PresetData::ConvertPresetChildXToChildY(int x, int y)
 {
     if (x == y)
     {
-        KLOG(kChannel, kLogInfo, "Do not convert when src and dest are identical");
+        KLOG(kPresetDataConversionChannel, kLogInfo, "Do not convert when src and dest are identical");
         return false;
     }
     const uint32_t instrument = static_cast<uint32_t>(mId.mInstrumentId);
     if (ConvertSlotParamName(0, instrument).first.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot convert slot when no instrument specified - ", mId.ToString());
+        KLOG_LOC(kPresetDataConversionChannel, kLogError, "Cannot convert slot when no instrument specified - ", mId.ToString());
         return false;
     }
     const std::string source = ConvertSlotParamName(x + 1, instrument).first;

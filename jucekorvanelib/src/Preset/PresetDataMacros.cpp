@@ -10,7 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kChannel = "preset";
+constexpr const char* kPresetDataMacrosChannel = "preset";
 constexpr int kMacroCount = 4;
 constexpr int kTargetCount = 36;
 constexpr int kPointCount = 32;
@@ -84,7 +84,7 @@ bool PresetData::RemoveMacrosParameters(int slot, std::optional<int> macroIndex)
                                          : ConvertSlotParamName(slot, static_cast<uint32_t>(mId.mInstrumentId)).first;
     if (macroIndex && (*macroIndex > 3 || *macroIndex < 0))
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot remove macro at index ", *macroIndex);
+        KLOG_LOC(kPresetDataMacrosChannel, kLogError, "Cannot remove macro at index ", *macroIndex);
         return false;
     }
     std::vector<std::string> parameters;

@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kChannel = "preset";
+constexpr const char* kPresetDataQueriesChannel = "preset";
 constexpr float kParameterTolerance = 1e-5f;
 
 void LogMissingSlot(unsigned slot, size_t children)
 {
-    KLOG(kChannel, kLogInfo, "Cannot get instrument on slot ", slot, " - only ", children, " slots availables");
+    KLOG(kPresetDataQueriesChannel, kLogInfo, "Cannot get instrument on slot ", slot, " - only ", children, " slots availables");
 }
 } // namespace
 
@@ -97,7 +97,7 @@ bool PresetData::operator!=(const PresetData& o) const
     {
         if (a->first != b->first || !(std::fabs(a->second - b->second) < kParameterTolerance))
         {
-            KLOG(kChannel, kLogInfo, "Preset are different ", a->first, " : ", a->second, " =/= ", b->first, " : ",
+            KLOG(kPresetDataQueriesChannel, kLogInfo, "Preset are different ", a->first, " : ", a->second, " =/= ", b->first, " : ",
                  b->second);
             return true;
         }

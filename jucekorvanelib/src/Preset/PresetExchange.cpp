@@ -31,7 +31,7 @@ const char* const kStagedBankImageName = "__Bank_Image";
 
 namespace {
 
-constexpr const char* kChannel = "preset";
+constexpr const char* kPresetExchangeChannel = "preset";
 constexpr size_t kMaxPackBytes = 24;
 constexpr size_t kReadChunk = 8192;
 
@@ -168,7 +168,7 @@ void AddFilesToStream(std::ostream& os, const std::vector<FileToExport>& files)
     {
         std::error_code ec;
         if (!fs::exists(file.mDiskPath, ec))
-            KLOG_LOC(kChannel, kLogError, "Couldn't find file to export: ", Generic(file.mDiskPath));
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't find file to export: ", Generic(file.mDiskPath));
         std::ifstream is(file.mDiskPath, std::ios::binary);
         if (!is.is_open())
             continue;
@@ -178,7 +178,7 @@ void AddFilesToStream(std::ostream& os, const std::vector<FileToExport>& files)
         }
         catch (const std::runtime_error&)
         {
-            KLOG_LOC(kChannel, kLogError, "Failed to read file for export: ", Generic(file.mDiskPath));
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Failed to read file for export: ", Generic(file.mDiskPath));
         }
     }
     if (found.empty())
@@ -199,7 +199,7 @@ bool ReadFilesToImport(std::istream& is, std::vector<FileToImport>& files)
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Failed to read bank image in imported archive. With error : ", e.what());
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Failed to read bank image in imported archive. With error : ", e.what());
     }
     return false;
 }
@@ -255,7 +255,7 @@ bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const ContentF
         const auto [root, target] = ResolveContent(file.mPath, contentFolders);
         if (target.empty())
         {
-            KLOG_LOC(kChannel, kLogError, "Additional file: ", shown, " is outside the content folders, not written");
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Additional file: ", shown, " is outside the content folders, not written");
             failed = true;
             continue;
         }
@@ -263,7 +263,7 @@ bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const ContentF
         fs::create_directories(target.parent_path(), ec);
         if (ec)
         {
-            KLOG_LOC(kChannel, kLogError, "Additional file: could not creat folder for : ", shown);
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Additional file: could not creat folder for : ", shown);
             failed = true;
             continue;
         }
@@ -274,14 +274,14 @@ bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const ContentF
         const bool inside = !e1 && !e2 && IsWithin(realParent, realRoot);
         if (!inside || fs::is_symlink(fs::symlink_status(target, e3)))
         {
-            KLOG_LOC(kChannel, kLogError, "Additional file: ", shown, " leads outside the content folders, not written");
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Additional file: ", shown, " leads outside the content folders, not written");
             failed = true;
             continue;
         }
         std::ofstream os(target, std::ios::binary | std::ios::trunc);
         if (!os.is_open())
         {
-            KLOG_LOC(kChannel, kLogError, "Couldn't import additional file: ", Generic(target));
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't import additional file: ", Generic(target));
             failed = true;
             continue;
         }
@@ -289,7 +289,7 @@ bool WriteAdditionalFiles(const std::vector<FileToImport>& files, const ContentF
         os.close();
         if (os.fail())
         {
-            KLOG_LOC(kChannel, kLogError, "Couldn't import additional file: ", Generic(target));
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't import additional file: ", Generic(target));
             failed = true;
         }
     }
@@ -301,11 +301,11 @@ ExportResult Export(const fs::path& archivePath, std::vector<PresetData>& preset
 {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(archivePath, ec)))
-        KLOG_LOC(kChannel, kLogNotice, "This file is already existing, it is replaced once the export succeeds: ",
+        KLOG_LOC(kPresetExchangeChannel, kLogNotice, "This file is already existing, it is replaced once the export succeeds: ",
                  archivePath.string());
     if (presets.empty())
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot export an empty preset list", archivePath.string());
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Cannot export an empty preset list", archivePath.string());
         return {false, "Cannot export an empty preset list"};
     }
 
@@ -332,7 +332,7 @@ ExportResult Export(const fs::path& archivePath, std::vector<PresetData>& preset
         }
         catch (const std::exception& e)
         {
-            KLOG_LOC(kChannel, kLogError, "Preset ", member, " could not be exported in the zip: ", e.what());
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Preset ", member, " could not be exported in the zip: ", e.what());
             return {false, "Cannot export preset " + preset.mId.mName};
         }
         AddFilesToStream(stream, files);
@@ -340,10 +340,10 @@ ExportResult Export(const fs::path& archivePath, std::vector<PresetData>& preset
         {
             if (zip.mFiles.count(member) != 0)
             {
-                KLOG(kChannel, kLogWarning, "This file ", member, " is already in the ZipFile");
+                KLOG(kPresetExchangeChannel, kLogWarning, "This file ", member, " is already in the ZipFile");
                 continue;
             }
-            KLOG_LOC(kChannel, kLogError, "Preset ", member, " could not be exported in the zip");
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Preset ", member, " could not be exported in the zip");
             return {false, "Cannot export preset " + preset.mId.mName};
         }
     }
@@ -358,12 +358,12 @@ ExportResult Export(const fs::path& archivePath, std::vector<PresetData>& preset
             std::stringstream stream;
             AddFilesToStream(stream, {FileToExport{imagePath, fs::path(imageName), {}}});
             if (!zip.AddFile(imageName, stream))
-                KLOG_LOC(kChannel, kLogError, "Bank image ", imageName, " could not be exported in the zip");
+                KLOG_LOC(kPresetExchangeChannel, kLogError, "Bank image ", imageName, " could not be exported in the zip");
         }
     }
     catch (const std::exception& e)
     {
-        KLOG(kChannel, kLogDebug, "No bank image found in path : ", imageName, ". error : ", e.what());
+        KLOG(kPresetExchangeChannel, kLogDebug, "No bank image found in path : ", imageName, ". error : ", e.what());
     }
 
     // The archive replaces the target only once it is whole on disk.
@@ -384,7 +384,7 @@ ExportResult Export(const fs::path& archivePath, std::vector<PresetData>& preset
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Cannot write the archive ", archivePath.string(), " : ", e.what());
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Cannot write the archive ", archivePath.string(), " : ", e.what());
         return {false, "Cannot write " + archivePath.string()};
     }
     return {true, ""};
@@ -396,7 +396,7 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
     std::error_code ec;
     if (!fs::is_regular_file(archivePath, ec))
     {
-        KLOG_LOC(kChannel, kLogError, "can only import regular files : ", archivePath.string());
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "can only import regular files : ", archivePath.string());
         return false;
     }
     std::unique_ptr<zip::ZipFile> zip;
@@ -407,7 +407,7 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "Couldn't read archive: ", archivePath.string(), " With error : ", e.what());
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't read archive: ", archivePath.string(), " With error : ", e.what());
         return false;
     }
 
@@ -420,7 +420,7 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
     }
     catch (const std::exception& e)
     {
-        KLOG(kChannel, kLogDebug, "No folder for bank images: ", e.what());
+        KLOG(kPresetExchangeChannel, kLogDebug, "No folder for bank images: ", e.what());
     }
 
     bool result = true;
@@ -465,12 +465,12 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
         }
         catch (const std::exception& e)
         {
-            KLOG_LOC(kChannel, kLogError, "Couldn't import file: ", name, " With error : ", e.what());
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't import file: ", name, " With error : ", e.what());
             result = false;
         }
         catch (...)
         {
-            KLOG_LOC(kChannel, kLogError, "Couldn't import file: ", name);
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Couldn't import file: ", name);
             result = false;
         }
     }
@@ -516,14 +516,14 @@ bool CommitStagedBankImage(const std::string& pack, const fs::path& packImagesFo
         fs::rename(staged, folder / (pack + ".png"), ec);
         if (ec)
         {
-            KLOG_LOC(kChannel, kLogError, "Cannot rename the bank image of ", pack, " : ", ec.message());
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Cannot rename the bank image of ", pack, " : ", ec.message());
             return false;
         }
         return true;
     }
     catch (const std::exception& e)
     {
-        KLOG(kChannel, kLogDebug, "No folder for bank images: ", e.what());
+        KLOG(kPresetExchangeChannel, kLogDebug, "No folder for bank images: ", e.what());
     }
     return false;
 }

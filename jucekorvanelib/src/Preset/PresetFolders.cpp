@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kChannel = "description";
+constexpr const char* kPresetFoldersChannel = "description";
 
 // The resources folder without its trailing separator, in native form.
 std::string ResourcesBase()
@@ -50,7 +50,7 @@ std::string GetPresetsRootFolder()
         else
             fs::create_directories(root);
     }
-    KLOG(kChannel, kLogInfo, "[CONF] Presets located on ", root);
+    KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Presets located on ", root);
     return root;
 }
 
@@ -59,7 +59,7 @@ std::string GetHardwarePresetsFolder()
     const std::string path = ResourcesBase() + "/" + kHardwarePresetsFolderName;
     if (!Exists(path))
         fs::create_directories(path);
-    KLOG(kChannel, kLogInfo, "[CONF] Hardware Presets located on ", path);
+    KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Hardware Presets located on ", path);
     return path;
 }
 

@@ -39,7 +39,7 @@ void LogModified(const PresetData& p, const std::string& suffix = " (modified)")
     KLOG("common", kLogWarning, Tag(p), p.mId.mName, suffix);
 }
 
-std::string PrintF(float value)
+std::string PrintGuidelineValue(float value)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
@@ -50,7 +50,7 @@ void ModWheelNote(PresetIssueList& warnings, PresetData& p)
 {
     const float v = Read(p, "VST3_CtrlModWheel");
     if (v != 0.f)
-        warnings.AddGuidelineIssue(p, "Mod Wheel activated " + PrintF(v));
+        warnings.AddGuidelineIssue(p, "Mod Wheel activated " + PrintGuidelineValue(v));
 }
 
 std::string N(int n)

@@ -84,14 +84,9 @@ const std::vector<std::pair<int32_t, std::string>>& PresetIssueFixTexts()
 
 namespace {
 
-uint32_t ProductOf(int32_t id)
-{
-    return id < 0 ? kProductCount : static_cast<uint32_t>(id);
-}
-
 std::string GuidelineText(const PresetData& preset, const std::string& middle, const std::string& text)
 {
-    return "[" + GetProductTableName(ProductOf(preset.mId.mInstrumentId)) + "] " + preset.mId.mName + middle + text +
+    return "[" + GetProductTableName(ProductTableId(preset.mId.mInstrumentId)) + "] " + preset.mId.mName + middle + text +
            ".";
 }
 
@@ -100,7 +95,7 @@ std::string GuidelineText(const PresetData& preset, const std::string& middle, c
 PresetIssue& PresetIssueList::AddIssue(int32_t code, const std::string& message, const PresetData& preset)
 {
     PresetIssue& issue = AddPlainIssue(code, message);
-    const fs::path folder = fs::path(mRoot) / GetProductDisplayName(ProductOf(preset.mId.mInstrumentId), true);
+    const fs::path folder = fs::path(mRoot) / GetProductDisplayName(ProductTableId(preset.mId.mInstrumentId), true);
     issue.mPath = GetPresetFilePath(preset.mId, folder, preset.mId.mIsFactory).string();
     issue.mKeyPath = issue.mPath;
     issue.mPreset = preset;

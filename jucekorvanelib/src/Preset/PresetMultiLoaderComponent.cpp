@@ -4,14 +4,14 @@
 #include <stdexcept>
 
 #include "Preset/IPresetParamWrapper.h"
+#include "Preset/ProductTable.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/Preset/PresetMultiLoaderComponent";
-constexpr int32_t kOwnProductId = 66;
+constexpr const char* kPresetMultiLoaderComponentSource = "jucekorvanelib/src/Preset/PresetMultiLoaderComponent";
 
 std::string Numbered(const char* prefix, int32_t n)
 {
@@ -160,12 +160,12 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
         const std::string loaderName = Numbered("PresetMultiLoader_Preset_Single", n);
         auto* loader = dynamic_cast<PresetLoaderComponent*>(GetChild(loaderName, true));
         if (loader == nullptr)
-            throw CException("The PresetLoaderComponent has not been defined - " + loaderName, kSource, 90);
+            throw CException("The PresetLoaderComponent has not been defined - " + loaderName, kPresetMultiLoaderComponentSource, 90);
         loader->GetPopup().SetShowFilterMenu(false);
         if (!DeclarativeUI::SignalConnector(loader, this).Connect("ComponentChanged", "presetchanged"))
             throw CException("Cannot connect signal ComponentChanged from PresetLoaderComponent to slot "
                              "presetchanged from PresetMultiLoaderComponent",
-                             kSource, 96);
+                             kPresetMultiLoaderComponentSource, 96);
         s.loader = loader;
         mSingles.push_back(s);
     }
@@ -692,7 +692,7 @@ void PresetMultiLoaderComponent::PopupSaveOk(const PresetDataId& id)
         PresetData part = wrapper.GetPartPresetData(single, slot);
         if (slot != 0)
         {
-            part.mId.mInstrumentId = kOwnProductId;
+            part.mId.mInstrumentId = static_cast<int32_t>(kOwnProductId);
             part.mChildren.clear();
             part.mNestedChildren.clear();
             part.ConvertVintrixSlotToPluginSingle(static_cast<unsigned>(slot), false);

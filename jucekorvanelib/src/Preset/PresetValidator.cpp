@@ -113,11 +113,6 @@ int32_t GetDataParamInt(const PresetData& preset, const std::string& name)
 
 namespace {
 
-uint32_t ProductOf(int32_t id)
-{
-    return id < 0 ? kProductCount : static_cast<uint32_t>(id);
-}
-
 bool IsStopWord(std::string_view word)
 {
     const auto& words = TitleStopWords();
@@ -214,12 +209,12 @@ void CheckMacroRanges(PresetIssueList& warnings, const PresetData& preset, const
 
 const TaxonomyMap& GetValidatorTypeTable(int32_t instrumentId)
 {
-    return IsEffectProduct(ProductOf(instrumentId)) ? GetEffectTypeTable() : GetInstrumentTypeTable();
+    return IsEffectProduct(ProductTableId(instrumentId)) ? GetEffectTypeTable() : GetInstrumentTypeTable();
 }
 
 const TaxonomyMap& GetValidatorTagTable(int32_t instrumentId)
 {
-    return IsEffectProduct(ProductOf(instrumentId)) ? GetEffectCharacteristicsTable()
+    return IsEffectProduct(ProductTableId(instrumentId)) ? GetEffectCharacteristicsTable()
                                                     : GetInstrumentCharacteristicsTable();
 }
 
@@ -370,7 +365,7 @@ void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, Pre
     }
 
     if (id.mPack.size() > 24)
-        errors.AddIssue(kIssuePackLength, "24 characters max for instrument " + GetProductName(ProductOf(instrument)),
+        errors.AddIssue(kIssuePackLength, "24 characters max for instrument " + GetProductName(ProductTableId(instrument)),
                         preset);
 
     if (id.mName.find("( ") != std::string::npos)
@@ -494,7 +489,7 @@ void CheckMacroAssignment(PresetIssueList& warnings, const PresetData& preset, i
     const std::string n = std::to_string(macro);
     const std::string prefix = preset.mId.IsDualPartMulti()
                                    ? std::string()
-                                   : ConvertSlotParamName(1, ProductOf(preset.mId.mInstrumentId)).first;
+                                   : ConvertSlotParamName(1, ProductTableId(preset.mId.mInstrumentId)).first;
     std::string name = GetDataParamText(preset, "__Macro" + n + "_Name");
     if (name.empty())
         name = GetDataParamText(preset, prefix + "__Macro" + n + "_Name");

@@ -41,6 +41,13 @@ struct VariationInfo
 };
 const std::map<uint32_t, VariationInfo>& GetVariationTable();
 
+// The table id of a preset's instrument id; kProductCount (no product) when
+// the id is negative.
+inline uint32_t ProductTableId(int32_t instrumentId)
+{
+    return instrumentId < 0 ? kProductCount : static_cast<uint32_t>(instrumentId);
+}
+
 bool IsEffectProduct(uint32_t id);
 std::string GetProductTableName(uint32_t id);
 std::string GetProductName(uint32_t id);

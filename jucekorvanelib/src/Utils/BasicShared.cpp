@@ -6,7 +6,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/Utils/BasicShared";
+constexpr const char* kBasicSharedSource = "jucekorvanelib/src/Utils/BasicShared";
 
 std::string NodeName(const XmlNode* node)
 {
@@ -58,12 +58,12 @@ bool ReadPair(const BasicShared& shared, const XmlNode* node, std::string_view n
     if (owner.empty()) {
         throw CException(NodeName(node) + ": can't have attribute " + std::string(nameAttr) + " without attribute " +
                              std::string(ownerAttr) + ".",
-                         kSource, __LINE__);
+                         kBasicSharedSource, __LINE__);
     }
     if (name.empty()) {
         throw CException(NodeName(node) + ": can't have attribute " + std::string(ownerAttr) +
                              " without attribute " + std::string(nameAttr) + ".",
-                         kSource, __LINE__);
+                         kBasicSharedSource, __LINE__);
     }
     return true;
 }
@@ -77,7 +77,7 @@ DeclarativeUI::Signals* BasicShared::ReadSignalAttributes(const XmlNode* node, s
     DeclarativeUI::Signals* result = GetSignals(src);
     if (!result) {
         throw CException(NodeName(node) + ": Connector src (" + src + ") not found on component or listener",
-                         kSource, __LINE__);
+                         kBasicSharedSource, __LINE__);
     }
     return result;
 }
@@ -89,7 +89,7 @@ DeclarativeUI::Slots* BasicShared::ReadSlotAttributes(const XmlNode* node, std::
     DeclarativeUI::Slots* result = GetSlots(dest);
     if (!result) {
         throw CException(NodeName(node) + ": Connector dest (" + dest + ") not found on component or listener",
-                         kSource, __LINE__);
+                         kBasicSharedSource, __LINE__);
     }
     return result;
 }

@@ -6,7 +6,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/Utils/XMLUtils";
+constexpr const char* kXMLUtilsSource = "jucekorvanelib/src/Utils/XMLUtils";
 
 std::string_view NameOf(const XmlAttribute* a)
 {
@@ -55,7 +55,7 @@ bool HasPrefixIn(const XmlNode* node, std::string_view prefix)
 const XmlAttribute* FindAttribute(std::string_view name, const XmlNode* node, const XmlNode* style)
 {
     if (!node)
-        throw CException("Node null when accessing to attribute " + std::string(name), kSource, __LINE__);
+        throw CException("Node null when accessing to attribute " + std::string(name), kXMLUtilsSource, __LINE__);
     if (const XmlAttribute* a = FindIn(node, name))
         return a;
     return style ? FindIn(style, name) : nullptr;
@@ -68,7 +68,7 @@ const XmlAttribute* FindPrefixedAttribute(std::string_view name, std::string_vie
         return FindAttribute(name, node, style);
     if (!node) {
         throw CException("Node null when accessing to attribute " + std::string(prefix) + std::string(name),
-                         kSource, __LINE__);
+                         kXMLUtilsSource, __LINE__);
     }
     if (const XmlAttribute* a = FindPrefixedIn(node, prefix, name))
         return a;
@@ -94,7 +94,7 @@ std::string RequiredNotDefinedMessage(std::string_view name, std::string_view co
 
 void ThrowRequiredNotDefined(std::string_view name, std::string_view context)
 {
-    throw CException(RequiredNotDefinedMessage(name, context), kSource, __LINE__);
+    throw CException(RequiredNotDefinedMessage(name, context), kXMLUtilsSource, __LINE__);
 }
 
 std::string GetRequiredStringAttribute(std::string_view name, const XmlNode* node, const XmlNode* style,
@@ -166,7 +166,7 @@ void ThrowOutOfRange(std::string_view name, double value)
         std::snprintf(buf, sizeof buf, "nan");
     else
         std::snprintf(buf, sizeof buf, "%g", value);
-    throw CException("attribute " + std::string(name) + " out of range: " + buf, kSource, __LINE__);
+    throw CException("attribute " + std::string(name) + " out of range: " + buf, kXMLUtilsSource, __LINE__);
 }
 
 }  // namespace XMLUtilsDetail

@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ClickAndDragSelector";
+constexpr const char* kClickAndDragSelectorSource = "jucekorvanelib/src/actions/ClickAndDragSelector";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ ISmartComponentListener* ClickAndDragSelector::Create(const XmlNode* node, const
 {
     const auto raw = Actions::OwnValue(node, "parent-name");
     if (!raw)
-        throw CException("Attribute (parent-name) required not defined", kSource, __LINE__);
+        throw CException("Attribute (parent-name) required not defined", kClickAndDragSelectorSource, __LINE__);
     SmartComponent* parent = Actions::FindComponent(shared, shared.ResolveText(*raw, shared.mStringConstants));
     if (parent == nullptr)
         throw CException("Parentcomponent " + *raw + " not found for ClickAndDragSelector " + title,
@@ -43,11 +43,11 @@ void ClickAndDragSelector::AddChild(const XmlNode* node, SShared& shared)
 {
     const auto name = Actions::OwnText(node, "component", shared);
     if (!name)
-        throw CException("Attribute (component) required not defined", kSource, __LINE__);
+        throw CException("Attribute (component) required not defined", kClickAndDragSelectorSource, __LINE__);
     SmartComponent* widget = mParent != nullptr ? mParent->GetChild(*name, true) : nullptr;
     if (widget == nullptr)
         throw CException("Child component " + *name + " not found for ClickAndDragSelector " + GetListenerName(),
-                         kSource, __LINE__);
+                         kClickAndDragSelectorSource, __LINE__);
     // The press fixes the drag value: the widget must send its click when
     // the button goes down. Sliders of the shared library always do.
     bool clicksOnPress = true;

@@ -9,7 +9,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ComponentFlasher";
+constexpr const char* kComponentFlasherSource = "jucekorvanelib/src/actions/ComponentFlasher";
 
 // Steps of a duration at the refresh rate, in unsigned arithmetic.
 int32_t StepsOf(int32_t refreshRate, int32_t ms)
@@ -28,7 +28,7 @@ ISmartComponentListener* ComponentFlasher::Create(const XmlNode* node, const std
     if (a.refreshRate <= 0)
         throw CException("[ComponentFlasher] Invalid refresh-rate " + std::to_string(a.refreshRate) +
                              " in component-flasher " + title + ": it must be above 0",
-                         kSource, __LINE__);
+                         kComponentFlasherSource, __LINE__);
     const auto ms = [&](const char* name, double def) {
         return static_cast<int32_t>(Actions::StyledNumber(node, style, name, shared).value_or(def));
     };
@@ -47,22 +47,22 @@ ISmartComponentListener* ComponentFlasher::Create(const XmlNode* node, const std
             continue;
         const auto name = Actions::OwnText(child, "title", shared);
         if (!name)
-            throw CException("Attribute (title) required not defined", kSource, __LINE__);
+            throw CException("Attribute (title) required not defined", kComponentFlasherSource, __LINE__);
         SmartComponent* component = Actions::FindComponent(shared, *name);
         if (component == nullptr)
-            throw CException("[ComponentFlasher] Unknown component " + *name, kSource, __LINE__);
+            throw CException("[ComponentFlasher] Unknown component " + *name, kComponentFlasherSource, __LINE__);
         const auto type = Actions::OwnText(child, "flash-type", shared);
         if (!type)
-            throw CException("Attribute (flash-type) required not defined", kSource, __LINE__);
+            throw CException("Attribute (flash-type) required not defined", kComponentFlasherSource, __LINE__);
         const auto& table = component->GetAttributeDescriptions().descriptions;
         const auto it = table.find(*type);
         if (it == table.end())
             throw CException("[ComponentFlasher] Unknown flash-type in component-flasher " + title + ": " + *type,
-                             kSource, __LINE__);
+                             kComponentFlasherSource, __LINE__);
         if (it->second.type != AttributeType::Colour || (it->second.flags & AttributeDescription::ReadOnly) != 0)
             throw CException("[ComponentFlasher] Attribute " + *type + " for SmartComponent " +
                                  component->GetComponentName() + " is not a color or is read only",
-                             kSource, __LINE__);
+                             kComponentFlasherSource, __LINE__);
         const juce::Colour colour =
             AColour::GetColourAttribute("flash-color", child, nullptr, juce::Colour(kMarkerColour), shared);
         flasher->AddComponent(component, *type, colour);

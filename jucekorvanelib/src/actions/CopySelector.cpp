@@ -10,7 +10,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/CopySelector";
+constexpr const char* kCopySelectorSource = "jucekorvanelib/src/actions/CopySelector";
 
 }  // namespace
 
@@ -22,12 +22,12 @@ ISmartComponentListener* CopySelector::Create(const XmlNode* node, const std::st
     const std::size_t n = static_cast<std::size_t>(std::max(nb, 0));
     // The index parameter, one selection and one link parameter per icon at most.
     if (ids.empty())
-        throw CException("[Copy Selector] " + title + ": the copy index parameter is missing.", kSource, __LINE__);
+        throw CException("[Copy Selector] " + title + ": the copy index parameter is missing.", kCopySelectorSource, __LINE__);
     if (ids.size() > 2 * n + 1)
         throw CException("[Copy Selector] " + title + ": " + std::to_string(ids.size()) +
                              " parameters for " + std::to_string(n) + " components (at most " +
                              std::to_string(2 * n + 1) + ").",
-                         kSource, __LINE__);
+                         kCopySelectorSource, __LINE__);
     const auto showText = Actions::OwnValue(node, "show-on-copy");
     const bool showOnCopy = showText && std::atoi(showText->c_str()) == 1;
     std::unique_ptr<CopySelector> selector(
@@ -44,17 +44,17 @@ ISmartComponentListener* CopySelector::Create(const XmlNode* node, const std::st
             continue;
         const auto name = Actions::OwnValue(child, "name");
         if (!name)
-            throw CException("[Copy Selector] A component has no name attribute.", kSource, __LINE__);
+            throw CException("[Copy Selector] A component has no name attribute.", kCopySelectorSource, __LINE__);
         SmartComponent* component = Actions::FindComponent(shared, *name);
         if (component == nullptr)
-            throw CException("[Copy Selector] Component " + *name + " does not exist.", kSource, __LINE__);
+            throw CException("[Copy Selector] Component " + *name + " does not exist.", kCopySelectorSource, __LINE__);
         ICopyIcon* icon = IconOf(component);
         if (icon == nullptr)
-            throw CException("[Copy Selector] Component " + *name + " is not an CopyIcon.", kSource, __LINE__);
+            throw CException("[Copy Selector] Component " + *name + " is not an CopyIcon.", kCopySelectorSource, __LINE__);
         if (icon->GetCopyIndex() < 1 || static_cast<std::size_t>(icon->GetCopyIndex()) > n)
             throw CException("[Copy Selector] Component " + *name + " has the index " +
                                  std::to_string(icon->GetCopyIndex()) + " outside 1 .. " + std::to_string(n) + ".",
-                             kSource, __LINE__);
+                             kCopySelectorSource, __LINE__);
         selector->AddIcon(component);
     }
     selector->SetResetToFirstIndex(Actions::OwnBool(node, "reset-to-first-index", true, shared));

@@ -18,7 +18,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/DataDispatcher";
+constexpr const char* kDataDispatcherSource = "jucekorvanelib/src/actions/DataDispatcher";
 constexpr const char* kTooManyBlocks = "Data Dispatcher : there is more target blocks than available data !";
 
 // A raw attribute read as a 32-bit float, with the standard conversion's
@@ -31,9 +31,9 @@ float RawFloat(const XmlNode* node, const char* name, float defaultValue)
     try {
         return std::stof(*raw);
     } catch (const std::invalid_argument&) {
-        throw CException("invalid stof argument", kSource, __LINE__);
+        throw CException("invalid stof argument", kDataDispatcherSource, __LINE__);
     } catch (const std::out_of_range&) {
-        throw CException("stof argument out of range", kSource, __LINE__);
+        throw CException("stof argument out of range", kDataDispatcherSource, __LINE__);
     }
 }
 
@@ -47,7 +47,7 @@ int32_t BlockSize(const char* name, const XmlNode* node, int32_t defaultValue, S
     if (size < 0)
         throw CException("[DATA DISPATCHER] Invalid " + std::string(name) + " " + std::to_string(size) +
                              " in data_dispatcher " + title + ": it can't be negative",
-                         kSource, __LINE__);
+                         kDataDispatcherSource, __LINE__);
     return static_cast<int32_t>(size);
 }
 
@@ -74,7 +74,7 @@ ISmartComponentListener* DataDispatcher::Create(const XmlNode* node, const std::
 {
     const int32_t sourceId = Actions::ReadParamAttributes(node, shared, title).mainId;
     if (sourceId == -1)
-        throw CException("[DATA DISPATCHER] No source parameter for data_dispatcher " + title, kSource, __LINE__);
+        throw CException("[DATA DISPATCHER] No source parameter for data_dispatcher " + title, kDataDispatcherSource, __LINE__);
 
     std::vector<Block> blocks;
     std::vector<uint8_t> checkValues;
@@ -101,7 +101,7 @@ void DataDispatcher::GetDispatchDataBlocks(const XmlNode* node, SShared& shared,
         [&](const XmlNode* child) {
             const std::string name = DeclarativeUI::NodeNameOf(child);
             if (name != "data_block")
-                throw CException("[DATA DISPATCHER] Unknown node " + name, kSource, __LINE__);
+                throw CException("[DATA DISPATCHER] Unknown node " + name, kDataDispatcherSource, __LINE__);
             const int32_t skip = BlockSize("skip", child, 0, shared, title);
             if (skip != 0) {
                 blocks.emplace_back(-1, skip);

@@ -17,7 +17,7 @@ using DeclarativeUI::SignalSlotEntry;
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/DiscreteParamConverter";
+constexpr const char* kDiscreteConvertersSource = "jucekorvanelib/src/actions/DiscreteParamConverter";
 
 std::string Prefix(bool paramKind)
 {
@@ -199,7 +199,7 @@ int32_t DiscreteSignalConverter::GetTypeAndChildrenInfo(const XmlNode* node, SSh
     children.clear();
     const XmlAttribute* typeAttribute = node->first_attribute("type");
     if (typeAttribute == nullptr)
-        throw CException("Attribute (type) required not defined", kSource, 235);
+        throw CException("Attribute (type) required not defined", kDiscreteConvertersSource, 235);
     const std::string typeText(typeAttribute->value(), typeAttribute->value_size());
     const int32_t type = TypeOfText(typeText);
     if (type < 0)
@@ -297,7 +297,7 @@ DiscreteParamConverter::DiscreteParamConverter(const std::string& title, int32_t
       mParamId(paramId)
 {
     if (paramId == -1 || !HasController())
-        throw CException(title + ": Missing required parameter .", kSource, __LINE__);
+        throw CException(title + ": Missing required parameter .", kDiscreteConvertersSource, __LINE__);
     const int n = GetNbDiscreteValues(paramId);
     if (mChildren.empty() && type == kDiscreteInt) {
         mChildren.resize(static_cast<std::size_t>(n));
@@ -363,7 +363,7 @@ ISmartComponentListener* CreateDiscreteConverterFromXml(const XmlNode* node, con
         const int32_t constant =
             GetRequiredAttributeValue<int32_t>("constant", node, nullptr, shared.mNumericConstants, "", count);
         if (constant < 0)
-            throw CException(title + ": attribute constant must be positive.", kSource, 376);
+            throw CException(title + ": attribute constant must be positive.", kDiscreteConvertersSource, 376);
         converter = std::make_unique<DiscreteConstantConverter>(title, type, std::move(children), constant);
     } else {
         converter = std::make_unique<DiscreteSignalConverter>(title, type, std::move(children));

@@ -10,7 +10,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/EnvTabbedGroup";
+constexpr const char* kEnvTabbedGroupSource = "jucekorvanelib/src/actions/EnvTabbedGroup";
 
 }  // namespace
 
@@ -27,16 +27,16 @@ ISmartComponentListener* EnvelopeTabbedGroup::Create(const XmlNode* node, const 
             continue;
         const auto name = Actions::OwnText(child, "component", shared);
         if (!name)
-            throw CException("[EnvTabbedGroup] An envelope has no component.", kSource, __LINE__);
+            throw CException("[EnvTabbedGroup] An envelope has no component.", kEnvTabbedGroupSource, __LINE__);
         SmartComponent* tab = shared.mRootComponent != nullptr ? shared.mRootComponent->GetChild(*name, true) : nullptr;
         if (tab == nullptr)
-            throw CException("[EnvTabbedGroup] Component " + *name + " does not exist.", kSource, __LINE__);
+            throw CException("[EnvTabbedGroup] Component " + *name + " does not exist.", kEnvTabbedGroupSource, __LINE__);
         group->AddTab(tab);
     }
     if (group->GetTabs().size() < group->GetNeededTabs())
         throw CException("[EnvTabbedGroup] Needs " + std::to_string(group->GetNeededTabs()) +
                              " tabs, actual : " + std::to_string(group->GetTabs().size()),
-                         kSource, __LINE__);
+                         kEnvTabbedGroupSource, __LINE__);
     return group.release();
 }
 
@@ -52,7 +52,7 @@ EnvelopeTabbedGroup::EnvelopeTabbedGroup(const std::string& title,
     if (mParamIds.size() != expected)
         throw CException("[Envelope tabbed group] Wrong number of parameters, expected : " + std::to_string(expected) +
                              ", actual : " + std::to_string(mParamIds.size()),
-                         kSource, __LINE__);
+                         kEnvTabbedGroupSource, __LINE__);
 }
 
 EnvelopeTabbedGroup::~EnvelopeTabbedGroup()

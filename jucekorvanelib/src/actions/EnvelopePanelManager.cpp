@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/EnvelopePanelManager";
+constexpr const char* kEnvelopePanelManagerSource = "jucekorvanelib/src/actions/EnvelopePanelManager";
 
 }  // namespace
 
@@ -21,23 +21,23 @@ ISmartComponentListener* EnvelopePanelManager::Create(const XmlNode* node, const
     const int32_t nbEnv = Actions::PlainInt(Actions::OwnValue(node, "nb-env").value_or("0"));
     if (nbEnv < 0)
         throw CException("[Envelope Panel Manager] nb-env cannot be negative, actual : " + std::to_string(nbEnv),
-                         kSource, __LINE__);
+                         kEnvelopePanelManagerSource, __LINE__);
     auto manager = std::make_unique<EnvelopePanelManager>(title, shared.mControllerGenerator, ids, nbEnv);
     for (const XmlNode* child : DeclarativeUI::ElementChildren(node)) {
         if (DeclarativeUI::NodeNameOf(child) != "panel")
             continue;
         const auto name = Actions::OwnValue(child, "name");
         if (!name)
-            throw CException("[Env Panel Manager] A panel has no name.", kSource, __LINE__);
+            throw CException("[Env Panel Manager] A panel has no name.", kEnvelopePanelManagerSource, __LINE__);
         SmartComponent* panel = shared.mRootComponent != nullptr ? shared.mRootComponent->GetChild(*name, true) : nullptr;
         if (panel == nullptr)
-            throw CException("[Env Panel Manager] Component " + *name + " does not exist.", kSource, __LINE__);
+            throw CException("[Env Panel Manager] Component " + *name + " does not exist.", kEnvelopePanelManagerSource, __LINE__);
         manager->AddPanel(panel);
     }
     if (manager->GetPanels().size() != kPanelCount)
         throw CException("[Envelope Panel Manager] Needs 3 panels, actual : " +
                              std::to_string(manager->GetPanels().size()),
-                         kSource, __LINE__);
+                         kEnvelopePanelManagerSource, __LINE__);
     return manager.release();
 }
 
@@ -53,14 +53,14 @@ EnvelopePanelManager::EnvelopePanelManager(const std::string& title,
         throw CException("[Envelope Panel Manager] Wrong number of parameters, expected : " +
                              std::to_string(static_cast<int64_t>(nbEnv) + 1) +
                              ", actual : " + std::to_string(mParamIds.size()),
-                         kSource, __LINE__);
+                         kEnvelopePanelManagerSource, __LINE__);
     // The selector picks envelope 1 .. nb-env (0: none): more items would
     // name envelopes that have no parameter.
     const int items = GetParameterController(mParamIds[0])->GetNbValues();
     if (items > nbEnv + 1)
         throw CException("[Envelope Panel Manager] The selector has " + std::to_string(items) +
                              " values, more than nb-env + 1 (" + std::to_string(nbEnv + 1) + ")",
-                         kSource, __LINE__);
+                         kEnvelopePanelManagerSource, __LINE__);
 }
 
 EnvelopePanelManager::~EnvelopePanelManager()
@@ -73,7 +73,7 @@ EnvelopePanelManager::~EnvelopePanelManager()
 void EnvelopePanelManager::AddPanel(SmartComponent* panel)
 {
     if (mPanels.size() >= kPanelCount)
-        throw CException("[Envelope Panel Manager] Trying to have more than 3 panels.", kSource, __LINE__);
+        throw CException("[Envelope Panel Manager] Trying to have more than 3 panels.", kEnvelopePanelManagerSource, __LINE__);
     mPanels.push_back(panel);
     SmartComponent::AddListener(panel, this);
 }

@@ -9,7 +9,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ExclusiveComboboxValue";
+constexpr const char* kExclusiveComboBoxSource = "jucekorvanelib/src/actions/ExclusiveComboboxValue";
 
 }  // namespace
 
@@ -23,11 +23,11 @@ ISmartComponentListener* ExclusiveComboboxValue::Create(const XmlNode* node, con
         if (name == "combobox") {
             const auto target = Actions::OwnText(child, "title", shared);
             if (!target)
-                throw CException("Attribute (title) required not defined", kSource, 84);
+                throw CException("Attribute (title) required not defined", kExclusiveComboBoxSource, 84);
             SmartComponent* component = Actions::FindComponent(shared, *target);
             if (component == nullptr)
                 throw CException("The ExclusiveComboboxValue target component " + *target + " has not been found.",
-                                 kSource, 89);
+                                 kExclusiveComboBoxSource, 89);
             action->AddCombobox(component);
         } else if (name != "multiple_params") {
             throw CException("[ExclusiveComboboxValue] Unknown node " + name,

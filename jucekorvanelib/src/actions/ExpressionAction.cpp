@@ -18,8 +18,8 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/Expression";
-constexpr const char* kCreate = "Korvane::JuceKorvaneLib::Expression::Create";
+constexpr const char* kExpressionActionSource = "jucekorvanelib/src/actions/Expression";
+constexpr const char* kExpressionActionCreate = "Korvane::JuceKorvaneLib::Expression::Create";
 constexpr const char* kConstruct = "Korvane::JuceKorvaneLib::Expression::Expression";
 constexpr const char* kConnect = "Korvane::JuceKorvaneLib::Expression::CreateSignalConnection";
 
@@ -95,7 +95,7 @@ ExpressionType Expression::ParseType(const std::string& text)
         return ExpressionType::Double;
     if (text == "string")
         return ExpressionType::String;
-    throw CException("[Expression] Invalid type " + text, kCreate, __LINE__);
+    throw CException("[Expression] Invalid type " + text, kExpressionActionCreate, __LINE__);
 }
 
 ISmartComponentListener* Expression::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -127,7 +127,7 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
         if (param) {
             const int32_t id = shared.GetParamIdFromName(*param, title);
             if (id == -1)
-                throw CException("[Expression] Unknown parameter in attribute" + value, kCreate, __LINE__);
+                throw CException("[Expression] Unknown parameter in attribute" + value, kExpressionActionCreate, __LINE__);
             params.emplace_back(name, ParamVariable{id, kind});
             continue;
         }
@@ -136,7 +136,7 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
             continue;
         }
         if (Contains(arguments, name))
-            throw CException("attribute " + name + " is defined several times", kSource, __LINE__);
+            throw CException("attribute " + name + " is defined several times", kExpressionActionSource, __LINE__);
         ExpressionArgument argument;
         if (textType) {
             argument.defaultText = value;
@@ -165,7 +165,7 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
             argument.signal = Actions::OwnText(child, "signal", shared).value_or("");
             if (Contains(arguments, name))
                 throw CException("Argument " + name + " is already defined. Remove it from the standard value attributes",
-                                 kSource, __LINE__);
+                                 kExpressionActionSource, __LINE__);
             arguments.emplace_back(name, argument);
         },
         0);
@@ -180,7 +180,7 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
         if (!connector.Connect("Result", slot))
             throw CException("Cannot connect expression (" + title + ") to slot " + slot + " for component (" + dest +
                                  ")",
-                             kSource, __LINE__);
+                             kExpressionActionSource, __LINE__);
     }
     return expression.release();
 }
@@ -378,7 +378,7 @@ void Expression::onAllGUILoaded()
             ISmartComponentListener* listener = mShared->GetRequiredComponentListener(input.source, "", "");
             auto* source = dynamic_cast<Expression*>(listener);
             if (source == nullptr)
-                throw CException("Mandatory component listener " + input.source + " has wrong type.", kSource,
+                throw CException("Mandatory component listener " + input.source + " has wrong type.", kExpressionActionSource,
                                  __LINE__);
             source->mLinked.push_back({this, input.variable});
             if (source->mEvaluateOnChange)

@@ -11,14 +11,14 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/FunctionGenerator";
+constexpr const char* kFunctionGeneratorSource = "jucekorvanelib/src/actions/FunctionGenerator";
 constexpr float kTwoPi = 6.2831855f;
 
 std::string Required(const XmlNode* node, const char* name)
 {
     auto value = Actions::OwnValue(node, name);
     if (!value)
-        throw CException(std::string("Attribute (") + name + ") required not defined", kSource, __LINE__);
+        throw CException(std::string("Attribute (") + name + ") required not defined", kFunctionGeneratorSource, __LINE__);
     return *value;
 }
 
@@ -35,7 +35,7 @@ FunctionType FunctionGenerator::ParseFunctionType(const std::string& text)
     for (const auto& [name, type] : kTypes)
         if (text == name)
             return type;
-    throw CException("Invalid function type : " + text, kSource, __LINE__);
+    throw CException("Invalid function type : " + text, kFunctionGeneratorSource, __LINE__);
 }
 
 ISmartComponentListener* FunctionGenerator::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -45,7 +45,7 @@ ISmartComponentListener* FunctionGenerator::Create(const XmlNode* node, const st
     a.functionTime = Actions::PlainInt(Required(node, "function-time"));
     // The timer ticks every increment: it must be a positive time.
     if (a.incrementTime >= a.functionTime / 2 || a.incrementTime <= 0)
-        throw CException("Invalid increment time for this action", kSource, __LINE__);
+        throw CException("Invalid increment time for this action", kFunctionGeneratorSource, __LINE__);
     a.functionType = ParseFunctionType(Required(node, "function-type"));
     a.reverse = Actions::OwnLiteralBool(node, "reverse", false);
     if (auto maxTime = Actions::OwnValue(node, "max-time"))
@@ -54,14 +54,14 @@ ISmartComponentListener* FunctionGenerator::Create(const XmlNode* node, const st
         const float lo = std::strtof(minText->c_str(), nullptr);
         const float hi = std::strtof(Required(node, "max-val").c_str(), nullptr);
         if (hi < lo)
-            throw CException("Invalid range : min is higher than max", kSource, __LINE__);
+            throw CException("Invalid range : min is higher than max", kFunctionGeneratorSource, __LINE__);
         a.min = std::max(lo, 0.0f);
         a.max = std::min(hi, 1.0f);
     }
     const std::vector<int> ids = Actions::ReadParamList(node, shared, title).ids;
     // The values go to the first parameter: there must be one.
     if (ids.empty())
-        throw CException("[FunctionGenerator] No parameter attached to the function " + title, kSource, __LINE__);
+        throw CException("[FunctionGenerator] No parameter attached to the function " + title, kFunctionGeneratorSource, __LINE__);
     return new FunctionGenerator(title, shared.mControllerGenerator, ids, a);
 }
 
@@ -73,10 +73,10 @@ FunctionGenerator::FunctionGenerator(const std::string& title, DeclarativeUI::IP
       mParamIds(paramIds)
 {
     if (mParamIds.size() > 2)
-        throw CException("Too many parameters attached to this function, only 2 parameters can be used", kSource,
+        throw CException("Too many parameters attached to this function, only 2 parameters can be used", kFunctionGeneratorSource,
                          __LINE__);
     if (mAttributes.incrementTime <= 0)
-        throw CException("Invalid increment time for this action", kSource, __LINE__);
+        throw CException("Invalid increment time for this action", kFunctionGeneratorSource, __LINE__);
     if (mParamIds.size() == 2)
         UpdatePeriodFromParam();
     mValue = mAttributes.reverse ? mAttributes.max : mAttributes.min;

@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/GroupDispatcher";
+constexpr const char* kGroupDispatcherSource = "jucekorvanelib/src/actions/GroupDispatcher";
 
 std::vector<int> ParamIdsOf(const std::vector<GroupDispatcher::GroupNode>& nodes)
 {
@@ -44,7 +44,7 @@ ISmartComponentListener* GroupDispatcher::Create(const XmlNode* node, const std:
             if (entry.mParamId == -1)
                 throw CException("[Group Dispatcher] " + title + " : The node " + name +
                                      " does not have a parameter ",
-                                 kSource, __LINE__);
+                                 kGroupDispatcherSource, __LINE__);
             DeclarativeUI::ParseMacroNode(
                 n, shared, "component",
                 [&](const XmlNode* c) {
@@ -53,7 +53,7 @@ ISmartComponentListener* GroupDispatcher::Create(const XmlNode* node, const std:
                     if (found == nullptr)
                         throw CException("[Group Dispatcher] " + title + " : Child component " + component +
                                              " of node " + name + " does not exist.",
-                                         kSource, __LINE__);
+                                         kGroupDispatcherSource, __LINE__);
                     entry.mComponents.push_back(found);
                 },
                 0);

@@ -13,7 +13,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/GroupVoiceManager";
+constexpr const char* kGroupVoiceManagerSource = "jucekorvanelib/src/actions/GroupVoiceManager";
 constexpr const char* kCreate = "Korvane::JuceKorvaneLib::GroupVoiceManager::Create";
 
 void ShowMenuAsync(const juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done)
@@ -30,7 +30,7 @@ ISmartComponentListener* GroupVoiceManager::Create(const XmlNode* node, const st
 {
     const auto nbVoices = Actions::OwnNumber(node, "nb-voices", shared);
     if (!nbVoices)
-        throw CException("Attribute (nb-voices) required not defined", kSource, __LINE__);
+        throw CException("Attribute (nb-voices) required not defined", kGroupVoiceManagerSource, __LINE__);
     const int32_t mainId = Actions::ReadParamAttributes(node, shared, title).mainId;
     const std::string prefix = Actions::OwnValue(node, "group-prefix").value_or("G");
     std::vector<int> ids;
@@ -107,7 +107,7 @@ void GroupVoiceManager::AddVoice(Combobox* combobox, ButtonBase* button)
     if (static_cast<int64_t>(mVoices.size()) > mNbVoices)
         throw CException("Too many children [" + std::to_string(mVoices.size()) + "] for component " +
                              GetListenerName() + "[Max=" + std::to_string(mNbVoices) + "]",
-                         kSource, __LINE__);
+                         kGroupVoiceManagerSource, __LINE__);
 }
 
 int32_t GroupVoiceManager::GetVoiceGroupIdx(int32_t voice) const

@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/Animation";
+constexpr const char* kImageStripAnimationSource = "jucekorvanelib/src/actions/Animation";
 constexpr const char* kCreate = "Korvane::JuceKorvaneLib::Animation::Create";
 
 double RequiredNumber(const XmlNode* node, const XmlNode* style, const char* name, SShared& shared)
@@ -116,7 +116,7 @@ Animation::Animation(const std::string& title, SmartComponent* component, const 
         !mComponent->ReloadImage(kImageKey, mDescription.imgPath + mDescription.imgExt))
         throw CException("Can't find image strip " + mDescription.imgPath + " for slider " +
                              mComponent->GetComponentName(),
-                         kSource, __LINE__);
+                         kImageStripAnimationSource, __LINE__);
 }
 
 Animation::~Animation()

@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/KnobMover";
+constexpr const char* kKnobMoverSource = "jucekorvanelib/src/actions/KnobMover";
 constexpr int32_t kMaxProbedFrames = 4096;
 
 std::string Required(const XmlNode* node, const char* name, const char* source)
@@ -116,15 +116,15 @@ ISmartComponentListener* KnobMover::Create(const XmlNode* node, const std::strin
         throw CException("Widget (" + resolved + ") not found on node knob-mover",
                          "jucekorvanelib/src/DeclarativeUI/UIBuilder", __LINE__);
     KnobMoverAttribute a;
-    a.time = Actions::PlainInt(Required(node, "time-ms", kSource));
-    a.nbStep = Actions::PlainInt(Required(node, "nb-step", kSource));
-    a.type = Required(node, "type", kSource);
+    a.time = Actions::PlainInt(Required(node, "time-ms", kKnobMoverSource));
+    a.nbStep = Actions::PlainInt(Required(node, "nb-step", kKnobMoverSource));
+    a.type = Required(node, "type", kKnobMoverSource);
     // The tick interval is time / nb-step: at least one step is needed.
     if (a.nbStep < 1)
         throw CException("Invalid nb-step for knob mover: it must be 1 or more, not " + std::to_string(a.nbStep) + ".",
-                         kSource, __LINE__);
+                         kKnobMoverSource, __LINE__);
     if (a.type != "show" && a.type != "hide")
-        throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kSource, __LINE__);
+        throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kKnobMoverSource, __LINE__);
     auto mover = std::make_unique<KnobMover>(title, target, a);
     mover->GetComponents(node, shared);
     return mover.release();
@@ -171,14 +171,14 @@ void KnobMover::GetComponents(const XmlNode* node, SShared& shared)
                              "Korvane::JuceKorvaneLib::KnobMover::GetComponents", __LINE__);
         const auto name = Actions::OwnText(child, "title", shared);
         if (!name)
-            throw CException("Attribute (title) required not defined", kSource, __LINE__);
+            throw CException("Attribute (title) required not defined", kKnobMoverSource, __LINE__);
         SmartComponent* component = Actions::FindComponent(shared, *name);
         if (component == nullptr)
-            throw CException("The child component " + *name + " has not been found.", kSource, __LINE__);
+            throw CException("The child component " + *name + " has not been found.", kKnobMoverSource, __LINE__);
         if (element == "knob") {
             auto* slider = dynamic_cast<ISlider*>(component);
             if (slider == nullptr)
-                throw CException("The child component " + *name + " is not a slider.", kSource, __LINE__);
+                throw CException("The child component " + *name + " is not a slider.", kKnobMoverSource, __LINE__);
             mSliders.push_back(std::make_unique<FakeSlider>(slider));
         } else {
             mComponents.push_back(std::make_unique<FakeComponent>(component));

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/Layout";
+constexpr const char* kLayoutSource = "jucekorvanelib/src/actions/Layout";
 
 using Actions::OwnBool;
 using Actions::OwnLiteralBool;
@@ -35,7 +35,7 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
     if (auto name = OwnText(node, "component", shared)) {
         record.layoutComponent = Actions::FindComponent(shared, *name);
         if (record.layoutComponent == nullptr)
-            throw CException("The layout component " + *name + " has not been found.", kSource, __LINE__);
+            throw CException("The layout component " + *name + " has not been found.", kLayoutSource, __LINE__);
     } else {
         record.layoutComponent = shared.mRootComponent;
     }
@@ -43,7 +43,7 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
         ISmartComponentListener* listener = shared.GetRequiredComponentListener(*group, "", "");
         record.tabbedGroup = dynamic_cast<TabbedGroup*>(listener);
         if (record.tabbedGroup == nullptr)
-            throw CException("Mandatory component listener " + *group + " has wrong type.", kSource, __LINE__);
+            throw CException("Mandatory component listener " + *group + " has wrong type.", kLayoutSource, __LINE__);
     }
     record.horizontal = OwnBool(node, "horizontal", false, shared);
     record.listenComps = OwnLiteralBool(node, "listen-comps", true);
@@ -62,7 +62,7 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
             if (name == "group" || name == "replace")
                 return;
             if (name != "smartcomponent")
-                throw CException("[LAYOUT] Unknown node " + name, kSource, __LINE__);
+                throw CException("[LAYOUT] Unknown node " + name, kLayoutSource, __LINE__);
             auto title = OwnText(child, "title", shared);
             if (!title)
                 ThrowRequiredNotDefined("title", "");
@@ -72,7 +72,7 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
                 throw CException("The layout child component " + *title +
                                      " has not been found. Must be a DIRECT child of layout component " +
                                      (layoutComponent != nullptr ? layoutComponent->GetComponentName() : ""),
-                                 kSource, __LINE__);
+                                 kLayoutSource, __LINE__);
             LayoutItem item;
             item.component = component;
             if (child->first_attribute("fixed-length") != nullptr) {
@@ -81,13 +81,13 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
                 if (!horizontal)
                     throw CException("Can't have items with fixed-width in a vertical layout. Prefer to use "
                                      "fixed-length instead of fixed-width or fixed-height.",
-                                     kSource, __LINE__);
+                                     kLayoutSource, __LINE__);
                 item.fixed = OwnBool(child, "fixed-width", false, shared);
             } else if (child->first_attribute("fixed-height") != nullptr) {
                 if (horizontal)
                     throw CException("Can't have items with fixed-height in an horizontal layout. Prefer to use "
                                      "fixed-length instead of fixed-width or fixed-height.",
-                                     kSource, __LINE__);
+                                     kLayoutSource, __LINE__);
                 item.fixed = OwnBool(child, "fixed-height", false, shared);
             }
             if (item.fixed) {
@@ -102,20 +102,20 @@ LayoutAttribute Layout::GetLayoutAttribute(const XmlNode* node, SShared& shared)
                 if (!horizontal)
                     throw CException("Can't have items with min-width in a vertical layout. Prefer to use "
                                      "min-length instead of min-width or min-height.",
-                                     kSource, __LINE__);
+                                     kLayoutSource, __LINE__);
                 item.minLength = static_cast<int32_t>(*OwnNumber(child, "min-width", shared));
             } else if (child->first_attribute("min-height") != nullptr) {
                 if (horizontal)
                     throw CException("Can't have items with min-height in an horizontal layout. Prefer to use "
                                      "min-length instead of min-width or min-height.",
-                                     kSource, __LINE__);
+                                     kLayoutSource, __LINE__);
                 item.minLength = static_cast<int32_t>(*OwnNumber(child, "min-height", shared));
             }
             item.keepRatio = OwnBool(child, "keep-ratio", false, shared);
             if (item.keepRatio && (item.fixed || item.minLength > 0))
                 throw CException("Layout item  " + *title +
                                      ": can't have both \"keep-ratio\" and (\"fixed-length\" or \"min-length\")",
-                                 kSource, __LINE__);
+                                 kLayoutSource, __LINE__);
             item.length = static_cast<float>(horizontal ? component->getWidth() : component->getHeight());
             record.items.push_back(item);
         },
@@ -184,7 +184,7 @@ void Layout::onAllGUILoaded()
         if (!connector.Connect("ChangeFinishedForComponent", "resize-end"))
             throw CException("Cannot connect signal ChangeFinishedForComponent from TabbedGroup to slot resize-end "
                              "from Layout",
-                             kSource, __LINE__);
+                             kLayoutSource, __LINE__);
     }
     for (LayoutItem& item : mItems)
         item.length = static_cast<float>(MainOf(item.component));

@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kCreate = "Korvane::JuceKorvaneLib::ViewLinked::CreateVL";
+constexpr const char* kLinkedParamViewsCreate = "Korvane::JuceKorvaneLib::ViewLinked::CreateVL";
 
 // Clears the re-entrancy flag however the update ends.
 struct UpdatingScope
@@ -101,12 +101,12 @@ void ViewLinked::ReadOptions(const XmlNode* node, const std::string& title, SSha
         else if (*affinity == "reset")
             mAffinity = kReset;
         else
-            throw CException("Unknown affinity " + *affinity + " for ViewLinked", kCreate, 208);
+            throw CException("Unknown affinity " + *affinity + " for ViewLinked", kLinkedParamViewsCreate, 208);
     }
     if (mMode == kDiscreteIncreasing)
         for (const auto& entry : GetEntries())
             if (entry.controller == nullptr || !entry.controller->IsDiscrete())
-                throw CException("Trying to use the discrete inscreasing mode with non discrete parameters", kCreate,
+                throw CException("Trying to use the discrete inscreasing mode with non discrete parameters", kLinkedParamViewsCreate,
                                  216);
     if (const auto resets = Actions::OwnValue(node, "rst-on-unlink")) {
         mResetOnUnlink.assign(mParamIds.size(), 0);
@@ -115,7 +115,7 @@ void ViewLinked::ReadOptions(const XmlNode* node, const std::string& title, SSha
         for (const std::string& piece : pieces) {
             const auto index = static_cast<uint32_t>(std::strtoul(piece.c_str(), nullptr, 10));
             if (index >= mParamIds.size())
-                throw CException("[ViewLinked] Resettable idx bigger than param list size.", kCreate, 231);
+                throw CException("[ViewLinked] Resettable idx bigger than param list size.", kLinkedParamViewsCreate, 231);
             mResetOnUnlink[index] = 1;
         }
     }

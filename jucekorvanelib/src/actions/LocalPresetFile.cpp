@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCategory = "Local Preset Manager";
-constexpr const char* kSource = "jucekorvanelib/src/actions/LocalPresetFile";
+constexpr const char* kLocalPresetFileCategory = "Local Preset Manager";
+constexpr const char* kLocalPresetFileSource = "jucekorvanelib/src/actions/LocalPresetFile";
 
-#define QV_LOCAL_PRESET_LOG(...) CLog::LogWithLocation(__FILE__, __LINE__, __func__, kCategory, kLogError, __VA_ARGS__)
+#define QV_LOCAL_PRESET_LOG(...) CLog::LogWithLocation(__FILE__, __LINE__, __func__, kLocalPresetFileCategory, kLogError, __VA_ARGS__)
 
 const XmlNode* FirstChild(const XmlNode* node, const char* name)
 {
@@ -203,7 +203,7 @@ void LocalPresetFolder::SetPresetFolder(const std::string& baseFolder, const std
                                         const std::string& productFolder)
 {
     if (path.empty())
-        throw CException("Local Preset Manager : The preset path is empty.", kSource, __LINE__);
+        throw CException("Local Preset Manager : The preset path is empty.", kLocalPresetFileSource, __LINE__);
     const fs::path relative(Platform::ToNativePath(path));
     if (shared)
         mPresetFolder = fs::path(Platform::ToNativePath(Resources::GetInstance().GetSharedFolder())) / productFolder /

@@ -24,8 +24,8 @@ using DeclarativeUI::IViewControlled;
 
 namespace {
 
-constexpr const char* kCategory = "Local Preset Manager";
-constexpr const char* kSource = "jucekorvanelib/src/actions/LocalPresetManager";
+constexpr const char* kLocalPresetManagerCategory = "Local Preset Manager";
+constexpr const char* kLocalPresetManagerSource = "jucekorvanelib/src/actions/LocalPresetManager";
 constexpr std::size_t kMaxSamplePathLength = 256;
 
 std::string PrintF(double value)
@@ -103,10 +103,10 @@ ISmartComponentListener* LocalPresetManager::Create(const XmlNode* node, const s
                     const auto param = Resolved(controlled, "param", shared);
                     if (name && param)
                         throw CException(title + ": controlled can't have both 'name' and 'param' attribute.",
-                                         kSource, __LINE__);
+                                         kLocalPresetManagerSource, __LINE__);
                     if (!name && !param)
                         throw CException(title + ": controlled requires either 'name' or 'param' attribute.",
-                                         kSource, __LINE__);
+                                         kLocalPresetManagerSource, __LINE__);
                     if (param) {
                         const int32_t id = shared.GetParamIdFromName(*param, title);
                         ids.push_back(id);
@@ -218,7 +218,7 @@ IParameterController* LocalPresetManager::ControllerOf(const WorkEntry& entry)
 bool LocalPresetManager::InitParamIdsFromTarget(uint32_t target)
 {
     if (target >= mTargets.size()) {
-        CLog::LogWithLocation(__FILE__, __LINE__, __func__, kCategory, kLogError,
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, kLocalPresetManagerCategory, kLogError,
                               " Trying to set param ids from an out of bounds target");
         mFolder.SetLastError(kLocalPresetParams);
         return false;
@@ -273,7 +273,7 @@ void LocalPresetManager::ApplyValue(const WorkEntry& entry, const LocalPresetRec
     } else if (c->IsData()) {
         juce::MemoryOutputStream decoded;
         if (!juce::Base64::convertFromBase64(decoded, juce::String(record.value)))
-            CLog::LogWithLocation(__FILE__, __LINE__, __func__, kCategory, kLogError,
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, kLocalPresetManagerCategory, kLogError,
                                   " Error while reading preset (bad data for param index ", recordNumber, " - name ",
                                   c->GetName(), ")");
         std::string bytes(static_cast<std::size_t>(std::max(c->GetDataSize(), 0)), '\0');

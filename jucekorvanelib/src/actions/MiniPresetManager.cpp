@@ -16,7 +16,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/MiniPresetManager";
+constexpr const char* kMiniPresetManagerSource = "jucekorvanelib/src/actions/MiniPresetManager";
 constexpr const char* kCreateImpl = "Korvane::JuceKorvaneLib::MiniPresetManager::CreateImpl";
 
 using Param = MiniPresetManager::MiniPresetParam;
@@ -128,7 +128,7 @@ struct Walk
         if (LoadXmlDocument(path, document, text))
             root = document->first_node("rootnode");
         if (root == nullptr)
-            throw CException("Node (rootnode in file " + path + ") required not defined ", kSource, __LINE__);
+            throw CException("Node (rootnode in file " + path + ") required not defined ", kMiniPresetManagerSource, __LINE__);
         Children(root, prefix + Actions::OwnText(node, "keys-prefix", shared).value_or(""));
     }
 };

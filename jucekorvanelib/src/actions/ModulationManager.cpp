@@ -20,7 +20,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ModulationManager";
+constexpr const char* kModulationManagerSource = "jucekorvanelib/src/actions/ModulationManager";
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
 constexpr float kDefaultNeutral = 0.5f;
 
@@ -81,7 +81,7 @@ bool BoolAttribute(const XmlNode* node, const XmlNode* style, const char* name, 
 
 [[noreturn]] void Fail(const std::string& message, int line)
 {
-    throw CException(message, kSource, line);
+    throw CException(message, kModulationManagerSource, line);
 }
 
 }  // namespace

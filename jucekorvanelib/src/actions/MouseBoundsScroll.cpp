@@ -9,7 +9,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kCreate = "Korvane::JuceKorvaneLib::MouseBoundsScroll::Create";
+constexpr const char* kMouseBoundsScrollCreate = "Korvane::JuceKorvaneLib::MouseBoundsScroll::Create";
 constexpr const char* kConstructor = "Korvane::JuceKorvaneLib::MouseBoundsScroll::MouseBoundsScroll";
 
 }  // namespace
@@ -21,17 +21,17 @@ ISmartComponentListener* MouseBoundsScroll::Create(const XmlNode* node, const st
     const std::string dragged = shared.GetRequiredAttribute("dragged-comp", node, nullptr, "");
     SmartComponent* draggedComp = Actions::FindComponent(shared, dragged);
     if (draggedComp == nullptr)
-        throw CException("Dragged Comp " + dragged + " not found for MouseBoundsScroll " + title, kCreate, __LINE__);
+        throw CException("Dragged Comp " + dragged + " not found for MouseBoundsScroll " + title, kMouseBoundsScrollCreate, __LINE__);
     if (dynamic_cast<IMouseBoundsScrollComp*>(draggedComp) == nullptr)
-        throw CException("Dragged Comp " + dragged + " is not a IMouseDragAutoComp ", kCreate, __LINE__);
+        throw CException("Dragged Comp " + dragged + " is not a IMouseDragAutoComp ", kMouseBoundsScrollCreate, __LINE__);
     const std::string ruler = shared.GetRequiredAttribute("time-ruler", node, nullptr, "");
     SmartComponent* rulerComp = Actions::FindComponent(shared, ruler);
     if (rulerComp == nullptr)
-        throw CException("TimeRuler " + ruler + " not found for MouseBoundsScroll " + title, kCreate, __LINE__);
+        throw CException("TimeRuler " + ruler + " not found for MouseBoundsScroll " + title, kMouseBoundsScrollCreate, __LINE__);
     auto* timeRuler = dynamic_cast<TimeRuler*>(rulerComp);
     if (timeRuler == nullptr)
         throw CException("TimerRuler " + Actions::OwnValue(node, "time-ruler").value_or("") + " is not a TimeRuler ",
-                         kCreate, __LINE__);
+                         kMouseBoundsScrollCreate, __LINE__);
     return new MouseBoundsScroll(title, timeRuler, draggedComp);
 }
 

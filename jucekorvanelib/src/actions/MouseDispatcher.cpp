@@ -10,7 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/MouseDispatcher";
+constexpr const char* kMouseDispatcherSource = "jucekorvanelib/src/actions/MouseDispatcher";
 }  // namespace
 
 ISmartComponentListener* MouseDispatcher::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -18,7 +18,7 @@ ISmartComponentListener* MouseDispatcher::Create(const XmlNode* node, const std:
     const std::string maskName = shared.GetRequiredAttribute("mask-name", node, nullptr, "");
     SmartComponent* mask = Actions::FindComponent(shared, maskName);
     if (mask == nullptr)
-        throw CException("Maskcomponent " + maskName + " not found for MouseDispatcher " + title, kSource, __LINE__);
+        throw CException("Maskcomponent " + maskName + " not found for MouseDispatcher " + title, kMouseDispatcherSource, __LINE__);
     auto dispatcher = std::make_unique<MouseDispatcher>(title, mask);
     dispatcher->GetDispatcherTargets(node, shared);
     return dispatcher.release();
@@ -36,11 +36,11 @@ void MouseDispatcher::GetDispatcherTargets(const XmlNode* node, SShared& shared)
     for (const XmlNode* child : DeclarativeUI::ElementChildren(node)) {
         const std::string name = DeclarativeUI::NodeNameOf(child);
         if (name != "smartcomponent")
-            throw CException("[MOUSE DISPATCHER] Unknown node " + name, kSource, __LINE__);
+            throw CException("[MOUSE DISPATCHER] Unknown node " + name, kMouseDispatcherSource, __LINE__);
         const std::string title = shared.GetRequiredAttribute("title", child, nullptr, "");
         SmartComponent* component = Actions::FindComponent(shared, title);
         if (component == nullptr)
-            throw CException("The MouseDispatcher target component " + title + " has not been found.", kSource,
+            throw CException("The MouseDispatcher target component " + title + " has not been found.", kMouseDispatcherSource,
                              __LINE__);
         auto type = Actions::OwnValue(child, "event_type");
         if (!type)

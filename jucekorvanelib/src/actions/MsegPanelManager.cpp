@@ -10,7 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/MsegPanelManager";
+constexpr const char* kMsegPanelManagerSource = "jucekorvanelib/src/actions/MsegPanelManager";
 }
 
 ISmartComponentListener* MsegPanelManager::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -23,14 +23,14 @@ ISmartComponentListener* MsegPanelManager::Create(const XmlNode* node, const std
         throw CException("[Envelope Panel Manager] Wrong number of parameters, expected : " +
                              std::to_string(static_cast<int64_t>(nbEnvs) + 1) +
                              ", actual : " + std::to_string(ids.size()),
-                         kSource, __LINE__);
+                         kMsegPanelManagerSource, __LINE__);
     auto manager = std::make_unique<MsegPanelManager>(title, shared.mControllerGenerator, ids, nbEnvs);
 
     auto lookUp = [&](const XmlNode* child) -> SmartComponent* {
         const std::string name = DeclarativeUI::AttributeText(DeclarativeUI::OwnAttribute(child, "name"));
         SmartComponent* c = shared.mRootComponent != nullptr ? shared.mRootComponent->GetChild(name, true) : nullptr;
         if (c == nullptr)
-            throw CException("[Mseg Panel Manager] Component " + name + " does not exist.", kSource, __LINE__);
+            throw CException("[Mseg Panel Manager] Component " + name + " does not exist.", kMsegPanelManagerSource, __LINE__);
         return c;
     };
     for (const XmlNode* child : DeclarativeUI::ElementChildren(node)) {
@@ -38,12 +38,12 @@ ISmartComponentListener* MsegPanelManager::Create(const XmlNode* node, const std
         if (name == "panel") {
             SmartComponent* c = lookUp(child);
             if (manager->mPanels.size() >= 2)
-                throw CException("[Envelope Panel Manager] Trying to have more than 2 panels.", kSource, __LINE__);
+                throw CException("[Envelope Panel Manager] Trying to have more than 2 panels.", kMsegPanelManagerSource, __LINE__);
             manager->AddPanel(c);
         } else if (name == "presets") {
             SmartComponent* c = lookUp(child);
             if (manager->mPresets.size() >= 2)
-                throw CException("[Envelope Panel Manager] Trying to have more than 2 presets.", kSource, __LINE__);
+                throw CException("[Envelope Panel Manager] Trying to have more than 2 presets.", kMsegPanelManagerSource, __LINE__);
             manager->AddPreset(c);
         }
     }

@@ -6,7 +6,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/MultiComponentListener";
+constexpr const char* kMultiComponentListenerSource = "jucekorvanelib/src/actions/MultiComponentListener";
 }  // namespace
 
 ISmartComponentListener* MultiComponentListener::Create(const XmlNode* node, const std::string& title,
@@ -17,7 +17,7 @@ ISmartComponentListener* MultiComponentListener::Create(const XmlNode* node, con
         stlutils::StringConstants constants = shared.mStringConstants;
         for (const auto& [alias, value] : pair.aliases) {
             if (constants.count(alias) == 0)
-                throw CException("Constant " + alias + " has not been defined in string constants", kSource,
+                throw CException("Constant " + alias + " has not been defined in string constants", kMultiComponentListenerSource,
                                  __LINE__);
             constants[alias] = value;
         }
@@ -26,14 +26,14 @@ ISmartComponentListener* MultiComponentListener::Create(const XmlNode* node, con
             if (name == "replace" || name == "group")
                 continue;
             if (name != "smartcomponent")
-                throw CException("[MultiComponentListener] Unknown node " + name, kSource, __LINE__);
+                throw CException("[MultiComponentListener] Unknown node " + name, kMultiComponentListenerSource, __LINE__);
             auto raw = Actions::OwnValue(child, "title");
             if (!raw)
                 ThrowRequiredNotDefined("title", "");
             const std::string componentName = shared.ResolveText(*raw, constants);
             SmartComponent* component = Actions::FindComponent(shared, componentName);
             if (component == nullptr)
-                throw CException("The component " + componentName + " has not been found.", kSource, __LINE__);
+                throw CException("The component " + componentName + " has not been found.", kMultiComponentListenerSource, __LINE__);
             listener->AddComponent(component);
         }
     }

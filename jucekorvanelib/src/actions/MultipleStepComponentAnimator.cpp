@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/MultipleStepComponentAnimator";
+constexpr const char* kMultipleStepComponentAnimatorSource = "jucekorvanelib/src/actions/MultipleStepComponentAnimator";
 
 double Number(const XmlNode* node, const char* name, SShared& shared)
 {
@@ -29,7 +29,7 @@ ISmartComponentListener* MultipleStepComponentAnimator::Create(const XmlNode* no
     if (auto name = Actions::OwnValue(node, "component")) {
         root = Actions::FindComponent(shared, *name);
         if (root == nullptr)
-            throw CException("The Animator root component " + *name + " has not been found.", kSource, __LINE__);
+            throw CException("The Animator root component " + *name + " has not been found.", kMultipleStepComponentAnimatorSource, __LINE__);
     }
     // "param" names one parameter (it disables the animations) or a list in
     // which names holding "Disable" and "Position" take those roles.

@@ -17,7 +17,7 @@ using DeclarativeUI::NodeNameOf;
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ParamBlockModifier";
+constexpr const char* kParamBlockModifierSource = "jucekorvanelib/src/actions/ParamBlockModifier";
 constexpr const char* kMacro = "BLOCK_IDX";
 
 // Defines BLOCK_IDX for as long as it lives.
@@ -104,12 +104,12 @@ BlockPatternIds ResolveBlockPattern(const std::string& pattern, SShared& shared,
     if (first == std::string::npos)
         throw CException(title + ": block-start-param attribute MUST contain the BLOCK_IDX macro. It's required to "
                                  "compute the block size.",
-                         kSource, __LINE__);
+                         kParamBlockModifierSource, __LINE__);
     if (pattern.find(kMacro, first + 1) != std::string::npos)
-        throw CException(title + ": block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE.", kSource,
+        throw CException(title + ": block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE.", kParamBlockModifierSource,
                          __LINE__);
     if (shared.mStringConstants.count(kMacro) != 0)
-        throw CException(title + ": macro BLOCK_IDX is already defined. Can't use " + actionTag + " :(", kSource,
+        throw CException(title + ": macro BLOCK_IDX is already defined. Can't use " + actionTag + " :(", kParamBlockModifierSource,
                          __LINE__);
     std::string name1;
     std::string name2;
@@ -124,7 +124,7 @@ BlockPatternIds ResolveBlockPattern(const std::string& pattern, SShared& shared,
     const int32_t id1 = shared.GetParamIdFromName(name1, title);
     const int32_t id2 = shared.GetParamIdFromName(name2, title);
     if (static_cast<uint32_t>(id1) >= static_cast<uint32_t>(id2))
-        throw CException(title + ": bad parameter. '" + name1 + "' is greater than '" + name2 + "'", kSource, __LINE__);
+        throw CException(title + ": bad parameter. '" + name1 + "' is greater than '" + name2 + "'", kParamBlockModifierSource, __LINE__);
     if (checkFirst) {
         const std::string before = ParamNameOfId(shared, id2 - 1);
         const std::string key = shared.mUseConstantReferences ? "${BLOCK_IDX}" : kMacro;
@@ -133,7 +133,7 @@ BlockPatternIds ResolveBlockPattern(const std::string& pattern, SShared& shared,
             throw CException(title + ": block-start-param '" + pattern +
                                  "' is not the first param of the block. There's at least one parameter before: '" +
                                  ParamNameOfId(shared, id1 - 1) + "'",
-                             kSource, __LINE__);
+                             kParamBlockModifierSource, __LINE__);
     }
     return {id1, id2 - id1};
 }
@@ -168,11 +168,11 @@ struct ParamBlockModifierBuilder
     {
         const XmlAttribute* a = child->first_attribute("block-start-param");
         if (a == nullptr)
-            throw CException("Attribute (block-start-param) required not defined", kSource, __LINE__);
+            throw CException("Attribute (block-start-param) required not defined", kParamBlockModifierSource, __LINE__);
         const std::string value = ResolveValue(AttributeText(a), shared);
         const auto it = std::find(patterns.begin(), patterns.end(), value);
         if (it == patterns.end())
-            throw CException(value + " is not a valid param name", kSource, __LINE__);
+            throw CException(value + " is not a valid param name", kParamBlockModifierSource, __LINE__);
         ParamBlockModifier::ParamBlock& block = blocks[static_cast<std::size_t>(it - patterns.begin())];
         std::vector<int32_t>& list = copy ? block.mCopyIgnore : block.mSwapIgnore;
         {
@@ -186,7 +186,7 @@ struct ParamBlockModifierBuilder
             }
         }
         if (list.empty())
-            throw CException("No parameters found to add to the list of parameters to ignore", kSource, __LINE__);
+            throw CException("No parameters found to add to the list of parameters to ignore", kParamBlockModifierSource, __LINE__);
         std::sort(list.begin(), list.end());
     }
 
@@ -205,7 +205,7 @@ struct ParamBlockModifierBuilder
             if (n > blocks.size())
                 throw CException(title + ": group attribute " + attribute + " has no declared block (" +
                                      std::to_string(blocks.size()) + " declared).",
-                                 kSource, __LINE__);
+                                 kParamBlockModifierSource, __LINE__);
             const int32_t g = shared.GetParamIdFromName(name, title);
             ParamBlockModifier::ParamBlock copy = blocks[n - 1];
             const int32_t offset = g - copy.mFirstParamId;
@@ -228,9 +228,9 @@ ISmartComponentListener* ParamBlockModifier::Create(const XmlNode* node, const s
     b.startValue = static_cast<int32_t>(Actions::OwnNumber(node, "start-value", shared).value_or(1.0));
     b.alphabetical = Actions::OwnBool(node, "use-alphabetical-index", false, shared);
     if (b.startValue < 0)
-        throw CException(title + ": invalid start value.", kSource, __LINE__);
+        throw CException(title + ": invalid start value.", kParamBlockModifierSource, __LINE__);
     if (!b.alphabetical && b.startValue > 8)
-        throw CException(title + ": can't have a start value greater than 8 (the code needs to be changed).", kSource,
+        throw CException(title + ": can't have a start value greater than 8 (the code needs to be changed).", kParamBlockModifierSource,
                          __LINE__);
     const XmlAttribute* blockSizeAttribute = FindAttribute("block-size", node, b.style);
     b.hasBlockSize = blockSizeAttribute != nullptr;
@@ -246,19 +246,19 @@ ISmartComponentListener* ParamBlockModifier::Create(const XmlNode* node, const s
             if (name == "block") {
                 const XmlAttribute* a = child->first_attribute("block-start-param");
                 if (a == nullptr)
-                    throw CException(title + ": Attribute (block-start-param) required not defined", kSource, __LINE__);
+                    throw CException(title + ": Attribute (block-start-param) required not defined", kParamBlockModifierSource, __LINE__);
                 b.AddBlock(AttributeText(a));
             } else if (name == "copy_ignore" || name == "swap_ignore") {
                 b.ReadIgnoreList(child, name == "copy_ignore");
             }
         });
     if (b.blocks.empty())
-        throw CException(title + ": param_block_modifier needs at least one block-start-param attribute.", kSource,
+        throw CException(title + ": param_block_modifier needs at least one block-start-param attribute.", kParamBlockModifierSource,
                          __LINE__);
 
     const auto maxBlock = Actions::OwnNumber(node, "max-block", shared);
     if (!maxBlock)
-        throw CException(title + ": Attribute (max-block) required not defined", kSource, __LINE__);
+        throw CException(title + ": Attribute (max-block) required not defined", kParamBlockModifierSource, __LINE__);
     const int32_t maxBlocks = static_cast<int32_t>(*maxBlock);
     int32_t blockSize = -1;
     if (blockSizeAttribute != nullptr)
@@ -276,12 +276,12 @@ ISmartComponentListener* ParamBlockModifier::Create(const XmlNode* node, const s
     if (lists.size() > 1 && maxBlocks > static_cast<int32_t>(lists.size()))
         throw CException(title + ": max-block (" + std::to_string(maxBlocks) + ") is greater than the number of groups (" +
                              std::to_string(lists.size()) + ").",
-                         kSource, __LINE__);
+                         kParamBlockModifierSource, __LINE__);
     if (blockSize != -1)
         for (const ParamBlock& block : b.blocks)
             if (static_cast<uint32_t>(block.mSize) < static_cast<uint32_t>(blockSize))
                 throw CException(title + ": param_block_modifier block-size is greater than the size of the block",
-                                 kSource, __LINE__);
+                                 kParamBlockModifierSource, __LINE__);
 
     std::vector<int> ids;
     auto count = [&](const ParamBlock& block) { return blockSize != -1 ? blockSize : block.mSize; };

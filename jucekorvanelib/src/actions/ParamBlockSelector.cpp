@@ -17,7 +17,7 @@ using DeclarativeUI::NodeNameOf;
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/ParamBlockSelector";
+constexpr const char* kParamBlockSelectorSource = "jucekorvanelib/src/actions/ParamBlockSelector";
 
 std::vector<std::string> SplitList(const std::string& text)
 {
@@ -50,12 +50,12 @@ ISmartComponentListener* ParamBlockSelector::Create(const XmlNode* node, const s
 {
     const int32_t selectorId = Actions::ReadParamAttributes(node, shared, title).mainId;
     if (selectorId == -1)
-        throw CException(title + ": Missing required parameter .", kSource, __LINE__);
+        throw CException(title + ": Missing required parameter .", kParamBlockSelectorSource, __LINE__);
     const int32_t startValue = static_cast<int32_t>(Actions::OwnNumber(node, "start-value", shared).value_or(1.0));
     if (startValue < 0)
-        throw CException(title + ": invalid start value.", kSource, __LINE__);
+        throw CException(title + ": invalid start value.", kParamBlockSelectorSource, __LINE__);
     if (startValue > 8)
-        throw CException(title + ": can't have a start value greater than 8 (the code needs to be changed).", kSource,
+        throw CException(title + ": can't have a start value greater than 8 (the code needs to be changed).", kParamBlockSelectorSource,
                          __LINE__);
     const char c1 = static_cast<char>('0' + startValue);
     const char c2 = static_cast<char>('0' + startValue + 1);
@@ -81,11 +81,11 @@ ISmartComponentListener* ParamBlockSelector::Create(const XmlNode* node, const s
             continue;
         const XmlAttribute* a = child->first_attribute("block-start-param");
         if (a == nullptr)
-            throw CException(title + ": Attribute (block-start-param) required not defined", kSource, __LINE__);
+            throw CException(title + ": Attribute (block-start-param) required not defined", kParamBlockSelectorSource, __LINE__);
         addBlock(AttributeText(a));
     }
     if (blocks.empty())
-        throw CException(title + ": param_block_selector needs at least one block-start-param attribute.", kSource,
+        throw CException(title + ": param_block_selector needs at least one block-start-param attribute.", kParamBlockSelectorSource,
                          __LINE__);
     const bool firstItemNone = Actions::OwnBool(node, "param-first-item-none", false, shared);
     const bool ignoreOutside = Actions::OwnBool(node, "ignore-params-outside-block-range", false, shared);
@@ -103,13 +103,13 @@ ISmartComponentListener* ParamBlockSelector::Create(const XmlNode* node, const s
                 const std::string name = shared.GetRequiredAttribute("title", child, nullptr, title);
                 SmartComponent* component = Actions::FindComponent(shared, name);
                 if (component == nullptr)
-                    throw CException(title + ": smartcomponent " + name + " not found.", kSource, __LINE__);
+                    throw CException(title + ": smartcomponent " + name + " not found.", kParamBlockSelectorSource, __LINE__);
                 const bool withChildren = Actions::OwnBool(child, "include-children", false, shared);
                 auto* view = dynamic_cast<IViewControlled*>(component);
                 if (!withChildren && view == nullptr)
                     throw CException(title + ": if include-children is false, smartcomponent \"" + name +
                                          "\" must be a IViewControlled.",
-                                     kSource, __LINE__);
+                                     kParamBlockSelectorSource, __LINE__);
                 if (view != nullptr)
                     selector->AddTarget(view, name, shared);
                 std::vector<std::string> excluded;
@@ -121,7 +121,7 @@ ISmartComponentListener* ParamBlockSelector::Create(const XmlNode* node, const s
                 if (withChildren)
                     AddDescendants(*selector, component, excluded, shared);
                 else if (!excluded.empty())
-                    throw CException(title + ": exclude is accepted only if include-children is true", kSource,
+                    throw CException(title + ": exclude is accepted only if include-children is true", kParamBlockSelectorSource,
                                      __LINE__);
             } else if (element == "action") {
                 const std::string name = shared.GetRequiredAttribute("title", child, nullptr, title);
@@ -129,9 +129,9 @@ ISmartComponentListener* ParamBlockSelector::Create(const XmlNode* node, const s
                 auto* view = dynamic_cast<IViewControlled*>(listener);
                 if (view == nullptr)
                     throw CException("[" + title + "] Mandatory component listener " + name + " has wrong type.",
-                                     kSource, __LINE__);
+                                     kParamBlockSelectorSource, __LINE__);
                 if (child->first_attribute("include-children") != nullptr)
-                    throw CException(title + ": include-children is not accepted on actions.", kSource, __LINE__);
+                    throw CException(title + ": include-children is not accepted on actions.", kParamBlockSelectorSource, __LINE__);
                 selector->AddTarget(view, name, shared);
             }
         },
@@ -155,7 +155,7 @@ ParamBlockSelector::ParamBlockSelector(const std::string& title,
         const uint32_t product = static_cast<uint32_t>(nbValues) * static_cast<uint32_t>(block.size);
         if (product > static_cast<uint32_t>(INT_MAX))
             throw CException(title + ": Block size is way too big, there must be a problem in the parameters you gave.",
-                             kSource, __LINE__);
+                             kParamBlockSelectorSource, __LINE__);
     }
     RegisterSignal<void()>("BlockUpdated", &mUpdated);
     RegisterSignal<void(int)>("BlockUpdating", &mUpdating);
@@ -174,7 +174,7 @@ void ParamBlockSelector::AddTarget(IViewControlled* view, const std::string& tar
                 if (found != nullptr)
                     throw CException("ParamBlockSelector '" + mTitle +
                                          "': blocks managed by the same param_block_selector can't overlap !",
-                                     kSource, __LINE__);
+                                     kParamBlockSelectorSource, __LINE__);
                 found = &block;
             }
         }
@@ -194,7 +194,7 @@ void ParamBlockSelector::AddTarget(IViewControlled* view, const std::string& tar
                                  "\":\n  Got param " + view->GetParamName(id) + " (id " + std::to_string(id) +
                                  ").\n  But expected a param " + ranges + "  You might want to add \"" + targetName +
                                  "\" to the exclude list, or check the block-start-param attributes.\n",
-                             kSource, __LINE__);
+                             kParamBlockSelectorSource, __LINE__);
         }
     }
     mTargets.push_back(std::move(target));
@@ -252,7 +252,7 @@ void ParamBlockSelector::onAllGUILoaded()
             throw CException(
                 "Cannot connect signal BlockUpdating from ParamBlockSelector to slot UpdatingParamBlock from "
                 "BasicMultiPointEnvelopEditor",
-                kSource, __LINE__);
+                kParamBlockSelectorSource, __LINE__);
     }
 }
 

@@ -9,7 +9,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/ParamChangedNotifier";
+constexpr const char* kParamChangedNotifierSource = "jucekorvanelib/src/actions/ParamChangedNotifier";
 }
 
 ISmartComponentListener* ParamChangedNotifier::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -23,7 +23,7 @@ ISmartComponentListener* ParamChangedNotifier::Create(const XmlNode* node, const
         if (!(whole >= 1.0 && whole <= 2147483647.0))
             throw CException("[ParamChangedNotifier] Invalid timer-interval " + std::to_string(*value) + " for " +
                                  title + ": it must be 1 ms or more",
-                             kSource, __LINE__);
+                             kParamChangedNotifierSource, __LINE__);
         interval = static_cast<int32_t>(whole);
     }
     return new ParamChangedNotifier(title, shared.mControllerGenerator, std::vector<int>(ids.begin(), ids.end()),

@@ -14,7 +14,7 @@ using DeclarativeUI::IParameterController;
 
 namespace {
 
-constexpr const char* kSource = "Korvane::JuceKorvaneLib::ParamCopier::Create";
+constexpr const char* kParamCopierSource = "Korvane::JuceKorvaneLib::ParamCopier::Create";
 
 // The text with its first "@" replaced by the number.
 std::string WithNumber(std::string text, int64_t number)
@@ -40,7 +40,7 @@ ISmartComponentListener* ParamCopier::Create(const XmlNode* node, const std::str
     settings.nbSelectors = Actions::PlainInt(Actions::OwnValue(node, "selectors_count").value_or("0"));
     const int32_t jump = Actions::PlainInt(Actions::OwnValue(node, "jump").value_or("0"));
     if (settings.nbSelectors < 0 || list.size() != static_cast<std::size_t>(settings.nbSelectors) + 3)
-        throw CException("[ParamCopier] invalid number of parameters :" + std::to_string(list.size()), kSource, 231);
+        throw CException("[ParamCopier] invalid number of parameters :" + std::to_string(list.size()), kParamCopierSource, 231);
     settings.isData = IsOne(node, "is_data");
     settings.copyAsReset = IsOne(node, "reset");
     settings.pasteInSelected = IsOne(node, "paste-in-selected");

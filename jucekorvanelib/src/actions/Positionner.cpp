@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/Positionner";
+constexpr const char* kPositionnerSource = "jucekorvanelib/src/actions/Positionner";
 
 std::vector<const XmlNode*> ChildrenNamed(const XmlNode* node, const char* name)
 {
@@ -29,7 +29,7 @@ ISmartComponentListener* Positionner::Create(const XmlNode* node, const std::str
     const std::string parentName = shared.GetRequiredAttribute("parent", node, nullptr, "");
     SmartComponent* parent = Actions::FindComponent(shared, parentName);
     if (parent == nullptr)
-        throw CException(title + ": Component " + parentName + " not found.", kSource, __LINE__);
+        throw CException(title + ": Component " + parentName + " not found.", kPositionnerSource, __LINE__);
     const double pw = parent->getWidth();
     const double ph = parent->getHeight();
     shared.mNumericConstants["PW"] = pw;
@@ -41,7 +41,7 @@ ISmartComponentListener* Positionner::Create(const XmlNode* node, const std::str
         layout.name = shared.GetRequiredAttribute("name", l, nullptr, "");
         for (const Layout& other : layouts)
             if (other.name == layout.name)
-                throw CException("[Positionner] " + title + " - layout " + layout.name + " already found", kSource,
+                throw CException("[Positionner] " + title + " - layout " + layout.name + " already found", kPositionnerSource,
                                  __LINE__);
         for (const XmlNode* c : ChildrenNamed(l, "component")) {
             Item item;
@@ -50,10 +50,10 @@ ISmartComponentListener* Positionner::Create(const XmlNode* node, const std::str
                 if (other.name == item.name)
                     throw CException("[Positionner] " + title + " - layout " + layout.name + " - component " +
                                          item.name + " already found",
-                                     kSource, __LINE__);
+                                     kPositionnerSource, __LINE__);
             item.component = Actions::FindComponent(shared, item.name);
             if (item.component == nullptr)
-                throw CException("Component " + item.name + " not found for Positionner " + title, kSource, __LINE__);
+                throw CException("Component " + item.name + " not found for Positionner " + title, kPositionnerSource, __LINE__);
             double left = item.component->getX();
             if (auto x = Actions::OwnNumber(c, "x", shared))
                 left = *x;
@@ -74,7 +74,7 @@ ISmartComponentListener* Positionner::Create(const XmlNode* node, const std::str
     }
     const auto orderNodes = ChildrenNamed(node, "layouts");
     if (orderNodes.empty())
-        throw CException("Node (layouts) required not defined ", kSource, __LINE__);
+        throw CException("Node (layouts) required not defined ", kPositionnerSource, __LINE__);
     std::vector<std::string> order;
     for (const XmlNode* item : ChildrenNamed(orderNodes.front(), "item"))
         order.push_back(shared.GetRequiredAttribute("name", item, nullptr, ""));
@@ -100,7 +100,7 @@ Positionner::Positionner(const std::string& title, std::vector<Layout> layouts, 
         for (const Layout& l : mLayouts)
             found = found || l.name == name;
         if (!found)
-            throw CException("[Positionner] " + title + " - layout " + name + " not found", kSource, __LINE__);
+            throw CException("[Positionner] " + title + " - layout " + name + " not found", kPositionnerSource, __LINE__);
     }
     if (mParent != nullptr)
         mParent->AddListener(this);
@@ -159,11 +159,11 @@ PositionnerControlled::PositionnerControlled(const std::string& title,
 {
     DeclarativeUI::IParameterController* c = GetParameterController(mParamId);
     if (c == nullptr || !c->IsDiscrete())
-        throw CException("[Positionner] " + title + " : associated parameter should be discrete", kSource, __LINE__);
+        throw CException("[Positionner] " + title + " : associated parameter should be discrete", kPositionnerSource, __LINE__);
     if (static_cast<std::size_t>(c->GetNbValues()) != mLayoutOrder.size())
         throw CException("[Positionner] " + title + " : expected " + std::to_string(c->GetNbValues()) +
                              " layouts children",
-                         kSource, __LINE__);
+                         kPositionnerSource, __LINE__);
 }
 
 void PositionnerControlled::UpdateViewFromModel(int)

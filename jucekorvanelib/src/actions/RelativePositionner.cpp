@@ -10,7 +10,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/RelativePositionner";
+constexpr const char* kRelativePositionnerSource = "jucekorvanelib/src/actions/RelativePositionner";
 
 SmartComponent* RequiredComponent(const XmlNode* node, const char* name, const std::string& title, SShared& shared)
 {
@@ -19,7 +19,7 @@ SmartComponent* RequiredComponent(const XmlNode* node, const char* name, const s
         return nullptr;
     SmartComponent* c = Actions::FindComponent(shared, *text);
     if (c == nullptr)
-        throw CException("Component " + *text + " not found for Positionner " + title, kSource, __LINE__);
+        throw CException("Component " + *text + " not found for Positionner " + title, kRelativePositionnerSource, __LINE__);
     return c;
 }
 
@@ -54,7 +54,7 @@ RelativePositionner::Placement RelativePositionner::GetInfo(const XmlNode* node,
         else if (*d == "right")
             p.direction = 3;
         else
-            throw CException("Direction " + *d + " unknown for Positionner " + title, kSource, __LINE__);
+            throw CException("Direction " + *d + " unknown for Positionner " + title, kRelativePositionnerSource, __LINE__);
     }
     if (auto o = Actions::OwnValue(node, "offset"))
         p.offset = static_cast<float>(std::strtod(o->c_str(), nullptr));
@@ -67,7 +67,7 @@ RelativePositionner::Placement RelativePositionner::GetInfo(const XmlNode* node,
                                      node->first_attribute("adapt_size") != nullptr ||
                                      node->first_attribute("adapt_visibility") != nullptr;
     if (p.reference == nullptr && placementAttributes)
-        throw CException("reference_comp is mandatory for repositionner " + title, kSource, __LINE__);
+        throw CException("reference_comp is mandatory for repositionner " + title, kRelativePositionnerSource, __LINE__);
     return p;
 }
 

@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/SignalDispatcher";
+constexpr const char* kSignalDispatcherSource = "jucekorvanelib/src/actions/SignalDispatcher";
 
 using SigVoid = void();
 using SigInt = void(int);
@@ -57,7 +57,7 @@ ISmartComponentListener* SignalDispatcher::Create(const XmlNode* node, const std
         [&](const XmlNode* child) {
             const std::string name = DeclarativeUI::NodeNameOf(child);
             if (name != "target")
-                throw CException("[SIGNAL DISPATCHER] Unknown node " + name, kSource, __LINE__);
+                throw CException("[SIGNAL DISPATCHER] Unknown node " + name, kSignalDispatcherSource, __LINE__);
             Target target;
             if (child->first_attribute() == nullptr) {
                 dispatcher->AddTarget(std::move(target));
@@ -65,7 +65,7 @@ ISmartComponentListener* SignalDispatcher::Create(const XmlNode* node, const std
             }
             auto targetTitle = Actions::OwnText(child, "title", shared);
             if (!targetTitle)
-                throw CException("SignalDispatcher : a child with no title can't have any attributes", kSource,
+                throw CException("SignalDispatcher : a child with no title can't have any attributes", kSignalDispatcherSource,
                                  __LINE__);
             target.title = *targetTitle;
             if (SmartComponent* c = Actions::FindComponent(shared, target.title))
@@ -75,7 +75,7 @@ ISmartComponentListener* SignalDispatcher::Create(const XmlNode* node, const std
             if (target.slots == nullptr)
                 throw CException("The SignalDispatcher target component \"" + target.title +
                                      "\" has not been found or has no slots.",
-                                 kSource, __LINE__);
+                                 kSignalDispatcherSource, __LINE__);
             auto slot = Actions::OwnText(child, "slot", shared);
             if (!slot)
                 ThrowRequiredNotDefined("slot", "");
@@ -106,7 +106,7 @@ SignalDispatcher::SignalDispatcher(const std::string& name, std::string mode, in
 
 void SignalDispatcher::Fail(const std::string& message, int line) const
 {
-    throw CException(message, kSource, line);
+    throw CException(message, kSignalDispatcherSource, line);
 }
 
 template <class Sig>

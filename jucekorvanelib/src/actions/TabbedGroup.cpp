@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/actions/TabbedGroup";
+constexpr const char* kTabbedGroupSource = "jucekorvanelib/src/actions/TabbedGroup";
 
 using Actions::OwnBool;
 using Actions::OwnLiteralBool;
@@ -78,7 +78,7 @@ void TabbedGroup::InitFromXML(const XmlNode* node, const std::string&, SShared& 
     mBringControlsToFront = OwnBool(node, "bring-controls-to-front", false, shared);
     mCloseInsteadOfOpen = OwnBool(node, "close-instead-of-open", false, shared);
     if (mBringToFront && mCloseInsteadOfOpen)
-        throw CException("Attributes bring-to-front and close-instead-of-open are exclusives", kSource, __LINE__);
+        throw CException("Attributes bring-to-front and close-instead-of-open are exclusives", kTabbedGroupSource, __LINE__);
 }
 
 void TabbedGroup::ShowComponent(SmartComponent* component)
@@ -128,7 +128,7 @@ void TabbedGroup::AddPage(ButtonBase* button, const std::vector<SmartComponent*>
         throw CException("Cannot add another connection when using a tabbed group controlled by one toggle for "
                          "component " +
                              mTitle,
-                         kSource, __LINE__);
+                         kTabbedGroupSource, __LINE__);
     if (offComponent != nullptr) {
         mOffComponent = offComponent;
         offComponent->AddListener(this);
@@ -153,7 +153,7 @@ void TabbedGroup::SetActivePage(int index, bool byClick)
         return;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= mPages.size())
-        throw CException("Idx " + std::to_string(index) + " not valid for tabbed button group " + mTitle, kSource,
+        throw CException("Idx " + std::to_string(index) + " not valid for tabbed button group " + mTitle, kTabbedGroupSource,
                          __LINE__);
     const TabbedPage& selected = mPages[static_cast<std::size_t>(index)];
     bool anyOn = false;
@@ -384,11 +384,11 @@ void TabbedGroupControlled::CheckParameterItems()
         if (items != 2)
             throw CException("Parameter used for tabbed group '" + mTitle +
                                  "' with 2 elements should have 2 items instead of " + std::to_string(items),
-                             kSource, __LINE__);
+                             kTabbedGroupSource, __LINE__);
     } else if (items != mPages.size()) {
         throw CException("There is not as many parameter id as buttons in the tabbed group '" + mTitle +
                              "'. comp: " + std::to_string(mPages.size()) + " param: " + std::to_string(items),
-                         kSource, __LINE__);
+                         kTabbedGroupSource, __LINE__);
     }
 }
 
@@ -431,7 +431,7 @@ void SlidingTabbedGroupControlled::onAllGUILoaded()
         if (page.components.size() > 1)
             throw CException("SlidingTabbedGroupControlled can only deal with 1 component per controller. Name:" +
                                  mTitle,
-                             kSource, __LINE__);
+                             kTabbedGroupSource, __LINE__);
 }
 
 void SlidingTabbedGroupControlled::UpdateViewFromModel(int)
@@ -599,7 +599,7 @@ void ResizableTabbedGroup::onAllGUILoaded()
     for (const TabbedPage& page : mPages)
         if (page.components.size() > 1)
             throw CException("ResizableTabbedGroup can only deal with 1 component per controller. Name:" + mTitle,
-                             kSource, __LINE__);
+                             kTabbedGroupSource, __LINE__);
 }
 
 void ResizableTabbedGroup::SetActivePage(int index, bool byClick)

@@ -12,7 +12,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/actions/UnisonPolyConstrainer";
+constexpr const char* kUnisonPolyConstrainerSource = "jucekorvanelib/src/actions/UnisonPolyConstrainer";
 constexpr std::size_t kPolyMode = 0;
 constexpr std::size_t kUnisonVoices = 1;
 constexpr std::size_t kPolyphony = 2;
@@ -68,22 +68,22 @@ UnisonPolyConstrainer::UnisonPolyConstrainer(const std::string& title,
         return;
     DeclarativeUI::IParameterController* unison = GetParameterController(ParamAt(kUnisonVoices));
     if (!unison->IsDiscrete())
-        throw CException("[UnisonPolyConstrainer] Unison voices parameter must be discrete.", kSource, __LINE__);
+        throw CException("[UnisonPolyConstrainer] Unison voices parameter must be discrete.", kUnisonPolyConstrainerSource, __LINE__);
     const std::vector<std::string>& texts = unison->GetItemList();
     if (static_cast<int>(texts.size()) != unison->GetNbValues())
         throw CException("[UnisonPolyConstrainer] Unison voices list must have as many elements as unison voices "
                          "parameters discrete values.",
-                         kSource, __LINE__);
+                         kUnisonPolyConstrainerSource, __LINE__);
     for (const std::string& text : texts) {
         int32_t count = 0;
         if (!ReadInt(text, count))
             throw CException("[UnisonPolyConstrainer] Error converting unison voices parameter list to number, "
                              "ensure strings can be cast to integers.",
-                             kSource, __LINE__);
+                             kUnisonPolyConstrainerSource, __LINE__);
         // The limit divides by the count: a count below 1 has no meaning.
         if (count < 1)
             throw CException("[UnisonPolyConstrainer] Unison voices must be at least 1, found: " + text + ".",
-                             kSource, __LINE__);
+                             kUnisonPolyConstrainerSource, __LINE__);
         mUnisonList.push_back(count);
     }
 }

@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/graphics/AColour";
+constexpr const char* kAColourSource = "jucekorvanelib/src/graphics/AColour";
 
 // Name of a colour constant: ${NAME}, {NAME} or the whole text.
 std::string ConstantName(std::string_view text)
@@ -131,13 +131,13 @@ juce::Colour AColour::ParseColourOrThrow(std::string_view text)
 {
     if (auto c = StringToColour(text))
         return *c;
-    throw CException("Attribute color malformed " + std::string(text), kSource, __LINE__);
+    throw CException("Attribute color malformed " + std::string(text), kAColourSource, __LINE__);
 }
 
 juce::Colour AColour::ParseColour(const BasicShared& shared, std::string_view text)
 {
     if (text.empty())
-        throw CException("Attribute color empty", kSource, __LINE__);
+        throw CException("Attribute color empty", kAColourSource, __LINE__);
 
     const std::string whole(text);
     if (whole.find("mix") != std::string::npos) {
@@ -145,7 +145,7 @@ juce::Colour AColour::ParseColour(const BasicShared& shared, std::string_view te
         if (!std::regex_match(whole, m, MixPattern())) {
             throw CException("Attribute color malformed " + whole +
                                  ". Expecting color formated as mix(colorA,colorB,amountOfB).",
-                             kSource, __LINE__);
+                             kAColourSource, __LINE__);
         }
         const juce::Colour a = ParseColour(shared, m[1].str());
         const juce::Colour b = ParseColour(shared, m[2].str());
@@ -159,11 +159,11 @@ juce::Colour AColour::ParseColour(const BasicShared& shared, std::string_view te
         if (pieces.size() != 2) {
             throw CException("Attribute color malformed " + whole +
                                  ". Expecting color formated as COLOR_NAME/alpha_value.",
-                             kSource, __LINE__);
+                             kAColourSource, __LINE__);
         }
         const auto base = FindConstantOrResolved(shared, pieces[0]);
         if (!base)
-            throw CException(pieces[0] + " is not a valid color constant name.", kSource, __LINE__);
+            throw CException(pieces[0] + " is not a valid color constant name.", kAColourSource, __LINE__);
         const double value = Korvane::ArithmeticExpression::Evaluate(pieces[1], shared.mNumericConstants);
         const float percent = std::clamp(static_cast<float>(value), 0.0f, 100.0f);
         const float alpha = std::round(static_cast<float>(base->getAlpha()) * percent * 0.01f);
@@ -180,7 +180,7 @@ juce::Colour AColour::ParseColour(const BasicShared& shared, std::string_view te
 juce::Colour AColour::GetColourFromAttribute(const XmlAttribute* attribute, const BasicShared& shared)
 {
     if (!attribute)
-        throw CException("Attribute color empty - should be tested before calling function", kSource, __LINE__);
+        throw CException("Attribute color empty - should be tested before calling function", kAColourSource, __LINE__);
     return ParseColour(shared, AttributeText(attribute));
 }
 

@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr float kMaxFloat = std::numeric_limits<float>::max();
+constexpr float kADrawableMaxFloat = std::numeric_limits<float>::max();
 // Sets larger than this many pixels are painted directly, never kept as pictures.
 constexpr float kMaxPicturePixels = 4.0f * 1024.0f * 1024.0f;
 constexpr const char* kSidesSource = "Korvane::JuceKorvaneLib::ADrawable::GetSidesFromAttribute";
@@ -257,10 +257,10 @@ void ADrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShar
 
     if (const std::string corners = Resolved(attr("rounded-corners"), shared); !corners.empty())
         mRoundedCorners = GetSidesFromAttribute(corners, GetName(), 2);
-    mCornerSize = GetOptionalPrefixedAttributeValue<float>(prefix, "rounded-corners-size", node, style, k, kMaxFloat);
+    mCornerSize = GetOptionalPrefixedAttributeValue<float>(prefix, "rounded-corners-size", node, style, k, kADrawableMaxFloat);
     if (mCornerSize && *mCornerSize > 0.0f && GetRoundedCorners() == 0)
         mRoundedCorners = static_cast<int>(AllSides);
-    mBorderOffset = GetOptionalPrefixedAttributeValue<float>(prefix, "border-offset", node, style, k, kMaxFloat);
+    mBorderOffset = GetOptionalPrefixedAttributeValue<float>(prefix, "border-offset", node, style, k, kADrawableMaxFloat);
     if (const std::string sides = Resolved(attr("border-style"), shared); !sides.empty())
         mBorderStyle = GetSidesFromAttribute(sides, GetName(), 3);
     mBorderEnabled = attr("border") ? std::optional<bool>(GetBoolAttribute(prefix + "border", node, style, false, k))
@@ -286,7 +286,7 @@ void ADrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShar
     }
     if (const std::string font = Resolved(FindAttribute("font", node, style), shared); !font.empty())
         mText.SetFont(AFont::GetInstance().GetFont(font));
-    if (const auto size = GetOptionalAttributeValue<float>("fontsize", node, style, k, kMaxFloat))
+    if (const auto size = GetOptionalAttributeValue<float>("fontsize", node, style, k, kADrawableMaxFloat))
         mText.SetScaledFontSize(*size);
     if (FindAttribute("ellipsize", node, style)) {
         const bool e = GetBoolAttribute("ellipsize", node, style, false, k);
@@ -297,14 +297,14 @@ void ADrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShar
         if (const auto v = GetOptionalAttributeValue<int>("fitted-max-lines", node, style, k,
                                                           std::numeric_limits<int>::max()))
             mText.SetFittedMaxLines(*v);
-        if (const auto v = GetOptionalAttributeValue<float>("fitted-horizontal-squeeze", node, style, k, kMaxFloat))
+        if (const auto v = GetOptionalAttributeValue<float>("fitted-horizontal-squeeze", node, style, k, kADrawableMaxFloat))
             mText.SetFittedMinScale(*v);
     }
-    if (const auto v = GetOptionalAttributeValue<float>("underline", node, style, k, kMaxFloat))
+    if (const auto v = GetOptionalAttributeValue<float>("underline", node, style, k, kADrawableMaxFloat))
         mText.SetUnderline(*v != 0.0f);
-    if (const auto v = GetOptionalAttributeValue<float>("uppercase", node, style, k, kMaxFloat))
+    if (const auto v = GetOptionalAttributeValue<float>("uppercase", node, style, k, kADrawableMaxFloat))
         mText.SetCase(*v != 0.0f ? TextDrawable::Upper : TextDrawable::AsWritten);
-    if (const auto v = GetOptionalAttributeValue<float>("text-spacing", node, style, k, kMaxFloat))
+    if (const auto v = GetOptionalAttributeValue<float>("text-spacing", node, style, k, kADrawableMaxFloat))
         mText.SetCharSpacing(*v);
     RequestRepaint();
 }

@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/graphics/BaseLookAndFeel";
+constexpr const char* kBaseLookAndFeelSource = "jucekorvanelib/src/graphics/BaseLookAndFeel";
 
 // Ids copied from the look-and-feel in force when a component gets its own.
 constexpr int kCopiedColourIds[] = {
@@ -24,7 +24,7 @@ constexpr int kCopiedColourIds[] = {
 
 [[noreturn]] void ThrowMissing(const char* attribute)
 {
-    throw CException(std::string("Attribute (") + attribute + ") required not defined", kSource, __LINE__);
+    throw CException(std::string("Attribute (") + attribute + ") required not defined", kBaseLookAndFeelSource, __LINE__);
 }
 
 std::string AttributeText(const XmlNode* node, const char* name)
@@ -121,7 +121,7 @@ bool BaseLookAndFeel::InitFromXML(const XmlNode* node, BasicShared& shared)
             }
         }
         throw CException("Colour " + name + " is not a part of the colors available for look'n'feel customization.",
-                         kSource, __LINE__);
+                         kBaseLookAndFeelSource, __LINE__);
     });
 }
 
@@ -149,21 +149,21 @@ bool BaseLookAndFeel::InitFromXML(const XmlNode* node, BasicShared& shared, cons
             const std::string key = AttributeText(child, "name");
             auto it = mNumeric.find(key);
             if (it == mNumeric.end())
-                throw CException("Attribute " + key + " not initialized on lookandfeel CTOR", kSource, __LINE__);
+                throw CException("Attribute " + key + " not initialized on lookandfeel CTOR", kBaseLookAndFeelSource, __LINE__);
             it->second = static_cast<float>(std::atof(AttributeText(child, "value").c_str()));
         } else if (element == "string") {
             requireBoth();
             const std::string key = AttributeText(child, "name");
             auto it = mTexts.find(key);
             if (it == mTexts.end())
-                throw CException("Attribute " + key + " not initialized on lookandfeel <string>", kSource, __LINE__);
+                throw CException("Attribute " + key + " not initialized on lookandfeel <string>", kBaseLookAndFeelSource, __LINE__);
             it->second = shared.ExpandText(AttributeText(child, "value"));
         } else if (element == "user_togglebutton") {
             mDefaultToggleDrawing = false;
         } else if (element == "xmlfile") {
             ReadXmlFile(child, shared, setter);
         } else {
-            throw CException("[XML] Invalid Node in LookAndFeel: " + element, kSource, __LINE__);
+            throw CException("[XML] Invalid Node in LookAndFeel: " + element, kBaseLookAndFeelSource, __LINE__);
         }
     }
     return true;
@@ -188,14 +188,14 @@ void BaseLookAndFeel::ReadXmlFile(const XmlNode* child, BasicShared& shared, con
         std::string chain;
         for (const auto& f : mFileChain)
             chain += f + " -> ";
-        throw CException("[XML] lookandfeel xmlfile chain reads a file again: " + chain + path, kSource, __LINE__);
+        throw CException("[XML] lookandfeel xmlfile chain reads a file again: " + chain + path, kBaseLookAndFeelSource, __LINE__);
     }
     std::unique_ptr<XmlDoc> document;
     std::string text;
     const bool loaded = Korvane::LoadXmlDocument(path, document, text);
     const XmlNode* root = (loaded && document) ? document->first_node("rootnode") : nullptr;
     if (root == nullptr)
-        throw CException("Node (rootnode in file " + path + ") required not defined ", kSource, __LINE__);
+        throw CException("Node (rootnode in file " + path + ") required not defined ", kBaseLookAndFeelSource, __LINE__);
     const XmlNode* lookAndFeel = root->first_node("lookandfeel");
     if (lookAndFeel == nullptr)
         return;

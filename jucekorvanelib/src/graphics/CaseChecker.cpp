@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/graphics/CaseChecker";
+constexpr const char* kCaseCheckerSource = "jucekorvanelib/src/graphics/CaseChecker";
 
 bool SameIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
@@ -57,12 +57,12 @@ void CaseChecker::VerifyPathCase(const std::wstring& path)
         const fs::path expected = current / found;
         current /= element;
         if (!matched)
-            throw CException("Internal error: path doesn't exist: " + current.string(), kSource, __LINE__);
+            throw CException("Internal error: path doesn't exist: " + current.string(), kCaseCheckerSource, __LINE__);
         if (found != name) {
             const std::string message =
                 "Path " + current.string() + " doesn't have the right case: expected " + expected.string();
             KLOG_LOC("gui", kLogError, message);
-            throw CException(message, kSource, __LINE__);
+            throw CException(message, kCaseCheckerSource, __LINE__);
         }
     }
 }

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/graphics/Gradient";
+constexpr const char* kGradientSource = "jucekorvanelib/src/graphics/Gradient";
 
 std::string Prefixed(std::string_view prefix, std::string_view name)
 {
@@ -75,7 +75,7 @@ void GradientInfo::ParseAttributes(const XmlNode* node, const XmlNode* style, Ba
     else if (kind == "angular")
         type = Angular;
     else if (!kind.empty())
-        throw CException("Unknown gradient-type value. Authorized values are: linear, radial & angular.", kSource,
+        throw CException("Unknown gradient-type value. Authorized values are: linear, radial & angular.", kGradientSource,
                          224);
     else
         type = GetBoolAttribute(Prefixed(prefix, "radial-gradient"), node, style, false, shared.mNumericConstants)
@@ -162,7 +162,7 @@ std::array<float, 4> ParseGradientDirection(std::string_view text, std::string_v
     if (parts.size() != 4)
         throw CException("[Gradient] GradientDirection must explicit x0, y0, x1 & y1 coordinates for component " +
                              std::string(componentName),
-                         kSource, 162);
+                         kGradientSource, 162);
     std::array<float, 4> out{};
     const ArithmeticExpression::HashValues none;
     for (std::size_t i = 0; i < 4; ++i)
@@ -187,7 +187,7 @@ std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, Basi
         const std::size_t comma = part.find(',');
         if (comma == std::string_view::npos)
             throw CException("Bad syntax for gradient-color attribute. Expected \"rel_pos,color;rel_pos,color;...\"",
-                             kSource, 185);
+                             kGradientSource, 185);
         const double pos = ArithmeticExpression::Evaluate(std::string(part.substr(0, comma)),
                                                           shared ? shared->mNumericConstants : none);
         stops.emplace_back(static_cast<float>(pos), ParseOneColour(part.substr(comma + 1), shared).getARGB());
@@ -196,7 +196,7 @@ std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, Basi
     if (stops.size() < 2 || stops.front().first != 0.0f || stops.back().first != 1.0f)
         throw CException("gradient-color attribute malformed. You must define at least 2 positions & colors. First "
                          "position must be 0.0 and last one must be 1.0.",
-                         kSource, 194);
+                         kGradientSource, 194);
     return stops;
 }
 

@@ -8,7 +8,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr float kMaxFloat = std::numeric_limits<float>::max();
+constexpr float kNoShapeLimit = std::numeric_limits<float>::max();
 
 // Sets the fill of g for a shape painted over r; false when nothing would show.
 bool SetFill(juce::Graphics& g, bool gradientOn, const GradientInfo& gradient, juce::Colour colour,
@@ -175,10 +175,10 @@ void StrokeDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, Basi
                                  const std::string& prefix, bool readBounds)
 {
     mThickness = GetOptionalPrefixedAttributeValue<float>(prefix, "thickness", node, style,
-                                                          shared.mNumericConstants, kMaxFloat);
+                                                          shared.mNumericConstants, kNoShapeLimit);
     ReadColourAndGradient(*this, node, style, shared, prefix, mColour, mGradientOn, mGradient);
     mDashLength = GetOptionalPrefixedAttributeValue<float>(prefix, "dash-length", node, style,
-                                                           shared.mNumericConstants, kMaxFloat);
+                                                           shared.mNumericConstants, kNoShapeLimit);
     if (readBounds)
         InitBoundsFromXML(node, style, shared, prefix);
 }
@@ -230,10 +230,10 @@ void DrawableLine::InitFromXML(const XmlNode* node, const XmlNode* style, BasicS
 {
     StrokeDrawable::InitFromXML(node, style, shared, "line-", false);
     const auto& k = shared.mNumericConstants;
-    const auto x1 = GetOptionalAttributeValue<float>("x1", node, style, k, kMaxFloat);
-    const auto x2 = GetOptionalAttributeValue<float>("x2", node, style, k, kMaxFloat);
-    const auto y1 = GetOptionalAttributeValue<float>("y1", node, style, k, kMaxFloat);
-    const auto y2 = GetOptionalAttributeValue<float>("y2", node, style, k, kMaxFloat);
+    const auto x1 = GetOptionalAttributeValue<float>("x1", node, style, k, kNoShapeLimit);
+    const auto x2 = GetOptionalAttributeValue<float>("x2", node, style, k, kNoShapeLimit);
+    const auto y1 = GetOptionalAttributeValue<float>("y1", node, style, k, kNoShapeLimit);
+    const auto y2 = GetOptionalAttributeValue<float>("y2", node, style, k, kNoShapeLimit);
     if (x1 || x2 || y1 || y2)
         SetLine(x1.value_or(0.0f), y1.value_or(0.0f), x2.value_or(0.0f), y2.value_or(0.0f));
 }

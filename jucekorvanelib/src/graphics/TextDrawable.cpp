@@ -17,12 +17,12 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr float kMaxFloat = std::numeric_limits<float>::max();
+constexpr float kNoTextLimit = std::numeric_limits<float>::max();
 constexpr float kDegreesToRadians = 0.017453294f;
 constexpr const char* kInitSource = "Korvane::JuceKorvaneLib::TextDrawable::InitFromXML";
 constexpr const char* kJustifySource = "Korvane::JuceKorvaneLib::TextDrawable::GetJustificationFromAttribute";
 
-float LimitHeight(float h)
+float LimitTextHeight(float h)
 {
     return juce::jlimit(0.1f, 10000.0f, h);
 }
@@ -32,7 +32,7 @@ bool IsTranslationForm(const std::string& t)
     return t.size() >= 4 && t.compare(0, 3, "Tr{") == 0 && t.back() == '}';
 }
 
-std::string Resolved(const XmlAttribute* a, BasicShared& shared)
+std::string ResolvedTextAttribute(const XmlAttribute* a, BasicShared& shared)
 {
     return a ? shared.ExpandText(std::string(a->value(), a->value_size())) : std::string();
 }
@@ -145,17 +145,17 @@ void TextDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicS
     }
     if (const auto v = OptionalBool(prefix, "text-ellipsize", node, style, shared))
         mEllipsize = *v;
-    if (const std::string font = Resolved(attr("text-font"), shared); !font.empty())
+    if (const std::string font = ResolvedTextAttribute(attr("text-font"), shared); !font.empty())
         mFont = AFont::GetInstance().GetFont(font);
-    if (const auto v = GetOptionalPrefixedAttributeValue<float>(prefix, "text-fontsize", node, style, k, kMaxFloat))
+    if (const auto v = GetOptionalPrefixedAttributeValue<float>(prefix, "text-fontsize", node, style, k, kNoTextLimit))
         mFontSize = *v;
     if (const auto* a = attr("text-color"))
         mColour = AColour::GetColourFromAttribute(a, shared);
-    if (const std::string j = Resolved(attr("text-justify"), shared); !j.empty())
+    if (const std::string j = ResolvedTextAttribute(attr("text-justify"), shared); !j.empty())
         mJustification = GetJustificationFromAttribute(j, {});
-    if (const auto r = GetOptionalPrefixedAttributeValue<float>(prefix, "text-rotate", node, style, k, kMaxFloat))
+    if (const auto r = GetOptionalPrefixedAttributeValue<float>(prefix, "text-rotate", node, style, k, kNoTextLimit))
         mRotation = *r * kDegreesToRadians;
-    if (const std::string rs = Resolved(attr("text-rotate-style"), shared); !rs.empty()) {
+    if (const std::string rs = ResolvedTextAttribute(attr("text-rotate-style"), shared); !rs.empty()) {
         if (rs == "center")
             mPivot = 0;
         else if (rs == "left")
@@ -173,7 +173,7 @@ void TextDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicS
                                                               std::numeric_limits<int>::max()))
         mFittedMaxLines = *v;
     if (const auto v =
-            GetOptionalPrefixedAttributeValue<float>(prefix, "text-fitted-max-amount", node, style, k, kMaxFloat))
+            GetOptionalPrefixedAttributeValue<float>(prefix, "text-fitted-max-amount", node, style, k, kNoTextLimit))
         mFittedMinScale = *v;
     if (const auto v = OptionalBool(prefix, "text-auto-reduce-fontsize", node, style, shared))
         mAutoReduce = *v;
@@ -189,7 +189,7 @@ void TextDrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicS
         mCase = u.value_or(false) ? Upper : l.value_or(false) ? Lower : ti.value_or(false) ? Title : AsWritten;
     }
     if (const auto v =
-            GetOptionalPrefixedAttributeValue<float>(prefix, "text-char-spacing", node, style, k, kMaxFloat))
+            GetOptionalPrefixedAttributeValue<float>(prefix, "text-char-spacing", node, style, k, kNoTextLimit))
         mCharSpacing = *v;
     if (const auto v = OptionalBool(prefix, "text-glow", node, style, shared))
         mGlow = *v;
@@ -385,7 +385,7 @@ void TextDrawable::LayoutText(juce::GlyphArrangement& glyphs, const std::string&
             };
             while (countLines() > maxLines && font.getHeight() > 8.0f) {
                 glyphs.clear();
-                font.setHeight(LimitHeight(font.getHeight() - 0.1f));
+                font.setHeight(LimitTextHeight(font.getHeight() - 0.1f));
                 layout();
             }
             break;
@@ -394,7 +394,7 @@ void TextDrawable::LayoutText(juce::GlyphArrangement& glyphs, const std::string&
             if (GetAutoReduce()) {
                 const float width = font.getStringWidthFloat(shown);
                 if (width > r.getWidth() && width > 0.0f)
-                    font.setHeight(LimitHeight(font.getHeight() * r.getWidth() / width));
+                    font.setHeight(LimitTextHeight(font.getHeight() * r.getWidth() / width));
             }
             glyphs.addCurtailedLineOfText(font, shown, 0.0f, 0.0f, r.getWidth(), ellipsis);
             glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), r.getX(), r.getY(), r.getWidth(), r.getHeight(),

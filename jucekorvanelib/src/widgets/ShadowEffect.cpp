@@ -11,7 +11,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/ShadowEffect";
+constexpr const char* kShadowEffectSource = "jucekorvanelib/src/widgets/ShadowEffect";
 }
 
 void ShadowEffect::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
@@ -32,7 +32,7 @@ void ShadowEffect::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicS
             if (parts.size() != 2)
                 throw CException("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text +
                                      "\".",
-                                 kSource, __LINE__);
+                                 kShadowEffectSource, __LINE__);
             offsetX = static_cast<int>(ArithmeticExpression::Evaluate(parts[0], shared.mNumericConstants));
             offsetY = static_cast<int>(ArithmeticExpression::Evaluate(parts[1], shared.mNumericConstants));
         }
@@ -49,7 +49,7 @@ void ShadowEffect::SetOffsetFromText(const std::string& text)
     SplitString(text, parts, ",", false);
     if (parts.size() < 2)
         throw CException("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text + "\".",
-                         kSource, __LINE__);
+                         kShadowEffectSource, __LINE__);
     const ArithmeticExpression::HashValues none;
     const int y = static_cast<int>(ArithmeticExpression::Evaluate(parts[1], none));
     const int x = static_cast<int>(ArithmeticExpression::Evaluate(parts[0], none));

@@ -13,7 +13,7 @@
 namespace Korvane::UnitSim {
 
 using namespace Korvane::Cobwire;
-namespace fs = boost::filesystem;
+namespace bfs = boost::filesystem;
 
 namespace {
 constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
@@ -61,15 +61,15 @@ std::string SlotFileName(const std::string& name, Protobuf::ResourceLocation loc
 }
 
 // Partial files of transfers that a restart cut.
-void RemoveLeftovers(const fs::path& root)
+void RemoveLeftovers(const bfs::path& root)
 {
     boost::system::error_code ec;
-    std::vector<fs::path> leftovers;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    std::vector<bfs::path> leftovers;
+    for (bfs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == IoTable::kPartialSuffix)
             leftovers.push_back(it->path());
     for (const auto& path : leftovers)
-        fs::remove(path, ec);
+        bfs::remove(path, ec);
 }
 } // namespace
 
@@ -77,7 +77,7 @@ UnitResourceStorage::UnitResourceStorage(UnitProtocolService& services, const st
     : ResourceControl(&mQuiet, 3000, 3000), mServices(services)
 {
     SetHighestWritableLocation(Protobuf::RESOURCE_LOCATION_LOG);
-    const fs::path root = fs::path(storageFolder.empty() ? fs::temp_directory_path().string() : storageFolder) /
+    const bfs::path root = bfs::path(storageFolder.empty() ? bfs::temp_directory_path().string() : storageFolder) /
                           "resources";
     SetRootFolder(root);
     RemoveLeftovers(root);

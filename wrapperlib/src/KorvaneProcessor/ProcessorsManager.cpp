@@ -17,7 +17,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kProcess = "process";
+constexpr const char* kManagerCategory = "process";
 } // namespace
 
 ProcessorSlot& ProcessorSlot::operator=(ProcessorSlot&& other) noexcept
@@ -128,7 +128,7 @@ bool ProcessorsManager::LoadProcessor(int32_t index)
     const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
     if (index < 0 || static_cast<size_t>(index) >= descriptors.size())
     {
-        CLog::Log(kProcess, kLogError, "invalid processor id");
+        CLog::Log(kManagerCategory, kLogError, "invalid processor id");
         return false;
     }
     const ProcessorDescriptor& d = descriptors[static_cast<size_t>(index)];
@@ -148,12 +148,12 @@ bool ProcessorsManager::LoadProcessor(int32_t index)
     }
     if (!std::filesystem::is_regular_file(path, ec))
     {
-        CLog::Log(kProcess, kLogError, "unable to find lib: ", d.mLibraryPath);
+        CLog::Log(kManagerCategory, kLogError, "unable to find lib: ", d.mLibraryPath);
         return false;
     }
     try
     {
-        CLog::Log(kProcess, kLogNotice, "Loading Processor ", path, "...");
+        CLog::Log(kManagerCategory, kLogNotice, "Loading Processor ", path, "...");
         if (mLibraries.size() <= static_cast<size_t>(index))
             mLibraries.resize(static_cast<size_t>(index) + 1);
         auto library = std::make_unique<SharedLibrary>();
@@ -165,7 +165,7 @@ bool ProcessorsManager::LoadProcessor(int32_t index)
     }
     catch (...)
     {
-        CLog::Log(kProcess, kLogError, "ERROR : exception caught");
+        CLog::Log(kManagerCategory, kLogError, "ERROR : exception caught");
         return false;
     }
 }
@@ -201,12 +201,12 @@ bool ProcessorsManager::CreateProcessorInSlot(ProcessorSlot& entry, int32_t proc
     auto it = mProcessorFactories.find(processorId);
     if (it == mProcessorFactories.end())
     {
-        CLog::Log(kProcess, kLogError, "invalid processorid ", processorId, " for mProcessorFactories");
+        CLog::Log(kManagerCategory, kLogError, "invalid processorid ", processorId, " for mProcessorFactories");
         return false;
     }
     if (!it->second.processor)
     {
-        CLog::Log(kProcess, kLogError, "invalid handler ", processorId, " for mProcessorFactories");
+        CLog::Log(kManagerCategory, kLogError, "invalid handler ", processorId, " for mProcessorFactories");
         return false;
     }
     const auto* f = it->second.processor.get();

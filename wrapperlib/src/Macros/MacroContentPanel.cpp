@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DeclarativeUI/SShared.h"
+#include "Macros/ParamMappingInternal.h"
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
@@ -20,14 +21,9 @@ using JuceKorvaneLib::ISlider;
 using JuceKorvaneLib::DeclarativeUI::IViewControlled;
 using JuceKorvaneLib::DeclarativeUI::SShared;
 
+using namespace MappingInternal;
+
 namespace {
-
-constexpr int32_t kNone = -1;
-
-int32_t At(const std::vector<int32_t>& list, std::size_t i)
-{
-    return i < list.size() ? list[i] : kNone;
-}
 
 // A monostable button never stays on.
 bool CanToggle(const ButtonBase* button)

@@ -1,4 +1,5 @@
 #include "Macros/ParamMappingInstrumentData.h"
+#include "Macros/ParamMappingInternal.h"
 
 #include <memory>
 #include <string_view>
@@ -11,12 +12,10 @@
 
 namespace Korvane::WrapperLib {
 
-namespace {
+using MappingInternal::Attr;
+using MappingInternal::IsNamed;
 
-const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
-{
-    return node->first_attribute(name.data(), name.size());
-}
+namespace {
 
 std::string Text(const XmlAttribute* a)
 {
@@ -32,11 +31,6 @@ std::string TextOr(const XmlNode* node, std::string_view name, const std::string
 bool Has(const XmlNode* node, std::string_view name)
 {
     return Attr(node, name) != nullptr;
-}
-
-bool IsNamed(const XmlNode* node, std::string_view name)
-{
-    return std::string_view(node->name(), node->name_size()) == name;
 }
 
 // Stores the float of attribute `name` when it is present.

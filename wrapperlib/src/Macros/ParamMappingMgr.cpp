@@ -44,16 +44,6 @@ std::pair<std::string, int64_t> SplitTrailingNumber(const std::string& name)
     return {name.substr(0, end), digits.empty() ? 0 : std::stoll(digits)};
 }
 
-const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
-{
-    return node->first_attribute(name.data(), name.size());
-}
-
-bool IsNamed(const XmlNode* node, std::string_view name)
-{
-    return std::string_view(node->name(), node->name_size()) == name;
-}
-
 bool CanOpen(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 // frame itself relies on. A kind is the index in its table.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace Korvane::WrapperLib {
@@ -15,6 +16,16 @@ inline constexpr std::size_t kMidiControllerParamCount = 14;
 extern const std::array<std::string_view, kSlotReservedParamCount> kSlotReservedParamNames;
 extern const std::array<std::string_view, kReservedVstParamCount> kReservedVstParamNames;
 extern const std::array<std::string_view, kReservedInternalParamCount> kReservedInternalParamNames;
+
+// The kind of a name in one of the tables above; none when it is not there.
+template <std::size_t N>
+std::optional<uint32_t> ReservedKindOf(const std::array<std::string_view, N>& table, std::string_view name)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i] == name)
+            return static_cast<uint32_t>(i);
+    return std::nullopt;
+}
 
 // The host's MIDI controller parameters with their controller numbers
 // (128 channel pressure, 129 pitch bend), in table order.

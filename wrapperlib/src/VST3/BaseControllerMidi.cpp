@@ -40,15 +40,6 @@ namespace {
 
 constexpr float kCentre = 64.0f / 127.0f;  // a relative encoder at rest
 
-template <std::size_t N>
-std::optional<uint32_t> KindOf(const std::array<std::string_view, N>& names, std::string_view name)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == name)
-            return static_cast<uint32_t>(i);
-    return std::nullopt;
-}
-
 std::optional<uint32_t> SlotId(const BaseController& c, std::string_view name) { return c.FindReservedSlotParam(name); }
 std::optional<uint32_t> VstId(const BaseController& c, std::string_view name) { return c.FindReservedVstParam(name); }
 std::optional<uint32_t> InternalId(const BaseController& c, std::string_view name)
@@ -201,19 +192,19 @@ private:
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
 {
-    const auto kind = KindOf(kSlotReservedParamNames, name);
+    const auto kind = ReservedKindOf(kSlotReservedParamNames, name);
     return kind ? GetReservedSlotParamId(*kind, 0) : std::nullopt;
 }
 
 std::optional<uint32_t> BaseController::FindReservedVstParam(std::string_view name) const
 {
-    const auto kind = KindOf(kReservedVstParamNames, name);
+    const auto kind = ReservedKindOf(kReservedVstParamNames, name);
     return kind ? GetReservedVstParamId(*kind, 0) : std::nullopt;
 }
 
 std::optional<uint32_t> BaseController::FindReservedInternalParam(std::string_view name) const
 {
-    const auto kind = KindOf(kReservedInternalParamNames, name);
+    const auto kind = ReservedKindOf(kReservedInternalParamNames, name);
     return kind ? GetReservedInternalParamId(*kind, 0) : std::nullopt;
 }
 

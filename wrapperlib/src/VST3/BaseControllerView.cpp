@@ -33,15 +33,6 @@ constexpr float kHostCodeScale = 0.021276595f;  // 1/47
 const auto gModuleLoadTime = std::chrono::steady_clock::now();
 std::atomic<bool> gFirstView{true};
 
-template <std::size_t N>
-std::optional<uint32_t> KindOf(const std::array<std::string_view, N>& table, std::string_view name)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (table[i] == name)
-            return static_cast<uint32_t>(i);
-    return std::nullopt;
-}
-
 } // namespace
 
 struct EditorState
@@ -249,7 +240,7 @@ IPlugView* BaseController::CreateEditorView()
         }
         if (stored)
         {
-            if (auto kind = KindOf(kSlotReservedParamNames, "GUI Size"))
+            if (auto kind = ReservedKindOf(kSlotReservedParamNames, "GUI Size"))
                 if (auto id = GetReservedSlotParamId(*kind, 0))
                 {
                     ParamValue value(*stored);
@@ -296,7 +287,7 @@ IPlugView* BaseController::CreateEditorView()
     {
         if (!mSampleRateSupported)
             ShowUnsupportedSampleRatePopup();
-        if (auto kind = KindOf(kReservedInternalParamNames, "PluginHostType"))
+        if (auto kind = ReservedKindOf(kReservedInternalParamNames, "PluginHostType"))
             if (auto id = GetReservedInternalParamId(*kind, 0))
             {
                 ParamValue value(static_cast<float>(mHostCode) * kHostCodeScale);
@@ -363,7 +354,7 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
     Editor().guiVisible[slot].exchange(open ? 1 : 0);
     if (!mInitialised || mTerminating.load())
         return;
-    auto kind = KindOf(kReservedInternalParamNames, "GUI Visible");
+    auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
     if (!kind)
         return;
     auto id = GetReservedInternalParamId(*kind, slot);

@@ -27,7 +27,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ActionFileParsingHelper";
+constexpr const char* kActionFileParsingHelperSource = "wrapperlib/src/actions/ActionFileParsingHelper";
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,7 @@ const XmlNode* FirstElement(const XmlDocument& document)
 
 [[noreturn]] void ThrowMissingNode(const char* name, int line)
 {
-    throw CException(std::string("Node (") + name + ") required not defined ", kSource, line);
+    throw CException(std::string("Node (") + name + ") required not defined ", kActionFileParsingHelperSource, line);
 }
 
 // The file's text parsed; null when the file is empty or cannot be read.
@@ -91,7 +91,7 @@ void ActionFileParsingHelper::EnterFile(const std::string& path)
             std::string chain;
             for (const std::string& e : mFileChain)
                 chain += e + " -> ";
-            throw CException("Actions file include cycle: " + chain + key, kSource, __LINE__);
+            throw CException("Actions file include cycle: " + chain + key, kActionFileParsingHelperSource, __LINE__);
         }
     }
     mFileChain.push_back(key);
@@ -156,22 +156,22 @@ bool ActionFileParsingHelper::ParseActionConstants(const XmlNode* node, SShared&
             const std::string file = (fs::path(folder) / filename).string();
             std::error_code ec;
             if (!fs::exists(file, ec))
-                throw CException("Could not find file " + file, kSource, __LINE__);
+                throw CException("Could not find file " + file, kActionFileParsingHelperSource, __LINE__);
             std::string text = ReadFileToString(file);
             if (text.empty())
-                throw CException("Failed to read file " + file, kSource, __LINE__);
+                throw CException("Failed to read file " + file, kActionFileParsingHelperSource, __LINE__);
             EnterFile(file);
             ChainGuard guard(mFileChain);
             XmlDocument included(std::move(text), false, file);
             const XmlNode* root = FirstElement(included);
             if (root == nullptr)
-                throw CException("File " + file + " has no root node.", kSource, __LINE__);
+                throw CException("File " + file + " has no root node.", kActionFileParsingHelperSource, __LINE__);
             ParseActionConstants(root, context, folder);
             continue;
         }
         const std::string name = JuceKorvaneLib::GetRequiredStringAttribute("name", child, nullptr, std::string_view());
         if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
-            throw CException("Constants can't begin with a '-' or a number: " + name, kSource, __LINE__);
+            throw CException("Constants can't begin with a '-' or a number: " + name, kActionFileParsingHelperSource, __LINE__);
         const XmlAttribute* ignore = child->first_attribute("ignore-if-exists");
         const bool ignoreIfExists = ignore != nullptr && std::string_view(ignore->value(), ignore->value_size()) == "1";
         if (element == "double")
@@ -291,7 +291,7 @@ void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionControlle
     {
         std::unique_ptr<IParamAction> action = CreateSpecificAction(node, context);
         if (!action)
-            throw CException("Unknown action: " + name, kSource, __LINE__);
+            throw CException("Unknown action: " + name, kActionFileParsingHelperSource, __LINE__);
         lists.actions.push_back(std::move(action));
     }
 }

@@ -9,7 +9,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kSource = "wrapperlib/src/actions/EngineCache";
+constexpr const char* kEngineCacheSource = "wrapperlib/src/actions/EngineCache";
 }
 
 EngineCache::EngineCache(IActionController* controller, std::unordered_map<int32_t, Limits> limits,
@@ -34,7 +34,7 @@ std::unique_ptr<EngineCache> EngineCache::Create(const XmlNode* node, IActionCon
             if (!processor || *processor == -1)
             {
                 KLOG("description", kLogError, "ProcessorDescriptors: processor not found: ", name);
-                throw CException("Instrument name '" + name + "' not linked to an audio processor.", kSource,
+                throw CException("Instrument name '" + name + "' not linked to an audio processor.", kEngineCacheSource,
                                  __LINE__);
             }
             Limits& record = limits[*processor];
@@ -56,7 +56,7 @@ std::unique_ptr<EngineCache> EngineCache::Create(const XmlNode* node, IActionCon
         else if (text == "auto")
             cache->mTransitionKind = kAuto;
         else
-            throw CException("EngineCache: unknown preset transition kind: \"" + text + "\"", kSource, __LINE__);
+            throw CException("EngineCache: unknown preset transition kind: \"" + text + "\"", kEngineCacheSource, __LINE__);
     }
     cache->mWaitForAsyncLoad = ActionReading::OptionalBool(context, node, "wait_for_async_load", false);
     return cache;

@@ -15,7 +15,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kSource = "wrapperlib/src/actions/LocalPresetReseter";
+constexpr const char* kLocalPresetReseterSource = "wrapperlib/src/actions/LocalPresetReseter";
 constexpr const char* kCategory = "LocalPresetReseter";
 } // namespace
 
@@ -31,10 +31,10 @@ std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const XmlNode* no
             const std::string name = context.GetRequiredAttribute("name", child, nullptr, std::string_view());
             const int32_t id = context.GetParamIdFromName(name, std::string());
             if (id == -1)
-                throw CException("[LocalPresetReseter] preset parameter not found: " + name, kSource, __LINE__);
+                throw CException("[LocalPresetReseter] preset parameter not found: " + name, kLocalPresetReseterSource, __LINE__);
             if (controller != nullptr &&
                 !controller->GetParamDescriptor(static_cast<uint32_t>(id)).mDefaultValue.IsFloat())
-                throw CException("[LocalPresetReseter] preset parameters must be floats: " + name, kSource,
+                throw CException("[LocalPresetReseter] preset parameters must be floats: " + name, kLocalPresetReseterSource,
                                  __LINE__);
             ids.push_back(static_cast<uint32_t>(id));
         },

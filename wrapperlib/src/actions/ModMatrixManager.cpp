@@ -15,7 +15,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ModMatrixManager";
+constexpr const char* kModMatrixManagerSource = "wrapperlib/src/actions/ModMatrixManager";
 constexpr uint32_t kNoLimit = std::numeric_limits<uint32_t>::max();
 constexpr float kNeutral = 0.5f;
 
@@ -32,7 +32,7 @@ uint32_t ParamOf(const XmlNode* node, ActionReading::SShared& context)
     if (a == nullptr)
         throw CException("[ModMatrixManager] Attribute (param) required not defined in node " +
                              ActionReading::NodeName(node),
-                         kSource, __LINE__);
+                         kModMatrixManagerSource, __LINE__);
     return static_cast<uint32_t>(
         context.GetParamIdFromName(std::string(a->value(), a->value_size()), std::string()));
 }
@@ -41,7 +41,7 @@ const XmlNode* RequiredChild(const XmlNode* node, const char* name)
 {
     const XmlNode* child = node->first_node(name);
     if (child == nullptr)
-        throw CException(std::string("[ModMatrixManager] node ") + name + " missing", kSource, __LINE__);
+        throw CException(std::string("[ModMatrixManager] node ") + name + " missing", kModMatrixManagerSource, __LINE__);
     return child;
 }
 
@@ -86,7 +86,7 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* node, 
 
     const XmlNode* amounts = node->first_node("gui_amounts");
     if (amounts == nullptr)
-        throw CException("[ModMatrixManager] must declare at least one gui_amounts node", kSource, __LINE__);
+        throw CException("[ModMatrixManager] must declare at least one gui_amounts node", kModMatrixManagerSource, __LINE__);
 
     CellById cellById;
     IdByCell idByCell;
@@ -108,9 +108,9 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* node, 
                 throw CException("[ModMatrixManager] gui_amounts cell (" + std::to_string(row) + ", " +
                                      std::to_string(column) + ") is outside the grid of " + std::to_string(nbRows) +
                                      " rows and " + std::to_string(nbCols) + " columns",
-                                 kSource, __LINE__);
+                                 kModMatrixManagerSource, __LINE__);
             if (static_cast<uint64_t>(first) + k > kNoLimit)
-                throw CException("[ModMatrixManager] gui_amounts ids beyond the parameter ids", kSource, __LINE__);
+                throw CException("[ModMatrixManager] gui_amounts ids beyond the parameter ids", kModMatrixManagerSource, __LINE__);
             const uint32_t id = first + k;
             const uint64_t key = static_cast<uint64_t>(row) * nbCols + column;
             cellById.emplace(id, Cell{row, column});
@@ -151,10 +151,10 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
         // action listens: the engine block, every selector, every cell.
         const uint64_t nbAmounts = static_cast<uint64_t>(mNbEngineSrc) * mNbEngineDest;
         if (mFirstAmountId + nbAmounts - 1 > kNoLimit && nbAmounts > 0)
-            throw CException("[ModMatrixManager] engine amounts block beyond the parameter ids", kSource, __LINE__);
+            throw CException("[ModMatrixManager] engine amounts block beyond the parameter ids", kModMatrixManagerSource, __LINE__);
         if (static_cast<uint64_t>(mFirstGuiSrcId) + mNbRows > uint64_t{kNoLimit} + 1 ||
             static_cast<uint64_t>(mFirstGuiDestId) + mNbCols > uint64_t{kNoLimit} + 1)
-            throw CException("[ModMatrixManager] selectors beyond the parameter ids", kSource, __LINE__);
+            throw CException("[ModMatrixManager] selectors beyond the parameter ids", kModMatrixManagerSource, __LINE__);
         for (uint64_t i = 0; i < nbAmounts; ++i)
         {
             const auto id = static_cast<uint32_t>(mFirstAmountId + i);
@@ -168,12 +168,12 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                 throw CException("[ModMatrixManager] engine amount parameter " + std::to_string(id) +
                                      " not found: the engine's table has " + std::to_string(i) +
                                      " of the declared " + std::to_string(nbAmounts) + " amounts",
-                                 kSource, __LINE__);
+                                 kModMatrixManagerSource, __LINE__);
             }
             if (descriptor->HasFlag(SavedInPreset))
                 throw CException(
                     "[ModMatrixManager] engine amounts parameter must not be saved in preset. Use notsedmodified=1",
-                    kSource, __LINE__);
+                    kModMatrixManagerSource, __LINE__);
         }
         const auto checkSelector = [&](uint32_t id, uint32_t choices, const char* what) {
             uint64_t items = 0;
@@ -185,7 +185,7 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
             {
                 throw CException(std::string("[ModMatrixManager] ") + what + " selector parameter " +
                                      std::to_string(id) + " not found",
-                                 kSource, __LINE__);
+                                 kModMatrixManagerSource, __LINE__);
             }
             // A selection is decoded against the engine's count: item k of a
             // list of any other length, at k / (items - 1), would decode as
@@ -195,7 +195,7 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                 throw CException(std::string("[ModMatrixManager] ") + what + " selector parameter " +
                                      std::to_string(id) + " has " + std::to_string(items) + " items, not the engine's " +
                                      std::to_string(choices) + " " + what + "s and none",
-                                 kSource, __LINE__);
+                                 kModMatrixManagerSource, __LINE__);
         };
         for (uint32_t r = 0; r < mNbRows; ++r)
             checkSelector(mFirstGuiSrcId + r, mNbEngineSrc, "source");
@@ -215,7 +215,7 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                                 {"column selectors", mFirstGuiDestId, mNbCols},
                                 {"engine amounts", mFirstAmountId, nbAmounts}};
         const auto overlap = [](const char* a, const char* b) {
-            return CException(std::string("[ModMatrixManager] ") + a + " and " + b + " share parameters", kSource,
+            return CException(std::string("[ModMatrixManager] ") + a + " and " + b + " share parameters", kModMatrixManagerSource,
                               __LINE__);
         };
         for (std::size_t i = 0; i < std::size(ranges); ++i)

@@ -11,7 +11,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamInfoModifier";
+constexpr const char* kParamInfoModifierSource = "wrapperlib/src/actions/ParamInfoModifier";
 
 // The value mapping of a child, read by the instrument description's own
 // mapping reader ("mapping", "mapping-min", "mapping-max",
@@ -50,7 +50,7 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* node
             continue;
         const std::string element = ActionReading::NodeName(child);
         if (element != "child")
-            throw CException("[ParamInfoModifier] Unknown node " + element, kSource, __LINE__);
+            throw CException("[ParamInfoModifier] Unknown node " + element, kParamInfoModifierSource, __LINE__);
         ParamInfoEntry entry;
         entry.name = context.GetRequiredAttribute("name", child, nullptr, std::string_view());
         entry.resetOnChange = child->first_attribute("reset_on_change") != nullptr;
@@ -61,9 +61,9 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* node
         {
             if (norm != nullptr)
                 throw CException("Param " + entry.name + ": can't have both defaultvalnorm and defaultvalmapped.",
-                                 kSource, __LINE__);
+                                 kParamInfoModifierSource, __LINE__);
             if (!entry.mapping)
-                throw CException("Param " + entry.name + ": can't defaultvalmapped without a mapping.", kSource,
+                throw CException("Param " + entry.name + ": can't defaultvalmapped without a mapping.", kParamInfoModifierSource,
                                  __LINE__);
             entry.defaultValue = entry.mapping->ToNormalized(static_cast<float>(ActionReading::PlainNumber(mapped)));
         }

@@ -8,7 +8,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamLinked";
+constexpr const char* kParamLinkedSource = "wrapperlib/src/actions/ParamLinked";
 
 bool StrictBool(const XmlNode* node, const char* attribute, bool defaultValue)
 {
@@ -37,7 +37,7 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
     {
         const uint32_t id = ActionReading::RequiredParamId(context, node, "link");
         if (controller != nullptr && !controller->GetParamDescriptor(id).mDefaultValue.IsFloat())
-            throw CException("[ParamLinked] Link param must be a float param", kSource, __LINE__);
+            throw CException("[ParamLinked] Link param must be a float param", kParamLinkedSource, __LINE__);
         linkId = id;
     }
     const bool unidirectional = ActionReading::OptionalBool(context, node, "unidirectional", false);
@@ -48,32 +48,32 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
             continue;
         const std::string element = ActionReading::NodeName(child);
         if (element != "param")
-            throw CException("[ParamLinked] Unknown node " + element, kSource, __LINE__);
+            throw CException("[ParamLinked] Unknown node " + element, kParamLinkedSource, __LINE__);
         const uint32_t id = ActionReading::RequiredParamId(context, child, "name");
         const bool reverse = StrictBool(child, "reverse", false);
         const bool master = StrictBool(child, "master", false);
         const uint32_t slot = SlotOfParamId(id);
         const LinkedParam* firstMaster = nullptr;
         if (slot == 0 && !IsInternalParamId(id))
-            throw CException("ParamLinked must be used with internal parameters only", kSource, __LINE__);
+            throw CException("ParamLinked must be used with internal parameters only", kParamLinkedSource, __LINE__);
         if (slot != 0 && reverse && controller != nullptr)
         {
             const ParamDescriptor& d = controller->GetParamDescriptor(id);
             if (IsInternalParamId(id) || d.mProcessorBinding != ProcessorBinding::NotTransmitted)
                 throw CException("Reversed ParamLinked must be used with vst non transmitted to processor only",
-                                 kSource, __LINE__);
+                                 kParamLinkedSource, __LINE__);
             if (d.IsAutomatable())
-                throw CException("Reversed ParamLinked must be used with vst non automatable only", kSource,
+                throw CException("Reversed ParamLinked must be used with vst non automatable only", kParamLinkedSource,
                                  __LINE__);
             for (const LinkedParam& m : members)
                 if (m.master && firstMaster == nullptr)
                     firstMaster = &m;
             if (firstMaster == nullptr)
-                throw CException("Reversed ParamLinked must be associated with a master parameter", kSource,
+                throw CException("Reversed ParamLinked must be associated with a master parameter", kParamLinkedSource,
                                  __LINE__);
         }
         if (reverse && linkId >= 0)
-            throw CException("[ParamLinked] reverse and link_param does not work well together", kSource, __LINE__);
+            throw CException("[ParamLinked] reverse and link_param does not work well together", kParamLinkedSource, __LINE__);
         // The engine side sends the master the mirrored value of this member,
         // which the processor never receives itself.
         if (firstMaster != nullptr)
@@ -81,7 +81,7 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
         members.push_back({id, reverse, master});
     }
     if (members.empty())
-        throw CException("[ParamLinked] Found no parameters to link ", kSource, __LINE__);
+        throw CException("[ParamLinked] Found no parameters to link ", kParamLinkedSource, __LINE__);
     auto linked = std::make_unique<ParamLinked>(controller, linkId, std::move(members), unidirectional);
     if (controller != nullptr)
     {

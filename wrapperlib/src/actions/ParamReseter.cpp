@@ -13,7 +13,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamReseter";
+constexpr const char* kParamReseterSource = "wrapperlib/src/actions/ParamReseter";
 
 double EvaluateAttribute(ActionReading::SShared& context, const XmlAttribute* a)
 {
@@ -30,7 +30,7 @@ std::vector<uint8_t> DataResetBytes(const XmlNode* param, uint64_t size)
 {
     const XmlAttribute* init = param->first_attribute("datainitval");
     if (init == nullptr)
-        throw CException("[ParamReseter] When using data, you must provide a data reset value.", kSource, __LINE__);
+        throw CException("[ParamReseter] When using data, you must provide a data reset value.", kParamReseterSource, __LINE__);
     const XmlAttribute* typeAttr = param->first_attribute("datainitype");
     const std::string type = typeAttr != nullptr ? RawText(typeAttr) : std::string("float");
     const std::string text = RawText(init);
@@ -38,7 +38,7 @@ std::vector<uint8_t> DataResetBytes(const XmlNode* param, uint64_t size)
     if (type == "float")
     {
         if (size % 4 != 0)
-            throw CException("When using datainitval, the datasize should be a multiple of 4", kSource, __LINE__);
+            throw CException("When using datainitval, the datasize should be a multiple of 4", kParamReseterSource, __LINE__);
         const float f = static_cast<float>(std::atof(text.c_str()));
         for (uint64_t i = 0; i < size; i += 4)
             std::memcpy(bytes.data() + i, &f, 4);
@@ -47,7 +47,7 @@ std::vector<uint8_t> DataResetBytes(const XmlNode* param, uint64_t size)
     {
         const long b = std::atol(text.c_str());
         if (b < 0 || b > 255)
-            throw CException("byte datainitval must be between 0 and 255.", kSource, __LINE__);
+            throw CException("byte datainitval must be between 0 and 255.", kParamReseterSource, __LINE__);
         std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(b));
     }
     else if (type == "bytes")
@@ -66,14 +66,14 @@ std::vector<uint8_t> DataResetBytes(const XmlNode* param, uint64_t size)
             throw CException("bytes datainitval : you need to provide as many values as there are bytes in the data. "
                              "Expected `" +
                                  std::to_string(size) + "` but found `" + std::to_string(tokens.size()) + "`",
-                             kSource, __LINE__);
+                             kParamReseterSource, __LINE__);
         for (std::size_t i = 0; i < tokens.size(); ++i)
         {
             const long b = std::atol(tokens[i].c_str());
             if (b < 0 || b > 255)
                 throw CException("bytes datainitval must be between 0 and 255 (received token `" + tokens[i] +
                                      "` at index " + std::to_string(i) + ")",
-                                 kSource, __LINE__);
+                                 kParamReseterSource, __LINE__);
             bytes[i] = static_cast<uint8_t>(b);
         }
     }
@@ -92,7 +92,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
 {
     const int32_t master = static_cast<int32_t>(ActionReading::RequiredParamId(context, node, "src"));
     if (master == -1)
-        throw CException("[ParamReseter] master param not found", kSource, __LINE__);
+        throw CException("[ParamReseter] master param not found", kParamReseterSource, __LINE__);
     int64_t bypass = -1;
     if (node->first_attribute("bypass-param") != nullptr)
         bypass = ActionReading::RequiredParamId(context, node, "bypass-param");
@@ -103,7 +103,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
     if (!masterDescriptor.mIsDiscrete)
         throw CException("[ParamReseter] SrcParam must be discrete: " + masterDescriptor.mName + " [" + elementName +
                              "]",
-                         kSource, __LINE__);
+                         kParamReseterSource, __LINE__);
     const auto& itemNames = masterDescriptor.GetItemList().mNames;
 
     auto readParams = [&](const XmlNode* holder, ResetCase& target) {
@@ -116,7 +116,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                 if (hasName == (hasFirst || hasNb) || (!hasName && !(hasFirst && hasNb)))
                     throw CException("[ParamReseter] param must either have a \"name\" attribute, or have the "
                                      "\"first\" and \"nb\" attributes.",
-                                     kSource, __LINE__);
+                                     kParamReseterSource, __LINE__);
                 std::vector<uint32_t> ids;
                 if (hasName)
                     ids.push_back(ActionReading::RequiredParamId(context, param, "name"));
@@ -137,7 +137,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                         throw CException("[ParamReseter] param " + d.mName +
                                              ": \"defaultvalnorm\", \"defaultvalmapped\", and \"default_item\" are "
                                              "exclusive.",
-                                         kSource, __LINE__);
+                                         kParamReseterSource, __LINE__);
                     if (d.mDefaultValue.IsFloat())
                     {
                         float value = d.mDefaultValue.GetFloat();
@@ -154,7 +154,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                                                      std::to_string(static_cast<long long>(k)) +
                                                      " invalid. Parameter has " + std::to_string(n) +
                                                      " discrete values.",
-                                                 kSource, __LINE__);
+                                                 kParamReseterSource, __LINE__);
                             value = ActionUtils::ItemToNormalized(static_cast<uint64_t>(k), n);
                         }
                         target.floats.push_back({id, value});
@@ -175,7 +175,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
             {
                 const std::string name = context.GetRequiredAttribute("name", child, nullptr, std::string_view());
                 if (std::find(itemNames.begin(), itemNames.end(), name) == itemNames.end())
-                    throw CException("[ParamReseter] Child name:  " + name + " not in params names.", kSource,
+                    throw CException("[ParamReseter] Child name:  " + name + " not in params names.", kParamReseterSource,
                                      __LINE__);
                 ResetCase resetCase;
                 resetCase.name = name;
@@ -186,13 +186,13 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
             else if (element == "all")
                 readParams(child, reseter->mCommon);
             else
-                throw CException("[ParamReseter] Unknown node " + element, kSource, __LINE__);
+                throw CException("[ParamReseter] Unknown node " + element, kParamReseterSource, __LINE__);
         },
         JuceKorvaneLib::DeclarativeUI::kMacroNumericValues);
     if (childCount != itemNames.size())
         throw CException("[ParamReseter] Number of child:  " + std::to_string(childCount) +
                              " != Numbers of param values: " + std::to_string(itemNames.size()),
-                         kSource, __LINE__);
+                         kParamReseterSource, __LINE__);
     controller->RegisterForAction(static_cast<uint32_t>(master), reseter.get());
     if (bypass >= 0)
         controller->RegisterForAction(static_cast<uint32_t>(bypass), reseter.get());

@@ -8,7 +8,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kSource = "wrapperlib/src/actions/ParamSplitter";
+constexpr const char* kParamSplitterSource = "wrapperlib/src/actions/ParamSplitter";
 }
 
 ParamSplitter::ParamSplitter(IActionController* controller, uint32_t sourceId, std::vector<SplitCase> cases)
@@ -19,7 +19,7 @@ ParamSplitter::ParamSplitter(IActionController* controller, uint32_t sourceId, s
 ParamSplitter::BitPattern ParamSplitter::ParseBitPattern(const std::string& p)
 {
     if (p.size() > 32)
-        throw CException("[param_splitter] bit_pattern is too long: " + p, kSource, __LINE__);
+        throw CException("[param_splitter] bit_pattern is too long: " + p, kParamSplitterSource, __LINE__);
     BitPattern result;
     const uint64_t length = p.size();
     for (uint64_t j = 0; j < length; ++j)
@@ -44,7 +44,7 @@ ParamSplitter::BitPattern ParamSplitter::ParseBitPattern(const std::string& p)
             else
                 throw CException(std::string("[param_splitter] pattern for variable ") + c +
                                      " is not continguous: " + p,
-                                 kSource, __LINE__);
+                                 kParamSplitterSource, __LINE__);
         }
     }
     return result;
@@ -55,12 +55,12 @@ std::unique_ptr<ParamSplitter> ParamSplitter::Create(const XmlNode* node, IActio
 {
     const int32_t source = static_cast<int32_t>(ActionReading::RequiredParamId(context, node, "param"));
     if (source == -1)
-        throw CException("[param_splitter] source param not found", kSource, __LINE__);
+        throw CException("[param_splitter] source param not found", kParamSplitterSource, __LINE__);
     if (controller != nullptr)
     {
         const ParamDescriptor& d = controller->GetParamDescriptor(static_cast<uint32_t>(source));
         if (!d.mIsDiscrete)
-            throw CException("[param_splitter] source param must be discrete: " + d.mName, kSource, __LINE__);
+            throw CException("[param_splitter] source param must be discrete: " + d.mName, kParamSplitterSource, __LINE__);
     }
     std::vector<SplitCase> cases;
     JuceKorvaneLib::DeclarativeUI::ForEachMacroItem(
@@ -68,7 +68,7 @@ std::unique_ptr<ParamSplitter> ParamSplitter::Create(const XmlNode* node, IActio
         [&](const XmlNode* child) {
             const std::string element = ActionReading::NodeName(child);
             if (element != "case")
-                throw CException("[param_splitter] unknown node '" + element + "'", kSource, __LINE__);
+                throw CException("[param_splitter] unknown node '" + element + "'", kParamSplitterSource, __LINE__);
             SplitCase c;
             const std::string pattern = context.GetRequiredAttribute("bit_pattern", child, nullptr, std::string_view());
             c.target = ActionReading::RequiredParamId(context, child, "param");
@@ -78,7 +78,7 @@ std::unique_ptr<ParamSplitter> ParamSplitter::Create(const XmlNode* node, IActio
             if (c.merge)
             {
                 if (c.pattern.variables.size() != 1)
-                    throw CException("Only 1 variable is allowed when using the `merge` attribute ", kSource,
+                    throw CException("Only 1 variable is allowed when using the `merge` attribute ", kParamSplitterSource,
                                      __LINE__);
                 if (controller != nullptr)
                 {
@@ -86,11 +86,11 @@ std::unique_ptr<ParamSplitter> ParamSplitter::Create(const XmlNode* node, IActio
                     if (!t.mIsDiscrete)
                         throw CException("Parameter declared with attribute `merge` are required to be discrete: `" +
                                              t.mName + "`",
-                                         kSource, __LINE__);
+                                         kParamSplitterSource, __LINE__);
                     const auto& range = c.pattern.variables.begin()->second;
                     if (static_cast<double>(ActionUtils::ItemCount(t)) >
                         std::pow(2.0, static_cast<double>(range.second - range.first)))
-                        throw CException("The value does not fit in the bit pattern", kSource, __LINE__);
+                        throw CException("The value does not fit in the bit pattern", kParamSplitterSource, __LINE__);
                 }
             }
             cases.push_back(std::move(c));

@@ -14,7 +14,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/PolyLimiter";
+constexpr const char* kPolyLimiterSource = "wrapperlib/src/actions/PolyLimiter";
 constexpr uint32_t kLastProductId = 110;
 
 std::string Lower(std::string text)
@@ -53,7 +53,7 @@ void ReadSingleMultiAttribute(ActionReading::SShared& context, const XmlNode* no
     if (s || m)
         throw CException("PolyLimiter: " + instrument + ": " + (s ? multiName : singleName) + " required if you have " +
                              (s ? singleName : multiName),
-                         kSource, __LINE__);
+                         kPolyLimiterSource, __LINE__);
     T value = single;
     if (required)
         value = JuceKorvaneLib::GetRequiredAttributeValue<T>(name, node, nullptr, context.mNumericConstants,
@@ -112,7 +112,7 @@ std::unique_ptr<PolyLimiter> PolyLimiter::Create(const XmlNode* node, uint32_t d
                 if (JuceKorvaneLib::GetProductDisplayName(id, true) == name)
                     product = id;
             if (product == 0)
-                throw CException("poly_limiter: Unknown instrument \"" + name + "\".", kSource, __LINE__);
+                throw CException("poly_limiter: Unknown instrument \"" + name + "\".", kPolyLimiterSource, __LINE__);
             auto& entry = settings[product];
             PolyLimiterSettings& single = entry[0];
             PolyLimiterSettings& multi = entry[1];
@@ -200,7 +200,7 @@ void PolyLimiter::BindParam(uint32_t slot, const std::string& name, Binding& bin
     if (!id)
         return;
     if (internalOnly && slot == 0 && !IsInternalParamId(*id))
-        throw CException("PolyLimiter must be used with internal parameters only param:" + name, kSource, __LINE__);
+        throw CException("PolyLimiter must be used with internal parameters only param:" + name, kPolyLimiterSource, __LINE__);
     binding.id = *id;
     if (registerListener)
         mController->RegisterForAction(*id, this);

@@ -9,7 +9,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kSource = "wrapperlib/src/actions/PresetParametersLock";
+constexpr const char* kPresetParametersLockSource = "wrapperlib/src/actions/PresetParametersLock";
 }
 
 PresetParametersLock::PresetParametersLock(uint32_t lockId, FloatValues floats, DataValues datas,
@@ -32,7 +32,7 @@ std::unique_ptr<PresetParametersLock> PresetParametersLock::Create(const XmlNode
 {
     const int32_t lock = static_cast<int32_t>(ActionReading::RequiredParamId(context, node, "lock"));
     if (lock == -1)
-        throw CException("[PresetParametersLock] Lock parameter not found", kSource, __LINE__);
+        throw CException("[PresetParametersLock] Lock parameter not found", kPresetParametersLockSource, __LINE__);
     FloatValues floats;
     DataValues datas;
     JuceKorvaneLib::DeclarativeUI::ParseMacroNode(
@@ -41,7 +41,7 @@ std::unique_ptr<PresetParametersLock> PresetParametersLock::Create(const XmlNode
             const std::string name = context.GetRequiredAttribute("name", child, nullptr, std::string_view());
             const int32_t id = context.GetParamIdFromName(name, std::string());
             if (id == -1)
-                throw CException("[PresetParametersLock] Lockable parameter not found: " + name, kSource, __LINE__);
+                throw CException("[PresetParametersLock] Lockable parameter not found: " + name, kPresetParametersLockSource, __LINE__);
             const auto uid = static_cast<uint32_t>(id);
             if (controller == nullptr || floats.count(uid) != 0 || datas.count(uid) != 0)
                 return;

@@ -31,7 +31,7 @@ using JuceKorvaneLib::DeclarativeUI::SShared;
 using SamplePaths::FromUtf8;
 using SamplePaths::ToUtf8;
 
-constexpr const char* kSource = "wrapperlib/src/actions/SampleExportHelper";
+constexpr const char* kSampleExportHelperSource = "wrapperlib/src/actions/SampleExportHelper";
 constexpr int kMaxUniqueNames = 10000;
 
 std::vector<std::string> SplitItems(const std::string& text)
@@ -151,7 +151,7 @@ std::optional<SampleExportInfo> WalkActions(const XmlNode* rootnode, SShared& co
                 std::string text;
                 const XmlNode* included = LoadRootnode(folder + filename, document, text);
                 if (included == nullptr)
-                    throw CException("Node (rootnode) required not defined ", kSource, __LINE__);
+                    throw CException("Node (rootnode) required not defined ", kSampleExportHelperSource, __LINE__);
                 reader.ParseActionConstants(included, context, GetDirectory(folder + filename));
                 found = WalkActions(included, context, reader, samplesFolder);
             }
@@ -174,7 +174,7 @@ void SampleExportHelper::GetAllParametersAndExtensions(const XmlNode* node, SSha
                                                        const ParamConverter& converter)
 {
     if (node == nullptr)
-        throw CException("No samplesmanager node.", kSource, __LINE__);
+        throw CException("No samplesmanager node.", kSampleExportHelperSource, __LINE__);
     if (const XmlAttribute* a = node->first_attribute("extension"))
         for (const std::string& item : SplitItems(std::string(a->value(), a->value_size())))
             out.mExtensions.push_back(context.ResolveText(item, context.mStringConstants));
@@ -190,13 +190,13 @@ void SampleExportHelper::GetAllParametersAndExtensions(const XmlNode* node, SSha
         [&](const XmlNode* child) {
             const std::string name = ActionReading::NodeName(child);
             if (name != "sample")
-                throw CException("[SAMPLES MANAGER] unknown tag name " + name, kSource, __LINE__);
+                throw CException("[SAMPLES MANAGER] unknown tag name " + name, kSampleExportHelperSource, __LINE__);
             std::string sampleParam;
             std::string processorParam;
             if (!ActionReading::OptionalText(context, child, "param", sampleParam) ||
                 !ActionReading::OptionalText(context, child, "processor_param", processorParam))
                 throw CException("[SAMPLES MANAGER] missing param id for sample and/or processor path " + name,
-                                 kSource, __LINE__);
+                                 kSampleExportHelperSource, __LINE__);
             std::string subfolder;
             ActionReading::OptionalText(context, child, "export-subfolder", subfolder);
             converter(sampleParam, processorParam);

@@ -21,9 +21,9 @@ using SamplePaths::FromUtf8;
 using SamplePaths::ToUtf8;
 using SamplePaths::WeaklyCanonical;
 
-constexpr const char* kSource = "wrapperlib/src/actions/SamplesManager";
+constexpr const char* kSamplesManagerSource = "wrapperlib/src/actions/SamplesManager";
 
-std::string Lower(std::string text)
+std::string LowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -55,7 +55,7 @@ std::unique_ptr<SamplesManager> SamplesManager::Create(const XmlNode* node, IAct
                                                        int32_t instrumentId)
 {
     if (node == nullptr)
-        throw CException("No samplesmanager node.", kSource, __LINE__);
+        throw CException("No samplesmanager node.", kSamplesManagerSource, __LINE__);
     const std::string product =
         JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(std::max(instrumentId, 0)), true);
     std::string root = ISamplesManager::GetSamplesFolder(product);
@@ -70,7 +70,7 @@ std::unique_ptr<SamplesManager> SamplesManager::Create(const XmlNode* node, IAct
             {
                 const int32_t id = context.GetParamIdFromName(*name, std::string());
                 if (id == -1)
-                    throw CException("[SAMPLES MANAGER] unknown parameter " + *name, kSource, __LINE__);
+                    throw CException("[SAMPLES MANAGER] unknown parameter " + *name, kSamplesManagerSource, __LINE__);
                 if (name == &sampleName)
                     sampleIds.push_back(static_cast<uint32_t>(id));
                 else
@@ -99,13 +99,13 @@ SamplesManager::SamplesManager(std::vector<uint32_t> sampleParamIds, std::vector
 {
     if (JuceKorvaneLib::UsesSamples().count(instrumentId) == 0)
         throw CException("[SamplesManager] You need to add the current instrumentId to `JuceKorvaneLib::UsesSamples`",
-                         kSource, __LINE__);
+                         kSamplesManagerSource, __LINE__);
     if (controller == nullptr)
-        throw CException("[SamplesManager] Controller not initialized", kSource, __LINE__);
+        throw CException("[SamplesManager] Controller not initialized", kSamplesManagerSource, __LINE__);
     if (!controller->HasPresetManager())
-        throw CException("[SamplesManager] Preset Manager not initialized", kSource, __LINE__);
+        throw CException("[SamplesManager] Preset Manager not initialized", kSamplesManagerSource, __LINE__);
     if (mProcessorParamIds.size() != mSampleParamIds.size())
-        throw CException("[SamplesManager] sample and processor parameters do not pair up", kSource, __LINE__);
+        throw CException("[SamplesManager] sample and processor parameters do not pair up", kSamplesManagerSource, __LINE__);
     mSourceId = controller->TakeActionSourceId();
     for (uint32_t id : mSampleParamIds)
         controller->RegisterForAction(id, this);
@@ -143,7 +143,7 @@ int32_t SamplesManager::ProcessorIndex(uint32_t id) const
 
 bool SamplesManager::IsAcceptedExtension(const std::string& path) const
 {
-    const std::string extension = Lower(ToUtf8(FromUtf8(path).extension()));
+    const std::string extension = LowerAscii(ToUtf8(FromUtf8(path).extension()));
     return std::find(mExtensions.begin(), mExtensions.end(), extension) != mExtensions.end();
 }
 
@@ -239,7 +239,7 @@ int32_t SamplesManager::FindContainingFolder(const std::string& path, std::strin
         std::string folder;
         if (GetIndexedFolder(i, folder) != SampleResult::kSuccess)
         {
-            KLOG("internal", kLogError, "Unable to reconstruct path ", i, " (", kSource, ":", __LINE__, ")");
+            KLOG("internal", kLogError, "Unable to reconstruct path ", i, " (", kSamplesManagerSource, ":", __LINE__, ")");
             continue;
         }
         std::string prefix = WeaklyCanonical(folder);

@@ -12,7 +12,7 @@ namespace Korvane::WrapperLib {
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/XMLDataLoader";
+constexpr const char* kXMLDataLoaderSource = "wrapperlib/src/actions/XMLDataLoader";
 
 // A decimal integer attribute; throws std::invalid_argument or
 // std::out_of_range for other texts, and a CException when it is missing.
@@ -50,7 +50,7 @@ std::unique_ptr<XMLDataLoader> XMLDataLoader::Create(const XmlNode* node, const 
     {
         const ParamDescriptor& d = controller->GetParamDescriptor(source);
         if (!d.mIsDiscrete)
-            throw CException("[XMLDataLoader] SrcParam must be discrete: " + d.mName, kSource, __LINE__);
+            throw CException("[XMLDataLoader] SrcParam must be discrete: " + d.mName, kXMLDataLoaderSource, __LINE__);
         itemCount = ActionUtils::ItemCount(d);
     }
     std::vector<std::string> paths;
@@ -61,7 +61,7 @@ std::unique_ptr<XMLDataLoader> XMLDataLoader::Create(const XmlNode* node, const 
         [&](const XmlNode* child) {
             const std::string element = ActionReading::NodeName(child);
             if (element != "child")
-                throw CException("[XMLDataLoader] Unknown node " + element, kSource, __LINE__);
+                throw CException("[XMLDataLoader] Unknown node " + element, kXMLDataLoaderSource, __LINE__);
             const XmlAttribute* path = child->first_attribute("path");
             if (path == nullptr)
                 JuceKorvaneLib::ThrowRequiredNotDefined("path", std::string_view());
@@ -74,7 +74,7 @@ std::unique_ptr<XMLDataLoader> XMLDataLoader::Create(const XmlNode* node, const 
     if (paths.size() != itemCount)
         throw CException("[XMLDataLoader] Number of child:  " + std::to_string(paths.size()) +
                              " != Numbers of param values: " + std::to_string(itemCount),
-                         kSource, __LINE__);
+                         kXMLDataLoaderSource, __LINE__);
     return std::make_unique<XMLDataLoader>(controller, source, destination, std::move(paths));
 }
 

@@ -8,7 +8,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.data";
+constexpr const char* kDataClientCategory = "cobwire.protocol.data";
 }
 
 void DataParameterSubscription::OnEvent(const EventChannel& event)
@@ -127,7 +127,7 @@ Result Data::Send(Channel& channel, const Channel::Options& options, uint32_t& m
     buffer.SetPacketType(mProtocol);
     result = channel.Send(buffer, options);
     if (!result.IsOk())
-        COBWIRE_LOG(kCategory, 4, "Failed to send in channel!");
+        COBWIRE_LOG(kDataClientCategory, 4, "Failed to send in channel!");
     return result;
 }
 

@@ -9,13 +9,13 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.data";
+constexpr const char* kDataHandlerCategory = "cobwire.protocol.data";
 constexpr uint8_t kStatusValid = 1;
 constexpr uint8_t kStatusError = 6;
 
 Result Failure(uint32_t line, int32_t code, const char* message)
 {
-    return Result(COBWIRE_FILE, line, kCategory, code, message);
+    return Result(COBWIRE_FILE, line, kDataHandlerCategory, code, message);
 }
 #define DATA_FAILURE(code, message) Failure(__LINE__, (code), (message))
 
@@ -126,7 +126,7 @@ Result DataHandler::SendResponse(Channel& channel, const Channel::Options& optio
 {
     Protobuf::Top top;
     *top.mutable_data()->mutable_response() = response;
-    return SendAnswer(channel, options, messageId, top, kCategory);
+    return SendAnswer(channel, options, messageId, top, kDataHandlerCategory);
 }
 
 Result DataHandler::HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -324,7 +324,7 @@ Result DataHandler::HandleResponse(uint32_t messageId, const Protobuf::DataRespo
         return DATA_FAILURE(Result::kNotFound, "unknown data response");
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kDataHandlerCategory, 0, "No implementation");
         return Result();
     }
     const auto wireResult = static_cast<uint32_t>(response.result());
@@ -405,7 +405,7 @@ Result DataHandler::HandleNotification(uint32_t messageId, const Protobuf::DataN
         return DATA_FAILURE(Result::kNotFound, "unknown data notification");
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kDataHandlerCategory, 0, "No implementation");
         return Result();
     }
     handled = true;
@@ -459,7 +459,7 @@ Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterLi
 {
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kDataHandlerCategory, 0, "No implementation");
         return Result();
     }
     Result result;

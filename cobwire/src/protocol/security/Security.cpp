@@ -7,23 +7,23 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.security";
-using SR = Protobuf::SecurityResult;
-constexpr SR kNotImplemented = Protobuf::SECURITY_RESULT_NOT_IMPLEMENTED;
+constexpr const char* kSecurityCategory = "cobwire.protocol.security";
+using SecurityResultCode = Protobuf::SecurityResult;
+constexpr SecurityResultCode kNotImplemented = Protobuf::SECURITY_RESULT_NOT_IMPLEMENTED;
 } // namespace
 
-SR ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, const std::string&)
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, const std::string&)
 {
     return kNotImplemented;
 }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, const std::string&) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, uint64_t) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, uint64_t) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, uint32_t) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, uint32_t) { return kNotImplemented; }
-SR ISecurityHandlerImplementation::EventResponseAuthentication(uint32_t, SR) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, const std::string&) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, uint64_t) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, uint64_t) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(const std::string&, uint32_t) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventRequestAuthentication(uint32_t, uint32_t) { return kNotImplemented; }
+SecurityResultCode ISecurityHandlerImplementation::EventResponseAuthentication(uint32_t, SecurityResultCode) { return kNotImplemented; }
 
 Result Security::RequestAuthentication(Channel& channel, const Channel::Options& options, const std::string& userId,
                                        uint32_t& messageId)
@@ -32,7 +32,7 @@ Result Security::RequestAuthentication(Channel& channel, const Channel::Options&
     request.mutable_authentication()->set_uid_string(userId);
     Result result = SendRequest(channel, options, request, messageId);
     if (!result.IsOk())
-        COBWIRE_LOG(kCategory, 4, "Request failed!");
+        COBWIRE_LOG(kSecurityCategory, 4, "Request failed!");
     return result;
 }
 
@@ -45,7 +45,7 @@ Result Security::RequestAuthenticationWithPin(Channel& channel, const Channel::O
     request.mutable_authentication()->set_pin_string(code);
     Result result = SendRequest(channel, options, request, messageId);
     if (!result.IsOk())
-        COBWIRE_LOG(kCategory, 4, "Authentication request failed (string)!");
+        COBWIRE_LOG(kSecurityCategory, 4, "Authentication request failed (string)!");
     return result;
 }
 
@@ -57,10 +57,10 @@ Result Security::SendRequest(Channel& channel, const Channel::Options& options,
     messageId = NextMessageId();
     top.set_message_id(messageId);
     EnvelopeSendOptions how;
-    how.category = kCategory;
+    how.category = kSecurityCategory;
     Result result = SendEnvelope(channel, options, top, how);
     if (!result.IsOk() && !result.Is(Result::kCodecError) && !result.Is(Result::kCommunicationError))
-        COBWIRE_LOG(kCategory, 4, "Failed to send in channel!");
+        COBWIRE_LOG(kSecurityCategory, 4, "Failed to send in channel!");
     return result;
 }
 
@@ -69,14 +69,14 @@ Result SecurityHandler::SendResponse(Channel& channel, const Channel::Options& o
 {
     Protobuf::Top top;
     *top.mutable_security()->mutable_response() = response;
-    return SendAnswer(channel, options, messageId, top, kCategory);
+    return SendAnswer(channel, options, messageId, top, kSecurityCategory);
 }
 
 Result SecurityHandler::HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
                                       const Protobuf::SecurityRequest& request, bool& handled)
 {
     if (request.content_case() != Protobuf::SecurityRequest::kAuthentication)
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown security request");
+        return COBWIRE_RESULT(kSecurityCategory, Result::kNotFound, "unknown security request");
     return HandleAuthenticationRequest(channel, options, messageId, request.authentication(), handled);
 }
 
@@ -91,7 +91,7 @@ Result SecurityHandler::HandleAuthenticationRequest(Channel& channel, const Chan
     const bool numericUid = request.uid_case() == A::kUid32;
     const std::string uidText = request.uid_case() == A::kUidString ? request.uid_string() : std::string();
     ISecurityHandlerImplementation& impl = *mImplementation;
-    SR answer = kNotImplemented;
+    SecurityResultCode answer = kNotImplemented;
     switch (request.code_case())
     {
     case A::kPin:
@@ -117,7 +117,7 @@ Result SecurityHandler::HandleAuthenticationRequest(Channel& channel, const Chan
     response.mutable_authentication();
     Result result;
     if (!SendResponse(channel, options, messageId, response).IsOk())
-        result = COBWIRE_RESULT(kCategory, Result::kError, "failed to send response");
+        result = COBWIRE_RESULT(kSecurityCategory, Result::kError, "failed to send response");
     handled = true;
     return result;
 }
@@ -125,10 +125,10 @@ Result SecurityHandler::HandleAuthenticationRequest(Channel& channel, const Chan
 Result SecurityHandler::HandleResponse(uint32_t messageId, const Protobuf::SecurityResponse& response, bool& handled)
 {
     if (response.content_case() != Protobuf::SecurityResponse::kAuthentication)
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown security response");
+        return COBWIRE_RESULT(kSecurityCategory, Result::kNotFound, "unknown security response");
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kSecurityCategory, 0, "No implementation");
         return Result();
     }
     handled = mImplementation->EventResponseAuthentication(messageId, response.result()) != kNotImplemented;

@@ -5,38 +5,38 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.setting";
-using SR = Protobuf::SettingResult;
-constexpr SR kNotImplemented = Protobuf::SETTING_RESULT_NOT_IMPLEMENTED;
+constexpr const char* kSettingHandlerCategory = "cobwire.protocol.setting";
+using SettingResultCode = Protobuf::SettingResult;
+constexpr SettingResultCode kSettingNotImplemented = Protobuf::SETTING_RESULT_NOT_IMPLEMENTED;
 } // namespace
 
-SR ISettingHandlerImplementation::EventRequestDiscover(const Protobuf::SettingDiscoverRequest&,
-                                                       Protobuf::SettingDiscoverResponse&)
+SettingResultCode ISettingHandlerImplementation::EventRequestDiscover(const Protobuf::SettingDiscoverRequest&,
+                                                                      Protobuf::SettingDiscoverResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
-SR ISettingHandlerImplementation::EventResponseDiscover(uint32_t, SR, const Protobuf::SettingDiscoverResponse&)
+SettingResultCode ISettingHandlerImplementation::EventResponseDiscover(uint32_t, SettingResultCode, const Protobuf::SettingDiscoverResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
-SR ISettingHandlerImplementation::EventRequestProposal(const Protobuf::SettingProposalRequest&,
-                                                       Protobuf::SettingProposalResponse&)
+SettingResultCode ISettingHandlerImplementation::EventRequestProposal(const Protobuf::SettingProposalRequest&,
+                                                                      Protobuf::SettingProposalResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
-SR ISettingHandlerImplementation::EventResponseProposal(uint32_t, SR, const Protobuf::SettingProposalResponse&)
+SettingResultCode ISettingHandlerImplementation::EventResponseProposal(uint32_t, SettingResultCode, const Protobuf::SettingProposalResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
-SR ISettingHandlerImplementation::EventRequestConfirmation(const Protobuf::SettingConfirmationRequest&,
-                                                           Protobuf::SettingConfirmationResponse&)
+SettingResultCode ISettingHandlerImplementation::EventRequestConfirmation(const Protobuf::SettingConfirmationRequest&,
+                                                                          Protobuf::SettingConfirmationResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
-SR ISettingHandlerImplementation::EventResponseConfirmation(uint32_t, SR,
-                                                            const Protobuf::SettingConfirmationResponse&)
+SettingResultCode ISettingHandlerImplementation::EventResponseConfirmation(uint32_t, SettingResultCode,
+                                                                           const Protobuf::SettingConfirmationResponse&)
 {
-    return kNotImplemented;
+    return kSettingNotImplemented;
 }
 
 Result SettingHandler::SendResponse(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -44,7 +44,7 @@ Result SettingHandler::SendResponse(Channel& channel, const Channel::Options& op
 {
     Protobuf::Top top;
     *top.mutable_setting()->mutable_response() = response;
-    return SendAnswer(channel, options, messageId, top, kCategory);
+    return SendAnswer(channel, options, messageId, top, kSettingHandlerCategory);
 }
 
 Result SettingHandler::HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -52,11 +52,11 @@ Result SettingHandler::HandleRequest(Channel& channel, const Channel::Options& o
 {
     using Q = Protobuf::SettingRequest;
     if (request.content_case() == Q::CONTENT_NOT_SET)
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown setting request");
+        return COBWIRE_RESULT(kSettingHandlerCategory, Result::kNotFound, "unknown setting request");
     if (mImplementation == nullptr)
         return Result();
     Protobuf::SettingResponse response;
-    SR answer = kNotImplemented;
+    SettingResultCode answer = kSettingNotImplemented;
     switch (request.content_case())
     {
     case Q::kDiscover:
@@ -69,12 +69,12 @@ Result SettingHandler::HandleRequest(Channel& channel, const Channel::Options& o
         answer = mImplementation->EventRequestConfirmation(request.confirmation(), *response.mutable_confirmation());
         break;
     }
-    if (answer == kNotImplemented)
+    if (answer == kSettingNotImplemented)
         return Result();
     response.set_result(answer);
     Result result;
     if (!SendResponse(channel, options, messageId, response).IsOk())
-        result = COBWIRE_RESULT(kCategory, Result::kError, "failed to send response");
+        result = COBWIRE_RESULT(kSettingHandlerCategory, Result::kError, "failed to send response");
     handled = true;
     return result;
 }
@@ -83,13 +83,13 @@ Result SettingHandler::HandleResponse(uint32_t messageId, const Protobuf::Settin
 {
     using P = Protobuf::SettingResponse;
     if (response.content_case() == P::CONTENT_NOT_SET)
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown setting response");
+        return COBWIRE_RESULT(kSettingHandlerCategory, Result::kNotFound, "unknown setting response");
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kSettingHandlerCategory, 0, "No implementation");
         return Result();
     }
-    SR answer = kNotImplemented;
+    SettingResultCode answer = kSettingNotImplemented;
     switch (response.content_case())
     {
     case P::kDiscover:
@@ -102,7 +102,7 @@ Result SettingHandler::HandleResponse(uint32_t messageId, const Protobuf::Settin
         answer = mImplementation->EventResponseConfirmation(messageId, response.result(), response.confirmation());
         break;
     }
-    handled = answer != kNotImplemented;
+    handled = answer != kSettingNotImplemented;
     return Result();
 }
 

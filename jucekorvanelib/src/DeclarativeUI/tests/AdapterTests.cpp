@@ -11,7 +11,7 @@ namespace {
 
 const char* kLocated = "SignalAdapterImpl.h:";
 
-bool EndsWith(const std::string& s, const std::string& tail)
+bool HasSuffix(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -79,7 +79,7 @@ TEST_F(AdapterTest, EverySignaturePair)
                 EXPECT_EQ(connector.Connect(signalName, slotName), s == t);
                 if (s != t) {
                     ASSERT_EQ(mLines.size(), 1u);
-                    EXPECT_TRUE(EndsWith(mLines[0].message,
+                    EXPECT_TRUE(HasSuffix(mLines[0].message,
                                          std::string("The signal type ") + SignatureTypeName(s) +
                                              " is not compatible with the slot type " + SignatureTypeName(t)));
                 }
@@ -191,7 +191,7 @@ TEST_F(AdapterTest, EverySignaturePair)
                 if (r.located) {
                     EXPECT_NE(mLines[0].message.find(kLocated), std::string::npos);
                     EXPECT_NE(mLines[0].message.find("[ParseAdapterArgs] "), std::string::npos);
-                    EXPECT_TRUE(EndsWith(mLines[0].message, r.message)) << mLines[0].message;
+                    EXPECT_TRUE(HasSuffix(mLines[0].message, r.message)) << mLines[0].message;
                 } else {
                     EXPECT_EQ(mLines[0].message, r.message);
                 }
@@ -246,7 +246,7 @@ TEST_F(AdapterTest, TokenizerCutsListsAndReportsBadOnes)
         } else {
             ASSERT_EQ(mLines.size(), 1u) << c.text;
             EXPECT_NE(mLines[0].message.find("[TokenizeAdapterArgs] "), std::string::npos);
-            EXPECT_TRUE(EndsWith(mLines[0].message, c.error)) << mLines[0].message;
+            EXPECT_TRUE(HasSuffix(mLines[0].message, c.error)) << mLines[0].message;
         }
     }
 }
@@ -401,7 +401,7 @@ TEST_F(AdapterTest, SlotTextForms)
         EXPECT_EQ(connector.Connect("Sig1", c.slotText), c.ok) << c.slotText;
         if (!c.ok) {
             ASSERT_FALSE(mLines.empty()) << c.slotText;
-            EXPECT_TRUE(EndsWith(mLines.back().message, c.lastMessageTail)) << mLines.back().message;
+            EXPECT_TRUE(HasSuffix(mLines.back().message, c.lastMessageTail)) << mLines.back().message;
         }
     }
 }
@@ -413,5 +413,5 @@ TEST_F(AdapterTest, UnknownSignatureValueIsRefused)
     EXPECT_FALSE(SignalConnector::CallWithSignature(-1, [&](auto) { return called = true; }));
     EXPECT_FALSE(called);
     ASSERT_EQ(mLines.size(), 2u);
-    EXPECT_TRUE(EndsWith(mLines[0].message, "[CallWithSignature] This signal type does not exist"));
+    EXPECT_TRUE(HasSuffix(mLines[0].message, "[CallWithSignature] This signal type does not exist"));
 }

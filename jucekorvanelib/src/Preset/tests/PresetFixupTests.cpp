@@ -9,7 +9,7 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace PresetTest;
 
 namespace {
-constexpr uint32_t kInternal = 0x80000000u;
+constexpr uint32_t kFixupInternal = 0x80000000u;
 
 PresetData Of(int32_t instrument, const std::string& version = "1.0.0", bool factory = false)
 {
@@ -196,8 +196,8 @@ TEST(PresetFixups, UserMappingMovesByVersion)
         uint32_t expected;
     };
     const Case cases[] = {
-        {38, "2.1.1", 370, kInternal | 1},  {38, "2.1.2", 370, 370},      {4, "3.5.0", 1005, kInternal | 1},
-        {11, "2.5.1", 132, kInternal | 24}, {27, "1.5.1", 254, kInternal}, {27, "1.6", 254, 254},
+        {38, "2.1.1", 370, kFixupInternal | 1},  {38, "2.1.2", 370, 370},      {4, "3.5.0", 1005, kFixupInternal | 1},
+        {11, "2.5.1", 132, kFixupInternal | 24}, {27, "1.5.1", 254, kFixupInternal}, {27, "1.6", 254, 254},
     };
     for (const Case& c : cases)
     {
@@ -219,11 +219,11 @@ TEST(PresetFixups, MacroTargetRenumberingBySlotVersion)
         uint32_t before, after;
     };
     const Case cases[] = {
-        {15, "2.8.0", "Macro3", kInternal | 10514, kInternal},
-        {15, "2.8.1", "Macro3", kInternal | 10514, kInternal | 10514},
-        {35, "1.4.0", "Macro3", kInternal | (10448 + 18 * 2), kInternal | 42},
-        {52, "1.1.1", "Macro4", kInternal | 10545, kInternal | 123},
-        {52, "1.1.1", "Macro1", kInternal | 10579, kInternal | 13},
+        {15, "2.8.0", "Macro3", kFixupInternal | 10514, kFixupInternal},
+        {15, "2.8.1", "Macro3", kFixupInternal | 10514, kFixupInternal | 10514},
+        {35, "1.4.0", "Macro3", kFixupInternal | (10448 + 18 * 2), kFixupInternal | 42},
+        {52, "1.1.1", "Macro4", kFixupInternal | 10545, kFixupInternal | 123},
+        {52, "1.1.1", "Macro1", kFixupInternal | 10579, kFixupInternal | 13},
         {68, "0.90.0.B", "Macro3", 135, 138},
         {75, "0.90.1.2234", "Macro1", 91, 96},
         {75, "0.90.2", "Macro1", 91, 91},

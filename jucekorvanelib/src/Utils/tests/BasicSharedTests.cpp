@@ -12,7 +12,7 @@ using namespace Korvane::JuceKorvaneLib;
 
 namespace {
 
-std::string Message(const std::function<void()>& f)
+std::string ThrownMessage(const std::function<void()>& f)
 {
     try {
         f();
@@ -52,8 +52,8 @@ TEST(BasicShared, ResolveTextInBothSyntaxes)
     EXPECT_EQ(shared.ResolveText("${A}-${AB}", table), "1-2");
     EXPECT_EQ(shared.ResolveText("${A${inner}}", table), "2");
     EXPECT_EQ(shared.ResolveText("AB", table), "AB");
-    EXPECT_EQ(Message([&] { shared.ResolveText("x${Z}", table); }), "In string \"x${Z}\", constant not found: Z");
-    EXPECT_EQ(Message([&] { shared.ResolveText("${A", table); }), "Brackets mismatch in string: ${A");
+    EXPECT_EQ(ThrownMessage([&] { shared.ResolveText("x${Z}", table); }), "In string \"x${Z}\", constant not found: Z");
+    EXPECT_EQ(ThrownMessage([&] { shared.ResolveText("${A", table); }), "Brackets mismatch in string: ${A");
     shared.mUseConstantReferences = false;
     EXPECT_EQ(shared.ResolveText("AB", table), "2");
     EXPECT_EQ(shared.ResolveText("xAB", table), "x1B");  // every name, in name order: A before AB
@@ -73,8 +73,8 @@ TEST(BasicShared, RequiredAttributeIsResolved)
     const XmlNode* s = doc->mRoot->first_node("s");
     EXPECT_EQ(shared.GetRequiredAttribute("v", e, s, "ctx"), "knob-1");
     EXPECT_EQ(shared.GetRequiredAttribute("w", e, s, "ctx"), "x");
-    EXPECT_EQ(Message([&] { shared.GetRequiredAttribute("u", e, s, "ctx"); }), "ctx: Attribute (u) required not defined");
-    EXPECT_EQ(Message([&] { shared.GetRequiredAttribute("u", e, s, ""); }), "Attribute (u) required not defined");
+    EXPECT_EQ(ThrownMessage([&] { shared.GetRequiredAttribute("u", e, s, "ctx"); }), "ctx: Attribute (u) required not defined");
+    EXPECT_EQ(ThrownMessage([&] { shared.GetRequiredAttribute("u", e, s, ""); }), "Attribute (u) required not defined");
 }
 
 TEST(BasicShared, ConnectionAttributePairs)
@@ -101,7 +101,7 @@ TEST(BasicShared, ConnectionAttributePairs)
         auto doc = Korvane::ParseXmlString("<connect " + c.attributes + "/>", false);
         std::string signal = "old", src = "old";
         DeclarativeUI::Signals* result = nullptr;
-        const std::string error = c.error.empty() ? std::string() : Message([&] {
+        const std::string error = c.error.empty() ? std::string() : ThrownMessage([&] {
             result = shared.ReadSignalAttributes(doc->mRoot, signal, src);
         });
         if (c.error.empty())
@@ -123,7 +123,7 @@ TEST(BasicShared, ConnectionAttributePairs)
         auto doc = Korvane::ParseXmlString("<connect " + c.attributes + "/>", false);
         std::string dest = "old", slot = "old";
         DeclarativeUI::Slots* result = nullptr;
-        const std::string error = Message([&] { result = shared.ReadSlotAttributes(doc->mRoot, dest, slot); });
+        const std::string error = ThrownMessage([&] { result = shared.ReadSlotAttributes(doc->mRoot, dest, slot); });
         EXPECT_EQ(error, c.error.empty() ? "(no exception)" : c.error) << c.attributes;
         EXPECT_EQ(result != nullptr, c.found) << c.attributes;
         EXPECT_EQ(dest, c.first);

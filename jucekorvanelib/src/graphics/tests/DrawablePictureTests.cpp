@@ -64,9 +64,9 @@ int CountDifferent(const juce::Image& a, const juce::Image& b)
     return n;
 }
 
-using Paint = std::function<void(ADrawable&, juce::Graphics&)>;
+using PaintFunction = std::function<void(ADrawable&, juce::Graphics&)>;
 
-juce::Image PaintWith(ADrawable& d, const juce::AffineTransform& t, const Paint& paint)
+juce::Image PaintWith(ADrawable& d, const juce::AffineTransform& t, const PaintFunction& paint)
 {
     juce::Image image = Backdrop();
     juce::Graphics g(image);
@@ -232,7 +232,7 @@ TEST(DrawablePicture, ClipIsRespected)
 {
     ADrawable d("set");
     MakeKnobSet(d);
-    auto clipped = [&](const Paint& paint) {
+    auto clipped = [&](const PaintFunction& paint) {
         juce::Image image = Backdrop();
         juce::Graphics g(image);
         g.reduceClipRegion(20, 10, 25, 30);

@@ -27,7 +27,7 @@ juce::Image Canvas(juce::Image::PixelFormat format, bool translucent)
 }
 
 // The largest difference of one channel between two images of equal size.
-int MaxDifference(const juce::Image& a, const juce::Image& b)
+int MaxShadowDifference(const juce::Image& a, const juce::Image& b)
 {
     int worst = 0;
     for (int y = 0; y < a.getHeight(); ++y)
@@ -42,7 +42,7 @@ int MaxDifference(const juce::Image& a, const juce::Image& b)
 
 bool SamePixels(const juce::Image& a, const juce::Image& b)
 {
-    return MaxDifference(a, b) == 0;
+    return MaxShadowDifference(a, b) == 0;
 }
 
 juce::Path Arc(float from, float to, float width)
@@ -97,7 +97,7 @@ TEST(ShadowImage, DropShadowGivesTheToolkitsPixels)
                 }
                 EXPECT_TRUE(SamePixels(expected, drawn))
                     << c.name << (format == juce::Image::RGB ? " on RGB" : " on ARGB")
-                    << ", max difference " << MaxDifference(expected, drawn);
+                    << ", max difference " << MaxShadowDifference(expected, drawn);
             }
         }
     }
@@ -133,7 +133,7 @@ TEST(ShadowImage, DrawingKeepsTheShadowColourAndIgnoresTheCurrentOpacity)
         DrawShadow(g, Disc(12.0f), look);
         g.fillRect(0, 0, 5, 5);
     }
-    EXPECT_TRUE(SamePixels(expected, drawn)) << MaxDifference(expected, drawn);
+    EXPECT_TRUE(SamePixels(expected, drawn)) << MaxShadowDifference(expected, drawn);
 }
 
 TEST(ShadowImage, InnerShadowMatchesTheClippedDropShadowOfItsSurroundings)
@@ -157,7 +157,7 @@ TEST(ShadowImage, InnerShadowMatchesTheClippedDropShadowOfItsSurroundings)
         DrawShadow(g, shape, look);
     }
     // Through a path clip the two round the edge levels differently.
-    EXPECT_LE(MaxDifference(expected, drawn), 2);
+    EXPECT_LE(MaxShadowDifference(expected, drawn), 2);
     // Inside the ring just under its outer top edge (y 6): the shadow of what
     // lies above it, moved down by 3.
     EXPECT_NE(drawn.getPixelAt(45, 8), Canvas(juce::Image::RGB, false).getPixelAt(45, 8));

@@ -14,7 +14,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/buttons/Buttons";
+constexpr const char* kButtonsSource = "jucekorvanelib/src/widgets/buttons/Buttons";
 
 template <class B>
 IButton* Make(const std::string& name, DeclarativeUI::SShared& shared, int mainId)
@@ -33,7 +33,7 @@ IButton* CreateButtonFromXML(const XmlNode* node, const std::string& name,
     if (const XmlAttribute* a = node->first_attribute("predefined-style")) {
         style = shared.GetStyle(node);
         if (style == nullptr)
-            throw CException("Style " + std::string(a->value(), a->value_size()) + " not existing", kSource, __LINE__);
+            throw CException("Style " + std::string(a->value(), a->value_size()) + " not existing", kButtonsSource, __LINE__);
     }
     std::string type;
     if (const XmlAttribute* a = FindAttribute("type", node, style))
@@ -50,7 +50,7 @@ IButton* CreateButtonFromXML(const XmlNode* node, const std::string& name,
     else if (type == "increment")
         make = &Make<ButtonComposer<IncrementButton, WithParamIncrement>>;
     else
-        throw CException("IButton: Button unknown type='" + type + "'", kSource, __LINE__);
+        throw CException("IButton: Button unknown type='" + type + "'", kButtonsSource, __LINE__);
 
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
     std::unique_ptr<IButton> button(make(name, shared, params.mainId));

@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/buttons/IButton";
+constexpr const char* kIButtonSource = "jucekorvanelib/src/widgets/buttons/IButton";
 constexpr const char* kActiveKey = "active-bg-image";
 constexpr const char* kHoverActiveKey = "hover-active-bg-image";
 constexpr const char* kDisableActiveKey = "disable-active-bg-image";
@@ -222,7 +222,7 @@ void IButton::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, De
             mInactiveValue = GetAttributeValue<float>("inactive-value", node, style, mInactiveValue, k, kFloatMax);
         }
         if (!(mActiveValue != mInactiveValue))
-            throw CException("[IButton] " + name + ": active-value and inactive-value cannot be the same.", kSource,
+            throw CException("[IButton] " + name + ": active-value and inactive-value cannot be the same.", kIButtonSource,
                              __LINE__);
     }
     if (HasAttributeWithPrefix("active-", node, style))
@@ -238,7 +238,7 @@ void IButton::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, De
         const std::string image =
             shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
         if (!image.empty() && !SetImage(key, image))
-            throw CException("Can't find image " + image + " for component " + name, kSource, __LINE__);
+            throw CException("Can't find image " + image + " for component " + name, kIButtonSource, __LINE__);
     }
     // Without an ON image the alpha of the OFF image says nothing about the ON look.
     if (!mNoAlphaHitTest && !HasImage(kActiveKey))

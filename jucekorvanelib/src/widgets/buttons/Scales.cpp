@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/Scales";
+constexpr const char* kScalesSource = "jucekorvanelib/src/widgets/Scales";
 constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr int kWeightSteps = 6;
 
@@ -63,7 +63,7 @@ Scales::Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SSha
     mNoteOn.fill(true);
     mDataId = ids.empty() ? -1 : ids[0];
     if (mDataId == -1 || GetParamNbValues(mDataId) != 4096)
-        throw CException("[Scales] : ScaleData parameter has not a valid size.", kSource, __LINE__);
+        throw CException("[Scales] : ScaleData parameter has not a valid size.", kScalesSource, __LINE__);
     if (ids.size() < 2 || ids[1] == -1)
         return;
     mSelectionId = ids[1];
@@ -80,7 +80,7 @@ Scales::Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SSha
     for (const std::string& scaleName : mScaleNames) {
         ScaleEntry entry;
         if (!FindPredefinedScale(scaleName, entry))
-            throw CException("[Scales] : Scale " + scaleName + " does not exist", kSource, __LINE__);
+            throw CException("[Scales] : Scale " + scaleName + " does not exist", kScalesSource, __LINE__);
         mScaleList.push_back(entry);
     }
 }
@@ -118,7 +118,7 @@ void Scales::UpdateAfterChildrenLoading()
         SmartComponent* child = GetRequiredChild(childName, true);
         auto* button = dynamic_cast<ButtonBase*>(child);
         if (button == nullptr)
-            throw CException("[Scales] : component " + child->GetComponentName() + " is not a button.", kSource,
+            throw CException("[Scales] : component " + child->GetComponentName() + " is not a button.", kScalesSource,
                              __LINE__);
         mNoteButtons[static_cast<std::size_t>(i)] = button;
         AddListener(button, this);
@@ -127,13 +127,13 @@ void Scales::UpdateAfterChildrenLoading()
     CollectBars(*this, mWeightSliders);
     if (!mWeightSliders.empty()) {
         if (mWeightSliders.size() != 12)
-            throw CException("[Scales] : if using weights, 12 weight sliders must be defined", kSource, __LINE__);
+            throw CException("[Scales] : if using weights, 12 weight sliders must be defined", kScalesSource, __LINE__);
         for (ISlider* s : mWeightSliders) {
             const int id = s->GetEntries().empty() ? -1 : s->GetParamIdFromIdx(0);
             if (id == -1 || !s->IsParamDiscrete(id) || s->GetParamNbValues(id) != kWeightSteps)
                 throw CException("[Scales] : weights sliders must use a discrete parameter with " +
                                      std::to_string(kWeightSteps) + " values",
-                                 kSource, __LINE__);
+                                 kScalesSource, __LINE__);
             AddListener(s, this);
         }
     }

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/ISlider";
+constexpr const char* kISliderSource = "jucekorvanelib/src/widgets/sliders/ISlider";
 
 const MappingTools::MappingHolder& DefaultMapping()
 {

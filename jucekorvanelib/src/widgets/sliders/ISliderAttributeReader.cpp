@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/ISlider";
+constexpr const char* kISliderAttributeReaderSource = "jucekorvanelib/src/widgets/sliders/ISlider";
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 constexpr int kIntMax = std::numeric_limits<int>::max();
 
@@ -63,7 +63,7 @@ void ISlider::GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAt
         else if (v == "clip-to-bounds")
             out.mDragReleasePos = kReleaseClipToBounds;
         else
-            throw CException(ElementName(node) + ": unknown drag-release-pos : '" + v + "'", kSource, __LINE__);
+            throw CException(ElementName(node) + ": unknown drag-release-pos : '" + v + "'", kISliderAttributeReaderSource, __LINE__);
     }
     if (const XmlAttribute* a = FindAttribute("drag-release-norm-pos", node, style)) {
         releaseGiven = true;
@@ -73,7 +73,7 @@ void ISlider::GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAt
         else if (v == "middle")
             out.mDragReleaseNormPos = kNormMiddle;
         else
-            throw CException(ElementName(node) + ": unknown drag-release-norm-pos : '" + v + "'", kSource, __LINE__);
+            throw CException(ElementName(node) + ": unknown drag-release-norm-pos : '" + v + "'", kISliderAttributeReaderSource, __LINE__);
     }
     if (releaseGiven && out.mDragReleasePos != kReleaseValue && out.mDragReleaseNormPos == kNormClipToBounds)
         CLog::Log("gui", kLogWarning,
@@ -118,7 +118,7 @@ void ISlider::GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAt
         else if (v == "features")
             out.mSnapToPrecision = kSnapFeatures;
         else
-            throw CException("Unknown value for snap-to-precision: " + v, kSource, __LINE__);
+            throw CException("Unknown value for snap-to-precision: " + v, kISliderAttributeReaderSource, __LINE__);
     }
     out.mAutomaticResetMs =
         GetAttributeValue<int>("automatic-reset-ms", node, style, out.mAutomaticResetMs, k, kIntMax);
@@ -152,7 +152,7 @@ int ISlider::ParseMouseModifiers(const std::string& text)
         else if (t == "any")
             mask = 0;
         else
-            throw CException("unknown mouse modifier '" + t + "'", kSource, __LINE__);
+            throw CException("unknown mouse modifier '" + t + "'", kISliderAttributeReaderSource, __LINE__);
     }
     return mask;
 }

@@ -10,7 +10,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/Sliders";
+constexpr const char* kSlidersSource = "jucekorvanelib/src/widgets/sliders/Sliders";
 
 const SliderClassTable& ClassTable()
 {
@@ -135,7 +135,7 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
     if (const XmlAttribute* a = node->first_attribute("predefined-style")) {
         style = shared.GetStyle(node);
         if (style == nullptr)
-            throw CException("Style " + std::string(a->value(), a->value_size()) + " not existing", kSource, __LINE__);
+            throw CException("Style " + std::string(a->value(), a->value_size()) + " not existing", kSlidersSource, __LINE__);
     }
     const std::string type = Resolved(FindAttribute("type", node, style), shared);
     std::string view = elementName.empty() ? std::string(node->name(), node->name_size()) : elementName;
@@ -148,12 +148,12 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
     if (type.empty() || type == "slider") {
         const auto it = table.find({view, std::string()});
         if (!Contains(GetSliderViewNames(), view) || it == table.end())
-            throw CException("ISlider: view unknown:'" + view + "'", kSource, 379);
+            throw CException("ISlider: view unknown:'" + view + "'", kSlidersSource, 379);
         entry = &it->second;
     } else {
         const auto it = table.find({view, type});
         if (it == table.end())
-            throw CException("ISlider: slider unknown. view:'" + view + "', type='" + type + "'", kSource, 386);
+            throw CException("ISlider: slider unknown. view:'" + view + "', type='" + type + "'", kSlidersSource, 386);
         entry = &it->second;
     }
     ISlider* slider = entry->createFromXML(node, name, midiManager, shared);

@@ -24,20 +24,20 @@ using Testing::InstrumentBuilder;
 using Testing::LogCapture;
 using Testing::MappingTestController;
 
-constexpr std::size_t kPoints = 4;
+constexpr std::size_t kAssignPoints = 4;
 constexpr int kMappings = 3;
 
 // Two macros of three mappings (with companions and 4-point envelopes), a
 // hardware control, four plain targets, the macro names, "Macro Edited" (two
 // macros), the slot selection controls and the part buttons.
-struct Instrument
+struct AssignInstrument
 {
     int32_t id = Testing::NextInstrumentId();
     uint32_t cutoff, resonance, drive, toggle, toggle2, hw, edited, tab, split, assignMode, buttons;
     uint32_t macro[2], name[2], map[2][kMappings], hwMap;
     uint32_t firstCompanion[2][kMappings];
 
-    Instrument()
+    AssignInstrument()
     {
         InstrumentBuilder b(id);
         cutoff = b.Vst(InstrumentBuilder::Float("Cutoff", 0.5f));
@@ -73,7 +73,7 @@ struct Instrument
             for (int j = 0; j < kMappings; ++j)
             {
                 firstCompanion[m][j] = static_cast<uint32_t>(b.Set().GetInternalParamCount()) | kInternalParamBit;
-                b.MappingCompanions("__Macro" + std::to_string(m + 1), j, kPoints);
+                b.MappingCompanions("__Macro" + std::to_string(m + 1), j, kAssignPoints);
             }
         hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
     }
@@ -84,12 +84,12 @@ struct Instrument
     int32_t Max(int m, int j) const { return Amount(m, j) + 4; }
     int32_t Points(int m, int j) const { return Amount(m, j) + 5; }
     int32_t X(int m, int j, int k) const { return Points(m, j) + 1 + k; }
-    int32_t Y(int m, int j, int k) const { return Points(m, j) + 1 + static_cast<int>(kPoints) + k; }
+    int32_t Y(int m, int j, int k) const { return Points(m, j) + 1 + static_cast<int>(kAssignPoints) + k; }
 };
 
-const Instrument& TheInstrument()
+const AssignInstrument& TheAssignInstrument()
 {
-    static const Instrument instrument;
+    static const AssignInstrument instrument;
     return instrument;
 }
 
@@ -148,7 +148,7 @@ protected:
     int32_t Macro(int m) const { return static_cast<int32_t>(in.macro[m]); }
     int32_t Id(uint32_t id) const { return static_cast<int32_t>(id); }
 
-    const Instrument& in = TheInstrument();
+    const AssignInstrument& in = TheAssignInstrument();
     Testing::TempResources resources;
     Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
     ParamMappingMgr* mgr = nullptr;
@@ -168,7 +168,7 @@ TEST_F(Assignment, AssignGivesTheNeutralCurveAndKeepsTheTargetValue)
     EXPECT_FLOAT_EQ(Value(in.Max(0, 1)), 1.0f);
     EXPECT_FLOAT_EQ(Value(in.Total(0, 1)), 0.5f);
     EXPECT_FLOAT_EQ(Value(in.Y(0, 1, 1)), 1.0f);
-    EXPECT_FLOAT_EQ(Value(in.Points(0, 1)), 1.0f / kPoints);
+    EXPECT_FLOAT_EQ(Value(in.Points(0, 1)), 1.0f / kAssignPoints);
     // the refit puts the macro where the target keeps its value
     EXPECT_FLOAT_EQ(Value(Macro(0)), 0.5f);
     EXPECT_FLOAT_EQ(Value(in.cutoff), 0.5f);
@@ -248,8 +248,8 @@ TEST_F(Assignment, RefitPlacesTheMacro)
         float lo, hi, total, points;
         float amount, macro;
     } cases[] = {
-        {0.2f, 0.6f, 0.4f, 1.0f / kPoints, 0.7f, 0.5f},
-        {0.3f, 0.3f, 0.3f, 1.0f / kPoints, 0.5f, 1.0f}, // min equal to max: t = 1
+        {0.2f, 0.6f, 0.4f, 1.0f / kAssignPoints, 0.7f, 0.5f},
+        {0.3f, 0.3f, 0.3f, 1.0f / kAssignPoints, 0.5f, 1.0f}, // min equal to max: t = 1
         // no active segment reaches t: the macro stays inside 0..1
         {0.2f, 0.6f, 0.4f, 0.0f, 0.7f, 0.0f},
     };
@@ -271,12 +271,12 @@ TEST_F(Assignment, RefitPlacesTheMacro)
 TEST_F(Assignment, EnvelopeSplitsThroughAPointOffItsLine)
 {
     const MappingEnvelopeParams env = mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mEnvelopes[0];
-    Set(in.Points(0, 0), 1.0f / kPoints, 8);
+    Set(in.Points(0, 0), 1.0f / kAssignPoints, 8);
     Set(in.X(0, 0, 1), 1.0f, 8);
     Set(in.Y(0, 0, 1), 1.0f, 8);
     EXPECT_FALSE(mgr->EnsureEnvelopePassesThrough(env, 0.5f, 0.5f)); // on the line
     EXPECT_TRUE(mgr->EnsureEnvelopePassesThrough(env, 0.25f, 0.75f));
-    EXPECT_FLOAT_EQ(Value(in.Points(0, 0)), 2.0f / kPoints);
+    EXPECT_FLOAT_EQ(Value(in.Points(0, 0)), 2.0f / kAssignPoints);
     EXPECT_FLOAT_EQ(Value(in.X(0, 0, 1)), 0.25f);
     EXPECT_FLOAT_EQ(Value(in.Y(0, 0, 1)), 0.75f);
     EXPECT_FLOAT_EQ(Value(in.X(0, 0, 2)), 1.0f);

@@ -14,7 +14,7 @@ namespace {
 using Testing::InstrumentBuilder;
 using Testing::MappingTestController;
 
-constexpr std::size_t kPoints = 4;
+constexpr std::size_t kLoadPoints = 4;
 
 // Three plain targets, one macro with three mappings (each with amount, base,
 // total, minimum, maximum and a 4-point envelope), one hardware control.
@@ -40,17 +40,17 @@ struct LoadInstrument
         for (int j = 0; j < 3; ++j)
         {
             firstCompanion[j] = static_cast<uint32_t>(b.Set().GetInternalParamCount()) | kInternalParamBit;
-            b.MappingCompanions("__Macro1", j, kPoints);
+            b.MappingCompanions("__Macro1", j, kLoadPoints);
         }
         hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
     }
     int32_t Amount(int j) const { return static_cast<int32_t>(firstCompanion[j]); }
     int32_t Points(int j) const { return Amount(j) + 5; }
     int32_t X(int j, int k) const { return Points(j) + 1 + k; }
-    int32_t Y(int j, int k) const { return Points(j) + 1 + static_cast<int>(kPoints) + k; }
+    int32_t Y(int j, int k) const { return Points(j) + 1 + static_cast<int>(kLoadPoints) + k; }
 };
 
-const LoadInstrument& TheInstrument()
+const LoadInstrument& TheLoadInstrument()
 {
     static const LoadInstrument instrument;
     return instrument;
@@ -95,7 +95,7 @@ protected:
     }
     void LoadDefaults() { mgr->LoadCurrentSlot(4, true, true, false, 0, std::nullopt); }
 
-    const LoadInstrument& in = TheInstrument();
+    const LoadInstrument& in = TheLoadInstrument();
     Testing::TempResources resources;
     Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
     ParamMappingMgr* mgr = nullptr;

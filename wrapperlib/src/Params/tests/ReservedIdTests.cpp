@@ -24,7 +24,7 @@ constexpr uint32_t kPitchBend = 0; // index of "VST3_PitchBend"
 // Main: "Panic", "GUI Visible" (internal kind 14), "VST_ProgramChange_0",
 // "VST3_CtrlModWheel" bound to controller 1, "Channel3_VST3_PitchBend".
 // Part: "Macro 1", "Macro 2", "VST3_PitchBend", internal "CPU".
-void DescribeInstruments()
+void DescribeReservedIdInstruments()
 {
     auto& store = InstrumentParamDescArray::Get();
     if (store.HasInstrumentParamDesc(kMain))
@@ -48,7 +48,7 @@ void DescribeInstruments()
 class ReservedIdTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DescribeInstruments(); }
+    void SetUp() override { DescribeReservedIdInstruments(); }
     LogCapture log;
     ReservedIdTables set0 = CreateReservedIdTables(0);
     ReservedIdTables set1 = CreateReservedIdTables(1);

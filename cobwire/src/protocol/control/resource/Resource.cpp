@@ -8,8 +8,8 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.resource";
-constexpr auto kNotImplemented = Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
+constexpr const char* kResourceCategory = "cobwire.protocol.resource";
+constexpr auto kResourceNotImplemented = Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
 } // namespace
 
 std::string LocationName(int location)
@@ -43,18 +43,18 @@ std::ostream& operator<<(std::ostream& os, ResourceLocation location)
 Protobuf::ResourceResult IResourceHandlerImplementation::OnListRequest(const std::string&,
                                                                        Protobuf::ResourceLocation, Items&)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnListResponse(uint32_t, Protobuf::ResourceResult,
                                                                         const Items&)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnStoreRequest(const std::string&,
                                                                         Protobuf::ResourceLocation, bool,
                                                                         const std::string&, uint32_t)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnStoreRequest(const std::string& name,
                                                                         Protobuf::ResourceLocation location,
@@ -65,7 +65,7 @@ Protobuf::ResourceResult IResourceHandlerImplementation::OnStoreRequest(const st
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnStoreResponse(uint32_t, Protobuf::ResourceResult)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnRetrieveRequest(Channel&, const Channel::Options&,
                                                                            const std::string&,
@@ -75,21 +75,21 @@ Protobuf::ResourceResult IResourceHandlerImplementation::OnRetrieveRequest(Chann
                                                                            RetrieveResponseSender sender)
 {
     sender = nullptr;
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnRetrieveResponse(uint32_t, Protobuf::ResourceResult,
                                                                             const std::string&, uint32_t, uint32_t)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnRemoveRequest(const std::string&,
                                                                          Protobuf::ResourceLocation)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 Protobuf::ResourceResult IResourceHandlerImplementation::OnRemoveResponse(uint32_t, Protobuf::ResourceResult)
 {
-    return kNotImplemented;
+    return kResourceNotImplemented;
 }
 
 // ---------------- client ----------------
@@ -123,15 +123,15 @@ Result Resource::Send(Channel& channel, const Channel::Options& options)
     }
     // Measured with the priority, so that the recorded length covers every byte.
     if (mMessage.ByteSizeLong() > maxPayload)
-        return COBWIRE_RESULT(kCategory, Result::kResourceError, "payload too big");
+        return COBWIRE_RESULT(kResourceCategory, Result::kResourceError, "payload too big");
     if (!ProtocolProtobuf::Serialize(mMessage, buffer).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "serialization failed");
+        return COBWIRE_RESULT(kResourceCategory, Result::kCodecError, "serialization failed");
     buffer.SetPacketType(0);
     Channel::Options copy = options;
     copy.timeoutMs = mTimeout;
     Result sent = channel.Send(buffer, copy);
     if (!sent.IsOk())
-        COBWIRE_LOG(kCategory, 4, "failed to send in channel!");
+        COBWIRE_LOG(kResourceCategory, 4, "failed to send in channel!");
     return sent;
 }
 
@@ -156,7 +156,7 @@ Result Resource::Store(Channel& channel, const Channel::Options& options, const 
     uint32_t maxPayload = 0;
     if (Result max = channel.GetMaxPayloadSize(maxPayload, options); !max.IsOk())
     {
-        COBWIRE_LOG(kCategory, 4, "failed to get payload's max size!");
+        COBWIRE_LOG(kResourceCategory, 4, "failed to get payload's max size!");
         return max;
     }
     overshoot = static_cast<int32_t>(static_cast<int64_t>(prepared) - static_cast<int64_t>(maxPayload));
@@ -175,7 +175,7 @@ Result Resource::Store(Channel& channel, const Channel::Options& options, const 
         beforeSend(messageId);
     Result sent = Send(channel, options);
     if (!sent.IsOk())
-        COBWIRE_LOG(kCategory, 4, "transmission of request/response failed!");
+        COBWIRE_LOG(kResourceCategory, 4, "transmission of request/response failed!");
     return sent;
 }
 
@@ -215,7 +215,7 @@ Result Resource::Retrieve(Channel& channel, const Channel::Options& options, con
     if (!channel.GetMaxPayloadSize(maxPayload, options).IsOk())
     {
         delete request;
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed to get channel properties");
+        return COBWIRE_RESULT(kResourceCategory, Result::kCommunicationError, "failed to get channel properties");
     }
     Prepare(request, messageId, Protobuf::ACK_REQUIRED, option != Protobuf::RESOURCE_OPTION_FAST);
     size = std::min(size, maxPayload);
@@ -223,7 +223,7 @@ Result Resource::Retrieve(Channel& channel, const Channel::Options& options, con
     mMessage.mutable_control()->mutable_resource()->mutable_request()->mutable_retrieve()->set_size(size);
     Result sent = Send(channel, options);
     if (!sent.IsOk())
-        COBWIRE_LOG(kCategory, 4, "transmission of request/response failed!");
+        COBWIRE_LOG(kResourceCategory, 4, "transmission of request/response failed!");
     return sent;
 }
 

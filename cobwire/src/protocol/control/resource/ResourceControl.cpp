@@ -13,7 +13,7 @@ namespace Korvane::Cobwire {
 namespace fs = boost::filesystem;
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.resource";
+constexpr const char* kResourceControlCategory = "cobwire.protocol.resource";
 constexpr uint32_t kLargestSize = 0xFFFFFFFFu;
 // Size of a retrieve answer when the channel cannot tell its largest payload.
 constexpr uint32_t kFallbackChunk = 64 * 1024;
@@ -166,9 +166,9 @@ void ResourceControl::CollectContexts()
                 if (idleMs > mContextLifetimeMs || idleMs > static_cast<int64_t>(mTimeout))
                 {
                     if (idleMs > mContextLifetimeMs)
-                        COBWIRE_LOG(kCategory, 1, "Garbage collect");
+                        COBWIRE_LOG(kResourceControlCategory, 1, "Garbage collect");
                     else
-                        COBWIRE_LOG(kCategory, 3, "No response to last request: report to application and abort");
+                        COBWIRE_LOG(kResourceControlCategory, 3, "No response to last request: report to application and abort");
                     if (!context.finished.exchange(true))
                     {
                         CloseOutput(context, false);
@@ -241,7 +241,7 @@ Result ResourceControl::CheckAcks(std::list<uint32_t>& pending, const std::strin
         it = pending.erase(it);
         if (answer != 0)
         {
-            COBWIRE_LOG(kCategory, 3, "Error response received for message #", id, " during ", transfer);
+            COBWIRE_LOG(kResourceControlCategory, 3, "Error response received for message #", id, " during ", transfer);
             return Result(Result::kError);
         }
     }
@@ -311,7 +311,7 @@ Result ResourceControl::UploadChunks(Result& result, Channel& channel, const Cha
             ++counter;
         }
         if (ack == Protobuf::ACK_REQUIRED && !memory)
-            COBWIRE_LOG(kCategory, 0, "Requiring ack for this chunk for file ", localPath);
+            COBWIRE_LOG(kResourceControlCategory, 0, "Requiring ack for this chunk for file ", localPath);
 
         uint32_t messageId = 0;
         int32_t overflow = 0;
@@ -328,17 +328,17 @@ Result ResourceControl::UploadChunks(Result& result, Channel& channel, const Cha
         }
         if (!stored.IsOk())
         {
-            COBWIRE_LOG(kCategory, 3, "Failed to send upload request!");
+            COBWIRE_LOG(kResourceControlCategory, 3, "Failed to send upload request!");
             std::lock_guard<std::recursive_mutex> acks(mAckMutex);
             mAcks.erase(messageId);
             result = stored;
             break;
         }
         if (memory)
-            COBWIRE_LOG(kCategory, 0, "Sent upload request #", messageId, ", memory -> '", remoteName, "'",
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent upload request #", messageId, ", memory -> '", remoteName, "'",
                         " (type ", LocationName(location), ")", ", at ", done, " for ", total, " bytes");
         else
-            COBWIRE_LOG(kCategory, 0, "Sent upload request #", messageId, ", '", localPath, "' -> '", remoteName,
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent upload request #", messageId, ", '", localPath, "' -> '", remoteName,
                         "'", " (type ", LocationName(location), ")", ", at ", done, " for ", chunk.size(),
                         " bytes");
         pending.push_back(messageId);
@@ -346,16 +346,16 @@ Result ResourceControl::UploadChunks(Result& result, Channel& channel, const Cha
         if (ack == Protobuf::ACK_REQUIRED)
         {
             if (!memory)
-                COBWIRE_LOG(kCategory, 0, "Ack'ed chunk for file ", localPath);
+                COBWIRE_LOG(kResourceControlCategory, 0, "Ack'ed chunk for file ", localPath);
             if (Result waited = WaitAck(messageId, ackTimeoutMs); !waited.IsOk())
             {
                 if (!memory)
-                    COBWIRE_LOG(kCategory, 3, "Error waiting ack for this chunk of file ", localPath);
+                    COBWIRE_LOG(kResourceControlCategory, 3, "Error waiting ack for this chunk of file ", localPath);
                 result = waited;
                 break;
             }
             if (!memory)
-                COBWIRE_LOG(kCategory, 0, "Done waiting ack for this chunk of file ", localPath);
+                COBWIRE_LOG(kResourceControlCategory, 0, "Done waiting ack for this chunk of file ", localPath);
             ForgetAcks(pending);
         }
 
@@ -536,10 +536,10 @@ Result ResourceControl::SendFirstRequest(Result& result, Channel& channel, std::
     if (result.IsOk())
     {
         if (context->localPath.empty())
-            COBWIRE_LOG(kCategory, 0, "Sent download request #", messageId, ", memory <- '", context->remoteName,
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent download request #", messageId, ", memory <- '", context->remoteName,
                         "'", " (type ", LocationName(context->location), ")", ", at 0", " for ", size, " bytes");
         else
-            COBWIRE_LOG(kCategory, 0, "Sent download request #", messageId, ", '", context->localPath, "' <- '",
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent download request #", messageId, ", '", context->localPath, "' <- '",
                         context->remoteName, "'", " (type ", LocationName(context->location), ")", ", at 0",
                         " for ", size, " bytes");
         mContexts.emplace(contextId, std::move(context));
@@ -586,7 +586,7 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveResponse(uint32_t messageId,
                                                              uint32_t totalSize)
 {
     if (totalSize < offset)
-        COBWIRE_LOG(kCategory, 3, "Inconsistent offset (", offset, ") and size (", totalSize, ")");
+        COBWIRE_LOG(kResourceControlCategory, 3, "Inconsistent offset (", offset, ") and size (", totalSize, ")");
     uint32_t contextId = 0;
     std::shared_ptr<DownloadContext> context;
     {
@@ -622,7 +622,7 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveResponse(uint32_t messageId,
         context->output->write(content.data(), static_cast<std::streamsize>(content.size()));
         if (!context->output->is_open() || !context->output->flush().good())
         {
-            COBWIRE_LOG(kCategory, 4, "Errno: ", std::strerror(errno));
+            COBWIRE_LOG(kResourceControlCategory, 4, "Errno: ", std::strerror(errno));
             outcome = Result(Result::kError, "failed writing local file");
         }
     }
@@ -635,7 +635,7 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveResponse(uint32_t messageId,
             vector.insert(vector.end(), content.begin(), content.end());
         if (outcome.IsOk() && !last && vector.capacity() < totalSize)
         {
-            COBWIRE_LOG(kCategory, 3, "data vector size is less than total resource size (", vector.capacity(),
+            COBWIRE_LOG(kResourceControlCategory, 3, "data vector size is less than total resource size (", vector.capacity(),
                         " < ", totalSize, ")");
             outcome = Result(Result::kResourceError, "data vector size is less than total resource size");
         }
@@ -664,7 +664,7 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveResponse(uint32_t messageId,
         }
         else
         {
-            COBWIRE_LOG(kCategory, 0, "Sent download request #", messageId, ", '", context->localPath, "' <- '",
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent download request #", messageId, ", '", context->localPath, "' <- '",
                         context->remoteName, "'", " (type ", LocationName(context->location), ")", ", at ", before,
                         " for ", received, " bytes");
         }
@@ -714,7 +714,7 @@ Protobuf::ResourceResult ResourceControl::FillItemInfo(Protobuf::ResourceItemInf
         size = fs::file_size(entry, ec);
     if (ec || !fs::exists(status))
     {
-        COBWIRE_LOG(kCategory, 3, "Failed to get information on ", entry.string(), ", considering as 'not found'");
+        COBWIRE_LOG(kResourceControlCategory, 3, "Failed to get information on ", entry.string(), ", considering as 'not found'");
         return Protobuf::RESOURCE_RESULT_NOT_FOUND;
     }
     item.set_name(base == entry ? entry.string() : entry.lexically_relative(base).string());
@@ -741,7 +741,7 @@ Protobuf::ResourceResult ResourceControl::FillItemInfo(Protobuf::ResourceItemInf
 Protobuf::ResourceResult ResourceControl::OnListRequest(const std::string& name, Protobuf::ResourceLocation location,
                                                         Items& items)
 {
-    COBWIRE_LOG(kCategory, 0, "List: '", name, "'");
+    COBWIRE_LOG(kResourceControlCategory, 0, "List: '", name, "'");
     if (location > mHighestWritableLocation)
         return Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
     const auto path = LocalPath(name, location);
@@ -751,7 +751,7 @@ Protobuf::ResourceResult ResourceControl::OnListRequest(const std::string& name,
     {
         if (!fs::exists(*path))
         {
-            COBWIRE_LOG(kCategory, 4, "File does not exist (", path->string(), ")");
+            COBWIRE_LOG(kResourceControlCategory, 4, "File does not exist (", path->string(), ")");
             return Protobuf::RESOURCE_RESULT_NOT_FOUND;
         }
         if (fs::is_directory(*path))
@@ -776,7 +776,7 @@ Protobuf::ResourceResult ResourceControl::OnListRequest(const std::string& name,
     }
     catch (const fs::filesystem_error& e)
     {
-        COBWIRE_LOG(kCategory, 4, "Resource error (", e.code().message(), ")");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Resource error (", e.code().message(), ")");
         return Protobuf::RESOURCE_RESULT_IO_ERROR;
     }
     return Protobuf::RESOURCE_RESULT_SUCCESS;
@@ -797,26 +797,26 @@ Protobuf::ResourceResult ResourceControl::OnStoreRequest(const std::string& name
     Protobuf::ResourceResult result = Protobuf::RESOURCE_RESULT_SUCCESS;
     if (isStartOfResource)
     {
-        COBWIRE_LOG(kCategory, 0, "Storing (uploading): '", name, "'");
+        COBWIRE_LOG(kResourceControlCategory, 0, "Storing (uploading): '", name, "'");
         const fs::path parent = path->parent_path();
         if (!parent.empty() && !fs::exists(parent, ec))
         {
             fs::create_directories(parent, ec);
             if (ec)
             {
-                COBWIRE_LOG(kCategory, 4, "Failed to create directory");
+                COBWIRE_LOG(kResourceControlCategory, 4, "Failed to create directory");
                 result = Protobuf::RESOURCE_RESULT_IO_ERROR;
             }
         }
         if (!mStoreFiles.CreateUploadedFile(*path, content, false, totalSize).IsOk())
         {
-            COBWIRE_LOG(kCategory, 4, "Failed to create file");
+            COBWIRE_LOG(kResourceControlCategory, 4, "Failed to create file");
             result = Protobuf::RESOURCE_RESULT_IO_ERROR;
         }
     }
     else if (!mStoreFiles.UpdateUploadedFile(*path, content, totalSize).IsOk())
     {
-        COBWIRE_LOG(kCategory, 4, "Failed to update file");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Failed to update file");
         result = Protobuf::RESOURCE_RESULT_IO_ERROR;
     }
     return result;
@@ -854,12 +854,12 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveRequest(Channel& channel, co
     const uintmax_t fileSize = fs::file_size(*path, ec);
     if (!ec && fileSize > kLargestSize)
     {
-        COBWIRE_LOG(kCategory, 4, "About to download a file which is larger than 4GiB");
+        COBWIRE_LOG(kResourceControlCategory, 4, "About to download a file which is larger than 4GiB");
         return refuse(Protobuf::RESOURCE_RESULT_INVALID);
     }
     if (sender)
     {
-        COBWIRE_LOG(kCategory, 0, "Retrieving (downloading): '", name, "', fast (no acks)");
+        COBWIRE_LOG(kResourceControlCategory, 0, "Retrieving (downloading): '", name, "', fast (no acks)");
         content.clear();
         JoinFinishedFastDownloads();
         std::unique_lock<std::mutex> lock(mFastMutex);
@@ -880,16 +880,16 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveRequest(Channel& channel, co
     Protobuf::ResourceResult result = Protobuf::RESOURCE_RESULT_SUCCESS;
     if (offset == 0)
     {
-        COBWIRE_LOG(kCategory, 0, "Retrieving (downloading): '", name, "', slow (acks)");
+        COBWIRE_LOG(kResourceControlCategory, 0, "Retrieving (downloading): '", name, "', slow (acks)");
         if (!mRetrieveFiles.ReadFile(*path, content, total).IsOk())
         {
-            COBWIRE_LOG(kCategory, 4, "Failed to create file");
+            COBWIRE_LOG(kResourceControlCategory, 4, "Failed to create file");
             result = Protobuf::RESOURCE_RESULT_IO_ERROR;
         }
     }
     else if (!mRetrieveFiles.ReadFileAt(*path, offset, content, total).IsOk())
     {
-        COBWIRE_LOG(kCategory, 4, "Failed to update file");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Failed to update file");
         result = Protobuf::RESOURCE_RESULT_IO_ERROR;
     }
     if (result != Protobuf::RESOURCE_RESULT_SUCCESS)
@@ -903,12 +903,12 @@ void ResourceControl::RunFastDownload(fs::path path, uint32_t offset, uint32_t s
                                       std::shared_ptr<std::atomic<bool>> done)
 {
     SetCurrentThreadName("cbw.rc.dl");
-    COBWIRE_LOG(kCategory, 0, "Starting fast download thread (MID ", messageId, ")");
+    COBWIRE_LOG(kResourceControlCategory, 0, "Starting fast download thread (MID ", messageId, ")");
     uint32_t maxPayload = 0;
     if (path.empty() || channel == nullptr || !sender)
-        COBWIRE_LOG(kCategory, 4, "Invalid parameter(s) when creating thread");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Invalid parameter(s) when creating thread");
     else if (!channel->GetMaxPayloadSize(maxPayload, options).IsOk() || maxPayload == 0)
-        COBWIRE_LOG(kCategory, 4, "Failed to get payload max size");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Failed to get payload max size");
     else
     {
         // Each stream reads through a table of its own: fast reads of the same
@@ -930,8 +930,8 @@ void ResourceControl::RunFastDownload(fs::path path, uint32_t offset, uint32_t s
                                              : files.ReadFileAt(path, current, buffer, total);
             if (!read.IsOk())
             {
-                COBWIRE_LOG(kCategory, 4, current == 0 ? "Failed to create file" : "Failed to update file");
-                COBWIRE_LOG(kCategory, 0, "Stopping fast download, I/O error");
+                COBWIRE_LOG(kResourceControlCategory, 4, current == 0 ? "Failed to create file" : "Failed to update file");
+                COBWIRE_LOG(kResourceControlCategory, 0, "Stopping fast download, I/O error");
                 buffer.clear();
                 sender(*channel, options, messageId, Protobuf::RESOURCE_RESULT_IO_ERROR, buffer,
                        static_cast<uint32_t>(current), static_cast<uint32_t>(total), size);
@@ -939,14 +939,14 @@ void ResourceControl::RunFastDownload(fs::path path, uint32_t offset, uint32_t s
             }
             const Result sent = sender(*channel, options, messageId, Protobuf::RESOURCE_RESULT_SUCCESS, buffer,
                                        static_cast<uint32_t>(current), static_cast<uint32_t>(total), size);
-            COBWIRE_LOG(kCategory, 0, "Sent fast download chunk (", current, " -(+", buffer.size(), ")-> ",
+            COBWIRE_LOG(kResourceControlCategory, 0, "Sent fast download chunk (", current, " -(+", buffer.size(), ")-> ",
                         current + buffer.size(), " / ", total, ")");
             current += buffer.size();
             if (!sent.IsOk() || current >= total || buffer.empty())
                 break;
         }
     }
-    COBWIRE_LOG(kCategory, 0, "Done with fast download thread (MID ", messageId, ")");
+    COBWIRE_LOG(kResourceControlCategory, 0, "Done with fast download thread (MID ", messageId, ")");
     done->store(true);
 }
 
@@ -976,7 +976,7 @@ void ResourceControl::JoinFinishedFastDownloads()
 Protobuf::ResourceResult ResourceControl::OnRemoveRequest(const std::string& name,
                                                           Protobuf::ResourceLocation location)
 {
-    COBWIRE_LOG(kCategory, 0, "Removing: '", name, "'");
+    COBWIRE_LOG(kResourceControlCategory, 0, "Removing: '", name, "'");
     if (location > mHighestWritableLocation)
         return Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
     const auto path = LocalPath(name, location);
@@ -985,7 +985,7 @@ Protobuf::ResourceResult ResourceControl::OnRemoveRequest(const std::string& nam
     boost::system::error_code ec;
     if (!fs::exists(fs::symlink_status(*path, ec)))
     {
-        COBWIRE_LOG(kCategory, 4, "File does not exist (", path->string(), ")");
+        COBWIRE_LOG(kResourceControlCategory, 4, "File does not exist (", path->string(), ")");
         return Protobuf::RESOURCE_RESULT_IO_ERROR;
     }
     mStoreFiles.DropFile(*path);
@@ -993,8 +993,8 @@ Protobuf::ResourceResult ResourceControl::OnRemoveRequest(const std::string& nam
     if (!fs::remove(*path, ec) || ec)
     {
         if (ec)
-            COBWIRE_LOG(kCategory, 4, "Resource error (", ec.message(), ")");
-        COBWIRE_LOG(kCategory, 4, "Failed removing file (", path->string(), ")");
+            COBWIRE_LOG(kResourceControlCategory, 4, "Resource error (", ec.message(), ")");
+        COBWIRE_LOG(kResourceControlCategory, 4, "Failed removing file (", path->string(), ")");
         return Protobuf::RESOURCE_RESULT_IO_ERROR;
     }
     return Protobuf::RESOURCE_RESULT_SUCCESS;

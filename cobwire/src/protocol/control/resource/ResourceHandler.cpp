@@ -6,8 +6,8 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.resource";
-constexpr auto kNotImplemented = Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
+constexpr const char* kResourceHandlerCategory = "cobwire.protocol.resource";
+constexpr auto kResourceHandlerNotImplemented = Protobuf::RESOURCE_RESULT_NOT_IMPLEMENTED;
 
 Protobuf::Top Reply(Protobuf::ResourceResponse* response)
 {
@@ -20,8 +20,8 @@ Protobuf::Top Reply(Protobuf::ResourceResponse* response)
 Result SendReply(Channel& channel, const Channel::Options& options, uint32_t messageId, Protobuf::Top& top,
                  const char* failure)
 {
-    if (!SendAnswer(channel, options, messageId, top, kCategory).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kError, failure);
+    if (!SendAnswer(channel, options, messageId, top, kResourceHandlerCategory).IsOk())
+        return COBWIRE_RESULT(kResourceHandlerCategory, Result::kError, failure);
     return Result();
 }
 
@@ -52,7 +52,7 @@ Result ResourceHandler::HandleRequest(Channel& channel, const Channel::Options& 
         const auto result = mImplementation->OnListRequest(list.name(), LocationOf(list), items);
         for (auto& item : items)
             *response->mutable_list()->add_item_infos() = std::move(item);
-        if (result == kNotImplemented)
+        if (result == kResourceHandlerNotImplemented)
         {
             delete response;
             handled = false;
@@ -61,21 +61,21 @@ Result ResourceHandler::HandleRequest(Channel& channel, const Channel::Options& 
         response->set_result(result);
         Protobuf::Top top = Reply(response);
         handled = true;
-        if (!SendAnswer(channel, options, messageId, top, kCategory).IsOk())
-            return COBWIRE_RESULT(kCategory, Result::kError, "failed to send response");
+        if (!SendAnswer(channel, options, messageId, top, kResourceHandlerCategory).IsOk())
+            return COBWIRE_RESULT(kResourceHandlerCategory, Result::kError, "failed to send response");
         return Result();
     }
     case Protobuf::ResourceRequest::kStore: {
         const auto& store = request.store();
-        COBWIRE_LOG(kCategory, 0, "Received upload request #", messageId, " for file '", store.name(), "'",
+        COBWIRE_LOG(kResourceHandlerCategory, 0, "Received upload request #", messageId, " for file '", store.name(), "'",
                     " (type ", LocationName(LocationOf(store)), ")", " for ", store.content().size(), " bytes");
         const auto result =
             mImplementation == nullptr
-                ? kNotImplemented
+                ? kResourceHandlerNotImplemented
                 : mImplementation->OnStoreRequest(store.name(), LocationOf(store), store.is_start_of_resource(),
                                                   store.content(), static_cast<uint32_t>(store.total_size()));
-        handled = result != kNotImplemented;
-        if (ackType != Protobuf::ACK_REQUIRED || result == kNotImplemented)
+        handled = result != kResourceHandlerNotImplemented;
+        if (ackType != Protobuf::ACK_REQUIRED || result == kResourceHandlerNotImplemented)
             return Result();
         auto* response = new Protobuf::ResourceResponse();
         response->mutable_store();
@@ -91,7 +91,7 @@ Result ResourceHandler::HandleRequest(Channel& channel, const Channel::Options& 
         }
         const auto& retrieve = request.retrieve();
         const bool fast = retrieve.options() == Protobuf::RESOURCE_OPTION_FAST;
-        COBWIRE_LOG(kCategory, 0, fast ? "Received fast download request for file '"
+        COBWIRE_LOG(kResourceHandlerCategory, 0, fast ? "Received fast download request for file '"
                                        : "Received ack'ed download request for file '",
                     retrieve.name(), "'", " (type ", LocationName(LocationOf(retrieve)), ")", ", at ",
                     retrieve.offset(), " for ", retrieve.size(), " bytes");
@@ -107,21 +107,21 @@ Result ResourceHandler::HandleRequest(Channel& channel, const Channel::Options& 
         const auto result = mImplementation->OnRetrieveRequest(
             channel, options, retrieve.name(), LocationOf(retrieve), static_cast<uint32_t>(retrieve.offset()),
             static_cast<uint32_t>(retrieve.size()), messageId, content, offset, total, std::move(sender));
-        handled = result != kNotImplemented;
-        if (ackType != Protobuf::ACK_REQUIRED || result == kNotImplemented || fast)
+        handled = result != kResourceHandlerNotImplemented;
+        if (ackType != Protobuf::ACK_REQUIRED || result == kResourceHandlerNotImplemented || fast)
             return Result();
         Result sent = SendRetrieveResponse(channel, options, messageId, result, content, offset, total);
-        COBWIRE_LOG(kCategory, 0, "Sent ack'ed download chunk (", offset, " -(+", content.size(), ")-> ",
+        COBWIRE_LOG(kResourceHandlerCategory, 0, "Sent ack'ed download chunk (", offset, " -(+", content.size(), ")-> ",
                     static_cast<uint64_t>(offset) + content.size(), " / ", total, ")");
         return sent;
     }
     case Protobuf::ResourceRequest::kRemove: {
         const auto& remove = request.remove();
         const auto result = mImplementation == nullptr
-                                ? kNotImplemented
+                                ? kResourceHandlerNotImplemented
                                 : mImplementation->OnRemoveRequest(remove.name(), LocationOf(remove));
-        handled = result != kNotImplemented;
-        if (ackType != Protobuf::ACK_REQUIRED || result == kNotImplemented)
+        handled = result != kResourceHandlerNotImplemented;
+        if (ackType != Protobuf::ACK_REQUIRED || result == kResourceHandlerNotImplemented)
             return Result();
         auto* response = new Protobuf::ResourceResponse();
         response->mutable_remove();
@@ -130,7 +130,7 @@ Result ResourceHandler::HandleRequest(Channel& channel, const Channel::Options& 
         return SendReply(channel, options, messageId, top, "failed to send response");
     }
     default:
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown resource request");
+        return COBWIRE_RESULT(kResourceHandlerCategory, Result::kNotFound, "unknown resource request");
     }
 }
 
@@ -139,14 +139,14 @@ Result ResourceHandler::HandleResponse(uint32_t messageId, const Protobuf::Resou
 {
     const auto content = response.content_case();
     if (content == Protobuf::ResourceResponse::CONTENT_NOT_SET)
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown resource response");
+        return COBWIRE_RESULT(kResourceHandlerCategory, Result::kNotFound, "unknown resource response");
     if (mImplementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kResourceHandlerCategory, 0, "No implementation");
         handled = false;
         return Result();
     }
-    Protobuf::ResourceResult answer = kNotImplemented;
+    Protobuf::ResourceResult answer = kResourceHandlerNotImplemented;
     switch (content)
     {
     case Protobuf::ResourceResponse::kList: {
@@ -156,12 +156,12 @@ Result ResourceHandler::HandleResponse(uint32_t messageId, const Protobuf::Resou
         break;
     }
     case Protobuf::ResourceResponse::kStore:
-        COBWIRE_LOG(kCategory, 0, "Received upload response #", messageId, " with result ",
+        COBWIRE_LOG(kResourceHandlerCategory, 0, "Received upload response #", messageId, " with result ",
                     static_cast<int>(response.result()));
         answer = mImplementation->OnStoreResponse(messageId, response.result());
         break;
     case Protobuf::ResourceResponse::kRetrieve: {
-        COBWIRE_LOG(kCategory, 0, "Received download response #", messageId, " with result ",
+        COBWIRE_LOG(kResourceHandlerCategory, 0, "Received download response #", messageId, " with result ",
                     static_cast<int>(response.result()));
         const auto& retrieve = response.retrieve();
         answer = mImplementation->OnRetrieveResponse(messageId, response.result(), retrieve.content(),
@@ -173,9 +173,9 @@ Result ResourceHandler::HandleResponse(uint32_t messageId, const Protobuf::Resou
         answer = mImplementation->OnRemoveResponse(messageId, response.result());
         break;
     default:
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown resource response");
+        return COBWIRE_RESULT(kResourceHandlerCategory, Result::kNotFound, "unknown resource response");
     }
-    handled = answer != kNotImplemented;
+    handled = answer != kResourceHandlerNotImplemented;
     return Result();
 }
 
@@ -194,7 +194,7 @@ Result ResourceHandler::SendRetrieveResponse(Channel& channel, const Channel::Op
 
     uint32_t maxPayload = 0;
     if (!channel.GetMaxPayloadSize(maxPayload, options).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed to get channel properties");
+        return COBWIRE_RESULT(kResourceHandlerCategory, Result::kCommunicationError, "failed to get channel properties");
     // The answer's priority (the request's recorded one, else the options')
     // is part of the measure.
     Protobuf::Top measured = top;

@@ -4,7 +4,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.system";
+constexpr const char* kCommandEncryptionCategory = "cobwire.protocol.system";
 }
 
 // The rule is the pattern ^\[.*\].*$ over a single line: an opening bracket
@@ -36,14 +36,14 @@ Result Encrypt(int mode, const std::string& command, const std::vector<std::stri
     if (cipher->Encrypt(work) == PayloadCipher::kOk)
         commandOut.insert(commandOut.end(), work.begin(), work.end());
     else
-        result = COBWIRE_RESULT(kCategory, Result::kCodecError, "encryption failed");
+        result = COBWIRE_RESULT(kCommandEncryptionCategory, Result::kCodecError, "encryption failed");
     for (const std::string& argument : arguments)
     {
         work.assign(argument.begin(), argument.end());
         if (cipher->Encrypt(work) == PayloadCipher::kOk)
             argumentsOut.push_back(work);
         else
-            result = COBWIRE_RESULT(kCategory, Result::kCodecError, "encryption failed");
+            result = COBWIRE_RESULT(kCommandEncryptionCategory, Result::kCodecError, "encryption failed");
     }
     return result;
 }
@@ -59,14 +59,14 @@ Result Decrypt(int mode, const std::vector<uint8_t>& command, const std::vector<
         if (cipher->Decrypt(work) == PayloadCipher::kOk)
             commandOut.append(work.begin(), work.end());
         else
-            result = COBWIRE_RESULT(kCategory, Result::kDecryptionError, "decryption failed");
+            result = COBWIRE_RESULT(kCommandEncryptionCategory, Result::kDecryptionError, "decryption failed");
         for (const auto& argument : arguments)
         {
             work = argument;
             if (cipher->Decrypt(work) == PayloadCipher::kOk)
                 argumentsOut.emplace_back(work.begin(), work.end());
             else
-                result = COBWIRE_RESULT(kCategory, Result::kDecryptionError, "decryption failed");
+                result = COBWIRE_RESULT(kCommandEncryptionCategory, Result::kDecryptionError, "decryption failed");
         }
         return result;
     }

@@ -9,9 +9,9 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.system";
+constexpr const char* kSystemHandlerCategory = "cobwire.protocol.system";
 constexpr const char* kProcess = "cobwire.process";
-constexpr int kNotImplemented = Protobuf::SYSTEM_RESULT_NOT_IMPLEMENTED;
+constexpr int kSystemHandlerNotImplemented = Protobuf::SYSTEM_RESULT_NOT_IMPLEMENTED;
 
 // Serialises every command status request of the process while the
 // implementation is asked and the output is streamed.
@@ -26,63 +26,63 @@ std::vector<uint8_t> Bytes(const std::string& bytes) { return {bytes.begin(), by
 int ISystemHandlerImplementation::EventRequestVersion(const Protobuf::SystemVersionInfo&,
                                                       std::vector<Protobuf::SystemVersionValue>&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventResponseVersion(uint32_t, int, const std::vector<Protobuf::SystemVersionValue>&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventRequestRestart(Channel&, const Channel::Options&, uint32_t, uint32_t, uint32_t)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
-int ISystemHandlerImplementation::EventResponseRestart(uint32_t, int) { return kNotImplemented; }
+int ISystemHandlerImplementation::EventResponseRestart(uint32_t, int) { return kSystemHandlerNotImplemented; }
 int ISystemHandlerImplementation::EventRequestShutdown(Channel&, const Channel::Options&, uint32_t, uint32_t, uint32_t)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
-int ISystemHandlerImplementation::EventResponseShutdown(uint32_t, int) { return kNotImplemented; }
+int ISystemHandlerImplementation::EventResponseShutdown(uint32_t, int) { return kSystemHandlerNotImplemented; }
 int ISystemHandlerImplementation::EventRequestCommandExecute(Channel&, const Channel::Options&, uint32_t, int,
                                                              const std::string&, uint32_t,
                                                              const std::vector<std::string>&, uint32_t&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
-int ISystemHandlerImplementation::EventResponseCommandExecute(uint32_t, int, uint32_t) { return kNotImplemented; }
-int ISystemHandlerImplementation::EventRequestCommandTerminate(uint32_t) { return kNotImplemented; }
-int ISystemHandlerImplementation::EventResponseCommandTerminate(uint32_t, int) { return kNotImplemented; }
+int ISystemHandlerImplementation::EventResponseCommandExecute(uint32_t, int, uint32_t) { return kSystemHandlerNotImplemented; }
+int ISystemHandlerImplementation::EventRequestCommandTerminate(uint32_t) { return kSystemHandlerNotImplemented; }
+int ISystemHandlerImplementation::EventResponseCommandTerminate(uint32_t, int) { return kSystemHandlerNotImplemented; }
 int ISystemHandlerImplementation::EventRequestCommandStatus(uint32_t, int&, int32_t&, std::string&, std::string&, int)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventNotificationCommandOutput(uint32_t, int, uint32_t, int, int32_t, std::string,
                                                                  std::string)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventRequestStatusStorage(uint32_t, uint32_t, uint64_t&, uint64_t&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventResponseStatusStorage(uint32_t, int, uint32_t, uint32_t, uint64_t, uint64_t)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventRequestStatusProcessor(uint32_t, uint32_t, float&, float&, float&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventResponseStatusProcessor(uint32_t, int, uint32_t, uint32_t, float, float, float)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventRequestStatusMemory(uint32_t, uint32_t, uint64_t&, uint64_t&)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 int ISystemHandlerImplementation::EventResponseStatusMemory(uint32_t, int, uint32_t, uint32_t, uint64_t, uint64_t)
 {
-    return kNotImplemented;
+    return kSystemHandlerNotImplemented;
 }
 
 // ---------------- sending ----------------
@@ -92,7 +92,7 @@ Result SendSystemResponse(Channel& channel, const Channel::Options& options, uin
 {
     Protobuf::Top top;
     *top.mutable_control()->mutable_system()->mutable_response() = response;
-    return SendAnswer(channel, options, messageId, top, kCategory);
+    return SendAnswer(channel, options, messageId, top, kSystemHandlerCategory);
 }
 
 Result System::SendRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -101,11 +101,11 @@ Result System::SendRequest(Channel& channel, const Channel::Options& options, ui
     *mTop.mutable_control()->mutable_system()->mutable_request() = request;
     mTop.set_message_id(messageId);
     EnvelopeSendOptions how;
-    how.category = kCategory;
+    how.category = kSystemHandlerCategory;
     how.timeoutMs = mTimeout;
     Result result = SendEnvelope(channel, options, mTop, how);
     if (!result.IsOk() && !result.Is(Result::kCodecError) && !result.Is(Result::kCommunicationError))
-        COBWIRE_LOG(kCategory, 4, "Failed to send in channel!");
+        COBWIRE_LOG(kSystemHandlerCategory, 4, "Failed to send in channel!");
     return result;
 }
 
@@ -120,13 +120,13 @@ Result System::CommandExecute(Channel& channel, const Channel::Options& options,
     std::vector<uint8_t> commandBytes;
     std::vector<std::vector<uint8_t>> argumentBytes;
     if (!Encrypt(encryption, command, arguments, commandBytes, argumentBytes).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kEncryptionError, "encryption failed");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kEncryptionError, "encryption failed");
     execute->set_command(std::string(commandBytes.begin(), commandBytes.end()));
     for (const auto& argument : argumentBytes)
         execute->add_arguments(std::string(argument.begin(), argument.end()));
     Result result = SendRequest(channel, options, messageId, request);
     if (!result.IsOk())
-        COBWIRE_LOG(kCategory, 4, "Request/response failed!");
+        COBWIRE_LOG(kSystemHandlerCategory, 4, "Request/response failed!");
     return result;
 }
 
@@ -140,7 +140,7 @@ Result System::CommandStatus(Channel& channel, const Channel::Options& options, 
     status->set_output_clear(Protobuf::SYSTEM_PROCESS_OUTPUT_CLEAR_ALL);
     Result result = SendRequest(channel, options, messageId, request);
     if (!result.IsOk())
-        COBWIRE_LOG(kCategory, 4, "Request/response failed!");
+        COBWIRE_LOG(kSystemHandlerCategory, 4, "Request/response failed!");
     return result;
 }
 
@@ -199,7 +199,7 @@ Result SendCommandOutputMessage(StreamContext& context, const std::string& stdOu
         output->set_std_err(stdErr);
     output->set_encryption(static_cast<Protobuf::SystemProcessEncryption>(context.encryption));
     if (!ProtocolProtobuf::Serialize(top, context.buffer).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kCodecError, "serialization failed");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kCodecError, "serialization failed");
     context.buffer.SetPacketType(0);
     context.buffer.SetPriority(context.options.priority != 0 ? context.options.priority : Buffer::kDefaultPriority);
     return context.channel.Send(context.buffer, context.options);
@@ -212,7 +212,7 @@ Result StreamPieces(StreamContext& context, const std::string& text, uint32_t ch
         std::vector<uint8_t> bytes;
         std::vector<std::vector<uint8_t>> none;
         if (!Encrypt(context.encryption, text.substr(offset, chunkSize), {}, bytes, none).IsOk())
-            return COBWIRE_RESULT(kCategory, Result::kEncryptionError,
+            return COBWIRE_RESULT(kSystemHandlerCategory, Result::kEncryptionError,
                                   isStdOut ? "stdout encryption failed" : "stderr encryption failed");
         const std::string piece(bytes.begin(), bytes.end());
         Result result = SendCommandOutputMessage(context, isStdOut ? piece : std::string(),
@@ -277,7 +277,7 @@ Result SystemHandler::HandleRequest(Channel& channel, const Channel::Options& op
     case Q::kStatusMemory:
         return RequestStatusMemory(channel, options, messageId, request.status_memory(), handled);
     default:
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown system request");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kNotFound, "unknown system request");
     }
 }
 
@@ -304,7 +304,7 @@ Result SystemHandler::HandleResponse(uint32_t messageId, const Protobuf::SystemR
     case P::kStatusMemory:
         return ResponseStatusMemory(messageId, result, response.status_memory(), handled);
     default:
-        return COBWIRE_RESULT(kCategory, Result::kNotFound, "unknown system response");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kNotFound, "unknown system response");
     }
 }
 
@@ -327,14 +327,14 @@ Result AnswerPlain(ISystemHandlerImplementation* implementation, Channel& channe
     if (implementation == nullptr)
         return Result();
     const int answer = ask(*implementation);
-    if (answer == kNotImplemented)
+    if (answer == kSystemHandlerNotImplemented)
         return Result();
     Protobuf::SystemResponse response;
     response.set_result(static_cast<Protobuf::SystemResult>(answer));
     fill(response);
     handled = true;
     if (!SendSystemResponse(channel, options, messageId, response).IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kError, "failed to send response");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kError, "failed to send response");
     return Result();
 }
 
@@ -343,10 +343,10 @@ Result AnswerResponse(ISystemHandlerImplementation* implementation, bool& handle
 {
     if (implementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kSystemHandlerCategory, 0, "No implementation");
         return Result();
     }
-    handled = call(*implementation) != kNotImplemented;
+    handled = call(*implementation) != kSystemHandlerNotImplemented;
     return Result();
 }
 } // namespace
@@ -536,7 +536,7 @@ Result SystemHandler::RequestCommandExecute(Channel& channel, const Channel::Opt
     {
         COBWIRE_LOG(kProcess, 4, "Error executing command: ", Text(request.command()));
     }
-    if (answer == kNotImplemented)
+    if (answer == kSystemHandlerNotImplemented)
         return Result();
     Protobuf::SystemResponse response;
     response.set_result(static_cast<Protobuf::SystemResult>(answer));
@@ -563,7 +563,7 @@ Result SystemHandler::NotificationCommandOutput(uint32_t messageId, const Protob
 {
     if (implementation == nullptr)
     {
-        COBWIRE_LOG(kCategory, 0, "No implementation");
+        COBWIRE_LOG(kSystemHandlerCategory, 0, "No implementation");
         return Result();
     }
     std::string stdOut;
@@ -573,13 +573,13 @@ Result SystemHandler::NotificationCommandOutput(uint32_t messageId, const Protob
     if (!output.std_out().empty() &&
         !Decrypt(output.encryption(), Bytes(output.std_out()), {}, stdOut, none, kDecryptAcceptClearText).IsOk())
     {
-        COBWIRE_LOG(kCategory, 3, "Cannot decrypt std_out");
+        COBWIRE_LOG(kSystemHandlerCategory, 3, "Cannot decrypt std_out");
         failed = true;
     }
     if (!output.std_err().empty() &&
         !Decrypt(output.encryption(), Bytes(output.std_err()), {}, stdErr, none, kDecryptAcceptClearText).IsOk())
     {
-        COBWIRE_LOG(kCategory, 3, "Cannot decrypt stderr");
+        COBWIRE_LOG(kSystemHandlerCategory, 3, "Cannot decrypt stderr");
         failed = true;
     }
     if (failed)
@@ -587,7 +587,7 @@ Result SystemHandler::NotificationCommandOutput(uint32_t messageId, const Protob
     handled = implementation->EventNotificationCommandOutput(messageId, output.result(), output.process_id(),
                                                              output.status(),
                                                              output.has_exit_code() ? output.exit_code() : 0,
-                                                             std::move(stdOut), std::move(stdErr)) != kNotImplemented;
+                                                             std::move(stdOut), std::move(stdErr)) != kSystemHandlerNotImplemented;
     return Result();
 }
 
@@ -598,7 +598,7 @@ Result SystemHandler::RequestCommandTerminate(Channel& channel, const Channel::O
     if (implementation == nullptr)
         return Result();
     const int answer = implementation->EventRequestCommandTerminate(request.process_id());
-    if (answer == kNotImplemented)
+    if (answer == kSystemHandlerNotImplemented)
         return Result();
     Protobuf::SystemResponse response;
     response.set_result(static_cast<Protobuf::SystemResult>(answer));
@@ -626,7 +626,7 @@ Result SystemHandler::RequestCommandStatus(Channel& channel, const Channel::Opti
     const int answer = implementation->EventRequestCommandStatus(
         request.process_id(), status, exitCode, stdOut, stdErr,
         request.has_output_clear() ? request.output_clear() : Protobuf::SYSTEM_PROCESS_OUTPUT_DONT_CLEAR);
-    if (answer == kNotImplemented)
+    if (answer == kSystemHandlerNotImplemented)
         return Result();
     const uint32_t pid = request.process_id();
     COBWIRE_LOG(kProcess, 0, "Output (stdout) for command whose process is #", pid, " is ", stdOut.size(), " bytes");
@@ -636,7 +636,7 @@ Result SystemHandler::RequestCommandStatus(Channel& channel, const Channel::Opti
     handled = true;
     if (!SendCommandOutput(channel, options, messageId, request.encryption(), pid, stdOut, stdErr, status, exitCode)
              .IsOk())
-        return COBWIRE_RESULT(kCategory, Result::kError, "failed to send notification");
+        return COBWIRE_RESULT(kSystemHandlerCategory, Result::kError, "failed to send notification");
     return Result();
 }
 

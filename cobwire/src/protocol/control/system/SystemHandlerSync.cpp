@@ -8,7 +8,7 @@
 namespace Korvane::Cobwire {
 
 namespace {
-constexpr const char* kCategory = "cobwire.protocol.system";
+constexpr const char* kSystemHandlerSyncCategory = "cobwire.protocol.system";
 std::atomic<uint32_t> gProcessIds{0};
 
 int64_t SteadyNs()
@@ -99,18 +99,18 @@ Result SystemHandlerSync::RequestCommandExecute(Channel& channel, const Channel:
     if (!Decrypt(request.encryption(), command, arguments, commandText, argumentTexts, kDecryptApplyExceptionRule)
              .IsOk())
     {
-        COBWIRE_LOG(kCategory, 3, "Command (sync) execution request failed (cannot decrypt)");
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 3, "Command (sync) execution request failed (cannot decrypt)");
         result = Protobuf::SYSTEM_RESULT_EXECUTION_ERROR;
     }
     else if (mRunning.load() >= mLimits.maxRunning || mCommands.size() >= mLimits.maxRecords)
     {
-        COBWIRE_LOG(kCategory, 3, "Command (sync) execution request refused: ", mRunning.load(), " running, ",
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 3, "Command (sync) execution request refused: ", mRunning.load(), " running, ",
                     mCommands.size(), " kept");
         result = Protobuf::SYSTEM_RESULT_EXECUTION_ERROR;
     }
     else
     {
-        COBWIRE_LOG(kCategory, 1, "Command (sync) execution requested (command: '", commandText, "')");
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 1, "Command (sync) execution requested (command: '", commandText, "')");
         processId = NextProcessId();
         status = Protobuf::SYSTEM_PROCESS_STATUS_RUNNING;
         record = std::make_unique<CommandRunParameters>();
@@ -129,7 +129,7 @@ Result SystemHandlerSync::RequestCommandExecute(Channel& channel, const Channel:
     response.mutable_command_execute()->set_status(status);
     Result outcome;
     if (!SendSystemResponse(channel, options, messageId, response).IsOk())
-        outcome = COBWIRE_RESULT(kCategory, Result::kError, "failed to send response");
+        outcome = COBWIRE_RESULT(kSystemHandlerSyncCategory, Result::kError, "failed to send response");
 
     if (record)
     {
@@ -175,10 +175,10 @@ void SystemHandlerSync::Run(uint32_t processId, CommandRunParameters* record)
         stdErr += e.what();
     }
     if (ran.IsOk())
-        COBWIRE_LOG(kCategory, 0, "Command was successfully run (", record->mCommand, ")!");
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 0, "Command was successfully run (", record->mCommand, ")!");
     else
     {
-        COBWIRE_LOG(kCategory, 3, "Command failed to run (", record->mCommand, ")!");
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 3, "Command failed to run (", record->mCommand, ")!");
         status = Protobuf::SYSTEM_PROCESS_STATUS_INTERNAL_ERROR;
     }
     {
@@ -193,11 +193,11 @@ void SystemHandlerSync::Run(uint32_t processId, CommandRunParameters* record)
         if (!SendCommandOutput(*record->mChannel, record->mOptions, record->mMessageId, record->mEncryption, processId,
                                stdOut, stdErr, status, exitCode)
                  .IsOk())
-            COBWIRE_LOG(kCategory, 3, "failed to send notification");
+            COBWIRE_LOG(kSystemHandlerSyncCategory, 3, "failed to send notification");
     }
     else
     {
-        COBWIRE_LOG(kCategory, 0, "Not notifying because channel is invalid");
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 0, "Not notifying because channel is invalid");
     }
     {
         std::lock_guard<std::mutex> lock(record->mResultLock);
@@ -210,7 +210,7 @@ void SystemHandlerSync::Run(uint32_t processId, CommandRunParameters* record)
 Result SystemHandlerSync::RequestCommandStatus(Channel& channel, const Channel::Options& options, uint32_t messageId,
                                                const Protobuf::SystemCommandStatusRequest& request, bool& handled)
 {
-    COBWIRE_LOG(kCategory, 1, "Command (sync) status requested for command #", request.process_id());
+    COBWIRE_LOG(kSystemHandlerSyncCategory, 1, "Command (sync) status requested for command #", request.process_id());
     Result result;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     auto it = mCommands.find(request.process_id());
@@ -230,7 +230,7 @@ Result SystemHandlerSync::RequestCommandStatus(Channel& channel, const Channel::
         if (!SendCommandOutput(channel, options, messageId, request.encryption(), request.process_id(), stdOut, stdErr,
                                status, exitCode)
                  .IsOk())
-            result = COBWIRE_RESULT(kCategory, Result::kError, "failed to send notification");
+            result = COBWIRE_RESULT(kSystemHandlerSyncCategory, Result::kError, "failed to send notification");
     }
     handled = true;
     return result;
@@ -254,7 +254,7 @@ Result SystemHandlerSync::CleanOutdatedProcesses()
             ++it;
             continue;
         }
-        COBWIRE_LOG(kCategory, 2, "Process #", it->first,
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 2, "Process #", it->first,
                     "'s data (status, output, ...) is outdated, it is now removed forever");
         RemoveCommListener(it->first);
         if (record.mThread.joinable())
@@ -297,7 +297,7 @@ void SystemHandlerSync::OnEvent(const EventComm& event)
             continue;
         if (!locked)
             continue;
-        COBWIRE_LOG(kCategory, 0, "Comm disconnected, impacted command: #", id, " -> ", record->mCommand);
+        COBWIRE_LOG(kSystemHandlerSyncCategory, 0, "Comm disconnected, impacted command: #", id, " -> ", record->mCommand);
         record->mChannelInvalid.store(true);
     }
 }

@@ -9,7 +9,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/buttons/features/WithParamIncrement";
+constexpr const char* kWithParamIncrementSource = "jucekorvanelib/src/widgets/buttons/features/WithParamIncrement";
 }
 
 void WithParamIncrement::DescribeAttributes(AttributeDescriptionMap& m)
@@ -37,10 +37,10 @@ void WithParamIncrement::SetAttributes(const XmlNode* node, const XmlNode* style
     IButton& b = GetOwner();
     const std::string name = b.GetComponentName();
     if (!b.IsBound())
-        throw CException("[WithParamIncrement] " + name + " doesn't control any parameter.", kSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + " doesn't control any parameter.", kWithParamIncrementSource, __LINE__);
     const int id = b.GetParamIdFromIdx(0);
     if (!b.IsParamDiscrete(id))
-        throw CException("[WithParamIncrement] " + name + " doesn't control a discrete parameter.", kSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + " doesn't control a discrete parameter.", kWithParamIncrementSource, __LINE__);
     b.mMonostable = true;
     const int n = b.GetParamNbValues(id);
     const int increment = GetAttributeValue<int>("increment", node, style, mIncrement, shared.mNumericConstants, 2147483647);
@@ -60,11 +60,11 @@ void WithParamIncrement::SetAttributes(const XmlNode* node, const XmlNode* style
         if (index >= n || index < 0)
             throw CException("[WithParamIncrement] " + name + ": invalid skipped value " + std::to_string(index) +
                                  ". Parameter only has " + std::to_string(n) + " discrete values.",
-                             kSource, __LINE__);
+                             kWithParamIncrementSource, __LINE__);
         mAllowedValues[static_cast<std::size_t>(index)] = false;
     }
     if (std::find(mAllowedValues.begin(), mAllowedValues.end(), true) == mAllowedValues.end())
-        throw CException("[WithParamIncrement] " + name + ": all its values are skipped, wtf bro ?", kSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + ": all its values are skipped, wtf bro ?", kWithParamIncrementSource, __LINE__);
 }
 
 float WithParamIncrement::GetIncrementedValue(bool state)

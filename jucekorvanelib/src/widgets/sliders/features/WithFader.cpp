@@ -15,8 +15,8 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithFader";
-constexpr float kFloatMax = std::numeric_limits<float>::max();
+constexpr const char* kWithFaderSource = "jucekorvanelib/src/widgets/sliders/features/WithFader";
+constexpr float kWithFaderFloatMax = std::numeric_limits<float>::max();
 
 int64_t NowNs()
 {
@@ -83,7 +83,7 @@ void WithFader::DescribeAttributes(AttributeDescriptionMap& m)
             return AttributeValue(1);
         if (text == "moustache-box")
             return AttributeValue(2);
-        throw CException(context + ": Fader shape " + text + " doesn't exist.", kSource, __LINE__);
+        throw CException(context + ": Fader shape " + text + " doesn't exist.", kWithFaderSource, __LINE__);
     };
     m.AddAttribute("fader-shape", std::move(shape));
     AddField<WithFader>(m, "fader-hover-size-ratio", &WithFader::mHoverSizeRatio, T::Double, 1.0f, true);
@@ -115,7 +115,7 @@ void WithFader::DescribeAttributes(AttributeDescriptionMap& m)
 void WithFader::BindMainImage(const std::string& value)
 {
     if (!GetSlider()->SetImage("fader-image", value))
-        throw CException("Fader image " + value + " doesn't exist.", kSource, __LINE__);
+        throw CException("Fader image " + value + " doesn't exist.", kWithFaderSource, __LINE__);
 }
 
 void WithFader::BindStateImage(const std::string& key, const std::string& value)
@@ -123,11 +123,11 @@ void WithFader::BindStateImage(const std::string& key, const std::string& value)
     if (value.empty())
         return;
     if (mMainImageText.empty())
-        throw CException("Fader " + mName + " needs a fader-image to have a " + key, kSource, __LINE__);
+        throw CException("Fader " + mName + " needs a fader-image to have a " + key, kWithFaderSource, __LINE__);
     if (!GetSlider()->SetImage(key, value)) {
         if (key == "fader-image-hover")
-            throw CException("Fader hover image " + value + " doesn't exists.", kSource, __LINE__);
-        throw CException("Fader disabled image " + value + " doesn't exist.", kSource, __LINE__);
+            throw CException("Fader hover image " + value + " doesn't exists.", kWithFaderSource, __LINE__);
+        throw CException("Fader disabled image " + value + " doesn't exist.", kWithFaderSource, __LINE__);
     }
 }
 
@@ -149,18 +149,18 @@ void WithFader::SetAttributes(const XmlNode* node, const std::string& name, SSha
     else if (shape == "moustache-box")
         mShape = kMoustacheBox;
     else
-        throw CException(name + ": Fader shape " + shape + " doesn't exist.", kSource, __LINE__);
+        throw CException(name + ": Fader shape " + shape + " doesn't exist.", kWithFaderSource, __LINE__);
     if (!mMainImageText.empty())
         BindMainImage(mMainImageText);
     else if (mFaderSize == 0.0f)
-        throw CException("Fader " + name + " needs a fader-image or a fader-size", kSource, __LINE__);
+        throw CException("Fader " + name + " needs a fader-image or a fader-size", kWithFaderSource, __LINE__);
     BindStateImage("fader-image-hover", hoverImage);
     BindStateImage("fader-image-disabled", disabledImage);
     if (mFaderSize == 0.0f) {
         int w = 0;
         int h = 0;
         if (!s->GetImageSize("fader-image", w, h))
-            throw CException("Can't get size of image: " + mMainImageText, kSource, __LINE__);
+            throw CException("Can't get size of image: " + mMainImageText, kWithFaderSource, __LINE__);
         for (const auto& [key, text] : {std::pair<std::string, std::string>{"fader-image-hover", hoverImage},
                                         std::pair<std::string, std::string>{"fader-image-disabled", disabledImage}}) {
             if (!s->HasImage(key))
@@ -168,9 +168,9 @@ void WithFader::SetAttributes(const XmlNode* node, const std::string& name, SSha
             int kw = 0;
             int kh = 0;
             if (!s->GetImageSize(key, kw, kh))
-                throw CException("Can't get size of image: " + text, kSource, __LINE__);
+                throw CException("Can't get size of image: " + text, kWithFaderSource, __LINE__);
             if (kw != w || kh != h)
-                throw CException("The sizes of images fader-image and " + key + " do not match", kSource, __LINE__);
+                throw CException("The sizes of images fader-image and " + key + " do not match", kWithFaderSource, __LINE__);
         }
         mFaderSize = static_cast<float>(s->mHorizontal == 1 ? w : h);
     }
@@ -190,7 +190,7 @@ void WithFader::SetAttributes(const XmlNode* node, const std::string& name, SSha
     mWithText = r.Bool("fader-with-text", mWithText);
     mWithStaticText = r.Bool("fader-with-static-text", mWithStaticText);
     if (mWithText && mWithStaticText)
-        throw CException(name + ": cannot have both fader-display-text and fader-display-static-text.", kSource,
+        throw CException(name + ": cannot have both fader-display-text and fader-display-static-text.", kWithFaderSource,
                          __LINE__);
     mEnableHitTest = r.Bool("enable-hit-test", mEnableHitTest);
     mHitBoxExpand = r.Real("fader-hit-box-expand", mHitBoxExpand);
@@ -504,9 +504,9 @@ void WithAutoFoldFader::SetAttributes(const XmlNode* node, const std::string& na
     mUnfoldedPaddingWidth = static_cast<float>(mPaddingWidth);
     const XmlNode* style = shared.GetStyle(node);
     mFoldedPaddingHeight = GetAttributeValue<float>("fader-padding-fold-height", node, style, mFoldedPaddingHeight,
-                                                    shared.mNumericConstants, kFloatMax);
+                                                    shared.mNumericConstants, kWithFaderFloatMax);
     mFoldedPaddingWidth = GetAttributeValue<float>("fader-padding-fold-width", node, style, mFoldedPaddingWidth,
-                                                   shared.mNumericConstants, kFloatMax);
+                                                   shared.mNumericConstants, kWithFaderFloatMax);
     mFoldAnimationDurationMs =
         GetAttributeValue<uint64_t>("fold-animation-duration-ms", node, style, mFoldAnimationDurationMs,
                                     shared.mNumericConstants, std::numeric_limits<uint64_t>::max());

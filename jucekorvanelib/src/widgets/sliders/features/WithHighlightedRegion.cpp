@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithHighlightedRegion";
+constexpr const char* kWithHighlightedRegionSource = "jucekorvanelib/src/widgets/sliders/features/WithHighlightedRegion";
 constexpr float kMinWidth = 0.05f;
 
 float ReadFloatLE(const uint8_t* p)
@@ -74,14 +74,14 @@ void WithHighlightedRegion::SetAttributes(const XmlNode* node, const std::string
     mRegionParamIdx = FeatureSupport::FindTitle(params, "highlighted-region");
     if (mRegionParamIdx == -1)
         throw CException("WithHighlightedRegion: Can't find highlighted-region parameter for component " + name,
-                         kSource, 23);
+                         kWithHighlightedRegionSource, 23);
     const int regionId = slider.GetParamIdFromIdx(mRegionParamIdx);
     IParameterController* c = slider.GetParameterController(regionId);
     if (!slider.IsParamData(regionId) || c->GetData().size != 8)
         throw CException(
             "WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & max value)" +
                 name,
-            kSource, 27);
+            kWithHighlightedRegionSource, 27);
     mOnParamIdx = FeatureSupport::FindTitle(params, "highlight-on");
     mEditParamIdx = FeatureSupport::FindTitle(params, "highlight-edit");
     mHoverParamIdx = FeatureSupport::FindTitle(params, "highlight-hover");

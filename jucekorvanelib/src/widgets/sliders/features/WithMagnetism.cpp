@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithMagnetism";
+constexpr const char* kWithMagnetismSource = "jucekorvanelib/src/widgets/sliders/features/WithMagnetism";
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 bool HasChild(const XmlNode* node, const char* name)
@@ -90,19 +90,19 @@ void WithMagnetism::ReadZones(const XmlNode* node, const std::string& name, SSha
                 throw CException("(" + name +
                                      ") WithMagnetism: zones with val or mapped-val must have a size or from/to "
                                      "attributes",
-                                 kSource, __LINE__);
+                                 kWithMagnetismSource, __LINE__);
             e = prevEnd + (b - a);
         }
         const bool skip = GetBoolAttribute("skip-at-drag-start", z, nullptr, false, constants);
         if (e == d && a != b)
             throw CException("(" + name + ") WithMagnetism: punctual zone can't have a val-from and a val-to",
-                             kSource, __LINE__);
+                             kWithMagnetismSource, __LINE__);
         if (e < d)
             throw CException("(" + name + ") WithMagnetism: zone attribute 'to' must be greater than attribute 'from'.",
-                             kSource, __LINE__);
+                             kWithMagnetismSource, __LINE__);
         if (a != b && skip)
             throw CException("(" + name + ") WithMagnetism: skip-at-drag-start is only for zones with a single 'val'.",
-                             kSource, __LINE__);
+                             kWithMagnetismSource, __LINE__);
         std::string tooltip;
         if (const XmlAttribute* t = z->first_attribute("tooltip"))
             tooltip = shared.ResolveText(std::string_view(t->value(), t->value_size()), shared.mStringConstants);
@@ -125,7 +125,7 @@ void WithMagnetism::ReadMagnetValues(const XmlNode* node, const std::string& nam
         const XmlAttribute* mapped = m->first_attribute("mapped-values");
         if ((norm == nullptr) == (mapped == nullptr))
             throw CException("(" + name + ") magnet-values: needs either norm-values or mapped-values attribute.",
-                             kSource, __LINE__);
+                             kWithMagnetismSource, __LINE__);
         const std::string list = Raw(norm != nullptr ? norm : mapped);
         std::size_t start = 0;
         while (true) {
@@ -169,7 +169,7 @@ void WithMagnetism::SetAttributes(const XmlNode* node, const std::string& name, 
 {
     const XmlNode* style = shared.GetStyle(node);
     const auto exclusive = [&] {
-        return CException("(" + name + ") WithMagnetism: <zone> and <magnet-values> are exclusive.", kSource,
+        return CException("(" + name + ") WithMagnetism: <zone> and <magnet-values> are exclusive.", kWithMagnetismSource,
                           __LINE__);
     };
     if (HasChild(node, "magnet-values")) {
@@ -191,7 +191,7 @@ void WithMagnetism::SetAttributes(const XmlNode* node, const std::string& name, 
         return a.from < b.from || (a.from == b.from && a.to < b.to);
     });
     if (mZones.empty())
-        throw CException("(" + name + ") WithMagnetism: need at least one <zone>.", kSource, __LINE__);
+        throw CException("(" + name + ") WithMagnetism: need at least one <zone>.", kWithMagnetismSource, __LINE__);
     const float normalize = GetAttributeValue<float>("normalize-drag", node, style, 0.0f, kFloatMax);
     if (normalize != 0.0f) {
         const float factor = normalize / mZones.back().to;

@@ -7,7 +7,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithMappedSensitivity";
+constexpr const char* kWithMappedSensitivitySource = "jucekorvanelib/src/widgets/sliders/features/WithMappedSensitivity";
 }
 
 void WithMappedSensitivity::DescribeAttributes(AttributeDescriptionMap& m)
@@ -22,10 +22,10 @@ void WithMappedSensitivity::SetAttributes(const XmlNode* node, const std::string
     SliderAttributeReader r(node, shared);
     const float min = r.Real("min-sensitivity", 0.004f);
     if (!(min > 0.0f))
-        throw CException("(" + name + ") WithMappedSensitivity: Invalid min sensitivity", kSource, 18);
+        throw CException("(" + name + ") WithMappedSensitivity: Invalid min sensitivity", kWithMappedSensitivitySource, 18);
     const float max = r.Real("max-sensitivity", 0.004f);
     if (!(max > 0.0f))
-        throw CException("(" + name + ") WithMappedSensitivity: Invalid max sensitivity", kSource, 22);
+        throw CException("(" + name + ") WithMappedSensitivity: Invalid max sensitivity", kWithMappedSensitivitySource, 22);
     const std::string curve = r.Text("sensitivity-mapping", "linear");
     MappingTools::MappingHolder holder(min, max, 1, 0.0f);
     holder.SetMapping(MappingTools::MakePotardMappingFromName(curve));

@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithModulationDisplay";
+constexpr const char* kWithModulationDisplaySource = "jucekorvanelib/src/widgets/sliders/features/WithModulationDisplay";
 
 int ModifierBits(const juce::ModifierKeys& m)
 {
@@ -83,7 +83,7 @@ void WithModulationDisplay::SetAttributes(const XmlNode* node, const std::string
     mAmountParamIdx = FeatureSupport::FindTitle(params, "mod-amount");
     if (mAmountParamIdx < 0)
         throw CException("(" + name + ") : WithModulationDisplay requires a multiple-param with title \"mod-amount\" ",
-                         kSource, 39);
+                         kWithModulationDisplaySource, 39);
     mActivatedParamIdx = FeatureSupport::FindTitle(params, "mod-activated");
     constexpr float kMax = std::numeric_limits<float>::max();
     mModReverse = GetBoolAttribute("mod-reverse", node, style, mModReverse, constants);

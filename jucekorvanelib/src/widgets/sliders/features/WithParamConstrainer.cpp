@@ -10,7 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithParamConstrainer";
+constexpr const char* kWithParamConstrainerSource = "jucekorvanelib/src/widgets/sliders/features/WithParamConstrainer";
 }
 
 void WithParamConstrainer::DescribeAttributes(AttributeDescriptionMap& m)
@@ -29,7 +29,7 @@ void WithParamConstrainer::SetAttributes(const XmlNode* node, const std::string&
         throw CException("(" + name +
                              ") WithParamConstrainer requires at least a multiple-param with title \"constrain-upper\" "
                              "or \"constrain-lower\"",
-                         kSource, 17);
+                         kWithParamConstrainerSource, 17);
     SliderAttributeReader r(node, shared);
     mUpperMargin = r.Real("constrain-upper-margin", 0.0f);
     mLowerMargin = r.Real("constrain-lower-margin", 0.0f);

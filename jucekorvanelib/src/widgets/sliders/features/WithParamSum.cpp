@@ -7,7 +7,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithParamSum";
+constexpr const char* kWithParamSumSource = "jucekorvanelib/src/widgets/sliders/features/WithParamSum";
 }
 
 void WithParamSum::SetAttributes(const XmlNode* node, const std::string& name, SShared& shared,
@@ -21,7 +21,7 @@ void WithParamSum::SetAttributes(const XmlNode* node, const std::string& name, S
     }
     if (mBaseParamIdx == -1 || mOffsetParamIdx == -1)
         throw CException("(" + name + ") WithParamSum misses multiple-param with title \"sum-base\" or \"sum-offset\"",
-                         kSource, 14);
+                         kWithParamSumSource, 14);
     mResultParamIdx = result != -1 ? result : 0;
     SliderAttributeReader r(node, shared);
     mMappedValues = r.Bool("sum-mapped-values", mMappedValues);
@@ -35,7 +35,7 @@ void WithParamSum::SetAttributes(const XmlNode* node, const std::string& name, S
     else if (type == "bipolar")
         mOffsetType = kBipolar;
     else
-        throw CException("(" + name + ") WithParamSum invalid offset type " + type, kSource, 34);
+        throw CException("(" + name + ") WithParamSum invalid offset type " + type, kWithParamSumSource, 34);
 }
 
 float WithParamSum::Plain(int index, float x)

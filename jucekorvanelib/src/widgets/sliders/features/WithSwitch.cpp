@@ -9,7 +9,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithSwitch";
+constexpr const char* kWithSwitchSource = "jucekorvanelib/src/widgets/sliders/features/WithSwitch";
 constexpr const char* kImageKey = "switch-img";
 }  // namespace
 
@@ -74,12 +74,12 @@ void WithSwitch::SetAttributes(const XmlNode* node, const std::string& name, SSh
         if (!slider.SetImage(kImageKey, r.Text(kImageKey)))
             throw CException("Can't find switch image " + std::string(a->value(), a->value_size()) +
                                  " for component " + name,
-                             kSource, 26);
+                             kWithSwitchSource, 26);
     }
     const bool hasMin = r.Has("switch-on-min");
     const bool hasMax = r.Has("switch-on-max");
     if (hasMin && hasMax)
-        throw CException("Can't have both switch-on-min & switch-on-max in Switch Slider " + name, kSource, 34);
+        throw CException("Can't have both switch-on-min & switch-on-max in Switch Slider " + name, kWithSwitchSource, 34);
     if (hasMin)
         mSwitchOnMin = r.Bool("switch-on-min", true);
     else if (hasMax)
@@ -91,7 +91,7 @@ void WithSwitch::SetAttributes(const XmlNode* node, const std::string& name, SSh
     mSwitchSensitivity = r.Real("switch-sensitivity", 0.15f);
     mSwitchParamIdx = FeatureSupport::FindTitle(params, "Switch");
     if (mSwitchParamIdx == -1)
-        throw CException("Can't find switch parameter for component " + name, kSource, 50);
+        throw CException("Can't find switch parameter for component " + name, kWithSwitchSource, 50);
     if (r.Has("tooltip-on"))
         mTooltipOn = r.Text("tooltip-on");
     if (r.Has("tooltip-off"))

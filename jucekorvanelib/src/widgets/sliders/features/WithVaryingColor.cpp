@@ -10,7 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/features/WithVaryingColor";
+constexpr const char* kWithVaryingColorSource = "jucekorvanelib/src/widgets/sliders/features/WithVaryingColor";
 }
 
 void WithVaryingColor::DescribeAttributes(AttributeDescriptionMap& m)
@@ -30,13 +30,13 @@ void WithVaryingColor::SetAttributes(const XmlNode* node, const std::string& nam
     SliderAttributeReader r(node, shared);
     mMinAlpha = r.Real("min-alpha", 0.5f);
     if (!(mMinAlpha >= 0.0f && mMinAlpha <= 1.0f))
-        throw CException("(" + name + ") WithVaryingColor: Invalid min alpha", kSource, 20);
+        throw CException("(" + name + ") WithVaryingColor: Invalid min alpha", kWithVaryingColorSource, 20);
     mMaxAlpha = r.Real("max-alpha", 1.0f);
     if (!(mMaxAlpha <= 1.0f && mMaxAlpha >= mMinAlpha))
-        throw CException("(" + name + ") WithVaryingColor: Invalid max alpha", kSource, 24);
+        throw CException("(" + name + ") WithVaryingColor: Invalid max alpha", kWithVaryingColorSource, 24);
     mAlphaOrigin = r.Real("alpha-origin", 0.5f);
     if (!(mAlphaOrigin >= 0.0f && mAlphaOrigin <= 1.0f))
-        throw CException("(" + name + ") WithVaryingColor: Invalid alpha origin", kSource, 28);
+        throw CException("(" + name + ") WithVaryingColor: Invalid alpha origin", kWithVaryingColorSource, 28);
     mPositiveColour = r.Colour("positive-color", mPositiveColour);
     mNeutralColour = r.Colour("neutral-color", mNeutralColour);
     mNegativeColour = r.Colour("negative-color", mNegativeColour);

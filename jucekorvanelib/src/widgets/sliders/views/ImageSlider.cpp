@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/ImageSlider";
+constexpr const char* kImageSliderSource = "jucekorvanelib/src/widgets/sliders/views/ImageSlider";
 
 // The frame count at the end of an image name ("knob_64.png": 64); none when
 // the name does not end with a number.
@@ -47,7 +47,7 @@ int ReadFrameCount(const char* attribute, const std::string& image, const XmlNod
         return *fromName;
     throw CException((sliderName.empty() ? std::string() : sliderName + ": ") + "Attribute (" + attribute +
                          ") required not defined",
-                     kSource, 158);
+                     kImageSliderSource, 158);
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     const std::string image = shared.GetRequiredAttribute("image", node, style, sliderName);
     mFrameCount = ReadFrameCount("image-nb", image, node, style, shared, sliderName);
     if (!ReloadImage("image", image))
-        throw CException("Can't find image strip " + image + " for slider " + sliderName, kSource, 164);
+        throw CException("Can't find image strip " + image + " for slider " + sliderName, kImageSliderSource, 164);
     SizeToImage("image");
     auto text = [&](const char* n) {
         const XmlAttribute* a = FindAttribute(n, node, style);
@@ -233,12 +233,12 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     const std::string hover = text("hover-image");
     mHasHoverStrip = !hover.empty();
     if (mHasHoverStrip && !ReloadImage("hover-image", hover))
-        throw CException("Can't find (hover) image strip " + hover + " for slider " + sliderName, kSource, 176);
+        throw CException("Can't find (hover) image strip " + hover + " for slider " + sliderName, kImageSliderSource, 176);
     const std::string marker = text("marker-image");
     if (!marker.empty()) {
         mMarkerFrameCount = ReadFrameCount("marker-image-nb", marker, node, style, shared, sliderName);
         if (!ReloadImage("marker-image", marker))
-            throw CException("Can't find marker image strip " + marker + " for slider " + sliderName, kSource, 203);
+            throw CException("Can't find marker image strip " + marker + " for slider " + sliderName, kImageSliderSource, 203);
         mMarkerX = GetAttributeValue<int>("marker-x", node, style, 0, shared.mNumericConstants, 2147483647);
         mMarkerY = GetAttributeValue<int>("marker-y", node, style, 0, shared.mNumericConstants, 2147483647);
         auto& manager = KorvaneImageManager::GetInstance();
@@ -265,7 +265,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
         if (!(points.front() >= 0.0f) || points.back() > 1.0f)
             throw CException("Can't read attribute image-mapping-table (must be bounded between 0 and 1) for slider " +
                                  sliderName,
-                             kSource, 226);
+                             kImageSliderSource, 226);
     }
 }
 

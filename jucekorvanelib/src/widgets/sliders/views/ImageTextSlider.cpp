@@ -10,9 +10,9 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/ImageTextSlider";
+constexpr const char* kImageTextSliderSource = "jucekorvanelib/src/widgets/sliders/views/ImageTextSlider";
 
-std::string FormatF(double v)
+std::string FormatFixed(double v)
 {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%f", v);
@@ -62,7 +62,7 @@ void ImageTextSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     const std::string name = GetComponentName();
     const std::string image = shared.GetRequiredAttribute("image", node, style, name);
     if (!ReloadImage("image", image))
-        throw CException("Can't find image strip " + image + " for slider " + name, kSource, 183);
+        throw CException("Can't find image strip " + image + " for slider " + name, kImageTextSliderSource, 183);
     const NumericConstants& k = shared.mNumericConstants;
     mHorizontalSpacing = GetAttributeValue<float>("image-horizontal-spacing", node, style, mHorizontalSpacing, k,
                                                   std::numeric_limits<float>::max());
@@ -98,7 +98,7 @@ ImageTextSlider::Glyphs ImageTextSlider::ComputeGlyphs()
         if (!mSignedDigits)
             e = std::fabs(e);
         zero = e == 0.0;
-        const std::string f = FormatF(e);
+        const std::string f = FormatFixed(e);
         const std::size_t q = f.find('.');
         long long g = 1;
         if (q != std::string::npos && static_cast<long long>(q) < D) {
@@ -110,7 +110,7 @@ ImageTextSlider::Glyphs ImageTextSlider::ComputeGlyphs()
         const long long p = mFloatPrecision > 0 ? mFloatPrecision : C - g;
         const double scale = std::pow(10.0, static_cast<double>(p));
         const double m = std::round(e * scale) / scale;
-        text = FormatF(m);
+        text = FormatFixed(m);
         if (point) {
             const std::size_t dot = text.find('.');
             if (dot != std::string::npos)

@@ -7,7 +7,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/SlidingKnob";
+constexpr const char* kSlidingKnobSource = "jucekorvanelib/src/widgets/sliders/views/SlidingKnob";
 }
 
 float SlidingKnob::ThumbStart(float v) const
@@ -46,7 +46,7 @@ void SlidingKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     SoftKnob::SetViewAttributes(node, shared);
     const std::string name = GetComponentName();
     if (mBipolar)
-        throw CException(name + ": SlidingKnob can't be bipolar.", kSource, __LINE__);
+        throw CException(name + ": SlidingKnob can't be bipolar.", kSlidingKnobSource, __LINE__);
     const XmlNode* style = shared.GetStyle(node);
     mThumbAngle = GetAttributeValue<float>("thumb-angle", node, style, mThumbAngle, shared.mNumericConstants,
                                            std::numeric_limits<float>::max());
@@ -62,7 +62,7 @@ void SlidingKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
         else if (v == "right")
             mThumbPosition = kRight;
         else
-            throw CException(name + ": thumb-position unknown: '" + v + "'.", kSource, __LINE__);
+            throw CException(name + ": thumb-position unknown: '" + v + "'.", kSlidingKnobSource, __LINE__);
     }
 }
 

@@ -13,12 +13,12 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/SoftBar";
-constexpr uint32_t kUnset = 0x00FFFFFF;
+constexpr const char* kSoftBarSource = "jucekorvanelib/src/widgets/sliders/views/SoftBar";
+constexpr uint32_t kSoftBarUnset = 0x00FFFFFF;
 
-bool IsSet(juce::Colour c)
+bool IsSetColour(juce::Colour c)
 {
-    return c.getARGB() != kUnset;
+    return c.getARGB() != kSoftBarUnset;
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void SoftBar::PaintContent(juce::Graphics& g)
     juce::Colour barColour = GetForeground().GetColour();
     if (!isEnabled() && disabled.getAlpha() != 0)
         barColour = disabled;
-    else if (hovered && IsSet(mBarHoverColour))
+    else if (hovered && IsSetColour(mBarHoverColour))
         barColour = mBarHoverColour;
     if (GetForeground().GetGradientOn()) {
         const GradientInfo info = GetForeground().GetGradient();
@@ -156,7 +156,7 @@ void SoftBar::PaintContent(juce::Graphics& g)
             juce::Point<float> to = mHorizontal ? bar.getTopLeft() : bar.getTopLeft();
             if (mReverseBarDrawing)
                 std::swap(from, to);
-            const juce::Colour end = mHorizontal ? juce::Colour(kUnset) : barColour.withAlpha(static_cast<juce::uint8>(51));
+            const juce::Colour end = mHorizontal ? juce::Colour(kSoftBarUnset) : barColour.withAlpha(static_cast<juce::uint8>(51));
             juce::ColourGradient gradient(barColour, from, end, to, false);
             AddGradientPowerStops(gradient, info.size, barColour, v);
             g.setGradientFill(gradient);
@@ -207,7 +207,7 @@ void SoftBar::PaintContent(juce::Graphics& g)
 
     if (GetBorderEnabled()) {
         const float thickness = std::max(GetBorder().GetThickness(), 0.1f);
-        const juce::Colour border = mHoverState == 1 && IsSet(mBorderHoverColour) ? mBorderHoverColour
+        const juce::Colour border = mHoverState == 1 && IsSetColour(mBorderHoverColour) ? mBorderHoverColour
                                                                                      : GetBorder().GetColour();
         if (border.getAlpha() != 0) {
             g.setColour(border);
@@ -394,7 +394,7 @@ void SoftBar::SetViewAttributes(const XmlNode* node, SShared& shared)
         const bool hasA = FindAttribute(a, node, style) != nullptr;
         const bool hasB = FindAttribute(b, node, style) != nullptr;
         if (hasA && hasB)
-            throw CException(std::string("Can't have both ") + a + " and " + b + " for slider " + name, kSource,
+            throw CException(std::string("Can't have both ") + a + " and " + b + " for slider " + name, kSoftBarSource,
                              __LINE__);
         if (hasA)
             member = static_cast<float>(r.Int(a, 0));
@@ -429,7 +429,7 @@ void SoftBar::SetViewAttributes(const XmlNode* node, SShared& shared)
             return static_cast<int>(kShadowForeground);
         if (v == "background")
             return static_cast<int>(kShadowBackground);
-        throw CException(element + ": unknown shadow position : '" + v + "'", kSource, __LINE__);
+        throw CException(element + ": unknown shadow position : '" + v + "'", kSoftBarSource, __LINE__);
     };
     mInnerShadowPosition = position("bar-inner-shadow-position");
     mDropShadowPosition = position("bar-drop-shadow-position");
@@ -484,13 +484,13 @@ const AttributeDescriptionMap& SoftBar::GetAttributeDescriptions() const
         m.AddMemberFloat<B>("inner-height", &B::mBarHeight, 1.0f);
         m.AddMemberBool<B>("bipolar", &B::mBipolar, false);
         m.AddMemberBool<B>("bipolar-equal-thickness", &B::mBipolarEqualThickness, false);
-        m.AddMemberColour<B>("bar-hover-color", &B::mBarHoverColour, juce::Colour(kUnset));
-        m.AddMemberColour<B>("center-color", &B::mCenterColour, juce::Colour(kUnset));
+        m.AddMemberColour<B>("bar-hover-color", &B::mBarHoverColour, juce::Colour(kSoftBarUnset));
+        m.AddMemberColour<B>("center-color", &B::mCenterColour, juce::Colour(kSoftBarUnset));
         m.AddMemberBool<B>("inner-center", &B::mInnerCenter, false);
         m.AddMemberFloat<B>("center-thickness", &B::mCenterThickness, 1.0f);
         m.AddMemberBool<B>("full-position", &B::mFullPosition, true);
         m.AddMemberFloat<B>("span-thickness", &B::mSpanThickness, 1.0f);
-        m.AddMemberColour<B>("border-hover-color", &B::mBorderHoverColour, juce::Colour(kUnset));
+        m.AddMemberColour<B>("border-hover-color", &B::mBorderHoverColour, juce::Colour(kSoftBarUnset));
         m.AddMemberInt<B>("hover-behavior", &B::mHoverBehavior, 0);
         m.AddMemberBool<B>("reverse-bar-drawing", &B::mReverseBarDrawing, false);
         m.AddMemberBool<B>("dynamic-gradient", &B::mDynamicGradient, false);

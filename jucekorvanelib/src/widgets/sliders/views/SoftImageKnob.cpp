@@ -9,8 +9,8 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/SoftImageKnob";
-constexpr uint32_t kUnset = 0x00FFFFFF;
+constexpr const char* kSoftImageKnobSource = "jucekorvanelib/src/widgets/sliders/views/SoftImageKnob";
+constexpr uint32_t kSoftImageKnobUnset = 0x00FFFFFF;
 }
 
 void SoftImageKnob::mouseEnter(const juce::MouseEvent& e)
@@ -61,17 +61,17 @@ void SoftImageKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mBgImageColour = r.Colour("bg-image-color", mBgImageColour);
     const std::string centre = r.Text("center-image");
     if (!centre.empty() && !SetImage("center-image", centre))
-        throw CException("Can't find center-image " + centre + " for component " + name, kSource, __LINE__);
+        throw CException("Can't find center-image " + centre + " for component " + name, kSoftImageKnobSource, __LINE__);
     const std::string hover = r.Text("center-hover-image");
     if (!hover.empty() || centre.empty()) {
         if (!SetImage("center-hover-image", hover))
-            throw CException("Can't find center-hover-image " + hover + " for component " + name, kSource, __LINE__);
+            throw CException("Can't find center-hover-image " + hover + " for component " + name, kSoftImageKnobSource, __LINE__);
     } else {
         SetImage("center-hover-image", centre);
     }
     const std::string span = r.Text("span-hover-image");
     if (!span.empty() && !SetImage("span-hover-image", span))
-        throw CException("Can't find span-hover-image " + span + " for component " + name, kSource, __LINE__);
+        throw CException("Can't find span-hover-image " + span + " for component " + name, kSoftImageKnobSource, __LINE__);
     mCenterImageRelative = HasAttributeWithPrefix("center-image-relative-", node, r.style);
     if (mCenterImageRelative)
         mCenterImageRect = {r.Real("center-image-relative-x", 0.0f), r.Real("center-image-relative-y", 0.0f),
@@ -96,7 +96,7 @@ void SoftImageKnob::PaintBackground(juce::Graphics& g)
     }
     const juce::Image span = GetImage("span-hover-image");
     if (mHoverZone == 1 && span.isValid()) {
-        if (mSpanHoverImageColour.getARGB() == kUnset) {
+        if (mSpanHoverImageColour.getARGB() == kSoftImageKnobUnset) {
             g.setColour(juce::Colours::white);
             g.drawImage(span, all);
         } else if (mSpanHoverImageColour.getAlpha() != 0) {
@@ -131,8 +131,8 @@ const AttributeDescriptionMap& SoftImageKnob::GetAttributeDescriptions() const
         AttributeDescriptionMap m = SoftKnob::GetAttributeDescriptions();
         m.name = kViewName;
         using K = SoftImageKnob;
-        m.AddMemberColour<K>("bg-image-color", &K::mBgImageColour, juce::Colour(kUnset));
-        m.AddMemberColour<K>("span-hover-image-color", &K::mSpanHoverImageColour, juce::Colour(kUnset));
+        m.AddMemberColour<K>("bg-image-color", &K::mBgImageColour, juce::Colour(kSoftImageKnobUnset));
+        m.AddMemberColour<K>("span-hover-image-color", &K::mSpanHoverImageColour, juce::Colour(kSoftImageKnobUnset));
         auto rect = [&m](const char* n, float (juce::Rectangle<float>::*get)() const,
                          void (juce::Rectangle<float>::*set)(float), float def) {
             AttributeDescription d;

@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/SoftKnob";
+constexpr const char* kSoftKnobSource = "jucekorvanelib/src/widgets/sliders/views/SoftKnob";
 constexpr float kPi = juce::MathConstants<float>::pi;
 constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
 constexpr uint32_t kUnset = 0x00FFFFFF;
@@ -37,7 +37,7 @@ int ReadLayer(const std::string& text, const std::string& element, const char* a
         return SoftKnob::kOverOutlines;
     if (text == "over-outlines-ring")
         return SoftKnob::kOverOutlinesRing;
-    throw CException(element + ": unknown " + attribute + " : '" + text + "'", kSource, __LINE__);
+    throw CException(element + ": unknown " + attribute + " : '" + text + "'", kSoftKnobSource, __LINE__);
 }
 
 int ReadShadowPosition(const std::string& text, const std::string& element)
@@ -48,7 +48,7 @@ int ReadShadowPosition(const std::string& text, const std::string& element)
         return SoftKnob::kShadowForeground;
     if (text == "background")
         return SoftKnob::kShadowBackground;
-    throw CException(element + ": unknown ring shadow position : '" + text + "'", kSource, __LINE__);
+    throw CException(element + ": unknown ring shadow position : '" + text + "'", kSoftKnobSource, __LINE__);
 }
 
 }  // namespace
@@ -935,7 +935,7 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mBipolar = r.Bool("bipolar", mBipolar);
     mReverseRingDrawing = r.Bool("reverse-ring-drawing", mReverseRingDrawing);
     if (mBipolar && mReverseRingDrawing)
-        throw CException(element + ": bipolar and reverse-ring-drawing can't be used at the same time.", kSource,
+        throw CException(element + ": bipolar and reverse-ring-drawing can't be used at the same time.", kSoftKnobSource,
                          __LINE__);
     mShowSpanOutline = r.Bool("show-span-outline", mShowSpanOutline);
     mSpanGlow = r.Real("span-glow", mSpanGlow);
@@ -944,19 +944,19 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mValueMarkerRounded = r.Bool("value-marker-rounded", mValueMarkerRounded);
     mSpanMin = r.Real("background-value-span-min", mSpanMin);
     if (mSpanMin < 0.0f || mSpanMin >= 1.0f)
-        throw CException(element + ": value of background-value-span-min should be in [0;1[", kSource, __LINE__);
+        throw CException(element + ": value of background-value-span-min should be in [0;1[", kSoftKnobSource, __LINE__);
     mSpanMax = r.Real("background-value-span-max", mSpanMax);
     if (mSpanMax <= 0.0f || mSpanMax > 1.0f)
-        throw CException(element + ": value of background-value-span-max should be in ]0;1]", kSource, __LINE__);
+        throw CException(element + ": value of background-value-span-max should be in ]0;1]", kSoftKnobSource, __LINE__);
     if (mSpanMin >= mSpanMax)
         throw CException(element +
                              ": value of background-value-span-min should be strictly less than value of "
                              "background-value-span-max",
-                         kSource, __LINE__);
+                         kSoftKnobSource, __LINE__);
     if (mRingOutline3D && (mSpanMin != 0.0f || mSpanMax != 1.0f))
         throw CException(element +
                              ": ring-outline-3D needs background-value-span-min 0 and background-value-span-max 1",
-                         kSource, __LINE__);
+                         kSoftKnobSource, __LINE__);
     mCenterColour = r.Colour("center-color", mCenterColour);
     mCenterGradientOn = r.Bool("center-gradient", mCenterGradientOn);
     if (auto gradient = GradientInfo::ReadFromXML(node, style, shared, "center-"))

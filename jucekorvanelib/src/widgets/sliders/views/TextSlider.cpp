@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kSource = "jucekorvanelib/src/widgets/sliders/views/TextSlider";
+constexpr const char* kTextSliderSource = "jucekorvanelib/src/widgets/sliders/views/TextSlider";
 constexpr const char* kNumberChars = "-0.123456789";
 constexpr juce::uint32 kNoColour = 0x00FFFFFFu;
 
@@ -110,7 +110,7 @@ void TextSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
             if (semi == std::string::npos)
                 throw CException("text-for-value attribute malformed in " + name +
                                      ". Should be 'value_in_float;text'.",
-                                 kSource, __LINE__);
+                                 kTextSliderSource, __LINE__);
             const float key = static_cast<float>(ArithmeticExpression::Evaluate(
                 std::string_view(value).substr(0, semi), constants));
             mTextForValue[key] = value.substr(semi + 1);
