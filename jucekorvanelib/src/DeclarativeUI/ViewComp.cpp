@@ -302,9 +302,7 @@ void ViewComp::InstallRepaintGate()
 {
     if (ActiveRepaintGate() != nullptr)
         return;
-    auto gate = std::make_unique<RepaintGate>(*this);
-    mRepaintGate = gate.get();
-    setCachedComponentImage(gate.release());  // the component now owns it
+    setCachedComponentImage(new RepaintGate(*this));  // the component owns it
 }
 
 void ViewComp::RemoveRepaintGate()
@@ -313,14 +311,13 @@ void ViewComp::RemoveRepaintGate()
     // parent at once: nothing gathered is lost.
     if (ActiveRepaintGate() != nullptr)
         setCachedComponentImage(nullptr);
-    mRepaintGate = nullptr;
 }
 
 ViewComp::RepaintGate* ViewComp::ActiveRepaintGate() const
 {
-    // Another cached image set on the component (buffered to an image)
-    // replaces and deletes the gate.
-    return mRepaintGate != nullptr && getCachedComponentImage() == mRepaintGate ? mRepaintGate : nullptr;
+    // Read from the component itself: another cached image set on it
+    // (buffered to an image) replaces and deletes the gate.
+    return dynamic_cast<RepaintGate*>(getCachedComponentImage());
 }
 
 void ViewComp::SetFrameLimit(int32_t framesPerSecond)

@@ -143,7 +143,6 @@ private:
     // frames; owned by the toolkit component (its cached image) while a
     // context exists, null otherwise.
     struct RepaintGate;
-    RepaintGate* mRepaintGate = nullptr;
     void InstallRepaintGate();
     void RemoveRepaintGate();
     RepaintGate* ActiveRepaintGate() const;
