@@ -89,6 +89,21 @@ function(qv_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# qv_add_test_support(NAME name SOURCES ... LIBS ... INCLUDES ...)
+# Helpers that several test programs share (fixtures, toolkit environments,
+# fake controllers), compiled once as an object library. A test program names
+# it in LIBS and links all its objects, as when it compiled the sources itself.
+function(qv_add_test_support)
+  cmake_parse_arguments(S "" "NAME" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  add_library(${S_NAME} OBJECT ${S_SOURCES})
+  target_include_directories(${S_NAME} PUBLIC ${S_INCLUDES})
+  target_link_libraries(${S_NAME} PUBLIC ${S_LIBS} testsupport GTest::gtest GTest::gmock)
+  qv_warnings(${S_NAME})
+endfunction()
+
 # qv_add_bench(NAME name SOURCES ... LIBS ...)
 function(qv_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
