@@ -21,8 +21,12 @@ function(qv_engine_flags target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
-  # Engine code is compiled file by file (see the top-level CMakeLists.txt).
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  # Engine libraries and benchmarks are compiled file by file (see the
+  # top-level CMakeLists.txt); their test programs are grouped like the others.
+  get_target_property(_test ${target} QV_TEST_PROGRAM)
+  if(NOT _test)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
 endfunction()
 
 # Warnings as errors: off for developers, turned on by the CI script.
@@ -74,12 +78,30 @@ function(qv_add_test)
   endif()
   add_executable(${T_NAME} ${_srcs})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test programs are compiled in unity groups, the engine's ones too (only
+  # the engine's libraries and benchmarks keep one unit per file).
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} QV_TEST_PROGRAM ON)
   # The test framework's headers are precompiled once for all test programs.
   if(NOT QV_NO_TEST_PCH)
     target_precompile_headers(${T_NAME} REUSE_FROM testsupport_pch)
   endif()
   qv_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qv_add_test_support(NAME name SOURCES ... LIBS ... INCLUDES ...)
+# Helpers that several test programs share (fixtures, toolkit environments,
+# fake controllers), compiled once as an object library. A test program names
+# it in LIBS and links all its objects, as when it compiled the sources itself.
+function(qv_add_test_support)
+  cmake_parse_arguments(S "" "NAME" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  add_library(${S_NAME} OBJECT ${S_SOURCES})
+  target_include_directories(${S_NAME} PUBLIC ${S_INCLUDES})
+  target_link_libraries(${S_NAME} PUBLIC ${S_LIBS} testsupport GTest::gtest GTest::gmock)
+  qv_warnings(${S_NAME})
 endfunction()
 
 # qv_add_bench(NAME name SOURCES ... LIBS ...)

@@ -16,7 +16,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kWithMagnetismSource = "jucekorvanelib/src/widgets/sliders/features/WithMagnetism";
-constexpr float kFloatMax = std::numeric_limits<float>::max();
+constexpr float kWithMagnetismFloatMax = std::numeric_limits<float>::max();
 
 bool HasChild(const XmlNode* node, const char* name)
 {
@@ -62,7 +62,7 @@ void WithMagnetism::ReadZones(const XmlNode* node, const std::string& name, SSha
     const auto& constants = shared.mNumericConstants;
     for (const XmlNode* z = node->first_node("zone"); z != nullptr; z = z->next_sibling("zone")) {
         const auto num = [&](const char* attr, float def) {
-            return GetAttributeValue<float>(attr, z, nullptr, def, constants, kFloatMax);
+            return GetAttributeValue<float>(attr, z, nullptr, def, constants, kWithMagnetismFloatMax);
         };
         const auto has = [&](const char* attr) { return z->first_attribute(attr) != nullptr; };
         float a = prevValue;
@@ -116,7 +116,7 @@ void WithMagnetism::ReadMagnetValues(const XmlNode* node, const std::string& nam
 {
     std::vector<MagnetValue> magnets;
     for (const XmlNode* m = node->first_node("magnet-values"); m != nullptr; m = m->next_sibling("magnet-values")) {
-        const float dead = GetAttributeValue<float>("dead-zone-size", m, nullptr, 0.1f, kFloatMax);
+        const float dead = GetAttributeValue<float>("dead-zone-size", m, nullptr, 0.1f, kWithMagnetismFloatMax);
         std::string tooltip;
         if (const XmlAttribute* t = m->first_attribute("tooltip"))
             tooltip = shared.ResolveText(std::string_view(t->value(), t->value_size()), shared.mStringConstants);
@@ -192,7 +192,7 @@ void WithMagnetism::SetAttributes(const XmlNode* node, const std::string& name, 
     });
     if (mZones.empty())
         throw CException("(" + name + ") WithMagnetism: need at least one <zone>.", kWithMagnetismSource, __LINE__);
-    const float normalize = GetAttributeValue<float>("normalize-drag", node, style, 0.0f, kFloatMax);
+    const float normalize = GetAttributeValue<float>("normalize-drag", node, style, 0.0f, kWithMagnetismFloatMax);
     if (normalize != 0.0f) {
         const float factor = normalize / mZones.back().to;
         for (Zone& z : mZones) {

@@ -15,14 +15,14 @@ using Korvane::quirvel_fx::DelayFX;
 namespace rows = Korvane::quirvel_fx::rows;
 
 namespace {
-using Dsp = Delay<16, 48000, 14, 1000>;
+using DelayDsp = Delay<16, 48000, 14, 1000>;
 
 std::uint16_t TempoMacro(double bpm) { return static_cast<std::uint16_t>(((bpm - 30.0) / 210.0) * 65535.0); }
 
 struct DelayFixture {
     Arenas a;
     DelayFX fx{a.single};
-    Dsp& dsp() { return fx.inner; }
+    DelayDsp& dsp() { return fx.inner; }
 
     DelayFixture() { fx.Init(); }
     // Slot knobs: time macro, feedback, dry/wet, type; then the tempo.
@@ -144,10 +144,10 @@ TEST(Delay, TimeIsClampedAndSyncedTimesHalved)
         {2.0f, -50.0f, 46.0f}, {0.0f, -50.0f, 4.8f}, {1000.0f, 0.0f, 48000.0f}, {1000.05f, 50.0f, 48000.5f},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(Dsp::ClampedSamples(c.ms, c.offset), c.expected) << c.ms << " " << c.offset;
-    EXPECT_FLOAT_EQ(Dsp::SyncedTimeMs(30.0f, 15), 750.0f);
-    EXPECT_LE(Dsp::SyncedTimeMs(0.0f, 15), 1000.01044f);  // no division by zero
-    EXPECT_TRUE(std::isfinite(Dsp::SyncedTimeMs(std::nanf(""), 3)));
+        EXPECT_FLOAT_EQ(DelayDsp::ClampedSamples(c.ms, c.offset), c.expected) << c.ms << " " << c.offset;
+    EXPECT_FLOAT_EQ(DelayDsp::SyncedTimeMs(30.0f, 15), 750.0f);
+    EXPECT_LE(DelayDsp::SyncedTimeMs(0.0f, 15), 1000.01044f);  // no division by zero
+    EXPECT_TRUE(std::isfinite(DelayDsp::SyncedTimeMs(std::nanf(""), 3)));
 }
 
 TEST(Delay, ExtremeTimesNeverLeaveTheLines)
@@ -156,11 +156,11 @@ TEST(Delay, ExtremeTimesNeverLeaveTheLines)
     // shortest: interpolated reads reach two cells past the distance.
     DelayFixture f;
     f.Knobs(0xFFFF, 0xFFFF, 0xFFFF, 2, 30.0);
-    f.dsp().values[Dsp::kSpread] = 0xFFFF;
-    f.dsp().values[Dsp::kTimeOffset] = 0xFFFF;
-    f.dsp().changed[Dsp::kSpread] = f.dsp().changed[Dsp::kTimeOffset] = 1;
-    f.fx.inner.Dsp::ProcessParams();
-    EXPECT_FLOAT_EQ(f.dsp().timeSmoother.target, Dsp::kMaxSamples);
+    f.dsp().values[DelayDsp::kSpread] = 0xFFFF;
+    f.dsp().values[DelayDsp::kTimeOffset] = 0xFFFF;
+    f.dsp().changed[DelayDsp::kSpread] = f.dsp().changed[DelayDsp::kTimeOffset] = 1;
+    f.fx.inner.DelayDsp::ProcessParams();
+    EXPECT_FLOAT_EQ(f.dsp().timeSmoother.target, DelayDsp::kMaxSamples);
     Stereo out = RunModule(f.fx, Noise(48000 * 2, 1.0f));
     EXPECT_TRUE(AllFinite(out));
     f.fx.SetParam(0, 0);
@@ -180,9 +180,9 @@ TEST(Delay, TypeRowsAndTypeChangeClearsEchoes)
         EXPECT_EQ(f.dsp().pingPong, row.pingPong) << type;
         EXPECT_NEAR(f.dsp().spread, row.spread, 1e-4f) << type;
         EXPECT_NEAR(f.dsp().width, row.width, 1e-4f) << type;
-        EXPECT_NEAR(rows::kDelay[Dsp::kLowCut].ToPlain(f.dsp().Normalized(Dsp::kLowCut)), row.lowCut,
+        EXPECT_NEAR(rows::kDelay[DelayDsp::kLowCut].ToPlain(f.dsp().Normalized(DelayDsp::kLowCut)), row.lowCut,
                     0.01f * row.lowCut);
-        EXPECT_NEAR(rows::kDelay[Dsp::kHighCut].ToPlain(f.dsp().Normalized(Dsp::kHighCut)), row.highCut,
+        EXPECT_NEAR(rows::kDelay[DelayDsp::kHighCut].ToPlain(f.dsp().Normalized(DelayDsp::kHighCut)), row.highCut,
                     0.01f * row.highCut);
         // The zero time offset set on initialisation.
         EXPECT_NEAR(f.dsp().timeOffset, 0.0f, 0.01f) << type;
@@ -200,8 +200,8 @@ TEST(Delay, BothLinesFillTheSingleInstanceArenaExactly)
     Arenas a;
     DelayFX fx(a.single);
     EXPECT_EQ(a.single.Used(), Korvane::quirvel_fx::kSingleArenaBytes);
-    EXPECT_EQ(fx.inner.left.Capacity(), Dsp::kLeftCapacity);
-    EXPECT_EQ(fx.inner.right.Capacity(), Dsp::kRightCapacity);
+    EXPECT_EQ(fx.inner.left.Capacity(), DelayDsp::kLeftCapacity);
+    EXPECT_EQ(fx.inner.right.Capacity(), DelayDsp::kRightCapacity);
 }
 
 // Silent lines skip the loop for blocks of +0 input: the output and the
@@ -229,9 +229,9 @@ TEST(Delay, SilenceSkipMatchesTheFullLoop)
         const Stereo in = fxtest::BurstSilenceBurst(5, false);
         Stereo outFull;
         const bool skipped = fxtest::RunSkipAgainstFull(
-            in, [&](float** ins, float** outs) { skip.dsp().Dsp::Process(ins, outs); },
-            [&](float** ins, float** outs) { full.dsp().Dsp::Process(ins, outs); },
-            [&](std::size_t) { return skip.dsp().silentRun >= Dsp::kRightCapacity; }, c.name, &outFull);
+            in, [&](float** ins, float** outs) { skip.dsp().DelayDsp::Process(ins, outs); },
+            [&](float** ins, float** outs) { full.dsp().DelayDsp::Process(ins, outs); },
+            [&](std::size_t) { return skip.dsp().silentRun >= DelayDsp::kRightCapacity; }, c.name, &outFull);
         EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;
         if (c.echoesDieOut) {
             EXPECT_TRUE(skipped) << c.name << ": the echoes never fell silent";

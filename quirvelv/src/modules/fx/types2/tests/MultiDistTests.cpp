@@ -13,7 +13,7 @@ namespace units = Korvane::fw_dsp::multi_dist_utils;
 namespace rows = Korvane::quirvel_fx::rows;
 
 namespace {
-using Dsp = MultiDist<16, 48000, 9, 1>;
+using MultiDistDsp = MultiDist<16, 48000, 9, 1>;
 }
 
 TEST(MultiDistUnits, ShapesAtKnownPoints)
@@ -86,15 +86,15 @@ TEST(MultiDist, PresetsSetUnitResonanceAndPosition)
         Arenas a;
         QuirvMultiDist<16, 48000> d(a.engine);
         d.Init();
-        d.values[Dsp::kPreset] = ChoiceRaw(preset, 6, 2);
-        d.changed[Dsp::kPreset] = 1;
+        d.values[MultiDistDsp::kPreset] = ChoiceRaw(preset, 6, 2);
+        d.changed[MultiDistDsp::kPreset] = 1;
         d.ProcessParams();
         const auto& row = QuirvMultiDist<16, 48000>::kPresets[preset];
         EXPECT_EQ(d.unit, row.unit) << preset;
         EXPECT_NEAR(d.filterA.q, row.q, 0.01f) << preset;
         EXPECT_NEAR(d.filterB.q, row.q, 0.01f) << preset;
         EXPECT_EQ(d.filtersAfter, row.position > 32765) << preset;
-        EXPECT_NEAR(rows::kMultiDist[Dsp::kOutputGain].ToPlain(d.Normalized(Dsp::kOutputGain)), -10.5f, 0.01f);
+        EXPECT_NEAR(rows::kMultiDist[MultiDistDsp::kOutputGain].ToPlain(d.Normalized(MultiDistDsp::kOutputGain)), -10.5f, 0.01f);
     }
 }
 
@@ -109,8 +109,8 @@ TEST(MultiDist, ToneAtCentreIsNeutralAndMovesOneFilter)
         Arenas a;
         QuirvMultiDist<16, 48000> d(a.engine);
         d.Init();
-        d.values[Dsp::kTone] = static_cast<std::uint16_t>(c.tone * 65532.0f);
-        d.changed[Dsp::kTone] = 1;
+        d.values[MultiDistDsp::kTone] = static_cast<std::uint16_t>(c.tone * 65532.0f);
+        d.changed[MultiDistDsp::kTone] = 1;
         d.ProcessParams();
         if (c.cutoffA > 0.0f)
             EXPECT_NEAR(d.filterA.cutoff, c.cutoffA, 0.01f * c.cutoffA) << c.tone;
@@ -128,12 +128,12 @@ TEST(MultiDist, SilenceClosesTheLevelGate)
     Arenas a;
     QuirvMultiDist<16, 48000> d(a.engine);
     d.Init();
-    d.values[Dsp::kDrive] = 65532;
-    d.changed[Dsp::kDrive] = 1;
-    d.values[Dsp::kDryWet] = 65532;
-    d.changed[Dsp::kDryWet] = 1;
+    d.values[MultiDistDsp::kDrive] = 65532;
+    d.changed[MultiDistDsp::kDrive] = 1;
+    d.values[MultiDistDsp::kDryWet] = 65532;
+    d.changed[MultiDistDsp::kDryWet] = 1;
     d.ProcessParams();
-    d.Dsp::Reset();
+    d.MultiDistDsp::Reset();
     RunModule(d, Noise(4800, 0.5f));
     EXPECT_GT(d.gate, 0.99f);
     EXPECT_GT(d.driveTarget, 100.0f);  // about 48 dB

@@ -14,7 +14,7 @@ using Korvane::quirvel_fx::QuirvReverb;
 namespace rows = Korvane::quirvel_fx::rows;
 
 namespace {
-using Dsp = Dattorro<16, 48000, 9>;
+using ReverbDsp = Dattorro<16, 48000, 9>;
 
 struct ReverbFixture {
     Arenas a;
@@ -39,7 +39,7 @@ struct ReverbFixture {
     void Apply()
     {
         r.ProcessParams();
-        r.Dsp::Reset();
+        r.ReverbDsp::Reset();
     }
 };
 
@@ -54,7 +54,7 @@ std::size_t FirstAbove(const std::vector<float>& x, float threshold, std::size_t
 
 TEST(Reverb, ArenaIsExactlyTheThirteenLines)
 {
-    EXPECT_EQ(Dsp::ArenaBytes(), Korvane::quirvel_fx::kReverbArenaBytes);
+    EXPECT_EQ(ReverbDsp::ArenaBytes(), Korvane::quirvel_fx::kReverbArenaBytes);
     Arenas a;
     QuirvReverb<16, 48000> r{a.reverb};
     EXPECT_EQ(a.reverb.Used(), a.reverb.Capacity());
@@ -65,13 +65,13 @@ TEST(Reverb, PredelayShiftsTheFirstEchoOfBothSides)
     const float predelays[] = {0.0f, 0.01f, 0.05f, 0.2f};
     for (float seconds : predelays) {
         ReverbFixture f;
-        f.Set(Dsp::kPredelay, seconds);
-        f.SetRaw(Dsp::kDryWet, 65532);
-        f.Set(Dsp::kSize, 1.0f);
+        f.Set(ReverbDsp::kPredelay, seconds);
+        f.SetRaw(ReverbDsp::kDryWet, 65532);
+        f.Set(ReverbDsp::kSize, 1.0f);
         f.Apply();
         const std::int32_t p = f.r.predelaySamples;
         EXPECT_NEAR(p, seconds * 48000.0f, 2.0f + 0.002f * seconds * 48000.0f);
-        const Stereo out = RunDsp<Dsp>(f.r, Impulse(16 * 700));
+        const Stereo out = RunDsp<ReverbDsp>(f.r, Impulse(16 * 700));
         // Earliest taps: left reads the first tank delay, right the second.
         EXPECT_EQ(FirstAbove(out.l, 1e-6f), static_cast<std::size_t>(p + f.r.tapLeft[0] - 1)) << seconds;
         EXPECT_EQ(FirstAbove(out.r, 1e-6f), static_cast<std::size_t>(p + f.r.tapRight[0] - 1)) << seconds;
@@ -82,13 +82,13 @@ TEST(Reverb, DecaySetsTheTailLength)
 {
     auto tail = [](float decay) {
         ReverbFixture f;
-        f.Set(Dsp::kDecay, decay);
-        f.SetRaw(Dsp::kDryWet, 65532);
+        f.Set(ReverbDsp::kDecay, decay);
+        f.SetRaw(ReverbDsp::kDryWet, 65532);
         f.Apply();
         Stereo in = Noise(48000 * 2, 0.5f);
         for (std::size_t i = 4800; i < in.size(); ++i)
             in.l[i] = in.r[i] = 0.0f;  // 0.1 s burst
-        const Stereo out = RunDsp<Dsp>(f.r, in);
+        const Stereo out = RunDsp<ReverbDsp>(f.r, in);
         EXPECT_TRUE(AllFinite(out));
         return Rms(out.l, 4800 + 48000, 4800 + 72000);  // 1 to 1.5 s after the burst
     };
@@ -103,17 +103,17 @@ TEST(Reverb, ResetAndTypeChangeClearTheTail)
     enum How { kReset, kTypeChange };
     for (How how : {kReset, kTypeChange}) {
         ReverbFixture f;
-        f.Set(Dsp::kDecay, 0.9f);
-        f.SetRaw(Dsp::kDryWet, 65532);
+        f.Set(ReverbDsp::kDecay, 0.9f);
+        f.SetRaw(ReverbDsp::kDryWet, 65532);
         f.Apply();
-        RunDsp<Dsp>(f.r, Noise(4800, 0.5f));
+        RunDsp<ReverbDsp>(f.r, Noise(4800, 0.5f));
         if (how == kReset) {
             f.r.Reset();
         } else {
-            f.SetRaw(Dsp::kType, fxtest::ChoiceRaw(2, 6, 2));
+            f.SetRaw(ReverbDsp::kType, fxtest::ChoiceRaw(2, 6, 2));
             f.r.ProcessParams();
         }
-        const Stereo out = RunDsp<Dsp>(f.r, Stereo(48000));
+        const Stereo out = RunDsp<ReverbDsp>(f.r, Stereo(48000));
         EXPECT_EQ(MaxAbs(out), 0.0f) << (how == kReset ? "reset" : "type change");
     }
 }
@@ -123,10 +123,10 @@ TEST(Reverb, DryWetExtremes)
     const Stereo in = Noise(4800, 0.5f);
     {
         ReverbFixture f;
-        f.SetRaw(Dsp::kDryWet, 0);
-        f.Set(Dsp::kDecay, 0.9f);
+        f.SetRaw(ReverbDsp::kDryWet, 0);
+        f.Set(ReverbDsp::kDecay, 0.9f);
         f.Apply();
-        const Stereo out = RunDsp<Dsp>(f.r, in);
+        const Stereo out = RunDsp<ReverbDsp>(f.r, in);
         for (std::size_t i = 0; i < in.size(); ++i) {
             ASSERT_EQ(out.l[i], in.l[i]) << i;
             ASSERT_EQ(out.r[i], in.r[i]) << i;
@@ -135,10 +135,10 @@ TEST(Reverb, DryWetExtremes)
     {
         // Fully wet: nothing of the dry input before the first echo.
         ReverbFixture f;
-        f.r.values[Dsp::kDryWet] = 65532;
-        f.r.changed[Dsp::kDryWet] = 1;
+        f.r.values[ReverbDsp::kDryWet] = 65532;
+        f.r.changed[ReverbDsp::kDryWet] = 1;
         f.Apply();
-        const Stereo out = RunDsp<Dsp>(f.r, in);
+        const Stereo out = RunDsp<ReverbDsp>(f.r, in);
         const std::size_t first = static_cast<std::size_t>(f.r.predelaySamples + f.r.tapLeft[0] - 1);
         EXPECT_LT(Rms(out.l, 0, first), 1e-4 * Rms(in.l));
     }
@@ -148,7 +148,7 @@ TEST(Reverb, TypesSetTheirFiveParameters)
 {
     for (int type = 0; type < 6; ++type) {
         ReverbFixture f;
-        f.SetRaw(Dsp::kType, ChoiceRaw(type, 6, 2));
+        f.SetRaw(ReverbDsp::kType, ChoiceRaw(type, 6, 2));
         f.r.ProcessParams();
         const auto& row = QuirvReverb<16, 48000>::kTypes[type];
         EXPECT_NEAR(f.r.predelaySamples, row.predelaySeconds * 48000.0f, 0.01f * row.predelaySeconds * 48000.0f + 1.0f)
@@ -166,22 +166,22 @@ TEST(Reverb, ExtremeSettingsStayFiniteAndInsideTheLines)
     // Full-scale (0xFFFF) size, depth and predelay map slightly above their
     // ranges; every read must still land inside its line.
     ReverbFixture f;
-    for (int p : {Dsp::kSize, Dsp::kModDepth, Dsp::kPredelay, Dsp::kDecay, Dsp::kDryWet, Dsp::kHighCut})
+    for (int p : {ReverbDsp::kSize, ReverbDsp::kModDepth, ReverbDsp::kPredelay, ReverbDsp::kDecay, ReverbDsp::kDryWet, ReverbDsp::kHighCut})
         f.SetRaw(p, 0xFFFF);
     f.Apply();
-    for (int i = 1; i < Dsp::kLineCount; ++i)
-        EXPECT_LE(f.r.length[i], static_cast<std::int32_t>(Dsp::kCapacity[i])) << i;
-    const Stereo out = RunDsp<Dsp>(f.r, Noise(48000, 1.0f));
+    for (int i = 1; i < ReverbDsp::kLineCount; ++i)
+        EXPECT_LE(f.r.length[i], static_cast<std::int32_t>(ReverbDsp::kCapacity[i])) << i;
+    const Stereo out = RunDsp<ReverbDsp>(f.r, Noise(48000, 1.0f));
     EXPECT_TRUE(AllFinite(out));
     EXPECT_LT(MaxAbs(out), 20.0f);
 
     // Smallest size with the deepest modulation: the modulated allpasses skip.
     ReverbFixture g;
-    g.SetRaw(Dsp::kSize, 0);
-    g.SetRaw(Dsp::kModDepth, 0xFFFF);
-    g.SetRaw(Dsp::kDryWet, 65532);
+    g.SetRaw(ReverbDsp::kSize, 0);
+    g.SetRaw(ReverbDsp::kModDepth, 0xFFFF);
+    g.SetRaw(ReverbDsp::kDryWet, 65532);
     g.Apply();
-    EXPECT_TRUE(AllFinite(RunDsp<Dsp>(g.r, Noise(9600, 1.0f))));
+    EXPECT_TRUE(AllFinite(RunDsp<ReverbDsp>(g.r, Noise(9600, 1.0f))));
 }
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -193,7 +193,7 @@ TEST(Reverb, ProcessLeavesTheThreadsFloatingPointModeAsItFoundIt)
     // back in place afterwards.
     ReverbFixture f;
     const unsigned int before = _mm_getcsr();
-    RunDsp<Dsp>(f.r, Noise(160, 0.5f));
+    RunDsp<ReverbDsp>(f.r, Noise(160, 0.5f));
     EXPECT_EQ(_mm_getcsr(), before);
 }
 #endif
@@ -222,10 +222,10 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         full.r.skipSilence = false;
         for (ReverbFixture* f : {&skip, &full}) {
             if (c.typeIndex >= 0)
-                f->SetRaw(Dsp::kType, fxtest::ChoiceRaw(c.typeIndex, 6, 2));
+                f->SetRaw(ReverbDsp::kType, fxtest::ChoiceRaw(c.typeIndex, 6, 2));
             f->r.ProcessParams();
-            f->Set(Dsp::kDecay, c.decay);
-            f->SetRaw(Dsp::kDryWet, 40000);
+            f->Set(ReverbDsp::kDecay, c.decay);
+            f->SetRaw(ReverbDsp::kDryWet, 40000);
             f->r.ProcessParams();
             if (c.depth >= 0.0f)
                 f->r.depth = c.depth;
@@ -234,9 +234,9 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         const Stereo in = fxtest::BurstSilenceBurst(7, true);
         Stereo outFull;
         const bool skipped = fxtest::RunSkipAgainstFull(
-            in, [&](float** ins, float** outs) { skip.r.Dsp::Process(ins, outs); },
-            [&](float** ins, float** outs) { full.r.Dsp::Process(ins, outs); },
-            [&](std::size_t) { return skip.r.silentRun >= Dsp::kLongestLine; }, c.name, &outFull);
+            in, [&](float** ins, float** outs) { skip.r.ReverbDsp::Process(ins, outs); },
+            [&](float** ins, float** outs) { full.r.ReverbDsp::Process(ins, outs); },
+            [&](std::size_t) { return skip.r.silentRun >= ReverbDsp::kLongestLine; }, c.name, &outFull);
         EXPECT_EQ(skip.r.phi1, full.r.phi1) << c.name;
         EXPECT_EQ(skip.r.mixSmoother.current, full.r.mixSmoother.current) << c.name;
         EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;

@@ -9,7 +9,6 @@ using namespace proc_test;
 namespace {
 
 using CF = QuirvCombFilter<32, 96000>;
-using Kernel = fw_dsp::CombFilter<32, 96000>;
 
 // A comb at note `note` with base frequency f0, feedback fb and damping fd,
 // its delay settled on the target.

@@ -11,7 +11,6 @@ namespace {
 
 using DM = QuirvDestroy<32, 96000>;
 using AI = QuirvAudioIn<32, 96000>;
-using Kernel = fw_dsp::Destroy<32, 96000>;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

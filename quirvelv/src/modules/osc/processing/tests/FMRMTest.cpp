@@ -10,7 +10,6 @@ using namespace proc_test;
 namespace {
 
 using FM = QuirvFMRM<32, 96000>;
-using Kernel = fw_dsp::FMRM<32, 96000>;
 
 // Reference reading of a 512-sample wave at a phase in table samples, in
 // double precision with linear interpolation.

@@ -10,7 +10,7 @@ using namespace proc_test;
 namespace {
 
 using MM = QuirvMultiModeFilter<32, 96000>;
-using Kernel = fw_dsp::MultiModeFilter<32, 96000>;
+using MultiModeKernel = fw_dsp::MultiModeFilter<32, 96000>;
 
 std::unique_ptr<Rig<MM>> MakeRig(std::uint16_t selection)
 {
@@ -34,26 +34,26 @@ TEST(MultiModeFilter, SelectionTable)
         int stages;
     };
     const Case cases[] = {
-        {0, 0, 10082, 2, true, Kernel::kLowpass, 3},
-        {4681, 0, 10082, 2, true, Kernel::kLowpass, 3},
-        {4682, 1, 5041, 1, true, Kernel::kLowpass, 2},
-        {11702, 2, 0, 0, true, Kernel::kLowpass, 1},
-        {14044, 3, 60494, 12, false, Kernel::kLowpass, 1},
-        {21064, 4, 65535, 13, false, Kernel::kLowpass, 1},
-        {23406, 5, 15123, 3, true, Kernel::kHighpass, 1},
-        {30426, 6, 20165, 4, true, Kernel::kHighpass, 2},
-        {35108, 7, 25206, 5, true, Kernel::kHighpass, 3},
-        {39789, 8, 30247, 6, true, Kernel::kBandpass, 1},
-        {44470, 9, 35288, 7, true, Kernel::kBandpass, 2},
-        {49151, 10, 40329, 8, true, Kernel::kBandpass, 3},
-        {53832, 11, 45370, 9, true, Kernel::kNotch, 1},
-        {58513, 12, 50412, 10, true, Kernel::kNotch, 2},
-        {60854, 13, 55453, 11, true, Kernel::kNotch, 3},
-        {65535, 13, 55453, 11, true, Kernel::kNotch, 3},
+        {0, 0, 10082, 2, true, MultiModeKernel::kLowpass, 3},
+        {4681, 0, 10082, 2, true, MultiModeKernel::kLowpass, 3},
+        {4682, 1, 5041, 1, true, MultiModeKernel::kLowpass, 2},
+        {11702, 2, 0, 0, true, MultiModeKernel::kLowpass, 1},
+        {14044, 3, 60494, 12, false, MultiModeKernel::kLowpass, 1},
+        {21064, 4, 65535, 13, false, MultiModeKernel::kLowpass, 1},
+        {23406, 5, 15123, 3, true, MultiModeKernel::kHighpass, 1},
+        {30426, 6, 20165, 4, true, MultiModeKernel::kHighpass, 2},
+        {35108, 7, 25206, 5, true, MultiModeKernel::kHighpass, 3},
+        {39789, 8, 30247, 6, true, MultiModeKernel::kBandpass, 1},
+        {44470, 9, 35288, 7, true, MultiModeKernel::kBandpass, 2},
+        {49151, 10, 40329, 8, true, MultiModeKernel::kBandpass, 3},
+        {53832, 11, 45370, 9, true, MultiModeKernel::kNotch, 1},
+        {58513, 12, 50412, 10, true, MultiModeKernel::kNotch, 2},
+        {60854, 13, 55453, 11, true, MultiModeKernel::kNotch, 3},
+        {65535, 13, 55453, 11, true, MultiModeKernel::kNotch, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(Kernel::SelectionOf(c.raw), c.selection);
+        EXPECT_EQ(MultiModeKernel::SelectionOf(c.raw), c.selection);
         auto rig = MakeRig(c.raw);
         rig->mode->ProcessParams();
         EXPECT_EQ(rig->mode->GetParam(2), c.canonical);

@@ -7,7 +7,7 @@ using namespace proc_test;
 namespace {
 
 using PF = QuirvPhaserFilter<32, 96000>;
-using Kernel = fw_dsp::PhaserFilter<32, 96000>;
+using PhaserKernel = fw_dsp::PhaserFilter<32, 96000>;
 
 // Raw value of the stage-count parameter for n sections.
 std::uint16_t SectionsRaw(int n)
@@ -38,14 +38,14 @@ TEST(PhaserFilter, SectionCountFromRawValue)
                           {32768, 8}, {43690, 8}, {43691, 10}, {54612, 10}, {54613, 12}, {65535, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(Kernel::SectionsOf(c.raw), c.sections);
+        EXPECT_EQ(PhaserKernel::SectionsOf(c.raw), c.sections);
         Rig<PF> rig(OscModeId::PhaserFilter);
         rig.Set(2, c.raw);
         rig.mode->ProcessParams();
         EXPECT_EQ(rig.mode->sections, c.sections);
     }
     for (int n = 2; n <= 12; n += 2)
-        EXPECT_EQ(Kernel::SectionsOf(SectionsRaw(n)), n);
+        EXPECT_EQ(PhaserKernel::SectionsOf(SectionsRaw(n)), n);
 }
 
 TEST(PhaserFilter, OutputCompensation)
@@ -160,7 +160,7 @@ TEST(PhaserFilter, SectionCountChangeClearsChain)
     EXPECT_NE(rig->mode->previous[3], 0.0f);
     rig->Set(2, SectionsRaw(8));
     rig->mode->ProcessParams();
-    for (int j = 0; j < Kernel::kMaxSections; ++j)
+    for (int j = 0; j < PhaserKernel::kMaxSections; ++j)
         EXPECT_EQ(rig->mode->previous[j], 0.0f);
     EXPECT_EQ(rig->mode->previousInput, 0.0f);
 }

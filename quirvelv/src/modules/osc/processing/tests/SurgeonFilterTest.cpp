@@ -7,7 +7,7 @@ using namespace proc_test;
 namespace {
 
 using SF = QuirvSurgeonFilter<32, 96000>;
-using Kernel = fw_dsp::SurgeonFilter<32, 96000>;
+using SurgeonKernel = fw_dsp::SurgeonFilter<32, 96000>;
 
 constexpr std::uint16_t kLowpassRaw = 8000;
 constexpr std::uint16_t kBandpassRaw = 24000;
@@ -21,7 +21,7 @@ std::unique_ptr<Rig<SF>> MakeRig(std::uint16_t response, float centre, float wid
     rig->Set(2, response);
     rig->mode->ProcessParams();
     rig->SetControl(0, centre);
-    const int widthRow = Kernel::ResponseOf(response) == Kernel::kBandpass ? 3 : 1;
+    const int widthRow = SurgeonKernel::ResponseOf(response) == SurgeonKernel::kBandpass ? 3 : 1;
     rig->Set(1, RawFor(rig->rows[widthRow], width));
     rig->mode->ProcessParams();
     rig->mode->Reset();
@@ -52,14 +52,14 @@ TEST(SurgeonFilter, ResponseFromRawValue)
         bool low, high, band, longChains;
     };
     const Case cases[] = {
-        {0, Kernel::kLowpass, true, false, false, true},
-        {16383, Kernel::kLowpass, true, false, false, true},
-        {16384, Kernel::kBandpass, true, false, true, false},
-        {32767, Kernel::kBandpass, true, false, true, false},
-        {32768, Kernel::kHighpass, false, true, false, true},
-        {49151, Kernel::kHighpass, false, true, false, true},
-        {49152, Kernel::kNotch, true, true, false, false},
-        {65535, Kernel::kNotch, true, true, false, false},
+        {0, SurgeonKernel::kLowpass, true, false, false, true},
+        {16383, SurgeonKernel::kLowpass, true, false, false, true},
+        {16384, SurgeonKernel::kBandpass, true, false, true, false},
+        {32767, SurgeonKernel::kBandpass, true, false, true, false},
+        {32768, SurgeonKernel::kHighpass, false, true, false, true},
+        {49151, SurgeonKernel::kHighpass, false, true, false, true},
+        {49152, SurgeonKernel::kNotch, true, true, false, false},
+        {65535, SurgeonKernel::kNotch, true, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -219,15 +219,15 @@ TEST(SurgeonFilter, ResponseChangeClearsSections)
 {
     auto rig = MakeRig(kNotchRaw, 1000.0f, 0.5f);
     rig->Run(Sine(700.0, 0.5, 320));
-    ASSERT_NE(rig->mode->state.state[Kernel::kLowZ1][0], 0.0f);
+    ASSERT_NE(rig->mode->state.state[SurgeonKernel::kLowZ1][0], 0.0f);
     rig->Set(1, 30000);
     rig->mode->ProcessParams();
-    EXPECT_NE(rig->mode->state.state[Kernel::kLowZ1][0], 0.0f);
+    EXPECT_NE(rig->mode->state.state[SurgeonKernel::kLowZ1][0], 0.0f);
     rig->Set(2, kNotchRaw + 10);  // same response
     rig->mode->ProcessParams();
-    EXPECT_NE(rig->mode->state.state[Kernel::kLowZ1][0], 0.0f);
+    EXPECT_NE(rig->mode->state.state[SurgeonKernel::kLowZ1][0], 0.0f);
     rig->Set(2, kLowpassRaw);
     rig->mode->ProcessParams();
-    EXPECT_EQ(rig->mode->state.state[Kernel::kLowZ1][0], 0.0f);
-    EXPECT_EQ(rig->mode->state.state[Kernel::kHighZ2][5], 0.0f);
+    EXPECT_EQ(rig->mode->state.state[SurgeonKernel::kLowZ1][0], 0.0f);
+    EXPECT_EQ(rig->mode->state.state[SurgeonKernel::kHighZ2][5], 0.0f);
 }

@@ -16,8 +16,8 @@ struct TrigSink final : ModuleBase<TrigSink, seqtrig_data_t> {
     std::vector<seqtrig_data_t> got;
 };
 
-struct StepSink final : ModuleBase<StepSink, step_data_t> {
-    static constexpr std::string_view kName = "StepSink";
+struct CursorStepSink final : ModuleBase<CursorStepSink, step_data_t> {
+    static constexpr std::string_view kName = "CursorStepSink";
     void Handle(step_data_t* s) override { got.push_back(*s); }
     std::vector<step_data_t> got;
 };
@@ -126,7 +126,7 @@ TEST(Transposer, StepNotesMoveByTheReferenceFoldedIntoRange)
     };
     for (const Case& c : cases) {
         Transposer tr;
-        StepSink sink;
+        CursorStepSink sink;
         Cable<step_data_t, 1> cable{{&sink}};
         static_cast<Transposer::StepPort&>(tr).Connect(&cable, 255);
         tr.referenceNote = static_cast<std::uint8_t>(c.reference);

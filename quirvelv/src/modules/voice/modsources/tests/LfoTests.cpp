@@ -7,7 +7,7 @@
 #include "ModSourceTestUtil.h"
 
 using namespace Korvane;
-using Lfo = quirvel_main::QuirvLFO<3000>;
+using TestLfo = quirvel_main::QuirvLFO<3000>;
 using P = fw_dsp::PhaseGeneratorParams;
 using modsource_test::ChoiceRaw;
 using modsource_test::Start;
@@ -26,7 +26,7 @@ TEST(LfoRate, FreeRateFollowsTheExponentialCurve)
 {
     const std::uint32_t raws[] = {0, 4096, 16384, 32766, 49152, 60000, 65532};
     for (std::uint32_t raw : raws) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
         Write(lfo, {{P::kFreeRate, raw}});
         const double expected = FreeRateCurve(raw / 65532.0);
@@ -37,7 +37,7 @@ TEST(LfoRate, FreeRateFollowsTheExponentialCurve)
 
 TEST(LfoRate, FreeRateEndsGiveTheirIncrements)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kFreeRate, 0}});
     EXPECT_FLOAT_EQ(lfo.FreeRate(), 0.06f);
@@ -47,7 +47,7 @@ TEST(LfoRate, FreeRateEndsGiveTheirIncrements)
     EXPECT_NEAR(lfo.Increment(), 0.033333f, 1e-5f);
 }
 
-struct SyncCase {
+struct LfoSyncCase {
     int bpm100;
     std::uint32_t divisionSet;  // raw of input 7
     std::uint32_t division;     // raw of input 1
@@ -56,7 +56,7 @@ struct SyncCase {
 
 TEST(LfoRate, SyncedRatesAtATempo)
 {
-    const SyncCase cases[] = {
+    const LfoSyncCase cases[] = {
         {12000, 0, ChoiceRaw(10, 27), 0.5},           // one bar at 120 BPM
         {12000, 0, ChoiceRaw(0, 27), 0.5 / 12.0},     // twelve bars
         {12000, 0, ChoiceRaw(22, 27), 8.0},           // a sixteenth
@@ -70,9 +70,9 @@ TEST(LfoRate, SyncedRatesAtATempo)
         {3000, 0, ChoiceRaw(10, 27), 0.125},
     };
     for (const auto& c : cases) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
-        const std::uint16_t tempoRaw = fw_dsp::TempoToRaw(c.bpm100, Lfo::DefaultDescriptors()[P::kTempo]);
+        const std::uint16_t tempoRaw = fw_dsp::TempoToRaw(c.bpm100, TestLfo::DefaultDescriptors()[P::kTempo]);
         Write(lfo, {{P::kDivisionSet, c.divisionSet}, {P::kSyncDivision, c.division}, {P::kTempo, tempoRaw},
                     {P::kSyncOn, 65532}});
         EXPECT_NEAR(lfo.SyncedRate(), c.hz, c.hz * 2e-3) << c.bpm100 << " " << c.division;
@@ -82,7 +82,7 @@ TEST(LfoRate, SyncedRatesAtATempo)
 
 TEST(LfoRate, TempoInputRawValues)
 {
-    const auto& d = Lfo::DefaultDescriptors()[P::kTempo];
+    const auto& d = TestLfo::DefaultDescriptors()[P::kTempo];
     EXPECT_EQ(fw_dsp::TempoToRaw(12000, d), 28085);
     EXPECT_EQ(fw_dsp::TempoToRaw(3000, d), 0);
     EXPECT_EQ(fw_dsp::TempoToRaw(24000, d), 65532);
@@ -91,7 +91,7 @@ TEST(LfoRate, TempoInputRawValues)
 
 TEST(LfoRate, SyncOffUsesTheFreeRate)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kFreeRate, 0}, {P::kSyncDivision, ChoiceRaw(10, 27)}, {P::kSyncOn, 65532}});
     EXPECT_NEAR(lfo.Increment(), 0.5f / 3000.0f, 1e-9f);
@@ -112,7 +112,7 @@ TEST(LfoWave, EngineWaveValuesSelectTheirWaves)
         {58253, 8, false}, {36408, 5, false}, {43690, 6, false}, {65535, 1, true},  {58981, 8, false},
     };
     for (const auto& c : cases) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
         Write(lfo, {{kWave, c.raw}});
         EXPECT_EQ(lfo.CurrentWave(), c.lfoWave) << c.raw;
@@ -120,7 +120,7 @@ TEST(LfoWave, EngineWaveValuesSelectTheirWaves)
     }
 }
 
-struct ShapeCase {
+struct LfoShapeCase {
     std::uint32_t raw;
     float phase;
     float expected;
@@ -129,7 +129,7 @@ struct ShapeCase {
 TEST(LfoWave, OutputsAtKnownPhases)
 {
     // Free rate 0.06 Hz: offsets put the phase where wanted (x of input 5).
-    const ShapeCase cases[] = {
+    const LfoShapeCase cases[] = {
         {0, 0.25f, 1.0f},          // sine
         {7282, 0.125f, 0.5f},      // triangle
         {7282, 0.5f, 0.0f},        // triangle
@@ -140,7 +140,7 @@ TEST(LfoWave, OutputsAtKnownPhases)
         {43690, 0.0f, 0.0f},       // exponential rising ramp, unipolar
     };
     for (const auto& c : cases) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
         Write(lfo, {{kWave, c.raw}, {P::kFreeRate, 0}});
         Write(lfo, {{P::kPhaseOffset, static_cast<std::uint32_t>(c.phase * 65532.0f + 0.5f)}});
@@ -154,7 +154,7 @@ TEST(LfoWave, ExponentialWavesBendTheirRamps)
 {
     // Rising ramp with k = +5 at half a cycle: (e^2.5 - 1) / (e^5 - 1) of the
     // way from -1 to 1, then made unipolar.
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{kWave, 43690}, {P::kFreeRate, 0}, {P::kPhaseOffset, 32766}});
     lfo.Tick();
@@ -165,7 +165,7 @@ TEST(LfoWave, ExponentialWavesBendTheirRamps)
 
 TEST(LfoOneShot, FallingSawStartsHighEndsAndWaitsForRetrigger)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{kWave, 14563}, {P::kOneShot, 65532}, {P::kFreeRate, 65532}});
     lfo.Retrigger();
@@ -191,7 +191,7 @@ TEST(LfoOneShot, FallingSawStartsHighEndsAndWaitsForRetrigger)
 
 TEST(LfoOneShot, BelowTheTopBitItLoops)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kOneShot, 32767}, {P::kFreeRate, 65532}});
     for (int i = 0; i < 200; ++i)
@@ -202,7 +202,7 @@ TEST(LfoOneShot, BelowTheTopBitItLoops)
 
 TEST(LfoRandom, SampleAndHoldDrawsOncePerCycleAfterTheWrap)
 {
-    Lfo lfo;
+    TestLfo lfo;
     lfo.SetRandomSeed(12345);
     Start(lfo);
     Write(lfo, {{kWave, 50972}, {P::kFreeRate, 65532}});
@@ -233,7 +233,7 @@ TEST(LfoRandom, RandomGeneratorSequence)
 
 TEST(LfoRandom, SmoothRandomSlewsAnEighthCyclePerUnit)
 {
-    Lfo lfo;
+    TestLfo lfo;
     lfo.SetRandomSeed(99);
     Start(lfo);
     Write(lfo, {{kWave, 58253}, {P::kFreeRate, 32766}});
@@ -249,7 +249,7 @@ TEST(LfoRandom, SmoothRandomSlewsAnEighthCyclePerUnit)
 
 TEST(LfoWave, SwitchingToARandomWaveShiftsThePhaseByPhaseMinusOffset)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kFreeRate, 65532}});
     for (int i = 0; i < 10; ++i)
@@ -263,7 +263,7 @@ TEST(LfoWave, SwitchingToARandomWaveShiftsThePhaseByPhaseMinusOffset)
 TEST(LfoSync, FreeRunningSyncedLfoSnapsOntoTheBeatAfterARateChange)
 {
     for (bool freeRun : {true, false}) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
         Write(lfo, {{P::kFreeRate, 0}, {P::kSyncDivision, ChoiceRaw(10, 27)}, {P::kFreeRun, freeRun ? 65532u : 0u}});
         for (int i = 0; i < 1000; ++i)
@@ -289,7 +289,7 @@ TEST(LfoSync, FreeRunningSyncedLfoSnapsOntoTheBeatAfterARateChange)
 
 TEST(LfoSync, SongPositionSnapsOnTheNextTick)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kSyncDivision, ChoiceRaw(10, 27)}, {P::kSyncOn, 65532}, {P::kFreeRun, 65532}});
     for (int i = 0; i < 10; ++i)
@@ -302,7 +302,7 @@ TEST(LfoSync, SongPositionSnapsOnTheNextTick)
 TEST(LfoPhase, CycleEndsOncePerCycleCountedFromTheOffset)
 {
     for (std::uint32_t offset : {0u, 16383u, 49149u}) {
-        Lfo lfo;
+        TestLfo lfo;
         Start(lfo);
         Write(lfo, {{P::kFreeRate, 65532}, {P::kPhaseOffset, offset}});
         int ends = 0;
@@ -322,7 +322,7 @@ TEST(LfoPhase, CycleEndsOncePerCycleCountedFromTheOffset)
 
 TEST(LfoPhase, RetriggerRestartsAtTheOffset)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     Write(lfo, {{P::kFreeRate, 65532}, {P::kPhaseOffset, 16383}});
     for (int i = 0; i < 7; ++i)
@@ -335,15 +335,15 @@ TEST(LfoPhase, RetriggerRestartsAtTheOffset)
 
 TEST(LfoUserShape, LengthDividesTheRateInDivideMode)
 {
-    Lfo lfo;
+    TestLfo lfo;
     Start(lfo);
     // rate mode raw 0: divide by length; length raw for 4 steps.
-    Write(lfo, {{Lfo::kShaperRateMode, 0}, {Lfo::kShaperLength, 13000}, {P::kFreeRate, 65532}});
+    Write(lfo, {{TestLfo::kShaperRateMode, 0}, {TestLfo::kShaperLength, 13000}, {P::kFreeRate, 65532}});
     Write(lfo, {{kWave, 65535}});
     EXPECT_EQ(lfo.ShaperLength(), 4);
     EXPECT_TRUE(lfo.UserShape());
     EXPECT_NEAR(lfo.FreeRate(), 25.0f, 0.01f);
-    Write(lfo, {{Lfo::kShaperRateMode, 65532}});
+    Write(lfo, {{TestLfo::kShaperRateMode, 65532}});
     EXPECT_NEAR(lfo.FreeRate(), 100.0f, 0.02f);
     Write(lfo, {{kWave, 0}});
     EXPECT_FALSE(lfo.UserShape());

@@ -11,7 +11,7 @@ namespace {
 using namespace modelled_test;
 using Korvane::fw_dsp::HarmoCore;
 using Korvane::quirvel_main::QuirvHarmo;
-using Rig = ModeRig<QuirvHarmo<32, 96000>>;
+using HarmoRig = ModeRig<QuirvHarmo<32, 96000>>;
 
 TEST(HarmoMode, ProfileGainsMatchTheirTellingValues)
 {
@@ -24,7 +24,7 @@ TEST(HarmoMode, NotesPlayAtTheirPitch)
 {
     const float notes[] = {45.0f, 57.0f, 69.0f, 81.0f};
     for (float note : notes) {
-        Rig rig;
+        HarmoRig rig;
         rig.SetParams(0, 0, 0);  // centre on the fundamental, sine partials, dry
         rig.SetNote(note);
         const auto y = rig.Run(200);
@@ -39,7 +39,7 @@ TEST(HarmoMode, NotesPlayAtTheirPitch)
 
 TEST(HarmoMode, TriggerFadesOutRestsOneBlockAndFadesIn)
 {
-    Rig rig;
+    HarmoRig rig;
     rig.SetParams(20000, 30000, 0);
     rig.SetNote(57.0f);
     rig.Module().SetPhase(0.25f);
@@ -61,7 +61,7 @@ TEST(HarmoMode, HighNotesLosePartialsAndVeryHighNotesAreSilent)
 {
     struct { double hz; int sounding; } cases[] = {{440.0, 8}, {1350.0, 8}, {2000.0, 5}, {5400.0, 2}, {12000.0, 0}};
     for (const auto& c : cases) {
-        Rig rig;
+        HarmoRig rig;
         rig.Module().SetPitch(static_cast<float>(c.hz), 60.0f);
         const auto y = rig.Run(20);
         EXPECT_EQ(rig.mode.core.sounding, c.sounding) << c.hz;
@@ -76,7 +76,7 @@ TEST(HarmoMode, FullScaleParametersAndBadPitchStayBounded)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float pitches[] = {nan, -1.0f, 0.0f, 1e9f, 30.0f, 1000.0f};
     for (float f : pitches) {
-        Rig rig;
+        HarmoRig rig;
         rig.SetParams(65535, 65535, 65535);
         rig.Module().SetPitch(f, 60.0f);
         rig.Module().SetPhase(std::numeric_limits<float>::infinity());
@@ -93,7 +93,7 @@ TEST(HarmoMode, DryEnsembleAtZeroDepthLeavesThePartialsAlone)
 {
     // With Param3 = 0 the ensemble's depth is 0, so its line does not change
     // the block: a rig without work buffer (no ensemble) gives the same audio.
-    Rig rig;
+    HarmoRig rig;
     rig.SetParams(16000, 20000, 0);
     rig.SetNote(60.0f);
     QuirvHarmo<32, 96000> bare(nullptr);

@@ -11,7 +11,7 @@ namespace {
 using namespace modelled_test;
 using Korvane::fw_dsp::KarplusStrongCore;
 using Korvane::quirvel_main::QuirvKarplus;
-using Rig = ModeRig<QuirvKarplus<32, 96000>>;
+using KarplusRig = ModeRig<QuirvKarplus<32, 96000>>;
 
 struct ControlCase {
     int param;
@@ -44,7 +44,7 @@ TEST(KarplusString, DerivedControlsFollowTheParameterFormulas)
 
 TEST(KarplusString, TriggerGivesSeventeenSilentBlocksThenThePluck)
 {
-    Rig rig;
+    KarplusRig rig;
     rig.SetParams(0, 32768, 65535);
     rig.SetNote(57.0f);
     rig.Module().Trigger(true);
@@ -63,7 +63,7 @@ TEST(KarplusString, NotesPlayAtTheirPitch)
 {
     const float notes[] = {30.0f, 45.0f, 57.0f, 69.0f, 81.0f};
     for (float note : notes) {
-        Rig rig;
+        KarplusRig rig;
         rig.SetParams(0, 32768, 65535);
         rig.SetNote(note);
         rig.Module().Trigger(true);
@@ -86,7 +86,7 @@ TEST(KarplusString, LowestNotesPlayAtTheLowestFrequencyThatFitsTheRing)
         {0.0f, lowest}, {10.0f, lowest}, {18.0f, lowest}, {18.25f, NoteHz(18.25)}, {19.0f, NoteHz(19.0)},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        KarplusRig rig;
         rig.SetParams(65535, 32768, 65535);
         rig.SetNote(c.note);
         EXPECT_NEAR(rig.mode.core.frequency, c.hz, 1e-3) << c.note;
@@ -102,7 +102,7 @@ TEST(KarplusString, LowestNotesPlayAtTheLowestFrequencyThatFitsTheRing)
 TEST(KarplusString, ReleaseLeavesTheStringDecayingAndDecaySetsItsLength)
 {
     auto tail = [](std::uint16_t p3) {
-        Rig rig;
+        KarplusRig rig;
         rig.SetParams(65535, 32768, p3);
         rig.SetNote(57.0f);
         rig.Module().Trigger(true);
@@ -127,7 +127,7 @@ TEST(KarplusString, ExtremePitchAndParametersStayFinite)
     for (const auto& p : pitches)
         for (std::uint16_t a : corners)
             for (std::uint16_t c : corners) {
-                Rig rig;
+                KarplusRig rig;
                 rig.SetParams(a, a, c);
                 rig.Module().SetPitch(p.first, p.second);
                 rig.Module().Trigger(true);

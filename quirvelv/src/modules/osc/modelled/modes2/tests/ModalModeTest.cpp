@@ -10,7 +10,7 @@ namespace {
 using namespace modelled_test;
 using Korvane::modeled::ModalEngine;
 using Korvane::quirvel_main::QuirvModal;
-using Rig = ModeRig<QuirvModal<32, 96000>>;
+using ModalRig = ModeRig<QuirvModal<32, 96000>>;
 
 TEST(ModalMode, ModeAmplitudesMatchTheirTellingValues)
 {
@@ -32,7 +32,7 @@ TEST(ModalMode, StiffnessCurve)
 
 TEST(ModalMode, SilentWithoutTriggerAndRingsAfterOne)
 {
-    Rig rig;
+    ModalRig rig;
     rig.SetParams(17500, 32768, 32768);
     rig.SetNote(60.0f);
     EXPECT_EQ(Peak(rig.Run(100)), 0.0);
@@ -48,7 +48,7 @@ TEST(ModalMode, HarmonicStructurePlaysThePitch)
 {
     const float notes[] = {48.0f, 60.0f, 72.0f};
     for (float note : notes) {
-        Rig rig;
+        ModalRig rig;
         rig.SetParams(17800, 16000, 45000);  // structure 0.2716: stiffness 0
         rig.SetNote(note);
         rig.Run(2000);
@@ -63,8 +63,8 @@ TEST(ModalMode, HarmonicStructurePlaysThePitch)
 
 TEST(ModalMode, ANewStrikeAddsToTheRingingModes)
 {
-    Rig a, b;
-    for (Rig* r : {&a, &b}) {
+    ModalRig a, b;
+    for (ModalRig* r : {&a, &b}) {
         r->SetParams(17800, 30000, 60000);
         r->SetNote(60.0f);
         r->Module().Trigger(true);
@@ -87,7 +87,7 @@ TEST(ModalMode, ExtremeSettingsStayFinite)
         for (std::uint16_t p2 : corners)
             for (std::uint16_t p3 : corners)
                 for (float n : notes) {
-                    Rig rig;
+                    ModalRig rig;
                     rig.SetParams(p1, p2, p3);
                     rig.SetNote(n);
                     rig.Module().Trigger(true);

@@ -14,7 +14,7 @@ using namespace modelled_test;
 using Korvane::fw_dsp::NoiseCore;
 using Korvane::fw_dsp::NoiseRandom;
 using Korvane::quirvel_main::QuirvNoise;
-using Rig = ModeRig<QuirvNoise<32, 96000>>;
+using NoiseRig = ModeRig<QuirvNoise<32, 96000>>;
 
 struct Param1Case {
     std::uint16_t raw;
@@ -71,7 +71,7 @@ std::vector<float> RenderFrom(std::uint32_t seed, std::uint16_t p1, std::uint16_
                               int blocks)
 {
     NoiseRandom::Store(seed);
-    Rig rig;
+    NoiseRig rig;
     rig.SetParams(p1, p2, p3);
     rig.SetNote(note);
     rig.Module().Trigger(true);
@@ -132,7 +132,7 @@ TEST(NoiseMode, ExtremesStayFiniteAndBounded)
     for (float f : hz)
         for (std::uint16_t p1 : corners)
             for (std::uint16_t p3 : {std::uint16_t{0}, std::uint16_t{65535}}) {
-                Rig rig;
+                NoiseRig rig;
                 rig.SetParams(p1, 65535, p3);
                 rig.Module().SetPitch(f, 60.0f);
                 const auto y = rig.Run(40);

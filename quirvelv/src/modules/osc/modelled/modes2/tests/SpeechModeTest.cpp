@@ -13,7 +13,7 @@ namespace {
 using namespace modelled_test;
 using namespace Korvane::modeled;
 using Korvane::quirvel_main::QuirvSpeech;
-using Rig = ModeRig<QuirvSpeech<32, 96000>>;
+using SpeechRig = ModeRig<QuirvSpeech<32, 96000>>;
 using Korvane::fw_dsp::RawFraction;
 
 TEST(SpeechTables, WordBankDecodesToNinetyTwoWordsInFiveRanges)
@@ -220,7 +220,7 @@ TEST(SpeechMode, SynthesisersPlayAtThePitchOfTheNote)
     const float notes[] = {48.0f, 57.0f, 64.0f};
     for (float p1 : p1s)
         for (float note : notes) {
-            Rig rig;
+            SpeechRig rig;
             rig.SetParams(static_cast<std::uint16_t>(p1 * 65532.0f + 0.5f), 32766, 0);
             rig.SetNote(note);
             const auto y = rig.Run(400);
@@ -234,7 +234,7 @@ TEST(SpeechMode, SynthesisersPlayAtThePitchOfTheNote)
 
 TEST(SpeechMode, WordsSpeakAfterATriggerAndARisingEdgeRestartsTheWord)
 {
-    Rig rig;
+    SpeechRig rig;
     rig.SetParams(65535, 32766, 20000);
     rig.SetNote(57.0f);
     rig.Run(2);
@@ -260,7 +260,7 @@ TEST(SpeechMode, ExtremeSettingsStayFinite)
         for (std::uint16_t p2 : {std::uint16_t{0}, std::uint16_t{65535}})
             for (std::uint16_t p3 : {std::uint16_t{0}, std::uint16_t{65535}})
                 for (float n : notes) {
-                    Rig rig;
+                    SpeechRig rig;
                     rig.SetParams(p1, p2, p3);
                     rig.SetNote(n);
                     rig.Module().Trigger(true);
