@@ -274,13 +274,13 @@ TEST(Reverb, TapsSummedAheadMatchTheSampleLoop)
         loop.r.tapsAhead = false;
         for (ReverbFixture* f : {&ahead, &loop}) {
             if (c.sizeRaw >= 0)
-                f->SetRaw(Dsp::kSize, static_cast<std::uint16_t>(c.sizeRaw));
-            f->Set(Dsp::kDecay, 0.8f);
-            f->SetRaw(Dsp::kDryWet, 50000);
+                f->SetRaw(ReverbDsp::kSize, static_cast<std::uint16_t>(c.sizeRaw));
+            f->Set(ReverbDsp::kDecay, 0.8f);
+            f->SetRaw(ReverbDsp::kDryWet, 50000);
             f->Apply();
         }
         int shortestTap = 1 << 30;
-        for (int k = 0; k < Dsp::kTapsPerSide; ++k)
+        for (int k = 0; k < ReverbDsp::kTapsPerSide; ++k)
             shortestTap = std::min({shortestTap, ahead.r.tapLeft[k], ahead.r.tapRight[k]});
         EXPECT_GE(shortestTap, 17) << c.name << ": the taps would never be summed ahead";
 
@@ -289,7 +289,7 @@ TEST(Reverb, TapsSummedAheadMatchTheSampleLoop)
         for (std::size_t b = 0; b + 16 <= in.size(); b += 16) {
             if (c.glideToRaw >= 0 && b == 4800) {
                 for (ReverbFixture* f : {&ahead, &loop}) {
-                    f->SetRaw(Dsp::kSize, static_cast<std::uint16_t>(c.glideToRaw));
+                    f->SetRaw(ReverbDsp::kSize, static_cast<std::uint16_t>(c.glideToRaw));
                     f->r.ProcessParams();
                 }
             }
@@ -302,8 +302,8 @@ TEST(Reverb, TapsSummedAheadMatchTheSampleLoop)
             float* ins[3] = {il, ir, aux};
             float* oa[2] = {outs[0][0], outs[0][1]};
             float* ol[2] = {outs[1][0], outs[1][1]};
-            ahead.r.Dsp::Process(ins, oa);
-            loop.r.Dsp::Process(ins, ol);
+            ahead.r.ReverbDsp::Process(ins, oa);
+            loop.r.ReverbDsp::Process(ins, ol);
             ASSERT_EQ(std::memcmp(outs[0], outs[1], sizeof outs[0]), 0) << c.name << " block at " << b;
         }
         EXPECT_EQ(glided, c.glideToRaw >= 0) << c.name;
