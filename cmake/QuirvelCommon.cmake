@@ -107,6 +107,12 @@ endfunction()
 function(qv_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark GTest::gtest)
+  # Benchmarks share the test programs' precompiled headers (the test
+  # framework's, or the JUCE one with it when they use JUCE), so they link
+  # the test framework too; they never run its tests.
+  if(NOT QV_NO_TEST_PCH)
+    target_precompile_headers(${B_NAME} REUSE_FROM testsupport_pch)
+  endif()
   qv_warnings(${B_NAME})
 endfunction()
