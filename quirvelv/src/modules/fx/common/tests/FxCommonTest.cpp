@@ -58,7 +58,7 @@ using FlangerLike = quirvel_fx::MacroQuirvFXModule<16, QuirvRecord, fw_dsp::Macr
 using ThreeMacros = quirvel_fx::MacroQuirvFXModule<16, QuirvRecord, fw_dsp::MacroParam<0, 4>,
                                                    fw_dsp::MacroParam<1, 1>, fw_dsp::MacroParam<2, 7>>;
 
-struct MacroCase {
+struct MacroWrapperCase {
     int macro;
     std::uint16_t value;
     int target;
@@ -66,7 +66,7 @@ struct MacroCase {
 
 TEST(MacroWrapper, ChangedMacrosReachTheirTargetsUnscaled)
 {
-    const MacroCase cases[] = {{0, 1234, 0}, {1, 40000, 4}, {2, 0xFFFF, 2}, {3, 65532, 16}, {4, 28086, 13}};
+    const MacroWrapperCase cases[] = {{0, 1234, 0}, {1, 40000, 4}, {2, 0xFFFF, 2}, {3, 65532, 16}, {4, 28086, 13}};
     for (const auto& c : cases) {
         FlangerLike fx(RecordRows);
         fx.Init();

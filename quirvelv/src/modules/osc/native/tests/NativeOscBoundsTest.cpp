@@ -7,7 +7,9 @@
 
 #include "OscTestSupport.h"
 
-using namespace oscnative_test;
+// The tests live in the helpers' namespace, so that their names win over
+// those of other helpers compiled in the same unit.
+namespace oscnative_test {
 
 namespace {
 
@@ -94,3 +96,5 @@ TEST(NativeOscBounds, WavetableReadsInsideItsFrames)
 }
 
 }  // namespace
+
+}  // namespace oscnative_test

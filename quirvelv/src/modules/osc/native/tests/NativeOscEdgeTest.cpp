@@ -9,7 +9,9 @@
 #include "OscTestSupport.h"
 #include "osccommon/QuirvModeBank.h"
 
-using namespace oscnative_test;
+// The tests live in the helpers' namespace, so that their names win over
+// those of other helpers compiled in the same unit.
+namespace oscnative_test {
 using Korvane::fw_dsp::BasicWaves;
 using Korvane::fw_dsp::SuperWave;
 
@@ -383,3 +385,5 @@ TEST(BasicWaves, ZeroGainsGiveTheFullSum)
         EXPECT_EQ(k.subPhase, ps);
     }
 }
+
+}  // namespace oscnative_test

@@ -9,7 +9,9 @@
 #include "oscslot/QuirvOscSlot.h"
 #include "voicesupport/ModuleAllocator.h"
 
-using namespace oscnative_test;
+// The tests live in the helpers' namespace, so that their names win over
+// those of other helpers compiled in the same unit.
+namespace oscnative_test {
 
 namespace {
 
@@ -219,3 +221,5 @@ TEST(SlotPitch, RepeatedPitchLeftOutSoundsTheSame)
     EXPECT_LT(skipping.mode.pitchCalls, 250);
     EXPECT_GE(skipping.mode.pitchCalls, 200);
 }
+
+}  // namespace oscnative_test

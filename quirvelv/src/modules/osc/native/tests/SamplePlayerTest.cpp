@@ -13,7 +13,9 @@
 
 #include "OscTestSupport.h"
 
-using namespace oscnative_test;
+// The tests live in the helpers' namespace, so that their names win over
+// those of other helpers compiled in the same unit.
+namespace oscnative_test {
 using SampleMode = QuirvSample<32, 96000, 32000>;
 using Korvane::fw_dsp::SamplePlaybackVoice;
 
@@ -177,3 +179,5 @@ TEST(SamplePlayer, LoopSwitchRestarts)
 }
 
 }  // namespace
+
+}  // namespace oscnative_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ArpRig.h"
 #include "seqarp/ArpHandler.h"
 #include "seqarp/SpiceDice.h"
 #include "seqtiming/ClkHandler.h"
@@ -15,11 +16,8 @@
 namespace {
 
 namespace facets = Korvane::staff::facets;
-
-constexpr int Val(int p, int n)
-{
-    return ((2 * p + 1) * 16384) / n;
-}
+// The value at the centre of a position, as the arpeggiator's tests set it.
+using arptest::Val;
 
 struct Event {
     int time;

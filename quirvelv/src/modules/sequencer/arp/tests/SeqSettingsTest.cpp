@@ -5,16 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "ArpRig.h"
 #include "seqcore/QRV_Seq.h"
 
 namespace {
 
 using namespace Korvane::Quirvel;
-
-constexpr int Val(int p, int n)
-{
-    return ((2 * p + 1) * 16384) / n;
-}
+// The value at the centre of a position, as the arpeggiator's tests set it.
+using arptest::Val;
 
 template <class E>
 struct RecordingModel : Korvane::staff::app::model::IModel<E, short> {

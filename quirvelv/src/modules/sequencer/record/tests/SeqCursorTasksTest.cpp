@@ -22,8 +22,8 @@ struct CursorStepSink final : ModuleBase<CursorStepSink, step_data_t> {
     std::vector<step_data_t> got;
 };
 
-struct KeySink final : ModuleBase<KeySink, keytrig_data_t> {
-    static constexpr std::string_view kName = "KeySink";
+struct CursorKeySink final : ModuleBase<CursorKeySink, keytrig_data_t> {
+    static constexpr std::string_view kName = "CursorKeySink";
     void Handle(keytrig_data_t* k) override { got.push_back(*k); }
     std::vector<keytrig_data_t> got;
 };
@@ -152,7 +152,7 @@ TEST(Transposer, StepNotesMoveByTheReferenceFoldedIntoRange)
 TEST(Transposer, KeyRolesDecideWhereKeysGo)
 {
     Transposer tr;
-    KeySink sink;
+    CursorKeySink sink;
     Cable<keytrig_data_t, 1> cable{{&sink}};
     static_cast<Transposer::KeyPort&>(tr).Connect(&cable, 255);
 

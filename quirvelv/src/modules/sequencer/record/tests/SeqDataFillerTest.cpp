@@ -8,8 +8,8 @@
 namespace {
 
 // Collects what leaves through a step cable.
-struct StepSink final : Korvane::staff::facets::ModuleBase<StepSink, step_data_t> {
-    static constexpr std::string_view kName = "StepSink";
+struct FillerStepSink final : Korvane::staff::facets::ModuleBase<FillerStepSink, step_data_t> {
+    static constexpr std::string_view kName = "FillerStepSink";
     void Handle(step_data_t* s) override { got.push_back(*s); }
     std::vector<step_data_t> got;
 };
@@ -37,7 +37,7 @@ protected:
     FakeStepModel steps;
     FakeAutomModel autom;
     SeqDataFiller filler;
-    StepSink sink;
+    FillerStepSink sink;
     Korvane::staff::facets::Cable<step_data_t, 1> cable;
 };
 
