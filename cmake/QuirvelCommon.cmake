@@ -18,7 +18,7 @@ endif()
 # no contraction into fused multiply-add, no machine-specific instruction sets.
 function(qv_engine_flags target)
   if(NOT TARGET ${target})
-    return()
+    message(FATAL_ERROR "qv_engine_flags: no target ${target}")
   endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
   # Engine libraries and benchmarks are compiled file by file (see the

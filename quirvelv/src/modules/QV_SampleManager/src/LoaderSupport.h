@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-#if QV_SAMPLES_HAVE_LOG
 #include "basictools/Log.h"
 #define QV_SAMPLES_LOG_ERROR(...) KLOG_LOC("samples", kLogError, __VA_ARGS__)
-#else
-#define QV_SAMPLES_LOG_ERROR(...) ((void)0)
-#endif
 
 namespace Korvane::Quirvel::detail {
 

@@ -19,10 +19,7 @@
 #include "QV_SampleManager/QV_SampleManager.h"
 #include "QV_SampleManager/QV_WavetableManager.h"
 
-#if __has_include("basictools/Log.h")
 #include "basictools/Log.h"
-#define QV_TEST_HAVE_LOG 1
-#endif
 
 namespace fs = boost::filesystem;
 using Korvane::Quirvel::SampleData;
@@ -76,7 +73,6 @@ struct CountScope
 };
 
 // ---- log capture ---------------------------------------------------------
-#if QV_TEST_HAVE_LOG
 class LogSink : public CLog::Output
 {
 public:
@@ -121,7 +117,6 @@ private:
     std::mutex mMutex;
     std::vector<std::string> mLines;
 };
-#endif
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -324,15 +319,11 @@ void CheckHugeSparseFile(const char* logText)
     if (ec)
         GTEST_SKIP() << "no sparse files here: " << ec.message();
 
-#if QV_TEST_HAVE_LOG
     LogSink sink;
-#endif
     Manager manager;
     EXPECT_EQ(LoadAndSettle(manager, huge), 0);
     EXPECT_FALSE(manager.slots[0]);
-#if QV_TEST_HAVE_LOG
     EXPECT_EQ(sink.Count(logText), 1);
-#endif
     // The worker is still alive and the next request is served.
     const std::string good = folder.Write("good.raw", {0x12, 0x34, 0x56});
     EXPECT_EQ(LoadAndSettle(manager, good), 1);
@@ -406,13 +397,10 @@ void CheckFailures(const std::vector<FailureCase>& cases)
         const auto before = manager.slots[0];
 
         const std::vector<uint8_t> bad = MakeTarget(folder, c.target);
-#if QV_TEST_HAVE_LOG
         LogSink sink;
-#endif
         EXPECT_EQ(LoadAndSettle(manager, bad), 0);
         EXPECT_EQ(manager.slots[0], before); // the previous data keeps playing
         EXPECT_EQ(manager.busy[0].load(), 0);
-#if QV_TEST_HAVE_LOG
         if (c.log)
         {
             EXPECT_EQ(sink.Count(c.log), 1) << ::testing::PrintToString(sink.Lines());
@@ -424,7 +412,6 @@ void CheckFailures(const std::vector<FailureCase>& cases)
         {
             EXPECT_TRUE(sink.Lines().empty()) << ::testing::PrintToString(sink.Lines());
         }
-#endif
         // A load after the failed one works.
         const std::string next = folder.Write("next.raw", {0x01, 0x02, 0x03});
         EXPECT_EQ(LoadAndSettle(manager, next), 1);
@@ -462,16 +449,12 @@ TEST(SampleManager, UnreadableFilesInstallWhatCouldBeRead)
     TempFolder folder;
     const std::string sample = folder.Write("locked.raw", {0x12, 0x34, 0x56});
     ASSERT_EQ(chmod(sample.c_str(), 0), 0);
-#if QV_TEST_HAVE_LOG
     LogSink sink;
-#endif
     SampleManager samples;
     EXPECT_EQ(LoadAndSettle(samples, sample), 1);
     ASSERT_TRUE(samples.slots[0]);
     EXPECT_EQ(samples.slots[0]->samples, (std::vector<int16_t>{0, 0}));
-#if QV_TEST_HAVE_LOG
     EXPECT_EQ(sink.Count("Cannot load sample: fail (" + sample + ")"), 1);
-#endif
     WavetableManager wavetables;
     EXPECT_EQ(LoadAndSettle(wavetables, sample), 1);
     ASSERT_TRUE(wavetables.slots[0]);

@@ -371,21 +371,16 @@ void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* con
 
 FXBuildResult BuildLinkedFxType(const FXBuildRequest& request)
 {
-#ifdef QV_FX_HAVE_TYPES1
     {
         FXBuildResult r = BuildFxTypes1(request);
         if (r.module)
             return r;
     }
-#endif
-#ifdef QV_FX_HAVE_TYPES2
     {
         FXBuildResult r = BuildFxTypes2(request);
         if (r.module)
             return r;
     }
-#endif
-    (void)request;
     return {};
 }
 

@@ -9,10 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FxTestSupport.h"
-#if __has_include("fx_types1/FxTypes1.h")
 #include "fx_types1/FxTypes1.h"
-#define QV_TEST_HAVE_VOCODER 1
-#endif
 
 // Counts heap allocations while `g_countAllocations` is set.
 namespace {
@@ -535,7 +532,6 @@ TEST(QuirvelFXLinkedTypes, EveryTypeInEverySlotStaysWithinFullScaleWithoutAlloca
 
 }  // namespace
 
-#ifdef QV_TEST_HAVE_VOCODER
 namespace {
 
 // The vocoder through the section with the linked effect libraries. The
@@ -644,4 +640,3 @@ TEST(QuirvelFXVocoderSlot, TypeKnobBinsSelectTheVocoderMode)
 }
 
 }  // namespace
-#endif
