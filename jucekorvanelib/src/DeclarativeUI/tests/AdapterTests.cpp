@@ -49,7 +49,7 @@ std::string SignalSeen(char type, int k)
     return os.str();
 }
 
-class AdapterTest : public LogCapture
+class AdapterTest : public SignalLogCapture
 {
 };
 

@@ -8,7 +8,7 @@ using namespace sigtest;
 
 namespace {
 
-class ConnectorTest : public LogCapture
+class ConnectorTest : public SignalLogCapture
 {
 };
 

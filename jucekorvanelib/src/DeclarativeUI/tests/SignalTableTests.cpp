@@ -7,7 +7,7 @@ using namespace sigtest;
 
 namespace {
 
-class TableTest : public LogCapture
+class TableTest : public SignalLogCapture
 {
 };
 

@@ -40,7 +40,7 @@ struct Emitter<void(A...)>
 
 }  // namespace
 
-void LogCapture::SetUp()
+void SignalLogCapture::SetUp()
 {
     std::random_device rd;
     mDir = std::filesystem::temp_directory_path() / ("qv_sig_" + std::to_string(rd()));
@@ -56,7 +56,7 @@ void LogCapture::SetUp()
     log.SetOutput(this);
 }
 
-void LogCapture::TearDown()
+void SignalLogCapture::TearDown()
 {
     CLog::GetInstance().SetOutput(nullptr);
     CLog::Destroy();
@@ -64,7 +64,7 @@ void LogCapture::TearDown()
     std::filesystem::remove_all(mDir, ec);
 }
 
-void LogCapture::OnNewLine(const std::string& line)
+void SignalLogCapture::OnNewLine(const std::string& line)
 {
     // "| elapsed | Tthread | category | level | message\n"
     std::vector<std::string> fields;
@@ -80,7 +80,7 @@ void LogCapture::OnNewLine(const std::string& line)
     mLines.push_back({fields[2], fields[3], message});
 }
 
-std::vector<std::string> LogCapture::Messages() const
+std::vector<std::string> SignalLogCapture::Messages() const
 {
     std::vector<std::string> out;
     for (const auto& l : mLines)

@@ -26,7 +26,7 @@ struct LogLine
 
 // Turns the categories "description" and "internal" on (all levels) for the
 // life of the fixture and collects every line written.
-class LogCapture : public ::testing::Test, public CLog::Output
+class SignalLogCapture : public ::testing::Test, public CLog::Output
 {
 protected:
     void SetUp() override;

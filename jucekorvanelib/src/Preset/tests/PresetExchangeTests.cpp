@@ -24,7 +24,7 @@ using PresetTest::WriteAll;
 
 namespace {
 
-PresetData MakePreset(const std::string& name, const std::string& pack, bool factory = false, int32_t instrument = 66)
+PresetData MakeExchangePreset(const std::string& name, const std::string& pack, bool factory = false, int32_t instrument = 66)
 {
     PresetData p;
     p.mId.mName = name;
@@ -114,8 +114,8 @@ TEST(PresetExchange, RoundTripCarriesFilesOriginAndBankImage)
     WriteAll(disk, "RIFFdata");
     WriteAll(box.images / "Bank.png", "PNGBYTES");
 
-    std::vector<PresetData> presets{MakePreset("Bell", "Bank", true), MakePreset("Pad", "Bank"),
-                                    MakePreset("Pad", "Bank")};
+    std::vector<PresetData> presets{MakeExchangePreset("Bell", "Bank", true), MakeExchangePreset("Pad", "Bank"),
+                                    MakeExchangePreset("Pad", "Bank")};
     int collected = 0;
     const ExportResult result = Export(
         box.archive, presets,
@@ -143,7 +143,7 @@ TEST(PresetExchange, RoundTripCarriesFilesOriginAndBankImage)
 
     fs::remove(box.images / "Bank.png");
     fs::remove(disk);
-    std::vector<PresetData> imported{MakePreset("Earlier", "Other")};
+    std::vector<PresetData> imported{MakeExchangePreset("Earlier", "Other")};
     std::vector<PresetDataId> failed;
     int hooked = 0;
     ASSERT_TRUE(Import(
@@ -181,7 +181,7 @@ TEST(PresetExchange, RoundTripCarriesFilesOriginAndBankImage)
 TEST(PresetExchange, PresetWithoutFilesHoldsOneArchiveAndPackIsCutAfterTrimming)
 {
     Sandbox box;
-    std::vector<PresetData> presets{MakePreset("  Lead  ", "   Thirty Characters Pack Name!!   ")};
+    std::vector<PresetData> presets{MakeExchangePreset("  Lead  ", "   Thirty Characters Pack Name!!   ")};
     ASSERT_EQ(std::string("Thirty Characters Pack Name!!").size(), 29u);
     presets[0].mId.mPack = "  Thirty Characters Pack Name!! ";
     ASSERT_TRUE(Export(box.archive, presets, {}, box.images).mSuccess);
@@ -216,7 +216,7 @@ TEST(PresetExchange, FailedExportKeepsTheFileAtTheArchivePath)
     // A folder in the way: the export fails and the folder stays.
     const fs::path folder = box.dir / "folder.qvx";
     fs::create_directories(folder / "inside");
-    std::vector<PresetData> presets{MakePreset("Lead", "Bank")};
+    std::vector<PresetData> presets{MakeExchangePreset("Lead", "Bank")};
     EXPECT_FALSE(Export(folder, presets, {}, box.images).mSuccess);
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
     EXPECT_TRUE(box.StrayFiles().empty());
@@ -266,9 +266,9 @@ TEST(PresetExchange, HostileArchivesWriteNothingOutsideAndReportEachFailure)
     };
     const std::string outside = "/tmp/qv_exchange_outside_" + std::to_string(::getpid()) + ".txt";
     auto withFile = [](const std::string& name, const std::wstring& path) {
-        return PresetMember(MakePreset(name, "P"), {FileToImport{path, "evil"}});
+        return PresetMember(MakeExchangePreset(name, "P"), {FileToImport{path, "evil"}});
     };
-    PresetData noName = MakePreset("", "P");
+    PresetData noName = MakeExchangePreset("", "P");
     const std::vector<Case> cases = {
         {"dot-dot file path", {{"Quirvel/User/P/A", withFile("A", L"Samples/../../escape.txt")}}, true, {}, {"A"}},
         {"leading dot-dot", {{"Quirvel/User/P/A", withFile("A", L"../escape.txt")}}, true, {}, {"A"}},
@@ -281,18 +281,18 @@ TEST(PresetExchange, HostileArchivesWriteNothingOutsideAndReportEachFailure)
         {"drive letter", {{"Quirvel/User/P/A", withFile("A", L"C:\\escape.txt")}}, true, {}, {"A"}},
         {"unknown folder", {{"Quirvel/User/P/A", withFile("A", L"escape.txt")}}, true, {}, {"A"}},
         {"empty name", {{"Quirvel/User/P/x", PresetMember(noName)}}, true, {}, {}},
-        {"dot name", {{"Quirvel/User/P/x", PresetMember(MakePreset(".", "P"))}}, true, {}, {}},
-        {"dot-dot name", {{"Quirvel/User/P/x", PresetMember(MakePreset("..", "P"))}}, true, {}, {}},
-        {"slash name", {{"Quirvel/User/P/x", PresetMember(MakePreset("/", "P"))}}, true, {}, {}},
-        {"dot-dot pack", {{"Quirvel/User/P/x", PresetMember(MakePreset("A", ".."))}}, true, {}, {}},
-        {"upper-case PNG is a preset", {{"Quirvel/User/P/A.PNG", PresetMember(MakePreset("A.PNG", "P"))}}, true,
+        {"dot name", {{"Quirvel/User/P/x", PresetMember(MakeExchangePreset(".", "P"))}}, true, {}, {}},
+        {"dot-dot name", {{"Quirvel/User/P/x", PresetMember(MakeExchangePreset("..", "P"))}}, true, {}, {}},
+        {"slash name", {{"Quirvel/User/P/x", PresetMember(MakeExchangePreset("/", "P"))}}, true, {}, {}},
+        {"dot-dot pack", {{"Quirvel/User/P/x", PresetMember(MakeExchangePreset("A", ".."))}}, true, {}, {}},
+        {"upper-case PNG is a preset", {{"Quirvel/User/P/A.PNG", PresetMember(MakeExchangePreset("A.PNG", "P"))}}, true,
          {"A.PNG"}, {}},
-        {"undecodable member", {{"Quirvel/User/P/B", "garbage"}, {"Quirvel/User/P/C", PresetMember(MakePreset("C", "P"))}},
+        {"undecodable member", {{"Quirvel/User/P/B", "garbage"}, {"Quirvel/User/P/C", PresetMember(MakeExchangePreset("C", "P"))}},
          false, {"C"}, {}},
         {"bad file list",
-         {{"Quirvel/User/P/A", PresetMember(MakePreset("A", "P")) + "22 serialization::archive 10 0 0 99 1"}},
+         {{"Quirvel/User/P/A", PresetMember(MakeExchangePreset("A", "P")) + "22 serialization::archive 10 0 0 99 1"}},
          false, {"A"}, {}},
-        {"dot-dot member name", {{"../A", PresetMember(MakePreset("A", "P"))}}, false, {}, {}},
+        {"dot-dot member name", {{"../A", PresetMember(MakeExchangePreset("A", "P"))}}, false, {}, {}},
     };
     for (const Case& c : cases)
     {
@@ -324,8 +324,8 @@ TEST(PresetExchange, DuplicateAndTruncatedArchives)
     LogCapture log;
     Sandbox box;
     // Two members given the same name by patching the second one's name.
-    WriteZip(box.archive, {{"Quirvel/User/P/dupA", PresetMember(MakePreset("First", "P"))},
-                           {"Quirvel/User/P/dupB", PresetMember(MakePreset("Second", "P"))}});
+    WriteZip(box.archive, {{"Quirvel/User/P/dupA", PresetMember(MakeExchangePreset("First", "P"))},
+                           {"Quirvel/User/P/dupB", PresetMember(MakeExchangePreset("Second", "P"))}});
     std::string bytes = ReadAll(box.archive);
     for (size_t at = bytes.find("P/dupB"); at != std::string::npos; at = bytes.find("P/dupB"))
         bytes[at + 5] = 'A';
@@ -358,7 +358,7 @@ TEST(PresetExchange, LinkInsideTheContentFolderDoesNotLeadOutside)
     fs::create_directories(elsewhere);
     fs::create_directory_symlink(elsewhere, box.samples / "Link");
     WriteZip(box.archive,
-             {{"Quirvel/User/P/A", PresetMember(MakePreset("A", "P"), {FileToImport{L"Samples/Link/x.wav", "z"}})}});
+             {{"Quirvel/User/P/A", PresetMember(MakeExchangePreset("A", "P"), {FileToImport{L"Samples/Link/x.wav", "z"}})}});
     std::vector<PresetData> imported;
     std::vector<PresetDataId> failed;
     EXPECT_TRUE(Import(box.archive, imported, failed, {}, box.folders, box.images));
@@ -371,8 +371,8 @@ TEST(PresetExchange, HookMayPlaceFilesButNotOutside)
 {
     Sandbox box;
     WriteZip(box.archive,
-             {{"Quirvel/User/P/A", PresetMember(MakePreset("A", "P"), {FileToImport{L"Samples/a.wav", "a"}})},
-              {"Quirvel/User/P/B", PresetMember(MakePreset("B", "P"), {FileToImport{L"Samples/b.wav", "b"}})}});
+             {{"Quirvel/User/P/A", PresetMember(MakeExchangePreset("A", "P"), {FileToImport{L"Samples/a.wav", "a"}})},
+              {"Quirvel/User/P/B", PresetMember(MakeExchangePreset("B", "P"), {FileToImport{L"Samples/b.wav", "b"}})}});
     std::vector<PresetData> imported;
     std::vector<PresetDataId> failed;
     EXPECT_TRUE(Import(
@@ -422,8 +422,8 @@ TEST(PresetExchange, ImportThroughTheManagerSavesUserPresets)
     Sandbox box;
     const fs::path saveRoot = box.dir / "presets";
     WriteZip(box.archive,
-             {{"Quirvel/User/P/A", PresetMember(MakePreset("A", "P", true), {FileToImport{L"Elsewhere/a.wav", "a"}})},
-              {"Quirvel/User/P/B", PresetMember(MakePreset("B", "P"), {FileToImport{L"../b.wav", "b"}})}});
+             {{"Quirvel/User/P/A", PresetMember(MakeExchangePreset("A", "P", true), {FileToImport{L"Elsewhere/a.wav", "a"}})},
+              {"Quirvel/User/P/B", PresetMember(MakeExchangePreset("B", "P"), {FileToImport{L"../b.wav", "b"}})}});
     ImportingManager manager;
     manager.SetSaveRoot(saveRoot);
     ImportThroughManagerResult result = ImportPresetsThroughManager(manager, box.archive, box.folders, box.images);

@@ -10,7 +10,7 @@ using namespace Korvane::JuceKorvaneLib;
 
 namespace {
 
-PresetData Of(int32_t instrument, const std::map<std::string, float>& params = {}, const std::string& type = "Lead")
+PresetData GuidelinePreset(int32_t instrument, const std::map<std::string, float>& params = {}, const std::string& type = "Lead")
 {
     PresetData p;
     p.mId.mName = "Test Sound";
@@ -56,7 +56,7 @@ std::string F(const PresetData& p, const std::string& text)
 TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
 {
     // All five slots on: one warning, no rebuild.
-    PresetData p = Of(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.5f}, {"FX 4", 0.75f}, {"FX 5", 1.f},
+    PresetData p = GuidelinePreset(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.5f}, {"FX 4", 0.75f}, {"FX 5", 1.f},
                            {"Flanger On/Off", 1.f}, {"Phaser On/Off", 1.f}, {"Chorus On/Off", 1.f},
                            {"Delay On/Off", 1.f}, {"Overdrive On/Off", 1.f}});
     Pass all;
@@ -65,7 +65,7 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
     EXPECT_FALSE(all.modified);
 
     // Slot 5 on, the rest off: the chain is rebuilt with the delay first.
-    PresetData q = Of(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.5f}, {"FX 4", 1.f}, {"FX 5", 0.75f},
+    PresetData q = GuidelinePreset(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.5f}, {"FX 4", 1.f}, {"FX 5", 0.75f},
                            {"Delay On/Off", 1.f}});
     Pass reorder;
     reorder.Run(q);
@@ -78,7 +78,7 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
         EXPECT_EQ(q.mParameters["FX " + std::to_string(k)], expected[k - 1]) << k;
 
     // A chorus that was on but unselected becomes active: the conversion failed.
-    PresetData r = Of(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 1.f}, {"FX 4", 1.f}, {"FX 5", 0.75f},
+    PresetData r = GuidelinePreset(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 1.f}, {"FX 4", 1.f}, {"FX 5", 0.75f},
                            {"Delay On/Off", 1.f}, {"Chorus On/Off", 1.f}});
     Pass failed;
     failed.Run(r);
@@ -86,7 +86,7 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
     EXPECT_EQ(Pass::Messages(failed.warnings, kIssueGuideline)[1], F(r, "Conversion failed"));
 
     // A slot that selects nothing is reported and counts as inactive.
-    PresetData s = Of(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.3f}, {"FX 4", 0.75f}, {"FX 5", 1.f},
+    PresetData s = GuidelinePreset(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.3f}, {"FX 4", 0.75f}, {"FX 5", 1.f},
                            {"Flanger On/Off", 1.f}, {"Phaser On/Off", 1.f}});
     Pass invalid;
     invalid.Run(s);
@@ -95,7 +95,7 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
     EXPECT_TRUE(Pass::Messages(invalid.warnings).empty()); // slot 5 is off: nothing more
 
     // Two slots on the same effect: no five-value order, code 43.
-    PresetData t = Of(14, {{"FX 1", 0.75f}, {"FX 2", 0.75f}, {"FX 3", 0.f}, {"FX 4", 0.5f}, {"FX 5", 1.f},
+    PresetData t = GuidelinePreset(14, {{"FX 1", 0.75f}, {"FX 2", 0.75f}, {"FX 3", 0.f}, {"FX 4", 0.5f}, {"FX 5", 1.f},
                            {"Delay On/Off", 1.f}, {"Overdrive On/Off", 1.f}});
     Pass twice;
     twice.Run(t);
@@ -104,7 +104,7 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
 
 TEST(PresetGuidelines, EnsembleVolumes)
 {
-    PresetData p = Of(12, {{"Cello", 0.2f}, {"Bass Volume", 0.f}, {"Upper Volume", 0.f}});
+    PresetData p = GuidelinePreset(12, {{"Cello", 0.2f}, {"Bass Volume", 0.f}, {"Upper Volume", 0.f}});
     Pass pass;
     pass.Run(p);
     EXPECT_EQ(Pass::Messages(pass.warnings).size(), 1u);
@@ -112,7 +112,7 @@ TEST(PresetGuidelines, EnsembleVolumes)
     EXPECT_EQ(p.mParameters["Cello"], 0.f);
     EXPECT_TRUE(pass.modified);
 
-    PresetData q = Of(12, {{"Cello", 0.2f}, {"Bass Volume", 0.1f}, {"Horn", 0.4f}});
+    PresetData q = GuidelinePreset(12, {{"Cello", 0.2f}, {"Bass Volume", 0.1f}, {"Horn", 0.4f}});
     Pass upper;
     upper.Run(q);
     ASSERT_EQ(Pass::Messages(upper.warnings).size(), 1u);
@@ -124,12 +124,12 @@ TEST(PresetGuidelines, EnsembleVolumes)
 
 TEST(PresetGuidelines, MatrixCutoffLfo)
 {
-    PresetData tmpl = Of(3, {{"VST3_CtrlModWheel", 1.f}}, "Template");
+    PresetData tmpl = GuidelinePreset(3, {{"VST3_CtrlModWheel", 1.f}}, "Template");
     Pass none;
     none.Run(tmpl);
     EXPECT_EQ(none.warnings.CountIssues() + none.errors.CountIssues(), 0);
 
-    PresetData p = Of(3, {{"MODULATION06_INPUT", 0.80000007f}, {"TRAPPE_MODUL", 1.f}});
+    PresetData p = GuidelinePreset(3, {{"MODULATION06_INPUT", 0.80000007f}, {"TRAPPE_MODUL", 1.f}});
     Pass pass;
     pass.Run(p);
     EXPECT_EQ(Pass::Messages(pass.warnings),
@@ -141,7 +141,7 @@ TEST(PresetGuidelines, MatrixCutoffLfo)
     EXPECT_TRUE(pass.modified);
 
     // 0.8 itself is not the free marker.
-    PresetData q = Of(3, {{"MODULATION02_INPUT", 0.8f}, {"VST3_CtrlModWheel", 0.25f}});
+    PresetData q = GuidelinePreset(3, {{"MODULATION02_INPUT", 0.8f}, {"VST3_CtrlModWheel", 0.25f}});
     Pass plain;
     plain.Run(q);
     EXPECT_EQ(Pass::Messages(plain.warnings),
@@ -156,7 +156,7 @@ TEST(PresetGuidelines, TwoOscillatorLfoUsesThePassFlag)
         allUsed["Modulation " + std::to_string(k) + " Source"] = 0.5f;
 
     const std::string warning = "LFO not connected on modulation matrix / filter / vco1 / vco2";
-    PresetData p = Of(8);
+    PresetData p = GuidelinePreset(8);
     Pass pass;
     pass.Run(p);
     EXPECT_EQ(Pass::Messages(pass.warnings), std::vector<std::string>{G(p, warning)});
@@ -164,13 +164,13 @@ TEST(PresetGuidelines, TwoOscillatorLfoUsesThePassFlag)
     EXPECT_EQ(p.mParameters["Modulation 1 Destination"], 0.30769232f);
     EXPECT_TRUE(pass.modified);
 
-    PresetData q = Of(8, allUsed);
+    PresetData q = GuidelinePreset(8, allUsed);
     Pass full;
     full.Run(q);
     EXPECT_EQ(Pass::Messages(full.errors), std::vector<std::string>{F(q, "LFO not connected - no empty slot")});
 
     // Set by an earlier preset: the warning alone, no assignment.
-    PresetData r = Of(8);
+    PresetData r = GuidelinePreset(8);
     Pass later;
     later.modified = true;
     later.Run(r);
@@ -178,7 +178,7 @@ TEST(PresetGuidelines, TwoOscillatorLfoUsesThePassFlag)
     EXPECT_TRUE(Pass::Messages(later.errors).empty());
     EXPECT_EQ(r.mParameters["Modulation 1 Source"], 0.f);
 
-    PresetData routed = Of(8, {{"Modulation 4 Source", 1.f}});
+    PresetData routed = GuidelinePreset(8, {{"Modulation 4 Source", 1.f}});
     Pass ok;
     ok.Run(routed);
     EXPECT_EQ(ok.warnings.CountIssues(), 0);
@@ -193,7 +193,7 @@ TEST(PresetGuidelines, SmallerInstrumentRules)
         std::vector<std::string> warnings; // texts of guideline warnings
         std::vector<std::string> failures;
     };
-    PresetData chain10 = Of(26);
+    PresetData chain10 = GuidelinePreset(26);
     for (int i = 0; i < 10; ++i)
     {
         PresetDataId child;
@@ -203,21 +203,21 @@ TEST(PresetGuidelines, SmallerInstrumentRules)
     PresetData gap = chain10;
     gap.mChildren[2].mName = "Empty";
     gap.mChildren[9].mName = "Voice";
-    PresetData carrier = Of(25);
+    PresetData carrier = GuidelinePreset(25);
     carrier.mDataParameters["Macro 3 Name"] = "Carr Env RM";
-    PresetData vintrix = Of(60, {{"FX1_OnOff", 0.f}, {"MasterReverb_OnOff", 1.f}});
+    PresetData vintrix = GuidelinePreset(60, {{"FX1_OnOff", 0.f}, {"MasterReverb_OnOff", 1.f}});
     vintrix.mDataParameters["__Macro2_Name"] = "Bright";
     vintrix.mDataParameters["_Slot1_Macro3_Mapped1"] = std::string("\x01\0\0\0", 4);
     vintrix.mDataParameters["__Macro3_Name"] = "Time";
 
     const std::vector<Case> cases = {
-        {"matrix line off", Of(6, {{"SYNTH_MODE", 0.f}}), {}, {}},
-        {"matrix line on", Of(6, {{"SYNTH_MODE", 1.f}}), {"LFO not connected"}, {}},
-        {"sustain", Of(4, {{"ON_CHORUS", 1.f}}), {"Sustain Time = 0, No Sustain Effect"}, {}},
-        {"sustain without pedal", Of(4, {{"SUSTAIN_TIME", 0.5f}, {"DEPTH_CHORUS", 0.1f}}),
+        {"matrix line off", GuidelinePreset(6, {{"SYNTH_MODE", 0.f}}), {}, {}},
+        {"matrix line on", GuidelinePreset(6, {{"SYNTH_MODE", 1.f}}), {"LFO not connected"}, {}},
+        {"sustain", GuidelinePreset(4, {{"ON_CHORUS", 1.f}}), {"Sustain Time = 0, No Sustain Effect"}, {}},
+        {"sustain without pedal", GuidelinePreset(4, {{"SUSTAIN_TIME", 0.5f}, {"DEPTH_CHORUS", 0.1f}}),
          {"Sustain Time defined but Pedal not activated"}, {}},
-        {"amounts", Of(5), {"Amount ADSR empty"}, {}},
-        {"instrument 7", Of(7, {{"VST3_CtrlModWheel", 0.5f}}), {"Mod Wheel activated 0.500000"}, {}},
+        {"amounts", GuidelinePreset(5), {"Amount ADSR empty"}, {}},
+        {"instrument 7", GuidelinePreset(7, {{"VST3_CtrlModWheel", 0.5f}}), {"Mod Wheel activated 0.500000"}, {}},
         {"ten voices", chain10, {"More than 8 Voices defined, cannot access all voices level in Vintrix (8 faders available)"}, {}},
         {"voice gap", gap, {}, {}},
         {"carrier macros", carrier,
@@ -225,15 +225,15 @@ TEST(PresetGuidelines, SmallerInstrumentRules)
           "name to what the macro do"},
          {}},
         {"vintrix", vintrix, {"Macro 2 has a defined name but no assigned paramaters", ": FX1_OnOff is OFF"}, {}},
-        {"poly unison", Of(51, {{"UnisonNb", 0.5f}, {"Polyphony", 0.3f}, {"ModMatrixAmount_Src8_Dest7", 0.9f},
+        {"poly unison", GuidelinePreset(51, {{"UnisonNb", 0.5f}, {"Polyphony", 0.3f}, {"ModMatrixAmount_Src8_Dest7", 0.9f},
                                 {"ModMatrixDest7", 0.2f}, {"FX1_ModuleType", 1.f}, {"FX2_ModuleType", 1.f},
                                 {"FX1_Bypass", 1.f}, {"FX2_Bypass", 1.f}}),
          {"Uni = 5 and poly = 4. You should consider changing the poly to 20"}, {}},
-        {"poly equals unison", Of(51, {{"UnisonNb", 0.4f}, {"Polyphony", 0.3f}, {"UnisonOn", 0.5f}}),
+        {"poly equals unison", GuidelinePreset(51, {{"UnisonNb", 0.4f}, {"Polyphony", 0.3f}, {"UnisonOn", 0.5f}}),
          {"Poly and unison are equal to 4. Maybe switch to 8/8 configuration"},
          {": Modwheel is not assigned", ": No FX is selected on slot 1", ": FX 1 is bypassed",
           ": No FX is selected on slot 2", ": FX 2 is bypassed"}},
-        {"poly equals unison, unison on", Of(51, {{"UnisonNb", 0.4f}, {"Polyphony", 0.3f}, {"UnisonOn", 1.f},
+        {"poly equals unison, unison on", GuidelinePreset(51, {{"UnisonNb", 0.4f}, {"Polyphony", 0.3f}, {"UnisonOn", 1.f},
                                                   {"ModMatrixAmount_Src8_Dest5", 0.f}, {"ModMatrixDest5", 1.f},
                                                   {"FX1_ModuleType", 1.f}, {"FX2_ModuleType", 1.f},
                                                   {"FX1_Bypass", 1.f}, {"FX2_Bypass", 1.f}}),
@@ -260,7 +260,7 @@ TEST(PresetGuidelines, ModSlotEnvelopes)
     const float e1 = 11.f * 0.037037037f;
     const float l1 = 16.f * 0.037037037f;
     // Envelope 1 on the resonance and on VCA 2, an LFO on the cutoff: nothing.
-    PresetData ok = Of(13, {{"Voice1_ModSlot2_src", e1}, {"Voice1_ModSlot2_dest", 0.17021276f},
+    PresetData ok = GuidelinePreset(13, {{"Voice1_ModSlot2_src", e1}, {"Voice1_ModSlot2_dest", 0.17021276f},
                             {"Voice1_ModSlot3_src", e1}, {"Voice1_ModSlot3_dest", 0.21276595f},
                             {"Voice1_ModSlot4_src", l1}, {"Voice1_ModSlot4_dest", 0.14893617f}});
     Pass quiet;
@@ -268,7 +268,7 @@ TEST(PresetGuidelines, ModSlotEnvelopes)
     EXPECT_EQ(quiet.warnings.CountIssues() + quiet.errors.CountIssues(), 0);
 
     // Slot 1 free, envelopes 1 and 2 used elsewhere: envelope 3 goes on slot 1.
-    PresetData p = Of(13, {{"Voice1_ModSlot1_src", 0.f}, {"Voice1_ModSlot5_src", e1},
+    PresetData p = GuidelinePreset(13, {{"Voice1_ModSlot1_src", 0.f}, {"Voice1_ModSlot5_src", e1},
                            {"Voice1_LFO2_Input", 12.f * 0.037037037f}});
     Pass pass;
     pass.Run(p);
@@ -289,7 +289,7 @@ TEST(PresetGuidelines, ChromelVersionBandsCompareBytes)
     // Selector value that lands on the mod-wheel source in band 1 but not in band 0.
     const float selector = 18.5f / 27.f;
     auto make = [&](const std::string& version) {
-        PresetData p = Of(22, {{"VCA_Source", selector}, {"FX1_ModuleType", 1.f}, {"FX2_ModuleType", 1.f},
+        PresetData p = GuidelinePreset(22, {{"VCA_Source", selector}, {"FX1_ModuleType", 1.f}, {"FX2_ModuleType", 1.f},
                                {"Modulations_A_Macro 1_Amount", 0.f}, {"Modulations_B_Macro 2_Amount", 0.f},
                                {"Modulations_C_Macro 3_Amount", 0.f}, {"Modulations_D_Macro 4_Amount", 0.f}});
         p.mId.mInstrumentVersion = version;
@@ -317,7 +317,7 @@ TEST(PresetGuidelines, ChromelVersionBandsCompareBytes)
 
 TEST(PresetAssignments, MacroAndControllerChecks)
 {
-    PresetData p = Of(66);
+    PresetData p = GuidelinePreset(66);
     p.mDataParameters["__Macro1_Name"] = "Bright";
     p.mParameters["Modulations_Osc_Macro 1_Amount"] = 0.f; // mapped through a modulation amount
     p.mDataParameters["__Macro2_Name"] = "Timbre";          // name, no mapping
@@ -354,7 +354,7 @@ TEST(PresetAssignments, MacroAndControllerChecks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        PresetData q = Of(66, c.params);
+        PresetData q = GuidelinePreset(66, c.params);
         PresetIssueList list;
         RunAssignmentChecks(list, q, options);
         std::vector<int32_t> codes;
@@ -363,7 +363,7 @@ TEST(PresetAssignments, MacroAndControllerChecks)
                 codes.push_back(code);
         EXPECT_EQ(codes, c.codes);
     }
-    PresetData delay = Of(66, {{"Modulations_A_Macro 1_Amount_Delay_Time", 0.3f}});
+    PresetData delay = GuidelinePreset(66, {{"Modulations_A_Macro 1_Amount_Delay_Time", 0.3f}});
     PresetIssueList list;
     list.CheckMacro1MonophonicTargets(delay);
     EXPECT_EQ(Pass::Messages(list, kIssueMacro1Monophonic),
@@ -371,7 +371,7 @@ TEST(PresetAssignments, MacroAndControllerChecks)
                                                 "'Modulations_A_Macro 1_Amount_Delay_Time'")});
 
     // "Default" is never checked.
-    PresetData def = Of(66);
+    PresetData def = GuidelinePreset(66);
     def.mId.mName = "Default";
     PresetIssueList quiet;
     RunAssignmentChecks(quiet, def, options);
