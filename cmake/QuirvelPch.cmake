@@ -328,9 +328,10 @@ function(_qv_apply_juce_pch)
     target_link_libraries(${_anchor} PRIVATE qv_juce)
     # The same definitions as the group's targets, read from one of them
     # when the build is generated (this includes what imported targets pass
-    # on).
+    # on), without the ones that do not split the groups: the header made
+    # with one of those would be refused by the group's other targets.
     target_compile_definitions(${_anchor} PRIVATE
-      $<TARGET_PROPERTY:${_first_${_g}},COMPILE_DEFINITIONS>)
+      "$<FILTER:$<TARGET_PROPERTY:${_first_${_g}},COMPILE_DEFINITIONS>,EXCLUDE,^(QV_|BASICTOOLS_|POCO_|BOOST_[A-Z_]*_DYN_LINK)>")
     qv_warnings(${_anchor})
     set_property(TARGET ${_targets_${_g}} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${_anchor})
     foreach(_t ${_targets_${_g}})

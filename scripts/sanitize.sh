@@ -34,11 +34,9 @@ JOBS="${QV_JOBS:-2}"
 
 # The engine's test programs: every test of the engine's folders.
 ENGINE_TESTS=(
-  basictools_core_tests basictools_xml_tests basictools_expressions_tests basictools_mapping_tests
+  basictools_tests
   ziptool_tests
-  processorsdk_framework_tests processorsdk_resources_tests processorsdk_resampling_tests
-  processorsdk_adapter_tests processorsdk_interface_tests processorsdk_tools_tests
-  processorsdk_mapping_tests processorsdk_models_tests sndfile_wrapper_tests
+  processorsdk_tests
   quirvelv_params_tests quirvelv_dsptables_tests quirvelv_staff_notepath_tests
   quirvelv_sequencer_tests
   quirvelv_oscslot_tests quirvelv_osc_common_tests quirvelv_osc_modes_tests

@@ -9,7 +9,7 @@
 using namespace Korvane::Cobwire;
 
 namespace {
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> CipherBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 PayloadCipher CipherAt(uint64_t microseconds, PayloadCipherSettings settings = {})
 {
@@ -40,7 +40,7 @@ TEST(PayloadCipher, RoundTripsAnyBufferIncludingTheEmptyOne)
 {
     std::vector<uint8_t> big(65536);
     std::iota(big.begin(), big.end(), uint8_t{0});
-    for (const auto& plain : {std::vector<uint8_t>{}, Bytes("x"), Bytes("[sync].Ping"), big})
+    for (const auto& plain : {std::vector<uint8_t>{}, CipherBytes("x"), CipherBytes("[sync].Ping"), big})
     {
         for (uint64_t clock : {0ull, 1ull, 9972ull, 123456789ull})
         {
@@ -81,14 +81,14 @@ TEST(PayloadCipher, KeyIndexFromTheClockAtItsEdges)
     primeBound.keyIndexBound = 11;
     const PayloadCipher small = CipherAt(10, primeBound);
     EXPECT_EQ(small.KeyIndexForTime(10), 1);
-    std::vector<uint8_t> buffer = Bytes("edge");
+    std::vector<uint8_t> buffer = CipherBytes("edge");
     small.Encrypt(buffer);
     EXPECT_EQ(small.Decrypt(buffer), PayloadCipher::kOk);
 }
 
 TEST(PayloadCipher, TwoClockTimesGiveDifferentBytesThatBothDecrypt)
 {
-    std::vector<uint8_t> first = Bytes("same text");
+    std::vector<uint8_t> first = CipherBytes("same text");
     std::vector<uint8_t> second = first;
     CipherAt(5).Encrypt(first);
     CipherAt(8).Encrypt(second); // key index 11 against 7
@@ -103,16 +103,16 @@ TEST(PayloadCipher, ForeignShortOrDamagedBuffersAreRefusedUnchanged)
 {
     const PayloadCipher cipher = CipherAt(77);
     PayloadCipherSettings other;
-    other.marker = Bytes("OTHERMRK");
-    std::vector<uint8_t> foreign = Bytes("hello");
+    other.marker = CipherBytes("OTHERMRK");
+    std::vector<uint8_t> foreign = CipherBytes("hello");
     CipherAt(77, other).Encrypt(foreign);
 
-    std::vector<uint8_t> damaged = Bytes("hello");
+    std::vector<uint8_t> damaged = CipherBytes("hello");
     cipher.Encrypt(damaged);
     damaged[0] ^= 0x01;
 
     const std::vector<std::vector<uint8_t>> refused = {
-        foreign, damaged, {}, Bytes("QVc"), std::vector<uint8_t>(7, 0), std::vector<uint8_t>(4096, 0xAB)};
+        foreign, damaged, {}, CipherBytes("QVc"), std::vector<uint8_t>(7, 0), std::vector<uint8_t>(4096, 0xAB)};
     for (const auto& bytes : refused)
     {
         std::vector<uint8_t> buffer = bytes;
@@ -126,10 +126,10 @@ TEST(PayloadCipher, EveryCandidateDecrypts)
     const PayloadCipher cipher = CipherAt(0);
     for (uint16_t index : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{9967}, uint16_t{9973}})
     {
-        std::vector<uint8_t> buffer = Bytes("candidate");
+        std::vector<uint8_t> buffer = CipherBytes("candidate");
         cipher.EncryptWithKeyIndex(buffer, index);
         ASSERT_EQ(cipher.Decrypt(buffer), PayloadCipher::kOk) << index;
-        EXPECT_EQ(buffer, Bytes("candidate"));
+        EXPECT_EQ(buffer, CipherBytes("candidate"));
     }
 }
 
@@ -144,7 +144,7 @@ marker = "MK"
 key_index_bound = 500
 )");
     EXPECT_EQ(read.keyAlphabet, "ABCDEFGHIJ");
-    EXPECT_EQ(read.marker, Bytes("MK"));
+    EXPECT_EQ(read.marker, CipherBytes("MK"));
     EXPECT_EQ(read.keyIndexBound, 500);
     EXPECT_EQ(read.nonce, defaults.nonce); // absent keys keep their value
 
@@ -182,7 +182,7 @@ TEST(CommandEncryption, ClearTextRule)
     {
         std::string command;
         std::vector<std::string> arguments;
-        const Result r = Decrypt(Protobuf::SYSTEM_PROCESS_ENCRYPTION_NONE, Bytes(c.command), {Bytes("x"), Bytes("y")},
+        const Result r = Decrypt(Protobuf::SYSTEM_PROCESS_ENCRYPTION_NONE, CipherBytes(c.command), {CipherBytes("x"), CipherBytes("y")},
                                  command, arguments, c.flags);
         EXPECT_EQ(r.IsOk(), c.accepted) << c.command << " flags " << int(c.flags);
         if (c.accepted)
@@ -198,7 +198,7 @@ TEST(CommandEncryption, ClearTextRule)
     // A long clear-text command from a peer is judged without recursion.
     std::string command;
     std::vector<std::string> none;
-    EXPECT_TRUE(Decrypt(0, Bytes("[" + std::string(1 << 20, 'a') + "]"), {}, command, none, 1).IsOk());
+    EXPECT_TRUE(Decrypt(0, CipherBytes("[" + std::string(1 << 20, 'a') + "]"), {}, command, none, 1).IsOk());
 }
 
 TEST(CommandEncryption, EncipheredRoundTripKeepsOrderAndSkipsACorruptArgument)
@@ -209,7 +209,7 @@ TEST(CommandEncryption, EncipheredRoundTripKeepsOrderAndSkipsACorruptArgument)
                         arguments)
                     .IsOk());
     ASSERT_EQ(arguments.size(), 3u);
-    EXPECT_NE(command, Bytes("[sync].Do"));
+    EXPECT_NE(command, CipherBytes("[sync].Do"));
 
     arguments[1][0] ^= 0xFF; // the empty argument still carries the marker
     std::string commandText;
@@ -227,9 +227,9 @@ TEST(CommandEncryption, OtherModesTravelUnchanged)
         std::vector<uint8_t> command;
         std::vector<std::vector<uint8_t>> arguments;
         ASSERT_TRUE(Encrypt(mode, "[x]", {"a"}, command, arguments).IsOk());
-        EXPECT_EQ(command, Bytes("[x]"));
+        EXPECT_EQ(command, CipherBytes("[x]"));
         ASSERT_EQ(arguments.size(), 1u);
-        EXPECT_EQ(arguments[0], Bytes("a"));
+        EXPECT_EQ(arguments[0], CipherBytes("a"));
         std::string text;
         std::vector<std::string> args;
         EXPECT_TRUE(Decrypt(mode, command, arguments, text, args, kDecryptApplyExceptionRule).IsOk());

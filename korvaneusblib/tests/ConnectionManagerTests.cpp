@@ -104,7 +104,7 @@ public:
     bool recovery = false;
 };
 
-struct RecordingListener : IConnectionManager::ConnectionListener
+struct ConnectionRecordingListener : IConnectionManager::ConnectionListener
 {
     void ConnectionChanged(const ConnectionInfo& info, bool connected) override
     {
@@ -158,8 +158,8 @@ TEST(ConnectionManagers, ListenersSeeArrivalsAndDepartures)
     auto* scripted = devices.get();
     scripted->Add(0x0602, "Q1", true);
     ConnectionManager manager({{0x0602, false}}, {}, std::move(devices));
-    RecordingListener twice;
-    RecordingListener once;
+    ConnectionRecordingListener twice;
+    ConnectionRecordingListener once;
     manager.AddConnectionListener(&twice);
     manager.AddConnectionListener(nullptr); // skipped with a warning
     manager.AddConnectionListener(&once);

@@ -21,7 +21,7 @@ using namespace Korvane::UnitSim::Testing;
 using namespace std::chrono_literals;
 
 namespace {
-constexpr uint32_t kPacketSize = 4096;
+constexpr uint32_t kServicesPacketSize = 4096;
 
 class HostData : public IDataHandlerImplementation
 {
@@ -114,7 +114,7 @@ protected:
         options.serialNumber = "SERVICES-01";
         mUnit = std::make_unique<UnitSimProcess>(options);
         ASSERT_TRUE(mUnit->Start()) << UnitSimProcess::ExecutablePath();
-        mComm = std::make_shared<CommTcp>("127.0.0.1", mUnit->LinkPort(), kPacketSize);
+        mComm = std::make_shared<CommTcp>("127.0.0.1", mUnit->LinkPort(), kServicesPacketSize);
         ASSERT_TRUE(mComm->Open(2, true, 5000).IsOk());
         mChannel = std::make_shared<Channel>(mComm, &mCodec);
         mDispatcher = std::make_unique<MessageHandler>();

@@ -12,7 +12,6 @@ using bt_test::CoutCapture;
 using bt_test::ReadFile;
 using bt_test::ScopedEnv;
 using bt_test::SinkCollector;
-using bt_test::TempDir;
 
 class LogConfTest : public ::testing::Test
 {
@@ -23,7 +22,7 @@ protected:
         CLog::GetInstance().SetOutput(nullptr);
         CLog::Destroy();
     }
-    TempDir dir;
+    bt_test::TempDir dir;
     ScopedEnv desktop{"XDG_DESKTOP_DIR", nullptr};
     ScopedEnv home{"HOME", dir.str().c_str()};
 };
@@ -262,7 +261,7 @@ protected:
         CLog::Destroy();
         Korvane::Resources::Destroy();
     }
-    TempDir dir;
+    bt_test::TempDir dir;
     ScopedEnv pd{"KORVANE_PROGRAMDATA", (dir.str() + "/pd").c_str()};
 };
 

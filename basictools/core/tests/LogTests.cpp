@@ -10,7 +10,6 @@
 
 using bt_test::CoutCapture;
 using bt_test::SinkCollector;
-using bt_test::TempDir;
 
 namespace {
 struct Probe

@@ -9,7 +9,6 @@
 using bt_test::CoutCapture;
 using bt_test::ScopedEnv;
 using bt_test::SinkCollector;
-using bt_test::TempDir;
 using Korvane::Resources;
 
 class ResourcesTest : public ::testing::Test
@@ -29,7 +28,7 @@ protected:
         CLog::Destroy();
         Resources::Destroy();
     }
-    TempDir dir;
+    bt_test::TempDir dir;
     ScopedEnv pd{"KORVANE_PROGRAMDATA", (dir.str() + "/pd/").c_str()};
     CoutCapture cap;
     SinkCollector sink;
@@ -39,14 +38,14 @@ TEST_F(ResourcesTest, ConstructionAndSearchList)
 {
     Resources& r = Resources::GetInstance();
     EXPECT_EQ(r.GetProgramDataPath(), dir.str() + "/pd");
-    EXPECT_EQ(r.GetProductName(), "basictools_core_tests");
+    EXPECT_EQ(r.GetProductName(), "basictools_tests");
     EXPECT_NE(sink.text.find("[CONF] ProgramData Path : " + dir.str() + "/pd\n"), std::string::npos);
-    EXPECT_NE(sink.text.find("[CONF] productname:basictools_core_tests"), std::string::npos);
+    EXPECT_NE(sink.text.find("[CONF] productname:basictools_tests"), std::string::npos);
 
     const std::string m = Korvane::GetDirectory(Korvane::GetDyLibFullPath());
     const std::string p = Korvane::GetDirectory(m);
     const std::string g = Korvane::GetDirectory(p);
-    const std::string prod = dir.str() + "/pd\\Korvane\\basictools_core_tests\\";
+    const std::string prod = dir.str() + "/pd\\Korvane\\basictools_tests\\";
     const std::vector<std::string> expected = {
         m + "\\", m + "\\resources\\", p + "\\resources\\", p + "\\Resources\\", p + "\\", g + "\\data\\resources\\", prod, prod + "resources\\",
     };

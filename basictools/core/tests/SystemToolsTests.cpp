@@ -15,7 +15,7 @@ TEST(SystemToolsTest, ModuleAndHostPaths)
     ASSERT_FALSE(module.empty());
     EXPECT_EQ(module, host); // statically linked into the test executable
     EXPECT_EQ(module.front(), '/');
-    EXPECT_NE(module.find("basictools_core_tests"), std::string::npos);
+    EXPECT_NE(module.find("basictools_tests"), std::string::npos);
     EXPECT_FALSE(IsRunningInJuceKorvaneLibTests());
     EXPECT_FALSE(IsRunningInWrapperLibTests());
 }

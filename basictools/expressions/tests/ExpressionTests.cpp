@@ -17,7 +17,7 @@ using namespace Korvane;
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& f)
+std::string ExpressionErrorText(const std::function<void()>& f)
 {
     try {
         f();
@@ -27,7 +27,7 @@ std::string ErrorText(const std::function<void()>& f)
     return "(no exception)";
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix)
+bool ExpressionStartsWith(const std::string& s, const std::string& prefix)
 {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -91,10 +91,10 @@ class EvaluateError : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(EvaluateError, MessageExpressionAndCaret)
 {
     const ErrorCase& c = GetParam();
-    const std::string text = ErrorText([&] { ArithmeticExpression::Evaluate(c.expression, kValues); });
+    const std::string text = ExpressionErrorText([&] { ArithmeticExpression::Evaluate(c.expression, kValues); });
     const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
                                  std::string(static_cast<std::size_t>(c.caret), ' ') + "^\n(";
-    EXPECT_TRUE(StartsWith(text, expected)) << text << "\nexpected:\n" << expected;
+    EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EvaluateError, DeepNestingFailsWithError)
 {
     const std::string parens = std::string(100000, '(') + "1" + std::string(100000, ')');
-    EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(parens, kValues); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { ArithmeticExpression::Evaluate(parens, kValues); }),
                            "Expression nested too deeply in expression:"));
     const std::string minus = std::string(100000, '-') + "1";
-    EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(minus, kValues); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { ArithmeticExpression::Evaluate(minus, kValues); }),
                            "Expression nested too deeply in expression:"));
     const std::string fine = std::string(100, '(') + "1" + std::string(100, ')');
     EXPECT_EQ(ArithmeticExpression::Evaluate(fine, kValues), 1.0);
@@ -135,9 +135,9 @@ TEST(ConstantReferences, Resolves)
     EXPECT_EQ(ReplaceConstantReferences("plain", {}), "plain");
     // inserted values are not scanned again
     EXPECT_EQ(ReplaceConstantReferences("${X}${X}", {{"X", "${X}"}}), "${X}${X}");
-    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceConstantReferences("${Y}", {}); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([] { ReplaceConstantReferences("${Y}", {}); }),
                            "In string \"${Y}\", constant not found: Y("));
-    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceConstantReferences("${X", {{"X", "1"}}); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([] { ReplaceConstantReferences("${X", {{"X", "1"}}); }),
                            "Brackets mismatch in string: ${X("));
 }
 
@@ -145,7 +145,7 @@ TEST(ConstantReferences, NestedKeepsUnknown)
 {
     using namespace stlutils;
     EXPECT_EQ(ReplaceNestedConstantReferences("${Y}-${X}", {{"X", "1"}}), "${Y}-1");
-    EXPECT_TRUE(StartsWith(ErrorText([] { ReplaceNestedConstantReferences("a${", {}); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([] { ReplaceNestedConstantReferences("a${", {}); }),
                            "Brackets mismatch in string: a${("));
 }
 
@@ -154,7 +154,7 @@ TEST(ConstantReferences, DeepNestingDoesNotRecurse)
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "${";
-    EXPECT_TRUE(StartsWith(ErrorText([&] { stlutils::ReplaceConstantReferences(deep, {}); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { stlutils::ReplaceConstantReferences(deep, {}); }),
                            "Brackets mismatch in string: "));
 }
 
@@ -204,13 +204,13 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     values["X"] = -0.4;
     EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
     values["X"] = 1.5;
-    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values); }),
                            "Invalid argument for attribute a in node n: required one of 0, false, 1, true instead "
                            "of : 2("));
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values));
-    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values); }),
                            "Invalid argument for attribute d in node n:"));
-    EXPECT_TRUE(StartsWith(ErrorText([&] { XmlTools::GetBoolAttribute(nullptr, "n", values); }),
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(nullptr, "n", values); }),
                            "Attribute empty for node n("));
     const XmlTools::OrderedValues ordered{{"X", 1.0}};
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered));
@@ -229,8 +229,8 @@ TEST(XmlBoolAttribute, ConstantsThenNamedValues)
     // "1" is read before any substitution
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values, constants, false));
     // an unknown nested reference stays as written and fails the strict rule
-    EXPECT_TRUE(StartsWith(
-        ErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values, constants, true); }),
+    EXPECT_TRUE(ExpressionStartsWith(
+        ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("d"), "n", values, constants, true); }),
         "Invalid argument for attribute d in node n: required one of 0, false, 1, true instead of : ${Z}("));
 }
 
@@ -283,11 +283,11 @@ TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
         {"1\t+ 2", "Unknown character or missing operator", 1},
     };
     for (const auto& c : cases) {
-        const std::string text = ErrorText([&] { ArithmeticExpression::Evaluate(c.expression, values); });
+        const std::string text = ExpressionErrorText([&] { ArithmeticExpression::Evaluate(c.expression, values); });
         const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
                                      std::string(static_cast<std::size_t>(c.caret), ' ') +
                                      "^\n(basictools/math/ArithmeticExpression:";
-        EXPECT_TRUE(StartsWith(text, expected)) << text << "\nexpected:\n" << expected;
+        EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
     }
 }
 
@@ -316,6 +316,6 @@ TEST(EvaluateEdgeCases, MappingFormulas)
         {"1 or x", "Unknown constant: x in expression:"},
     };
     for (const auto& e : errors)
-        EXPECT_TRUE(StartsWith(ErrorText([&] { ArithmeticExpression::Evaluate(e.expression, idx); }), e.message))
+        EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { ArithmeticExpression::Evaluate(e.expression, idx); }), e.message))
             << e.expression;
 }

@@ -16,7 +16,7 @@ using namespace Korvane;
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& f)
+std::string XmlErrorText(const std::function<void()>& f)
 {
     try {
         f();
@@ -26,7 +26,7 @@ std::string ErrorText(const std::function<void()>& f)
     return "(no exception)";
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix)
+bool XmlStartsWith(const std::string& s, const std::string& prefix)
 {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -65,8 +65,8 @@ TEST(XmlBool, AcceptsExactlyFourSpellings)
     EXPECT_FALSE(ParseXmlBool("false", "n", "a"));
     EXPECT_FALSE(ParseXmlBool("0", "n", "a"));
     for (const char* bad : {"True", " 1", "yes", ""}) {
-        const std::string text = ErrorText([&] { ParseXmlBool(bad, "n", "a"); });
-        EXPECT_TRUE(StartsWith(text, std::string("Invalid argument for attribute a in node n: required one of 0, "
+        const std::string text = XmlErrorText([&] { ParseXmlBool(bad, "n", "a"); });
+        EXPECT_TRUE(XmlStartsWith(text, std::string("Invalid argument for attribute a in node n: required one of 0, "
                                                  "false, 1, true instead of : ") +
                                          bad + "("))
             << text;
@@ -78,9 +78,9 @@ TEST(XmlBool, AttributeForms)
     auto doc = ParseXmlString("<n a=\"true\" b=\"x\"/>", false);
     const XmlNode* n = doc->mRoot;
     EXPECT_TRUE(GetXmlBoolAttribute(n->first_attribute("a"), "n"));
-    EXPECT_TRUE(StartsWith(ErrorText([&] { GetXmlBoolAttribute(n->first_attribute("b"), "n"); }),
+    EXPECT_TRUE(XmlStartsWith(XmlErrorText([&] { GetXmlBoolAttribute(n->first_attribute("b"), "n"); }),
                            "Invalid argument for attribute b in node n:"));
-    EXPECT_TRUE(StartsWith(ErrorText([&] { GetXmlBoolAttribute(nullptr, "n"); }), "Attribute empty for node n("));
+    EXPECT_TRUE(XmlStartsWith(XmlErrorText([&] { GetXmlBoolAttribute(nullptr, "n"); }), "Attribute empty for node n("));
 }
 
 TEST(XmlAttributes, RequiredAndNamesById)
@@ -88,13 +88,13 @@ TEST(XmlAttributes, RequiredAndNamesById)
     auto doc = ParseXmlString("<n w=\"12\" e=\"\"/>", false);
     EXPECT_EQ(GetRequiredXmlAttribute(doc->mRoot, "w"), "12");
     EXPECT_EQ(GetRequiredXmlAttribute(doc->mRoot, "e"), "");
-    EXPECT_TRUE(StartsWith(ErrorText([&] { GetRequiredXmlAttribute(doc->mRoot, "h"); }),
+    EXPECT_TRUE(XmlStartsWith(XmlErrorText([&] { GetRequiredXmlAttribute(doc->mRoot, "h"); }),
                            "Attribute (h) required not defined("));
     EXPECT_EQ(GetXmlAttributeNameForId(0), "item");
     EXPECT_EQ(GetXmlAttributeNameForId(1), "path");
     EXPECT_EQ(GetXmlAttributeNameForId(2), "id");
     EXPECT_EQ(GetXmlAttributeNameForId(3), "name");
-    EXPECT_TRUE(StartsWith(ErrorText([] { GetXmlAttributeNameForId(-4); }), "Attribute name not defined for id -4("));
+    EXPECT_TRUE(XmlStartsWith(XmlErrorText([] { GetXmlAttributeNameForId(-4); }), "Attribute name not defined for id -4("));
 }
 
 // ---------------------------------------------------------------------------
@@ -103,8 +103,8 @@ TEST(XmlAttributes, RequiredAndNamesById)
 TEST(XmlParse, ErrorSnippetStopsAfterFirstCloseAngle)
 {
     const std::string text = "<a><b x=\"1\" <c>" + std::string(300, 'z') + "</a>";
-    const std::string msg = ErrorText([&] { ParseXmlString(text, false); });
-    EXPECT_TRUE(StartsWith(msg, "Failed to parse file: <string>\nwith message: \"")) << msg;
+    const std::string msg = XmlErrorText([&] { ParseXmlString(text, false); });
+    EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: <string>\nwith message: \"")) << msg;
     const std::size_t at = msg.find("\nat location: ");
     ASSERT_NE(at, std::string::npos) << msg;
     const std::string rest = msg.substr(at + 14);
@@ -117,7 +117,7 @@ TEST(XmlParse, ErrorSnippetIsAtMostHundredCharacters)
 {
     // the error is reported at the unterminated attribute value
     const std::string text = "<a x=" + std::string(300, 'q') + "/>";
-    const std::string msg = ErrorText([&] { ParseXmlString(text, false); });
+    const std::string msg = XmlErrorText([&] { ParseXmlString(text, false); });
     const std::size_t at = msg.find("\nat location: ");
     ASSERT_NE(at, std::string::npos) << msg;
     const std::string rest = msg.substr(at + 14);
@@ -127,7 +127,7 @@ TEST(XmlParse, ErrorSnippetIsAtMostHundredCharacters)
 TEST(XmlParse, FullModeChecksClosingTags)
 {
     EXPECT_NO_THROW(ParseXmlString("<a><b></c></a>", false));
-    const std::string msg = ErrorText([] { ParseXmlString("<a><b></c></a>", true); });
+    const std::string msg = XmlErrorText([] { ParseXmlString("<a><b></c></a>", true); });
     EXPECT_NE(msg.find("with message: \"invalid closing tag name\""), std::string::npos) << msg;
 }
 
@@ -148,8 +148,8 @@ TEST(XmlParse, DeepNestingFailsWithError)
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
-    const std::string msg = ErrorText([&] { ParseXmlString(deep, false); });
-    EXPECT_TRUE(StartsWith(msg, "Failed to parse file: <string>\nwith message: \"elements nested too deeply\"")) << msg.substr(0, 200);
+    const std::string msg = XmlErrorText([&] { ParseXmlString(deep, false); });
+    EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: <string>\nwith message: \"elements nested too deeply\"")) << msg.substr(0, 200);
 
     std::string ok;
     for (int i = 0; i < 200; ++i)
@@ -183,7 +183,7 @@ TEST(XmlParse, HostileNestingIsRefusedCleanly)
         std::string deep;
         for (int i = 0; i < 60000; ++i)
             deep += c.repeated;
-        const std::string msg = ErrorText([&] { ParseXmlString(deep, false); });
+        const std::string msg = XmlErrorText([&] { ParseXmlString(deep, false); });
         EXPECT_NE(msg.find("elements nested too deeply"), std::string::npos) << c.what << ": " << msg.substr(0, 200);
     }
 
@@ -311,8 +311,8 @@ TEST_F(TempDir, XmlDocumentFromFile)
     EXPECT_STREQ(owner->mRoot->name(), "keep");
 
     const std::string bad = Write("bad.xml", "<a>");
-    const std::string msg = ErrorText([&] { XmlDocument::CreateFromFile(std::wstring(bad.begin(), bad.end())); });
-    EXPECT_TRUE(StartsWith(msg, "Failed to parse file: " + bad + "\nwith message: \"")) << msg;
+    const std::string msg = XmlErrorText([&] { XmlDocument::CreateFromFile(std::wstring(bad.begin(), bad.end())); });
+    EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: " + bad + "\nwith message: \"")) << msg;
 }
 
 // ---------------------------------------------------------------------------

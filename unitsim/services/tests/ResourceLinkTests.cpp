@@ -30,7 +30,7 @@ using Korvane::Pansync::FindDeviceDescriptionById;
 using Korvane::UnitSim::Testing::UnitSimProcess;
 namespace fs = boost::filesystem;
 
-constexpr uint32_t kPacketSize = 4096;
+constexpr uint32_t kResourcePacketSize = 4096;
 constexpr uint32_t kChunk = 1024;
 // The product the simulated unit shows on the virtual USB link.
 constexpr uint16_t kUsbProduct = 0x0602;
@@ -182,7 +182,7 @@ protected:
         link.reset();
         std::shared_ptr<IComm> transport;
         if (Kind() == LinkKind::Tcp)
-            transport = std::make_shared<CommTcp>("127.0.0.1", unit->LinkPort(), kPacketSize);
+            transport = std::make_shared<CommTcp>("127.0.0.1", unit->LinkPort(), kResourcePacketSize);
         else
         {
             std::optional<ConnectionInfo> info;
@@ -198,7 +198,7 @@ protected:
             usbDevice = info->device.lock();
             ASSERT_TRUE(usbDevice);
             transport = Connection(*info, info->AddressKey(), info->serialNumber, info->device,
-                                   static_cast<int32_t>(kPacketSize))
+                                   static_cast<int32_t>(kResourcePacketSize))
                             .transport;
         }
         link = std::make_unique<HostLink>(transport, control);
@@ -292,7 +292,7 @@ TEST_P(ResourceRestart, UnitRestartingDuringAnUploadFailsItAndKeepsThePreviousRe
 
 TEST_P(ResourceRestart, UnitRestartingDuringADownloadFailsItAndKeepsTheLocalFile)
 {
-    const std::string content = Pattern(30 * kPacketSize);
+    const std::string content = Pattern(30 * kResourcePacketSize);
     WriteFile(UnitFile("big.bin"), content);
     const fs::path local = hostFiles.path / "big.bin";
     WriteFile(local, "previous");

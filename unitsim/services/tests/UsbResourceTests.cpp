@@ -27,19 +27,19 @@ namespace fs = boost::filesystem;
 
 // Units take a while to start, enumerate and be listed.
 template <typename F>
-bool WaitFor(F&& condition)
+bool UsbWaitFor(F&& condition)
 {
     return Korvane::TestSupport::WaitFor(std::forward<F>(condition), std::chrono::milliseconds(10000),
                                          std::chrono::milliseconds(20));
 }
 
-std::string ReadFile(const fs::path& path)
+std::string UsbReadFile(const fs::path& path)
 {
     std::ifstream in(path.string(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& path, const std::string& content)
+void UsbWriteFile(const fs::path& path, const std::string& content)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << content;
@@ -139,7 +139,7 @@ TEST_F(UnitOverUsb, ListedUnderItsModelNameAndTransfersResources)
 {
     manager = std::make_unique<ConnectionManager>(std::vector<ProductEntry>{{0x0602, false}});
     manager->AddConnectionListener(&events);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(UsbWaitFor([&] {
         manager->GetDeviceManager()->Refresh();
         return Listed().has_value();
     }));
@@ -169,16 +169,16 @@ TEST_F(UnitOverUsb, ListedUnderItsModelNameAndTransfersResources)
     std::string content(30000, '\0');
     for (size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7 + i / 251);
-    WriteFile(folder.path / "host" / "s.bin", content);
+    UsbWriteFile(folder.path / "host" / "s.bin", content);
     Result result;
     EXPECT_TRUE(control.Upload(result, channel, {}, (folder.path / "host" / "s.bin").string(), "s.bin", 0,
                                FindDeviceDescriptionById(0x0602).transferChunkSize, 2, 3000, 0, {}).IsOk());
-    EXPECT_EQ(ReadFile(folder.path / "unit" / "resources" / "s.bin"), content);
+    EXPECT_EQ(UsbReadFile(folder.path / "unit" / "resources" / "s.bin"), content);
     uint32_t context = 0;
     control.Download(result, channel, {}, "s.bin", (folder.path / "host" / "back.bin").string(), 0, context, 4000, 0,
                      0, {});
     EXPECT_EQ(downloads.Wait(0), std::optional<int32_t>(Result::kOk));
-    EXPECT_EQ(ReadFile(folder.path / "host" / "back.bin"), content);
+    EXPECT_EQ(UsbReadFile(folder.path / "host" / "back.bin"), content);
 
     running = false;
     reception.join();
@@ -186,7 +186,7 @@ TEST_F(UnitOverUsb, ListedUnderItsModelNameAndTransfersResources)
 
     // Unplugged: the listeners hear of it.
     unit->Stop();
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(UsbWaitFor([&] {
         manager->GetDeviceManager()->Refresh();
         return !Listed().has_value();
     }));
@@ -200,7 +200,7 @@ TEST_F(UnitOverUsb, ListedOverMdnsWithAddressPortAndTxt)
     manager->AddConnectionListener(&events);
     ASSERT_TRUE(manager->IsScanning());
     std::optional<ConnectionInfo> found;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(UsbWaitFor([&] {
         for (const auto& info : manager->ListConnections())
             if (info.type == ConnectionType::Wifi && info.serialNumber == "USBRES01")
                 found = info;
@@ -213,7 +213,7 @@ TEST_F(UnitOverUsb, ListedOverMdnsWithAddressPortAndTxt)
     EXPECT_EQ(found->properties.at("SerialNumber"), "USBRES01");
     EXPECT_EQ(found->AddressKey(), found->address);
     EXPECT_EQ(&manager->GetDeviceDescription(found->GetId()), &FindDeviceDescriptionById(0x0702));
-    EXPECT_TRUE(WaitFor([&] { return events.Count("_zorvik61-companion._tcp.local/USBRES01", true) > 0; }));
+    EXPECT_TRUE(UsbWaitFor([&] { return events.Count("_zorvik61-companion._tcp.local/USBRES01", true) > 0; }));
 }
 
 } // namespace

@@ -1,12 +1,8 @@
 // Out-of-line helpers of the resource worker threads.
 #include "resources/ResourceManager.h"
 
-#if QV_RESOURCES_HAVE_BASICTOOLS
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
-#elif QV_RESOURCES_HAVE_PLATFORM
-#include "platform/ThreadNames.h"
-#endif
 
 namespace Korvane::dsp::detail {
 
@@ -14,11 +10,7 @@ void NameResourceWorkerThread() noexcept
 {
     try
     {
-#if QV_RESOURCES_HAVE_BASICTOOLS
         Korvane::SetCurrentThreadName("Resource worker");
-#elif QV_RESOURCES_HAVE_PLATFORM
-        Korvane::Platform::SetCurrentThreadName("Resource worker");
-#endif
     }
     catch (...)
     {
@@ -30,11 +22,7 @@ void LogWorkerCommandFailure(const char* what) noexcept
 {
     try
     {
-#if QV_RESOURCES_HAVE_BASICTOOLS
         KLOG_LOC("audio_engine", kLogError, "Resource worker command failed: ", what ? what : "");
-#else
-        (void)what;
-#endif
     }
     catch (...)
     {

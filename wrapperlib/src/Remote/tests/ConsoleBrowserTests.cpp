@@ -173,7 +173,7 @@ struct FakeBrowser : IPresetBrowserController
 
 // The instance: the preset manager's services recorded, their answers set
 // by the test.
-struct FakeHost : IConsoleHost
+struct BrowserFakeHost : IConsoleHost
 {
     int32_t GetSlotInstrumentId(uint32_t) const override { return 66; }
     float GetFloatParamValue(uint32_t) override { return 0.0f; }
@@ -261,7 +261,7 @@ class ConsoleBrowser : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<FakeHost>();
+        auto owned = std::make_unique<BrowserFakeHost>();
         host = owned.get();
         host->browser = &browser;
         host->current.mId.mName = "Classic Road";
@@ -306,7 +306,7 @@ protected:
 
     remotetests::RuntimeFolder folder;
     FakeBrowser browser;
-    FakeHost* host = nullptr;
+    BrowserFakeHost* host = nullptr;
     std::unique_ptr<RemoteController> console;
 };
 

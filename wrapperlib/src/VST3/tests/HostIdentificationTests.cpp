@@ -69,7 +69,7 @@ TEST(HostIdentificationTest, RunningProcessUsesItsExecutable)
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(GetHostType(), GetHostTypeFromPath(exe));
     EXPECT_EQ(GetHostName(0), GetHostFileName(exe));
-    EXPECT_EQ(GetHostFileName(exe), "wrapperlib_hostid_tests");
+    EXPECT_EQ(GetHostFileName(exe), "wrapperlib_vst3_tests");
 }
 
 TEST(HostIdentificationTest, LiveHosts)

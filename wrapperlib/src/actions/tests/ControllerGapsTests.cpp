@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using JuceKorvaneLib::ISamplesManager;
 using JuceKorvaneLib::PresetData;
 
-class TestController : public BaseController
+class GapsTestController : public BaseController
 {
 public:
     void Load(int32_t instrumentId)
@@ -50,7 +50,7 @@ public:
     SamplesManager* mSamples = nullptr;
 };
 
-ParamDescriptor Float(const std::string& name, float value)
+ParamDescriptor GapsFloat(const std::string& name, float value)
 {
     ParamDescriptor d;
     d.mName = name;
@@ -97,11 +97,11 @@ protected:
                 set.AddDescriptor(InstrumentParamDesc::List::Internal, d,
                                   kInternalParamBit | static_cast<uint32_t>(set.GetInternalParamCount()));
             };
-            vst(Float("Cutoff", 0.5f));
-            vst(Float("Drive", 0.25f));
-            internal(Float("Master", 0.5f));
-            internal(Float("Mirror", 0.5f));
-            ParamDescriptor voices = Float("Voices", 1.0f);
+            vst(GapsFloat("Cutoff", 0.5f));
+            vst(GapsFloat("Drive", 0.25f));
+            internal(GapsFloat("Master", 0.5f));
+            internal(GapsFloat("Mirror", 0.5f));
+            ParamDescriptor voices = GapsFloat("Voices", 1.0f);
             ItemList& items = set.NewItemList();
             items.mNames = {"Mono", "2", "4", "8"};
             voices.mItemList = &items;
@@ -110,7 +110,7 @@ protected:
             internal(Data("OscSample", 512));
             internal(Data("OscPath", 512));
         }
-        mController = new TestController();
+        mController = new GapsTestController();
         mController->Load(instrument);
         mHost = std::make_unique<ControllerActionHost>(*mController);
         std::random_device rd;
@@ -129,7 +129,7 @@ protected:
     }
 
     int32_t mInstrument = 0;
-    TestController* mController = nullptr;
+    GapsTestController* mController = nullptr;
     std::unique_ptr<ControllerActionHost> mHost;
     std::unique_ptr<SamplesManager> mSamples;
     fs::path mFolder;
