@@ -487,13 +487,16 @@ void HwLink::StopParamIO()
     KLOG(kSync, kLogDebug, "[StopParamIO] Param input/output threads stopped");
     StopTransferer();
     StopKeepAlive();
-    StoreConnectionState(connection, 0);
     {
         std::lock_guard<std::mutex> lock(mConnectionLock);
         mCurrentConnection.reset();
     }
     if (mMidiForwarding)
         SetMidiForwarding(false);
+    // The connection's state 0 comes last: it tells the manager the release
+    // is over, and a synchronisation waiting for it may start at once and set
+    // a current connection and MIDI forwarding of its own.
+    StoreConnectionState(connection, 0);
 }
 
 std::shared_ptr<ResourceTransferer> HwLink::HoldTransferer() const

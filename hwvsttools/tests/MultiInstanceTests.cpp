@@ -102,6 +102,29 @@ TEST_F(MultiInstanceTest, AnInstanceAskingAgainForItsUnitEndsSynchronisedWhateve
     EXPECT_EQ(LoadConnectionState(first->GetCurrentConnection()), 2);
 }
 
+TEST_F(MultiInstanceTest, AReleaseEndingLateLeavesTheNewLinkItsMidiForwardingAndConnection)
+{
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 0; }));
+    ASSERT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    ASSERT_EQ(first->midiForwarding.load(), 1);
+    // The release's own last steps linger (a loaded machine) until the unit
+    // is bound again, or for 800 ms: the new synchronisation may only start
+    // once they are done, or they would switch off what it set up.
+    first->onMidiForwarding = [this](bool on) {
+        if (!on)
+            WaitFor([&] { return Manager().IsBound(first.get()); }, std::chrono::milliseconds(800),
+                    std::chrono::milliseconds(5));
+    };
+    EXPECT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    ASSERT_TRUE(WaitFor([&] { return first->unsyncRuns.load() == 1; }));
+    first->JoinUnsync();
+    first->onMidiForwarding = nullptr;
+    EXPECT_TRUE(Manager().IsBound(first.get()));
+    EXPECT_EQ(first->midiForwarding.load(), 1);
+    EXPECT_FALSE(first->GetCurrentConnection().expired());
+    EXPECT_EQ(LoadConnectionState(first->GetCurrentConnection()), 2);
+}
+
 TEST_F(MultiInstanceTest, RequestWhileAnotherRunsFailsAtOnceAndUnbindsNobody)
 {
     std::atomic<bool> inPing{false};

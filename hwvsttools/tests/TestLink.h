@@ -80,6 +80,9 @@ public:
     std::function<bool()> pingOverride;
     // Called with each instance state asked for, before the link decides.
     std::function<void(int32_t)> onStateAsked;
+    // Called with each switch of MIDI forwarding, before it is recorded.
+    std::function<void(bool)> onMidiForwarding;
+    std::atomic<int> midiForwarding{-1};
     std::atomic<int> pinRequests{0};
     std::atomic<int> unsyncRuns{0};
     std::atomic<int> releases{0};
@@ -99,6 +102,12 @@ public:
         statuses.push_back(status);
     }
     bool Ping() override { return pingOverride ? pingOverride() : HwLink::Ping(); }
+    void SetMidiForwarding(bool on) override
+    {
+        if (onMidiForwarding)
+            onMidiForwarding(on);
+        midiForwarding = on ? 1 : 0;
+    }
     bool CanChangeInstanceState(int32_t state, bool force) override
     {
         if (onStateAsked)
