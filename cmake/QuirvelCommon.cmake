@@ -34,7 +34,7 @@ option(QV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 function(qv_warnings target)
   if(NOT TARGET ${target})
-    return()
+    message(FATAL_ERROR "qv_warnings: no target ${target}")
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   # In a unity build GCC sees each source as a header included by the group's
