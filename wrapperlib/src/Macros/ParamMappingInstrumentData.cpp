@@ -1,5 +1,6 @@
 #include "Macros/ParamMappingInstrumentData.h"
 #include "Macros/ParamMappingInternal.h"
+#include "basictools/XmlTools.h"
 
 #include <memory>
 #include <string_view>
@@ -12,8 +13,6 @@
 
 namespace Korvane::WrapperLib {
 
-using MappingInternal::Attr;
-using MappingInternal::IsNamed;
 
 namespace {
 
@@ -24,19 +23,19 @@ std::string Text(const XmlAttribute* a)
 
 std::string TextOr(const XmlNode* node, std::string_view name, const std::string& fallback = {})
 {
-    const XmlAttribute* a = Attr(node, name);
+    const XmlAttribute* a = FindXmlAttribute(node, name);
     return a != nullptr ? Text(a) : fallback;
 }
 
 bool Has(const XmlNode* node, std::string_view name)
 {
-    return Attr(node, name) != nullptr;
+    return FindXmlAttribute(node, name) != nullptr;
 }
 
 // Stores the float of attribute `name` when it is present.
 bool ReadFloat(const XmlNode* node, std::string_view name, float& out)
 {
-    const XmlAttribute* a = Attr(node, name);
+    const XmlAttribute* a = FindXmlAttribute(node, name);
     if (a == nullptr)
         return false;
     out = std::stof(Text(a));
@@ -63,11 +62,11 @@ void ParamMappingInstrumentData::ReadEnvelope(const XmlNode* element, MappingEnv
         {"min", &envelope.mMin},          {"max", &envelope.mMax},           {"env_ymin", &envelope.mEnvYMin},
         {"env_ymid", &envelope.mEnvYMid}, {"env_xmid", &envelope.mEnvXMid}, {"env_ymax", &envelope.mEnvYMax}};
     for (const auto& [name, field] : fields)
-        if (const XmlAttribute* a = Attr(element, name))
+        if (const XmlAttribute* a = FindXmlAttribute(element, name))
             *field = Text(a);
     for (int k = 1;; ++k)
     {
-        const XmlAttribute* a = Attr(element, "env_step" + std::to_string(k));
+        const XmlAttribute* a = FindXmlAttribute(element, "env_step" + std::to_string(k));
         if (a == nullptr)
             break;
         envelope.mSteps.push_back(Text(a));
@@ -117,7 +116,7 @@ bool ParamMappingInstrumentData::ReadCondition(const XmlNode* element, DestCondi
     }
 
     c.mElseParam = ApplyIndexes(TextOr(element, "else_param"), index, index2);
-    if (const XmlAttribute* a = Attr(element, "else_display_name"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "else_display_name"))
         c.mElseDisplayName = Text(a);
     else if (!c.mDisplayName.empty() && !c.mElseParam.empty())
         c.mElseDisplayName = c.mDisplayName;
@@ -134,7 +133,7 @@ bool ParamMappingInstrumentData::LoadDefaultParams(const XmlNode* element, Defau
     {
         DefaultParam dest;
         dest.mName = GetRequiredXmlAttribute(d, "name");
-        if (const XmlAttribute* a = Attr(d, "selectable"))
+        if (const XmlAttribute* a = FindXmlAttribute(d, "selectable"))
             dest.mSelectable = GetXmlBoolAttribute(a, dest.mName);
         dest.mDisplayName = TextOr(d, "display_name");
         dest.mDisplayParamName = TextOr(d, "display_param_name");
@@ -148,21 +147,21 @@ bool ParamMappingInstrumentData::LoadDefaultParams(const XmlNode* element, Defau
         {
             if (child->type() != rapidxml::node_element)
                 continue;
-            if (IsNamed(child, "condition"))
+            if (IsXmlNodeNamed(child, "condition"))
             {
                 DestCondition c;
                 c.mEnvelope = dest.mEnvelope;
                 if (ReadCondition(child, c, std::nullopt, std::nullopt))
                     dest.mConditions.push_back(std::move(c));
             }
-            else if (IsNamed(child, "for"))
+            else if (IsXmlNodeNamed(child, "for"))
             {
                 if (!Has(child, "from") || !Has(child, "to"))
                     KORVANE_THROW(kForMalformed);
                 for (int32_t i = std::stoi(TextOr(child, "from")); i <= std::stoi(TextOr(child, "to")); ++i)
                 {
                     std::optional<int32_t> j;
-                    if (const XmlAttribute* idx2 = Attr(child, "idx2"))
+                    if (const XmlAttribute* idx2 = FindXmlAttribute(child, "idx2"))
                     {
                         const ArithmeticExpression::HashValues values{{"IDX", static_cast<double>(i)}};
                         j = static_cast<int32_t>(ArithmeticExpression::Evaluate(Text(idx2), values));
@@ -224,7 +223,7 @@ bool ParamMappingInstrumentData::LoadDefaultParams(const XmlNode* element, Defau
         if (!Has(n, "param") || !Has(n, "display_name"))
             continue;
         ParamDisplay display{TextOr(n, "param"), TextOr(n, "display_name"), TextOr(n, "cond_param"), 0};
-        if (const XmlAttribute* a = Attr(n, "cond_discrete_value"))
+        if (const XmlAttribute* a = FindXmlAttribute(n, "cond_discrete_value"))
             display.mCondDiscreteValue = std::stoi(Text(a));
         data.mDisplays.push_back(std::move(display));
     }

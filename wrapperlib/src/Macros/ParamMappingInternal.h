@@ -4,10 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib::MappingInternal {
 
@@ -19,18 +16,6 @@ inline const std::string kPlainMapped = "__Mapped__";
 inline int32_t At(const std::vector<int32_t>& list, std::size_t i)
 {
     return i < list.size() ? list[i] : kNone;
-}
-
-// The attribute of the node with that name; null when it has none.
-inline const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
-{
-    return node->first_attribute(name.data(), name.size());
-}
-
-// Whether the element has that name.
-inline bool IsNamed(const XmlNode* node, std::string_view name)
-{
-    return std::string_view(node->name(), node->name_size()) == name;
 }
 
 // The name of the family of macro n (counted from 0).

@@ -1,5 +1,6 @@
 #include "Macros/ParamMappingMgr.h"
 #include "Macros/ParamMappingInternal.h"
+#include "basictools/XmlTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -626,7 +627,7 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
             continue;
         const std::string name = GetRequiredXmlAttribute(child, "name");
         const std::string fullName = prefix.empty() ? name : (name.empty() ? prefix : prefix + "_" + name);
-        if (IsNamed(child, "block"))
+        if (IsXmlNodeNamed(child, "block"))
         {
             const unsigned long nbblock = std::stoul(GetRequiredXmlAttribute(child, "nbblock"));
             for (unsigned long m = 0; m < nbblock; ++m)
@@ -634,7 +635,7 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
                                       static_cast<int32_t>(m)))
                     return false;
         }
-        else if (IsNamed(child, "param"))
+        else if (IsXmlNodeNamed(child, "param"))
         {
             const XmlNode* kinds[] = {child->first_node("instrument"), child->first_node("slot"),
                                       child->first_node("dest")};
@@ -647,12 +648,12 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
             }
             MappedParamDesc entry;
             entry.mName = fullName;
-            if (const XmlAttribute* a = Attr(child, "default_mapping"))
+            if (const XmlAttribute* a = FindXmlAttribute(child, "default_mapping"))
                 entry.mDefaultMapping = GetXmlBoolAttribute(a, name);
             const std::string destSlot = GetRequiredXmlAttribute(child, "dest_slot");
             entry.mDestSlot = destSlot == "current" ? -1 : destSlot == "any" ? -2 : std::stoi(destSlot);
             for (std::size_t s = 0; s < 3; ++s)
-                if (const XmlAttribute* a = Attr(child, "prefix_slot" + std::to_string(s)))
+                if (const XmlAttribute* a = FindXmlAttribute(child, "prefix_slot" + std::to_string(s)))
                     entry.mSlotPrefixes[s].assign(a->value(), a->value_size());
             if (kinds[0] != nullptr)
             {
@@ -688,7 +689,7 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
             if (!filled)
                 return false;
         }
-        else if (IsNamed(child, "defaultmappingmacro"))
+        else if (IsXmlNodeNamed(child, "defaultmappingmacro"))
         {
             if (!ParamMappingInstrumentData::LoadDefaultMacros(child, mInstrumentMappedParams,
                                                                mInstrumentMappingData, mainProduct))

@@ -24,6 +24,16 @@ using XmlAttribute = rapidxml::xml_attribute<char>;
 constexpr int kMaxXmlNestingDepth = 256;
 
 // ---- attribute readers -----------------------------------------------------
+// The element's first attribute with exactly that name; null when it has none.
+inline const XmlAttribute* FindXmlAttribute(const XmlNode* node, std::string_view name)
+{
+    return node->first_attribute(name.data(), name.size());
+}
+// Whether the node's name is exactly that.
+inline bool IsXmlNodeNamed(const XmlNode* node, std::string_view name)
+{
+    return std::string_view(node->name(), node->name_size()) == name;
+}
 // 0 "item", 1 "path", 2 "id", 3 "name"; other ids throw.
 std::string GetXmlAttributeNameForId(int32_t id);
 // "0"/"false" -> false, "1"/"true" -> true; anything else throws.

@@ -5,11 +5,12 @@
 // Xlib's macros clash with ordinary names.
 #include "XlibSetup.h"
 
-#include <bit>
 #include <cstdio>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "testsupport/PixelColour.h"
 
 namespace {
 
@@ -38,11 +39,8 @@ uint32_t ReadWindowPixel(void* windowHandle, int x, int y)
     uint32_t colour = 0;
     if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap))
     {
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        const auto channel = [pixel](unsigned long mask) {
-            return mask == 0 ? 0u : static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
-        };
-        colour = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        colour = Korvane::TestSupport::PixelColour(XGetPixel(image, 0, 0), image->red_mask, image->green_mask,
+                                                   image->blue_mask);
         XDestroyImage(image);
     }
     XCloseDisplay(display);

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 std::string DescriptionXml::Required(const XmlNode* node, std::string_view name, std::string_view prefix)
 {
-    const XmlAttribute* a = Attr(node, name);
+    const XmlAttribute* a = FindXmlAttribute(node, name);
     if (a == nullptr)
     {
         std::string text = "Attribute (" + std::string(name) + ") required not defined";
@@ -145,12 +145,12 @@ int32_t ContentLoader::Parse()
         mContext.mOpenFiles.assign(1, CanonicalOrSame(mPath));
 
         InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(mInstrumentId);
-        set.SetInstrumentVersion(Value(Attr(root, "instrument_version_generated")));
-        if (const XmlAttribute* a = Attr(root, "vintrix_params"))
+        set.SetInstrumentVersion(Value(FindXmlAttribute(root, "instrument_version_generated")));
+        if (const XmlAttribute* a = FindXmlAttribute(root, "vintrix_params"))
             mVintrixParams = GetXmlBoolAttribute(a, "rootnode");
-        if (const XmlAttribute* a = Attr(root, "allow-assignable-internal-param"))
+        if (const XmlAttribute* a = FindXmlAttribute(root, "allow-assignable-internal-param"))
             mAllowAssignableInternal = GetXmlBoolAttribute(a, "rootnode");
-        if (const XmlAttribute* a = Attr(root, "midi-assignable-by-default"))
+        if (const XmlAttribute* a = FindXmlAttribute(root, "midi-assignable-by-default"))
             mMidiAssignableByDefault = GetXmlBoolAttribute(a, "rootnode");
 
         ParseProcessors(root);
@@ -240,7 +240,7 @@ void ContentLoader::AddProcessorDescriptor(const XmlNode* element, bool onlyOne)
     const std::string libraryPath = (folder / fileName).lexically_normal().generic_string();
 
     bool isMain = onlyOne;
-    if (const XmlAttribute* a = Attr(element, "is_main"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "is_main"))
         isMain = ParseXmlBool(std::string_view(a->value(), a->value_size()), instance, "is_main");
     ProcessorDescriptors& store = ProcessorDescriptors::Get();
     if (store.HasDescriptor(instance))
@@ -264,7 +264,7 @@ bool ContentLoader::ParseConstants(const XmlNode* element)
     {
         if (!IsElement(child))
             continue;
-        if (IsNamed(child, "xmlfile"))
+        if (IsXmlNodeNamed(child, "xmlfile"))
         {
             std::string includedPath;
             const XmlNode* includedRoot = LoadIncludedFile(child, includedPath);
@@ -275,14 +275,14 @@ bool ContentLoader::ParseConstants(const XmlNode* element)
         const std::string name = Required(child, "name");
         if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
             KORVANE_THROW("Constants can't begin with a '-' or a number: " + name);
-        const bool isDouble = IsNamed(child, "double");
-        if (!isDouble && !IsNamed(child, "string"))
+        const bool isDouble = IsXmlNodeNamed(child, "double");
+        if (!isDouble && !IsXmlNodeNamed(child, "string"))
         {
             KLOG_LOC("gui", kLogError, "[XML] Constants Node not supported in param xml: ", Name(child), " title = ",
                      name);
             return false;
         }
-        const bool ignoreIfExists = Value(Attr(child, "ignore-if-exists")) == "1";
+        const bool ignoreIfExists = Value(FindXmlAttribute(child, "ignore-if-exists")) == "1";
         if (!isDouble)
         {
             if (ignoreIfExists && mContext.mStringConstants.count(name) != 0)
@@ -317,18 +317,18 @@ void ContentLoader::ParseItemLists(const XmlNode* element, bool emptyFirst)
     {
         if (!IsElement(child))
             continue;
-        if (IsNamed(child, "item_list"))
+        if (IsXmlNodeNamed(child, "item_list"))
         {
             const std::string name = Required(child, "name");
             if (mContext.mItemLists.count(name) != 0)
                 KORVANE_THROW("Duplicated Item List name " + name);
             mContext.mItemLists[name] = ReadUnversionnedItemList(child, name, true);
         }
-        else if (IsNamed(child, "lists"))
+        else if (IsXmlNodeNamed(child, "lists"))
         {
             ParseItemLists(child, false);
         }
-        else if (IsNamed(child, "xmlfile"))
+        else if (IsXmlNodeNamed(child, "xmlfile"))
         {
             std::string includedPath;
             const XmlNode* includedRoot = LoadIncludedFile(child, includedPath);

@@ -9,11 +9,6 @@
 
 namespace Korvane::WrapperLib::DescriptionXml {
 
-inline const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
-{
-    return node->first_attribute(name.data(), name.size());
-}
-
 inline std::string Value(const XmlAttribute* attribute)
 {
     return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
@@ -22,11 +17,6 @@ inline std::string Value(const XmlAttribute* attribute)
 inline std::string Name(const XmlNode* node)
 {
     return std::string(node->name(), node->name_size());
-}
-
-inline bool IsNamed(const XmlNode* node, std::string_view name)
-{
-    return std::string_view(node->name(), node->name_size()) == name;
 }
 
 inline bool IsElement(const XmlNode* node)

@@ -53,7 +53,7 @@ void ContentLoader::ReadItems(const XmlNode* element, ParamDescriptor& d)
     {
         if (!IsElement(c))
             continue;
-        if (IsNamed(c, "item_list") && Attr(c, "version") != nullptr)
+        if (IsXmlNodeNamed(c, "item_list") && FindXmlAttribute(c, "version") != nullptr)
             versioned = true;
         else
             plain = true;
@@ -73,7 +73,7 @@ void ContentLoader::ReadItems(const XmlNode* element, ParamDescriptor& d)
     }
     const ItemList& list = d.GetItemList();
     const std::size_t n = list.mNames.size();
-    if (const XmlAttribute* a = Attr(element, "default_item"); a != nullptr && n >= 1)
+    if (const XmlAttribute* a = FindXmlAttribute(element, "default_item"); a != nullptr && n >= 1)
     {
         const int64_t u = Truncate(Evaluate(Value(a)));
         if (u < 0 || static_cast<uint64_t>(u) >= n)
@@ -123,7 +123,7 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode* element, const 
     int32_t next = 0;
     if (childCount == 1)
     {
-        if (IsNamed(only, "item_list"))
+        if (IsXmlNodeNamed(only, "item_list"))
         {
             const std::string name = Required(only, "name");
             auto it = mContext.mItemLists.find(name);
@@ -131,7 +131,7 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode* element, const 
                 KORVANE_THROW("Item List " + name + " not existing");
             return it->second;
         }
-        if (Attr(only, "from") != nullptr)
+        if (FindXmlAttribute(only, "from") != nullptr)
             return GetPrecomputedFromToList(nullptr, only, paramName, next);
     }
     ItemList& list = mContext.mParamDesc->NewItemList();
@@ -144,14 +144,14 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode* element, const 
         {
             if (!IsElement(c))
                 continue;
-            if (IsNamed(c, "if"))
+            if (IsXmlNodeNamed(c, "if"))
             {
                 if (ReadIfNode(c))
                     self(c, self);
             }
-            else if (IsNamed(c, "item_list"))
+            else if (IsXmlNodeNamed(c, "item_list"))
             {
-                if (Attr(c, "version") != nullptr)
+                if (FindXmlAttribute(c, "version") != nullptr)
                     KORVANE_THROW(paramName + ": can't have versionned item_list inside another item_list.");
                 const std::string name = Required(c, "name");
                 auto it = mContext.mItemLists.find(name);
@@ -160,18 +160,18 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode* element, const 
                 list.Append(*it->second);
                 next = NextAfter(list);
             }
-            else if (IsNamed(c, "item") && Attr(c, "from") != nullptr)
+            else if (IsXmlNodeNamed(c, "item") && FindXmlAttribute(c, "from") != nullptr)
             {
                 GetPrecomputedFromToList(&list, c, paramName, next);
             }
-            else if (IsNamed(c, "item"))
+            else if (IsXmlNodeNamed(c, "item"))
             {
                 const std::string itemText = SubstituteStrings(Required(c, "text"));
                 if (itemText.size() > kMaxItemLength)
                     KORVANE_THROW("Item too long " + itemText);
                 list.mNames.push_back(itemText);
                 int32_t value;
-                if (const XmlAttribute* pv = Attr(c, "processorvalue"))
+                if (const XmlAttribute* pv = FindXmlAttribute(c, "processorvalue"))
                 {
                     list.mAutomaticValues = false;
                     const double v = std::atof(Value(pv).c_str());
@@ -211,11 +211,11 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode* element, const 
 ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* fill, const XmlNode* item, const std::string& paramName,
                                                   int32_t& nextValue)
 {
-    const XmlAttribute* from = Attr(item, "from");
-    const XmlAttribute* to = Attr(item, "to");
-    const XmlAttribute* nb = Attr(item, "nb");
-    const XmlAttribute* step = Attr(item, "step");
-    const std::string prefixText = Value(Attr(item, "text"));
+    const XmlAttribute* from = FindXmlAttribute(item, "from");
+    const XmlAttribute* to = FindXmlAttribute(item, "to");
+    const XmlAttribute* nb = FindXmlAttribute(item, "nb");
+    const XmlAttribute* step = FindXmlAttribute(item, "step");
+    const std::string prefixText = Value(FindXmlAttribute(item, "text"));
     if (from == nullptr)
         KORVANE_THROW("Internal error in GetPrecomputedFromToList.");
 
@@ -279,7 +279,7 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* fill, const XmlNode*
         mContext.mItemLists[key] = target;
     }
     int32_t value = nextValue;
-    if (const XmlAttribute* fpv = Attr(item, "first-processor-value"))
+    if (const XmlAttribute* fpv = FindXmlAttribute(item, "first-processor-value"))
         value = std::atoi(Value(fpv).c_str());
     target->mNames.reserve(target->mNames.size() + count);
     target->mProcessorValues.reserve(target->mProcessorValues.size() + count);

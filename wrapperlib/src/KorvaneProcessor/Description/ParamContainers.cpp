@@ -217,10 +217,10 @@ uint64_t ContentLoader::CountParams(const XmlNode* container)
     }
     for (const XmlNode* c = container->first_node("block"); c != nullptr; c = c->next_sibling("block"))
     {
-        const XmlAttribute* nb = Attr(c, "nbblock");
+        const XmlAttribute* nb = FindXmlAttribute(c, "nbblock");
         const int64_t n = nb != nullptr ? Truncate(Evaluate(Value(nb))) : 1;
         if (n < 0)
-            KORVANE_THROW("Bad nbblock in block " + Value(Attr(c, "name")) + ": " + std::to_string(n));
+            KORVANE_THROW("Bad nbblock in block " + Value(FindXmlAttribute(c, "name")) + ": " + std::to_string(n));
         count += CountParams(c) * static_cast<uint64_t>(n);
     }
     for (const XmlNode* c = container->first_node("param"); c != nullptr; c = c->next_sibling("param"))
@@ -254,12 +254,12 @@ void ContentLoader::ReadAndInsertParamsTags(const XmlNode* container, Parameters
             continue;
         if (!IsElement(child) || child->name_size() == 0)
             KORVANE_THROW("Node not enabled " + Name(child) + " under parent " + Name(container));
-        if (IsNamed(child, "if"))
+        if (IsXmlNodeNamed(child, "if"))
         {
             if (ReadIfNode(child))
                 ReadAndInsertParamsTags(child, helper, block);
         }
-        else if (IsNamed(child, "param"))
+        else if (IsXmlNodeNamed(child, "param"))
         {
             ParamDescriptor d = ReadParam(child, helper.mIsVst, block, helper.mMainProcessorName,
                                           helper.mAllowAssignableInternal, helper.mMidiAssignableByDefault);
@@ -269,11 +269,11 @@ void ContentLoader::ReadAndInsertParamsTags(const XmlNode* container, Parameters
             helper.OnParamRead(d, child);
             helper.InsertParam(std::move(d));
         }
-        else if (IsNamed(child, "block"))
+        else if (IsXmlNodeNamed(child, "block"))
         {
             ExpandBlock(child, helper, block);
         }
-        else if (IsNamed(child, "xmlfile_parameters"))
+        else if (IsXmlNodeNamed(child, "xmlfile_parameters"))
         {
             std::string includedPath;
             const XmlNode* includedRoot = LoadIncludedFile(child, includedPath);
@@ -282,12 +282,12 @@ void ContentLoader::ReadAndInsertParamsTags(const XmlNode* container, Parameters
             ParseMappingTables(includedRoot);
             ReadAndInsertParamsTags(includedRoot, helper, block);
         }
-        else if (IsNamed(child, "with"))
+        else if (IsXmlNodeNamed(child, "with"))
         {
             ScopedConstantOverride scoped(mContext.mConstants, child, "name", "double", "with");
             ReadAndInsertParamsTags(child, helper, block);
         }
-        else if (IsNamed(child, "constants") || IsNamed(child, "item_list") || IsNamed(child, "mapping-table"))
+        else if (IsXmlNodeNamed(child, "constants") || IsXmlNodeNamed(child, "item_list") || IsXmlNodeNamed(child, "mapping-table"))
         {
             continue;
         }
@@ -301,9 +301,9 @@ void ContentLoader::ReadAndInsertParamsTags(const XmlNode* container, Parameters
 void ContentLoader::ExpandBlock(const XmlNode* element, ParametersParsingHelper& helper, const BlockContext& outer)
 {
     const std::string name = Required(element, "name");
-    const XmlAttribute* nbAttr = Attr(element, "nbblock");
-    const XmlAttribute* firstAttr = Attr(element, "firstblock");
-    const XmlAttribute* singleAttr = Attr(element, "singleid");
+    const XmlAttribute* nbAttr = FindXmlAttribute(element, "nbblock");
+    const XmlAttribute* firstAttr = FindXmlAttribute(element, "firstblock");
+    const XmlAttribute* singleAttr = FindXmlAttribute(element, "singleid");
     const int64_t nbblock = nbAttr != nullptr ? Truncate(Evaluate(Value(nbAttr))) : 1;
     const int64_t firstblock = firstAttr != nullptr ? Truncate(Evaluate(Value(firstAttr))) : 1;
     std::optional<int32_t> singleId;
@@ -312,25 +312,25 @@ void ContentLoader::ExpandBlock(const XmlNode* element, ParametersParsingHelper&
     if (nbblock < 0)
         KORVANE_THROW("Bad nbblock in block " + name + ": " + std::to_string(nbblock));
 
-    const XmlAttribute* groupAttr = Attr(element, "group_name");
-    const XmlAttribute* parentGroupAttr = Attr(element, "parent_group_name");
-    const XmlAttribute* displayAttr = Attr(element, "display_name");
+    const XmlAttribute* groupAttr = FindXmlAttribute(element, "group_name");
+    const XmlAttribute* parentGroupAttr = FindXmlAttribute(element, "parent_group_name");
+    const XmlAttribute* displayAttr = FindXmlAttribute(element, "display_name");
     bool underscore = true;
-    if (const XmlAttribute* a = Attr(element, "underscore"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "underscore"))
         underscore = ParseXmlBool(std::string_view(a->value(), a->value_size()), "block", "underscore");
     if (name.empty() && (groupAttr != nullptr || parentGroupAttr != nullptr) && nbblock == 1)
         underscore = false;
     bool procNameNoPrefix = false;
-    if (const XmlAttribute* a = Attr(element, "block_procname_no_prefix"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "block_procname_no_prefix"))
         procNameNoPrefix =
             ParseXmlBool(std::string_view(a->value(), a->value_size()), "block", "block_procname_no_prefix");
-    const std::string procName = Value(Attr(element, "block_procname"));
+    const std::string procName = Value(FindXmlAttribute(element, "block_procname"));
 
     ItemList* nameList = nullptr;
     ItemList* displayNameList = nullptr;
-    if (const XmlAttribute* a = Attr(element, "name_list"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "name_list"))
         nameList = FindBlockItemList(Value(a), name, static_cast<uint64_t>(nbblock));
-    if (const XmlAttribute* a = Attr(element, "display_name_list"))
+    if (const XmlAttribute* a = FindXmlAttribute(element, "display_name_list"))
         displayNameList = FindBlockItemList(Value(a), name, static_cast<uint64_t>(nbblock));
 
     BlockIndexConstants indexConstants(mContext.mConstants, name);
@@ -341,7 +341,7 @@ void ContentLoader::ExpandBlock(const XmlNode* element, ParametersParsingHelper&
         const std::string suffix = nbblock == 1 ? std::string() : std::to_string(i + firstblock);
 
         std::string instanceName;
-        if (const XmlAttribute* a = Attr(element, "block" + std::to_string(k) + "_name"))
+        if (const XmlAttribute* a = FindXmlAttribute(element, "block" + std::to_string(k) + "_name"))
             instanceName = Value(a);
         else if (nameList != nullptr)
             instanceName = nameList->mNames[static_cast<std::size_t>(i)];
@@ -355,7 +355,7 @@ void ContentLoader::ExpandBlock(const XmlNode* element, ParametersParsingHelper&
         inner.mBlockName += instanceName;
 
         std::string displayName;
-        if (const XmlAttribute* a = Attr(element, "block" + std::to_string(k) + "_displayname"))
+        if (const XmlAttribute* a = FindXmlAttribute(element, "block" + std::to_string(k) + "_displayname"))
             displayName = ReplaceBlockIndexes(Value(a), inner.mBlockName, 0);
         else if (displayNameList != nullptr)
             displayName = displayNameList->mNames[static_cast<std::size_t>(i)];

@@ -81,9 +81,9 @@ MappingTools::MappingInfo ContentLoader::ReadMappingInfo(const XmlAttribute* map
 
 MappingTools::MappingInfo ContentLoader::ReadMappingAttributes(const XmlNode* element, const std::string& paramName)
 {
-    return ReadMappingInfo(Attr(element, "mapping"), Attr(element, "mapping-min"), Attr(element, "mapping-max"),
-                           Attr(element, "mapping-precision"), Attr(element, "mapping-precision-finetune"),
-                           Attr(element, "mapping-flipped"), Attr(element, "mapping-table"), paramName,
+    return ReadMappingInfo(FindXmlAttribute(element, "mapping"), FindXmlAttribute(element, "mapping-min"), FindXmlAttribute(element, "mapping-max"),
+                           FindXmlAttribute(element, "mapping-precision"), FindXmlAttribute(element, "mapping-precision-finetune"),
+                           FindXmlAttribute(element, "mapping-flipped"), FindXmlAttribute(element, "mapping-table"), paramName,
                            Name(element));
 }
 

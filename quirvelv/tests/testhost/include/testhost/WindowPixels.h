@@ -8,13 +8,13 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
-#include <bit>
 #include <cstdint>
 #include <type_traits>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "testhost/EditorWindow.h"
+#include "testsupport/PixelColour.h"
 
 namespace testhost {
 
@@ -108,11 +108,8 @@ struct XConnection {
 // The colour of a pixel of an image as 0xRRGGBB.
 inline uint32_t ColourAt(XImage* image, int x, int y)
 {
-    const unsigned long pixel = image->f.get_pixel(image, x, y);
-    const auto channel = [pixel](unsigned long mask) {
-        return mask == 0 ? 0u : static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
-    };
-    return channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+    return Korvane::TestSupport::PixelColour(image->f.get_pixel(image, x, y), image->red_mask, image->green_mask,
+                                             image->blue_mask);
 }
 
 }  // namespace detail
