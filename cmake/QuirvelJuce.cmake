@@ -99,6 +99,11 @@ _qv_make_juce(qv_juce
   DEFS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0
        JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_AU=0)
 add_library(qv_juce_host ALIAS qv_juce)
+# The VST3 SDK headers choose between their development and release code on
+# RELEASE; the SDK's own library (vst3sdk_base) passes RELEASE=1 on, and with
+# NDEBUG the headers pick the same. Every JUCE user gets it, so that the
+# libraries with and without the SDK's library share one precompiled header.
+target_compile_definitions(qv_juce PUBLIC RELEASE=1)
 # The distribution's JUCE decodes images with the system's libpng and libjpeg,
 # which its module targets do not name.
 find_package(PNG REQUIRED)

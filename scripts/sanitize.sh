@@ -46,7 +46,11 @@ ENGINE_TESTS=(
   quirvelv_voicesupport_tests quirvelv_samples_tests quirvelv_engine_tests quirvelv_product_tests
 )
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# A build type of its own at -O1, the level the sanitizers are made for: the
+# reports keep whole stacks, and it compiles faster than -O2. This build is
+# never installed.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+      "-DCMAKE_C_FLAGS_SANITIZE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DNDEBUG" \
       -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF \
       "-DCMAKE_C_FLAGS=$FLAGS" "-DCMAKE_CXX_FLAGS=$FLAGS -g1" \
       "-DCMAKE_EXE_LINKER_FLAGS=$FLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$FLAGS" >/dev/null

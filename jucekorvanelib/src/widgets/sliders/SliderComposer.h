@@ -17,12 +17,15 @@ template <class View, class Combo, class... Features>
 class SliderComposer : public View, public Features...
 {
 public:
-    SliderComposer(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
-                   const std::vector<int>& paramIds)
+    // Constructor and destructor stay out of line: inlined, they copied the
+    // view's and the features' bodies into each composed class and into each
+    // of its base-class thunks (several hundred classes).
+    [[gnu::noinline]] SliderComposer(const std::string& name, const ISliderAttribute& attributes,
+                                     IParameterControllerGenerator* generator, const std::vector<int>& paramIds)
         : View(name, attributes, generator, paramIds), Features()...
     {
     }
-    ~SliderComposer() override = default;
+    [[gnu::noinline]] ~SliderComposer() override = default;
 
     static ISlider* CreateFromXML(const XmlNode* node, const std::string& name,
                                   DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
@@ -254,7 +257,7 @@ void RegisterComposer(SliderClassTable& table)
     entry.createFromXML = &C::CreateFromXML;
     entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
                       const std::vector<int>& ids) -> ISlider* { return new C(n, a, g, ids); };
-    table[{std::string(View::kViewName), std::string(kComboTypeName<Combo>)}] = std::move(entry);
+    AddSliderClass(table, View::kViewName, std::string(kComboTypeName<Combo>), std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib
@@ -270,7 +273,7 @@ void RegisterPlainView(SliderClassTable& table)
     SliderClassEntry entry;
     entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
                       const std::vector<int>& ids) -> ISlider* { return new View(n, a, g, ids); };
-    table[{std::string(View::kViewName), kPlainViewKey}] = std::move(entry);
+    AddSliderClass(table, View::kViewName, kPlainViewKey, std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -8,6 +8,11 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+void AddSliderClass(SliderClassTable& table, std::string viewName, std::string typeName, SliderClassEntry entry)
+{
+    table[{std::move(viewName), std::move(typeName)}] = std::move(entry);
+}
+
 namespace {
 
 constexpr const char* kSlidersSource = "jucekorvanelib/src/widgets/sliders/Sliders";

@@ -230,6 +230,9 @@ struct SliderClassEntry
 // Keyed by (view name, type name); the NoFeature composers under an empty
 // type name.
 using SliderClassTable = std::map<std::pair<std::string, std::string>, SliderClassEntry>;
+// Enters one class; out of line, so that the hundreds of composers do not
+// each carry a copy of the table insertion.
+void AddSliderClass(SliderClassTable& table, std::string viewName, std::string typeName, SliderClassEntry entry);
 void RegisterSliderInstances1(SliderClassTable& table);
 void RegisterSliderInstances2(SliderClassTable& table);
 void RegisterSliderInstances3(SliderClassTable& table);
