@@ -55,6 +55,25 @@ function(qv_warnings target)
   endif()
 endfunction()
 
+# qv_add_poco_units(TARGET target NAME name SOURCES ... LIBS ...)
+# Compiles the sources of `target` that use Poco in an object library of
+# their own (`name`, with Poco and LIBS) and links Poco's library file into
+# `target`. Poco passes system feature macros (_XOPEN_SOURCE and others) on
+# to whatever compiles with it; kept to these sources, they do not stop the
+# rest of the target from sharing the JUCE precompiled header.
+function(qv_add_poco_units)
+  cmake_parse_arguments(P "" "TARGET;NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET ${P_TARGET})
+    message(FATAL_ERROR "qv_add_poco_units: no target ${P_TARGET}")
+  endif()
+  find_package(Poco REQUIRED COMPONENTS Foundation)
+  add_library(${P_NAME} OBJECT ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE Poco::Foundation ${P_LIBS})
+  qv_warnings(${P_NAME})
+  target_sources(${P_TARGET} PRIVATE $<TARGET_OBJECTS:${P_NAME}>)
+  target_link_libraries(${P_TARGET} PRIVATE $<TARGET_LINKER_FILE:Poco::Foundation>)
+endfunction()
+
 # qv_add_test(NAME name SOURCES ... LIBS ...)
 # One GoogleTest executable registered with CTest.
 function(qv_add_test)

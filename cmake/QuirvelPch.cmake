@@ -108,11 +108,12 @@ function(_qv_link_closure target wanted uses defs)
     endif()
     while(_libs)
       list(POP_FRONT _libs _l)
-      # A static library's private links ($<LINK_ONLY:name>) are linked but
-      # pass on no headers or definitions.
+      # A static library's private links ($<LINK_ONLY:name>) and a library
+      # linked by its file ($<TARGET_LINKER_FILE:name>) are linked but pass
+      # on no headers or definitions.
       if(TARGET ${_l})
         list(APPEND _todo ${_l})
-      elseif(_l MATCHES "::" AND NOT _l MATCHES "^(::@|\\$<LINK_ONLY:)" AND NOT _l IN_LIST _seen)
+      elseif(_l MATCHES "::" AND NOT _l MATCHES "^(::@|\\$<LINK_ONLY:|\\$<TARGET_LINKER_FILE:)" AND NOT _l IN_LIST _seen)
         list(APPEND _seen ${_l})
         get_property(_known GLOBAL PROPERTY QV_PCH_IMPORTED_${_l} SET)
         if(_known)
