@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "LoopbackPeer.h"
 #include "TestWait.h"
+#include "ThreadHolder.h"
 #include "networktools/comm/CommTcp.h"
 
 using namespace Korvane::Cobwire;
 using Korvane::net::Testing::LoopbackPeer;
+using Korvane::net::Testing::ThreadHolder;
+using Korvane::net::Testing::ThreadNamed;
 using namespace std::chrono_literals;
 
 namespace {
@@ -37,6 +41,32 @@ bool OpenAgainst(CommTcp& comm, LoopbackPeer& peer, const std::vector<uint8_t>& 
     const bool opened = comm.Open(2, resumeNow, 5000).IsOk();
     unit.join();
     return opened;
+}
+
+// Frames this large cannot all go into the socket buffers when the peer
+// does not read: the transmit thread stays in the write until the link is
+// closed, as long as the system caps a socket's send buffer well below.
+constexpr uint32_t kHugePacketSize = 1u << 24;
+
+const std::vector<uint8_t> kEmptyFrame{0x12, 0x00, 0x00, 0x00, 0x00};
+
+// Sends a header whose payload never comes and returns once it has been
+// read: only its arrival can raise the worst gap between signs of life
+// above the pause before it. The receive thread then waits in the payload
+// read (10 s) until the link is closed.
+bool StallReceiveInPayload(CommTcp& comm, LoopbackPeer& peer)
+{
+    const uint32_t before = comm.GetWorstKeepaliveGapMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(before + 300));
+    return peer.Send({0x10, 0x03, 0x00, 0x00, 0x00}) &&
+           WaitFor([&] { return comm.GetWorstKeepaliveGapMs() > before + 250; });
+}
+
+bool SendBuffersAreSmallerThanAHugeFrame()
+{
+    std::ifstream limits("/proc/sys/net/ipv4/tcp_wmem");
+    uint64_t low = 0, initial = 0, high = 0;
+    return static_cast<bool>(limits >> low >> initial >> high) && high <= kHugePacketSize / 2;
 }
 } // namespace
 
@@ -244,4 +274,139 @@ TEST(CommTcpLink, FullReceiveQueueStopsReadingUntilTheKeepaliveLimit)
         ++delivered;
     }
     EXPECT_EQ(delivered, static_cast<int>(CommTcp::kQueueLimit));
+}
+
+// The link is closed and at once opened again on the same transport while
+// the transmit thread is held in a pass that took the old connection (it is
+// then waiting for a frame, as most of the time): the frame sent first in
+// the new session reaches the unit on the new connection.
+TEST(CommTcpReconnect, FirstFrameAfterAReconnectTravelsOnTheNewConnection)
+{
+    LoopbackPeer peer;
+    CommTcp comm("127.0.0.1", peer.Port(), 1024);
+    ASSERT_TRUE(OpenAgainst(comm, peer, kEmptyFrame));
+    ThreadHolder tx(ThreadNamed("cbw.tcp.tx"));
+    ASSERT_TRUE(tx.IsValid());
+    Buffer out(5, 1019);
+    out.SetSize(1);
+    for (uint8_t cycle = 0; cycle < 8; ++cycle)
+    {
+        SCOPED_TRACE(static_cast<int>(cycle));
+        ASSERT_TRUE(tx.Hold());
+        ASSERT_TRUE(comm.Close().IsOk());
+        peer.CloseConnection();
+        ASSERT_TRUE(OpenAgainst(comm, peer, kEmptyFrame, false));
+        ASSERT_TRUE(comm.Resume(500).IsOk());
+        out.Payload()[0] = cycle;
+        ASSERT_TRUE(comm.Send(out, 100).IsOk());
+        tx.Release();
+        ASSERT_EQ(peer.Read(6, 10000), (std::vector<uint8_t>{0x10, 0x01, 0x00, 0x00, 0x00, cycle}));
+    }
+}
+
+// A receive pass that fails on a connection which a reconnect has replaced
+// meanwhile (its payload read ends with the close) leaves the new
+// connection alone: the open succeeds and the new session carries frames.
+TEST(CommTcpReconnect, ReadFailureOnTheReplacedConnectionKeepsTheNewOneUp)
+{
+    LoopbackPeer peer;
+    CommTcp comm("127.0.0.1", peer.Port(), 1024);
+    ASSERT_TRUE(OpenAgainst(comm, peer, kEmptyFrame));
+    ThreadHolder rx(ThreadNamed("cbw.tcp.rx"));
+    ASSERT_TRUE(rx.IsValid());
+    ASSERT_TRUE(StallReceiveInPayload(comm, peer));
+    ASSERT_TRUE(rx.Hold());
+    ASSERT_TRUE(comm.Close().IsOk());
+    peer.CloseConnection();
+    // released once the new connection has been handed out, before the
+    // unit's first bytes that bring the link up
+    std::thread unit([&] {
+        if (peer.Accept())
+        {
+            std::this_thread::sleep_for(20ms);
+            rx.Release();
+            peer.Send(kEmptyFrame);
+        }
+        rx.Release();
+    });
+    const Result opened = comm.Open(2, false, 5000);
+    unit.join();
+    ASSERT_TRUE(opened.IsOk()) << opened.GetMessage();
+    ASSERT_TRUE(comm.Resume(500).IsOk());
+    ASSERT_TRUE(peer.Send({0x10, 0x01, 0x00, 0x00, 0x00, 0x5A}));
+    Buffer in(5, 1019);
+    ASSERT_TRUE(comm.Receive(in, 10000).IsOk());
+    EXPECT_EQ(in.GetSize(), 1u);
+    EXPECT_EQ(in.Payload()[0], 0x5A);
+    EXPECT_TRUE(comm.IsConnected());
+}
+
+// The transmit thread is held in the write of a frame too large for the
+// socket buffers to a unit that does not read, and the link is closed and
+// opened again meanwhile; the write fails with the close.
+class CommTcpReconnectInWrite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!SendBuffersAreSmallerThanAHugeFrame())
+            GTEST_SKIP() << "socket send buffers may hold a whole frame";
+        peer.ShrinkReceiveBuffer();
+        ASSERT_TRUE(OpenAgainst(comm, peer, kEmptyFrame));
+        ASSERT_TRUE(tx.IsValid());
+        // the receive thread waits in a payload read, not in a header read
+        // whose time-out would wait for the write to end
+        ASSERT_TRUE(StallReceiveInPayload(comm, peer));
+    }
+
+    // Sends the frame, holds the thread in its write (its first bytes have
+    // come), closes and opens again; the header sent is returned.
+    std::vector<uint8_t> ReopenWhileWriting(Buffer& frame)
+    {
+        EXPECT_TRUE(comm.Send(frame, 100).IsOk());
+        std::vector<uint8_t> header = peer.Read(5);
+        EXPECT_TRUE(tx.Hold());
+        EXPECT_TRUE(comm.Close().IsOk());
+        peer.CloseConnection();
+        EXPECT_TRUE(OpenAgainst(comm, peer, kEmptyFrame, false));
+        return header;
+    }
+
+    LoopbackPeer peer;
+    CommTcp comm{"127.0.0.1", peer.Port(), kHugePacketSize};
+    ThreadHolder tx{ThreadNamed("cbw.tcp.tx")};
+};
+
+// A frame of the closed session is not carried over: Resume emptied the
+// queue for the new session, whose first frame is the first the unit gets.
+TEST_F(CommTcpReconnectInWrite, FrameOfTheClosedSessionIsNotSentInTheNewOne)
+{
+    Buffer stale(5, comm.GetMaxPayloadSize());
+    stale.SetSize(comm.GetMaxPayloadSize());
+    ASSERT_EQ(ReopenWhileWriting(stale).size(), 5u);
+    ASSERT_TRUE(comm.Resume(500).IsOk());
+    Buffer out(5, 1019);
+    out.Payload()[0] = 0x77;
+    out.SetSize(1);
+    ASSERT_TRUE(comm.Send(out, 100).IsOk());
+    tx.Release();
+    EXPECT_EQ(peer.Read(6, 10000), (std::vector<uint8_t>{0x10, 0x01, 0x00, 0x00, 0x00, 0x77}));
+}
+
+// Reopened without Resume, the queue carries on into the new session: the
+// frame whose write failed because the connection was replaced meanwhile
+// goes out again, whole and unchanged, on the new connection.
+TEST_F(CommTcpReconnectInWrite, FrameWhoseSendFailsOnTheReplacedConnectionGoesOutOnTheNewOne)
+{
+    Buffer big(5, comm.GetMaxPayloadSize());
+    big.SetSize(comm.GetMaxPayloadSize() - 1);
+    big.SetHasTrailer(true);
+    // trailer bit, length = payload + trailer byte (0xFFFFFB)
+    const std::vector<uint8_t> header{0x11, 0xFB, 0xFF, 0xFF, 0x00};
+    ASSERT_EQ(ReopenWhileWriting(big), header);
+    // a thread that ran before the new connection was handed out saw its
+    // write fail on the current connection and rightly dropped the frame
+    if (!tx.Release())
+        GTEST_SKIP() << "the transmit thread was not held";
+    EXPECT_EQ(peer.Read(5, 10000), header);
 }

@@ -124,8 +124,10 @@ Result CommTcp::Connect(uint32_t timeoutMs)
 {
     COBWIRE_LOG(kCategory, 0, "Connecting to ", mAddress, ":", mPort);
     const auto start = std::chrono::steady_clock::now();
-    auto connection = mSocket.Connect(mAddress, mPort, std::chrono::nanoseconds(int64_t{timeoutMs} * 1000000));
+    std::shared_ptr<net::SocketTcpConnection> connection;
     {
+        std::lock_guard<std::mutex> link(mLinkMutex);
+        connection = mSocket.Connect(mAddress, mPort, std::chrono::nanoseconds(int64_t{timeoutMs} * 1000000));
         std::lock_guard<std::mutex> lock(mConnectionMutex);
         if (connection)
         {
@@ -157,7 +159,9 @@ Result CommTcp::Connect(uint32_t timeoutMs)
     return Result();
 }
 
-Result CommTcp::Close()
+Result CommTcp::Close() { return CloseLink(std::nullopt); }
+
+Result CommTcp::CloseLink(std::optional<uint64_t> generation)
 {
     COBWIRE_LOG(kCategory, 3, "Voluntary close");
     const int32_t role = mRole.load();
@@ -168,16 +172,24 @@ Result CommTcp::Close()
     // Taken together under the connection lock, so that a receive pass still
     // holding the old connection cannot mark the closed link up again.
     bool wasConnected = false;
-    std::shared_ptr<net::SocketTcpConnection> connection;
     {
-        std::lock_guard<std::mutex> lock(mConnectionMutex);
-        wasConnected = mConnected.exchange(false);
-        mOpened.store(false);
-        connection = mConnection;
+        std::lock_guard<std::mutex> link(mLinkMutex);
+        std::shared_ptr<net::SocketTcpConnection> connection;
+        {
+            std::lock_guard<std::mutex> lock(mConnectionMutex);
+            if (generation && !IsCurrent(*generation))
+            {
+                COBWIRE_LOG(kCategory, 0, "The failing connection has been replaced, the link stays up");
+                return Result();
+            }
+            wasConnected = mConnected.exchange(false);
+            mOpened.store(false);
+            connection = mConnection;
+        }
+        if (connection)
+            connection->Shutdown();
+        mSocket.Close();
     }
-    if (connection)
-        connection->Shutdown();
-    mSocket.Close();
     if (wasConnected)
     {
         COBWIRE_LOG(kCategory, 0, "Notifying disconnection to listeners");
@@ -288,6 +300,7 @@ Result CommTcp::Resume(int32_t)
         std::scoped_lock lock(mRx.mMutex, mTx.mMutex);
         mRx.mQueue.clear();
         mTx.mQueue.clear();
+        ++mTxQueueSession;
         mRx.mSpace.Wait(0);
         mRx.mData.Wait(0);
         mTx.mSpace.Wait(0);
@@ -372,11 +385,11 @@ Result CommTcp::CheckKeepalive()
     return Result();
 }
 
-void CommTcp::Disconnect()
+void CommTcp::Disconnect(uint64_t generation)
 {
     const int32_t role = mRole.load();
     if (role == kRoleClient)
-        Close();
+        CloseLink(generation);
 }
 
 // ---------------- threads ----------------
@@ -387,13 +400,14 @@ bool CommTcp::ShouldRun(const Worker& worker, bool isRx) const
     return state == 0 || (isRx && state == 1 && mConnecting.load());
 }
 
-std::shared_ptr<net::SocketTcpConnection> CommTcp::WaitForConnection(Worker& worker)
+std::shared_ptr<net::SocketTcpConnection> CommTcp::WaitForConnection(Worker& worker, uint64_t& generation)
 {
     std::shared_ptr<net::SocketTcpConnection> connection;
     if (mRole.load() == kRoleClient && mSocket.IsConnected())
     {
         std::lock_guard<std::mutex> lock(mConnectionMutex);
         connection = mConnection;
+        generation = mConnectionGeneration.load();
     }
     if (!connection)
         worker.mWake.Wait(10);
@@ -436,15 +450,18 @@ void CommTcp::RxThread()
 
 void CommTcp::TxPass(Buffer& work)
 {
-    auto connection = WaitForConnection(mTx);
+    uint64_t generation = 0;
+    auto connection = WaitForConnection(mTx, generation);
     if (!connection)
         return;
     if (!CheckKeepalive().IsOk())
     {
         COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
-        Disconnect();
+        Disconnect(generation);
         return;
     }
+    uint64_t session = 0;
+    uint32_t payload = 0;
     auto takeFrame = [&] {
         std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
         if (mTx.mQueue.empty())
@@ -452,13 +469,40 @@ void CommTcp::TxPass(Buffer& work)
         work = std::move(mTx.mQueue.front());
         mTx.mQueue.pop_front();
         mTx.mSpace.Signal();
+        session = mTxQueueSession;
+        payload = work.GetSize();
         return true;
+    };
+    // A reconnect while this pass held the old connection: the frame goes
+    // back to the front of the queue as it was taken (without the trailer
+    // byte that writing the header appends, and taking back the room its
+    // removal signalled), and the next pass sends it on the new connection.
+    // One that Resume has cleared away since stays dropped.
+    auto putBack = [&] {
+        bool kept = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mTx.mMutex);
+            kept = session == mTxQueueSession;
+            if (kept)
+            {
+                work.SetSize(payload);
+                mTx.mQueue.push_front(work);
+                mTx.mSpace.Wait(0);
+            }
+        }
+        COBWIRE_LOG(kCategory, 0, "The connection has been replaced, the frame ",
+                    kept ? "waits for the next pass" : "of the closed session is dropped");
     };
     bool taken = takeFrame();
     if (!taken && !(mKeepalivePending.load() && mSocket.IsConnected()))
     {
         if (mTx.mData.Wait(100))
             taken = takeFrame();
+    }
+    if (taken && !IsCurrent(generation))
+    {
+        putBack();
+        return;
     }
     bool respond = false;
     if (mSocket.IsConnected() && mKeepalivePending.exchange(false))
@@ -477,20 +521,27 @@ void CommTcp::TxPass(Buffer& work)
     std::vector<uint8_t> bytes(work.Data(), work.Data() + frameBytes);
     uint32_t size = frameBytes;
     const net::SocketStatus status = connection->Tx(bytes, size, Ms(kFrameWriteTimeoutMs));
-    if (status == net::kSocketClosed)
-        return;
     if (status == net::kSocketOk && size == frameBytes)
     {
         COBWIRE_LOG(work.GetSize() > 0 ? kCategory : kCategoryNoPayload, 0, "TCP (", mName, ") | Tx >>> ", work);
         return;
     }
+    if (!IsCurrent(generation))
+    {
+        if (taken)
+            putBack();
+        return;
+    }
+    if (status == net::kSocketClosed)
+        return;
     COBWIRE_RESULT(kCategory, Result::kCommunicationError, "failed sending packet");
-    Disconnect();
+    Disconnect(generation);
 }
 
 void CommTcp::RxPass(Buffer& work)
 {
-    auto connection = WaitForConnection(mRx);
+    uint64_t generation = 0;
+    auto connection = WaitForConnection(mRx, generation);
     if (!connection)
         return;
     {
@@ -504,15 +555,15 @@ void CommTcp::RxPass(Buffer& work)
     if (!CheckKeepalive().IsOk())
     {
         COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
-        Disconnect();
+        Disconnect(generation);
         return;
     }
 
     // Header: a header that arrives in pieces is completed over several
     // passes instead of being dropped, so the stream stays in step.
-    if (mHeaderGeneration != mConnectionGeneration.load())
+    if (mHeaderGeneration != generation)
     {
-        mHeaderGeneration = mConnectionGeneration.load();
+        mHeaderGeneration = generation;
         mHeaderBytes = 0;
     }
     {
@@ -533,13 +584,20 @@ void CommTcp::RxPass(Buffer& work)
         else
         {
             mHeaderBytes = 0;
-            Disconnect();
+            Disconnect(generation);
             return;
         }
         if (mHeaderBytes < kFrameHeaderSize)
             return;
     }
     mHeaderBytes = 0;
+    // What a connection replaced by a reconnect still delivers belongs to
+    // the closed session: it is dropped here and when it would be queued.
+    if (!IsCurrent(generation))
+    {
+        COBWIRE_LOG(kCategory, 3, "Got data from a replaced connection, dropped");
+        return;
+    }
 
     RecordKeepaliveSign();
     const FrameHeader header = ReadFrameHeader(work.Data());
@@ -550,14 +608,14 @@ void CommTcp::RxPass(Buffer& work)
         COBWIRE_LOG(kCategory, 3, "Notifying bad version to listeners");
         COBWIRE_LOG(kCategory, 0, "Faulty buffer is: ", work);
         Notify(EventComm(this, static_cast<uint8_t>(header.version)));
-        Disconnect();
+        Disconnect(generation);
         return;
     }
     if (header.length > mMaxPayloadSize)
     {
         COBWIRE_LOG(kCategory, 3, "Header indicates ", header.length, ", while maximum is ", mMaxPayloadSize);
         COBWIRE_RESULT(kCategory, Result::kCommunicationError, "cannot receive so much data");
-        Disconnect();
+        Disconnect(generation);
         return;
     }
 
@@ -579,7 +637,7 @@ void CommTcp::RxPass(Buffer& work)
             const net::SocketStatus status = connection->Rx(piece, size, Ms(pieceTimeout));
             if (status != net::kSocketOk && status != net::kSocketTimeout)
             {
-                Disconnect();
+                Disconnect(generation);
                 return;
             }
             std::memcpy(work.Payload() + received, piece.data(), size);
@@ -591,7 +649,7 @@ void CommTcp::RxPass(Buffer& work)
                 if (mRx.mState.load() == 2 || !CheckKeepalive().IsOk())
                 {
                     COBWIRE_LOG(kCategory, 3, "Disconnecting because of keepalive failures");
-                    Disconnect();
+                    Disconnect(generation);
                     return;
                 }
             }
@@ -613,7 +671,7 @@ void CommTcp::RxPass(Buffer& work)
         if (header.hasTrailer && work.GetSignalFlag())
         {
             Notify(EventComm(this, static_cast<int32_t>(EventComm::kSignalFlag)));
-            Disconnect();
+            Disconnect(generation);
             return;
         }
         mTx.mData.Signal();
@@ -630,16 +688,22 @@ void CommTcp::RxPass(Buffer& work)
         mKeepalivePending.store(true);
     if (header.length > 0)
     {
-        if (IsConnected())
+        // Tested under the queue lock, so that a reconnect's Resume cannot
+        // empty the queue between the test and the push.
+        const char* dropped = nullptr;
         {
-            {
-                std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
+            std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
+            if (!IsConnected())
+                dropped = "Got data, but not connected!";
+            else if (!IsCurrent(generation))
+                dropped = "Got data from a replaced connection, dropped";
+            else
                 mRx.mQueue.push_back(work);
-            }
-            mRx.mData.Signal();
         }
+        if (dropped != nullptr)
+            COBWIRE_LOG(kCategory, 3, dropped);
         else
-            COBWIRE_LOG(kCategory, 3, "Got data, but not connected!");
+            mRx.mData.Signal();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,10 +71,17 @@ private:
     void TxPass(Buffer& work);
     void RxPass(Buffer& work);
     bool ShouldRun(const Worker& worker, bool isRx) const;
-    // The connection to use for this pass, or empty after a 10 ms wait.
-    std::shared_ptr<net::SocketTcpConnection> WaitForConnection(Worker& worker);
+    // The connection to use for this pass and its generation, or empty
+    // after a 10 ms wait.
+    std::shared_ptr<net::SocketTcpConnection> WaitForConnection(Worker& worker, uint64_t& generation);
+    bool IsCurrent(uint64_t generation) const { return mConnectionGeneration.load() == generation; }
     Result Connect(uint32_t timeoutMs);
-    void Disconnect();
+    // Closes the link; with a generation, only while that connection is
+    // still the current one.
+    Result CloseLink(std::optional<uint64_t> generation);
+    // Ends the link after a failure a pass saw on the connection of the
+    // given generation; a connection replaced meanwhile is left alone.
+    void Disconnect(uint64_t generation);
     Result RecordKeepaliveSign();
     Result CheckKeepalive();
     uint32_t KeepaliveLimitMs() const;
@@ -82,6 +90,10 @@ private:
     std::string mAddress;
     uint16_t mPort;
     net::SocketTcp mSocket;
+    // Held while a connect hands out a new connection and while a close
+    // tests the generation and shuts the socket, so that a pass closing an
+    // outdated link can never shut the connection that replaced it.
+    std::mutex mLinkMutex;
     std::mutex mConnectionMutex;
     std::shared_ptr<net::SocketTcpConnection> mConnection;
     std::atomic<uint32_t> mWorstKeepaliveGapMs{0};
@@ -98,6 +110,9 @@ private:
     // Raised by every successful connect, so that bytes of an old stream are
     // never taken for the start of a header on a new one.
     std::atomic<uint64_t> mConnectionGeneration{0};
+    // Raised by Resume when it empties the transmit queue (under mTx.mMutex),
+    // so that a frame taken before is not put back into the new session.
+    uint64_t mTxQueueSession = 0;
     Worker mRx;
     Worker mTx;
 };
