@@ -239,7 +239,10 @@ protected:
     TempFolder hostFiles;
     TempFolder outside;
     Outcomes outcomes;
-    ResourceControl control{&outcomes, 1000, 500};
+    // A download silent for the response time-out is reported failed: the
+    // restart tests wait for that once, and on a loaded machine half a
+    // second of silence also happened in transfers that were going well.
+    ResourceControl control{&outcomes, 3000, 2000};
     std::unique_ptr<UnitSimProcess> unit;
     std::unique_ptr<ConnectionManager> manager;
     // The USB device of the current link, held so that a restarted unit's
