@@ -16,7 +16,10 @@ using namespace Korvane::Cobwire;
 namespace bfs = boost::filesystem;
 
 namespace {
-constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
+// How long the unit's own requests wait for the host's answers. The wait ends
+// as soon as they are all in; two seconds were too few for a flood of forty
+// reads on a loaded two-core machine.
+constexpr auto kAnswerWait = std::chrono::milliseconds(10000);
 
 std::string Hex(const std::string& bytes)
 {
