@@ -17,7 +17,11 @@ set(_qv_juce_defs
   JUCE_USE_XRANDR=1
   JUCE_USE_XINERAMA=1
   JUCE_USE_XCURSOR=1
+  # JUCE's audio formats serve only the MP3 decoder of the streamed previews;
+  # its bundled FLAC and Ogg Vorbis codecs are not compiled.
   JUCE_USE_MP3AUDIOFORMAT=1
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
   JUCE_CHECK_MEMORY_LEAKS=0
   JUCE_LOG_ASSERTIONS=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1

@@ -27,22 +27,19 @@ public:
     }
     [[gnu::noinline]] ~SliderComposer() override = default;
 
+    // The build steps that do not depend on the class run in one shared
+    // function; only the construction and the attribute reading are the
+    // class's own.
     static ISlider* CreateFromXML(const XmlNode* node, const std::string& name,
                                   DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
     {
-        SliderParameters params = ReadSliderParameters(node, name, shared);
-        ISliderAttribute attributes;
-        ISlider::GetSliderAttribute(node, shared, attributes);
-        auto slider = std::make_unique<SliderComposer>(name, attributes, shared.mControllerGenerator, params.ids);
-        DeclarativeUI::ApplyParameterNames(node, name, shared, params.attributes, *slider, false);
-        if (!params.ids.empty())
-            slider->InitMidiAssignables(midiManager, slider.get());
-        RegisterSliderTooltip(*slider, shared, params);
-        slider->View::SetViewAttributes(node, shared);
-        (slider->template SetFeatureAttributes<Features>(node, name, shared, params), ...);
-        if (!params.ids.empty())
-            slider->UpdateViewFromModel(params.ids.front());
-        return slider.release();
+        return BuildComposedSlider(node, name, midiManager, shared, &Construct, &ReadAttributes);
+    }
+
+    static ISlider* Construct(const std::string& name, const ISliderAttribute& attributes,
+                              IParameterControllerGenerator* generator, const std::vector<int>& paramIds)
+    {
+        return new SliderComposer(name, attributes, generator, paramIds);
     }
 
     ISlider* GetSlider() override { return this; }
@@ -222,9 +219,8 @@ public:
     const AttributeDescriptionMap& GetAttributeDescriptions() const override
     {
         static const AttributeDescriptionMap map = [this] {
-            AttributeDescriptionMap m = View::GetAttributeDescriptions();
-            m.name = View::GetViewName();
-            m.AddConstant("type", AttributeValue(std::string(kComboTypeName<Combo>)));
+            AttributeDescriptionMap m =
+                ComposedSliderDescriptions(View::GetAttributeDescriptions(), View::GetViewName(), kComboTypeName<Combo>);
             (
                 [&] {
                     if constexpr (requires { Features::DescribeAttributes(m); })
@@ -237,6 +233,15 @@ public:
     }
 
 private:
+    // The view's attributes, then each feature's, in template order.
+    static void ReadAttributes(ISlider& slider, const XmlNode* node, const std::string& name, SShared& shared,
+                               const SliderParameters& params)
+    {
+        auto& self = static_cast<SliderComposer&>(slider);
+        self.View::SetViewAttributes(node, shared);
+        (self.template SetFeatureAttributes<Features>(node, name, shared, params), ...);
+    }
+
     template <class F>
     void SetFeatureAttributes(const XmlNode* node, const std::string& name, SShared& shared,
                               const SliderParameters& params)
@@ -255,8 +260,7 @@ void RegisterComposer(SliderClassTable& table)
     using C = SliderComposer<View, Combo, Features...>;
     SliderClassEntry entry;
     entry.createFromXML = &C::CreateFromXML;
-    entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
-                      const std::vector<int>& ids) -> ISlider* { return new C(n, a, g, ids); };
+    entry.create = &C::Construct;
     AddSliderClass(table, View::kViewName, std::string(kComboTypeName<Combo>), std::move(entry));
 }
 

@@ -132,6 +132,35 @@ void RegisterSliderTooltip(ISlider& slider, SShared& shared, const SliderParamet
     DeclarativeUI::RegisterParamTooltip(&slider, slider, shared.mParamTooltipManager, params.attributes);
 }
 
+AttributeDescriptionMap ComposedSliderDescriptions(const AttributeDescriptionMap& viewTable, std::string viewName,
+                                                   std::string_view comboName)
+{
+    AttributeDescriptionMap m = viewTable;
+    m.name = std::move(viewName);
+    m.AddConstant("type", AttributeValue(std::string(comboName)));
+    return m;
+}
+
+ISlider* BuildComposedSlider(
+    const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared,
+    ISlider* (*construct)(const std::string&, const ISliderAttribute&, IParameterControllerGenerator*,
+                          const std::vector<int>&),
+    void (*readAttributes)(ISlider&, const XmlNode*, const std::string&, SShared&, const SliderParameters&))
+{
+    SliderParameters params = ReadSliderParameters(node, name, shared);
+    ISliderAttribute attributes;
+    ISlider::GetSliderAttribute(node, shared, attributes);
+    std::unique_ptr<ISlider> slider(construct(name, attributes, shared.mControllerGenerator, params.ids));
+    DeclarativeUI::ApplyParameterNames(node, name, shared, params.attributes, *slider, false);
+    if (!params.ids.empty())
+        slider->InitMidiAssignables(midiManager, slider.get());
+    RegisterSliderTooltip(*slider, shared, params);
+    readAttributes(*slider, node, name, shared, params);
+    if (!params.ids.empty())
+        slider->UpdateViewFromModel(params.ids.front());
+    return slider.release();
+}
+
 ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
                              DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared,
                              const std::string& elementName)
@@ -157,7 +186,8 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
         entry = &it->second;
     } else {
         const auto it = table.find({view, type});
-        if (it == table.end())
+        // A view's own class (registered without an XML factory) is not a type.
+        if (it == table.end() || it->second.createFromXML == nullptr)
             throw CException("ISlider: slider unknown. view:'" + view + "', type='" + type + "'", kSlidersSource, 386);
         entry = &it->second;
     }

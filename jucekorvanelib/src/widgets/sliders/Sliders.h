@@ -204,6 +204,20 @@ struct SliderParameters
 SliderParameters ReadSliderParameters(const XmlNode* node, const std::string& name, SShared& shared);
 // Tooltip registration of a built slider (unless "param-tooltip" is off).
 void RegisterSliderTooltip(ISlider& slider, SShared& shared, const SliderParameters& params);
+// The attribute table of a composed slider: the view's table under the
+// view's name, with the combination's name as the constant "type"; the
+// features add their entries to it.
+AttributeDescriptionMap ComposedSliderDescriptions(const AttributeDescriptionMap& viewTable, std::string viewName,
+                                                   std::string_view comboName);
+// Builds a composed slider from its element: reads the parameters and the
+// common slider attributes, constructs the slider, names its parameters,
+// binds MIDI learn, registers its tooltip, lets the class read its own
+// attributes and shows the model's value. The caller owns the result.
+ISlider* BuildComposedSlider(
+    const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared,
+    ISlider* (*construct)(const std::string&, const ISliderAttribute&, IParameterControllerGenerator*,
+                          const std::vector<int>&),
+    void (*readAttributes)(ISlider&, const XmlNode*, const std::string&, SShared&, const SliderParameters&));
 
 // Builds the slider of a slider element; throws CException for an unknown
 // view or combination (and for any error of the build). The caller owns it.
@@ -219,13 +233,15 @@ ISlider* CreateSliderFromNames(const std::string& viewName, const std::string& c
                                const std::vector<int>& paramIds);
 
 // ---- the table of composed classes, filled by the instance units ----
+// Plain function pointers: every entry is a class's static factory or a
+// lambda without captures, and a std::function per entry would be one more
+// template instance in each of the hundreds of composers.
 struct SliderClassEntry
 {
-    std::function<ISlider*(const XmlNode*, const std::string&, DeclarativeUI::IMidiAssignmentManager*, SShared&)>
-        createFromXML;
-    std::function<ISlider*(const std::string&, const ISliderAttribute&, IParameterControllerGenerator*,
-                           const std::vector<int>&)>
-        create;
+    ISlider* (*createFromXML)(const XmlNode*, const std::string&, DeclarativeUI::IMidiAssignmentManager*,
+                              SShared&) = nullptr;
+    ISlider* (*create)(const std::string&, const ISliderAttribute&, IParameterControllerGenerator*,
+                       const std::vector<int>&) = nullptr;
 };
 // Keyed by (view name, type name); the NoFeature composers under an empty
 // type name.

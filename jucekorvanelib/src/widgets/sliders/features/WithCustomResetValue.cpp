@@ -5,6 +5,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithCustomResetValue::WithCustomResetValue() = default;
+WithCustomResetValue::~WithCustomResetValue() = default;
+
 void WithCustomResetValue::DescribeAttributes(AttributeDescriptionMap& m)
 {
     FeatureSupport::AddField<WithCustomResetValue, float>(m, "custom-reset-value", &WithCustomResetValue::mResetValue,

@@ -8,6 +8,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithCustomResetValue : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithCustomResetValue();
+    ~WithCustomResetValue() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);

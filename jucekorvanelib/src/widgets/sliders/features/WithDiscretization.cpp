@@ -7,6 +7,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithDiscretization::WithDiscretization() = default;
+WithDiscretization::~WithDiscretization() = default;
+
 void WithDiscretization::DescribeAttributes(AttributeDescriptionMap& m)
 {
     FeatureSupport::AddField<WithDiscretization, int>(m, "steps", &WithDiscretization::mNbSteps, AttributeType::Int, -1);

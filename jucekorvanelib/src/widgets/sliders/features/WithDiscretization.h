@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithDiscretization : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithDiscretization();
+    ~WithDiscretization() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);

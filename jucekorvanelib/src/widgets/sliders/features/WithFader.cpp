@@ -13,6 +13,19 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithFader::WithFader() = default;
+WithFader::~WithFader() = default;
+WithAutoFoldFader::WithAutoFoldFader() = default;
+WithAutoFoldFader::~WithAutoFoldFader() = default;
+WithAutoFade::WithAutoFade() = default;
+// The timer goes first: it points at the slider.
+WithAutoFade::~WithAutoFade()
+{
+    mTimer.reset();
+}
+WithGhost::WithGhost() = default;
+WithGhost::~WithGhost() = default;
+
 namespace {
 
 constexpr const char* kWithFaderSource = "jucekorvanelib/src/widgets/sliders/features/WithFader";

@@ -20,6 +20,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithFader : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithFader();
+    ~WithFader() override;
     enum Shape : int { kRectangle = 0, kCircle = 1, kMoustacheBox = 2 };
 
     static void DescribeAttributes(AttributeDescriptionMap& m);
@@ -83,6 +86,9 @@ protected:
 class WithAutoFoldFader : public WithFader
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithAutoFoldFader();
+    ~WithAutoFoldFader() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     // The fold (mouse exit) and unfold (mouse enter) starts and one tick.
@@ -107,6 +113,9 @@ public:
 class WithAutoFade : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithAutoFade();
+    ~WithAutoFade() override;
     class FadeTimer : public juce::Timer
     {
     public:
@@ -128,7 +137,6 @@ public:
         ISlider* mSlider;
     };
 
-    ~WithAutoFade() override { mTimer.reset(); }
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     void UpdateViewFromModel(int paramId);
@@ -147,6 +155,9 @@ public:
 class WithGhost : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithGhost();
+    ~WithGhost() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     void PaintContent(juce::Graphics& g);

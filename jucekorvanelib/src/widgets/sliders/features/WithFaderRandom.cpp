@@ -8,6 +8,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithFaderRandom::WithFaderRandom() = default;
+WithFaderRandom::~WithFaderRandom() = default;
+
 float WithFaderRandom::TriangularInverseCdf(float u, float low, float high)
 {
     if (u >= -low / (high - low))

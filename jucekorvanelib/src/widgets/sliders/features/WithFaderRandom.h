@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithFaderRandom : public WithFader
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithFaderRandom();
+    ~WithFaderRandom() override;
     // The random fader combinations describe no attribute of their own.
     static void DescribeAttributes(AttributeDescriptionMap&) {}
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);

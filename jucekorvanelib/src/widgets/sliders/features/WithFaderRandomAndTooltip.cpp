@@ -11,6 +11,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithFaderRandomAndTooltip::WithFaderRandomAndTooltip() = default;
+WithFaderRandomAndTooltip::~WithFaderRandomAndTooltip() = default;
+
 namespace {
 
 int IndexOf(float x, int n)

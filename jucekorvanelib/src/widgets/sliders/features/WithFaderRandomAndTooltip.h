@@ -13,6 +13,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithFaderRandomAndTooltip : public WithFaderRandom
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithFaderRandomAndTooltip();
+    ~WithFaderRandomAndTooltip() override;
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
     void PaintContent(juce::Graphics& g);

@@ -12,6 +12,11 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithFeedback::WithFeedback() = default;
+WithFeedback::~WithFeedback() = default;
+WithSecondaryParam::WithSecondaryParam() = default;
+WithSecondaryParam::~WithSecondaryParam() = default;
+
 namespace {
 
 constexpr const char* kFeedbackSource = "jucekorvanelib/src/widgets/sliders/features/WithFeedback";

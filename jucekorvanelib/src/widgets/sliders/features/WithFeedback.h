@@ -21,6 +21,9 @@ enum class FeedbackDataType : int { Float = 0, Byte = 1 };
 class WithFeedback : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithFeedback();
+    ~WithFeedback() override;
     static FeedbackDataType ParseDataType(const std::string& text, const std::string& name);
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
@@ -60,6 +63,9 @@ protected:
 class WithSecondaryParam : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithSecondaryParam();
+    ~WithSecondaryParam() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);

@@ -5,6 +5,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithHideOnDefaultValue::WithHideOnDefaultValue() = default;
+WithHideOnDefaultValue::~WithHideOnDefaultValue() = default;
+
 void WithHideOnDefaultValue::DescribeAttributes(AttributeDescriptionMap& m)
 {
     FeatureSupport::AddField<WithHideOnDefaultValue, juce::Colour>(

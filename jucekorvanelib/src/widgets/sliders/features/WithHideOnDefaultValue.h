@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithHideOnDefaultValue : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithHideOnDefaultValue();
+    ~WithHideOnDefaultValue() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     void UpdateViewFromModel(int paramId);

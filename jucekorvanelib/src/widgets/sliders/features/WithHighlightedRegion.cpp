@@ -10,6 +10,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithHighlightedRegion::WithHighlightedRegion() = default;
+WithHighlightedRegion::~WithHighlightedRegion() = default;
+
 namespace {
 
 constexpr const char* kWithHighlightedRegionSource = "jucekorvanelib/src/widgets/sliders/features/WithHighlightedRegion";

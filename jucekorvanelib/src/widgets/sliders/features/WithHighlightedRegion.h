@@ -37,6 +37,9 @@ std::array<uint8_t, 8> EncodeHighlightRegion(const HighlightRegion& region);
 class WithHighlightedRegion : public SliderFeature, public Highlightable
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithHighlightedRegion();
+    ~WithHighlightedRegion() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);

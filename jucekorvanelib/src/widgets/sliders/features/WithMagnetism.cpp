@@ -13,6 +13,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithMagnetism::WithMagnetism() = default;
+WithMagnetism::~WithMagnetism() = default;
+
 namespace {
 
 constexpr const char* kWithMagnetismSource = "jucekorvanelib/src/widgets/sliders/features/WithMagnetism";

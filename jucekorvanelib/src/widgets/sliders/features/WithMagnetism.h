@@ -16,6 +16,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithMagnetism : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithMagnetism();
+    ~WithMagnetism() override;
     struct Zone
     {
         float from = 0.0f;

@@ -6,6 +6,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithMappedSensitivity::WithMappedSensitivity() = default;
+WithMappedSensitivity::~WithMappedSensitivity() = default;
+
 namespace {
 constexpr const char* kWithMappedSensitivitySource = "jucekorvanelib/src/widgets/sliders/features/WithMappedSensitivity";
 }

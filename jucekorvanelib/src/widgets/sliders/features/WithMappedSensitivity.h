@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithMappedSensitivity : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithMappedSensitivity();
+    ~WithMappedSensitivity() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     float GetDragSensitivity(const juce::MouseEvent& e, int paramId);

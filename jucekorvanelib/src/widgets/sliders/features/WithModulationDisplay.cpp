@@ -11,6 +11,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithModulationDisplay::WithModulationDisplay() = default;
+WithModulationDisplay::~WithModulationDisplay() = default;
+
 namespace {
 
 constexpr const char* kWithModulationDisplaySource = "jucekorvanelib/src/widgets/sliders/features/WithModulationDisplay";

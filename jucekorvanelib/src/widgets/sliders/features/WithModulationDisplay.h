@@ -14,6 +14,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithModulationDisplay : public WithFeedback, public ModulationManagerDest
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithModulationDisplay();
+    ~WithModulationDisplay() override;
     static constexpr float kNeutralAmount = 0.5f;
 
     static void DescribeAttributes(AttributeDescriptionMap& m);

@@ -6,6 +6,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithMouseDownParam::WithMouseDownParam() = default;
+WithMouseDownParam::~WithMouseDownParam() = default;
+
 void WithMouseDownParam::SetAttributes(const XmlNode*, const std::string& name, SShared&,
                                        const SliderParameters& params)
 {

@@ -8,6 +8,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithMouseDownParam : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithMouseDownParam();
+    ~WithMouseDownParam() override;
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
 

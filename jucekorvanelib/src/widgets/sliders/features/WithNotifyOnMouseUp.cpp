@@ -6,6 +6,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithNotifyOnMouseUp::WithNotifyOnMouseUp() = default;
+WithNotifyOnMouseUp::~WithNotifyOnMouseUp() = default;
+
 void WithNotifyOnMouseUp::SetAttributes(const XmlNode*, const std::string& name, SShared&,
                                         const SliderParameters& params)
 {

@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithNotifyOnMouseUp : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithNotifyOnMouseUp();
+    ~WithNotifyOnMouseUp() override;
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
 

@@ -9,6 +9,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithParamConstrainer::WithParamConstrainer() = default;
+WithParamConstrainer::~WithParamConstrainer() = default;
+
 namespace {
 constexpr const char* kWithParamConstrainerSource = "jucekorvanelib/src/widgets/sliders/features/WithParamConstrainer";
 }

@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithParamConstrainer : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithParamConstrainer();
+    ~WithParamConstrainer() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     void UpdateViewFromModel(int paramId);

@@ -6,6 +6,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithParamSum::WithParamSum() = default;
+WithParamSum::~WithParamSum() = default;
+
 namespace {
 constexpr const char* kWithParamSumSource = "jucekorvanelib/src/widgets/sliders/features/WithParamSum";
 }

@@ -9,6 +9,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithParamSum : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithParamSum();
+    ~WithParamSum() override;
     enum SumOffsetType : int { kPositive = 0, kNegative = 1, kBipolar = 2 };
 
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);

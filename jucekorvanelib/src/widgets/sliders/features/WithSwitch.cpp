@@ -8,6 +8,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithSwitch::WithSwitch() = default;
+WithSwitch::~WithSwitch() = default;
+
 namespace {
 constexpr const char* kWithSwitchSource = "jucekorvanelib/src/widgets/sliders/features/WithSwitch";
 constexpr const char* kImageKey = "switch-img";

@@ -10,6 +10,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithSwitch : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithSwitch();
+    ~WithSwitch() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);

@@ -9,6 +9,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+WithVaryingColor::WithVaryingColor() = default;
+WithVaryingColor::~WithVaryingColor() = default;
+
 namespace {
 constexpr const char* kWithVaryingColorSource = "jucekorvanelib/src/widgets/sliders/features/WithVaryingColor";
 }

@@ -10,6 +10,9 @@ namespace Korvane::JuceKorvaneLib {
 class WithVaryingColor : public SliderFeature
 {
 public:
+    // Out of line, so that the composed slider classes do not inline them.
+    WithVaryingColor();
+    ~WithVaryingColor() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     void UpdateViewFromModel(int paramId);

@@ -41,7 +41,9 @@ TEST_F(SliderFixture, UnknownNamesGiveExactMessages)
           Case{"<slider view=\"knob\" type=\"fader\" param=\"p0\"/>", "ISlider: slider unknown. view:'knob', type='fader'"},
           Case{"<slider type=\"Fader\" param=\"p0\"/>", "ISlider: slider unknown. view:'slider', type='Fader'"},
           Case{"<softknob type=\"randomfaderandtooltip\" param=\"p0\"/>",
-               "ISlider: slider unknown. view:'softknob', type='randomfaderandtooltip'"}}) {
+               "ISlider: slider unknown. view:'softknob', type='randomfaderandtooltip'"},
+          // The key of a view's own class has no XML factory.
+          Case{"<softknob type=\"#plain\" param=\"p0\"/>", "ISlider: slider unknown. view:'softknob', type='#plain'"}}) {
         const std::string error = WidgetTest::ErrorOf([&] { Build(c.xml); });
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }

@@ -5,6 +5,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+CurveSlopeSlider::~CurveSlopeSlider() = default;
+
 void CurveSlopeSlider::ApplyCursor()
 {
     setMouseCursor(isEnabled() || GetReactToMouseWhenDisabled() ? juce::MouseCursor::UpDownResizeCursor

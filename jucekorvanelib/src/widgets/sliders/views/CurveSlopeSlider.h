@@ -14,6 +14,7 @@ public:
     static constexpr const char* kViewName = "curveslopeslider";
 
     using ISlider::ISlider;
+    ~CurveSlopeSlider() override;
     void enablementChanged() override;
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;

@@ -8,6 +8,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+ImageTextSlider::~ImageTextSlider() = default;
+
 namespace {
 
 constexpr const char* kImageTextSliderSource = "jucekorvanelib/src/widgets/sliders/views/ImageTextSlider";

@@ -16,6 +16,7 @@ public:
 
     ImageTextSlider(const std::string& name, const ISliderAttribute& attributes,
                     IParameterControllerGenerator* generator, const std::vector<int>& paramIds);
+    ~ImageTextSlider() override;
 
     void enablementChanged() override;
     void UpdateAfterChildrenLoading() override;

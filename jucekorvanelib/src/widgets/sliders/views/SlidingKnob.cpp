@@ -6,6 +6,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+SlidingKnob::~SlidingKnob() = default;
+
 namespace {
 constexpr const char* kSlidingKnobSource = "jucekorvanelib/src/widgets/sliders/views/SlidingKnob";
 }

@@ -12,6 +12,7 @@ public:
     enum ThumbPosition : int { kStandard = 0, kCentered = 1, kLeft = 2, kRight = 3 };
 
     using SoftKnob::SoftKnob;
+    ~SlidingKnob() override;
     void PaintContent(juce::Graphics& g) override;
     // The thumb is not the ring's value arc: a value change repaints it all.
     juce::Rectangle<int> GetValueChangeArea(float, float) override { return getLocalBounds(); }

@@ -11,6 +11,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+SoftBar::~SoftBar() = default;
+
 namespace {
 
 constexpr const char* kSoftBarSource = "jucekorvanelib/src/widgets/sliders/views/SoftBar";

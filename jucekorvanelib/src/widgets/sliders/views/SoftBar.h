@@ -17,6 +17,7 @@ public:
 
     SoftBar(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
             const std::vector<int>& paramIds);
+    ~SoftBar() override;
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;

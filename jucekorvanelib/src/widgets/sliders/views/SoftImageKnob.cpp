@@ -8,6 +8,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+SoftImageKnob::~SoftImageKnob() = default;
+
 namespace {
 constexpr const char* kSoftImageKnobSource = "jucekorvanelib/src/widgets/sliders/views/SoftImageKnob";
 constexpr uint32_t kSoftImageKnobUnset = 0x00FFFFFF;

@@ -12,6 +12,7 @@ public:
     static constexpr const char* kViewName = "softimageknob";
 
     using SoftKnob::SoftKnob;
+    ~SoftImageKnob() override;
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void UpdateAfterChildrenLoading() override;

@@ -11,6 +11,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+// Out of line, so that the composed slider classes do not inline it.
+SoftKnob::~SoftKnob() = default;
+
 namespace {
 
 constexpr const char* kSoftKnobSource = "jucekorvanelib/src/widgets/sliders/views/SoftKnob";

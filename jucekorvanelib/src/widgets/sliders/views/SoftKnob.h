@@ -25,6 +25,7 @@ public:
 
     SoftKnob(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
              const std::vector<int>& paramIds);
+    ~SoftKnob() override;
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
