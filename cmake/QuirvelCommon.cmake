@@ -123,10 +123,13 @@ function(qv_add_test_support)
 endfunction()
 
 # qv_add_bench(NAME name SOURCES ... LIBS ...)
+# One Google Benchmark program. Its main is Google Benchmark's, unless one of
+# its sources defines main (the linker then leaves the library's out).
 function(qv_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark GTest::gtest)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark_main benchmark::benchmark
+    GTest::gtest)
   # Benchmarks share the test programs' precompiled headers (the test
   # framework's, or the JUCE one with it when they use JUCE), so they link
   # the test framework too; they never run its tests.

@@ -120,5 +120,3 @@ BENCHMARK_CAPTURE(BM_EnginePlaying, six_voices_three_effects, Load::SixVoicesAnd
     ->Arg(48000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-
-BENCHMARK_MAIN();

@@ -62,5 +62,3 @@ BENCHMARK(BM_PluginBlockSilence)->Arg(64)->Arg(512);
 BENCHMARK(BM_PluginBlockSilenceWithNotes)->Arg(64)->Arg(512);
 
 }  // namespace
-
-BENCHMARK_MAIN();

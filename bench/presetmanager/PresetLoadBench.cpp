@@ -160,5 +160,3 @@ void BM_PresetLoadToNewSound(benchmark::State& state)
 BENCHMARK(BM_PresetLoadToNewSound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
-
-BENCHMARK_MAIN();
