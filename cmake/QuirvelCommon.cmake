@@ -74,10 +74,28 @@ function(qv_add_poco_units)
   target_link_libraries(${P_TARGET} PRIVATE $<TARGET_LINKER_FILE:Poco::Foundation>)
 endfunction()
 
-# qv_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest executable registered with CTest.
+# qv_add_test(NAME name SOURCES ... LIBS ... [EACH_TEST] [COST seconds])
+# One GoogleTest executable registered with CTest, in one of two ways:
+# - By default the program is ONE CTest entry that runs all its tests in one
+#   process, in GoogleTest's order (time-out 600 s). Starting a test program
+#   costs more than most of its tests (a JUCE program loads its libraries,
+#   opens the display and its fonts), so a program of quick tests runs whole.
+#   Each test's name and result stay in the program's output (CTest's log,
+#   and the failing tests with their messages on --output-on-failure).
+# - EACH_TEST: one CTest entry per test (time-out 300 s each), for programs
+#   whose tests mostly wait (timers, peers, simulated units, hosts) for
+#   seconds at a time: CTest then runs their waits beside the other entries.
+#   Measured on 2 cores, such a program's whole run lasts 5 s or more with
+#   less than a third of that on the processor, or each of its tests drives
+#   a host process for seconds. EACH_TEST also keeps apart the tests of a
+#   program that cannot share one process (say why where it is used).
+# COST is the seconds an entry (the whole program, or each test) is expected
+# to last: CTest starts the costly ones first, so that the long entries do
+# not come last and leave one core idle at the end. Without it, a whole
+# program counts 1 and a test of an EACH_TEST program 2: a program's single
+# entry before the tests that wait, the quick programs last to fill the gaps.
 function(qv_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "NAME;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -104,8 +122,30 @@ function(qv_add_test)
     target_precompile_headers(${T_NAME} REUSE_FROM testsupport_pch)
   endif()
   qv_warnings(${T_NAME})
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(T_EACH_TEST)
+    if(NOT T_COST)
+      set(T_COST 2)
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST})
+  else()
+    if(NOT T_COST)
+      set(T_COST 1)
+    endif()
+    # Disabled tests run too, as they did with one entry per test. A skipped
+    # test does not make the whole entry count as skipped: GoogleTest lists
+    # it in the output.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_also_run_disabled_tests)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600 COST ${T_COST})
+  endif()
 endfunction()
+
+# The output CTest shows of a failing entry: a whole program's run writes
+# megabytes (the UI builder logs every path it searches), and the failing
+# tests with GoogleTest's list of them come anywhere in it, the list last.
+# Kept whole up to 16 MiB; past that its end is kept, where the list is.
+file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+  "set(CTEST_CUSTOM_MAXIMUM_FAILED_TEST_OUTPUT_SIZE 16777216)\n"
+  "set(CTEST_CUSTOM_TEST_OUTPUT_TRUNCATION tail)\n")
 
 # qv_add_test_support(NAME name SOURCES ... LIBS ... INCLUDES ...)
 # Helpers that several test programs share (fixtures, toolkit environments,

@@ -128,21 +128,29 @@ Result CommTcp::Connect(uint32_t timeoutMs)
     {
         std::lock_guard<std::mutex> link(mLinkMutex);
         connection = mSocket.Connect(mAddress, mPort, std::chrono::nanoseconds(int64_t{timeoutMs} * 1000000));
+        if (connection)
+        {
+            mWorstKeepaliveGapMs.store(0);
+            mLastKeepaliveNs.store(NowNs());
+        }
         std::lock_guard<std::mutex> lock(mConnectionMutex);
         if (connection)
         {
             mConnection = connection;
             mConnectionGeneration.fetch_add(1);
+            // The link is up with the unit's first data. A receive thread
+            // that runs already (a reconnect) may read that data as soon as
+            // the connection is handed out: the link counts as being opened
+            // from the same moment, or that data would not bring it up and
+            // the connect would wait for more that a unit need not send. A
+            // paused receive thread still reads for the connect, so that a
+            // successful Open always leaves the link up; what it queues
+            // meanwhile is emptied by Resume.
+            mConnecting.store(true);
         }
     }
     if (!connection)
         return COBWIRE_RESULT(kCategory, Result::kCommunicationError, "cannot connect");
-    mWorstKeepaliveGapMs.store(0);
-    mLastKeepaliveNs.store(NowNs());
-    // The link is up with the unit's first data. A paused receive thread
-    // still reads for the connect, so that a successful Open always leaves
-    // the link up; what it queues meanwhile is emptied by Resume.
-    mConnecting.store(true);
     mRx.mWake.Signal();
     mTx.mWake.Signal();
     while (!mConnected.load())

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "korvaneusblib/CommUsb.h"
@@ -62,9 +63,21 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("qv_vusb_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
+        const char* before = std::getenv(UnitSim::VirtualUsb::kFolderVariable);
+        previousFolder = before != nullptr ? before : "";
+        hadFolder = before != nullptr;
         ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
+    // The folder goes, and with it the variable: units that later suites of
+    // the program start must not listen in a folder that no longer exists.
+    static void TearDownTestSuite()
+    {
+        if (hadFolder)
+            ::setenv(UnitSim::VirtualUsb::kFolderVariable, previousFolder.c_str(), 1);
+        else
+            ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
+        std::filesystem::remove_all(folder);
+    }
 
     void SetUp() override
     {
@@ -113,6 +126,8 @@ protected:
     }
 
     static std::filesystem::path folder;
+    static std::string previousFolder;
+    static bool hadFolder;
     std::unique_ptr<UnitSimProcess> unit;
     std::unique_ptr<IDeviceManager> manager;
     UniqueDeviceIdentifier identifier;
@@ -122,6 +137,8 @@ protected:
     Arrivals arrivals;
 };
 std::filesystem::path UsbLink::folder;
+std::string UsbLink::previousFolder;
+bool UsbLink::hadFolder = false;
 
 } // namespace
 

@@ -765,7 +765,7 @@ TEST_F(ControllerTest, NextMappingPageOfAMultiSelectsAPart)
 TEST(ControllerKeyboard, NextMappingPageWithoutTheMapButtonChangesNothing)
 {
     static std::atomic<int32_t> next{3900};
-    const int32_t instrument = next++;
+    const int32_t instrument = NewInstrumentId(next);
     InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(instrument);
     set.AddDescriptor(InstrumentParamDesc::List::Vst, Float("Cutoff", 0.5f), 0);
     auto* controller = new TestController();

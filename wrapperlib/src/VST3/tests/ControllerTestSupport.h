@@ -189,12 +189,24 @@ struct TestInstrument
     }
 };
 
-// A fixture's new test instrument under the next id of the fixture's own
-// range, so that the fixtures of one run never share an instrument.
+// The next id of a fixture's range that no instrument of the process has.
+// The descriptor store is process-wide and keeps every instrument until the
+// process ends: ranges of two fixtures may meet when one program runs them
+// all, and an id taken twice would add the same names to one instrument.
+inline int32_t NewInstrumentId(std::atomic<int32_t>& next)
+{
+    int32_t id = next++;
+    while (InstrumentParamDescArray::Get().HasInstrumentParamDesc(id))
+        id = next++;
+    return id;
+}
+
+// A fixture's new test instrument under a new id of the fixture's own range,
+// so that the fixtures of one run never share an instrument.
 struct FixtureInstrument
 {
     explicit FixtureInstrument(std::atomic<int32_t>& next)
-        : id(next++), set(InstrumentParamDescArray::Get().CreateInstrumentParamDesc(id))
+        : id(NewInstrumentId(next)), set(InstrumentParamDescArray::Get().CreateInstrumentParamDesc(id))
     {
     }
     // Its three ways of adding descriptors: discrete, VST, internal.

@@ -391,7 +391,7 @@ TEST(ControllerKeyboardBrowser, RequiredBrowserIsMissing)
 {
     TestController* controller = new TestController();
     static std::atomic<int32_t> next{3980};
-    const int32_t instrument = next++;
+    const int32_t instrument = NewInstrumentId(next);
     InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(instrument);
     set.AddDescriptor(InstrumentParamDesc::List::Vst, Control("Clear Filters"), 0);
     set.AddDescriptor(InstrumentParamDesc::List::Vst, Control("Browse Back"), 1);
