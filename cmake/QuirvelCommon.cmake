@@ -21,10 +21,13 @@ function(qv_engine_flags target)
     message(FATAL_ERROR "qv_engine_flags: no target ${target}")
   endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
-  # Engine libraries and benchmarks are compiled file by file (see the
-  # top-level CMakeLists.txt); their test programs are grouped like the others.
+  # The engine's benchmarks are compiled file by file (see the top-level
+  # CMakeLists.txt); its libraries and test programs are grouped like the
+  # others: the options above keep each operation's rounding whatever a unit
+  # inlines.
+  get_target_property(_type ${target} TYPE)
   get_target_property(_test ${target} QV_TEST_PROGRAM)
-  if(NOT _test)
+  if(_type STREQUAL "EXECUTABLE" AND NOT _test)
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()

@@ -3,14 +3,14 @@
 #include "fx_types2/FlushDenormals.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "fx_types2/Types2Rows.h"
 
 namespace Korvane::fw_dsp {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kWetScale = 0.26801017f;
 
 // Output taps at size 1: line and distance; a negative sign subtracts.
@@ -60,7 +60,7 @@ void D::UpdateLengths() noexcept
 void D::UpdateHighPass() noexcept
 {
     const float f = lowCut > 1.0f ? lowCut : 1.0f;
-    const float c = 48000.0f / (kPi * f);
+    const float c = 48000.0f / (std::numbers::pi_v<float> * f);
     const float g = 1.0f / (1.0f + c);
     hpB0 = g * c;
     hpB1 = -g * c;
@@ -72,7 +72,7 @@ void D::UpdateLowPass() noexcept
     float f = highCut > 1.0f ? highCut : 1.0f;
     if (f > 23900.0f)
         f = 23900.0f;
-    const float K = 1.0f / std::tan(kPi * f / 48000.0f);
+    const float K = 1.0f / std::tan(std::numbers::pi_v<float> * f / 48000.0f);
     const float g = 1.0f / (1.0f + K);
     lpB0 = g;
     lpB1 = g;

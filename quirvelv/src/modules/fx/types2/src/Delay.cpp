@@ -5,6 +5,7 @@
 
 #include "fx_types2/FlushDenormals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -130,7 +131,6 @@ inline float Interpolate(const FXDelayLine& line, std::int32_t i, float t) noexc
     return p0 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
 }
 
-inline float Clamp01(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 }  // namespace
 
 void DL::Process(float* const* inputs, float* const* outputs)
@@ -152,8 +152,8 @@ void DL::Process(float* const* inputs, float* const* outputs)
             static_cast<void>(timeSmoother.Next());
             static_cast<void>(feedbackSmoother.Next());
             const float m = mixSmoother.Next();
-            const float dry = Clamp01(2.0f - m);
-            const float wet = Clamp01(m);
+            const float dry = std::clamp(2.0f - m, 0.0f, 1.0f);
+            const float wet = std::clamp(m, 0.0f, 1.0f);
             const float wetL = 0.0f;
             const float wetR = 0.0f;
             outL[n] = dry * inL[n] + wet * wetL;
@@ -202,8 +202,8 @@ void DL::Process(float* const* inputs, float* const* outputs)
             wetR = width * eR + c;
         }
         const float m = mixSmoother.Next();
-        const float dry = Clamp01(2.0f - m);
-        const float wet = Clamp01(m);
+        const float dry = std::clamp(2.0f - m, 0.0f, 1.0f);
+        const float wet = std::clamp(m, 0.0f, 1.0f);
         outL[n] = dry * xL + wet * wetL;
         outR[n] = dry * xR + wet * wetR;
     }

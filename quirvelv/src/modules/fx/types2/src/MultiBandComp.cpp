@@ -2,19 +2,18 @@
 
 #include "fx_types2/FlushDenormals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "mapping/FastExp.h"
-#include "fx_types2/MultiDist.h"  // FastDb
+#include "fx_types2/MultiDist.h"  // FastDb, DbToGain
 #include "fx_types2/Types2Rows.h"
 
 namespace Korvane::fw_dsp {
 
 namespace {
-inline float DbToGain(float db) noexcept { return FastExp2(db * 0.1660964f); }
 constexpr float kMaxGainDb = 240.0f;
-inline float Clamp01(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 inline float FollowerCoefficient(float seconds) noexcept
 {
     const float t = seconds > 1e-6f ? seconds : 1e-6f;
@@ -208,7 +207,7 @@ void MB::Init()
 
 void MB::Reset()
 {
-    effectiveAmount = amountValue * (follow ? Clamp01(followE) : 1.0f);
+    effectiveAmount = amountValue * (follow ? std::clamp(followE, 0.0f, 1.0f) : 1.0f);
     rampCurrent = rampTarget = effectiveAmount;
     rampRunning = false;
     outSmoother.Reset(DbToGain(effectiveAmount * outputLevelDb));
@@ -345,7 +344,7 @@ void MB::Process(float* const* inputs, float* const* outputs)
                 followEnv = 0.0f;
             followE = followEnv * followScale;
         }
-        followE = Clamp01(followE);
+        followE = std::clamp(followE, 0.0f, 1.0f);
     }
 
     // 3. crossover

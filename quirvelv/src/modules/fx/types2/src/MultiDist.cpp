@@ -26,8 +26,6 @@ namespace {
 constexpr float kB0 = 0.10819419f, kB1 = 0.21638837f, kB2 = 0.10819419f;
 constexpr float kA1 = -1.0448154f, kA2 = 0.47759223f;
 
-inline float DbToGain(float db) noexcept { return FastExp2(db * 0.1660964f); }
-
 // Compensation shared by every unit, added to the unit's own.
 inline float CommonCompensation(float d) noexcept
 {

@@ -1,12 +1,9 @@
 #include "fx_types2/TriModeFilter.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Korvane::fw_dsp {
-
-namespace {
-constexpr float kPi = 3.14159265358979f;
-}
 
 float TriModeFilter<16, 48000, 4, 1>::GainFunction(int function, float Q) noexcept
 {
@@ -55,7 +52,7 @@ void TriModeFilter<16, 48000, 4, 1>::ProcessParams()
     if (stagesChanged || modeChanged)
         TriModeFilter::Reset();
     if (modeChanged || cutoffChanged || qChanged) {
-        const float g = std::tan(kPi * cutoff / 48000.0f);
+        const float g = std::tan(std::numbers::pi_v<float> * cutoff / 48000.0f);
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;

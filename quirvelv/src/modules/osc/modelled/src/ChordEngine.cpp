@@ -19,17 +19,6 @@ const float kChordRegistrations[8][6] = {
     {0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f},       {0.0f, 0.1f, 0.1f, 0.0f, 0.2f, 0.6f},
 };
 
-namespace {
-
-inline float Clamp(float x, float lo, float hi) noexcept
-{
-    if (!(x >= lo))
-        return lo;  // also a value that is not a number
-    return x > hi ? hi : x;
-}
-
-}  // namespace
-
 void DivideDownOscillator::Render(float f, const float* registration, float gain, float* out,
                                   std::size_t size) noexcept
 {
@@ -84,7 +73,7 @@ void DivideDownOscillator::Render(float f, const float* registration, float gain
             if (seg % 2 == 0)
                 jump -= g2;
             jump -= g1;
-            const float t = Clamp((phase - static_cast<float>(seg)) / inc, 0.0f, 1.0f);
+            const float t = ClampNanLow((phase - static_cast<float>(seg)) / inc, 0.0f, 1.0f);
             thisSample += jump * t * t * 0.5f;
             nextSample -= jump * (1.0f - t) * (1.0f - t) * 0.5f;
             segment = seg;
@@ -108,7 +97,7 @@ void ChordWavetableOscillator::Render(float f, float amplitudeTarget, float wave
         return;
     f = std::min(f, 0.25f);
     const float ampTarget = (1.0f - 2.0f * f) * amplitudeTarget * (0.95f - f) / (131072.0f * f);
-    const float waveTarget = Clamp(13.9999f * wavePosition, 0.0f, 14.0f);
+    const float waveTarget = ClampNanLow(13.9999f * wavePosition, 0.0f, 14.0f);
 
     const float n = static_cast<float>(size);
     const float df = (f - frequency) / n;
@@ -167,13 +156,13 @@ void ChordEngine::Reset() noexcept
 
 int ChordEngine::ChordIndex(float param1) noexcept
 {
-    const float x = Clamp(10.01f * param1 + 0.5f, 0.0f, 10.0f);
+    const float x = ClampNanLow(10.01f * param1 + 0.5f, 0.0f, 10.0f);
     return std::min(static_cast<int>(x), kChordCount - 1);
 }
 
 void ChordEngine::AssignVoices(int chord, float inversion, float* ratio, float* amplitude) const noexcept
 {
-    const float x = Clamp(20.0f * inversion, 0.0f, 20.0f);
+    const float x = ClampNanLow(20.0f * inversion, 0.0f, 20.0f);
     const int k = std::min(static_cast<int>(x), 20);
     const float u = x - static_cast<float>(k);
     const int rotations = k / 4;
@@ -228,9 +217,9 @@ void ChordEngine::Render(const ModeledEngineInputs& in, float* out, float*, std:
     const float f0 = NoteFrequency48k(in.note);
     const float wavePosition = std::max(2.15f * (m - 0.535f), 0.0f);
     for (int v = 0; v < kChordVoices; ++v) {
-        const float w = Clamp(50.0f * (m - kChordCrossfadePoints[v]), 0.0f, 1.0f);
+        const float w = ClampNanLow(50.0f * (m - kChordCrossfadePoints[v]), 0.0f, 1.0f);
         const float fn = 0.998f * f0 * ratio[v];
-        const float d = (1.0f - w) * Clamp(4.0f - 32.0f * fn, 0.0f, 1.0f);
+        const float d = (1.0f - w) * ClampNanLow(4.0f - 32.0f * fn, 0.0f, 1.0f);
         if (w != 0.0f)
             wavetable[v].Render(1.004f * fn, w * amplitude[v], wavePosition, out, size);
         if (d != 0.0f)

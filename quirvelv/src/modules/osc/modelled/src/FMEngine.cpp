@@ -25,20 +25,13 @@ const float kFMRatioTable[kFMRatioTableSize] = {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) noexcept
-{
-    if (!(x >= lo))
-        return lo;  // also a value that is not a number
-    return x > hi ? hi : x;
-}
-
 constexpr float kTwoPow32 = 4294967296.0f;
 
 // floor(2^32 x) for x in [0, 0.5] (larger values are limited first).
 inline std::uint32_t PhaseIncrement(float x) noexcept
 {
     // Scaling by a power of two is exact in single precision.
-    return static_cast<std::uint32_t>(Clamp(x, 0.0f, 0.5f) * kTwoPow32);
+    return static_cast<std::uint32_t>(ClampNanLow(x, 0.0f, 0.5f) * kTwoPow32);
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ void FMEngine::Init(WorkBufferAllocator*) noexcept
 
 float FMEngine::Ratio(float param1) noexcept
 {
-    const float x = Clamp(128.0f * param1, 0.0f, 128.0f);
+    const float x = ClampNanLow(128.0f * param1, 0.0f, 128.0f);
     const int i = std::min(static_cast<int>(x), 127);
     const float u = x - static_cast<float>(i);
     return kFMRatioTable[i] + (kFMRatioTable[i + 1] - kFMRatioTable[i]) * u;
@@ -66,7 +59,7 @@ float FMEngine::SinePM(std::uint32_t phase, float pm) noexcept
 {
     // One unit of pm is a full turn: the offset is 8 floor((pm + 4) 2^29),
     // taken modulo 2^32 (pm is limited so the product stays in range).
-    const float shifted = Clamp(pm, -1.0e6f, 1.0e6f) + 4.0f;
+    const float shifted = ClampNanLow(pm, -1.0e6f, 1.0e6f) + 4.0f;
     const float offset = std::floor(shifted * 536870912.0f);  // exact: a power-of-two scale
     const std::uint64_t o = static_cast<std::uint64_t>(static_cast<std::int64_t>(offset));
     const std::uint32_t p = phase + static_cast<std::uint32_t>(o * 8u);
@@ -81,8 +74,8 @@ void FMEngine::Render(const ModeledEngineInputs& in, float* out, float*, std::si
     const float base = in.note - 24.0f;
     const float modNote = base + Ratio(in.param1);
     const float carrierTarget = NoteFrequency48k(base);
-    const float modulatorTarget = Clamp(NoteFrequency48k(modNote), 0.0f, 0.5f);
-    const float h = Clamp(1.0f - (modNote - 72.0f) * 0.025f, 0.0f, 1.0f);
+    const float modulatorTarget = ClampNanLow(NoteFrequency48k(modNote), 0.0f, 0.5f);
+    const float h = ClampNanLow(1.0f - (modNote - 72.0f) * 0.025f, 0.0f, 1.0f);
     const float amountTarget = 2.0f * in.param2 * in.param2 * h * h;
     const float feedbackTarget = 2.0f * in.param3 - 1.0f;
 

@@ -7,23 +7,8 @@ namespace Korvane::modeled {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) noexcept
-{
-    // A value that is not a number lands on the lower limit.
-    if (!(x >= lo))
-        return lo;
-    return x > hi ? hi : x;
-}
-
-// Residual of a slope change (integrated band-limited ramp).
-inline float SlopeResidual(float x) noexcept
-{
-    const float x2 = x * x;
-    return 0.1875f - 0.5f * x + 0.375f * x2 - 0.0625f * x2 * x2;
-}
-
 // A crossing fraction kept inside the sample.
-inline float Fraction01(float t) noexcept { return Clamp(t, 0.0f, 1.0f); }
+inline float Fraction01(float t) noexcept { return ClampNanLow(t, 0.0f, 1.0f); }
 
 struct Ramp {
     float value;
@@ -38,7 +23,7 @@ inline float LimitPulseWidth(float pw, float f) noexcept
 {
     if (f >= 0.25f)
         return 0.5f;
-    return Clamp(pw, 2.0f * f, 1.0f - 2.0f * f);
+    return ClampNanLow(pw, 2.0f * f, 1.0f - 2.0f * f);
 }
 
 }  // namespace
@@ -197,7 +182,7 @@ void VirtualAnalogEngine::Init(WorkBufferAllocator* allocator) noexcept
 float VirtualAnalogEngine::Interval(float param1) noexcept
 {
     static constexpr float kIntervals[5] = {0.0f, 7.01f, 12.01f, 19.01f, 24.01f};
-    const float d = Clamp(2.05f * param1 - 1.025f, -1.0f, 1.0f);
+    const float d = ClampNanLow(2.05f * param1 - 1.025f, -1.0f, 1.0f);
     const float sign = d >= 0.0f ? 1.0f : -1.0f;
     const float x = std::fabs(d) * 3.9999f;
     const int i = static_cast<int>(x);
@@ -218,15 +203,15 @@ void VirtualAnalogEngine::Render(const ModeledEngineInputs& in, float* out, floa
     const float f2 = NoteFrequency48k(in.note + interval);
 
     const float p2 = in.param2;
-    const float pw1 = Clamp(1.3f * p2 - 0.15f, 0.005f, 0.5f);
+    const float pw1 = ClampNanLow(1.3f * p2 - 0.15f, 0.005f, 0.5f);
     const float sync = p2 >= 0.5f ? (p2 - 0.5f) * (p2 - 0.5f) * 192.0f : 0.0f;
     const float fs = NoteFrequency48k(in.note + sync);
     const float gp = std::min(8.0f * p2, 1.0f);
 
     const float p3 = in.param3;
-    const float pw2 = Clamp((p3 < 0.5f ? p3 + 0.5f : 1.0f - 2.0f * (p3 - 0.5f)) * 1.1f, 0.005f, 1.0f);
-    const float sawShape = Clamp(10.0f - 21.0f * p3, 0.0f, 1.0f);
-    const float gs = Clamp(8.0f * (1.0f - p3), 0.02f, 1.0f);
+    const float pw2 = ClampNanLow((p3 < 0.5f ? p3 + 0.5f : 1.0f - 2.0f * (p3 - 0.5f)) * 1.1f, 0.005f, 1.0f);
+    const float sawShape = ClampNanLow(10.0f - 21.0f * p3, 0.0f, 1.0f);
+    const float gs = ClampNanLow(8.0f * (1.0f - p3), 0.02f, 1.0f);
 
     pulse.Render(f1, fs, pw1, 1.0f, scratch, size);
     saw.Render(f2, pw2, sawShape, out, size);

@@ -7,19 +7,6 @@ namespace Korvane::modeled {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) noexcept
-{
-    if (!(x >= lo))
-        return lo;  // also a value that is not a number
-    return x > hi ? hi : x;
-}
-
-inline float SlopeResidual(float x) noexcept
-{
-    const float x2 = x * x;
-    return 0.1875f - 0.5f * x + 0.375f * x2 - 0.0625f * x2 * x2;
-}
-
 // The curve list holds curve 4 twice, so shape index 4 mixes curve 4 with itself.
 inline const std::int16_t* CurveAt(int i) noexcept
 {
@@ -30,8 +17,8 @@ inline const std::int16_t* CurveAt(int i) noexcept
 
 void SlopeOscillator::Render(float f, float pw, float* out, std::size_t size) noexcept
 {
-    f = Clamp(f, 0.000001f, 0.25f);
-    pw = Clamp(pw, 2.0f * f, 1.0f - 2.0f * f);
+    f = ClampNanLow(f, 0.000001f, 0.25f);
+    pw = ClampNanLow(pw, 2.0f * f, 1.0f - 2.0f * f);
     const float n = static_cast<float>(size);
     const float df = (f - frequency) / n;
     const float dpw = (pw - pulseWidth) / n;
@@ -49,7 +36,7 @@ void SlopeOscillator::Render(float f, float pw, float* out, std::size_t size) no
         const bool below = phase < p;
         if (high != below) {
             high = below;
-            const float w = Clamp((phase - p) / freq, 0.0f, 1.0f);
+            const float w = ClampNanLow((phase - p) / freq, 0.0f, 1.0f);
             thisSample -= v * SlopeResidual(1.0f - w);
             nextSample -= v * SlopeResidual(w);
         }
@@ -57,7 +44,7 @@ void SlopeOscillator::Render(float f, float pw, float* out, std::size_t size) no
         if (phase >= 1.0f) {
             high = true;
             phase -= 1.0f;
-            const float w = Clamp(phase / freq, 0.0f, 1.0f);
+            const float w = ClampNanLow(phase / freq, 0.0f, 1.0f);
             thisSample += v * SlopeResidual(1.0f - w);
             nextSample += v * SlopeResidual(w);
             naive = phase / p;
@@ -80,7 +67,7 @@ void WaveshapingEngine::Init(WorkBufferAllocator*) noexcept
 
 float WaveshapingEngine::Shape(float x, float shape, float fold) noexcept
 {
-    const float sp = Clamp(shape, 0.0f, 1.0001f) * 3.9999f;
+    const float sp = ClampNanLow(shape, 0.0f, 1.0001f) * 3.9999f;
     const int ci = std::min(static_cast<int>(sp), kWaveshaperCurveCount - 1);
     const float u = sp - static_cast<float>(ci);
     const std::int16_t* a = CurveAt(ci);
@@ -88,7 +75,7 @@ float WaveshapingEngine::Shape(float x, float shape, float fold) noexcept
 
     // The slope sample stays within -1..1 apart from the band-limiting
     // residuals; the mask keeps the read inside the curve either way.
-    float pos = 127.0f * Clamp(x, -2.0f, 2.0f) + 128.0f;
+    float pos = 127.0f * ClampNanLow(x, -2.0f, 2.0f) + 128.0f;
     const float posFloor = std::floor(pos);
     const int q = static_cast<int>(posFloor) & 255;
     const float r = pos - posFloor;
@@ -97,7 +84,7 @@ float WaveshapingEngine::Shape(float x, float shape, float fold) noexcept
     const float vb = (static_cast<float>(b[q]) + (static_cast<float>(b[q + 1]) - static_cast<float>(b[q])) * r) * kScale;
     const float mix = va + (vb - va) * u;
 
-    const float fp = Clamp(mix * fold * 512.0f + 256.0f, 0.0f, 511.999f);
+    const float fp = ClampNanLow(mix * fold * 512.0f + 256.0f, 0.0f, 511.999f);
     const int j = static_cast<int>(fp);
     const float t = fp - static_cast<float>(j);
     const float ym1 = kWavefolderCurve[j];
@@ -119,10 +106,11 @@ void WaveshapingEngine::Render(const ModeledEngineInputs& in, float* out, float*
     slope.Render(f0, 0.5f + 0.45f * in.param3, out, size);
 
     const float s = 3.0f + 5.0f * std::fabs(in.param3 - 0.5f);
-    const float a = Clamp(1.0f - (s * f0 - 1.0f / 32.0f) * 2.1333334f, 0.0f, 1.0f);
+    const float a = ClampNanLow(1.0f - (s * f0 - 1.0f / 32.0f) * 2.1333334f, 0.0f, 1.0f);
     const float g = a * a * a;
     const float shapeDepth = std::fabs(in.param1 - 0.5f);
-    const float b = Clamp(1.0f - ((10.0f * shapeDepth * g + 3.0f) * 2.181818f * s * f0 - 0.09090909f), 0.0f, 1.0f);
+    const float b =
+        ClampNanLow(1.0f - ((10.0f * shapeDepth * g + 3.0f) * 2.181818f * s * f0 - 0.09090909f), 0.0f, 1.0f);
     const float k = b * b * b;
 
     const float shapeTarget = 0.5f + (in.param1 - 0.5f) * g;

@@ -15,7 +15,7 @@ enum : std::uint8_t {
 };
 
 // Trigger types the player pushes.
-enum : std::uint8_t { kTickRequest = 0, kTrigStart = 1, kTrigStop = 3, kTrigStepBegins = 4 };
+enum : std::uint8_t { kTrigTickRequest = 0, kTrigStart = 1, kTrigStop = 3, kTrigStepBegins = 4 };
 
 }  // namespace
 
@@ -125,7 +125,7 @@ void Player::Handle(sync_trig_data_t* event)
 void Player::OnTick(std::uint16_t c)
 {
     trigger = seqtrig_data_t{0, 0, 0, 0, 0, 0, 0};
-    trigger.type = kTickRequest;
+    trigger.type = kTrigTickRequest;
     TrigPort::Forward(&trigger);
     if (timer != nullptr)
         timer->SetCompare(channel, static_cast<std::uint16_t>(c + trigger.wait));

@@ -12,11 +12,6 @@ namespace Korvane::quirvel_main {
 
 namespace {
 
-const fw_dsp::MappedParam* At(const fw_dsp::MappedParam* table, int offset) noexcept
-{
-    return table != nullptr ? table + offset : nullptr;
-}
-
 template <class M>
 void ApplyAndClear(M& module) noexcept
 {
@@ -56,9 +51,9 @@ QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAlloca
                                 const fw_dsp::MappedParam* table, VoiceNoteRecord* noteSlots,
                                 VoiceEngineOutput& output)
     : audioIn_(table != nullptr ? table + VoiceTableLayout::kAudioIn : AudioInGainDescriptors()),
-      pitch_(At(table, VoiceTableLayout::kPitchEngine)),
-      triggers_(At(table, VoiceTableLayout::kTriggerMatrix)),
-      vibrato_(At(table, VoiceTableLayout::kVibrato)),
+      pitch_(VoiceTableLayout::Run(table, VoiceTableLayout::kPitchEngine)),
+      triggers_(VoiceTableLayout::Run(table, VoiceTableLayout::kTriggerMatrix)),
+      vibrato_(VoiceTableLayout::Run(table, VoiceTableLayout::kVibrato)),
       output_(&output),
       shapeHolders_{fw_dsp::StepShaper{shapers[0]}, fw_dsp::StepShaper{shapers[1]}},
       resources_(&resources),

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::uint32_t kBlockBytes = 32 * sizeof(float);
 
-const fw_dsp::MappedParam* At(const fw_dsp::MappedParam* table, int offset) noexcept
-{
-    return table != nullptr ? table + offset : nullptr;
-}
-
 // Hands the shared sample / wavetable record to a slot's current module:
 // the data and its size while the record is valid, null and 0 otherwise (a
 // stale size without data would let a mode read through a null pointer).
@@ -49,10 +44,10 @@ float* EngineVoice::TakeBlock(IAllocator& work)
 
 EngineVoice::Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const SampleMemory* resources,
                    const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers)
-    : BaseModule(At(table, VoiceTableLayout::kVoice)),
-      slot1_(slot1, resources, At(table, VoiceTableLayout::kOscSlot)),
-      slot2_(slot2, resources, At(table, VoiceTableLayout::kOscSlot)),
-      mixer_(work, At(table, VoiceTableLayout::kMixer)),
+    : BaseModule(VoiceTableLayout::Run(table, VoiceTableLayout::kVoice)),
+      slot1_(slot1, resources, VoiceTableLayout::Run(table, VoiceTableLayout::kOscSlot)),
+      slot2_(slot2, resources, VoiceTableLayout::Run(table, VoiceTableLayout::kOscSlot)),
+      mixer_(work, VoiceTableLayout::Run(table, VoiceTableLayout::kMixer)),
       lfo_{{Lfo(table != nullptr ? table + VoiceTableLayout::kLfo : QuirvLFOParams::DefaultDescriptors()),
             Lfo(table != nullptr ? table + VoiceTableLayout::kLfo : QuirvLFOParams::DefaultDescriptors())},
            {Lfo(table != nullptr ? table + VoiceTableLayout::kLfo : QuirvLFOParams::DefaultDescriptors()),

@@ -14,7 +14,7 @@ constexpr ParamRange kDetuneRange = fw_dsp::MakeParamRange(-0.03f, 0.03f);
 constexpr ParamRange kSpreadRange = fw_dsp::MakeParamRange(0.001f, 12.0f);
 constexpr fw_dsp::TwoPartMapping<fw_dsp::LinearMapping, fw_dsp::LinearMapping> kSpreadMapping{0.5f, 0.08325694f};
 
-const MappedParam kDescriptors[9] = {
+const MappedParam kPitchComputerDescriptors[9] = {
     MappedParam{&fw_dsp::kLinearMapping, &kTuneRange, 32766},
     MappedParam{&fw_dsp::kLinearMapping, &kTuneRange, 32766},
     MappedParam{},
@@ -26,11 +26,9 @@ const MappedParam kDescriptors[9] = {
     MappedParam{&fw_dsp::kLinearMapping, &kDetuneRange, 32766},
 };
 
-inline float Unit(std::uint16_t raw) noexcept { return static_cast<float>(raw) / 65532.0f; }
-
 } // namespace
 
-const MappedParam* PitchComputerParams::Descriptors() noexcept { return kDescriptors; }
+const MappedParam* PitchComputerParams::Descriptors() noexcept { return kPitchComputerDescriptors; }
 
 std::uint16_t PitchComputerParams::DetuneRaw(float semitones) noexcept
 {
@@ -42,14 +40,14 @@ std::uint16_t PitchComputerParams::DetuneRaw(float semitones) noexcept
     return static_cast<std::uint16_t>(n * 65532.0);
 }
 
-PitchComputer::PitchComputer() noexcept : BaseModule(kDescriptors)
+PitchComputer::PitchComputer() noexcept : BaseModule(kPitchComputerDescriptors)
 {
     LoadDefaultParams();
     Recompute(true);
 }
 
 PitchComputer::PitchComputer(const fw_dsp::MappedParam* descriptors) noexcept
-    : BaseModule(descriptors != nullptr ? descriptors : kDescriptors)
+    : BaseModule(descriptors != nullptr ? descriptors : kPitchComputerDescriptors)
 {
     LoadDefaultParams();
     Recompute(true);
@@ -68,13 +66,13 @@ void PitchComputer::Recompute(bool all) noexcept
         return c;
     };
     if (changed(kPitchMod))
-        pitchMod_ = Unit(params_[kPitchMod]) * 120.0f - 60.0f;
+        pitchMod_ = RawFraction(params_[kPitchMod]) * 120.0f - 60.0f;
     if (changed(kPitchOffset))
-        pitchOffset_ = Unit(params_[kPitchOffset]) * 120.0f - 60.0f;
+        pitchOffset_ = RawFraction(params_[kPitchOffset]) * 120.0f - 60.0f;
     if (changed(kScale))
         scaleIndex_ = static_cast<int>((static_cast<std::uint32_t>(params_[kScale]) * 11u + 5u) >> 16);
     if (changed(kUnisonSpread)) {
-        const float x = Unit(params_[kUnisonSpread]);
+        const float x = RawFraction(params_[kUnisonSpread]);
         float m;
         if (x < 0.5f)
             m = 0.08325694f * x / 0.5f;
@@ -85,13 +83,13 @@ void PitchComputer::Recompute(bool all) noexcept
     if (changed(kUnisonPosition))
         position_ = static_cast<int>(params_[kUnisonPosition]) - 128;
     if (changed(kVibratoSignal))
-        vibratoSignal_ = Unit(params_[kVibratoSignal]) * 2.0f - 1.0f;
+        vibratoSignal_ = RawFraction(params_[kVibratoSignal]) * 2.0f - 1.0f;
     if (changed(kVibratoAmount))
-        vibratoAmount_ = Unit(params_[kVibratoAmount]);
+        vibratoAmount_ = RawFraction(params_[kVibratoAmount]);
     if (changed(kVibratoDepth))
-        vibratoDepth_ = Unit(params_[kVibratoDepth]) * 11.9f + 0.1f;
+        vibratoDepth_ = RawFraction(params_[kVibratoDepth]) * 11.9f + 0.1f;
     if (changed(kDetune))
-        detune_ = Unit(params_[kDetune]) * 0.06f - 0.03f;
+        detune_ = RawFraction(params_[kDetune]) * 0.06f - 0.03f;
     if (any)
         pitchDirty_ = true;
 }

@@ -25,9 +25,8 @@ struct DescriptorTable
     }
 };
 
-const DescriptorTable kDescriptors;
+const DescriptorTable kPitchEngineDescriptors;
 
-inline float Unit(std::uint16_t raw) noexcept { return static_cast<float>(raw) / 65532.0f; }
 inline bool Switch(std::uint16_t raw) noexcept { return raw >= 32766; }
 
 } // namespace
@@ -49,7 +48,7 @@ const std::uint8_t PitchEngineParams::kUnisonPhaseOrder[5][8] = {
 
 const float PitchEngineParams::kUnisonDetune[6] = {0.0f, -0.027f, -0.011f, 0.0225f, -0.0275f, 0.0192f};
 
-const MappedParam* PitchEngineParams::Descriptors() noexcept { return kDescriptors.entries; }
+const MappedParam* PitchEngineParams::Descriptors() noexcept { return kPitchEngineDescriptors.entries; }
 
 std::uint16_t PitchEngineParams::TempoRaw(std::int32_t bpmX100) noexcept
 {
@@ -61,10 +60,13 @@ std::uint16_t PitchEngineParams::TempoRaw(std::int32_t bpmX100) noexcept
     return static_cast<std::uint16_t>(65532.0f * u);
 }
 
-PitchEngine<6, 32, 96000, 2>::PitchEngine() noexcept : BaseModule(kDescriptors.entries) { LoadDefaultParams(); }
+PitchEngine<6, 32, 96000, 2>::PitchEngine() noexcept : BaseModule(kPitchEngineDescriptors.entries)
+{
+    LoadDefaultParams();
+}
 
 PitchEngine<6, 32, 96000, 2>::PitchEngine(const fw_dsp::MappedParam* descriptors) noexcept
-    : BaseModule(descriptors != nullptr ? descriptors : kDescriptors.entries)
+    : BaseModule(descriptors != nullptr ? descriptors : kPitchEngineDescriptors.entries)
 {
     LoadDefaultParams();
 }
@@ -166,7 +168,7 @@ void PitchEngine<6, 32, 96000, 2>::ApplyParams() noexcept
     }
     // 7. tuning and bend
     if (changed_[kMasterTune]) {
-        masterTune_ = Unit(params_[kMasterTune]) - 0.5f;
+        masterTune_ = RawFraction(params_[kMasterTune]) - 0.5f;
         for (bool& d : dirty_)
             d = true;
     }
@@ -187,8 +189,8 @@ void PitchEngine<6, 32, 96000, 2>::ApplyParams() noexcept
                 dirty_[6 * o + v] = true;
     }
     if (changed_[kBendAmount] || changed_[kBendRange]) {
-        bendAmount_ = Unit(params_[kBendAmount]) * 2.0f - 1.0f;
-        bendRange_ = Unit(params_[kBendRange]) * 11.0f + 1.0f;
+        bendAmount_ = RawFraction(params_[kBendAmount]) * 2.0f - 1.0f;
+        bendRange_ = RawFraction(params_[kBendRange]) * 11.0f + 1.0f;
         bend_ = bendAmount_ * bendRange_;
         for (bool& d : dirty_)
             d = true;

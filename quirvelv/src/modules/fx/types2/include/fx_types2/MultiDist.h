@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "mapping/FastExp.h"
 #include "fx/common/BaseModule.h"
 #include "fx/common/FXArenas.h"
 #include "fx/common/FXSmoothers.h"
@@ -34,6 +35,9 @@ struct MultiDistParams {
 // 20 log10(x) for x > 0 from the float's exponent and a cubic on its
 // mantissa (x <= 0 or NaN gives the value of the smallest normal float).
 float FastDb(float x) noexcept;
+
+// 10^(db / 20) through the fast base-2 exponential (db x log2(10) / 20).
+inline float DbToGain(float db) noexcept { return FastExp2(db * 0.1660964f); }
 
 template <int Block, int Rate, int N, int Variant>
 class MultiDist;

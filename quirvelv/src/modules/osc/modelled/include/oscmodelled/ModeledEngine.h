@@ -100,6 +100,23 @@ inline float NoteFrequency48k(float note) noexcept { return EngineNoteFrequency(
 // the fraction in 1/256 steps. `s` is limited to [-128, 127].
 float SemitoneRatio(float semitones) noexcept;
 
+// x limited to [lo, hi]; a value that is not a number lands on the lower
+// limit.
+inline float ClampNanLow(float x, float lo, float hi) noexcept
+{
+    if (!(x >= lo))
+        return lo;
+    return x > hi ? hi : x;
+}
+
+// Residual of a slope change (integrated band-limited ramp) at the fraction
+// x of the sample after the change.
+inline float SlopeResidual(float x) noexcept
+{
+    const float x2 = x * x;
+    return 0.1875f - 0.5f * x + 0.375f * x2 - 0.0625f * x2 * x2;
+}
+
 // The 1,024-step sine period (sin(2 pi i / 1024), with at least the wrap
 // sample after it) shared by the FM, grain and speech engines.
 inline const float* SineTable1024() noexcept { return GetEnginePitchTables().sine.data(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "dsptables/OnePoleNoteTables.h"
 #include "oscmodes2/SharedRandom.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kMask = KarplusStrongCore::kRing - 1;
 constexpr std::int64_t kQ31Max = 2147483647;
-constexpr double kPi = 3.14159265358979323846;
 // Note number of the lowest playable frequency.
 const float kLowestFrequencyNote =
     static_cast<float>(69.0 + 12.0 * std::log2(static_cast<double>(KarplusStrongCore::kLowestFrequency) / 440.0));
@@ -186,8 +186,8 @@ void KarplusStrongCore::RenderExciter(std::int16_t* out32) noexcept
         std::int64_t sample = mute ? 0 : ((kQ31Max - v) * exLastFilter) >> 30;
 
         if (pos < exPeriodLen) {
-            const double u = 2.0 * kPi * static_cast<double>(pos) / static_cast<double>(exPeriod);
-            const double z = u * static_cast<double>(exBurstWidth) - kPi;
+            const double u = 2.0 * std::numbers::pi * static_cast<double>(pos) / static_cast<double>(exPeriod);
+            const double z = u * static_cast<double>(exBurstWidth) - std::numbers::pi;
             const double sinc = z == 0.0 ? 1.0 : std::sin(z) / z;
             const double w = std::min(2.0 * std::sin(0.5 * u), 1.0);
             const double b = std::clamp(w * sinc * static_cast<double>(exBurstAmp), 0.0, 32767.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "dsptables/MorphWaveTables.h"
 #include "oscmodes2/SharedRandom.h"
@@ -10,7 +11,6 @@ namespace Korvane::fw_dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kSquareBase[NoiseCore::kSquares] = {613, 1105, 910, 1562, 2392, 1614};
 constexpr float kSquareSlope[NoiseCore::kSquares] = {0.07483138f, 0.13489181f, 0.111087374f,
                                                      0.19067964f, 0.2920011f,  0.1970275f};
@@ -51,14 +51,14 @@ std::int32_t NoiseCore::GatePeriod(int c, int x, int r) noexcept
 
 void NoiseCore::HighPassCoefficients(int code, std::int32_t& pole, std::int32_t& gain) noexcept
 {
-    const double t = std::tan(kPi * CodeFrequency(code) / 96000.0);
+    const double t = std::tan(std::numbers::pi * CodeFrequency(code) / 96000.0);
     pole = static_cast<std::int32_t>((1.0 - t) / (1.0 + t) * 16384.0);
     gain = static_cast<std::int32_t>(1.0 / (1.0 + t) * 16384.0);
 }
 
 void NoiseCore::LowPassCoefficients(int code, std::int32_t& pole, std::int32_t& gain) noexcept
 {
-    const double t = std::tan(kPi * CodeFrequency(code) / 96000.0);
+    const double t = std::tan(std::numbers::pi * CodeFrequency(code) / 96000.0);
     pole = static_cast<std::int32_t>((1.0 - t) / (1.0 + t) * 16384.0);
     gain = static_cast<std::int32_t>(t / (1.0 + t) * 16384.0);
 }

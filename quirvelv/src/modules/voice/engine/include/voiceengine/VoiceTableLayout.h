@@ -3,6 +3,8 @@
 // frame). One run is shared by every instance of its module kind.
 #pragma once
 
+#include "mapping/Mappings.h"
+
 namespace Korvane::quirvel_main {
 
 struct VoiceTableLayout {
@@ -19,6 +21,13 @@ struct VoiceTableLayout {
     static constexpr int kTriggerMatrix = 244;// 4
     static constexpr int kVibrato = 248;      // 11
     static constexpr int kSlotCount = 259;
+
+    // The run at `offset` of `table`; null without a table (the module then
+    // keeps its own descriptors).
+    static const fw_dsp::MappedParam* Run(const fw_dsp::MappedParam* table, int offset) noexcept
+    {
+        return table != nullptr ? table + offset : nullptr;
+    }
 };
 
 }  // namespace Korvane::quirvel_main
