@@ -118,7 +118,7 @@ function(qv_add_test)
   add_executable(${T_NAME} ${_srcs})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # Test programs are compiled in unity groups, the engine's ones too (only
-  # the engine's libraries and benchmarks keep one unit per file).
+  # the engine's benchmarks keep one unit per file).
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} QV_TEST_PROGRAM ON)
   # The test framework's headers are precompiled once for all test programs.
   if(NOT QV_NO_TEST_PCH)
