@@ -112,6 +112,31 @@ TEST(ThreadResourceMonitorTest, PeriodZeroMeansTheDefaultAndAStopBeforeAnySample
     EXPECT_EQ(delivered.maximumCpuLoad, 0.0);
 }
 
+TEST(ThreadResourceMonitorTest, NeitherAJoiningMonitorNorAnEarlierWorkerGivesAnEarlySample)
+{
+    HookGuard guard;
+    {
+        // quick start-stop pairs end workers that may never have waited,
+        // leaving their wake signal behind for the next worker
+        ThreadResourceMonitor brief(Korvane::Platform::CurrentThreadId(), "brief", "Brief", 10);
+        for (int i = 0; i < 20; ++i)
+        {
+            brief.Start(60000);
+            brief.Stop();
+        }
+        EXPECT_TRUE(brief.Snapshot().empty());
+    }
+    ThreadResourceMonitor first(Korvane::Platform::CurrentThreadId(), "first", "First", 10);
+    ThreadResourceMonitor second(Korvane::Platform::CurrentThreadId(), "second", "Second", 10);
+    first.Start(60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    second.Start(60000); // wakes the worker to look at the periods again
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // the longest wait is seconds away: no round of samples is due yet
+    EXPECT_TRUE(first.Snapshot().empty());
+    EXPECT_TRUE(second.Snapshot().empty());
+}
+
 TEST(ThreadResourceMonitorTest, WorkerSamplesAtTheShortestPeriodAndEndsWithTheLastMonitor)
 {
     HookGuard guard;

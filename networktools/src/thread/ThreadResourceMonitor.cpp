@@ -129,6 +129,11 @@ private:
         catch (...)
         {
         }
+        // A wake only makes the worker look at the periods again: a round of
+        // samples is taken when the shortest period has passed since the last
+        // round. A signal left over from an earlier worker, or one from a
+        // monitor joining, therefore never gives an early sample.
+        int64_t lastRoundNs = SteadyNowNs();
         while (IsCurrent(generation))
         {
             uint32_t waitMs = ThreadResourceMonitor::kLongestWaitMs;
@@ -137,9 +142,15 @@ private:
                 for (auto* monitor : mMonitors)
                     waitMs = std::min(waitMs, monitor->GetPeriodMs());
             }
-            mWake.Wait(waitMs);
-            if (!IsCurrent(generation))
-                break;
+            const int64_t dueNs = lastRoundNs + static_cast<int64_t>(waitMs) * 1000000;
+            const int64_t nowNs = SteadyNowNs();
+            if (nowNs < dueNs)
+            {
+                const int64_t leftNs = dueNs - nowNs;
+                mWake.Wait(static_cast<uint32_t>((leftNs + 999999) / 1000000));
+                continue;
+            }
+            lastRoundNs = nowNs;
             std::lock_guard<std::mutex> lock(mMutex);
             for (auto* monitor : mMonitors)
                 if (monitor->IsRunning())
