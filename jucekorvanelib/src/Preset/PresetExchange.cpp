@@ -37,7 +37,7 @@ constexpr size_t kReadChunk = 8192;
 
 // Wide texts hold UTF-32 code points here; paths go to the file system as
 // UTF-8. A text that is no valid UTF-32 gives the empty text (a refused path).
-std::string WideToUtf8(const std::wstring& text)
+std::string WidePathToUtf8(const std::wstring& text)
 {
     static_assert(sizeof(wchar_t) == 4, "wide texts are UTF-32");
     std::string out;
@@ -59,7 +59,7 @@ std::string Generic(const fs::path& p)
 
 std::string Generic(const std::wstring& p)
 {
-    std::string text = WideToUtf8(p);
+    std::string text = WidePathToUtf8(p);
     for (char& c : text)
         if (c == '\\')
             c = '/';
@@ -210,7 +210,7 @@ namespace {
 std::pair<fs::path, fs::path> ResolveContent(const std::wstring& archivePath, const ContentFolders& contentFolders)
 {
     // Both separators count: an archive made elsewhere may carry either.
-    const std::string text = WideToUtf8(archivePath);
+    const std::string text = WidePathToUtf8(archivePath);
     if (text.empty() || text.front() == '/' || text.front() == '\\')
         return {};
     if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':')

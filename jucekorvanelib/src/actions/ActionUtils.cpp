@@ -85,6 +85,13 @@ int32_t DiscreteIndexOf(float value, int32_t nbValues)
     return std::clamp(index, 0, nbValues - 1);
 }
 
+std::string BytesOf(const DeclarativeUI::DataView& data)
+{
+    if (data.data == nullptr || data.size <= 0)
+        return {};
+    return std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
+}
+
 int64_t ActionClock::NowNs()
 {
     if (const auto& source = ClockSource())

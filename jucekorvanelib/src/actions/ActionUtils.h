@@ -3,7 +3,7 @@
 // (plain integers, texts resolved with the constants, literal booleans), the
 // parameter of a "param" attribute, the monotonic clock that drives the
 // animations (replaceable by tests) and the record of the visibility that a
-// component has been asked to take.
+// component has been asked to take; copies of parameters' byte blocks.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SShared.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -49,6 +50,10 @@ SmartComponent* FindComponent(SShared& shared, const std::string& name);
 
 // Discrete index of a parameter value: trunc(n * v) limited to 0 .. n - 1.
 int32_t DiscreteIndexOf(float value, int32_t nbValues);
+
+// A copy of a parameter's byte block (it may change while others are written);
+// empty for no data.
+std::string BytesOf(const DeclarativeUI::DataView& data);
 
 // The monotonic clock of the animations, in nanoseconds. Tests replace it to
 // drive movements without waiting.

@@ -15,7 +15,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kImageStripAnimationSource = "jucekorvanelib/src/actions/Animation";
-constexpr const char* kCreate = "Korvane::JuceKorvaneLib::Animation::Create";
+constexpr const char* kAnimationCreate = "Korvane::JuceKorvaneLib::Animation::Create";
 
 double RequiredNumber(const XmlNode* node, const XmlNode* style, const char* name, SShared& shared)
 {
@@ -87,9 +87,9 @@ ISmartComponentListener* Animation::Create(const XmlNode* node, const std::strin
     d.realTime = flag("real-time", false);
 
     if ((d.type == "on" || d.type == "off") && dynamic_cast<ButtonBase*>(component) == nullptr)
-        throw CException(title + " should be a button to have access to type on or off", kCreate, __LINE__);
+        throw CException(title + " should be a button to have access to type on or off", kAnimationCreate, __LINE__);
     if (d.type != "show" && d.type != "hide" && d.type != "on" && d.type != "off")
-        throw CException("Type not known for animation " + title + ". Enabled are show or hide", kCreate, __LINE__);
+        throw CException("Type not known for animation " + title + ". Enabled are show or hide", kAnimationCreate, __LINE__);
     return new Animation(title, component, d);
 }
 

@@ -10,7 +10,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kCreate = "Korvane::JuceKorvaneLib::LinkedComponentParamDispatcher::Create";
+constexpr const char* kLinkedDispatcherCreate = "Korvane::JuceKorvaneLib::LinkedComponentParamDispatcher::Create";
 
 }  // namespace
 
@@ -21,11 +21,11 @@ ISmartComponentListener* LinkedComponentParamDispatcher::Create(const XmlNode* n
     options.signalMode = Actions::OwnText(node, "update-mode", shared).value_or("") == "signal";
     const auto prefix = Actions::OwnText(node, "param_prefix", shared);
     if (!prefix)
-        throw CException("[LINKED COMPONENT PARAM DISPATCHER] Missing attribute param_prefix", kCreate, 117);
+        throw CException("[LINKED COMPONENT PARAM DISPATCHER] Missing attribute param_prefix", kLinkedDispatcherCreate, 117);
     const std::string suffix = Actions::OwnText(node, "param_suffix", shared).value_or("");
     const auto count = Actions::OwnText(node, "params_count", shared);
     if (!count)
-        throw CException("[LINKED COMPONENT PARAM DISPATCHER] Missing attribute params_count", kCreate, 122);
+        throw CException("[LINKED COMPONENT PARAM DISPATCHER] Missing attribute params_count", kLinkedDispatcherCreate, 122);
     options.absoluteLink = Actions::OwnText(node, "absolute_link", shared).value_or("") == "1";
     options.keepDiff = Actions::OwnText(node, "keep_diff", shared).value_or("") == "1";
     std::vector<int32_t> family;

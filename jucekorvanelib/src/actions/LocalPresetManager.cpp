@@ -35,13 +35,6 @@ std::string PrintF(double value)
     return buffer;
 }
 
-std::string BytesOf(const DeclarativeUI::DataView& data)
-{
-    if (data.data == nullptr || data.size <= 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
-}
-
 // The component and its parents are visible and its window, when it has
 // one, is not minimised.
 bool IsShown(const SmartComponent* component)
@@ -370,7 +363,7 @@ std::string LocalPresetManager::EncodeValue(IParameterController& c) const
         return path.substr(mSamplesRoot.size());
     }
     if (c.IsData()) {
-        const std::string bytes = BytesOf(c.GetData());
+        const std::string bytes = Actions::BytesOf(c.GetData());
         return juce::Base64::toBase64(bytes.data(), bytes.size()).toStdString();
     }
     return PrintF(c.GetValue());

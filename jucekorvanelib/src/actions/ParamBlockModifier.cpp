@@ -73,14 +73,6 @@ void VisitChildren(const XmlNode* node, SShared& shared, const DeclarativeUI::No
         callback(child);
 }
 
-// A copy of a parameter's byte block (it may change while others are written).
-std::string BytesOf(const DeclarativeUI::DataView& data)
-{
-    if (data.data == nullptr || data.size <= 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
-}
-
 DeclarativeUI::DataView ViewOf(const std::string& bytes)
 {
     return {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())};
@@ -398,7 +390,7 @@ void ParamBlockModifier::PasteBlock(int source, int destination, bool cut)
                 DeclarativeUI::IParameterController* sc = GetParameterController(l);
                 DeclarativeUI::IParameterController* dc = GetParameterController(d.mFirstParamId + dest * d.mSize + k);
                 if (sc->IsData()) {
-                    const std::string bytes = BytesOf(sc->GetData());
+                    const std::string bytes = Actions::BytesOf(sc->GetData());
                     dc->SetDataFromGui(ViewOf(bytes), true);
                 } else {
                     dc->SetValueFromGui(sc->GetValue(), true);
@@ -434,8 +426,8 @@ void ParamBlockModifier::SwapBlock(int left, int right)
             DeclarativeUI::IParameterController* hc = GetParameterController(h);
             DeclarativeUI::IParameterController* mc = GetParameterController(m);
             if (hc->IsData()) {
-                blocks.emplace_back(m, BytesOf(hc->GetData()));
-                blocks.emplace_back(h, BytesOf(mc->GetData()));
+                blocks.emplace_back(m, Actions::BytesOf(hc->GetData()));
+                blocks.emplace_back(h, Actions::BytesOf(mc->GetData()));
             } else {
                 values.emplace_back(m, hc->GetValue());
                 values.emplace_back(h, mc->GetValue());

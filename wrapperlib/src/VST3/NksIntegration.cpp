@@ -19,7 +19,7 @@ namespace {
 
 std::optional<uint32_t> SlotParam(const BaseController& c, std::string_view name) { return c.FindReservedSlotParam(name); }
 
-int32_t RoundHalfAway(float v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t NksRoundHalfAway(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 // The VST parameters of the main slot that NKS hosts see: not skipped by
 // the debug flag, saved in the state or in presets.
@@ -91,12 +91,12 @@ void BaseController::UpdateNKSKeyColours(int32_t id)
     const auto upper = SlotParam(*this, "Upper Split");
     if (mode && lower && upper && (is(mode) || is(lower) || is(upper)))
     {
-        const int32_t m = RoundHalfAway(value(*mode) * 4.0f);
+        const int32_t m = NksRoundHalfAway(value(*mode) * 4.0f);
         if (m == 1)
         {
             keys(0, 128, 17);
-            auto lo = static_cast<uint8_t>(RoundHalfAway(value(*lower) * 129.0f) - 1);
-            const auto up = static_cast<uint8_t>(RoundHalfAway(value(*upper) * 129.0f) - 1);
+            auto lo = static_cast<uint8_t>(NksRoundHalfAway(value(*lower) * 129.0f) - 1);
+            const auto up = static_cast<uint8_t>(NksRoundHalfAway(value(*upper) * 129.0f) - 1);
             if (lo > 35)
                 keys(36, std::min<int32_t>(lo, 49), 10);
             else

@@ -76,7 +76,7 @@ std::optional<uint32_t> SlotReservedId(const IParamManager& manager, std::string
     return manager.GetReservedSlotParamId(KindOf(kSlotReservedParamNames, name), 0);
 }
 
-bool Is(const std::optional<uint32_t>& reserved, uint32_t id)
+bool IsReserved(const std::optional<uint32_t>& reserved, uint32_t id)
 {
     return reserved && *reserved == id;
 }
@@ -202,13 +202,13 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
     MidiAssignableOverlay& o = *mOverlay;
     const int32_t self = static_cast<int32_t>(mParamId);
     const bool on = value.IsFloat() && value.GetFloat() > 0.0f;
-    if (Is(ReservedInternalId(mManager, "MIDI Assign"), id))
+    if (IsReserved(ReservedInternalId(mManager, "MIDI Assign"), id))
     {
         if (o.midiLearnOverlay)
             o.midiLearnMode = on;
         Repaint();
     }
-    else if (Is(ReservedInternalId(mManager, "CurrentParamIdSelectedForMidiCCAssignment"), id))
+    else if (IsReserved(ReservedInternalId(mManager, "CurrentParamIdSelectedForMidiCCAssignment"), id))
     {
         const int32_t selectedId = AsId(value);
         const std::optional<uint32_t> mapMode = SlotReservedId(mManager, "MapAssignModeOn");
@@ -222,7 +222,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
             Repaint();
         }
     }
-    else if (Is(ReservedInternalId(mManager, "ParamIdMidiAssignmentChanged"), id))
+    else if (IsReserved(ReservedInternalId(mManager, "ParamIdMidiAssignmentChanged"), id))
     {
         // Three 64-bit fields: the parameter id, then the two assignment numbers.
         int64_t numbers[3];
@@ -242,7 +242,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
                 mView->NotifyParamValueChanged(self, -1.0f);
         }
     }
-    else if (Is(SlotReservedId(mManager, "MacroAssignedParamIdChanged"), id))
+    else if (IsReserved(SlotReservedId(mManager, "MacroAssignedParamIdChanged"), id))
     {
         int32_t numbers[2];
         if (!ReadNumbers(value, id, "MacroAssignedParamIdChanged", numbers))
@@ -259,13 +259,13 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
             Repaint();
         }
     }
-    else if (Is(SlotReservedId(mManager, "CurrentMapAssignTargetParamId"), id))
+    else if (IsReserved(SlotReservedId(mManager, "CurrentMapAssignTargetParamId"), id))
     {
         if (o.mapAssignOverlay)
             o.isCurrentMapTarget = AsId(value) == self;
         Repaint();
     }
-    else if (Is(SlotReservedId(mManager, "MapAssignModeOn"), id))
+    else if (IsReserved(SlotReservedId(mManager, "MapAssignModeOn"), id))
     {
         // Blocked: the source that drives this parameter drives others too.
         bool blocked = false;
@@ -282,7 +282,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
             Repaint();
         }
     }
-    else if (Is(SlotReservedId(mManager, "ParamTransferAssignModeOn"), id))
+    else if (IsReserved(SlotReservedId(mManager, "ParamTransferAssignModeOn"), id))
     {
         if (o.transferOverlay)
             o.transferMode = on;
@@ -375,7 +375,7 @@ bool VuvivGuiParamController::Select(bool unassign, bool switchLearn)
     mManager.SetLastSelectedParameterId(main ? *main : static_cast<int32_t>(mParamId), unassign, switchLearn);
     if (const MidiConfigManager* assignments = mManager.GetMidiAssignmentManager();
         assignments != nullptr && assignments->IsMidiLearnOn())
-        return !Is(ReservedInternalId(mManager, "MIDI Assign"), mParamId);
+        return !IsReserved(ReservedInternalId(mManager, "MIDI Assign"), mParamId);
     return IsAutomatableSingle() && mapping;
 }
 

@@ -10,7 +10,7 @@
 #include "WidgetTestSupport.h"
 #include "graphics/ShapeDrawables.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -361,3 +361,5 @@ TEST_F(AttributeTest, LookAndFeelElementComesFromTheStyleToo)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

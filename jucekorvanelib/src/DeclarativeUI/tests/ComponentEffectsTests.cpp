@@ -5,7 +5,7 @@
 #include "DeclarativeUI/ComponentEffects.h"
 #include "WidgetTestSupport.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -452,3 +452,5 @@ TEST_F(FlexItemTest, AttributeTableReadsAndWritesTheItem)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

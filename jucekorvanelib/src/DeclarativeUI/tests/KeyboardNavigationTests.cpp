@@ -8,7 +8,7 @@
 #include "WidgetTestSupport.h"
 #include "actions/AccessibilityLayer.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -119,3 +119,5 @@ TEST_F(KeyboardNavigationTest, ShortcutsAndOtherKeys)
     // Without a layer Tab is not used.
     EXPECT_FALSE(Comp("e")->keyPressed(kTab));
 }
+
+}  // namespace WidgetTest

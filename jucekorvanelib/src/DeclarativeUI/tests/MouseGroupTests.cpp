@@ -4,7 +4,7 @@
 #include "DeclarativeUI/MouseGroups.h"
 #include "WidgetTestSupport.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -82,3 +82,5 @@ TEST_F(MouseGroupTest, OverComponentPaintsItsContentOverTheChildren)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

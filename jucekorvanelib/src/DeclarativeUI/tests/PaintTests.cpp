@@ -13,7 +13,7 @@
 #include "WidgetTestSupport.h"
 #include "basictools/Resources.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -246,3 +246,5 @@ TEST_F(PaintTest, FailedBuildWithoutPopupShowsTheAlertAndThePanel)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

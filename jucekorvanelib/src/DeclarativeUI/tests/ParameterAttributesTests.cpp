@@ -11,7 +11,7 @@
 #include "DeclarativeUI/TooltipManager.h"
 #include "WidgetTestSupport.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -206,3 +206,5 @@ TEST_F(ParamAttributesTest, ViewAttributesAndTooltipRegistration)
     EXPECT_EQ(ErrorOf([&] { ApplyParameterNames(nodes.Node(R"(<k macro-param-id="Nope"/>)"), "w", shared, read, off, false); }),
               " Parameter name \"Nope\" not found for component w");
 }
+
+}  // namespace WidgetTest

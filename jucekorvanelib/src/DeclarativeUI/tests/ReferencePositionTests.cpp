@@ -7,7 +7,7 @@
 #include "DeclarativeUI/SShared.h"
 #include "WidgetTestSupport.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -175,3 +175,5 @@ TEST_F(ReferencePositionTest, CoordinatePlaces)
     none.InitRefPosition(popup);
     EXPECT_EQ(none.mX, -1.0f);
 }
+
+}  // namespace WidgetTest

@@ -9,7 +9,7 @@
 #include "WidgetTestSupport.h"
 #include "graphics/RootRenderContext.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 
 namespace {
 
@@ -414,3 +414,5 @@ TEST_F(SmartComponentTest, FixedSlotsWinOverTheRegistrar)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

@@ -12,7 +12,7 @@
 #include "DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 using namespace juce::gl;
 
 namespace {
@@ -260,3 +260,5 @@ TEST_F(SnapshotGLTest, FramesHoldTheMessageLockAndADetachDuringAWaitEnds)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

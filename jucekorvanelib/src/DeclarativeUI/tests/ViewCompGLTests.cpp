@@ -16,7 +16,7 @@
 #include "XlibSetup.h"
 #include "basictools/Resources.h"
 
-using namespace WidgetTest;
+namespace WidgetTest {
 using namespace juce::gl;
 
 namespace {
@@ -295,3 +295,5 @@ TEST_F(ViewCompGLTest, OldOpenGLFallsBackToSoftwarePainting)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest

@@ -27,7 +27,7 @@ constexpr int kActivated = 200;
 constexpr int kAssigned = 300;
 constexpr int kSidechain = 400;
 constexpr int kSidechainAmount = 500;
-constexpr int kKnob = 600;
+constexpr int kKnobBlock = 600;
 
 int Cell(int base, int src, int dest)
 {
@@ -108,7 +108,7 @@ protected:
         store.AddBlock(kAssigned, kDests, "Assigned", 0.0f);
         store.AddBlock(kSidechain, kSrcs * kDests, "Sidechain", 0.0f, {"none", "LFO1", "LFO2", "Env", "Velo"});
         store.AddBlock(kSidechainAmount, kSrcs * kDests, "ScAmount", 0.0f);
-        store.AddBlock(kKnob, kDests, "Knob", 0.3f);
+        store.AddBlock(kKnobBlock, kDests, "Knob", 0.3f);
     }
 
     // The page: titles Src0..3 with amounts Amt0..3, knobs Dest0..5 with
