@@ -53,22 +53,35 @@ void FullPatch(EngineRig& rig)
     rig.shaperBase[33] = 6000;
 }
 
+// Prepares the engine and holds a note on each of the six voices for 100
+// blocks, so every envelope is past its attack.
+void HoldSixNotes(EngineRig& rig)
+{
+    rig.Prepare();
+    rig.Blocks(2);
+    for (int s = 0; s < 6; ++s)
+        rig.NoteOn(s, 48 + 5 * s);
+    rig.Blocks(100);
+}
+
+// Processing time over real time for one 96 kHz block of 32 samples per
+// iteration (1/3000 s of audio).
+benchmark::Counter ShareOfRealTime(const benchmark::State& state)
+{
+    return benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_VoiceEngineBlock(benchmark::State& state)
 {
     auto rig = std::make_unique<EngineRig>();
     FullPatch(*rig);
-    rig->Prepare();
-    rig->Blocks(2);
-    for (int s = 0; s < 6; ++s)
-        rig->NoteOn(s, 48 + 5 * s);
-    rig->Blocks(100);
+    HoldSixNotes(*rig);
     for (auto _ : state) {
         rig->Block();
         benchmark::ClobberMemory();
     }
-    // One block is 32 samples at 96 kHz = 1/3000 s of audio.
-    state.counters["rtf48k"] = benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf48k"] = ShareOfRealTime(state);
 }
 BENCHMARK(BM_VoiceEngineBlock);
 
@@ -77,10 +90,7 @@ void BM_ModulationAndDistribution(benchmark::State& state)
 {
     auto rig = std::make_unique<EngineRig>();
     FullPatch(*rig);
-    rig->Prepare();
-    for (int s = 0; s < 6; ++s)
-        rig->NoteOn(s, 48 + 5 * s);
-    rig->Blocks(100);
+    HoldSixNotes(*rig);
     auto& e = *rig->engine;
     for (auto _ : state) {
         rig->prevSynth = rig->synth;
@@ -92,8 +102,7 @@ void BM_ModulationAndDistribution(benchmark::State& state)
         e.TickModulation();
         benchmark::ClobberMemory();
     }
-    state.counters["coreShare"] = benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["coreShare"] = ShareOfRealTime(state);
 }
 BENCHMARK(BM_ModulationAndDistribution);
 
@@ -112,16 +121,12 @@ void BM_SixVoicesTwoNativeOscillators(benchmark::State& state)
     b[W(SP::Osc2_Type)] = typeWord(static_cast<int>(state.range(1)), 30);
     b[W(SP::Osc2_Volume)] = 12000;
     b[W(SP::Osc2_CoarseTune)] = 200;
-    rig->Prepare();
-    for (int s = 0; s < 6; ++s)
-        rig->NoteOn(s, 48 + 5 * s);
-    rig->Blocks(100);
+    HoldSixNotes(*rig);
     for (auto _ : state) {
         rig->Block();
         benchmark::ClobberMemory();
     }
-    state.counters["coreShare"] = benchmark::Counter(static_cast<double>(state.iterations()) / 3000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["coreShare"] = ShareOfRealTime(state);
 }
 // Basic waves on both; super wave on both; saw-x and harm.
 BENCHMARK(BM_SixVoicesTwoNativeOscillators)->Args({0, 0})->Args({1, 1})->Args({12, 14});

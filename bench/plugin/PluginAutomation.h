@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "RunningPlugin.h"
 #include "testhost/RawVst3.h"
-#include "testhost/TestEnv.h"
 
 namespace pluginbench {
 
@@ -52,22 +52,10 @@ inline std::vector<Steinberg::Vst::ParamID> AutomatedParameters(Steinberg::Vst::
 
 inline void RunAutomated(benchmark::State& state, const char* bundleDir, const char* stubEngine)
 {
-    testhost::UseTempProgramData();
-    testhost::SetStubEngine(stubEngine);
-    const std::string bundle = testhost::FindBundle(bundleDir);
-    testhost::RawModule module(bundle);
-    if (!module.Loaded()) {
-        state.SkipWithError(("cannot load " + bundle + ": " + module.Error()).c_str());
+    RunningPlugin plugin(state, bundleDir, stubEngine, kRate, kFrames);
+    if (!plugin.Ok())
         return;
-    }
-    const auto cid = testhost::ClassIdBytes("vroKVASIQrvVProc");
-    testhost::RawInstance instance(module, cid.data());
-    if (!instance.Start() || instance.SetupProcessing(kRate, kFrames) != Steinberg::kResultOk) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
-    instance.SetActive(true);
-    instance.SetProcessing(true);
+    testhost::RawInstance& instance = plugin.Instance();
 
     const auto ids = AutomatedParameters(instance.controller);
     testhost::EventList chord;
@@ -98,8 +86,6 @@ inline void RunAutomated(benchmark::State& state, const char* bundleDir, const c
     state.counters["realtime_factor"] = seconds > 0.0 ? audio / seconds : 0.0;
     state.counters["core_percent"] = audio > 0.0 ? 100.0 * seconds / audio : 0.0;
     state.counters["automated"] = static_cast<double>(ids.size());
-    instance.SetActive(false);
-    testhost::SetStubEngine("");
 }
 
 }  // namespace pluginbench

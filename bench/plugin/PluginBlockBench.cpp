@@ -8,30 +8,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunningPlugin.h"
 #include "testhost/RawVst3.h"
-#include "testhost/TestEnv.h"
 
 namespace {
 
+using pluginbench::RunningPlugin;
+
 void RunBlocks(benchmark::State& state, const std::string& engine, bool withNotes)
 {
-    testhost::UseTempProgramData();
-    testhost::SetStubEngine(engine);
     const int frames = static_cast<int>(state.range(0));
-    const std::string bundle = testhost::FindBundle(QV_BENCH_STUB_BUNDLE_DIR);
-    testhost::RawModule module(bundle);
-    if (!module.Loaded()) {
-        state.SkipWithError(("cannot load " + bundle + ": " + module.Error()).c_str());
+    RunningPlugin plugin(state, QV_BENCH_STUB_BUNDLE_DIR, engine, 48000.0, frames);
+    if (!plugin.Ok())
         return;
-    }
-    const auto cid = testhost::ClassIdBytes("vroKVASIQrvVProc");
-    testhost::RawInstance instance(module, cid.data());
-    if (!instance.Start() || instance.SetupProcessing(48000.0, frames) != Steinberg::kResultOk) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
-    instance.SetActive(true);
-    instance.SetProcessing(true);
+    testhost::RawInstance& instance = plugin.Instance();
     testhost::EventList notes;
     if (withNotes) {
         notes.NoteOn(0, 60, 0.8f);
@@ -49,8 +39,6 @@ void RunBlocks(benchmark::State& state, const std::string& engine, bool withNote
     }
     const double blockSeconds = frames / 48000.0;
     state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(state.iterations()) / blockSeconds;
-    instance.SetActive(false);
-    testhost::SetStubEngine("");
 }
 
 void BM_PluginBlockPassthrough(benchmark::State& state) { RunBlocks(state, "mode=passthrough;inputs=2", false); }

@@ -27,6 +27,7 @@
 #include "unitsim/usb/VirtualUsbWire.h"
 
 namespace {
+using Korvane::TestSupport::IdleCpuPercent;
 using Korvane::TestSupport::ProcessCpuSeconds;
 
 // CPU time of this process's threads by name, in seconds (the kernel's
@@ -110,28 +111,27 @@ void BM_IdleUsbLink(benchmark::State& state)
     }
     std::this_thread::sleep_for(std::chrono::seconds(1)); // settle
 
-    double share = 0.0;
+    uint64_t pollsBefore = 0;
+    std::map<std::string, double> threadsBefore;
     double pollsPerSecond = 0.0;
     std::map<std::string, double> threadShares;
-    for (auto _ : state)
-    {
-        const uint64_t pollsBefore = Polls(unit);
-        const auto threadsBefore = ThreadCpuSeconds();
-        const double cpuBefore = ProcessCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
-        const auto threadsAfter = ThreadCpuSeconds();
-        pollsPerSecond = static_cast<double>(Polls(unit) - pollsBefore) / wall;
-        state.SetIterationTime(wall);
-        threadShares.clear();
-        for (const auto& [name, seconds] : threadsAfter)
-        {
-            const auto before = threadsBefore.find(name);
-            threadShares[name] = (seconds - (before != threadsBefore.end() ? before->second : 0.0)) / wall * 100.0;
-        }
-    }
+    const double share = IdleCpuPercent(
+        state, std::chrono::seconds(10),
+        [&] {
+            pollsBefore = Polls(unit);
+            threadsBefore = ThreadCpuSeconds();
+        },
+        [&](double wall) {
+            const auto threadsAfter = ThreadCpuSeconds();
+            pollsPerSecond = static_cast<double>(Polls(unit) - pollsBefore) / wall;
+            threadShares.clear();
+            for (const auto& [name, seconds] : threadsAfter)
+            {
+                const auto before = threadsBefore.find(name);
+                threadShares[name] =
+                    (seconds - (before != threadsBefore.end() ? before->second : 0.0)) / wall * 100.0;
+            }
+        });
     state.counters["cpu_percent_of_one_core"] = share;
     state.counters["polls_per_second"] = pollsPerSecond;
     // Thread names as the transport and the device manager set them (the

@@ -18,20 +18,30 @@ inline double ProcessCpuSeconds()
 
 // Each benchmark iteration sleeps for `span` while the process's threads run
 // on; answers the CPU share of one core over the last one, in percent.
-template <class BenchmarkState>
-double IdleCpuPercent(BenchmarkState& state, std::chrono::seconds span = std::chrono::seconds(10))
+// `before()` runs just before each sleep and `after(wallSeconds)` just after
+// it, outside the measured CPU time, for figures taken over the same span.
+template <class BenchmarkState, class Before, class After>
+double IdleCpuPercent(BenchmarkState& state, std::chrono::seconds span, Before before, After after)
 {
     double share = 0.0;
     for (auto _ : state)
     {
+        before();
         const double cpuBefore = ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(span);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         share = (ProcessCpuSeconds() - cpuBefore) / wall * 100.0;
         state.SetIterationTime(wall);
+        after(wall);
     }
     return share;
+}
+
+template <class BenchmarkState>
+double IdleCpuPercent(BenchmarkState& state, std::chrono::seconds span = std::chrono::seconds(10))
+{
+    return IdleCpuPercent(state, span, [] {}, [](double) {});
 }
 
 } // namespace Korvane::TestSupport
