@@ -53,12 +53,13 @@ void FullPatch(EngineRig& rig)
     rig.shaperBase[33] = 6000;
 }
 
-// Prepares the engine and holds a note on each of the six voices for 100
-// blocks, so every envelope is past its attack.
-void HoldSixNotes(EngineRig& rig)
+// Prepares the engine, runs `quietBlocks` blocks without notes, then holds a
+// note on each of the six voices for 100 blocks, so every envelope is past
+// its attack.
+void HoldSixNotes(EngineRig& rig, int quietBlocks)
 {
     rig.Prepare();
-    rig.Blocks(2);
+    rig.Blocks(quietBlocks);
     for (int s = 0; s < 6; ++s)
         rig.NoteOn(s, 48 + 5 * s);
     rig.Blocks(100);
@@ -76,7 +77,7 @@ void BM_VoiceEngineBlock(benchmark::State& state)
 {
     auto rig = std::make_unique<EngineRig>();
     FullPatch(*rig);
-    HoldSixNotes(*rig);
+    HoldSixNotes(*rig, 2);
     for (auto _ : state) {
         rig->Block();
         benchmark::ClobberMemory();
@@ -90,7 +91,7 @@ void BM_ModulationAndDistribution(benchmark::State& state)
 {
     auto rig = std::make_unique<EngineRig>();
     FullPatch(*rig);
-    HoldSixNotes(*rig);
+    HoldSixNotes(*rig, 0);
     auto& e = *rig->engine;
     for (auto _ : state) {
         rig->prevSynth = rig->synth;
@@ -121,7 +122,7 @@ void BM_SixVoicesTwoNativeOscillators(benchmark::State& state)
     b[W(SP::Osc2_Type)] = typeWord(static_cast<int>(state.range(1)), 30);
     b[W(SP::Osc2_Volume)] = 12000;
     b[W(SP::Osc2_CoarseTune)] = 200;
-    HoldSixNotes(*rig);
+    HoldSixNotes(*rig, 0);
     for (auto _ : state) {
         rig->Block();
         benchmark::ClobberMemory();
