@@ -442,13 +442,38 @@ TEST(WavetableManager, FailedLoadsKeepThePreviousWavetableAndTheNextLoadWorks)
     });
 }
 
+// Permissions do not stop root: run as root, the process takes the effective
+// user id of "nobody" while it lives (every thread follows, the loader's too)
+// and takes root's back at the end. Without root it changes nothing.
+class WithoutRootPrivileges
+{
+public:
+    WithoutRootPrivileges() : mWasRoot(geteuid() == 0) { mOk = !mWasRoot || seteuid(kNobody) == 0; }
+    ~WithoutRootPrivileges()
+    {
+        if (mWasRoot && mOk)
+            static_cast<void>(seteuid(0));
+    }
+    WithoutRootPrivileges(const WithoutRootPrivileges&) = delete;
+    WithoutRootPrivileges& operator=(const WithoutRootPrivileges&) = delete;
+    bool Ok() const { return mOk; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool mWasRoot;
+    bool mOk = false;
+};
+
 TEST(SampleManager, UnreadableFilesInstallWhatCouldBeRead)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     TempFolder folder;
     const std::string sample = folder.Write("locked.raw", {0x12, 0x34, 0x56});
     ASSERT_EQ(chmod(sample.c_str(), 0), 0);
+    // the file's size stays readable through the folder
+    ASSERT_EQ(chmod(fs::path(sample).parent_path().c_str(), 0755), 0);
+    const WithoutRootPrivileges unprivileged;
+    if (!unprivileged.Ok())
+        GTEST_SKIP() << "root, and the user id of nobody is not available here";
     LogSink sink;
     SampleManager samples;
     EXPECT_EQ(LoadAndSettle(samples, sample), 1);
