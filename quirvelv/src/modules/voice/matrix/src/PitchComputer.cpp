@@ -66,13 +66,13 @@ void PitchComputer::Recompute(bool all) noexcept
         return c;
     };
     if (changed(kPitchMod))
-        pitchMod_ = RawFraction(params_[kPitchMod]) * 120.0f - 60.0f;
+        pitchMod_ = FullScaleFraction(params_[kPitchMod]) * 120.0f - 60.0f;
     if (changed(kPitchOffset))
-        pitchOffset_ = RawFraction(params_[kPitchOffset]) * 120.0f - 60.0f;
+        pitchOffset_ = FullScaleFraction(params_[kPitchOffset]) * 120.0f - 60.0f;
     if (changed(kScale))
         scaleIndex_ = static_cast<int>((static_cast<std::uint32_t>(params_[kScale]) * 11u + 5u) >> 16);
     if (changed(kUnisonSpread)) {
-        const float x = RawFraction(params_[kUnisonSpread]);
+        const float x = FullScaleFraction(params_[kUnisonSpread]);
         float m;
         if (x < 0.5f)
             m = 0.08325694f * x / 0.5f;
@@ -83,13 +83,13 @@ void PitchComputer::Recompute(bool all) noexcept
     if (changed(kUnisonPosition))
         position_ = static_cast<int>(params_[kUnisonPosition]) - 128;
     if (changed(kVibratoSignal))
-        vibratoSignal_ = RawFraction(params_[kVibratoSignal]) * 2.0f - 1.0f;
+        vibratoSignal_ = FullScaleFraction(params_[kVibratoSignal]) * 2.0f - 1.0f;
     if (changed(kVibratoAmount))
-        vibratoAmount_ = RawFraction(params_[kVibratoAmount]);
+        vibratoAmount_ = FullScaleFraction(params_[kVibratoAmount]);
     if (changed(kVibratoDepth))
-        vibratoDepth_ = RawFraction(params_[kVibratoDepth]) * 11.9f + 0.1f;
+        vibratoDepth_ = FullScaleFraction(params_[kVibratoDepth]) * 11.9f + 0.1f;
     if (changed(kDetune))
-        detune_ = RawFraction(params_[kDetune]) * 0.06f - 0.03f;
+        detune_ = FullScaleFraction(params_[kDetune]) * 0.06f - 0.03f;
     if (any)
         pitchDirty_ = true;
 }

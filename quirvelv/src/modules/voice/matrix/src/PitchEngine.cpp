@@ -168,7 +168,7 @@ void PitchEngine<6, 32, 96000, 2>::ApplyParams() noexcept
     }
     // 7. tuning and bend
     if (changed_[kMasterTune]) {
-        masterTune_ = RawFraction(params_[kMasterTune]) - 0.5f;
+        masterTune_ = FullScaleFraction(params_[kMasterTune]) - 0.5f;
         for (bool& d : dirty_)
             d = true;
     }
@@ -189,8 +189,8 @@ void PitchEngine<6, 32, 96000, 2>::ApplyParams() noexcept
                 dirty_[6 * o + v] = true;
     }
     if (changed_[kBendAmount] || changed_[kBendRange]) {
-        bendAmount_ = RawFraction(params_[kBendAmount]) * 2.0f - 1.0f;
-        bendRange_ = RawFraction(params_[kBendRange]) * 11.0f + 1.0f;
+        bendAmount_ = FullScaleFraction(params_[kBendAmount]) * 2.0f - 1.0f;
+        bendRange_ = FullScaleFraction(params_[kBendRange]) * 11.0f + 1.0f;
         bend_ = bendAmount_ * bendRange_;
         for (bool& d : dirty_)
             d = true;

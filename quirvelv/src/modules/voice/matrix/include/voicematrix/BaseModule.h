@@ -88,12 +88,13 @@ public:
             params_[i] = descriptors_ != nullptr ? descriptors_[i].value : std::uint16_t{0};
     }
 
-    // A raw input as a fraction of the full scale: v / 65532.
-    static float RawFraction(std::uint16_t raw) noexcept { return static_cast<float>(raw) / 65532.0f; }
+    // A raw input as a fraction of the full scale: v / 65532. Named apart
+    // from the oscillator slots' RawFraction, whose rounding differs.
+    static float FullScaleFraction(std::uint16_t raw) noexcept { return static_cast<float>(raw) / 65532.0f; }
     // The input read through its descriptor: mapping(v / 65532) x scale + offset.
     float MappedParamValue(int index) const noexcept
     {
-        const float n = RawFraction(params_[index]);
+        const float n = FullScaleFraction(params_[index]);
         if (descriptors_ == nullptr)
             return n;
         return descriptors_[index].ToPlain(n);
