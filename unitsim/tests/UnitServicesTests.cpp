@@ -381,14 +381,19 @@ TEST_F(UnitServices, HostileRequestsGetClearErrorsAndTheLinkKeepsWorking)
     EXPECT_LE(std::stoul(Line(stats, "records")), 64u);
 
     // Endless output: the collected output is capped and the command fails.
+    // The unit writes all 16 MiB and the host reads them whatever the cap,
+    // the ping's answer behind what is still on the link once the unit's
+    // command has ended: a second on an idle machine, tens of seconds on a
+    // loaded one. The deadlines below are generous (each wait ends as soon as
+    // it is met) and together stay inside the test's time-out.
     Result result;
-    auto endless = Run("[sync].Bytes", {"16777216"}, 0, result, 20000);
+    auto endless = Run("[sync].Bytes", {"16777216"}, 0, result, 90000);
     EXPECT_EQ(result.GetCode(), Result::kProcessExecutionError) << result.GetMessage();
     EXPECT_LE(endless->GetStdOut().size(), CobwireCommand::kMaxOutputBytes);
 
     // The link still works.
-    ASSERT_TRUE(WaitFor([&] { return std::stoul(Line(mUnit->Command("protocol-stats"), "running")) == 0; }, 20000ms));
-    auto ping = Run("[sync].Ping", {}, 1, result);
+    ASSERT_TRUE(WaitFor([&] { return std::stoul(Line(mUnit->Command("protocol-stats"), "running")) == 0; }, 90000ms));
+    auto ping = Run("[sync].Ping", {}, 1, result, 90000);
     ASSERT_TRUE(result.IsOk()) << result.GetMessage();
     EXPECT_EQ(ping->GetStdOut(), "[sync].Pong");
 }

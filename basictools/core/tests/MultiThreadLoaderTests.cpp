@@ -36,22 +36,31 @@ struct ThrowingLoader : MultiThreadLoader
         throw 42;
     }
 };
+
+// The loader remembers each file's outcome for the whole process: a test
+// that runs again in the same process (a repeated run) asks for other files.
+std::string FreshFolder(const std::string& root)
+{
+    static std::atomic<int> run{0};
+    return root + "/" + std::to_string(run++);
+}
 } // namespace
 
 TEST(MultiThreadLoaderTest, TwoThreadsParseOnce)
 {
+    const std::string folder = FreshFolder("/race");
     std::atomic<int> parses{0};
     CountingLoader a(&parses, 1), b(&parses, 1);
     int32_t sa = -1, sb = -1;
-    std::thread ta([&] { sa = MultiThreadLoader::Load(a, "/race/desc.xml"); });
-    std::thread tb([&] { sb = MultiThreadLoader::Load(b, "/race\\sub\\..\\desc.xml"); });
+    std::thread ta([&] { sa = MultiThreadLoader::Load(a, folder + "/desc.xml"); });
+    std::thread tb([&] { sb = MultiThreadLoader::Load(b, folder + "\\sub\\..\\desc.xml"); });
     ta.join();
     tb.join();
     EXPECT_EQ(parses, 1);
     EXPECT_EQ(sa, 1);
     EXPECT_EQ(sb, 1);
-    EXPECT_EQ(MultiThreadLoader::GetStatus("/race/./desc.xml"), 1);
-    EXPECT_EQ(a.seenPath + b.seenPath, "/race/desc.xml");
+    EXPECT_EQ(MultiThreadLoader::GetStatus(folder + "/./desc.xml"), 1);
+    EXPECT_EQ(a.seenPath + b.seenPath, folder + "/desc.xml");
 }
 
 TEST(MultiThreadLoaderTest, Keys)
@@ -74,17 +83,18 @@ TEST(MultiThreadLoaderTest, ThrowingParseIsStoredAsFailed)
     CLog::GetInstance().SetLogInRelease(true);
     bt_test::CoutCapture cap;
 
+    const std::string folder = FreshFolder("/t");
     ThrowingLoader std1(true), other(false);
-    EXPECT_EQ(MultiThreadLoader::Load(std1, "/t/std.xml"), 2);
-    EXPECT_EQ(MultiThreadLoader::Load(other, "/t/other.xml"), 2);
+    EXPECT_EQ(MultiThreadLoader::Load(std1, folder + "/std.xml"), 2);
+    EXPECT_EQ(MultiThreadLoader::Load(other, folder + "/other.xml"), 2);
     std::atomic<int> parses{0};
     CountingLoader again(&parses, 1);
-    EXPECT_EQ(MultiThreadLoader::Load(again, "/t/std.xml"), 2);
+    EXPECT_EQ(MultiThreadLoader::Load(again, folder + "/std.xml"), 2);
     EXPECT_EQ(parses, 0);
-    EXPECT_NE(sink.text.find("| description | error   | [XML] Error on parse file /t/std.xml : bad tag\n"),
+    EXPECT_NE(sink.text.find("| description | error   | [XML] Error on parse file " + folder + "/std.xml : bad tag\n"),
               std::string::npos)
         << sink.text;
-    EXPECT_NE(sink.text.find("| error   | [XML] Error on parse file /t/other.xml\n"), std::string::npos);
+    EXPECT_NE(sink.text.find("| error   | [XML] Error on parse file " + folder + "/other.xml\n"), std::string::npos);
     CLog::GetInstance().SetOutput(nullptr);
     CLog::Destroy();
 }

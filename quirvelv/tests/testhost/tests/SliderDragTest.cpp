@@ -228,6 +228,23 @@ public:
     std::vector<float> values;
 };
 
+// One copy of the bundle for the whole program, made by the first test that
+// asks: its module registers its protocol descriptions once per process, so
+// no other copy may join it (a repeated run opens this one again).
+const std::string& KnobBundle()
+{
+    static const std::string copy = [] {
+        const std::string made = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),
+                                                      testhost::MakeTempFolder("sliderdrag"));
+        const auto gui = std::filesystem::path(made) / "Contents" / "Resources" / "Quirvel V_gui.xml";
+        if (!std::filesystem::exists(gui))
+            return std::string();
+        std::ofstream(gui, std::ios::trunc) << kGui;
+        return made;
+    }();
+    return copy;
+}
+
 class SliderDrag : public ::testing::Test {
 protected:
     void SetUp() override
@@ -235,11 +252,8 @@ protected:
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
         testhost::UseTempProgramData();
-        const std::string copy = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),
-                                                      testhost::MakeTempFolder("sliderdrag"));
-        const auto gui = std::filesystem::path(copy) / "Contents" / "Resources" / "Quirvel V_gui.xml";
-        ASSERT_TRUE(std::filesystem::exists(gui));
-        std::ofstream(gui, std::ios::trunc) << kGui;
+        const std::string& copy = KnobBundle();
+        ASSERT_FALSE(copy.empty()) << "the stub bundle has no GUI file to replace";
         std::string error;
         instance = host.Create(copy, 48000.0, 256, error);
         ASSERT_NE(instance, nullptr) << error;

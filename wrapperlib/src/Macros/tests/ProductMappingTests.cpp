@@ -7,14 +7,27 @@
 
 #include "KorvaneProcessor/Description/ContentLoader.h"
 #include "KorvaneProcessor/Description/DescriptionLoading.h"
+#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "Macros/tests/MappingTestSupport.h"
 #include "Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {
 
+// The processor store is filled once per process, by the first read of the
+// main description: the test reads the product's description again on every
+// run in one process (a repeated run), so it starts and leaves the store empty.
+struct EmptyProcessorStore
+{
+    EmptyProcessorStore() { CSingleton<ProcessorDescriptors>::Destroy(); }
+    ~EmptyProcessorStore() { CSingleton<ProcessorDescriptors>::Destroy(); }
+    EmptyProcessorStore(const EmptyProcessorStore&) = delete;
+    EmptyProcessorStore& operator=(const EmptyProcessorStore&) = delete;
+};
+
 TEST(ProductMappingData, MacrosControlsAndDefaultDestinations)
 {
+    EmptyProcessorStore processors;
     Testing::TempResources resources;
     const std::filesystem::path source(QV_PRODUCT_RESOURCES_DIR);
     std::filesystem::copy_file(source / "Quirvel V.xml", resources.Dir() / "Quirvel V.xml");

@@ -4,6 +4,7 @@
 // the playlists and the instance; and the played-note flags set by a real
 // controller whose instrument has an on-screen keyboard.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -652,9 +653,12 @@ TEST_F(ConsoleBrowser, SmoothTransitionFollowsTheEngineCacheAction)
 TEST(ConsoleNotePlayed, TheEnginesKeyboardNotesAreFlaggedForTheConsole)
 {
     remotetests::RuntimeFolder folder;
-    // An instrument with the 128 keys of an on-screen keyboard.
-    constexpr int32_t kInstrument = 3950;
-    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(kInstrument);
+    // An instrument with the 128 keys of an on-screen keyboard, under an id
+    // of its own on every run (the descriptor store keeps its sets for the
+    // whole process).
+    static std::atomic<int32_t> next{3950};
+    const int32_t instrument = testsupport::NewInstrumentId(next);
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(instrument);
     uint32_t first = 0;
     for (int n = 1; n <= 128; ++n) {
         ParamDescriptor d;
@@ -667,7 +671,7 @@ TEST(ConsoleNotePlayed, TheEnginesKeyboardNotesAreFlaggedForTheConsole)
             first = local;
     }
     auto* controller = new testsupport::TestController();
-    controller->Load(kInstrument);
+    controller->Load(instrument);
     controller->CreateStandaloneRemoteController();
     RemoteController* console = controller->GetRemoteController();
     ASSERT_NE(console, nullptr);

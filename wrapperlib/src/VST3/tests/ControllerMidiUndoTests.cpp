@@ -256,10 +256,19 @@ TEST_F(ControllerTest, WhileLearningOnlyTheMidiControllerChoiceReacts)
 
 // ------------------------------------------------- keyboard knobs and buttons
 
+// The last-value and toggle tables of the keyboard knobs and buttons belong
+// to the process, shared by every instance: a test that runs again in one
+// process (a repeated run) gives them an id they have not seen.
+uint32_t UnseenKnobId()
+{
+    static std::atomic<uint32_t> next{0x7FFF0001};
+    return next++;
+}
+
 TEST_F(ControllerTest, BrowseStepsOfGenericKnobs)
 {
     UseControllerModel("Generic MIDI Controller");
-    const uint32_t knob = 0x7FFF0001;  // any id: absolute knobs only compare values
+    const uint32_t knob = UnseenKnobId();  // any id: absolute knobs only compare values
     const std::vector<std::pair<float, int32_t>> steps = {
         {0.3f, 0},  // first message: no step
         {0.4f, 1}, {0.2f, -1}, {0.2f, -1}, {0.7f, 1}, {0.7f, 1},
@@ -305,16 +314,17 @@ TEST_F(ControllerTest, NibdeckButtonsToggleOnlyUnderBitwig)
 {
     UseControllerModel("Nibdeck");
     mController->SetHost(0, 10, "");
+    const uint32_t button = UnseenKnobId();
     std::vector<float> values;
     for (float v : {1.0f, 0.0f, 1.0f, 0.0f})
-        values.push_back(mController->ToggleButtonValue(mValidate, v));
+        values.push_back(mController->ToggleButtonValue(button, v));
     EXPECT_EQ(values, (std::vector<float>{1.0f, 0.0f, 1.0f, 0.0f}));
     values.clear();
     for (float v : {0.0f, 0.0f, 0.0f})
-        values.push_back(mController->ToggleButtonValue(mValidate, v));
+        values.push_back(mController->ToggleButtonValue(button, v));
     EXPECT_EQ(values, (std::vector<float>{1.0f, 0.0f, 1.0f}));
     mController->SetHost(0, 4, "");
-    EXPECT_EQ(mController->ToggleButtonValue(mValidate, 0.3f), 0.3f);
+    EXPECT_EQ(mController->ToggleButtonValue(button, 0.3f), 0.3f);
 }
 
 TEST_F(ControllerTest, NudgeMovesListsAtLeastOneItem)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -391,12 +392,13 @@ TEST(GuiParamController, BuilderSideAnswersTheManagersStateChange)
 // return; an edit outside them is not one.
 TEST(GuiParamController, PresetLoadsAndRestoredStatesAreStateChangesUntilTheyEnd)
 {
-    constexpr int32_t kInstrument = 3760;
-    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(kInstrument);
-    testsupport::TestInstrument made{set};
-    const uint32_t cutoff = made.Vst(testsupport::Float("Cutoff", 0.5f));
+    // A new instrument id on every run: the descriptor store keeps its sets
+    // for the whole process.
+    static std::atomic<int32_t> next{3760};
+    testsupport::FixtureInstrument instrument(next);
+    const uint32_t cutoff = instrument.made.Vst(testsupport::Float("Cutoff", 0.5f));
     auto* controller = new testsupport::TestController();
-    controller->Load(kInstrument);
+    controller->Load(instrument.id);
     controller->UsePresetManager<JuceKorvaneLib::PresetBrowserController>();
     {
         StateWatchingView view;
@@ -426,7 +428,7 @@ TEST(GuiParamController, PresetLoadsAndRestoredStatesAreStateChangesUntilTheyEnd
         {
             SCOPED_TRACE(road.what);
             JuceKorvaneLib::PresetData preset;
-            preset.mId.mInstrumentId = kInstrument;
+            preset.mId.mInstrumentId = instrument.id;
             preset.mId.mName = road.what;
             preset.mId.mPack = "Bank";
             preset.mParameters["Cutoff"] = value;
