@@ -43,7 +43,6 @@ protected:
         mWave = vst(discrete(Float("Wave"), {"Sine", "Saw", "Square", "Noise"}));
         mAutomationOnly = vst(Float("Expression", 0.0f, SavedInState | MidiAssignable));
         mBrowse = vst(Control("Browse Preset", 64.0f / 127.0f));
-        mValidate = vst(Control("Validate Preset"));
         mUndoButton = vst(Control("HardwareUndoControl"));
         mRedoButton = vst(Control("HardwareRedoControl"));
         mMapTab = vst(Control("MapControllerTab"));
@@ -121,7 +120,7 @@ protected:
                                                value);
     }
     int32_t mInstrument = 0;
-    uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0, mValidate = 0;
+    uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0;
