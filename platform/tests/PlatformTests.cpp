@@ -14,34 +14,11 @@
 #include "platform/Registry.h"
 #include "platform/SharedLibraryLoader.h"
 #include "platform/ThreadNames.h"
+#include "testsupport/ScopedEnv.h"
 
 using namespace Korvane::Platform;
 
-namespace {
-struct ScopedEnv
-{
-    std::string name, old;
-    bool had;
-    ScopedEnv(const char* n, const char* v) : name(n)
-    {
-        const char* o = std::getenv(n);
-        had = o != nullptr;
-        if (had)
-            old = o;
-        if (v)
-            ::setenv(n, v, 1);
-        else
-            ::unsetenv(n);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            ::setenv(name.c_str(), old.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-} // namespace
+using Korvane::TestSupport::ScopedEnv;
 
 TEST(PathConversionTest, Table)
 {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "basictools/Log.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace bt_test {
 
@@ -66,30 +67,7 @@ struct SinkCollector : CLog::Output
     }
 };
 
-struct ScopedEnv
-{
-    std::string name;
-    std::string old;
-    bool had;
-    ScopedEnv(const char* n, const char* value) : name(n)
-    {
-        const char* o = std::getenv(n);
-        had = o != nullptr;
-        if (had)
-            old = o;
-        if (value)
-            ::setenv(n, value, 1);
-        else
-            ::unsetenv(n);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            ::setenv(name.c_str(), old.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
+using Korvane::TestSupport::ScopedEnv;
 
 struct ScopedCwd
 {

@@ -7,6 +7,7 @@
 #include "BuilderTestSupport.h"
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace BuilderTest {
 namespace {
@@ -294,11 +295,10 @@ TEST_F(BuilderBuildTest, StageTimesReachThePerformanceManager)
 TEST_F(BuilderBuildTest, ModeFilesInTheProgramDataFolder)
 {
     TempFolder data;
-    ::setenv("KORVANE_PROGRAMDATA", data.Path().c_str(), 1);
+    const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", data.Path().c_str());
     data.Write("Korvane/debugmode.txt", "whatever");
     EXPECT_TRUE(builder->IsModeEnabled("debug"));
     EXPECT_FALSE(builder->IsModeEnabled("nks2"));
-    ::unsetenv("KORVANE_PROGRAMDATA");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "RuntimeFolder.h"
+#include "testsupport/ScopedEnv.h"
 #include "platform/LocalIpc.h"
 
 using namespace Korvane::IPC;
@@ -350,7 +351,7 @@ TEST(IpcSecurity, SocketAndFolderModes)
     ::unsetenv("XDG_RUNTIME_DIR");
     char pattern[] = "/tmp/qv-ipc-tmp-XXXXXX";
     const std::string tmp = ::mkdtemp(pattern);
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const Korvane::TestSupport::ScopedEnv tmpdir("TMPDIR", tmp.c_str());
     const std::string own = tmp + "/Korvane." + std::to_string(::geteuid());
     EXPECT_EQ(PrivateSocketFolder(), own);
     ASSERT_EQ(::lstat(own.c_str(), &st), 0);
@@ -367,7 +368,6 @@ TEST(IpcSecurity, SocketAndFolderModes)
     fs::create_directory_symlink(tmp + "/elsewhere", own);
     EXPECT_EQ(PrivateSocketFolder(&error), "");
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
-    ::unsetenv("TMPDIR");
     fs::remove_all(tmp);
 }
 

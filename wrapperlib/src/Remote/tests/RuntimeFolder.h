@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "testsupport/ScopedEnv.h"
 
 namespace remotetests {
 
@@ -21,16 +24,11 @@ public:
         const char* made = ::mkdtemp(pattern);
         path = made != nullptr ? made : "";
         ::chmod(path.c_str(), 0700);
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            saved = old;
-        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        runtimeDir.emplace("XDG_RUNTIME_DIR", path.c_str());
     }
     ~RuntimeFolder()
     {
-        if (saved.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        runtimeDir.reset();
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
@@ -38,7 +36,9 @@ public:
     RuntimeFolder& operator=(const RuntimeFolder&) = delete;
 
     std::string path;
-    std::string saved;
+
+private:
+    std::optional<Korvane::TestSupport::ScopedEnv> runtimeDir;
 };
 
 } // namespace remotetests
