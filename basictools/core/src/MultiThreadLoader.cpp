@@ -60,7 +60,6 @@ int32_t MultiThreadLoader::GetStatus(const std::string& path)
 int32_t MultiThreadLoader::Load(MultiThreadLoader& loader, const std::string& path)
 {
     const std::string key = MakeKey(path);
-    std::unique_lock<std::mutex> entryLock;
     Entry* entry = nullptr;
     {
         Table& table = GetTable();
@@ -69,8 +68,12 @@ int32_t MultiThreadLoader::Load(MultiThreadLoader& loader, const std::string& pa
         if (!slot)
             slot = std::make_unique<Entry>();
         entry = slot.get();
-        entryLock = std::unique_lock<std::mutex>(entry->lock);
     }
+    // The file's own lock is taken after the table's is released (entries
+    // live as long as the process): waiting for another thread's parse of
+    // this file then holds up no other file, and a parse that loads a second
+    // file cannot deadlock with a thread waiting for the first.
+    std::lock_guard<std::mutex> entryLock(entry->lock);
     if (entry->status == kNotLoaded)
     {
         loader.mPath = key;

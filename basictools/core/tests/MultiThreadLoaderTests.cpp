@@ -63,6 +63,69 @@ TEST(MultiThreadLoaderTest, TwoThreadsParseOnce)
     EXPECT_EQ(a.seenPath + b.seenPath, folder + "/desc.xml");
 }
 
+// A description whose parse loads a second file (an included one) while
+// another thread waits for the first.
+struct IncludingLoader : MultiThreadLoader
+{
+    std::string included;
+    std::atomic<bool> started{false};
+    std::atomic<bool>* waiterAsked = nullptr;
+    int32_t includedStatus = -1;
+    int32_t Parse() override
+    {
+        started = true;
+        while (!*waiterAsked)
+            std::this_thread::yield();
+        // let the waiting thread reach the file's lock
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::atomic<int> parses{0};
+        CountingLoader inner(&parses, 1);
+        includedStatus = MultiThreadLoader::Load(inner, included);
+        return includedStatus;
+    }
+};
+
+TEST(MultiThreadLoaderTest, AParseThatLoadsAnotherFileWhileAThreadWaitsForTheFirstEnds)
+{
+    const std::string folder = FreshFolder("/nested");
+    std::atomic<bool> waiterAsked{false};
+    IncludingLoader outer;
+    outer.included = folder + "/included.xml";
+    outer.waiterAsked = &waiterAsked;
+    std::atomic<int> parses{0};
+    CountingLoader waiter(&parses, 1);
+    std::atomic<int> finished{0};
+    int32_t outerStatus = -1, waiterStatus = -1;
+    std::thread ta([&] {
+        outerStatus = MultiThreadLoader::Load(outer, folder + "/main.xml");
+        ++finished;
+    });
+    while (!outer.started)
+        std::this_thread::yield();
+    std::thread tb([&] {
+        waiterAsked = true;
+        waiterStatus = MultiThreadLoader::Load(waiter, folder + "/main.xml");
+        ++finished;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (finished < 2)
+    {
+        // deadlocked: the threads can never be joined
+        ta.detach();
+        tb.detach();
+        FAIL() << "the loads did not end";
+    }
+    ta.join();
+    tb.join();
+    EXPECT_EQ(outer.includedStatus, 1);
+    EXPECT_EQ(outerStatus, 1);
+    EXPECT_EQ(waiterStatus, 1);
+    EXPECT_EQ(parses, 0); // the waiter found main.xml parsed
+    EXPECT_EQ(MultiThreadLoader::GetStatus(folder + "/included.xml"), 1);
+}
+
 TEST(MultiThreadLoaderTest, Keys)
 {
     const std::pair<const char*, const char*> cases[] = {
