@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -274,6 +276,79 @@ TEST(CommTcpLink, FullReceiveQueueStopsReadingUntilTheKeepaliveLimit)
         ++delivered;
     }
     EXPECT_EQ(delivered, static_cast<int>(CommTcp::kQueueLimit));
+}
+
+// Keeps the calling thread, and the threads it starts meanwhile, on the
+// processor it runs on; the thread's former processors come back at Release
+// or at the end of the scope.
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        const int cpu = ::sched_getcpu();
+        if (cpu < 0 || ::sched_getaffinity(0, sizeof mBefore, &mBefore) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        mPinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() { Release(); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+    bool Pinned() const { return mPinned; }
+    void Release()
+    {
+        if (mPinned)
+            ::sched_setaffinity(0, sizeof mBefore, &mBefore);
+        mPinned = false;
+    }
+
+private:
+    cpu_set_t mBefore{};
+    bool mPinned = false;
+};
+
+// The receive thread waits for room while its queue is full; a receiver
+// must be able to take frames during that wait. All threads of the link
+// share one processor here and the receiver runs only when nothing else
+// wants to, that is while the receive thread waits: a receive thread that
+// kept the queue locked through its wait shut the receiver out for good,
+// until the keepalive limit ended the link with frames still unread.
+TEST(CommTcpLink, AReceiverTakesFramesWhileTheReceiveThreadWaitsForRoom)
+{
+    constexpr int kFrames = 3 * static_cast<int>(CommTcp::kQueueLimit);
+    std::vector<uint8_t> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.insert(frames.end(), {0x10, 0x01, 0x00, 0x00, 0x00, static_cast<uint8_t>(i)});
+    LoopbackPeer peer;
+    OneProcessor pinned;
+    ASSERT_TRUE(pinned.Pinned());
+    CommTcp comm("127.0.0.1", peer.Port(), 1024);
+    ASSERT_TRUE(OpenAgainst(comm, peer, {0x12, 0x00, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(comm.SetKeepalive(1, 500).IsOk()); // limit 15 s
+    ASSERT_TRUE(peer.Send(frames));
+
+    std::atomic<bool> idle{false};
+    std::atomic<int> taken{0};
+    std::atomic<int> wrong{0};
+    std::thread receiver([&] {
+        const sched_param none{};
+        idle = ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
+        Buffer in(5, 1019);
+        for (int i = 0; i < kFrames && comm.Receive(in, 30000).IsOk(); ++i, ++taken)
+        {
+            if (in.GetSize() != 1 || in.Payload()[0] != i)
+                ++wrong;
+        }
+    });
+    pinned.Release();
+    receiver.join();
+    EXPECT_TRUE(idle.load());
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(taken.load(), kFrames);
+    EXPECT_TRUE(comm.IsConnected());
 }
 
 // The link is closed and at once opened again on the same transport while

@@ -552,13 +552,19 @@ void CommTcp::RxPass(Buffer& work)
     auto connection = WaitForConnection(mRx, generation);
     if (!connection)
         return;
+    // A full queue stops reading until Receive takes a frame. The wait for
+    // room happens outside the queue lock: Receive needs that lock to make
+    // the room, and a receive thread that went back to its wait right after
+    // letting go of the lock could keep a starved receiver out for good.
+    bool full = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mRx.mMutex);
-        if (mRx.mQueue.size() >= kQueueLimit)
-        {
-            mRx.mSpace.Wait(100);
-            return;
-        }
+        full = mRx.mQueue.size() >= kQueueLimit;
+    }
+    if (full)
+    {
+        mRx.mSpace.Wait(100);
+        return;
     }
     if (!CheckKeepalive().IsOk())
     {
