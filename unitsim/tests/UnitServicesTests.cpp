@@ -383,9 +383,9 @@ TEST_F(UnitServices, HostileRequestsGetClearErrorsAndTheLinkKeepsWorking)
     // Endless output: the collected output is capped and the command fails.
     // The unit writes all 16 MiB and the host reads them whatever the cap,
     // the ping's answer behind what is still on the link once the unit's
-    // command has ended: a second on an idle machine, tens of seconds on a
-    // loaded one. The deadlines below are generous (each wait ends as soon as
-    // it is met) and together stay inside the test's time-out.
+    // command has ended: about a second. The deadlines below are generous for
+    // a loaded machine (each wait ends as soon as it is met) and together
+    // stay inside the test's time-out.
     Result result;
     auto endless = Run("[sync].Bytes", {"16777216"}, 0, result, 90000);
     EXPECT_EQ(result.GetCode(), Result::kProcessExecutionError) << result.GetMessage();
