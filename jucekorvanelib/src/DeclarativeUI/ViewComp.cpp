@@ -373,6 +373,7 @@ void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLCon
 
 void ViewComp::newOpenGLContextCreated()
 {
+    mFirstFrameOfContext.store(true);
     const auto* text = juce::gl::glGetString(juce::gl::GL_VERSION);
     const std::string version = text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
     const juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
@@ -419,6 +420,15 @@ void ViewComp::renderOpenGL()
     const juce::ScopeGuard unlock{[this] { mRenderLock->Exit(); }};
     try
     {
+        // The context was made current on this thread before it was created,
+        // with the window's size of that moment; when the message thread
+        // resized the window meanwhile (a busy machine can hold this thread
+        // back for a long time), the first frame does not reach the window as
+        // drawn, and the repaints gathered until then went into that frame:
+        // nothing else would ask for another one. The whole view is drawn
+        // again in the next frame.
+        if (mFirstFrameOfContext.exchange(false))
+            repaint();
         if (!MayRenderOpenGL())
             return;
         DrawOpenGLBackground();

@@ -122,6 +122,9 @@ protected:
     std::atomic<bool> mRenderingEnabled{true};
     int32_t mFrameRate = kFrameRate;
     std::atomic<bool> mFrameRendered{false};
+    // Raised when a context is created; its first frame lowers it and asks
+    // for the whole view again (see renderOpenGL).
+    std::atomic<bool> mFirstFrameOfContext{false};
     std::atomic<uint64_t> mFrameCount{0};
     IOpenGLBackground* mBackground = nullptr;
     BaseView* mBaseView = nullptr;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -256,6 +258,63 @@ TEST_F(ViewCompGLTest, EditorsOpenedAndClosedTogetherQuicklyKeepRendering)
         EXPECT_TRUE(PumpUntil([&] { return editor.widget->renders.load() >= before + 3; })) << "no frames";
         EXPECT_EQ(editor.widget->centre.load(), 0xffff0000u);
     }
+}
+
+// A view component whose context creation on the render thread waits until
+// the test lets it go, as on a busy machine.
+class HeldBackViewComp : public ViewComp
+{
+public:
+    HeldBackViewComp() : ViewComp("VIEW") {}
+    void newOpenGLContextCreated() override
+    {
+        entered.store(true);
+        while (!released.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ViewComp::newOpenGLContextCreated();
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
+
+// The editor shrinks while its context is still being created on the render
+// thread: once the context runs, the window shows the view at its new size
+// (the first frame of the context alone left the window as it was).
+TEST_F(ViewCompGLTest, AViewResizedWhileItsContextStartsIsShownAtItsNewSize)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    HeldBackViewComp held;
+    held.setSize(200, 120);
+    auto* patch = new ColourPatch();
+    patch->setBounds(120, 60, 60, 40);
+    held.addAndMakeVisible(patch);
+    held.AddSmartChild(patch);
+    patch->Show(juce::Colour(0xff3060c0u));
+    auto view = std::make_unique<BaseView>(&builder, &held, true);
+    view->setBounds(0, 0, 200, 120);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    held.AttachToBaseView(view.get());
+    const auto release = juce::ScopeGuard{[&] { held.released.store(true); }};
+    ASSERT_TRUE(PumpUntil([&] { return held.entered.load(); })) << "the context never started";
+
+    // The smaller size, with the patch moved into it and recoloured.
+    view->setBounds(0, 0, 100, 60);
+    held.setBounds(0, 0, 100, 60);
+    patch->setBounds(20, 10, 60, 40);
+    patch->Show(juce::Colour(0xff40c020u));
+    PumpUntil([] { return false; }, 200);  // the repaints are gathered meanwhile
+    held.released.store(true);
+
+    juce::uint32 seen = 0;
+    const bool shown = PumpUntil([&] {
+        seen = ReadWindowPixel(view->getWindowHandle(), 50, 30);
+        return seen == 0x40c020u;
+    });
+    EXPECT_TRUE(shown) << "the window shows " << std::hex << seen;
+    EXPECT_GE(held.GetRenderedFrameCount(), 2u);
+    held.ReleaseOpenGLContext();
 }
 
 TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)
