@@ -426,9 +426,14 @@ void ViewComp::renderOpenGL()
         // back for a long time), the first frame does not reach the window as
         // drawn, and the repaints gathered until then went into that frame:
         // nothing else would ask for another one. The whole view is drawn
-        // again in the next frame.
+        // again in a later frame. The repaint is asked for on the message
+        // thread: this thread holds the message lock only when the frame
+        // paints components.
         if (mFirstFrameOfContext.exchange(false))
-            repaint();
+            juce::MessageManager::callAsync([safe = juce::Component::SafePointer<ViewComp>(this)] {
+                if (safe != nullptr)
+                    safe->repaint();
+            });
         if (!MayRenderOpenGL())
             return;
         DrawOpenGLBackground();
