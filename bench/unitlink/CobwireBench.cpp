@@ -38,6 +38,16 @@ public:
         return Result();
     }
 };
+// Two channels joined through memory: what channel A sends, channel B
+// receives.
+struct ChannelPair
+{
+    ChannelPair() : comms(Testing::MemoryComm::CreatePair()), a(comms.first, &codec), b(comms.second, &codec) {}
+    decltype(Testing::MemoryComm::CreatePair()) comms;
+    CodecNull codec;
+    Channel a;
+    Channel b;
+};
 } // namespace
 
 // Encode into the frame buffer, then decode into a fresh envelope, as the
@@ -65,11 +75,11 @@ BENCHMARK(BM_EncodeDecodeSetRequest);
 // Encode, send through channel A, receive through channel B.
 static void BM_ChannelRoundTrip(benchmark::State& state)
 {
-    auto [a, b] = Testing::MemoryComm::CreatePair();
-    CodecNull codec;
-    Channel channelA(a, &codec), channelB(b, &codec);
+    ChannelPair link;
+    Channel& channelA = link.a;
+    Channel& channelB = link.b;
     ProtocolProtobuf protocol;
-    Buffer out(5, a->GetMaxPayloadSize()), in(5, b->GetMaxPayloadSize());
+    Buffer out(5, link.comms.first->GetMaxPayloadSize()), in(5, link.comms.second->GetMaxPayloadSize());
     const auto params = TwelveParameters();
     Channel::Options send, receive;
     receive.timeoutMs = 1000;
@@ -88,14 +98,14 @@ BENCHMARK(BM_ChannelRoundTrip);
 // each envelope to a data handler on its dispatch thread.
 static void BM_DispatcherRoundTrip(benchmark::State& state)
 {
-    auto [a, b] = Testing::MemoryComm::CreatePair();
-    CodecNull codec;
-    Channel channelA(a, &codec), channelB(b, &codec);
+    ChannelPair link;
+    Channel& channelA = link.a;
+    Channel& channelB = link.b;
     ProtocolProtobuf protocol;
     CountingHandler handler;
     MessageHandler dispatcher;
     dispatcher.AddDataHandler(&handler);
-    Buffer out(5, a->GetMaxPayloadSize());
+    Buffer out(5, link.comms.first->GetMaxPayloadSize());
     const auto params = TwelveParameters();
     uint32_t id = 0;
     uint64_t sent = 0;
