@@ -193,12 +193,19 @@ TEST_F(PluginEditor, ShowsTheProductsMainGuiAtTheSizeThatFitsTheDisplay)
     EXPECT_EQ(window.GetEditor()->getHeight(), expected.h);
 
     EXPECT_EQ(WaitForColour(window.GetWindow(), 10, 10, kBackground), kBackground);
-    WindowPixels pixels(window.GetWindow());
-    ASSERT_TRUE(pixels.Valid());
-    EXPECT_EQ(pixels.At(expected.w - 10, expected.h - 10), kBackground);
     // The name's label covers the band 40 units either side of the middle.
     const int middle = expected.h / 2;
     const int band = 40 * expected.h / 800;
+    // A frame may show the background before the one that draws the label.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const WindowPixels shown(window.GetWindow());
+        if (shown.Valid() && shown.LightPixels(middle - band, middle + band) > 100)
+            break;
+        testhost::PumpMessages(100);
+    }
+    WindowPixels pixels(window.GetWindow());
+    ASSERT_TRUE(pixels.Valid());
+    EXPECT_EQ(pixels.At(expected.w - 10, expected.h - 10), kBackground);
     EXPECT_GT(pixels.LightPixels(middle - band, middle + band), 100);
     EXPECT_EQ(pixels.LightPixels(0, middle - band), 0);
     EXPECT_EQ(pixels.LightPixels(middle + band, expected.h), 0);
