@@ -669,6 +669,8 @@ LocalSocketClient::LocalSocketClient(const std::string& ownName, const std::stri
 {
     mPromise.set_value(IPCErrorCode(IPCErrorCode::Ok));
     mPromise.get_future().get();
+    if (::pipe2(mWakeFd, O_CLOEXEC | O_NONBLOCK) != 0)
+        mWakeFd[0] = mWakeFd[1] = -1;  // the I/O thread then looks every 10 ms
     mIoThread = std::thread([this] { IoLoop(); });
     if (connectNow) {
         std::lock_guard<std::mutex> lock(mPipeLock);
@@ -682,6 +684,7 @@ LocalSocketClient::~LocalSocketClient()
     // The I/O thread ends the exchange in progress (a request that never went
     // out is answered Busy); its result is then discarded.
     mStop = true;
+    Wake();
     mRequestCondition.notify_all();
     if (mIoThread.joinable())
         mIoThread.join();
@@ -694,6 +697,19 @@ LocalSocketClient::~LocalSocketClient()
     mRequestCondition.notify_all();
     std::lock_guard<std::mutex> lock(mPipeLock);
     ClosePipe();
+    for (int& fd : mWakeFd) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void LocalSocketClient::Wake()
+{
+    if (mWakeFd[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(mWakeFd[1], &byte, 1);
+    }
 }
 
 void LocalSocketClient::SetName(const std::string& name)
@@ -704,8 +720,10 @@ void LocalSocketClient::SetName(const std::string& name)
 
 void LocalSocketClient::ClosePipe()
 {
-    if (mFd >= 0)
+    if (mFd >= 0) {
         ::close(mFd);
+        ++mPipeGeneration;
+    }
     mFd = -1;
 }
 
@@ -737,6 +755,7 @@ IPCErrorCode LocalSocketClient::OpenPipe()
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     mFd = fd;
+    ++mPipeGeneration;
     return IPCErrorCode::Ok;
 }
 
@@ -781,6 +800,7 @@ bool LocalSocketClient::QueueRequest(const std::string& message, bool replyReque
     mPendingMessage = message;
     mPendingReply = replyRequested;
     mRequestReady = true;
+    Wake();
     return true;
 }
 
@@ -829,12 +849,44 @@ IPCErrorCode LocalSocketClient::FetchResult(std::string* reply)
     return result;
 }
 
-IPCErrorCode LocalSocketClient::WriteMessage(const std::string& ownName, const std::string& message, int replyFlag)
+bool LocalSocketClient::WaitOnPipe(PipeLock& lock, short events, int timeoutMs, short& revents)
+{
+    const int fd = mFd;
+    const uint64_t generation = mPipeGeneration;
+    revents = 0;
+    lock.unlock();
+    pollfd fds[2] = {{fd, events, 0}, {mWakeFd[0], POLLIN, 0}};
+    const nfds_t count = mWakeFd[0] >= 0 ? 2 : 1;
+    if (fd >= 0 && ::poll(fds, count, timeoutMs) > 0) {
+        revents = fds[0].revents;
+        if (count == 2 && fds[1].revents != 0) {
+            char drain[16];
+            while (::read(mWakeFd[0], drain, sizeof drain) > 0) {
+            }
+        }
+    }
+    lock.lock();
+    return mFd >= 0 && mPipeGeneration == generation;
+}
+
+void LocalSocketClient::Deliver(PipeLock& lock, const std::string& payload)
+{
+    if (!mCallback)
+        return;
+    lock.unlock();
+    mCallback(payload);
+    lock.lock();
+}
+
+IPCErrorCode LocalSocketClient::WriteMessage(PipeLock& lock, const std::string& ownName, const std::string& message,
+                                             int replyFlag)
 {
     const std::string data = Header(ownName) + "reply:" + (replyFlag != 0 ? "1" : "0") + "\n" + kIpcMessageKey + ":" +
                              message;
     const auto start = Clock::now();
     for (;;) {
+        if (mFd < 0)
+            return IPCErrorCode::PipeError;
         const int sent = SendOne(mFd, data);
         if (sent > 0)
             return IPCErrorCode::Ok;
@@ -846,12 +898,13 @@ IPCErrorCode LocalSocketClient::WriteMessage(const std::string& ownName, const s
             ClosePipe();
             return IPCErrorCode::Timeout;
         }
-        pollfd p{mFd, POLLOUT, 0};
-        ::poll(&p, 1, 10);
+        short revents = 0;
+        if (!WaitOnPipe(lock, POLLOUT, 10, revents))
+            return IPCErrorCode::PipeError;
     }
 }
 
-IPCErrorCode LocalSocketClient::ReadMessage(std::string& payload, bool& notification)
+IPCErrorCode LocalSocketClient::ReadMessage(PipeLock& lock, std::string& payload, bool& notification)
 {
     const auto start = Clock::now();
     Received message;
@@ -861,6 +914,8 @@ IPCErrorCode LocalSocketClient::ReadMessage(std::string& payload, bool& notifica
             ClosePipe();
             return IPCErrorCode::PipeError;
         }
+        if (mFd < 0)
+            return IPCErrorCode::PipeError;
         got = ReceiveOne(mFd, message);
         if (got == 0) {
             ClosePipe();
@@ -872,8 +927,9 @@ IPCErrorCode LocalSocketClient::ReadMessage(std::string& payload, bool& notifica
             ClosePipe();
             return IPCErrorCode::Timeout;
         }
-        pollfd p{mFd, POLLIN, 0};
-        ::poll(&p, 1, 10);
+        short revents = 0;
+        if (!WaitOnPipe(lock, POLLIN, 10, revents))
+            return IPCErrorCode::PipeError;
     }
     if (got != 1)
         return IPCErrorCode::BadMessage;
@@ -882,21 +938,26 @@ IPCErrorCode LocalSocketClient::ReadMessage(std::string& payload, bool& notifica
     return IPCErrorCode::Ok;
 }
 
-IPCErrorCode LocalSocketClient::WriteAndAwaitReply(const std::string& ownName, const std::string& message)
+IPCErrorCode LocalSocketClient::WriteAndAwaitReply(PipeLock& lock, const std::string& ownName,
+                                                   const std::string& message)
 {
     mLastReply.clear();
-    IPCErrorCode result = WriteMessage(ownName, message, 1);
+    IPCErrorCode result = WriteMessage(lock, ownName, message, 1);
     if (result.code != IPCErrorCode::Ok)
         return result;
+    const uint64_t generation = mPipeGeneration;
     for (;;) {
         std::string payload;
         bool notification = false;
-        result = ReadMessage(payload, notification);
+        result = ReadMessage(lock, payload, notification);
         if (result.code != IPCErrorCode::Ok)
             return result;
         if (notification) {
-            if (mCallback)
-                mCallback(payload);
+            Deliver(lock, payload);
+            // A pipe closed or opened anew while the callback ran never brings
+            // this request's reply.
+            if (mPipeGeneration != generation)
+                return IPCErrorCode::PipeError;
             continue;
         }
         mLastReply = std::move(payload);
@@ -904,25 +965,20 @@ IPCErrorCode LocalSocketClient::WriteAndAwaitReply(const std::string& ownName, c
     }
 }
 
-void LocalSocketClient::IdleRead()
+void LocalSocketClient::IdleRead(PipeLock& lock)
 {
     Received message;
     const int got = ReceiveOne(mFd, message);
     if (got == 0)
         ClosePipe();
-    else if (got == 1 && mCallback)
-        mCallback(message.payload);
+    else if (got == 1)
+        Deliver(lock, message.payload);
 }
 
 void LocalSocketClient::IoLoop()
 {
+    PipeLock lock(mPipeLock);
     while (!mStop.load()) {
-        std::unique_lock<std::mutex> lock(mPipeLock);
-        if (mFd < 0) {
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
         if (mRequestReady.exchange(false)) {
             std::promise<IPCErrorCode> promise;
             std::string name;
@@ -937,25 +993,43 @@ void LocalSocketClient::IoLoop()
             }
             // Messages that came before the request are handed on first.
             pollfd p{mFd, POLLIN, 0};
-            while (mFd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
-                IdleRead();
+            while (mFd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+                IdleRead(lock);
+                p.fd = mFd;
+            }
             IPCErrorCode result = IPCErrorCode::PipeError;
             if (mFd >= 0) {
-                result = replyRequested ? WriteAndAwaitReply(name, message) : WriteMessage(name, message, 0);
+                result = replyRequested ? WriteAndAwaitReply(lock, name, message)
+                                        : WriteMessage(lock, name, message, 0);
                 std::lock_guard<std::mutex> request(mRequestLock);
                 mReply = mLastReply;
             }
             promise.set_value(result);
             continue;
         }
-        pollfd p{mFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 10);
-        if (ready > 0) {
-            if ((p.revents & POLLIN) != 0)
-                IdleRead();
-            else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                ClosePipe();
+        if (mFd < 0) {
+            // Nothing to read: wait for a request or the stop, the lock free.
+            lock.unlock();
+            if (mWakeFd[0] >= 0) {
+                pollfd p{mWakeFd[0], POLLIN, 0};
+                if (::poll(&p, 1, 10) > 0) {
+                    char drain[16];
+                    while (::read(mWakeFd[0], drain, sizeof drain) > 0) {
+                    }
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            lock.lock();
+            continue;
         }
+        short revents = 0;
+        if (!WaitOnPipe(lock, POLLIN, 10, revents))
+            continue;
+        if ((revents & POLLIN) != 0)
+            IdleRead(lock);
+        else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            ClosePipe();
     }
     if (mRequestReady.exchange(false)) {
         std::lock_guard<std::mutex> request(mRequestLock);

@@ -264,12 +264,24 @@ private:
     bool Outstanding() const { return mOutstanding; }
     IPCErrorCode FetchResult(std::string* reply);
     void IoLoop();
-    IPCErrorCode WriteMessage(const std::string& ownName, const std::string& message, int replyFlag);
-    IPCErrorCode ReadMessage(std::string& payload, bool& notification);
-    IPCErrorCode WriteAndAwaitReply(const std::string& ownName, const std::string& message);
-    void IdleRead();
+    // The I/O thread's steps take the pipe lock as their argument: they hold it
+    // only while they touch the socket, never while they wait.
+    using PipeLock = std::unique_lock<std::mutex>;
+    IPCErrorCode WriteMessage(PipeLock& lock, const std::string& ownName, const std::string& message,
+                              int replyFlag);
+    IPCErrorCode ReadMessage(PipeLock& lock, std::string& payload, bool& notification);
+    IPCErrorCode WriteAndAwaitReply(PipeLock& lock, const std::string& ownName, const std::string& message);
+    void IdleRead(PipeLock& lock);
+    // Waits up to timeoutMs for the events on the pipe, or for a wake, with the
+    // lock released; false when the pipe was closed or replaced meanwhile.
+    bool WaitOnPipe(PipeLock& lock, short events, int timeoutMs, short& revents);
+    // Hands a notification to the callback with the lock released.
+    void Deliver(PipeLock& lock, const std::string& payload);
+    void Wake();
 
     int mFd = -1;
+    uint64_t mPipeGeneration = 0;  // under the pipe lock: counts opens and closes
+    int mWakeFd[2] = {-1, -1};     // wakes the I/O thread for a request or the stop
     std::mutex mPipeLock;
     std::string mReply;      // under the request lock
     std::string mLastReply;  // under the pipe lock

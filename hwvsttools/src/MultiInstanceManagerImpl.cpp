@@ -45,11 +45,14 @@ MultiInstanceManagerImpl::~MultiInstanceManagerImpl()
     if (mConnectionManager)
         mConnectionManager->RemoveConnectionListener(this);
     {
-        std::lock_guard<std::mutex> lock(mNotifyLock);
-        for (auto& [key, thread] : mNotifications)
+        std::multimap<Key, std::thread> pending;
+        {
+            std::lock_guard<std::mutex> lock(mNotifyLock);
+            pending.swap(mNotifications);
+        }
+        for (auto& [key, thread] : pending)
             if (thread.joinable())
                 thread.join();
-        mNotifications.clear();
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mTableLock);
@@ -495,18 +498,26 @@ void MultiInstanceManagerImpl::NotifyInstance(Key key)
         copy = mConnections;
     }
     std::lock_guard<std::mutex> lock(mNotifyLock);
-    // Finished notifications of this key are collected here.
+    // The earlier notifications of this key are handed to the new one, which
+    // waits for them before it delivers: the instance sees its tables in
+    // order, and nobody waits here for a notification while holding the lock.
+    // A notification that asks for this one stays where it is (it is the
+    // caller, and may still wait for its followers when it unregisters).
+    std::vector<std::thread> earlier;
     for (auto it = mNotifications.begin(); it != mNotifications.end();)
     {
-        if (it->first == key && it->second.joinable() && it->second.get_id() != std::this_thread::get_id())
+        if (it->first == key && it->second.get_id() != std::this_thread::get_id())
         {
-            it->second.join();
+            earlier.push_back(std::move(it->second));
             it = mNotifications.erase(it);
         }
         else
             ++it;
     }
-    mNotifications.emplace(key, std::thread([this, key, copy] {
+    mNotifications.emplace(key, std::thread([this, key, copy, earlier = std::move(earlier)]() mutable {
+                               for (auto& thread : earlier)
+                                   if (thread.joinable())
+                                       thread.join();
                                HwLink* instance = nullptr;
                                {
                                    std::lock_guard<std::recursive_mutex> tables(mTableLock);

@@ -4,12 +4,14 @@
 // connection record of a simulated network unit.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "MultiInstanceManagerImpl.h"
+#include "testsupport/Gate.h"
 #include "TestLink.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 
@@ -49,6 +51,8 @@ public:
         JoinUnsync();
     }
     bool IsStandaloneHost() const override { return mStandalone; }
+    // While set, each table waits at the gate before it is shown.
+    std::atomic<TestSupport::Gate*> holdTables{nullptr};
     std::vector<size_t> TableSizes()
     {
         std::lock_guard<std::mutex> lock(tablesLock);
@@ -60,6 +64,8 @@ protected:
     void RequestFirstConnection() override { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
     void OnConnectionTableShown(const ConnectionTable& table) override
     {
+        if (TestSupport::Gate* gate = holdTables.load())
+            gate->Wait();
         std::lock_guard<std::mutex> lock(tablesLock);
         tables.push_back(table.size());
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "MultiInstanceManagerImpl.h"
@@ -186,6 +187,35 @@ TEST_F(MultiInstanceTest, NetworkUnitIsNeverAutoSyncedEvenInTheStandaloneHost)
     EXPECT_FALSE(Manager().IsBound(standalone.get()));
     EXPECT_EQ(standalone->SyncAttemptValues().size(), 0u);
     standalone.reset();
+}
+
+// A notification an instance is still handling holds up neither the report
+// of a new unit nor the other instances; its instance sees the tables in the
+// order they changed.
+TEST_F(MultiInstanceTest, ANotificationStillRunningHoldsUpNoReportAndTablesArriveInOrder)
+{
+    ASSERT_TRUE(WaitFor([&] { return !first->TableSizes().empty() && !second->TableSizes().empty(); }));
+    const std::size_t firstShown = first->TableSizes().size();
+    const std::size_t secondShown = second->TableSizes().size();
+    Korvane::TestSupport::Gate gate;
+    first->holdTables = &gate;
+    auto other = NetworkInfo(*unit);
+    other.serialNumber = "OTHER";
+    other.port = 65000; // never reached
+    connections->Report(other, true);
+    ASSERT_TRUE(gate.WaitEntered());
+    // The first instance is held in its notification; the unit leaves.
+    auto removed = std::async(std::launch::async, [&] { connections->Report(other, false); });
+    EXPECT_EQ(removed.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the report waited for the held notification";
+    EXPECT_TRUE(WaitFor([&] { return second->TableSizes().size() >= secondShown + 2; }));
+    gate.Open();
+    removed.wait();
+    ASSERT_TRUE(WaitFor([&] { return first->TableSizes().size() >= firstShown + 2; }));
+    const auto shown = first->TableSizes();
+    EXPECT_EQ(shown[firstShown], 2u);
+    EXPECT_EQ(shown[firstShown + 1], 1u);
+    first->holdTables = nullptr;
 }
 
 TEST(MultiInstanceManager, ConnectionTypeFromText)

@@ -318,7 +318,7 @@ Result CommUsb::Pause(uint32_t)
 
 Result CommUsb::Resume(int32_t timeoutMs)
 {
-    std::lock_guard<std::recursive_mutex> lock(mControlMutex);
+    std::unique_lock<std::recursive_mutex> lock(mControlMutex);
     COBWIRE_LOG(kCategory, 0, "About to resume the USB communication");
     if (mRole.load() != kRoleClient)
         return Result(Result::kNotImplemented);
@@ -373,9 +373,13 @@ Result CommUsb::Resume(int32_t timeoutMs)
         mTxQueue.Clear();
         mRxFifo.clear();
     }
+    // The threads run: the wait for the link only reads, and a Pause from
+    // another thread (the device leaving) must not wait for it.
+    lock.unlock();
     const auto limit = std::chrono::milliseconds(static_cast<uint32_t>(timeoutMs));
     auto passed = [&] { return std::chrono::steady_clock::now() - start >= limit; };
-    while (!mConnected.load() && !passed())
+    // A Pause meanwhile ends the wait.
+    while (!mConnected.load() && mRxRunning.load() && !passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!mConnected.load())
         return Result(Result::kCommunicationError);

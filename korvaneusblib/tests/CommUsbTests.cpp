@@ -236,6 +236,24 @@ TEST_F(CommUsbFixture, FatalStatusEndsBothThreadsAndResumeStartsAgain)
     EXPECT_TRUE(comm->Send(b, 100).IsOk());
 }
 
+// A Resume waiting for a unit that stays silent holds no lock that a Pause
+// from another thread (the unit leaving) needs.
+TEST_F(CommUsbFixture, APauseFromAnotherThreadEndsWhileResumeWaitsForTheUnit)
+{
+    Connect();
+    ASSERT_TRUE(comm->Pause(0).IsOk());
+    ASSERT_TRUE(WaitFor([&] { return !comm->AreThreadsAlive(); }));
+    // Nothing answers this time: Resume waits its whole time-out.
+    auto resumed = std::async(std::launch::async, [&] { return comm->Resume(30000).GetCode(); });
+    ASSERT_TRUE(WaitFor([&] { return comm->AreThreadsAlive(); }));
+    auto paused = std::async(std::launch::async, [&] { return comm->Pause(0).IsOk(); });
+    ASSERT_EQ(paused.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the pause waited for the resume";
+    EXPECT_TRUE(paused.get());
+    EXPECT_EQ(resumed.get(), Result::kCommunicationError);
+    EXPECT_FALSE(comm->IsConnected());
+}
+
 TEST_F(CommUsbFixture, FloodingUnitIsNotReadPastTheQueueBound)
 {
     Connect();

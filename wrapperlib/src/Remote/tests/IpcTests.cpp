@@ -2,8 +2,11 @@
 // sockets, and the protection of the socket against other users.
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -12,6 +15,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -327,6 +332,109 @@ TEST_F(IpcTest, StartStopAndReconnection)
     ASSERT_EQ(client.SendRequest("two", true).code, IPCErrorCode::Ok);
     ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok);
     EXPECT_EQ(reply, "again:two:1");   // ids start again at 1
+}
+
+// Runs body on a thread whose processors are the first `count` this process
+// may use; threads it starts inherit them. False when there are fewer.
+bool RunPinned(int count, const std::function<void()>& body)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < count)
+        return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    std::packaged_task<void()> task([&] {
+        ::pthread_setaffinity_np(::pthread_self(), sizeof chosen, &chosen);
+        body();
+    });
+    auto done = task.get_future();
+    std::thread worker(std::move(task));
+    // Only a guard against a hang that would hold the whole program: a caller
+    // locked out by the client's own thread never gets through.
+    if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        std::fprintf(stderr, "the pinned caller did not get through: the client starves it\n");
+        std::abort();
+    }
+    worker.join();
+    done.get();
+    return true;
+}
+
+// A caller that checks the connection before every request gets the pipe
+// between the I/O thread's waits, also when both share one processor.
+TEST_F(IpcTest, CallersGetThePipeWhileTheIoThreadWaitsOnOneAndOnTwoProcessors)
+{
+    for (const int processors : {1, 2}) {
+        int answered = 0;
+        const bool ran = RunPinned(processors, [&] {
+            LocalSocketClient client("tool", "unit", nullptr, 5000, true);
+            for (int i = 0; i < 200; ++i) {
+                bool reconnected = true;
+                ASSERT_EQ(client.EnsureConnected(reconnected).code, IPCErrorCode::Ok) << i;
+                EXPECT_FALSE(reconnected) << i;
+                const std::string text = "n" + std::to_string(i);
+                ASSERT_EQ(client.SendRequest(text, true).code, IPCErrorCode::Ok) << i;
+                std::string reply;
+                ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok) << i;
+                ASSERT_EQ(reply, "re:" + text) << i;
+                ASSERT_EQ(client.Send("s" + std::to_string(i), true).code, IPCErrorCode::Ok) << i;
+                ++answered;
+            }
+        });
+        if (!ran) {
+            std::printf("only %d processor(s) here: the %d-processor case is left out\n", processors - 1, processors);
+            continue;
+        }
+        EXPECT_EQ(answered, 200) << processors << " processor(s)";
+    }
+}
+
+// A request queued while the pipe is closed is answered at once, not left
+// waiting for a pipe that nobody opens.
+TEST_F(IpcTest, ARequestOnAClosedPipeFailsInsteadOfWaiting)
+{
+    LocalSocketClient client("tool", "unit", nullptr, 0, false);
+    EXPECT_EQ(client.Send("nobody listens", false).code, IPCErrorCode::PipeError);
+    ASSERT_EQ(client.SendRequest("ask", false).code, IPCErrorCode::Ok);
+    std::string reply;
+    EXPECT_EQ(client.GetReply(reply).code, IPCErrorCode::PipeError);
+    // The client still works once connected.
+    ASSERT_EQ(client.SendRequest("ask", true).code, IPCErrorCode::Ok);
+    ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok);
+    EXPECT_EQ(reply, "re:ask");
+}
+
+// A notification callback may use the client itself: it runs without the
+// client's pipe lock.
+TEST_F(IpcTest, ANotificationCallbackCanCheckTheConnection)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int checks = 0;
+    LocalSocketClient* self = nullptr;
+    LocalSocketClient client("tool", "unit",
+                             [&](const std::string&) {
+                                 bool reconnected = false;
+                                 const bool ok = self->EnsureConnected(reconnected).code == IPCErrorCode::Ok;
+                                 std::lock_guard<std::mutex> lock(m);
+                                 checks += ok ? 1 : 0;
+                                 cv.notify_all();
+                             },
+                             5000, true);
+    self = &client;
+    ASSERT_EQ(client.SendRequest("ask", true).code, IPCErrorCode::Ok);
+    std::string reply;
+    ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok);
+    server.SendNotification(lastSession, "note");
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return checks > 0; }));
 }
 
 TEST_F(IpcTest, SecondServerUnderTheSameNameIsRefused)
