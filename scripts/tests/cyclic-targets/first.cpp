@@ -1,0 +1,2 @@
+int Second();
+int First() { return Second() + 1; }

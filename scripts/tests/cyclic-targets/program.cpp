@@ -1,0 +1,2 @@
+int First();
+int main() { return First() == 3 ? 0 : 1; }
