@@ -8,6 +8,7 @@
 #include "HwVstController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
+#include "VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
 
 namespace Korvane::HwVstTools {
@@ -54,7 +55,8 @@ float ParseFloat(const std::string& text)
 } // namespace
 
 HwVstRemoteController::HwVstRemoteController(HwVstController* controller)
-    : RemoteController(controller, kServerName), mLink(*controller)
+    : RemoteController(std::make_unique<WrapperLib::ControllerConsoleHost>(*controller), kServerName),
+      mLink(*controller)
 {
     AddHardwareCommands();
 }

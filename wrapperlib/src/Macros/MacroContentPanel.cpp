@@ -7,7 +7,6 @@
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
-#include "VST3/BaseController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "widgets/buttons/ButtonBase.h"
@@ -211,7 +210,7 @@ void MacroContentPanel::Refresh()
         mManager.SetMapAssignMode(false);
 
     int32_t assignTarget = kNone;
-    BaseController* controller = mManager.mController;
+    IMappingController* controller = mManager.mController;
     if (controller != nullptr)
         if (const auto id = controller->GetReservedSlotParamId(MappingReserved::kCurrentMapAssignTargetParamId, 0))
             if (BaseParameter* p = controller->FindParamInterface(*id); p != nullptr && p->GetValue().IsFloat())
@@ -281,7 +280,7 @@ void MacroContentPanel::UpdateMacroRows()
     if (mManager.mSelectedSlot >= 3)
         return;
     bool midiAssign = false;
-    if (BaseController* controller = mManager.mController)
+    if (IMappingController* controller = mManager.mController)
         if (const auto id = controller->GetReservedInternalParamId(MappingReserved::kMidiAssign, 0))
             if (BaseParameter* p = controller->FindParamInterface(*id); p != nullptr && p->GetValue().IsFloat())
                 midiAssign = p->GetValue().GetFloat() > 0.0f;

@@ -10,7 +10,6 @@
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/IUndoSystem.h"
-#include "VST3/BaseController.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

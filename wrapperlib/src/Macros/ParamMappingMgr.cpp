@@ -17,7 +17,6 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/ProductTable.h"
-#include "VST3/BaseController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -87,7 +86,7 @@ SlotMappings::SlotMappings()
 
 // ---- life cycle -----------------------------------------------------------------
 
-ParamMappingMgr::ParamMappingMgr(BaseController* controller, IMidiAssignmentManager* midiAssignmentManager,
+ParamMappingMgr::ParamMappingMgr(IMappingController* controller, IMidiAssignmentManager* midiAssignmentManager,
                                  const InstrumentParamDescProxy* paramDescProxy)
     : mController(controller), mMidiAssignmentManager(midiAssignmentManager),
       mParamDescProxy(paramDescProxy != nullptr ? paramDescProxy : &mOwnProxy)
@@ -355,7 +354,7 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId)
     if (slot > 2)
         return false;
     if (slot == 0 && instrumentId == 0)
-        instrumentId = BaseController::kProductInstrumentId;
+        instrumentId = IMappingController::kProductInstrumentId;
     mCurrentSlot = slot;
     SlotMappings& r = mNextSlotMappings[slot];
     r.mFamilies.clear();

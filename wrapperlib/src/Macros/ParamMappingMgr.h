@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Interfaces/IMappingController.h"
 #include "Macros/ParamMappingInstrumentData.h"
 #include "Macros/ParamMappingTypes.h"
 #include "Params/IParamListener.h"
@@ -32,7 +33,6 @@ class PresetData;
 
 namespace Korvane::WrapperLib {
 
-class BaseController;
 class BaseParameter;
 class IMidiAssignmentManager;
 class MacroContentPanel;
@@ -152,7 +152,7 @@ class ParamMappingMgr : public IParamListener
 public:
     // `paramDescProxy` may be null: the manager then resolves slots with a
     // proxy of its own for the three slots.
-    ParamMappingMgr(BaseController* controller, IMidiAssignmentManager* midiAssignmentManager,
+    ParamMappingMgr(IMappingController* controller, IMidiAssignmentManager* midiAssignmentManager,
                     const InstrumentParamDescProxy* paramDescProxy);
     ~ParamMappingMgr() override;
     ParamMappingMgr(const ParamMappingMgr&) = delete;
@@ -324,7 +324,7 @@ public:
     void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
 
     // ---- state ----
-    BaseController* mController;
+    IMappingController* mController;
     JuceKorvaneLib::IPresetManager* mPresetManager = nullptr;
     IMidiAssignmentManager* mMidiAssignmentManager;
     const InstrumentParamDescProxy* mParamDescProxy;

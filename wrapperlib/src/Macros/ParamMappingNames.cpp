@@ -10,7 +10,6 @@
 #include "Macros/ParamSelector.h"
 #include "Midi/MidiConfigManager.h"
 #include "Params/BaseParameter.h"
-#include "VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
 

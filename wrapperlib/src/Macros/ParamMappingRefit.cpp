@@ -8,7 +8,6 @@
 #include "Macros/ParamMappingInternal.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Params/BaseParameter.h"
-#include "VST3/BaseController.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

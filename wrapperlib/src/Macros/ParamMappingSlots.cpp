@@ -14,8 +14,6 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetBrowserController.h"
 #include "Utils/IUndoSystem.h"
-#include "VST3/BaseController.h"
-#include "VST3/MessageThread.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -458,7 +456,7 @@ void ParamMappingMgr::PublishBaseValues()
 
 void ParamMappingMgr::CopyBaseValues(std::vector<std::pair<int32_t, float>>& out) const
 {
-    if (!MessageThread::IsMessageThread())
+    if (!mController->IsMessageThread())
     {
         if ((mBaseValueMiddle.load() & kBaseValueFresh) != 0)
             mBaseValueFront = mBaseValueMiddle.exchange(mBaseValueFront) & kBaseValueIndexMask;

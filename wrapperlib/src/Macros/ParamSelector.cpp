@@ -9,8 +9,8 @@
 #include "Params/BaseParameter.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/XMLUtils.h"
-#include "VST3/BaseController.h"
-#include "VST3/VuvivViewComp.h"
+#include "Interfaces/IEditorRootView.h"
+#include "Interfaces/IMappingController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "graphics/AColour.h"
@@ -25,7 +25,7 @@ constexpr int kAssignItem = -2;
 constexpr int kClearItem = -1;
 
 // The value of a reserved control parameter of slot 0, when it exists.
-std::optional<float> ReservedValue(BaseController* controller, uint32_t position)
+std::optional<float> ReservedValue(IMappingController* controller, uint32_t position)
 {
     if (controller == nullptr)
         return std::nullopt;
@@ -76,7 +76,7 @@ ParamSelector* ParamSelector::Create(const XmlNode* node, const std::string& tit
     }
     ParamSelectorSettings settings;
     settings.mParamName = DeclarativeUI::GetParametersAttributes(node, title, shared, "param").mainName;
-    settings.mRootView = dynamic_cast<VuvivViewComp*>(shared.mRootComponent);
+    settings.mRootView = dynamic_cast<IEditorRootView*>(shared.mRootComponent);
     if (settings.mRootView == nullptr)
         throw CException("[ParamSelector] RootComponent should be a VuvivViewComp", __FILE__, __LINE__);
 

@@ -18,7 +18,7 @@
 
 namespace Korvane::WrapperLib {
 
-class VuvivViewComp;
+class IEditorRootView;
 
 // What the GUI element gives the selector.
 struct ParamSelectorSettings
@@ -30,7 +30,8 @@ struct ParamSelectorSettings
     bool mShowPrefix = false;
     // Transparent white: no arrow.
     uint32_t mArrowColour = 0x00FFFFFF;
-    VuvivViewComp* mRootView = nullptr;
+    // The editor's root view (the GUI's root component).
+    IEditorRootView* mRootView = nullptr;
 };
 
 class ParamSelector : public JuceKorvaneLib::DeclarativeUI::SmartComponent

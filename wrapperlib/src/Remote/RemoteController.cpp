@@ -8,7 +8,6 @@
 #include <boost/tokenizer.hpp>
 #include <juce_events/juce_events.h>
 
-#include "Remote/ControllerConsoleHost.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"
 
@@ -85,12 +84,6 @@ bool RemoteController::NoCaseLess::operator()(const std::string& a, const std::s
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-RemoteController::RemoteController(BaseController* controller, const std::string& serverName)
-    : RemoteController(controller != nullptr ? std::make_unique<ControllerConsoleHost>(*controller) : nullptr,
-                       serverName)
-{
 }
 
 RemoteController::RemoteController(std::unique_ptr<IConsoleHost> host, const std::string& serverName)

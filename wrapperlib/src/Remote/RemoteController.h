@@ -32,8 +32,6 @@ class IPresetBrowserController;
 
 namespace Korvane::WrapperLib {
 
-class BaseController;
-
 class RemoteController : public JuceKorvaneLib::DeclarativeUI::Signals
 {
 public:
@@ -58,9 +56,8 @@ public:
         std::function<std::string(const Tokens&, int)> mComplete;
     };
 
-    // A console bound to a controller (its adapter is made here).
-    RemoteController(BaseController* controller, const std::string& serverName);
-    // A console over any host (null: no controller).
+    // A console over the instance it drives: the controller's adapter
+    // (ControllerConsoleHost) or a test's host; null: no controller.
     RemoteController(std::unique_ptr<IConsoleHost> host, const std::string& serverName);
     ~RemoteController() override;
     RemoteController(const RemoteController&) = delete;

@@ -26,7 +26,7 @@
 #include "Params/UndoSystem.h"
 #include "VST3/AudioToMessageQueue.h"
 #include "VST3/IBaseController.h"
-#include "VST3/IParamManager.h"
+#include "Interfaces/IActionHostController.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Utils/IUndoSystem.h"
@@ -67,7 +67,7 @@ struct RetryDialogDeleter
     void operator()(IRetryDialog* dialog) const;
 };
 class RemoteController;
-// Deletes the console where its type is known (wrapperlib/src/Remote).
+// Deletes the console where its type is known (BaseControllerRemote.cpp).
 struct RemoteControllerDeleter
 {
     void operator()(RemoteController* console) const;
@@ -105,7 +105,7 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
-                       public IParamManager,
+                       public IActionHostController,
                        public IParametersModifier,
                        public ISlotsHolder,
                        public ISlotController,
@@ -117,8 +117,6 @@ public:
     using TBool = Steinberg::TBool;
     using int32 = Steinberg::int32;
     using uint32 = Steinberg::uint32;
-
-    static constexpr int32_t kProductInstrumentId = 66;
 
     BaseController();
     ~BaseController() override;
@@ -175,10 +173,10 @@ public:
     const ParamDescriptor& GetParamDescriptor(uint32_t id, int32_t set) const;
 
     // Parameter attributes and small services.
-    void SetParamDisplayName(uint32_t id, const std::string& text);
-    void SetParamDefaultValue(uint32_t id, double value);
-    void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping);
-    void SetParamUnit(uint32_t id, const std::string& text);
+    void SetParamDisplayName(uint32_t id, const std::string& text) final;
+    void SetParamDefaultValue(uint32_t id, double value) final;
+    void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) final;
+    void SetParamUnit(uint32_t id, const std::string& text) final;
     float GetParamFloatAndChanged(uint32_t id, bool& changed);
     void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
     bool HasParamName(const std::string& name, int32_t instrumentId) const;
@@ -187,24 +185,26 @@ public:
     bool SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id);
     bool IsAnySlotFlagged() const;
     void SetGuiBuilding(bool flag) { mSlotInfo[0].mGuiBuilding = flag ? 1 : 0; }
-    bool IsGuiBuilding() const { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
+    bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
 
-    bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value);
+    bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) final;
     bool PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.
-    BaseParameter* FindParamInterface(uint32_t id);
+    BaseParameter* FindParamInterface(uint32_t id) final;
     BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
     VstParam* GetVstParam(uint32_t id);
     InternalParam* GetSlotParam(uint32_t id);
-    float GetFloatParamValue(uint32_t id);
+    float GetFloatParamValue(uint32_t id) override;
     SlotData GetSlotHandle(uint32_t slot);
     SlotData GetSlotHandleForSet(uint32_t slot, uint32_t set);
-    int32_t GetSlotInstrumentId(uint32_t slot) const;
+    int32_t GetSlotInstrumentId(uint32_t slot) const final;
     int32_t GetHostCode() const { return mHostCode; }
     int32_t GetHostKind() const { return mHostKind; }
-    int32_t GetOpenHostGesture() const { return mHostGestureParam; }
+    int32_t GetOpenHostGesture() const final { return mHostGestureParam; }
+    // MessageThread::IsMessageThread.
+    bool IsMessageThread() const final;
     struct MpeSettings
     {
         bool enabled = false;
@@ -293,25 +293,26 @@ public:
     const std::string& GetHostName() const { return mHostName; }
     const std::string& GetDescriptionFilePath() const { return mDescriptionFilePath; }
     const std::string& GetMidiControllersFilePath() const { return mMidiControllersFilePath; }
-    bool IsInitialised() const { return mInitialised; }
+    bool IsInitialised() const final { return mInitialised; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool GetProcessHasRun() const { return mProcessHasRun.load(); }
     ProcessorsManager* GetProcessorsManager() const { return mProcessorsManager.get(); }
-    ParamMappingMgr& GetParamMappingMgr() { return mParamMappingMgr; }
+    ParamMappingMgr& GetParamMappingMgr() final { return mParamMappingMgr; }
     // Product name from a module path: the file name after the last separator,
     // without a leading "lib" and without its extension.
     static std::string ProductNameFromModulePath(const std::string& modulePath);
 
     // Presets and the host state (BaseControllerPresets.cpp).
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    JuceKorvaneLib::IPresetManager* GetPresetManagerInterface() const final;
     // Preset listeners of the editor's actions. The instrument reads its
     // actions before the preset manager exists: a listener added then is
     // kept and handed to the manager when it is made.
-    void AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
-    void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener);
-    bool IsApplyingPresetData() const { return mApplyingPresetData; }
+    void AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) final;
+    void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) final;
+    bool IsApplyingPresetData() const final { return mApplyingPresetData; }
     // A state change is under way: a host state being restored, or a preset
     // being loaded (its values being read into a set, then its loading
     // bracket up to the end of the load).
@@ -474,7 +475,7 @@ public:
     // the splash is painted without running a message loop inside the call.
     void LoadPartGUI(int32_t part);
 
-    // The remote console (wrapperlib/src/Remote/BaseControllerRemote.cpp):
+    // The remote console (BaseControllerRemote.cpp):
     // made when the standalone application asks for it (message 2), replacing
     // the one held before; released at terminate.
     virtual std::unique_ptr<RemoteController> CreateRemoteController();
@@ -643,7 +644,7 @@ public:
     StandaloneHostNotifier& GetStandaloneNotifier() { return mStandalone; }
     virtual void AttachStandaloneHost(IStandaloneHostApp* app);
     void OnStandaloneMessage(int32_t type, const void* data);
-    // Makes the remote console (wrapperlib/src/Remote/BaseControllerRemote.cpp).
+    // Makes the remote console (BaseControllerRemote.cpp).
     virtual void CreateStandaloneRemoteController();
     virtual void CloseFirstStartPopup() {}
     int32_t GetMidiChannelSetting() const { return mMidiChannelSetting; }

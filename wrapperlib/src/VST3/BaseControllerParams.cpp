@@ -62,6 +62,11 @@ bool BaseController::IsOnAudioThread()
     return tOnAudioThread;
 }
 
+bool BaseController::IsMessageThread() const
+{
+    return MessageThread::IsMessageThread();
+}
+
 // --- slots ---
 
 int32_t BaseController::GetCurrentSetIndex() const

@@ -100,6 +100,11 @@ void BaseController::CreatePresetManager()
     }
 }
 
+JuceKorvaneLib::IPresetManager* BaseController::GetPresetManagerInterface() const
+{
+    return mPresetManager.get();
+}
+
 void BaseController::AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener)
 {
     if (mPresetManager)

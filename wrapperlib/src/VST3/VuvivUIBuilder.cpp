@@ -21,7 +21,7 @@
 #include "Params/ParamDescriptor.h"
 #include "VST3/BaseController.h"
 #include "VST3/EditorValueText.h"
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 #include "VST3/PresetManager.h"
 #include "basictools/Log.h"
 

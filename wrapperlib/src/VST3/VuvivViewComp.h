@@ -11,6 +11,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "Interfaces/IEditorRootView.h"
 #include "VST3/VuvivGuiBase.h"
 
 namespace Korvane::WrapperLib {
@@ -32,7 +33,7 @@ private:
     VuvivViewComp& mComp;
 };
 
-class VuvivViewComp : public GuiViewComp
+class VuvivViewComp : public GuiViewComp, public IEditorRootView
 {
 public:
     static constexpr int kHeightUnlimited = 2147483647;

@@ -1,6 +1,6 @@
 #include "actions/ActionsParameterControllerGenerator.h"
 
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 #include "VST3/VuvivUIBuilder.h"
 
 namespace Korvane::WrapperLib {

@@ -5,15 +5,14 @@
 #include "KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParameterDescriptors.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
+#include "Utils/IUndoSystem.h"
 #include "actions/ActionsParameterControllerGenerator.h"
 #include "actions/SamplesManager.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib {
 
-ControllerActionHost::ControllerActionHost(BaseController& controller) : mController(controller) {}
+ControllerActionHost::ControllerActionHost(IActionHostController& controller) : mController(controller) {}
 
 ControllerActionHost::~ControllerActionHost()
 {
@@ -137,7 +136,7 @@ bool ControllerActionHost::IsRestoringState()
 
 bool ControllerActionHost::GetPresetLoading()
 {
-    PresetManager* manager = mController.GetPresetManager();
+    JuceKorvaneLib::IPresetManager* manager = mController.GetPresetManagerInterface();
     return manager != nullptr && manager->IsPresetLoading();
 }
 
@@ -159,7 +158,7 @@ void ControllerActionHost::RemovePresetListener(JuceKorvaneLib::IPresetManager::
 
 void ControllerActionHost::MarkPresetModified(uint32_t slot, int32_t part)
 {
-    if (PresetManager* manager = mController.GetPresetManager())
+    if (JuceKorvaneLib::IPresetManager* manager = mController.GetPresetManagerInterface())
         manager->MarkPresetModified(static_cast<int32_t>(slot), part);
 }
 
@@ -204,12 +203,12 @@ void ControllerActionHost::ReloadSamples()
 
 bool ControllerActionHost::HasPresetManager()
 {
-    return mController.GetPresetManager() != nullptr;
+    return mController.GetPresetManagerInterface() != nullptr;
 }
 
 std::optional<std::wstring> ControllerActionHost::GetUserContentFolder()
 {
-    PresetManager* manager = mController.GetPresetManager();
+    JuceKorvaneLib::IPresetManager* manager = mController.GetPresetManagerInterface();
     if (manager == nullptr || manager->FindPresetBrowserController() == nullptr)
         return std::nullopt;
     // The browser controller keeps no user content folder of its own yet.

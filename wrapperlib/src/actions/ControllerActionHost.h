@@ -1,6 +1,6 @@
 #pragma once
 // The parameter actions of a controller's main slot: answers the actions'
-// needs with the plug-in's controller, reads the slot's actions file into
+// needs with the plug-in's controller (through IActionHostController), reads the slot's actions file into
 // its lists and keeps what the reader hands over (engine-cache settings,
 // poly limiters). The controller owns one and calls it when the slot is set
 // up, after preset loads and on the edit path to the engine.
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Interfaces/IActionHostController.h"
 #include "actions/ActionFileParsingHelper.h"
 #include "actions/EngineCache.h"
 #include "actions/IActionController.h"
@@ -17,12 +18,10 @@
 
 namespace Korvane::WrapperLib {
 
-class BaseController;
-
 class ControllerActionHost : public IActionController, public ActionFileParsingHelper
 {
 public:
-    explicit ControllerActionHost(BaseController& controller);
+    explicit ControllerActionHost(IActionHostController& controller);
     ~ControllerActionHost() override;
 
     // Builds the product's own elements of the actions file; null for an
@@ -92,7 +91,7 @@ protected:
     }
 
 private:
-    BaseController& mController;
+    IActionHostController& mController;
     ParamActionLists mLists;
     std::unique_ptr<EngineCache> mEngineCache;
     PolyLimiterTable mLimiters;

@@ -4,10 +4,10 @@
 #include <juce_events/juce_events.h>
 
 #include "ParamConverter.h"
+#include "QuirvelContentHost.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/Log.h"
-#include "hwcontent/QuirvelContentHost.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelUIBuilder.h"
 

@@ -22,7 +22,7 @@
 #include "RuntimeFolder.h"
 #include "UserPresets/IPlaylistController.h"
 #include "ControllerTestSupport.h"
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 
 using namespace Korvane::WrapperLib;
 using Korvane::JuceKorvaneLib::IPlaylistController;

@@ -18,7 +18,7 @@
 #include "Params/ReservedParamNames.h"
 #include "basictools/Log.h"
 #include "Preset/PresetBrowserController.h"
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 #include "VST3/PresetManager.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"

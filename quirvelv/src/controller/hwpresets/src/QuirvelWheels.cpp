@@ -1,7 +1,7 @@
 #include "hwpresets/QuirvelWheels.h"
 
 #include "Params/ParameterDescriptors.h"
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 #include "basictools/CException.h"
 
 namespace Korvane {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "VST3/IParamManager.h"
+#include "Interfaces/IParamManager.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
 #include "hwpresets/AudioSampleRecord.h"

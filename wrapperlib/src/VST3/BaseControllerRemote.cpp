@@ -7,6 +7,7 @@
 
 #include "Remote/RemoteController.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerConsoleHost.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
 namespace Korvane::WrapperLib {
@@ -19,7 +20,8 @@ void RemoteControllerDeleter::operator()(RemoteController* console) const { dele
 
 std::unique_ptr<RemoteController> BaseController::CreateRemoteController()
 {
-    return std::make_unique<RemoteController>(this, RemoteController::kServerName);
+    return std::make_unique<RemoteController>(std::make_unique<ControllerConsoleHost>(*this),
+                                              RemoteController::kServerName);
 }
 
 void BaseController::CreateStandaloneRemoteController()

@@ -1,4 +1,4 @@
-#include "hwcontent/QuirvelContentHost.h"
+#include "QuirvelContentHost.h"
 
 #include "QuirvelController.h"
 #include "hwstorage/CommandQueue.h"

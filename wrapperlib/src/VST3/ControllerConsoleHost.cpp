@@ -1,4 +1,4 @@
-#include "Remote/ControllerConsoleHost.h"
+#include "VST3/ControllerConsoleHost.h"
 
 #include "KorvaneProcessor/ProcessorsManager.h"
 #include "Params/BaseParameter.h"
