@@ -6,14 +6,8 @@
 
 namespace Korvane::dsp {
 
-namespace {
-
-inline double SnapThresholdFor(double goal) noexcept
-{
-    return std::max(std::fabs(goal) * 1e-12, 1e-20);
-}
-
-}  // namespace
+using smoothing::FrameRules;
+using smoothing::SnapThreshold;
 
 // ---------------------------------------------------------------------------
 // SmootherLPF
@@ -33,20 +27,15 @@ void SmootherLPF::UpdateCoefficients()
 void SmootherLPF::SetTarget(float value)
 {
     const double x = value;
-    if (x < target || x > target) {
+    if (FrameRules::Differs(x, target)) {
         target = x;
-        snapThreshold = SnapThresholdFor(x);
+        snapThreshold = SnapThreshold(x);
     }
 }
 
 float SmootherLPF::Next()
 {
-    const double stepValue = (target - current) * coef;
-    if (std::fabs(stepValue) >= snapThreshold)
-        current += stepValue;
-    else
-        current = target;
-    return static_cast<float>(current);
+    return static_cast<float>(smoothing::OnePoleTick<FrameRules>(current, target, coef, snapThreshold));
 }
 
 void SmootherLPF::GlideBlock(float* out, std::uint32_t count, double goal)
@@ -102,10 +91,10 @@ void SmootherInterpLPF::SetTarget(float value)
 {
     const double x = value;
     target = x;
-    if (x < rampValue || x > rampValue) {
+    if (FrameRules::Differs(x, rampValue)) {
         rampCounter = 0;
         rampIncrement = (x - rampValue) * invRampSteps;
-        snapThreshold = SnapThresholdFor(x);
+        snapThreshold = SnapThreshold(x);
     }
 }
 
@@ -123,7 +112,7 @@ void SmootherInterpLPF::SetCurrentAndTarget(float currentValue, float targetValu
         target = b;
         rampCounter = 0;
         rampIncrement = (b - a) * invRampSteps;
-        snapThreshold = SnapThresholdFor(b);
+        snapThreshold = SnapThreshold(b);
     }
 }
 
@@ -144,12 +133,7 @@ float SmootherInterpLPF::Next()
     } else {
         rampValue = target;
     }
-    const double stepValue = (rampValue - current) * coef;
-    if (std::fabs(stepValue) >= snapThreshold)
-        current += stepValue;
-    else
-        current = rampValue;
-    return static_cast<float>(current);
+    return static_cast<float>(smoothing::OnePoleTick<FrameRules>(current, rampValue, coef, snapThreshold));
 }
 
 void SmootherInterpLPF::ProcessBlock(float* out, std::uint32_t count)
@@ -204,16 +188,7 @@ void SmootherSRL::UpdateCoefficients()
 
 float SmootherSRL::Next()
 {
-    if (current == target)
-        return current;
-    const float d = target - current;
-    if (d > maxStep)
-        current += maxStep;
-    else if (d <= -maxStep)
-        current -= maxStep;
-    else
-        current = target;
-    return current;
+    return smoothing::SlewTick<FrameRules>(current, target, maxStep);
 }
 
 void SmootherSRL::ProcessBlock(float* out, std::uint32_t count)

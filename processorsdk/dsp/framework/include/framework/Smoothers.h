@@ -2,9 +2,15 @@
 // mixes and filter settings do not click. Each can be ticked one value at a
 // time (Next) or fill a whole block (ProcessBlock, count a positive multiple
 // of 4); both give the same sequence.
+//
+// The single-precision smoothers of the DSP kernels at a fixed rate are in
+// framework/KernelSmoothers.h; both families follow the rules of
+// framework/SmoothingRules.h.
 #pragma once
 
 #include <cstdint>
+
+#include "framework/SmoothingRules.h"
 
 namespace Korvane::dsp {
 

@@ -9,6 +9,7 @@ namespace Korvane::Processor {
 
 using dsp::ModuleParam;
 namespace conv = staff::app::model;
+namespace dist = quirvel_main::dist;
 
 namespace {
 
@@ -30,11 +31,11 @@ constexpr bool SettingGoesToNotePath(std::uint32_t s) noexcept
     return s == 4 || s == 8 || s == 9 || s == 10 || (s >= 17 && s <= 30) || s == 34 || s == 37 || s == 38;
 }
 
-constexpr std::uint32_t kModWheel = 0;
-constexpr std::uint32_t kPitchWheel = 1;
-constexpr std::uint32_t kAudioInputType = 9;
-constexpr std::uint32_t kAudioInputGain = 10;
-constexpr std::uint32_t kMasterTune = 17;
+constexpr std::uint32_t kModWheel = static_cast<std::uint32_t>(eCtrlParams::Mod_Wheel);
+constexpr std::uint32_t kPitchWheel = static_cast<std::uint32_t>(eCtrlParams::Pitch_Wheel);
+constexpr std::uint32_t kAudioInputType = static_cast<std::uint32_t>(eSettingsParams::AudioInput_Type);
+constexpr std::uint32_t kAudioInputGain = static_cast<std::uint32_t>(eSettingsParams::AudioInput_Gain);
+constexpr std::uint32_t kMasterTune = static_cast<std::uint32_t>(eSettingsParams::Master_Tune);
 constexpr float kOneOver24 = 0.041666668f;
 
 float SignedToNormalized(short v) noexcept
@@ -73,9 +74,9 @@ QuirvelResampled::QuirvelResampled()
 
     std::vector<ModuleParam> own;
     own.reserve(kCtrlCount + kSettingsCount);
-    for (const ModuleParam& row : CtrlParams_dsp_module<2443>::Table())
+    for (const ModuleParam& row : CtrlParams_dsp_module<kCtrlFirst>::Table())
         own.push_back(row);
-    for (const ModuleParam& row : SettingsParams_dsp_module<2497>::Table())
+    for (const ModuleParam& row : SettingsParams_dsp_module<kSettingsFirst>::Table())
         own.push_back(row);
     AddParameters(std::move(own));
 
@@ -198,7 +199,7 @@ bool QuirvelResampled::ProcessParams(dsp::ProcessContext&)
 
     for (std::uint32_t c = 0; c < kCtrlCount; ++c) {
         if (c == kModWheel || c == kPitchWheel)
-            globalModel[c == kModWheel ? 33 : 32] = GlobalWord(additionalParams[c]);
+            globalModel[c == kModWheel ? dist::kShaperController : dist::kShaperPitchBend] = GlobalWord(additionalParams[c]);
         if (!IsAdditionalChanged(c) || CtrlIsSkipped(c))
             continue;
         notePath.SetControl({static_cast<std::uint16_t>(c), CtrlWord(c)});
@@ -218,7 +219,8 @@ bool QuirvelResampled::ProcessParams(dsp::ProcessContext&)
             } else {
                 word = GlobalWord(p);
             }
-            globalModel[s == kMasterTune ? 174 : (s == kAudioInputType ? 175 : 176)] = word;
+            globalModel[s == kMasterTune ? dist::kShaperMasterTune
+                                         : (s == kAudioInputType ? dist::kShaperAudioMode : dist::kShaperAudioLevel)] = word;
         }
         if (SettingGoesToNotePath(s))
             notePath.SetSetting({static_cast<std::uint16_t>(s), SettingsWord(s)});

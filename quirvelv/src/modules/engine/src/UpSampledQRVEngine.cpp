@@ -16,50 +16,97 @@ namespace conv = staff::app::model;
 
 namespace {
 
-// Synth indexes of the editor columns 1..136, in column order.
-constexpr std::array<std::uint16_t, 136> kColumnSynthIndex = [] {
-    std::array<std::uint16_t, 136> t{};
-    std::size_t n = 0;
-    auto add = [&](int first, int last) {
-        for (int i = first; i <= last; ++i)
-            t[n++] = static_cast<std::uint16_t>(i);
-    };
-    add(3, 6);
-    add(10, 10);
-    add(13, 16);
-    add(20, 21);
-    add(25, 32);
-    add(39, 41);
-    add(47, 49);
-    add(54, 56);
-    add(61, 62);
-    add(82, 82);
-    add(96, 186);
-    add(192, 192);
-    add(196, 197);
-    add(199, 202);
-    add(207, 213);
+using quirvel_main::ModulationMatrix;
+using VoiceIds::SynthId;
+using VoiceIds::SynthIndex;
+
+// The editor's matrix columns 1..kFeedbackColumns are the matrix
+// destinations: the synth ones first, then those of the effects.
+constexpr std::uint32_t kSynthColumns = [] {
+    std::uint32_t n = 0;
+    while (n < Matrix::kDestinationCount && Matrix::kDestinations[n].table == Matrix::DestinationTable::Synth)
+        ++n;
+    return n;
+}();
+// Synth indexes of the editor columns 1..kSynthColumns, in column order.
+constexpr std::array<std::uint16_t, kSynthColumns> kColumnSynthIndex = [] {
+    std::array<std::uint16_t, kSynthColumns> t{};
+    for (std::size_t k = 0; k < t.size(); ++k)
+        t[k] = Matrix::kDestinations[k].position;
     return t;
 }();
-constexpr std::uint16_t kSpecialCodes[9] = {0x2002, 0x2003, 0x2004, 0x200B, 0x200C, 0x200D, 0x2014, 0x2015, 0x2016};
-constexpr std::uint32_t kSynthColumns = 136;
-constexpr std::uint32_t kNoSynthIndex = 224;
+// Device codes of the remaining columns: effect destinations.
+constexpr std::uint32_t kEffectColumns = Matrix::kDestinationCount - kSynthColumns;
+constexpr std::array<std::uint16_t, kEffectColumns> kSpecialCodes = [] {
+    std::array<std::uint16_t, kEffectColumns> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const Matrix::Destination& d = Matrix::kDestinations[kSynthColumns + k];
+        t[k] = static_cast<std::uint16_t>(ModulationMatrix::kGlobalDest + d.position);
+    }
+    return t;
+}();
+static_assert([] {
+    for (std::uint32_t k = kSynthColumns; k < Matrix::kDestinationCount; ++k)
+        if (Matrix::kDestinations[k].table != Matrix::DestinationTable::Effect)
+            return false;
+    return true;
+}(), "the synth destinations come first, the effect ones after them");
+static_assert(kEffectColumns == static_cast<std::uint32_t>(quirvel_main::VoiceEngineOutput::kSpecialValues),
+              "a special value a column past the synth ones");
+constexpr std::uint32_t kNoSynthIndex = UpSampledQRVEngine::kSynthCount;
 
-constexpr std::uint32_t SynthId(eSynthParams p) { return 17u + static_cast<std::uint32_t>(p); }
+constexpr bool InRun(std::uint32_t w, eSynthParams first, eSynthParams last)
+{
+    return w >= SynthIndex(first) && w <= SynthIndex(last);
+}
 
 constexpr bool IsBipolarWord(std::uint32_t w)
 {
-    return w == 1 || w == 2 || w == 11 || w == 12 || w == 27 || (w >= 71 && w <= 78) || (w >= 96 && w <= 186) ||
-           w == 196 || w == 197 || w == 207 || w == 208 || (w >= 219 && w <= 223);
+    using P = eSynthParams;
+    return w == SynthIndex(P::Osc1_CoarseTune) || w == SynthIndex(P::Osc1_FineTune) ||
+           w == SynthIndex(P::Osc2_CoarseTune) || w == SynthIndex(P::Osc2_FineTune) ||
+           w == SynthIndex(P::Vcf_EnvAmount) || InRun(w, P::Macro1_Amount_0, P::Macro2_Amount_Last) ||
+           InRun(w, P::Mx_Dot_0, P::Mx_AssignDot_Last) || w == SynthIndex(P::Pitch1_Mod_On) ||
+           w == SynthIndex(P::Pitch2_Mod_On) || w == SynthIndex(P::Vcf_FmAmount) || w == SynthIndex(P::Voice_Pan) ||
+           InRun(w, P::MxCtrl_Amount_0, P::MxCtrl_Amount_Last);
 }
 
 // Whether the word shown in each editor column is bipolar.
-constexpr std::array<bool, 136> kColumnIsBipolar = [] {
-    std::array<bool, 136> t{};
+constexpr std::array<bool, kSynthColumns> kColumnIsBipolar = [] {
+    std::array<bool, kSynthColumns> t{};
     for (std::size_t k = 0; k < t.size(); ++k)
         t[k] = IsBipolarWord(kColumnSynthIndex[k]);
     return t;
 }();
+
+// Shaper rows in the order of the voice engine's shaper block from its first
+// parameter on: the rows of each shaper, then the two rates. The step
+// amplitudes and curves are bipolar.
+constexpr bool IsBipolarShaperRow(std::uint32_t s)
+{
+    namespace dist = quirvel_main::dist;
+    if (s >= 2 * static_cast<std::uint32_t>(dist::kShpStride))
+        return false;
+    const std::uint32_t r = s % static_cast<std::uint32_t>(dist::kShpStride);
+    return r >= static_cast<std::uint32_t>(dist::kShpAmp) && r < static_cast<std::uint32_t>(dist::kShpLength);
+}
+static_assert(quirvel_main::dist::kShpLength - quirvel_main::dist::kShpCurve ==
+                      quirvel_main::dist::kShpCurve - quirvel_main::dist::kShpAmp &&
+                  quirvel_main::dist::kShp2Rate - quirvel_main::dist::kShaperFirstParam + 1 ==
+                      static_cast<int>(UpSampledQRVEngine::kShaperCount),
+              "two shapers of amplitudes and curves, then the rates");
+
+// Device form of a macro destination or a matrix column selector: the editor
+// parameter that mirrors it.
+constexpr std::uint32_t kMacroDestFirstId = SynthId(eSynthParams::Macro1_Dest_0);
+constexpr std::uint32_t kMacroDestLastId = SynthId(eSynthParams::Macro2_Dest_Last);
+constexpr std::uint32_t kColIdFirstId = SynthId(eSynthParams::Mx_ColId_0);
+constexpr std::uint32_t kColIdLastId = SynthId(eSynthParams::Mx_ColId_Last);
+// Destinations a macro has.
+constexpr std::uint32_t kMacroSlots =
+    VoiceIds::RunLength(eSynthParams::Macro1_Dest_0, eSynthParams::Macro1_Dest_Last);
+// Steps of an editor column parameter: no column, then every column.
+constexpr std::uint32_t kColumnSteps = static_cast<std::uint32_t>(UpSampledQRVEngine::kFeedbackColumns) + 1;
 
 template <class T>
 T Clamp(T v, T lo, T hi)
@@ -84,7 +131,7 @@ std::uint16_t UpSampledQRVEngine::ColumnCode(std::uint32_t column) noexcept
     if (column == 0 || column > kFeedbackColumns)
         return 0;
     if (column <= kSynthColumns)
-        return static_cast<std::uint16_t>(0x1000 + kColumnSynthIndex[column - 1]);
+        return static_cast<std::uint16_t>(ModulationMatrix::kSynthDest + kColumnSynthIndex[column - 1]);
     return kSpecialCodes[column - kSynthColumns - 1];
 }
 
@@ -137,15 +184,15 @@ UpSampledQRVEngine::UpSampledQRVEngine()
 
     std::vector<ModuleParam> own;
     own.reserve(kNumParams - kSynthFirst);
-    for (const ModuleParam& row : SynthParams_dsp_module<17>::Table())
+    for (const ModuleParam& row : SynthParams_dsp_module<kSynthFirst>::Table())
         own.push_back(row);
-    for (const ModuleParam& row : ShaperParams_dsp_module<241>::Table())
+    for (const ModuleParam& row : ShaperParams_dsp_module<kShaperFirst>::Table())
         own.push_back(row);
-    for (int c = 0; c < 9; ++c)
-        own.emplace_back("GUI_Mx_ColId_" + std::to_string(c), 146, 0.0f, 1.0f);
-    for (int m = 1; m <= 2; ++m)
-        for (int d = 0; d < 4; ++d)
-            own.emplace_back("GUI_Macro" + std::to_string(m) + "_Dest_" + std::to_string(d), 146, 0.0f, 1.0f);
+    for (std::uint32_t c = 0; c < kGuiMxColIdCount; ++c)
+        own.emplace_back("GUI_Mx_ColId_" + std::to_string(c), kColumnSteps, 0.0f, 1.0f);
+    for (std::uint32_t n = 0; n < kGuiMacroDestCount; ++n)
+        own.emplace_back("GUI_Macro" + std::to_string(1 + n / kMacroSlots) + "_Dest_" + std::to_string(n % kMacroSlots),
+                         kColumnSteps, 0.0f, 1.0f);
     own.emplace_back("MasterTune");
     own.emplace_back("Env1_ADSR_CurPhase", 5, 0.0f, 1.0f);
     own.emplace_back("Env1_ADSR_CurValue");
@@ -157,12 +204,12 @@ UpSampledQRVEngine::UpSampledQRVEngine()
     own.emplace_back("LFO1Value", 1, -1.0f, 1.0f, 1.0f);
     own.emplace_back("LFO2Phase");
     own.emplace_back("LFO2Value", 1, -1.0f, 1.0f, 1.0f);
-    for (int v = 1; v <= 12; ++v)
+    for (int v = 1; v <= kSlots; ++v)
         own.emplace_back("Voice" + std::to_string(v) + "_Used", 2, 0.0f, 1.0f);
     own.emplace_back("FeedbackData");
-    for (int v = 1; v <= 7; ++v)
+    for (std::uint32_t v = 1; v <= kPanningFirst - kEnvelopeFirst; ++v)
         own.emplace_back("Envelope" + std::to_string(v));
-    for (int v = 1; v <= 7; ++v)
+    for (std::uint32_t v = 1; v <= kNumParams - kPanningFirst; ++v)
         own.emplace_back("Panning" + std::to_string(v));
     AddParameters(std::move(own));
     if (additionalParams.size() != kNumParams - kSynthFirst)
@@ -262,7 +309,7 @@ std::int16_t UpSampledQRVEngine::ConvertShaperWord(std::uint32_t i)
     ModuleParam& p = additionalParams[i - kSynthFirst];
     if (p.IsStepped())
         return conv::SSigned(p.GetPlainValue(), p.low, p.high);
-    if ((i >= 273 && i <= 304) || (i >= 338 && i <= 369))
+    if (IsBipolarShaperRow(i - kShaperFirst))
         return conv::BSet(p.GetNormalizedValue());
     return conv::UNearest(p.GetNormalizedValue());
 }
@@ -304,9 +351,9 @@ short UpSampledQRVEngine::Get(eSynthParams index)
 void UpSampledQRVEngine::Set(eSynthParams index, short value)
 {
     const std::uint32_t w = static_cast<std::uint32_t>(index);
-    const std::uint32_t mxFirst = static_cast<std::uint32_t>(eSynthParams::Mx_ColId_0);
-    if (w >= mxFirst && w < mxFirst + 9) {
-        const std::uint32_t id = w + 286;
+    const std::uint32_t mxFirst = SynthIndex(eSynthParams::Mx_ColId_0);
+    if (w >= mxFirst && w < mxFirst + kGuiMxColIdCount) {
+        const std::uint32_t id = kGuiMxColIdFirst + (w - mxFirst);
         SetParameterValue(id, static_cast<float>(ColumnOfCode(static_cast<std::uint16_t>(value))));
         feedbackBits.Set(id);
         return;
@@ -430,12 +477,14 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         } else if (i == SynthId(eSynthParams::Gen_PolySteal)) {
             if (notePath_ != nullptr)
                 notePath_->SetStealPolicy(Get(eSynthParams::Gen_PolySteal));
-        } else if ((i >= 80 && i <= 87) || (i >= 104 && i <= 112)) {
+        } else if ((i >= kMacroDestFirstId && i <= kMacroDestLastId) ||
+                   (i >= kColIdFirstId && i <= kColIdLastId)) {
             // Device form of the macro destinations and matrix columns: mirror
             // into the editor's column parameters.
             const double code = std::round(static_cast<double>(p.GetNormalizedValue()) * 65535.0 - 32768.0);
             const std::uint16_t c = static_cast<std::uint16_t>(static_cast<std::int32_t>(Clamp(code, -32768.0, 65535.0)));
-            const std::uint32_t target = i <= 87 ? i + 302 : i + 269;
+            const std::uint32_t target = i <= kMacroDestLastId ? kGuiMacroDestFirst + (i - kMacroDestFirstId)
+                                                               : kGuiMxColIdFirst + (i - kColIdFirstId);
             SetParameterValue(target, static_cast<float>(ColumnOfCode(c)));
             feedbackBits.Set(target);
         }
@@ -449,30 +498,34 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
                 conv::Half(CachedWord(i, [this](std::uint32_t id) { return ConvertShaperWord(id); }));
     }
     if (globalModel_ != nullptr)
-        std::copy(shaperWords_.begin(), shaperWords_.end(), globalModel_ + 34);
+        std::copy(shaperWords_.begin(), shaperWords_.end(), globalModel_ + quirvel_main::dist::kShaperFirstParam);
     if (globalModel_ != nullptr)
-        globalModel_[174] = 0;
+        globalModel_[quirvel_main::dist::kShaperMasterTune] = 0;
 
     // Editor form of the matrix columns: to the device codes.
-    for (std::uint32_t j = kGuiMxColIdFirst; j < kGuiMxColIdFirst + 9; ++j) {
+    for (std::uint32_t n = 0; n < kGuiMxColIdCount; ++n) {
+        const std::uint32_t j = kGuiMxColIdFirst + n;
+        const std::uint32_t device = kColIdFirstId + n;
         const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
         const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
         if (IsAdditionalChanged(j - kSynthFirst) && engineMode == 0) {
-            SetParameterNormalized(j - 269, (code + 32768.0f) * (1.0f / 65535.0f));
-            feedbackBits.Set(j - 269);
+            SetParameterNormalized(device, (code + 32768.0f) * (1.0f / 65535.0f));
+            feedbackBits.Set(device);
         }
         for (int v = 0; v < kVoices; ++v)
-            voiceModel[v * kVoiceWords + (j - 286)] = static_cast<std::int16_t>(code);
+            voiceModel[v * kVoiceWords + (device - kSynthFirst)] = static_cast<std::int16_t>(code);
     }
-    for (std::uint32_t j = kGuiMacroDestFirst; j < kGuiMacroDestFirst + 8; ++j) {
+    for (std::uint32_t n = 0; n < kGuiMacroDestCount; ++n) {
+        const std::uint32_t j = kGuiMacroDestFirst + n;
+        const std::uint32_t device = kMacroDestFirstId + n;
         const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
         const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
         if (IsAdditionalChanged(j - kSynthFirst)) {
-            SetParameterNormalized(j - 302, (code + 32768.0f) * (1.0f / 65535.0f));
-            feedbackBits.Set(j - 302);
+            SetParameterNormalized(device, (code + 32768.0f) * (1.0f / 65535.0f));
+            feedbackBits.Set(device);
         }
         for (int v = 0; v < kVoices; ++v)
-            voiceModel[v * kVoiceWords + (j - 319)] = static_cast<std::int16_t>(code);
+            voiceModel[v * kVoiceWords + (device - kSynthFirst)] = static_cast<std::int16_t>(code);
     }
 
     if (typeMemory_ != nullptr)

@@ -14,8 +14,11 @@ namespace Korvane::Processor {
 class QRVEngine : public dsp::ModuleUpsampler<UpSampledQRVEngine> {
 public:
     using Base = dsp::ModuleUpsampler<UpSampledQRVEngine>;
-    static constexpr std::uint32_t kFilterTypeId = 428;
-    static constexpr std::uint32_t kUpsamplingFactorId = 429;
+    static constexpr std::uint32_t kFilterTypeId = VoiceIds::Local(ParamIds::kFilterType);
+    static constexpr std::uint32_t kUpsamplingFactorId = VoiceIds::Local(ParamIds::kUpsamplingFactor);
+    static_assert(kFilterTypeId == UpSampledQRVEngine::kNumParams &&
+                      kUpsamplingFactorId + 1 == ParamIds::kUpsamplerLocalCount,
+                  "the up-sampler's two parameters follow those of its child");
 
     // Factor list {2, 4, 6, 8}, rate-adaptive, "Upsampling Factor" at index 0 (factor 2).
     QRVEngine();

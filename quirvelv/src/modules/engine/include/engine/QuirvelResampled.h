@@ -17,6 +17,7 @@
 #include "notepath/QRV_NotePathFrame.h"
 #include "oscslot/TypeParamMemory.h"
 #include "params/ParamEnums.h"
+#include "params/ParamIds.h"
 #include "params/ParameterTables.h"
 #include "seqcore/QRVSequencer.h"
 #include "staff/Facets.h"
@@ -25,25 +26,25 @@
 namespace Korvane::Processor {
 
 class QuirvelResampled : public dsp::ModuleContainer<Quirvel::QRVSequencer, QRVEngine, QuirvelFX>,
-                         public CtrlParams_dsp_module<2443>,
-                         public SettingsParams_dsp_module<2497>,
+                         public CtrlParams_dsp_module<ParamIds::kCtrlFirst>,
+                         public SettingsParams_dsp_module<ParamIds::kSettingsFirst>,
                          public staff::app::model::IModel<eCtrlParams, short>,
                          public staff::app::model::IModel<eSettingsParams, short> {
 public:
     using Container = dsp::ModuleContainer<Quirvel::QRVSequencer, QRVEngine, QuirvelFX>;
 
-    static constexpr std::uint32_t kEngineFirst = 1968;
-    static constexpr std::uint32_t kEffectsFirst = 2398;
-    static constexpr std::uint32_t kCtrlFirst = 2443;
-    static constexpr std::uint32_t kCtrlCount = 54;
-    static constexpr std::uint32_t kSettingsFirst = 2497;
-    static constexpr std::uint32_t kSettingsCount = 112;
-    static constexpr std::uint32_t kNumParams = 2609;
+    static constexpr std::uint32_t kEngineFirst = ParamIds::kVoiceEngineBase;
+    static constexpr std::uint32_t kEffectsFirst = ParamIds::kEffectsBase;
+    static constexpr std::uint32_t kCtrlFirst = ParamIds::kCtrlFirst;
+    static constexpr std::uint32_t kCtrlCount = ParamIds::kCtrlCount;
+    static constexpr std::uint32_t kSettingsFirst = ParamIds::kSettingsFirst;
+    static constexpr std::uint32_t kSettingsCount = ParamIds::kSettingsCount;
+    static constexpr std::uint32_t kNumParams = ParamIds::kInternalRateCount;
     static_assert(Container::kNumChildParams == kCtrlFirst, "children own ids 0..2442");
     static_assert(Container::kChildStarts[1] == kEngineFirst && Container::kChildStarts[2] == kEffectsFirst,
                   "child id ranges");
 
-    static constexpr int kGlobalWords = 178;
+    static constexpr int kGlobalWords = UpSampledQRVEngine::kGlobalWords;
     static constexpr std::uint32_t kScratchBuffers = 8;
     static constexpr std::uint32_t kMidiCapacity = dsp::EngineMidiQueue::kCapacity;
 
@@ -55,18 +56,20 @@ public:
     bool ProcessParams(dsp::ProcessContext& context) override;
     bool Process(dsp::ProcessContext& context) override;
 
-    // Control model: index i addresses id 2443 + i (i above 53 reads 0).
+    // Control model: index i addresses id kCtrlFirst + i (i at or above
+    // kCtrlCount reads 0).
     void Set(eCtrlParams index, short value) override;
     short Get(eCtrlParams index) override;
-    // Settings model: index i addresses id 2497 + i (i above 111 reads 0).
+    // Settings model: index i addresses id kSettingsFirst + i (i at or above
+    // kSettingsCount reads 0).
     void Set(eSettingsParams index, short value) override;
     short Get(eSettingsParams index) override;
 
-    // Plain value of any id of this container; 0 past 2608.
+    // Plain value of any id of this container; 0 from kNumParams on.
     float GetPlainValue(std::uint32_t id);
 
-    static std::uint32_t CtrlIndexOf(std::uint32_t id) noexcept;      // 54 outside the control ids
-    static std::uint32_t SettingsIndexOf(std::uint32_t id) noexcept;  // 112 outside the settings ids
+    static std::uint32_t CtrlIndexOf(std::uint32_t id) noexcept;      // kCtrlCount outside the control ids
+    static std::uint32_t SettingsIndexOf(std::uint32_t id) noexcept;  // kSettingsCount outside the settings ids
 
     // The note path's voice callback.
     void OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, std::int8_t voice);

@@ -21,7 +21,9 @@
 #include "models/IModel.h"
 #include "notepath/QRV_NotePathFrame.h"
 #include "oscslot/TypeParamMemory.h"
+#include "params/MatrixLayout.h"
 #include "params/ParamEnums.h"
+#include "params/ParamIds.h"
 #include "params/ParameterTables.h"
 #include "params/VoiceParamTable.h"
 #include "QV_SampleManager/QV_SampleManager.h"
@@ -36,44 +38,85 @@ namespace Korvane::Processor {
 
 using FilterCloner = engine::ModuleCloner<QuirvelDualVCF, 6, 0, 0>;
 
+// The voice engine container's local ids: an engine id less the container's
+// base (the filter cloner's parameters come first, then the synth table).
+namespace VoiceIds {
+
+constexpr std::uint32_t Local(std::uint32_t engineId) noexcept { return engineId - ParamIds::kVoiceEngineBase; }
+// The synth-table position of p, and its local id.
+constexpr std::uint32_t SynthIndex(eSynthParams p) noexcept { return static_cast<std::uint32_t>(p); }
+constexpr std::uint32_t SynthId(eSynthParams p) noexcept { return ParamIds::kSynthFirstLocal + SynthIndex(p); }
+// The number of synth rows from first to last.
+constexpr std::uint32_t RunLength(eSynthParams first, eSynthParams last) noexcept
+{
+    return SynthIndex(last) - SynthIndex(first) + 1;
+}
+
+static_assert(ParamIds::kSynthFirstLocal == Local(ParamIds::kSynthFirst) &&
+                  ParamIds::kShaperFirstLocal == Local(ParamIds::kShaperFirst),
+              "first local ids of the synth and shaper tables");
+
+}  // namespace VoiceIds
+
 class UpSampledQRVEngine : public dsp::ModuleContainer<FilterCloner>,
-                           public SynthParams_dsp_module<17>,
-                           public ShaperParams_dsp_module<241>,
+                           public SynthParams_dsp_module<ParamIds::kSynthFirstLocal>,
+                           public ShaperParams_dsp_module<ParamIds::kShaperFirstLocal>,
                            public staff::app::model::IModel<eSynthParams, short> {
 public:
     using Container = dsp::ModuleContainer<FilterCloner>;
 
     // Local ids.
-    static constexpr std::uint32_t kSynthFirst = 17;
-    static constexpr std::uint32_t kSynthCount = 224;
-    static constexpr std::uint32_t kShaperFirst = 241;
-    static constexpr std::uint32_t kShaperCount = 132;
-    static constexpr std::uint32_t kGuiMxColIdFirst = 373;
-    static constexpr std::uint32_t kGuiMacroDestFirst = 382;
-    static constexpr std::uint32_t kMasterTune = 390;
-    static constexpr std::uint32_t kEnv1Phase = 391;
-    static constexpr std::uint32_t kEnv1Value = 392;
-    static constexpr std::uint32_t kEnv2CycPhase = 393;
-    static constexpr std::uint32_t kEnv2CycPos = 394;
-    static constexpr std::uint32_t kEnv2AdsrPhase = 395;
-    static constexpr std::uint32_t kEnv2AdsrValue = 396;
-    static constexpr std::uint32_t kLfo1Phase = 397;
-    static constexpr std::uint32_t kLfo1Value = 398;
-    static constexpr std::uint32_t kLfo2Phase = 399;
-    static constexpr std::uint32_t kLfo2Value = 400;
-    static constexpr std::uint32_t kVoiceUsedFirst = 401;
-    static constexpr std::uint32_t kFeedbackDataId = 413;
-    static constexpr std::uint32_t kEnvelopeFirst = 414;
-    static constexpr std::uint32_t kPanningFirst = 421;
-    static constexpr std::uint32_t kNumParams = 428;
-    static_assert(Container::kNumChildParams == 17, "the filter cloner owns ids 0..16");
+    static constexpr std::uint32_t kSynthFirst = ParamIds::kSynthFirstLocal;
+    static constexpr std::uint32_t kSynthCount = ParamIds::kSynthCount;
+    static constexpr std::uint32_t kShaperFirst = ParamIds::kShaperFirstLocal;
+    static constexpr std::uint32_t kShaperCount = ParamIds::kShaperCount;
+    static constexpr std::uint32_t kGuiMxColIdFirst = VoiceIds::Local(ParamIds::kGuiMxColIdFirst);
+    // The editor's forms of the matrix column selectors and of the macro
+    // destinations, one parameter a synth row of the device form.
+    static constexpr std::uint32_t kGuiMxColIdCount =
+        VoiceIds::RunLength(eSynthParams::Mx_ColId_0, eSynthParams::Mx_ColId_Last);
+    static constexpr std::uint32_t kGuiMacroDestFirst = VoiceIds::Local(ParamIds::kGuiMacroDestFirst);
+    static constexpr std::uint32_t kGuiMacroDestCount =
+        VoiceIds::RunLength(eSynthParams::Macro1_Dest_0, eSynthParams::Macro2_Dest_Last);
+    static constexpr std::uint32_t kMasterTune = VoiceIds::Local(ParamIds::kMasterTune);
+    static constexpr std::uint32_t kEnv1Phase = VoiceIds::Local(ParamIds::kDisplayFirst);
+    static constexpr std::uint32_t kEnv1Value = kEnv1Phase + 1;
+    static constexpr std::uint32_t kEnv2CycPhase = kEnv1Phase + 2;
+    static constexpr std::uint32_t kEnv2CycPos = kEnv1Phase + 3;
+    static constexpr std::uint32_t kEnv2AdsrPhase = kEnv1Phase + 4;
+    static constexpr std::uint32_t kEnv2AdsrValue = kEnv1Phase + 5;
+    static constexpr std::uint32_t kLfo1Phase = kEnv1Phase + 6;
+    static constexpr std::uint32_t kLfo1Value = kEnv1Phase + 7;
+    static constexpr std::uint32_t kLfo2Phase = kEnv1Phase + 8;
+    static constexpr std::uint32_t kLfo2Value = kEnv1Phase + 9;
+    static constexpr std::uint32_t kVoiceUsedFirst = VoiceIds::Local(ParamIds::kVoiceUsedFirst);
+    static constexpr std::uint32_t kFeedbackDataId = VoiceIds::Local(ParamIds::kFeedbackData);
+    static constexpr std::uint32_t kEnvelopeFirst = VoiceIds::Local(ParamIds::kEnvelopeFirst);
+    static constexpr std::uint32_t kPanningFirst = VoiceIds::Local(ParamIds::kPanningFirst);
+    static constexpr std::uint32_t kNumParams = ParamIds::kVoiceEngineLocalCount;
+    static_assert(Container::kNumChildParams == ParamIds::kFilterCount && kSynthFirst == Container::kNumChildParams,
+                  "the filter cloner owns the ids below the synth table");
+    static_assert(kShaperFirst == kSynthFirst + kSynthCount && kGuiMxColIdFirst == kShaperFirst + kShaperCount,
+                  "the synth and shaper tables, then the own parameters");
+    static_assert(kGuiMacroDestFirst == kGuiMxColIdFirst + kGuiMxColIdCount &&
+                      kMasterTune == kGuiMacroDestFirst + kGuiMacroDestCount && kEnv1Phase == kMasterTune + 1 &&
+                      kVoiceUsedFirst == kLfo2Value + 1 && kNumParams == VoiceIds::Local(ParamIds::kFilterType),
+                  "own parameters in registration order");
+    static_assert(kGuiMxColIdCount == Matrix::kAssignColumns, "a selector an assignable column");
 
-    static constexpr int kVoices = 6;
-    static constexpr int kSlots = 12;
-    static constexpr int kLayerWords = 224;
-    static constexpr int kVoiceWords = 2 * kLayerWords;
-    static constexpr int kGlobalWords = 178;
-    static constexpr int kFeedbackColumns = 145;
+    // Voice model: per voice two layers of one word a synth parameter.
+    static constexpr int kVoices = quirvel_main::QuirvelAudioEngine::kVoices;
+    static constexpr int kSlots = Quirvel::QRV_NotePath::kSlots;
+    static constexpr int kLayerWords = quirvel_main::QuirvelAudioEngine::kModelWords;
+    static constexpr int kVoiceWords = quirvel_main::QuirvelAudioEngine::kVoiceWords;
+    static_assert(kLayerWords == static_cast<int>(eSynthParams::Count) && kVoiceWords == 2 * kLayerWords,
+                  "one word a synth parameter, two layers a voice");
+    static_assert(kSlots == 2 * kVoices, "a slot a layer");
+    // The shared global block: the voice engine's shaper block.
+    static constexpr int kGlobalWords = quirvel_main::QuirvelAudioEngine::kShaperWords;
+    static_assert(kGlobalWords == quirvel_main::dist::kShaperValues, "the global block is the shaper block");
+    static constexpr int kFeedbackColumns = static_cast<int>(Matrix::kDestinationCount);
+    static_assert(Matrix::kDestinationCount == ParamIds::kFeedbackNameCount, "a feedback column a destination");
     static constexpr int kFeedbackSlots = 8;
     static constexpr std::uint32_t kFeedbackDataBytes = kFeedbackColumns * kFeedbackSlots * sizeof(float);
     static_assert(kFeedbackDataBytes == 4640, "FeedbackData is 4640 bytes");
@@ -93,9 +136,10 @@ public:
     std::uint32_t GetLatency() override { return 0; }
     void OnShutdown() override;
 
-    // Synth model: index w addresses local id 17 + w (87..95: the matrix
-    // column selectors, set by device code). Set of an index whose id would
-    // lie at or beyond 428 throws std::out_of_range.
+    // Synth model: index w addresses local id kSynthFirst + w (the matrix
+    // column selectors Mx_ColId_0..Mx_ColId_Last are set by device code).
+    // Set of an index whose id would lie at or beyond kNumParams throws
+    // std::out_of_range.
     void Set(eSynthParams index, short value) override;
     short Get(eSynthParams index) override;
 
@@ -109,11 +153,12 @@ public:
     void LoadSampleData(const Quirvel::SampleData* data) noexcept;
 
     // Column tables of the modulation matrix.
-    static std::uint16_t ColumnCode(std::uint32_t column) noexcept;   // 0 for 0 or > 145
+    static std::uint16_t ColumnCode(std::uint32_t column) noexcept;   // 0 for 0 or > kFeedbackColumns
     static std::uint32_t ColumnOfCode(std::uint16_t code) noexcept;   // 0 when unknown
-    static std::uint32_t FeedbackColumn(std::uint32_t k) noexcept;    // synth index, 224 for special columns
+    static std::uint32_t FeedbackColumn(std::uint32_t k) noexcept;    // synth index, kSynthCount for special columns
     static bool SynthIsBipolar(std::uint32_t w) noexcept;
-    static std::uint32_t ShaperIndexOf(std::uint32_t id) noexcept;    // 241..372 -> 0..131, else 132
+    // A shaper id to its row (kShaperFirst.. -> 0..kShaperCount - 1), else kShaperCount.
+    static std::uint32_t ShaperIndexOf(std::uint32_t id) noexcept;
 
     // The shared blocks handed over by the engine container after construction.
     void SetSharedModels(std::int16_t* globalModel, std::int16_t* globalModelPrevious, Quirvel::QRV_NotePath* notePath,
