@@ -12,7 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Utils/BasicShared.h"
-#include "widgets/ShadowEffect.h"
+#include "graphics/ShadowEffect.h"
 
 namespace Korvane::JuceKorvaneLib {
 

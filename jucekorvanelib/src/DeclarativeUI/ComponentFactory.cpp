@@ -2,18 +2,15 @@
 #include <array>
 #include <set>
 
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "DeclarativeUI/ComponentFactory.h"
 #include "DeclarativeUI/MouseGroups.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "Preset/PresetBrowser.h"
 #include "basictools/Log.h"
-#include "widgets/buttons/Buttons.h"
-#include "widgets/buttons/Scales.h"
-#include "widgets/sliders/Sliders.h"
 
 // The component factory: the element names of the shared widget library and
-// their creation rules, then the two fall-backs.
+// their creation rules (the builder's own classes; the registered creators of
+// the widget libraries, with a plain component standing in for a name nobody
+// registered), then the fall-backs.
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
@@ -25,10 +22,7 @@ enum class ElementKind : uint8_t
     MouseGroup,      // SmartComponentMouseGroup
     DropMouseGroup,  // DropComponentMouseGroup
     SlotZeroOnly,    // the widget for slot 0; a plain childless component elsewhere
-    StandIn,         // widget not available yet: a plain component stands in
-    Button,          // the image button factory
-    Scales,          // the scale editor
-    PresetBrowser,   // the preset browser over the builder's preset manager (slot 0)
+    Widget,          // a widget library's: its registered creator, else a plain component stands in
 };
 
 struct ElementRule
@@ -40,250 +34,250 @@ struct ElementRule
 
 // Sorted by name (byte order).
 constexpr ElementRule kElements[] = {
-    {"MCBBrowserlistcontainer", ElementKind::StandIn, false},
-    {"MCBBrowsertextitem", ElementKind::StandIn, false},
-    {"MCBDispatcher", ElementKind::StandIn, false},
-    {"MCBFileBrowser", ElementKind::StandIn, false},
-    {"MCBItemseparator", ElementKind::StandIn, false},
-    {"MCBToolbarPresetBrowser", ElementKind::StandIn, false},
-    {"aboutpanel", ElementKind::StandIn, false},
-    {"activefilterscomponent", ElementKind::StandIn, false},
-    {"adsrenvelope", ElementKind::StandIn, false},
-    {"autoscroll-label", ElementKind::StandIn, false},
-    {"basiccurveeditor", ElementKind::StandIn, false},
-    {"blurable-component", ElementKind::StandIn, false},
-    {"browsablevelocityeditor", ElementKind::StandIn, false},
-    {"browser_toolbar_preset", ElementKind::StandIn, false},
-    {"browsercombobox", ElementKind::StandIn, false},
-    {"button", ElementKind::StandIn, false},
-    {"buttoncontrolled", ElementKind::StandIn, false},
-    {"cableinput", ElementKind::StandIn, false},
-    {"cablemanager", ElementKind::StandIn, false},
-    {"cableoutput", ElementKind::StandIn, false},
-    {"circular-bands-view", ElementKind::StandIn, false},
-    {"circularbutton", ElementKind::StandIn, false},
-    {"circularstatusbar", ElementKind::StandIn, false},
-    {"codebox", ElementKind::StandIn, false},
-    {"colorpicker", ElementKind::StandIn, false},
-    {"combobox", ElementKind::StandIn, false},
-    {"combobox-custom", ElementKind::StandIn, false},
-    {"combobox-popup", ElementKind::StandIn, false},
-    {"confirmationbutton", ElementKind::StandIn, false},
-    {"copyblockcomp", ElementKind::StandIn, false},
-    {"copyicon", ElementKind::StandIn, false},
-    {"cpumeter", ElementKind::StandIn, false},
-    {"creative-sampler-visualizer", ElementKind::StandIn, false},
-    {"cursor", ElementKind::StandIn, false},
-    {"curve-editor", ElementKind::StandIn, false},
-    {"curve-small-view", ElementKind::StandIn, false},
-    {"custom-shaped-component", ElementKind::StandIn, false},
-    {"data_message_textbox", ElementKind::StandIn, false},
-    {"destination-editor-with-matrix", ElementKind::StandIn, false},
-    {"destination-editor-with-slots", ElementKind::StandIn, false},
-    {"dialog", ElementKind::StandIn, false},
-    {"discretesampleviewer", ElementKind::StandIn, false},
-    {"dispersion_panel", ElementKind::StandIn, false},
-    {"distortion-screen", ElementKind::StandIn, false},
-    {"double_fader", ElementKind::StandIn, true},
-    {"double_knob", ElementKind::StandIn, true},
-    {"draggable_modulation_container", ElementKind::StandIn, false},
-    {"draggable_slot", ElementKind::StandIn, false},
-    {"draggable_slot_container", ElementKind::StandIn, false},
+    {"MCBBrowserlistcontainer", ElementKind::Widget, false},
+    {"MCBBrowsertextitem", ElementKind::Widget, false},
+    {"MCBDispatcher", ElementKind::Widget, false},
+    {"MCBFileBrowser", ElementKind::Widget, false},
+    {"MCBItemseparator", ElementKind::Widget, false},
+    {"MCBToolbarPresetBrowser", ElementKind::Widget, false},
+    {"aboutpanel", ElementKind::Widget, false},
+    {"activefilterscomponent", ElementKind::Widget, false},
+    {"adsrenvelope", ElementKind::Widget, false},
+    {"autoscroll-label", ElementKind::Widget, false},
+    {"basiccurveeditor", ElementKind::Widget, false},
+    {"blurable-component", ElementKind::Widget, false},
+    {"browsablevelocityeditor", ElementKind::Widget, false},
+    {"browser_toolbar_preset", ElementKind::Widget, false},
+    {"browsercombobox", ElementKind::Widget, false},
+    {"button", ElementKind::Widget, false},
+    {"buttoncontrolled", ElementKind::Widget, false},
+    {"cableinput", ElementKind::Widget, false},
+    {"cablemanager", ElementKind::Widget, false},
+    {"cableoutput", ElementKind::Widget, false},
+    {"circular-bands-view", ElementKind::Widget, false},
+    {"circularbutton", ElementKind::Widget, false},
+    {"circularstatusbar", ElementKind::Widget, false},
+    {"codebox", ElementKind::Widget, false},
+    {"colorpicker", ElementKind::Widget, false},
+    {"combobox", ElementKind::Widget, false},
+    {"combobox-custom", ElementKind::Widget, false},
+    {"combobox-popup", ElementKind::Widget, false},
+    {"confirmationbutton", ElementKind::Widget, false},
+    {"copyblockcomp", ElementKind::Widget, false},
+    {"copyicon", ElementKind::Widget, false},
+    {"cpumeter", ElementKind::Widget, false},
+    {"creative-sampler-visualizer", ElementKind::Widget, false},
+    {"cursor", ElementKind::Widget, false},
+    {"curve-editor", ElementKind::Widget, false},
+    {"curve-small-view", ElementKind::Widget, false},
+    {"custom-shaped-component", ElementKind::Widget, false},
+    {"data_message_textbox", ElementKind::Widget, false},
+    {"destination-editor-with-matrix", ElementKind::Widget, false},
+    {"destination-editor-with-slots", ElementKind::Widget, false},
+    {"dialog", ElementKind::Widget, false},
+    {"discretesampleviewer", ElementKind::Widget, false},
+    {"dispersion_panel", ElementKind::Widget, false},
+    {"distortion-screen", ElementKind::Widget, false},
+    {"double_fader", ElementKind::Widget, true},
+    {"double_knob", ElementKind::Widget, true},
+    {"draggable_modulation_container", ElementKind::Widget, false},
+    {"draggable_slot", ElementKind::Widget, false},
+    {"draggable_slot_container", ElementKind::Widget, false},
     {"dropcomponentmousegroup", ElementKind::DropMouseGroup, false},
-    {"droppresetcomponent", ElementKind::StandIn, false},
-    {"dynalist", ElementKind::StandIn, false},
-    {"editablebutton", ElementKind::StandIn, false},
-    {"editablesmartfilledcomponent", ElementKind::StandIn, false},
-    {"effect-pedals", ElementKind::StandIn, false},
-    {"eight-positions-keyboard", ElementKind::StandIn, false},
-    {"env-follower-visualizer", ElementKind::StandIn, false},
-    {"envelopeeditor", ElementKind::StandIn, true},
-    {"envelopemixer", ElementKind::StandIn, false},
-    {"eq_spectrum", ElementKind::StandIn, false},
-    {"fader", ElementKind::StandIn, true},
-    {"feedbacktracer", ElementKind::StandIn, false},
-    {"file_navigator", ElementKind::StandIn, false},
-    {"filedroptarget", ElementKind::StandIn, false},
-    {"filterscreen_cluster", ElementKind::StandIn, false},
-    {"filterscreen_comb", ElementKind::StandIn, false},
-    {"filterscreen_formant", ElementKind::StandIn, false},
-    {"filterscreen_lofi", ElementKind::StandIn, false},
-    {"filterscreen_multimode", ElementKind::StandIn, false},
-    {"filterscreen_phaser", ElementKind::StandIn, false},
-    {"filterscreen_quade", ElementKind::StandIn, false},
-    {"filterscreen_rage", ElementKind::StandIn, false},
-    {"filterscreen_reverb", ElementKind::StandIn, false},
-    {"filterscreen_ripple", ElementKind::StandIn, false},
-    {"filterscreen_surgeon", ElementKind::StandIn, false},
-    {"filterscreen_tovil", ElementKind::StandIn, false},
-    {"flex-horizontal", ElementKind::StandIn, false},
-    {"flex-vertical", ElementKind::StandIn, false},
-    {"freepianoroll", ElementKind::StandIn, false},
-    {"freepianoroll-rangedisplay", ElementKind::StandIn, false},
-    {"freevelocityroll", ElementKind::StandIn, false},
-    {"glanimatedimage", ElementKind::StandIn, false},
-    {"glower", ElementKind::StandIn, false},
-    {"graduation", ElementKind::StandIn, false},
-    {"grainshapescreen", ElementKind::StandIn, false},
-    {"highlight_overlay", ElementKind::StandIn, false},
-    {"highlightcontainer", ElementKind::StandIn, false},
-    {"highlightmenu", ElementKind::StandIn, false},
-    {"histogram", ElementKind::StandIn, false},
-    {"hoverable_knob", ElementKind::StandIn, true},
-    {"ibutton", ElementKind::Button, false},
-    {"icon-button", ElementKind::StandIn, false},
-    {"icon-buttoncontrolled", ElementKind::StandIn, false},
-    {"imagevumeter", ElementKind::StandIn, false},
-    {"joystick", ElementKind::StandIn, false},
-    {"joystick-path", ElementKind::StandIn, false},
-    {"keyboard", ElementKind::StandIn, false},
-    {"keyboardselector", ElementKind::StandIn, false},
-    {"knob", ElementKind::StandIn, true},
+    {"droppresetcomponent", ElementKind::Widget, false},
+    {"dynalist", ElementKind::Widget, false},
+    {"editablebutton", ElementKind::Widget, false},
+    {"editablesmartfilledcomponent", ElementKind::Widget, false},
+    {"effect-pedals", ElementKind::Widget, false},
+    {"eight-positions-keyboard", ElementKind::Widget, false},
+    {"env-follower-visualizer", ElementKind::Widget, false},
+    {"envelopeeditor", ElementKind::Widget, true},
+    {"envelopemixer", ElementKind::Widget, false},
+    {"eq_spectrum", ElementKind::Widget, false},
+    {"fader", ElementKind::Widget, true},
+    {"feedbacktracer", ElementKind::Widget, false},
+    {"file_navigator", ElementKind::Widget, false},
+    {"filedroptarget", ElementKind::Widget, false},
+    {"filterscreen_cluster", ElementKind::Widget, false},
+    {"filterscreen_comb", ElementKind::Widget, false},
+    {"filterscreen_formant", ElementKind::Widget, false},
+    {"filterscreen_lofi", ElementKind::Widget, false},
+    {"filterscreen_multimode", ElementKind::Widget, false},
+    {"filterscreen_phaser", ElementKind::Widget, false},
+    {"filterscreen_quade", ElementKind::Widget, false},
+    {"filterscreen_rage", ElementKind::Widget, false},
+    {"filterscreen_reverb", ElementKind::Widget, false},
+    {"filterscreen_ripple", ElementKind::Widget, false},
+    {"filterscreen_surgeon", ElementKind::Widget, false},
+    {"filterscreen_tovil", ElementKind::Widget, false},
+    {"flex-horizontal", ElementKind::Widget, false},
+    {"flex-vertical", ElementKind::Widget, false},
+    {"freepianoroll", ElementKind::Widget, false},
+    {"freepianoroll-rangedisplay", ElementKind::Widget, false},
+    {"freevelocityroll", ElementKind::Widget, false},
+    {"glanimatedimage", ElementKind::Widget, false},
+    {"glower", ElementKind::Widget, false},
+    {"graduation", ElementKind::Widget, false},
+    {"grainshapescreen", ElementKind::Widget, false},
+    {"highlight_overlay", ElementKind::Widget, false},
+    {"highlightcontainer", ElementKind::Widget, false},
+    {"highlightmenu", ElementKind::Widget, false},
+    {"histogram", ElementKind::Widget, false},
+    {"hoverable_knob", ElementKind::Widget, true},
+    {"ibutton", ElementKind::Widget, false},
+    {"icon-button", ElementKind::Widget, false},
+    {"icon-buttoncontrolled", ElementKind::Widget, false},
+    {"imagevumeter", ElementKind::Widget, false},
+    {"joystick", ElementKind::Widget, false},
+    {"joystick-path", ElementKind::Widget, false},
+    {"keyboard", ElementKind::Widget, false},
+    {"keyboardselector", ElementKind::Widget, false},
+    {"knob", ElementKind::Widget, true},
     {"label", ElementKind::Plain, false},
-    {"led", ElementKind::StandIn, false},
-    {"lfoscreen", ElementKind::StandIn, false},
-    {"liveclock", ElementKind::StandIn, false},
-    {"liveplaylistcomponent", ElementKind::StandIn, false},
-    {"liveplaylistpanel", ElementKind::StandIn, false},
-    {"localpresetcombobrowser", ElementKind::StandIn, false},
-    {"localpresetcombobrowser_controlled", ElementKind::StandIn, false},
-    {"logger_output", ElementKind::StandIn, false},
-    {"loopablemultisegment", ElementKind::StandIn, false},
-    {"matrixhighlight", ElementKind::StandIn, false},
-    {"matrixline", ElementKind::StandIn, false},
-    {"message-popup", ElementKind::StandIn, false},
-    {"midiassignmentresultlist", ElementKind::StandIn, false},
-    {"midiassignmentresultlistheader", ElementKind::StandIn, false},
-    {"mini_file_browser", ElementKind::StandIn, true},
-    {"modbutton", ElementKind::StandIn, false},
-    {"modulation-curve", ElementKind::StandIn, true},
-    {"modulation-drag-target", ElementKind::StandIn, false},
-    {"modulation-popup", ElementKind::StandIn, false},
-    {"modulation_drag_dest", ElementKind::StandIn, false},
-    {"modulation_drag_source", ElementKind::StandIn, false},
-    {"modulation_drag_source_display", ElementKind::StandIn, false},
-    {"modulemanager", ElementKind::StandIn, false},
-    {"msegpresetbrowser", ElementKind::StandIn, false},
-    {"multibandeq", ElementKind::StandIn, true},
-    {"multisegment", ElementKind::StandIn, false},
-    {"newplaylistbutton", ElementKind::StandIn, false},
-    {"newsamplebanklist", ElementKind::StandIn, false},
-    {"newsamplebrowser", ElementKind::StandIn, false},
-    {"newsamplelist", ElementKind::StandIn, false},
-    {"notecurveeditor", ElementKind::StandIn, false},
-    {"okcanceldialog", ElementKind::StandIn, false},
-    {"opengl-smartcomponent", ElementKind::StandIn, false},
-    {"opengl_knob", ElementKind::StandIn, true},
-    {"opengl_oscilloscope", ElementKind::StandIn, false},
-    {"oscilloscope", ElementKind::StandIn, false},
-    {"pack-info-viewer", ElementKind::StandIn, false},
-    {"param-eq", ElementKind::StandIn, false},
-    {"param-label", ElementKind::StandIn, false},
-    {"paramdata-functioneditor", ElementKind::StandIn, false},
-    {"paramtext", ElementKind::StandIn, false},
-    {"partialselector", ElementKind::StandIn, false},
-    {"pelto-wavedrawer", ElementKind::StandIn, false},
-    {"pianoroll", ElementKind::StandIn, false},
-    {"pianoruler", ElementKind::StandIn, false},
-    {"playlistcomponent", ElementKind::StandIn, false},
-    {"playlistsmenu", ElementKind::StandIn, false},
-    {"poly_visualizer", ElementKind::StandIn, false},
-    {"preset-save-popup", ElementKind::StandIn, false},
+    {"led", ElementKind::Widget, false},
+    {"lfoscreen", ElementKind::Widget, false},
+    {"liveclock", ElementKind::Widget, false},
+    {"liveplaylistcomponent", ElementKind::Widget, false},
+    {"liveplaylistpanel", ElementKind::Widget, false},
+    {"localpresetcombobrowser", ElementKind::Widget, false},
+    {"localpresetcombobrowser_controlled", ElementKind::Widget, false},
+    {"logger_output", ElementKind::Widget, false},
+    {"loopablemultisegment", ElementKind::Widget, false},
+    {"matrixhighlight", ElementKind::Widget, false},
+    {"matrixline", ElementKind::Widget, false},
+    {"message-popup", ElementKind::Widget, false},
+    {"midiassignmentresultlist", ElementKind::Widget, false},
+    {"midiassignmentresultlistheader", ElementKind::Widget, false},
+    {"mini_file_browser", ElementKind::Widget, true},
+    {"modbutton", ElementKind::Widget, false},
+    {"modulation-curve", ElementKind::Widget, true},
+    {"modulation-drag-target", ElementKind::Widget, false},
+    {"modulation-popup", ElementKind::Widget, false},
+    {"modulation_drag_dest", ElementKind::Widget, false},
+    {"modulation_drag_source", ElementKind::Widget, false},
+    {"modulation_drag_source_display", ElementKind::Widget, false},
+    {"modulemanager", ElementKind::Widget, false},
+    {"msegpresetbrowser", ElementKind::Widget, false},
+    {"multibandeq", ElementKind::Widget, true},
+    {"multisegment", ElementKind::Widget, false},
+    {"newplaylistbutton", ElementKind::Widget, false},
+    {"newsamplebanklist", ElementKind::Widget, false},
+    {"newsamplebrowser", ElementKind::Widget, false},
+    {"newsamplelist", ElementKind::Widget, false},
+    {"notecurveeditor", ElementKind::Widget, false},
+    {"okcanceldialog", ElementKind::Widget, false},
+    {"opengl-smartcomponent", ElementKind::Widget, false},
+    {"opengl_knob", ElementKind::Widget, true},
+    {"opengl_oscilloscope", ElementKind::Widget, false},
+    {"oscilloscope", ElementKind::Widget, false},
+    {"pack-info-viewer", ElementKind::Widget, false},
+    {"param-eq", ElementKind::Widget, false},
+    {"param-label", ElementKind::Widget, false},
+    {"paramdata-functioneditor", ElementKind::Widget, false},
+    {"paramtext", ElementKind::Widget, false},
+    {"partialselector", ElementKind::Widget, false},
+    {"pelto-wavedrawer", ElementKind::Widget, false},
+    {"pianoroll", ElementKind::Widget, false},
+    {"pianoruler", ElementKind::Widget, false},
+    {"playlistcomponent", ElementKind::Widget, false},
+    {"playlistsmenu", ElementKind::Widget, false},
+    {"poly_visualizer", ElementKind::Widget, false},
+    {"preset-save-popup", ElementKind::Widget, false},
     {"preset-viewer", ElementKind::SlotZeroOnly, false},
-    {"presetbrowser", ElementKind::PresetBrowser, false},
-    {"presetbrowserresultlist", ElementKind::StandIn, false},
-    {"presetbrowserresultlistheader", ElementKind::StandIn, false},
-    {"presetloader", ElementKind::StandIn, false},
-    {"presetmultiloader", ElementKind::StandIn, false},
-    {"progressbar", ElementKind::StandIn, false},
-    {"progressbar-popup", ElementKind::StandIn, false},
-    {"purchasablepacksfilter", ElementKind::StandIn, false},
-    {"rangeselector", ElementKind::StandIn, false},
-    {"regen-drawing_loopablemultisegment", ElementKind::StandIn, false},
-    {"regen-drawing_multisegment", ElementKind::StandIn, false},
-    {"remanence-oscilloscope", ElementKind::StandIn, false},
-    {"resizablecornercomponent", ElementKind::StandIn, false},
-    {"reverb-screen", ElementKind::StandIn, false},
-    {"rhythmic-pattern-editor", ElementKind::StandIn, false},
-    {"ribbon", ElementKind::StandIn, false},
-    {"sample-missing-popup", ElementKind::StandIn, false},
-    {"samplebanklist", ElementKind::StandIn, false},
-    {"samplebrowser", ElementKind::StandIn, false},
-    {"samplefolderexplorer", ElementKind::StandIn, false},
-    {"samplelist", ElementKind::StandIn, false},
-    {"sampleloader", ElementKind::StandIn, false},
-    {"samplemarker", ElementKind::StandIn, false},
-    {"sampleviewer", ElementKind::StandIn, false},
-    {"samplewaveformviewer", ElementKind::StandIn, false},
-    {"scalecornercomponent", ElementKind::StandIn, false},
-    {"scales", ElementKind::Scales, false},
-    {"sclist", ElementKind::StandIn, false},
-    {"search-result-dialog", ElementKind::StandIn, false},
-    {"shadower", ElementKind::StandIn, false},
-    {"simple_browser_toolbar_preset", ElementKind::StandIn, false},
-    {"simplefilledcomponent", ElementKind::StandIn, false},
+    {"presetbrowser", ElementKind::SlotZeroOnly, false},
+    {"presetbrowserresultlist", ElementKind::Widget, false},
+    {"presetbrowserresultlistheader", ElementKind::Widget, false},
+    {"presetloader", ElementKind::Widget, false},
+    {"presetmultiloader", ElementKind::Widget, false},
+    {"progressbar", ElementKind::Widget, false},
+    {"progressbar-popup", ElementKind::Widget, false},
+    {"purchasablepacksfilter", ElementKind::Widget, false},
+    {"rangeselector", ElementKind::Widget, false},
+    {"regen-drawing_loopablemultisegment", ElementKind::Widget, false},
+    {"regen-drawing_multisegment", ElementKind::Widget, false},
+    {"remanence-oscilloscope", ElementKind::Widget, false},
+    {"resizablecornercomponent", ElementKind::Widget, false},
+    {"reverb-screen", ElementKind::Widget, false},
+    {"rhythmic-pattern-editor", ElementKind::Widget, false},
+    {"ribbon", ElementKind::Widget, false},
+    {"sample-missing-popup", ElementKind::Widget, false},
+    {"samplebanklist", ElementKind::Widget, false},
+    {"samplebrowser", ElementKind::Widget, false},
+    {"samplefolderexplorer", ElementKind::Widget, false},
+    {"samplelist", ElementKind::Widget, false},
+    {"sampleloader", ElementKind::Widget, false},
+    {"samplemarker", ElementKind::Widget, false},
+    {"sampleviewer", ElementKind::Widget, false},
+    {"samplewaveformviewer", ElementKind::Widget, false},
+    {"scalecornercomponent", ElementKind::Widget, false},
+    {"scales", ElementKind::Widget, false},
+    {"sclist", ElementKind::Widget, false},
+    {"search-result-dialog", ElementKind::Widget, false},
+    {"shadower", ElementKind::Widget, false},
+    {"simple_browser_toolbar_preset", ElementKind::Widget, false},
+    {"simplefilledcomponent", ElementKind::Widget, false},
     {"smartcomponent", ElementKind::Plain, false},
     {"smartcomponentmousegroup", ElementKind::MouseGroup, false},
     {"smartcomponentover", ElementKind::Over, false},
-    {"smartfilledbankimage", ElementKind::StandIn, false},
-    {"smartfilledbanklist", ElementKind::StandIn, false},
-    {"smartfilledcomponent", ElementKind::StandIn, false},
-    {"smartfilledicon", ElementKind::StandIn, false},
-    {"smartfilledtypes", ElementKind::StandIn, false},
-    {"smartfilledwithimage", ElementKind::StandIn, false},
-    {"smartsearchbar", ElementKind::StandIn, false},
-    {"smartsearchbarpresetbrowser", ElementKind::StandIn, false},
-    {"soft-keyboard", ElementKind::StandIn, false},
-    {"softvumeter", ElementKind::StandIn, true},
-    {"soundstore", ElementKind::StandIn, false},
-    {"source-editor-with-matrix", ElementKind::StandIn, false},
-    {"source-editor-with-slots", ElementKind::StandIn, false},
-    {"spectrum", ElementKind::StandIn, false},
-    {"spinner", ElementKind::StandIn, false},
-    {"stackable_cableinput", ElementKind::StandIn, false},
-    {"stackable_cableoutput", ElementKind::StandIn, false},
-    {"statusbar", ElementKind::StandIn, false},
-    {"step-sequencer", ElementKind::StandIn, false},
-    {"stomp-cable", ElementKind::StandIn, false},
-    {"stomps", ElementKind::StandIn, false},
-    {"storeresultlist", ElementKind::StandIn, false},
-    {"storeresultlistheader", ElementKind::StandIn, false},
-    {"streamfeedbacktracer", ElementKind::StandIn, false},
-    {"syncedtimeruler", ElementKind::StandIn, false},
-    {"tagslistcomponent", ElementKind::StandIn, false},
-    {"text-input-popup", ElementKind::StandIn, false},
-    {"text-layout", ElementKind::StandIn, false},
-    {"textbox", ElementKind::StandIn, false},
-    {"timeruler", ElementKind::StandIn, false},
+    {"smartfilledbankimage", ElementKind::Widget, false},
+    {"smartfilledbanklist", ElementKind::Widget, false},
+    {"smartfilledcomponent", ElementKind::Widget, false},
+    {"smartfilledicon", ElementKind::Widget, false},
+    {"smartfilledtypes", ElementKind::Widget, false},
+    {"smartfilledwithimage", ElementKind::Widget, false},
+    {"smartsearchbar", ElementKind::Widget, false},
+    {"smartsearchbarpresetbrowser", ElementKind::Widget, false},
+    {"soft-keyboard", ElementKind::Widget, false},
+    {"softvumeter", ElementKind::Widget, true},
+    {"soundstore", ElementKind::Widget, false},
+    {"source-editor-with-matrix", ElementKind::Widget, false},
+    {"source-editor-with-slots", ElementKind::Widget, false},
+    {"spectrum", ElementKind::Widget, false},
+    {"spinner", ElementKind::Widget, false},
+    {"stackable_cableinput", ElementKind::Widget, false},
+    {"stackable_cableoutput", ElementKind::Widget, false},
+    {"statusbar", ElementKind::Widget, false},
+    {"step-sequencer", ElementKind::Widget, false},
+    {"stomp-cable", ElementKind::Widget, false},
+    {"stomps", ElementKind::Widget, false},
+    {"storeresultlist", ElementKind::Widget, false},
+    {"storeresultlistheader", ElementKind::Widget, false},
+    {"streamfeedbacktracer", ElementKind::Widget, false},
+    {"syncedtimeruler", ElementKind::Widget, false},
+    {"tagslistcomponent", ElementKind::Widget, false},
+    {"text-input-popup", ElementKind::Widget, false},
+    {"text-layout", ElementKind::Widget, false},
+    {"textbox", ElementKind::Widget, false},
+    {"timeruler", ElementKind::Widget, false},
     {"toolbar_midiconfig", ElementKind::SlotZeroOnly, false},
-    {"toplevel", ElementKind::StandIn, false},
-    {"trance-gate-sequencer-editor", ElementKind::StandIn, false},
-    {"trancegateshapescreen", ElementKind::StandIn, false},
-    {"tuto-list", ElementKind::StandIn, true},
-    {"tuto_focus_component", ElementKind::StandIn, false},
-    {"tuto_text_display", ElementKind::StandIn, true},
+    {"toplevel", ElementKind::Widget, false},
+    {"trance-gate-sequencer-editor", ElementKind::Widget, false},
+    {"trancegateshapescreen", ElementKind::Widget, false},
+    {"tuto-list", ElementKind::Widget, true},
+    {"tuto_focus_component", ElementKind::Widget, false},
+    {"tuto_text_display", ElementKind::Widget, true},
     {"tuto_title", ElementKind::Plain, false},
-    {"tuto_zones_selection", ElementKind::StandIn, true},
-    {"undosystemdisplay", ElementKind::StandIn, false},
-    {"undosystemdisplaylist", ElementKind::StandIn, false},
-    {"velocitycurveeditor", ElementKind::StandIn, false},
-    {"velocityroll", ElementKind::StandIn, false},
-    {"velocityviewer", ElementKind::StandIn, false},
-    {"vocalfilter", ElementKind::StandIn, false},
-    {"voicemodulator", ElementKind::StandIn, false},
-    {"vumeter", ElementKind::StandIn, false},
-    {"vumeterclip", ElementKind::StandIn, false},
-    {"vumeterpeak", ElementKind::StandIn, false},
-    {"waveformdisplay", ElementKind::StandIn, false},
-    {"webbrowser", ElementKind::StandIn, false},
-    {"window", ElementKind::StandIn, false},
-    {"windowresizerbutton", ElementKind::StandIn, false},
-    {"windowresizerbuttoncontrolled", ElementKind::StandIn, false},
-    {"xypad", ElementKind::StandIn, false},
-    {"xyparameterpin", ElementKind::StandIn, false},
-    {"zoomablecomponent", ElementKind::StandIn, false},
-    {"zoomableheader", ElementKind::StandIn, false},
-    {"zoomruler", ElementKind::StandIn, false},
+    {"tuto_zones_selection", ElementKind::Widget, true},
+    {"undosystemdisplay", ElementKind::Widget, false},
+    {"undosystemdisplaylist", ElementKind::Widget, false},
+    {"velocitycurveeditor", ElementKind::Widget, false},
+    {"velocityroll", ElementKind::Widget, false},
+    {"velocityviewer", ElementKind::Widget, false},
+    {"vocalfilter", ElementKind::Widget, false},
+    {"voicemodulator", ElementKind::Widget, false},
+    {"vumeter", ElementKind::Widget, false},
+    {"vumeterclip", ElementKind::Widget, false},
+    {"vumeterpeak", ElementKind::Widget, false},
+    {"waveformdisplay", ElementKind::Widget, false},
+    {"webbrowser", ElementKind::Widget, false},
+    {"window", ElementKind::Widget, false},
+    {"windowresizerbutton", ElementKind::Widget, false},
+    {"windowresizerbuttoncontrolled", ElementKind::Widget, false},
+    {"xypad", ElementKind::Widget, false},
+    {"xyparameterpin", ElementKind::Widget, false},
+    {"zoomablecomponent", ElementKind::Widget, false},
+    {"zoomableheader", ElementKind::Widget, false},
+    {"zoomruler", ElementKind::Widget, false},
 };
 
 constexpr std::size_t kElementCount = sizeof(kElements) / sizeof(kElements[0]);
@@ -317,6 +311,16 @@ const ElementRule* FindRule(std::string_view name)
     return (it != table.end() && it->key == key) ? it->rule : nullptr;
 }
 
+// The element names of the slider creation hook (CreateSlider): not table
+// names; their widget never builds the element's children.
+const std::set<std::string>& SliderNames()
+{
+    static const std::set<std::string> names = {"slider",        "softbar",     "softknob",
+                                                "softimageknob", "slidingknob", "imageslider",
+                                                "textslider",    "imagetextslider", "curveslopeslider"};
+    return names;
+}
+
 // One log line per element name that a plain component stands in for.
 void LogStandIn(const std::string& elementName)
 {
@@ -348,7 +352,27 @@ std::vector<std::string> ElementNames()
 bool IsStandInElement(const std::string& elementName)
 {
     const ElementRule* rule = elementName.empty() ? nullptr : FindRule(elementName);
-    return rule != nullptr && (rule->kind == ElementKind::StandIn || rule->kind == ElementKind::SlotZeroOnly);
+    return rule != nullptr && (rule->kind == ElementKind::Widget || rule->kind == ElementKind::SlotZeroOnly);
+}
+
+SmartComponent* UIBuilder::MakeStandInComponent(const std::string& elementName, const std::string& title)
+{
+    LogStandIn(elementName);
+    return new SmartComponent(title);
+}
+
+std::vector<std::string> UIBuilder::StandInElementNames() const
+{
+    std::vector<std::string> names;
+    for (const ElementRule& r : kElements)
+        if ((r.kind == ElementKind::Widget || r.kind == ElementKind::SlotZeroOnly) &&
+            !mElementRegistry.Contains(r.name))
+            names.emplace_back(r.name);
+    for (const std::string& name : SliderNames())
+        if (!mElementRegistry.Contains(name))
+            names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::string& elementName,
@@ -380,28 +404,12 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
                 buildChildren = false;
                 return new SmartComponent(title);
             }
-            LogStandIn(elementName);
-            return new SmartComponent(title);
-        case ElementKind::StandIn:
-            LogStandIn(elementName);
-            return new SmartComponent(title);
-        case ElementKind::PresetBrowser:
-            if (mShared.mSlotIndex != 0) {
-                buildChildren = false;
-                return new SmartComponent(title);
-            }
-            // A builder without a preset manager (no instance behind it) has
-            // no library to show.
-            if (mShared.mPresetManager == nullptr) {
-                LogStandIn(elementName);
-                return new SmartComponent(title);
-            }
-            return new PresetBrowser(title, *mShared.mPresetManager);
-        case ElementKind::Button:
-            // The button factory's errors reach the builder, which fails the build.
-            return CreateButtonFromXML(node, title, mMidiAssignmentManager, mShared);
-        case ElementKind::Scales:
-            return CreateScalesFromXML(title, node, mShared);
+            [[fallthrough]];
+        case ElementKind::Widget:
+            // The creator's errors reach the builder, which fails the build.
+            if (const ElementCreator* create = mElementRegistry.Find(elementName))
+                return (*create)(ElementRequest{*this, node, elementName, title, buildChildren});
+            return MakeStandInComponent(elementName, title);
         }
     }
     SmartComponent* slider = nullptr;
@@ -409,19 +417,25 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
         buildChildren = false;
         return slider;
     }
+    // Names outside the table that a library or the product registered.
+    if (!elementName.empty())
+        if (const ElementCreator* create = mElementRegistry.Find(elementName))
+            return (*create)(ElementRequest{*this, node, elementName, title, buildChildren});
     return CreateCustomComponent(node, elementName, title);
 }
 
 bool UIBuilder::CreateSlider(SmartComponent*& result, const XmlNode* node, const std::string& elementName,
                              const std::string& title)
 {
-    static const std::set<std::string> kSliderNames = {"slider",     "softbar",         "softknob",
-                                                       "softimageknob", "slidingknob", "imageslider",
-                                                       "textslider", "imagetextslider", "curveslopeslider"};
-    if (kSliderNames.count(elementName) == 0)
+    if (SliderNames().count(elementName) == 0)
         return false;
-    // The slider factory's errors reach the builder, which fails the build.
-    result = CreateSliderFromXML(node, title, mMidiAssignmentManager, mShared, elementName);
+    // The slider library's creator; its errors reach the builder, which fails
+    // the build.
+    bool buildChildren = false;
+    if (const ElementCreator* create = mElementRegistry.Find(elementName))
+        result = (*create)(ElementRequest{*this, node, elementName, title, buildChildren});
+    else
+        result = MakeStandInComponent(elementName, title);
     return true;
 }
 

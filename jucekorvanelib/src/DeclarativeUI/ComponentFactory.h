@@ -12,8 +12,9 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 uint64_t ElementNameKey(std::string_view name);
 // The element names of the factory's table, in byte order.
 std::vector<std::string> ElementNames();
-// True for the names whose widget is not available yet and for which a plain
-// component stands in.
+// True for the names whose widget the builder does not make itself: a
+// library registers its creator (UIBuilder::GetElementRegistry), or a plain
+// component stands in for it (UIBuilder::StandInElementNames).
 bool IsStandInElement(const std::string& elementName);
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -42,7 +42,7 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class SShared;
 class SmartComponent;
-class AccessibilityLayer;
+class IAccessibilityLayer;
 
 // Asked by a component for signal and slot names it does not provide itself
 // (the parameter binding of a widget installs itself here).
@@ -271,8 +271,9 @@ public:
     bool IsPressedByKey() const { return mPressedByKey; }
     // Sets the flag the hover look is drawn from (without a mouse event).
     void SetHoverState(bool on) { mPressedByKey = on; }
-    void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
-    AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
+    // The keyboard navigation layer that holds the component (null: none).
+    void SetAccessibilityLayer(IAccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+    IAccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
     // The keyboard navigation of the component's layer (the first step of
     // keyPressed): Tab and Shift+Tab move the focus to the next or previous
     // usable member, a shortcut key gives its component the focus. True when
@@ -388,7 +389,7 @@ private:
 
     bool mDebugHighlight = false;
     bool mDebugOutline = false;
-    AccessibilityLayer* mAccessibilityLayer = nullptr;
+    IAccessibilityLayer* mAccessibilityLayer = nullptr;
     juce::Rectangle<float> mExcludedRegion;
     juce::Rectangle<double> mExtendedPaintBounds;
     juce::Rectangle<int> mDeclaredBounds;

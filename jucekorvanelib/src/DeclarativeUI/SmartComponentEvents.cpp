@@ -4,9 +4,9 @@
 // toolkit's event dispatch (and from there into the host).
 #include <exception>
 
+#include "DeclarativeUI/IAccessibilityLayers.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/ViewComp.h"
-#include "actions/AccessibilityLayer.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
@@ -228,66 +228,9 @@ bool SmartComponent::keyPressed(const juce::KeyPress& key)
     return consumed;
 }
 
-namespace {
-
-// A member the navigation may give the focus to: showing, enabled, asking for
-// the keyboard focus and not hidden from assistive technology.
-bool IsUsableFocusTarget(SmartComponent& c, const AccessibilityLayersManager& manager)
-{
-    if (!manager.isShowing(&c) || !c.isEnabled() || !c.getWantsKeyboardFocus())
-        return false;
-    juce::AccessibilityHandler* handler = c.getAccessibilityHandler();
-    return handler == nullptr ||
-           (handler->getRole() != juce::AccessibilityRole::ignored && !handler->getCurrentState().isIgnored());
-}
-
-}  // namespace
-
 bool SmartComponent::HandleAccessibilityKey(const juce::KeyPress& key)
 {
-    AccessibilityLayer* layer = mAccessibilityLayer;
-    AccessibilityLayersManager* manager = layer != nullptr ? layer->GetManager() : nullptr;
-    if (manager == nullptr)
-        return false;
-    const juce::ModifierKeys mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::tabKey)
-    {
-        const bool forward = !mods.isShiftDown();
-        SmartComponent* candidate = layer->NextFocusCandidate(this, forward);
-        // Candidates that cannot take the focus are passed, the search going
-        // on from each; bounded so that a GUI with no usable member ends.
-        for (int tries = 0; candidate != nullptr && !IsUsableFocusTarget(*candidate, *manager); ++tries)
-        {
-            AccessibilityLayer* candidateLayer = candidate->GetAccessibilityLayer();
-            candidate = candidateLayer != nullptr && tries < 10000
-                            ? candidateLayer->NextFocusCandidate(candidate, forward)
-                            : nullptr;
-        }
-        if (candidate == nullptr)
-            candidate = manager->FirstOrLast(forward);
-        if (candidate == nullptr)
-            return false;
-        if (candidate != this)
-            manager->giveFocus(candidate);
-        return true;
-    }
-    if (!manager->HasShortcuts())
-        return false;
-    int32_t modifiers = 0;
-    if (mods.isCommandDown() || mods.isCtrlDown())
-        modifiers |= ShortcutEntry::kCtrl;
-    if (mods.isShiftDown())
-        modifiers |= ShortcutEntry::kShift;
-    if (mods.isAltDown())
-        modifiers |= ShortcutEntry::kAlt;
-    const juce::juce_wchar character = key.getTextCharacter();
-    const int32_t code = character > 0 ? static_cast<int32_t>(character) : key.getKeyCode();
-    const std::string text = MakeShortcutString(modifiers, code);
-    const ShortcutEntry* entry = text.empty() ? nullptr : manager->FindShortcut(text);
-    if (entry == nullptr || entry->component == nullptr)
-        return false;
-    manager->giveFocus(entry->component);
-    return true;
+    return mAccessibilityLayer != nullptr && mAccessibilityLayer->HandleKey(this, key);
 }
 
 void SmartComponent::focusGained(FocusChangeType)

@@ -11,14 +11,9 @@
 
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "DeclarativeUI/IBrowserInstrumentList.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowserController.h"
-#include "PresetBrowser/IPresetBrowserController.h"
 #include "DeclarativeUI/TooltipManager.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewComp.h"
-#include "actions/AccessibilityLayer.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -676,27 +671,11 @@ void UIBuilder::EnterBuiltinConstants()
         numeric[name] = 0.0;
     numeric.emplace("__HOSTED__", mShared.mHosted ? 1.0 : 0.0);
     numeric.emplace("__SIDEPANEL_ONLY__", 0.0);
-    IPresetManager* presets = mShared.mPresetManager;
-    // The instruments of the preset browser: how many, plus one, and how
-    // many distinct variations (0 always counted). The browser controller
-    // tells them through the builder's small interface, or as the remote
-    // console's browser controller does.
-    PresetBrowserController* controller =
-        presets != nullptr && mShared.mSlotIndex == 0 ? presets->FindPresetBrowserController() : nullptr;
-    std::optional<std::vector<std::string>> instruments;
-    if (auto* list = dynamic_cast<IBrowserInstrumentList*>(controller))
-        instruments = list->GetInstrumentKeys();
-    else if (auto* browser = dynamic_cast<IPresetBrowserController*>(controller))
-        instruments = browser->GetInstrumentKeys();
-    if (instruments) {
-        const std::vector<std::string>& keys = *instruments;
-        std::set<long long> variations{0};
-        for (const std::string& key : keys)
-            variations.insert(std::strtoll(key.c_str(), nullptr, 10));
-        numeric.emplace("INSTRUMENTS_NB", static_cast<double>(keys.size() + 1));
-        numeric.emplace("VARIATIONS_NB", static_cast<double>(variations.size()));
-    }
-    numeric.emplace("SOUND_DESIGN_MODE", presets != nullptr && presets->IsSoundDesignMode() ? 1.0 : 0.0);
+    // The libraries' own (the preset manager's instrument counts and sound
+    // design mode), then what no library gave.
+    for (const ElementRegistry::ConstantsEntry& enter : mElementRegistry.GetBuiltinConstants())
+        enter(*this);
+    numeric.emplace("SOUND_DESIGN_MODE", 0.0);
     AddStringConstant(mShared, "PRODUCT_NAME", GetProductName(), true);
 }
 

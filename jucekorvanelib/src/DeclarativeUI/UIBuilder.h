@@ -7,6 +7,12 @@
 // through its component factory and tells every component when the whole
 // editor exists.
 //
+// The widgets and actions of the libraries above it reach it through its two
+// registries (element names and action tags), which those libraries fill by
+// their registration functions where the builder is set up; the builder
+// itself makes only its own component classes, and a plain component stands
+// in for an element name it knows that nobody registered.
+//
 // The root view uses only a small part of it (error text, resolution scale,
 // base view, resources link, modes); a builder made with the default
 // constructor serves that use alone.
@@ -20,7 +26,9 @@
 #include <utility>
 #include <vector>
 
+#include "DeclarativeUI/BuilderRegistries.h"
 #include "DeclarativeUI/ComponentTemplate.h"
+#include "DeclarativeUI/IAccessibilityLayers.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -34,7 +42,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
 class ISmartComponentListener;
-class AccessibilityLayersManager;
 class BasicMidiAssignmentManager;
 
 // Named values stored per instrument slot outside the editor ("__SKIN__",
@@ -126,9 +133,25 @@ public:
     virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, const XmlNode* node);
 
     // The component factory: a new component for the element, or null when
-    // no rule and no fall-back knows the name. May clear buildChildren.
+    // no rule, no registered creator and no fall-back knows the name. May
+    // clear buildChildren.
     SmartComponent* CreateComponent(const XmlNode* node, const std::string& elementName, const std::string& title,
                                     bool& buildChildren);
+    // A plain component standing in for the widget of an element name that
+    // nobody registered; each name is logged once.
+    SmartComponent* MakeStandInComponent(const std::string& elementName, const std::string& title);
+
+    // ---- registries ----
+    // The creators of element names and of action tags that the widget
+    // libraries, the action library and the product register.
+    ElementRegistry& GetElementRegistry() { return mElementRegistry; }
+    const ElementRegistry& GetElementRegistry() const { return mElementRegistry; }
+    ActionRegistry& GetActionRegistry() { return mActionRegistry; }
+    const ActionRegistry& GetActionRegistry() const { return mActionRegistry; }
+    // The element names the builder knows (its table and the slider names)
+    // that nobody registered a creator for: a plain component stands in for
+    // them. In byte order.
+    std::vector<std::string> StandInElementNames() const;
 
     // ---- GUI macros ----
     virtual bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot);
@@ -154,7 +177,8 @@ public:
     // or "multi_connect" reported false.
     bool BuildActionsNode(const XmlNode* node);
     // The action factory: a new action owned by the caller, or null when
-    // neither the tag table nor CreateCustomAction knows the tag.
+    // neither the registered creators, the builder's stand-ins nor
+    // CreateCustomAction know the tag.
     ISmartComponentListener* CreateAction(const XmlNode* node, const std::string& tag, const std::string& title);
     bool Connect(const XmlNode* node);
     bool MultiConnect(const XmlNode* node);
@@ -305,9 +329,11 @@ protected:
     // The owners of the actions of the listener table (destroyed before the
     // shared context that names them).
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    ElementRegistry mElementRegistry;
+    ActionRegistry mActionRegistry;
     // The keyboard navigation layers declared by "accessibilitylayer"
     // elements, built after every action's onAllGUILoaded; destroyed first.
-    std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
+    std::unique_ptr<IAccessibilityLayers> mAccessibilityLayers;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -1,54 +1,15 @@
 // The builder's templates section, actions section, action factory, tab
 // controllers and connection elements.
 #include <algorithm>
-#include <unordered_map>
+#include <iterator>
 
 #include "DeclarativeUI/ComponentFactory.h"
 #include "DeclarativeUI/ComponentTemplate.h"
+#include "DeclarativeUI/IAccessibilityLayers.h"
+#include "DeclarativeUI/ITabbedGroupControllers.h"
+#include "DeclarativeUI/StandInAction.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ABComparison.h"
-#include "actions/AccessibilityLayer.h"
-#include "actions/AnimatedLayout.h"
-#include "actions/CopySelector.h"
-#include "actions/DataDispatcher.h"
-#include "actions/LocalPresetManager.h"
-#include "actions/ParamBlockModifier.h"
-#include "actions/ParamBlockSelector.h"
-#include "actions/ParamCopier.h"
-#include "actions/ClickAndDragSelector.h"
-#include "actions/DiscreteConverters.h"
-#include "actions/EnvTabbedGroup.h"
-#include "actions/EnvelopePanelManager.h"
-#include "actions/ExclusiveComboBox.h"
-#include "actions/GroupDispatcher.h"
-#include "actions/LinkedCompParamDispatcher.h"
-#include "actions/LinkedParamViews.h"
-#include "actions/MouseBoundsScroll.h"
-#include "actions/ViewLinkedGroup.h"
-#include "actions/ComponentFlasher.h"
-#include "actions/ExpressionAction.h"
-#include "actions/FilePathFormatter.h"
-#include "actions/FixedParamsMiniPresetManager.h"
-#include "actions/FunctionGenerator.h"
-#include "actions/GroupVoiceManager.h"
-#include "actions/ImageStripAnimation.h"
-#include "actions/KnobMover.h"
-#include "actions/Layout.h"
-#include "actions/ModulationManager.h"
-#include "actions/MiniPresetManager.h"
-#include "actions/MouseDispatcher.h"
-#include "actions/MsegPanelManager.h"
-#include "actions/MultiComponentListener.h"
-#include "actions/MultipleStepComponentAnimator.h"
-#include "actions/ParamChangedNotifier.h"
-#include "actions/PolyVisualizerListener.h"
-#include "actions/Positionner.h"
-#include "actions/RelativePositionner.h"
-#include "actions/SignalDispatcher.h"
-#include "actions/StandInAction.h"
-#include "actions/TabbedGroup.h"
-#include "actions/UnisonPolyConstrainer.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
@@ -59,113 +20,15 @@ namespace {
 
 constexpr const char* kTemplateSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
 
-// The rows of the action factory's tag table. Actions built by a creation
-// function of their own take the Creator row and name the function.
-enum class ActionRow
-{
-    StandIn,
-    Creator,
-    AnimatedLayout,
-    ComponentAnimator,
-    DiscreteConstantConverter,
-    DiscreteParamConverter,
-    DiscreteSignalConverter,
-    Layout,
-    MouseDispatcher,
-    MultiComponentListener,
-    MultipleStepAnimator,
-    Positionner,
-    RelativePositionner,
-    ResizableTabbedGroup,
-    SignalDispatcher,
-    SlidingTabbedGroup,
-    TabbedGroup,
-    TutorialAction,
-};
+// The tags the builder knows whose class is not available yet: a stand-in
+// action is made for them until a library registers a creator.
+constexpr const char* kStandInActionTags[] = {"tuto_action"};
 
-using ActionCreator = ISmartComponentListener* (*)(const XmlNode* node, const std::string& title, SShared& shared);
-
-struct ActionEntry
+bool IsStandInActionTag(const std::string& tag)
 {
-    ActionRow row = ActionRow::StandIn;
-    ActionCreator create = nullptr;
-};
-
-struct ActionTableRow
-{
-    const char* tag;
-    ActionRow row;
-    ActionCreator create = nullptr;
-};
-
-const std::unordered_map<uint64_t, ActionEntry>& ActionTable()
-{
-    static const std::unordered_map<uint64_t, ActionEntry> table = [] {
-        const ActionTableRow rows[] = {
-            {"abcomparison", ActionRow::Creator, &ABComparison::Create},
-            {"animated-layout", ActionRow::AnimatedLayout},
-            {"animation", ActionRow::Creator, &Animation::Create},
-            {"click_and_drag_selector", ActionRow::Creator, &ClickAndDragSelector::Create},
-            {"component-animator", ActionRow::ComponentAnimator},
-            {"component-flasher", ActionRow::Creator, &ComponentFlasher::Create},
-            {"copyselector", ActionRow::Creator, &CopySelector::Create},
-            {"data_dispatcher", ActionRow::Creator, &DataDispatcher::Create},
-            {"discrete_constant_converter", ActionRow::DiscreteConstantConverter},
-            {"discrete_param_converter", ActionRow::DiscreteParamConverter},
-            {"discrete_signal_converter", ActionRow::DiscreteSignalConverter},
-            {"env_tabbed_group", ActionRow::Creator, &EnvelopeTabbedGroup::Create},
-            {"envelopepanelmanager", ActionRow::Creator, &EnvelopePanelManager::Create},
-            {"exclusive_combobox", ActionRow::Creator, &ExclusiveComboboxValue::Create},
-            {"expression", ActionRow::Creator, &Expression::Create},
-            {"file-path-formatter", ActionRow::Creator, &FilePathFormatter::Create},
-            {"fixed_params_mini_preset_manager", ActionRow::Creator, &FixedParamsMiniPresetManager::Create},
-            {"function-generator", ActionRow::Creator, &FunctionGenerator::Create},
-            {"group_dispatcher", ActionRow::Creator, &GroupDispatcher::Create},
-            {"groupvoicemanager", ActionRow::Creator, &GroupVoiceManager::Create},
-            {"knob-mover", ActionRow::Creator, &KnobMover::Create},
-            {"layout", ActionRow::Layout},
-            {"linkedcompparamdispatcher", ActionRow::Creator, &LinkedComponentParamDispatcher::Create},
-            {"localpresetmanager", ActionRow::Creator, &LocalPresetManager::Create},
-            {"mini_preset_manager", ActionRow::Creator, &MiniPresetManager::Create},
-            {"modulationmanager", ActionRow::Creator, &ModulationManager::Create},
-            {"mouse_dispatcher", ActionRow::MouseDispatcher},
-            {"mouseboundsscroll", ActionRow::Creator, &MouseBoundsScroll::Create},
-            {"msegpanelmanager", ActionRow::Creator, &MsegPanelManager::Create},
-            {"multicomponentlistener", ActionRow::MultiComponentListener},
-            {"multienvautozoom", ActionRow::Creator, &MultiEnvAutoZoom::Create},
-            {"o1-component-animator", ActionRow::MultipleStepAnimator},
-            {"param_block_modifier", ActionRow::Creator, &ParamBlockModifier::Create},
-            {"param_block_selector", ActionRow::Creator, &ParamBlockSelector::Create},
-            {"param_changed_notifier", ActionRow::Creator, &ParamChangedNotifier::Create},
-            {"param_copier", ActionRow::Creator, &ParamCopier::Create},
-            {"poly_visualizer_listener", ActionRow::Creator, &PolyVisualizerListener::Create},
-            {"positionner", ActionRow::Positionner},
-            {"relative-positionner", ActionRow::RelativePositionner},
-            {"resizable_tabbed_group", ActionRow::ResizableTabbedGroup},
-            {"signal_dispatcher", ActionRow::SignalDispatcher},
-            {"sliding_tabbed_group", ActionRow::SlidingTabbedGroup},
-            {"tabbed_group", ActionRow::TabbedGroup},
-            {"tuto_action", ActionRow::TutorialAction},
-            {"unisonpolyconstrainer", ActionRow::Creator, &UnisonPolyConstrainer::Create},
-            {"view_linked", ActionRow::Creator, &ViewLinked::Create},
-            {"view_linked_controlled", ActionRow::Creator, &ViewLinked::CreateControlled},
-            {"view_linked_group", ActionRow::Creator, &ViewLinkedGroup::Create},
-        };
-        std::unordered_map<uint64_t, ActionEntry> out;
-        for (const ActionTableRow& row : rows)
-            out.emplace(ElementNameKey(row.tag), ActionEntry{row.row, row.create});
-        return out;
-    }();
-    return table;
-}
-
-// The first "default" child element, or null.
-const XmlNode* DefaultChild(const XmlNode* node)
-{
-    for (const XmlNode* c : ElementChildren(node))
-        if (NodeNameOf(c) == "default")
-            return c;
-    return nullptr;
+    const uint64_t key = ElementNameKey(tag);
+    return std::any_of(std::begin(kStandInActionTags), std::end(kStandInActionTags),
+                       [key](const char* t) { return ElementNameKey(t) == key; });
 }
 
 }  // namespace
@@ -244,8 +107,12 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
                 if (tag == "accessibilitylayer") {
                     // Collected here, built once the whole GUI exists.
                     if (!mAccessibilityLayers)
-                        mAccessibilityLayers = std::make_unique<AccessibilityLayersManager>();
-                    mAccessibilityLayers->AddLayerDescription(e, title, mShared, "", 0);
+                        mAccessibilityLayers = mActionRegistry.MakeAccessibilityLayers();
+                    if (mAccessibilityLayers)
+                        mAccessibilityLayers->AddLayerDescription(e, title, mShared, "", 0);
+                    else if (mStandInTagsLogged.insert(tag).second)
+                        CLog::Log("gui", kLogNotice, "[UIBuilder] action '", tag,
+                                  "' is not available yet: the keyboard navigation is left out");
                     return;
                 }
                 std::unique_ptr<ISmartComponentListener> action(CreateAction(e, tag, title));
@@ -283,131 +150,30 @@ ISmartComponentListener* UIBuilder::MakeStandInAction(const std::string& tag, co
 ISmartComponentListener* UIBuilder::CreateAction(const XmlNode* node, const std::string& tag, const std::string& title)
 {
     if (!tag.empty()) {
-        const auto& table = ActionTable();
-        const auto it = table.find(ElementNameKey(tag));
-        if (it != table.end()) {
-            IParameterControllerGenerator* generator = mShared.mControllerGenerator;
-            switch (it->second.row) {
-            case ActionRow::Creator:
-                if (it->second.create != nullptr)
-                    return it->second.create(node, title, mShared);
-                return MakeStandInAction(tag, title);
-            case ActionRow::StandIn:
-            case ActionRow::TutorialAction:
-                return MakeStandInAction(tag, title);
-            case ActionRow::Layout:
-                return Layout::Create(node, title, mShared);
-            case ActionRow::AnimatedLayout:
-                return AnimatedLayout::Create(node, title, mShared);
-            case ActionRow::ComponentAnimator:
-                return ComponentAnimator::Create(node, title, mShared);
-            case ActionRow::MultipleStepAnimator:
-                return MultipleStepComponentAnimator::Create(node, title, mShared);
-            case ActionRow::SignalDispatcher:
-                return SignalDispatcher::Create(node, title, mShared);
-            case ActionRow::MouseDispatcher:
-                return MouseDispatcher::Create(node, title, mShared);
-            case ActionRow::MultiComponentListener:
-                return MultiComponentListener::Create(node, title, mShared);
-            case ActionRow::Positionner:
-                return Positionner::Create(node, title, mShared);
-            case ActionRow::RelativePositionner:
-                return RelativePositionner::Create(node, title, mShared);
-            case ActionRow::DiscreteConstantConverter:
-            case ActionRow::DiscreteSignalConverter:
-                return CreateDiscreteConverter(node, title, false);
-            case ActionRow::DiscreteParamConverter:
-                return CreateDiscreteConverter(node, title, true);
-            case ActionRow::TabbedGroup:
-            case ActionRow::ResizableTabbedGroup:
-            case ActionRow::SlidingTabbedGroup: {
-                const XmlNode* def = DefaultChild(node);
-                const bool controlled = def != nullptr && def->first_attribute("param") != nullptr;
-                std::unique_ptr<TabbedGroup> group;
-                if (it->second.row == ActionRow::SlidingTabbedGroup) {
-                    const int32_t id = def != nullptr ? Actions::ParamIdOf(def, mShared, title) : -1;
-                    group = std::make_unique<SlidingTabbedGroupControlled>(title, generator, id);
-                } else if (it->second.row == ActionRow::ResizableTabbedGroup) {
-                    if (controlled)
-                        group = std::make_unique<ResizableTabbedGroupControlled>(
-                            title, generator, Actions::ParamIdOf(def, mShared, title));
-                    else
-                        group = std::make_unique<ResizableTabbedGroup>(title);
-                } else if (controlled) {
-                    group = std::make_unique<TabbedGroupControlled>(title, generator,
-                                                                    Actions::ParamIdOf(def, mShared, title));
-                } else {
-                    group = std::make_unique<TabbedGroup>(title);
-                }
-                group->InitFromXML(node, title, mShared);
-                SetupTabbedGroupControllers(group.get(), node, title);
-                return group.release();
-            }
-            }
-        }
+        if (const ActionCreator* create = mActionRegistry.Find(tag))
+            return (*create)(ActionRequest{*this, node, tag, title});
+        if (IsStandInActionTag(tag))
+            return MakeStandInAction(tag, title);
     }
     return CreateCustomAction(node, title);
 }
 
 ISmartComponentListener* UIBuilder::CreateDiscreteConverter(const XmlNode* node, const std::string& title,
-                                                        bool isParamConverter)
+                                                            bool isParamConverter)
 {
-    // Reads the element, creates the converter and connects its input and output.
-    return CreateDiscreteConverterFromXml(node, title, mShared, isParamConverter);
+    // The converters' creators: the one of the parameter converters, or the
+    // one of the other two, which tells them apart by the element's name.
+    const std::string tag = isParamConverter ? "discrete_param_converter" : "discrete_constant_converter";
+    if (const ActionCreator* create = mActionRegistry.Find(tag))
+        return (*create)(ActionRequest{*this, node, tag, title});
+    return MakeStandInAction(tag, title);
 }
 
 void UIBuilder::SetupTabbedGroupControllers(ISmartComponentListener* action, const XmlNode* node,
                                             const std::string& title)
 {
-    auto* group = dynamic_cast<TabbedGroup*>(action);
-    if (group == nullptr)
-        return;
-    ParseMacroNode(
-        node, mShared, "controller",
-        [&](const XmlNode* c) {
-            ButtonBase* button = nullptr;
-            if (const XmlAttribute* control = c->first_attribute("control")) {
-                SmartComponent* component = GetComponentFromAttribute(control, "control", title, false);
-                button = dynamic_cast<ButtonBase*>(component);
-                if (button == nullptr)
-                    throw CException("Controller (" + component->GetComponentName() + ") on group " + title +
-                                         " should be a ButtonBase object (button, ibutton)",
-                                     kUIBuilderSource, __LINE__);
-            }
-            std::vector<SmartComponent*> components;
-            for (const XmlAttribute* a = c->first_attribute("component"); a != nullptr;
-                 a = a->next_attribute("component")) {
-                std::vector<std::string> names;
-                SplitString(mShared.ResolveText(AttributeText(a), mShared.mStringConstants), names, ",");
-                for (const std::string& name : names)
-                    components.push_back(mShared.GetRequiredComponent(name, title, ""));
-            }
-            SmartComponent* off = GetComponentFromAttribute(c->first_attribute("component_off"), "component_off",
-                                                            title, false);
-            group->AddPage(button, components, off);
-        },
-        0);
-    if (const XmlNode* def = DefaultChild(node)) {
-        if (const XmlAttribute* a = def->first_attribute("component")) {
-            SmartComponent* d = GetComponentFromAttribute(a, "component", title, true);
-            if (group->GetPageCount() == 1) {
-                group->SetSingleToggle(d != group->GetOffComponent());
-            } else if (group->IsSetActiveOnShow()) {
-                for (std::size_t i = 0; i < group->GetPageCount(); ++i) {
-                    const auto& list = group->GetPage(i).components;
-                    if (std::find(list.begin(), list.end(), d) != list.end())
-                        group->TabbedGroup::SetActivePage(static_cast<int>(i), false);
-                }
-            }
-        } else {
-            const XmlAttribute* idx = def->first_attribute("idx");
-            const int index = idx != nullptr ? Actions::PlainInt(AttributeText(idx)) : -1;
-            if (group->IsSetActiveOnShow())
-                group->SetActivePage(index, false);
-        }
-    }
-    if ((mBuildOptions & kStrictParamIds) != 0)
-        group->CheckParameterItems();
+    if (auto* group = dynamic_cast<ITabbedGroupControllers*>(action))
+        group->SetupControllers(*this, node, title);
 }
 
 // ------------------------------------------------------------------ connections

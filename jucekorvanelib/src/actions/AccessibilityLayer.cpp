@@ -179,9 +179,69 @@ SmartComponent* AccessibilityLayer::NextFocusCandidate(SmartComponent* from, boo
     return NextCandidate(forward);
 }
 
+namespace {
+
+// A member the navigation may give the focus to: showing, enabled, asking for
+// the keyboard focus and not hidden from assistive technology.
+bool IsUsableFocusTarget(SmartComponent& c, const AccessibilityLayersManager& manager)
+{
+    if (!manager.isShowing(&c) || !c.isEnabled() || !c.getWantsKeyboardFocus())
+        return false;
+    juce::AccessibilityHandler* handler = c.getAccessibilityHandler();
+    return handler == nullptr ||
+           (handler->getRole() != juce::AccessibilityRole::ignored && !handler->getCurrentState().isIgnored());
+}
+
+AccessibilityLayer* LayerOfMember(const SmartComponent& component)
+{
+    return dynamic_cast<AccessibilityLayer*>(component.GetAccessibilityLayer());
+}
+
+}  // namespace
+
 bool AccessibilityLayer::HandleKey(SmartComponent* component, const juce::KeyPress& key)
 {
-    return component != nullptr && component->HandleAccessibilityKey(key);
+    AccessibilityLayer* layer = component != nullptr ? LayerOfMember(*component) : nullptr;
+    AccessibilityLayersManager* manager = layer != nullptr ? layer->GetManager() : nullptr;
+    if (manager == nullptr)
+        return false;
+    const juce::ModifierKeys mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::tabKey) {
+        const bool forward = !mods.isShiftDown();
+        SmartComponent* candidate = layer->NextFocusCandidate(component, forward);
+        // Candidates that cannot take the focus are passed, the search going
+        // on from each; bounded so that a GUI with no usable member ends.
+        for (int tries = 0; candidate != nullptr && !IsUsableFocusTarget(*candidate, *manager); ++tries) {
+            AccessibilityLayer* candidateLayer = LayerOfMember(*candidate);
+            candidate = candidateLayer != nullptr && tries < 10000
+                            ? candidateLayer->NextFocusCandidate(candidate, forward)
+                            : nullptr;
+        }
+        if (candidate == nullptr)
+            candidate = manager->FirstOrLast(forward);
+        if (candidate == nullptr)
+            return false;
+        if (candidate != component)
+            manager->giveFocus(candidate);
+        return true;
+    }
+    if (!manager->HasShortcuts())
+        return false;
+    int32_t modifiers = 0;
+    if (mods.isCommandDown() || mods.isCtrlDown())
+        modifiers |= ShortcutEntry::kCtrl;
+    if (mods.isShiftDown())
+        modifiers |= ShortcutEntry::kShift;
+    if (mods.isAltDown())
+        modifiers |= ShortcutEntry::kAlt;
+    const juce::juce_wchar character = key.getTextCharacter();
+    const int32_t code = character > 0 ? static_cast<int32_t>(character) : key.getKeyCode();
+    const std::string text = MakeShortcutString(modifiers, code);
+    const ShortcutEntry* entry = text.empty() ? nullptr : manager->FindShortcut(text);
+    if (entry == nullptr || entry->component == nullptr)
+        return false;
+    manager->giveFocus(entry->component);
+    return true;
 }
 
 void AccessibilityLayer::onSmartComponentFocusGained(SmartComponent* component)

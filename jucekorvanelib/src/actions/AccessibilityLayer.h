@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DeclarativeUI/IAccessibilityLayers.h"
 #include "actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
@@ -51,7 +52,7 @@ std::optional<ShortcutEntry> ParseShortcut(const std::string& text);
 // code of 0 or less (logged).
 std::string MakeShortcutString(int32_t modifiers, int32_t keyCode);
 
-class AccessibilityLayer : public ISmartComponentListener
+class AccessibilityLayer : public ISmartComponentListener, public IAccessibilityLayer
 {
 public:
     AccessibilityLayer(AccessibilityLayersManager* manager, const LayerDescription& description);
@@ -62,9 +63,11 @@ public:
     // The next candidate after `from` (a member of this layer) in that
     // direction; null when the layers give none.
     SmartComponent* NextFocusCandidate(SmartComponent* from, bool forward);
-    // The key handling of a member, as its keyPressed does it: Tab and
-    // Shift+Tab move the focus, shortcuts give it; true when the key was used.
-    bool HandleKey(SmartComponent* component, const juce::KeyPress& key);
+    // The key handling of a member, as its keyPressed does it, in the layer
+    // that holds the member: Tab and Shift+Tab move the focus to the next or
+    // previous usable member, a shortcut key gives its component the focus.
+    // True when the key was used; false for a component outside the layers.
+    bool HandleKey(SmartComponent* component, const juce::KeyPress& key) override;
 
     void onSmartComponentFocusGained(SmartComponent* component) override;
     void onSmartComponentDeleted(SmartComponent* component) override;
@@ -99,19 +102,19 @@ private:
     bool mEnterChildren = false;
 };
 
-class AccessibilityLayersManager
+class AccessibilityLayersManager : public IAccessibilityLayers
 {
 public:
     static constexpr const char* kMainLayerName = "Main Layer";
 
     AccessibilityLayersManager();
-    ~AccessibilityLayersManager();
+    ~AccessibilityLayersManager() override;
     AccessibilityLayersManager(const AccessibilityLayersManager&) = delete;
     AccessibilityLayersManager& operator=(const AccessibilityLayersManager&) = delete;
 
     void AddLayerDescription(const XmlNode* node, const std::string& title, SShared& shared,
-                             const std::string& parent, int32_t order);
-    void Build(SShared& shared);
+                             const std::string& parent, int32_t order) override;
+    void Build(SShared& shared) override;
     SmartComponent* FirstOrLast(bool forward) const;
     const ShortcutEntry* FindShortcut(const std::string& text) const;
     bool HasShortcuts() const { return !mShortcuts.empty(); }

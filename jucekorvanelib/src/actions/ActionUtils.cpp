@@ -1,7 +1,6 @@
 #include "actions/ActionUtils.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,16 +8,6 @@
 #include "basictools/ArithmeticExpression.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {
-
-namespace {
-
-std::function<int64_t()>& ClockSource()
-{
-    static std::function<int64_t()> source;
-    return source;
-}
-
-}  // namespace
 
 int32_t PlainInt(const std::string& text)
 {
@@ -90,25 +79,6 @@ std::string BytesOf(const DeclarativeUI::DataView& data)
     if (data.data == nullptr || data.size <= 0)
         return {};
     return std::string(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
-}
-
-int64_t ActionClock::NowNs()
-{
-    if (const auto& source = ClockSource())
-        return source();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void ActionClock::SetSource(std::function<int64_t()> source)
-{
-    ClockSource() = std::move(source);
-}
-
-void ActionClock::Reset()
-{
-    ClockSource() = nullptr;
 }
 
 bool RequestedVisibility::Get(const SmartComponent* component) const

@@ -2,7 +2,7 @@
 // What the GUI actions share: attribute readers of the kinds actions use
 // (plain integers, texts resolved with the constants, literal booleans), the
 // parameter of a "param" attribute, the monotonic clock that drives the
-// animations (replaceable by tests) and the record of the visibility that a
+// animations (the builder library's, replaceable by tests) and the record of the visibility that a
 // component has been asked to take; copies of parameters' byte blocks.
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "DeclarativeUI/ActionClock.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SShared.h"
@@ -54,16 +55,6 @@ int32_t DiscreteIndexOf(float value, int32_t nbValues);
 // A copy of a parameter's byte block (it may change while others are written);
 // empty for no data.
 std::string BytesOf(const DeclarativeUI::DataView& data);
-
-// The monotonic clock of the animations, in nanoseconds. Tests replace it to
-// drive movements without waiting.
-class ActionClock
-{
-public:
-    static int64_t NowNs();
-    static void SetSource(std::function<int64_t()> source);
-    static void Reset();
-};
 
 // The visibility each watched component was last asked to take; components
 // never asked answer with their own visible flag.

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 #include "actions/BlurableComponent.h"
 #include "actions/Easing.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -35,6 +38,15 @@ void SetVisibleIfChanged(SmartComponent* c, bool visible)
 {
     if (c != nullptr && c->isVisible() != visible)
         c->setVisible(visible);
+}
+
+// The first "default" child element, or null.
+const XmlNode* DefaultChild(const XmlNode* node)
+{
+    for (const XmlNode* c : DeclarativeUI::ElementChildren(node))
+        if (DeclarativeUI::NodeNameOf(c) == "default")
+            return c;
+    return nullptr;
 }
 
 }  // namespace
@@ -79,6 +91,58 @@ void TabbedGroup::InitFromXML(const XmlNode* node, const std::string&, SShared& 
     mCloseInsteadOfOpen = OwnBool(node, "close-instead-of-open", false, shared);
     if (mBringToFront && mCloseInsteadOfOpen)
         throw CException("Attributes bring-to-front and close-instead-of-open are exclusives", kTabbedGroupSource, __LINE__);
+}
+
+void TabbedGroup::SetupControllers(DeclarativeUI::UIBuilder& builder, const XmlNode* node, const std::string& title)
+{
+    using namespace DeclarativeUI;
+    SShared& shared = builder.GetShared();
+    ParseMacroNode(
+        node, shared, "controller",
+        [&](const XmlNode* c) {
+            ButtonBase* button = nullptr;
+            if (const XmlAttribute* control = c->first_attribute("control")) {
+                SmartComponent* component = builder.GetComponentFromAttribute(control, "control", title, false);
+                button = dynamic_cast<ButtonBase*>(component);
+                if (button == nullptr)
+                    throw CException("Controller (" + component->GetComponentName() + ") on group " + title +
+                                         " should be a ButtonBase object (button, ibutton)",
+                                     kUIBuilderSource, __LINE__);
+            }
+            std::vector<SmartComponent*> components;
+            for (const XmlAttribute* a = c->first_attribute("component"); a != nullptr;
+                 a = a->next_attribute("component")) {
+                std::vector<std::string> names;
+                SplitString(shared.ResolveText(AttributeText(a), shared.mStringConstants), names, ",");
+                for (const std::string& name : names)
+                    components.push_back(shared.GetRequiredComponent(name, title, ""));
+            }
+            SmartComponent* off = builder.GetComponentFromAttribute(c->first_attribute("component_off"),
+                                                                    "component_off", title, false);
+            AddPage(button, components, off);
+        },
+        0);
+    if (const XmlNode* def = DefaultChild(node)) {
+        if (const XmlAttribute* a = def->first_attribute("component")) {
+            SmartComponent* d = builder.GetComponentFromAttribute(a, "component", title, true);
+            if (GetPageCount() == 1) {
+                SetSingleToggle(d != GetOffComponent());
+            } else if (IsSetActiveOnShow()) {
+                for (std::size_t i = 0; i < GetPageCount(); ++i) {
+                    const auto& list = GetPage(i).components;
+                    if (std::find(list.begin(), list.end(), d) != list.end())
+                        TabbedGroup::SetActivePage(static_cast<int>(i), false);
+                }
+            }
+        } else {
+            const XmlAttribute* idx = def->first_attribute("idx");
+            const int index = idx != nullptr ? Actions::PlainInt(AttributeText(idx)) : -1;
+            if (IsSetActiveOnShow())
+                SetActivePage(index, false);
+        }
+    }
+    if ((builder.GetBuildOptions() & UIBuilder::kStrictParamIds) != 0)
+        CheckParameterItems();
 }
 
 void TabbedGroup::ShowComponent(SmartComponent* component)

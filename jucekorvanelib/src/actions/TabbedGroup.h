@@ -11,13 +11,17 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_events/juce_events.h>
 
+#include "DeclarativeUI/ITabbedGroupControllers.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "Preset/PresetLoaderWidgets.h"
 #include "actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class TabbedGroup : public ISmartComponentListener, public Signals, public Slots
+class TabbedGroup : public ISmartComponentListener,
+                    public Signals,
+                    public Slots,
+                    public DeclarativeUI::ITabbedGroupControllers
 {
 public:
     struct TabbedPage
@@ -38,6 +42,10 @@ public:
     virtual void OnPageButtonClicked(SmartComponent* component);
     virtual void SetSingleToggle(bool on);
     virtual void InitFromXML(const XmlNode* node, const std::string& title, SShared& shared);
+    // The pages of the "controller" children (a control that is not a
+    // ButtonBase fails) and the page of the "default" child; with the
+    // builder's strict parameter ids, the check of the group's parameter.
+    void SetupControllers(DeclarativeUI::UIBuilder& builder, const XmlNode* node, const std::string& title) override;
 
     void AddPage(ButtonBase* button, const std::vector<SmartComponent*>& components, SmartComponent* offComponent);
     void ShowPage(int index);

@@ -6,8 +6,12 @@
 
 #include <unistd.h>
 
+#include "Preset/PresetRegistration.h"
+#include "actions/ActionRegistration.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
+#include "widgets/buttons/ButtonRegistration.h"
+#include "widgets/sliders/SliderRegistration.h"
 
 namespace BuilderTest {
 
@@ -70,6 +74,16 @@ std::string StubController::GetValueText() const
         return {};
     const int index = n > 1 ? static_cast<int>(std::lround(mState.value * static_cast<float>(n - 1))) : 0;
     return mState.items[static_cast<std::size_t>(index)];
+}
+
+TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
+                         BasicMidiAssignmentManager* midiAssignmentManager)
+    : UIBuilder(macros, rootComponent, slotIndex, midiAssignmentManager)
+{
+    RegisterButtonElements(GetElementRegistry());
+    RegisterSliderElements(GetElementRegistry());
+    RegisterPresetElements(GetElementRegistry());
+    RegisterUIActions(GetActionRegistry());
 }
 
 IParameterController* TestBuilder::CreateParameterController(int paramId, SmartComponent*, IViewControlled*)

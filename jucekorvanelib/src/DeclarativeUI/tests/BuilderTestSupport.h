@@ -88,11 +88,14 @@ private:
     ParamState& mState;
 };
 
-// A builder whose parameters are the test's ParamStates, found by name.
+// A builder whose parameters are the test's ParamStates, found by name, with
+// the widgets and actions of the shared libraries registered as the product
+// registers them.
 class TestBuilder : public UIBuilder
 {
 public:
-    using UIBuilder::UIBuilder;
+    TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
+                BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
     IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled*) override;
     std::pair<int32_t, bool> FindParamId(const std::string& name) override;
     std::map<std::string, int> ids;

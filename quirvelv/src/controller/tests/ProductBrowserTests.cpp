@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DeclarativeUI/UIBuilder.h"
+#include "Preset/PresetRegistration.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "VST3/PresetManager.h"
@@ -54,6 +55,7 @@ protected:
         SmartComponent root("root");
         root.setSize(100, 100);
         UIBuilder builder(nullptr, &root, 0);
+        JuceKorvaneLib::RegisterPresetElements(builder.GetElementRegistry());
         builder.GetShared().mPresetManager = mManager.get();
         EXPECT_TRUE(builder.BuildUIFromXML(mGui, nullptr)) << builder.GetLastError();
         const auto& numeric = builder.GetShared().mNumericConstants;

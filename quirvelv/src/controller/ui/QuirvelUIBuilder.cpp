@@ -4,9 +4,11 @@
 #include <exception>
 
 #include "DeclarativeUI/SShared.h"
+#include "Preset/PresetRegistration.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "VST3/PresetManager.h"
+#include "actions/ActionRegistration.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "hwcontent/ConverterBase.h"
@@ -18,9 +20,13 @@
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
+#include "widgets/buttons/ButtonRegistration.h"
+#include "widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::Quirvel {
 
+using JuceKorvaneLib::DeclarativeUI::ActionRequest;
+using JuceKorvaneLib::DeclarativeUI::ElementRequest;
 using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
@@ -36,23 +42,25 @@ constexpr const char* kLaterComponents[] = {
     "qv-hw-dnd-target",
 };
 
-// The product's actions of the product widgets part, not built yet.
+// The product's actions of the product widgets part, not built yet, by
+// title.
 constexpr const char* kLaterActions[] = {
     "filter_type_param_converter", "qrv_osc_filter_reso_enable", "qrv_fx_rates", "qrv_fx_type_forcer",
     "lfo_sync_converter",
 };
-
-template <std::size_t N>
-bool HashIn(uint64_t hash, const char* const (&names)[N])
-{
-    return std::any_of(std::begin(names), std::end(names), [hash](const char* n) { return Djb2Hash(n) == hash; });
-}
 
 } // namespace
 
 QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot)
     : VuvivUIBuilder(controller, root, slot), mProductController(controller)
 {
+    // The widgets and actions of the shared libraries that the editor is
+    // made of, then the product's own.
+    JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
+    RegisterProductElements();
 }
 
 QuirvelUIBuilder::~QuirvelUIBuilder() = default;
@@ -71,6 +79,15 @@ void QuirvelUIBuilder::SelectSkin()
         CLog::Log("gui", kLogInfo, "setting default skin");
     }
     SetStringMacro(kSkinMacro, kDefaultSkin, true, 0);
+}
+
+void QuirvelUIBuilder::RegisterProductElements()
+{
+    for (const char* name : kLaterComponents)
+        GetElementRegistry().Register(
+            name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
+    for (const char* title : kLaterActions)
+        mTitledActions.Register(title, [this](const ActionRequest& r) { return MakeStandInAction(r.title, r.title); });
 }
 
 SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
@@ -134,8 +151,6 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    if (HashIn(hash, kLaterComponents))
-        return StandInComponent(elementName, title);
     return nullptr;
 }
 
@@ -165,8 +180,11 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
                                    ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
     if (hash == Djb2Hash("file-picker"))
         return JuceKorvaneLib::FilePicker::Create(node, title, mShared).release();
-    if (HashIn(hash, kLaterActions))
-        return MakeStandInAction(title, title);
+    if (const auto* create = mTitledActions.Find(title))
+    {
+        const std::string tag(node->name(), node->name_size());
+        return (*create)(ActionRequest{*this, node, tag, title});
+    }
     // A title the product does not know: the builder reports the element.
     return nullptr;
 }

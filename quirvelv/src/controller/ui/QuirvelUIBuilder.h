@@ -1,5 +1,6 @@
 #pragma once
-// The product's editor builder: chooses the editor skin when it is created
+// The product's editor builder: chooses the editor skin when it is created,
+// registers the widget, preset and action libraries the editor is made of
 // and builds the product's own components and actions, which the generic
 // factories do not know, from their element names and action titles.
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     QuirvelController& GetProductController() const { return mProductController; }
 
 private:
+    // The product's own element names and action titles: for now the
+    // components and actions of later parts of the editor, which stand in
+    // for them.
+    void RegisterProductElements();
     // A component of a later part of the editor: a plain component named
     // after the element, logged once per element.
     JuceKorvaneLib::DeclarativeUI::SmartComponent* StandInComponent(const std::string& elementName,
@@ -54,6 +59,8 @@ private:
 
     QuirvelController& mProductController;
     std::set<std::string> mStandInsLogged;
+    // The product's actions, chosen by the title of their element.
+    JuceKorvaneLib::DeclarativeUI::NameRegistry<JuceKorvaneLib::DeclarativeUI::ActionCreator> mTitledActions;
 };
 
 } // namespace Korvane::Quirvel

@@ -17,8 +17,10 @@
 #include "VST3/VuvivViewComp.h"
 #include "basictools/CException.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "widgets/buttons/ButtonRegistration.h"
 #include "widgets/buttons/IButton.h"
 #include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -105,10 +107,16 @@ public:
     int refreshes = 0;
 };
 
+// The plug-in's builder with the buttons, the sliders and the element
+// "test-envelope".
 class TestBuilder : public VuvivUIBuilder
 {
 public:
-    using VuvivUIBuilder::VuvivUIBuilder;
+    TestBuilder(BaseController& controller, GuiViewComp* root, int32_t slot) : VuvivUIBuilder(controller, root, slot)
+    {
+        JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());
+        JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
+    }
     SmartComponent* CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                           const std::string& title) override
     {

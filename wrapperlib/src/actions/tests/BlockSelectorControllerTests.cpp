@@ -16,8 +16,10 @@
 #include "RealControllerTestSupport.h"
 #include "VST3/VuvivUIBuilder.h"
 #include "VST3/VuvivViewComp.h"
+#include "actions/ActionRegistration.h"
 #include "actions/ParamBlockSelector.h"
 #include "basictools/StringTools.h"
+#include "widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::WrapperLib::testsupport {
 namespace {
@@ -39,11 +41,17 @@ public:
     std::vector<int> updates;
 };
 
-// The plug-in's builder with the element "testview" (params="a,b").
+// The plug-in's builder with the sliders, the actions and the element
+// "testview" (params="a,b").
 class RecordingBuilder : public VuvivUIBuilder
 {
 public:
-    using VuvivUIBuilder::VuvivUIBuilder;
+    RecordingBuilder(BaseController& controller, GuiViewComp* root, int32_t slot)
+        : VuvivUIBuilder(controller, root, slot)
+    {
+        JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
+        JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
+    }
     SmartComponent* CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                           const std::string& title) override
     {

@@ -1,7 +1,7 @@
 #pragma once
 // A knob drawn over the button that sits on one side while OFF and on another
 // while ON, with an optional drop shadow.
-#include "widgets/ShadowEffect.h"
+#include "graphics/ShadowEffect.h"
 #include "widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {

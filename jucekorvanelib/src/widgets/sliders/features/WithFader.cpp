@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "actions/ActionUtils.h"
+#include "DeclarativeUI/ActionClock.h"
 #include "basictools/CException.h"
 #include "basictools/Singleton.h"
 #include "graphics/AColour.h"

@@ -4,7 +4,7 @@
 // colours and the drawing hooks the features use.
 #include <string>
 
-#include "widgets/ShadowEffect.h"
+#include "graphics/ShadowEffect.h"
 #include "widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "graphics/Gradient.h"
-#include "widgets/ShadowEffect.h"
+#include "graphics/ShadowEffect.h"
 #include "widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,4 +1,4 @@
-#include "widgets/ShadowEffect.h"
+#include "graphics/ShadowEffect.h"
 
 #include <cmath>
 #include <vector>

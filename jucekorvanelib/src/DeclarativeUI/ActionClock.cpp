@@ -1,0 +1,37 @@
+#include "DeclarativeUI/ActionClock.h"
+
+#include <chrono>
+#include <utility>
+
+namespace Korvane::JuceKorvaneLib::Actions {
+
+namespace {
+
+std::function<int64_t()>& ClockSource()
+{
+    static std::function<int64_t()> source;
+    return source;
+}
+
+}  // namespace
+
+int64_t ActionClock::NowNs()
+{
+    if (const auto& source = ClockSource())
+        return source();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void ActionClock::SetSource(std::function<int64_t()> source)
+{
+    ClockSource() = std::move(source);
+}
+
+void ActionClock::Reset()
+{
+    ClockSource() = nullptr;
+}
+
+}  // namespace Korvane::JuceKorvaneLib::Actions

@@ -1,0 +1,111 @@
+#pragma once
+// The builder's registries: the creators of element names and of action tags
+// that the libraries above the builder give it. Each widget library, the
+// action library and the product fill them through one registration function
+// of their own, called where a builder is set up; the builder keeps only its
+// own classes and the table of the names it knows. An element name nobody
+// registered gets a plain component that stands in for its widget; an action
+// tag nobody registered goes to the derived builder's hook.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "basictools/XmlTools.h"
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+class IAccessibilityLayers;
+class ISmartComponentListener;
+class SmartComponent;
+class UIBuilder;
+
+// What an element creator is given: the builder (its shared context, slot
+// and MIDI assignment manager), the element, its name and the component's
+// title, and the build-children flag, which the creator clears for a widget
+// that reads or makes its own children.
+struct ElementRequest
+{
+    UIBuilder& builder;
+    const XmlNode* node;
+    const std::string& elementName;
+    const std::string& title;
+    bool& buildChildren;
+};
+
+// A new component owned by the caller; a CException fails the build.
+using ElementCreator = std::function<SmartComponent*(const ElementRequest&)>;
+
+// What an action creator is given: the builder, the element, its tag and the
+// action's title.
+struct ActionRequest
+{
+    UIBuilder& builder;
+    const XmlNode* node;
+    const std::string& tag;
+    const std::string& title;
+};
+
+// A new action owned by the caller; a CException fails the build.
+using ActionCreator = std::function<ISmartComponentListener*(const ActionRequest&)>;
+
+// Names and their creators. Names are compared by their 64-bit key
+// (ElementNameKey), as the builder's own tables compare them.
+template <class Creator>
+class NameRegistry
+{
+public:
+    // Registers the creator of a name; registering a name again replaces its
+    // creator.
+    void Register(const std::string& name, Creator creator);
+    // The creator of the name; null when nobody registered it.
+    const Creator* Find(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    // The registered names, in byte order.
+    std::vector<std::string> Names() const;
+
+private:
+    struct Entry
+    {
+        std::string name;
+        Creator creator;
+    };
+    std::unordered_map<uint64_t, Entry> mEntries;
+};
+
+extern template class NameRegistry<ElementCreator>;
+extern template class NameRegistry<ActionCreator>;
+
+class ElementRegistry : public NameRegistry<ElementCreator>
+{
+public:
+    // Enters a library's built-in constants at the start of every build,
+    // after the builder's own (the preset library's instrument counts). Like
+    // the builder's, they leave a value entered beforehand as it is.
+    using ConstantsEntry = std::function<void(UIBuilder&)>;
+    void AddBuiltinConstants(ConstantsEntry entry) { mConstants.push_back(std::move(entry)); }
+    const std::vector<ConstantsEntry>& GetBuiltinConstants() const { return mConstants; }
+
+private:
+    std::vector<ConstantsEntry> mConstants;
+};
+
+class ActionRegistry : public NameRegistry<ActionCreator>
+{
+public:
+    // The keyboard navigation that collects the "accessibilitylayer"
+    // declarations of the actions sections and builds its layers once the
+    // whole GUI exists; one per builder, made at the first declaration.
+    using AccessibilityLayersFactory = std::function<std::unique_ptr<IAccessibilityLayers>()>;
+    void SetAccessibilityLayers(AccessibilityLayersFactory factory) { mAccessibilityLayers = std::move(factory); }
+    // Null when nobody registered a keyboard navigation.
+    std::unique_ptr<IAccessibilityLayers> MakeAccessibilityLayers() const;
+
+private:
+    AccessibilityLayersFactory mAccessibilityLayers;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

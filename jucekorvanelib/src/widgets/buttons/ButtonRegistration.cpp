@@ -1,0 +1,24 @@
+#include "widgets/buttons/ButtonRegistration.h"
+
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "DeclarativeUI/BuilderRegistries.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "widgets/buttons/Buttons.h"
+#include "widgets/buttons/Scales.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterButtonElements(DeclarativeUI::ElementRegistry& registry)
+{
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    // The factories' errors reach the builder, which fails the build.
+    registry.Register("ibutton", [](const ElementRequest& r) -> SmartComponent* {
+        return CreateButtonFromXML(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
+    });
+    registry.Register("scales", [](const ElementRequest& r) -> SmartComponent* {
+        return CreateScalesFromXML(r.title, r.node, r.builder.GetShared());
+    });
+}
+
+}  // namespace Korvane::JuceKorvaneLib

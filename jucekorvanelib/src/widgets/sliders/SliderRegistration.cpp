@@ -1,0 +1,24 @@
+#include "widgets/sliders/SliderRegistration.h"
+
+#include "DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "DeclarativeUI/BuilderRegistries.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "widgets/sliders/Sliders.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterSliderElements(DeclarativeUI::ElementRegistry& registry)
+{
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    // The slider factory's errors reach the builder, which fails the build.
+    const auto create = [](const ElementRequest& r) -> SmartComponent* {
+        return CreateSliderFromXML(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared(),
+                                   r.elementName);
+    };
+    for (const char* name : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
+                             "textslider", "imagetextslider", "curveslopeslider"})
+        registry.Register(name, create);
+}
+
+}  // namespace Korvane::JuceKorvaneLib
