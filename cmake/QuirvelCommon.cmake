@@ -181,3 +181,19 @@ function(qv_add_bench)
   endif()
   qv_warnings(${B_NAME})
 endfunction()
+
+# Headers of the plug-in frame (wrapperlib) and of the UI library
+# (jucekorvanelib) are included under their library's name, as in
+# "wrapperlib/VST3/BaseController.h" or "jucekorvanelib/actions/ActionBase.h":
+# both libraries have an actions/ and a Midi/ folder, and a bare
+# "actions/..." would find whichever folder came first. The include root of a
+# family is a build-tree folder that holds only a link named after it, so a
+# target reaches a family's headers only by linking one of its libraries.
+function(qv_library_include_root target scope family)
+  set(_root ${CMAKE_BINARY_DIR}/include-roots/${family})
+  if(NOT IS_SYMLINK ${_root}/${family})
+    file(MAKE_DIRECTORY ${_root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${family}/src ${_root}/${family} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${_root})
+endfunction()

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 
 namespace {
 

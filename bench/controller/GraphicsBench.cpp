@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "basictools/Resources.h"
-#include "graphics/ADrawable.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/ADrawable.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

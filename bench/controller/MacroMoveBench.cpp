@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
 
 namespace {
 

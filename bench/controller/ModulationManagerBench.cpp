@@ -9,7 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ModulationManagerFixtures.h"
-#include "actions/ModulationManager.h"
+#include "jucekorvanelib/actions/ModulationManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "FakeActionController.h"
-#include "Preset/ProductTable.h"
-#include "actions/ParamActionLists.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/ParamActionLists.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "basictools/ArithmeticExpression.h"
 
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;

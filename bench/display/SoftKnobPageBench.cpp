@@ -17,8 +17,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "testsupport/ProcessCpu.h"
-#include "widgets/sliders/Sliders.h"
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "testsupport/ProcessCpu.h"
 
 using namespace Korvane::JuceKorvaneLib;

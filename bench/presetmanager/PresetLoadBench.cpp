@@ -20,10 +20,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include "Preset/PresetData.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "Preset/PresetLoader.h"
-#include "VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
 #include "testhost/TestEnv.h"
 

@@ -6,7 +6,7 @@
 
 #include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "HwLink.h"
-#include "Params/IParamListener.h"
-#include "VST3/MultiSlotController.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/VST3/MultiSlotController.h"
 
 namespace Korvane::HwVstTools {
 

@@ -8,7 +8,7 @@
 #include "HwVstController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
-#include "VST3/ControllerConsoleHost.h"
+#include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
 
 namespace Korvane::HwVstTools {

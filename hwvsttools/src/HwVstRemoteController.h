@@ -11,7 +11,7 @@
 #include <string>
 
 #include "HwLink.h"
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Remote/RemoteController.h"
 
 namespace Korvane::HwVstTools {
 

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "QuirvelController.h"
-#include "VST3/PluginCompatibility.h"
+#include "wrapperlib/VST3/PluginCompatibility.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "vst3support/PluginFactory.h"

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 
 #include <chrono>
 #include <utility>

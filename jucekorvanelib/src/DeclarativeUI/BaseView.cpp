@@ -1,10 +1,10 @@
-#include "DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
 
 #include <exception>
 #include <filesystem>
 #include <fstream>
 
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,9 +1,9 @@
-#include "DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/ComponentFactory.h"
-#include "DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,10 +1,10 @@
-#include "DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

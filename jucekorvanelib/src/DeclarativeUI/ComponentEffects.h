@@ -11,8 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Utils/BasicShared.h"
-#include "graphics/ShadowEffect.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <set>
 
-#include "DeclarativeUI/ComponentFactory.h"
-#include "DeclarativeUI/MouseGroups.h"
-#include "DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "basictools/Log.h"
 
 // The component factory: the element names of the shared widget library and

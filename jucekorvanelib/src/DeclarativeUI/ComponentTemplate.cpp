@@ -1,14 +1,14 @@
-#include "DeclarativeUI/ComponentTemplate.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
 
 #include <cmath>
 #include <map>
 #include <optional>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

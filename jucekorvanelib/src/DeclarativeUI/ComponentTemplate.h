@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

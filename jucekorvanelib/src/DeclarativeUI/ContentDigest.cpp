@@ -1,4 +1,4 @@
-#include "DeclarativeUI/ContentDigest.h"
+#include "jucekorvanelib/DeclarativeUI/ContentDigest.h"
 
 #include <filesystem>
 #include <fstream>

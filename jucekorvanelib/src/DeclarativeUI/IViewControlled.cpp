@@ -1,4 +1,4 @@
-#include "DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 
 #include <algorithm>
 #include <cstdio>

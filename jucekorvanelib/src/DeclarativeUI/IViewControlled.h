@@ -14,7 +14,7 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;

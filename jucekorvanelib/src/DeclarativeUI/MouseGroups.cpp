@@ -1,4 +1,4 @@
-#include "DeclarativeUI/MouseGroups.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -5,7 +5,7 @@
 // whether a dragged item is over it.
 #include <memory>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 class BasicShared;

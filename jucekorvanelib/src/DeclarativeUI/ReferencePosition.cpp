@@ -1,13 +1,13 @@
-#include "DeclarativeUI/ReferencePosition.h"
+#include "jucekorvanelib/DeclarativeUI/ReferencePosition.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

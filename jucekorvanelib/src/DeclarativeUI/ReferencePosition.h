@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 class BasicShared;

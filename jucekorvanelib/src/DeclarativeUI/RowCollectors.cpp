@@ -1,4 +1,4 @@
-#include "DeclarativeUI/RowCollectors.h"
+#include "jucekorvanelib/DeclarativeUI/RowCollectors.h"
 
 #include <limits>
 #include <stdexcept>

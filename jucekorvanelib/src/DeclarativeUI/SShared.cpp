@@ -1,6 +1,6 @@
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 
-#include "DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "basictools/StlUtils.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

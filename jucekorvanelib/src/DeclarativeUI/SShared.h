@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 #include "basictools/CException.h"
 
 namespace juce {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,5 +1,5 @@
 // Adapters from the signal signatures 0 1 2 3 to every slot signature.
-#include "DeclarativeUI/SignalAdapterImpl.h"
+#include "jucekorvanelib/DeclarativeUI/SignalAdapterImpl.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

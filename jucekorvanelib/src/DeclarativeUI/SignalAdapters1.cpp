@@ -1,5 +1,5 @@
 // Adapters from the signal signatures 4 5 6 to every slot signature.
-#include "DeclarativeUI/SignalAdapterImpl.h"
+#include "jucekorvanelib/DeclarativeUI/SignalAdapterImpl.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

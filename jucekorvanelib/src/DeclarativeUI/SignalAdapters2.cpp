@@ -1,5 +1,5 @@
 // Adapters from the signal signatures 7 8 9 to every slot signature.
-#include "DeclarativeUI/SignalAdapterImpl.h"
+#include "jucekorvanelib/DeclarativeUI/SignalAdapterImpl.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,5 +1,5 @@
 // Adapters from the signal signatures 10 11 12 to every slot signature.
-#include "DeclarativeUI/SignalAdapterImpl.h"
+#include "jucekorvanelib/DeclarativeUI/SignalAdapterImpl.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 
 #include <tuple>
 

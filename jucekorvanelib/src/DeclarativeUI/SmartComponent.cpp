@@ -1,15 +1,15 @@
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
-#include "DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/KorvaneImageManager.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

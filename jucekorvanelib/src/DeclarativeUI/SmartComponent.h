@@ -26,12 +26,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/FlexItemProperties.h"
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/FlexItemProperties.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "basictools/Log.h"
-#include "graphics/ADrawable.h"
-#include "graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/ADrawable.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 class RootRenderContext;
@@ -509,4 +509,4 @@ void SmartComponent::Guard(const char* where, F&& f)
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI
 
 // The shared build context is used together with the component everywhere.
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"

@@ -4,9 +4,9 @@
 // toolkit's event dispatch (and from there into the host).
 #include <exception>
 
-#include "DeclarativeUI/IAccessibilityLayers.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

@@ -2,7 +2,7 @@
 #include <climits>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

@@ -11,10 +11,10 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/Log.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -6,8 +6,8 @@
 #include <exception>
 #include <functional>
 
-#include "DeclarativeUI/ComponentEffects.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

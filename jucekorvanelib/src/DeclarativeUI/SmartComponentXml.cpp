@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DeclarativeUI/ComponentEffects.h"
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/XmlBoolAttribute.h"
-#include "graphics/AColour.h"
-#include "graphics/KorvaneImageManager.h"
-#include "graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

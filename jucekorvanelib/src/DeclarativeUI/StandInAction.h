@@ -4,8 +4,8 @@
 // descriptions that declare it still load.
 #include <string>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 
 namespace Korvane::JuceKorvaneLib {
 

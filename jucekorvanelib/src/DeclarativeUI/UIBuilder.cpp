@@ -1,4 +1,4 @@
-#include "DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,19 +9,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "DeclarativeUI/TooltipManager.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
-#include "graphics/AColour.h"
-#include "graphics/ALookAndFeel.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "localization/RuntimeTextTranslation.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"

@@ -26,12 +26,12 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/BuilderRegistries.h"
-#include "DeclarativeUI/ComponentTemplate.h"
-#include "DeclarativeUI/IAccessibilityLayers.h"
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/XmlTools.h"
 
 namespace juce {

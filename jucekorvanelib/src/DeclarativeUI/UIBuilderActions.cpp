@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "DeclarativeUI/ComponentFactory.h"
-#include "DeclarativeUI/ComponentTemplate.h"
-#include "DeclarativeUI/IAccessibilityLayers.h"
-#include "DeclarativeUI/ITabbedGroupControllers.h"
-#include "DeclarativeUI/StandInAction.h"
-#include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/ITabbedGroupControllers.h"
+#include "jucekorvanelib/DeclarativeUI/StandInAction.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

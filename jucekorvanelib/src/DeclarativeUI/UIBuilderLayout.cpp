@@ -4,15 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/ALookAndFeel.h"
-#include "graphics/KorvaneImageManager.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

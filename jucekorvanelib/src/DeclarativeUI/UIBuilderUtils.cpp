@@ -1,4 +1,4 @@
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 
 #include <cctype>
 #include <chrono>
@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <limits>
 
-#include "DeclarativeUI/ComponentTemplate.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "basictools/Timing.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

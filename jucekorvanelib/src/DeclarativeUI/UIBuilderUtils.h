@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include "DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "basictools/Log.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "platform/ThemeMetrics.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

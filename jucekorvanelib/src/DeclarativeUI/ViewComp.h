@@ -19,8 +19,8 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

@@ -1,12 +1,12 @@
-#include "Midi/ISamplesManager.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "Midi/PortableBinaryArchive.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Midi/PortableBinaryArchive.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 

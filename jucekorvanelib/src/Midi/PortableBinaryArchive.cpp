@@ -1,4 +1,4 @@
-#include "Midi/PortableBinaryArchive.h"
+#include "jucekorvanelib/Midi/PortableBinaryArchive.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -4,8 +4,8 @@
 // that need a controller at their defaults.
 #include <memory>
 
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,14 +10,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
 
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetExchange.h"
-#include "Preset/PresetFolders.h"
-#include "Preset/PresetLoader.h"
-#include "Preset/PresetNameValidity.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -1,8 +1,8 @@
-#include "Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 
-#include "Preset/IPresetManager.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

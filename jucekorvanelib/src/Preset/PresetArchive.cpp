@@ -9,8 +9,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "Preset/PresetData.h"
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,9 +1,9 @@
-#include "Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 
 #include <stdexcept>
 
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 

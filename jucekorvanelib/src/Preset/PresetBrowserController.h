@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

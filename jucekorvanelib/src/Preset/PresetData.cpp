@@ -4,7 +4,7 @@
 // Every write goes to a temporary file in the target's folder, is read back
 // and compared, and only then renamed over the target, so a failed save never
 // leaves a truncated or partial preset behind.
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include "Preset/SlotParamNames.h"
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "basictools/Log.h"
 
 namespace fs = std::filesystem;

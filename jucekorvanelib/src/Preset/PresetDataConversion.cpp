@@ -3,9 +3,9 @@
 // record that a save writes.
 #include <cstring>
 
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

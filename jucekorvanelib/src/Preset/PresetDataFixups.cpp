@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Preset/PresetData.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

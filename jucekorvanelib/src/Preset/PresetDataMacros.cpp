@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "Preset/PresetData.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetExchange.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
 
 #include <atomic>
 #include <cctype>
@@ -14,10 +14,10 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <utf8.h>
 
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetTaxonomy.h"
-#include "Preset/ProductTable.h"
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

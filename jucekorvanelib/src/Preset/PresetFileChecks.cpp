@@ -1,11 +1,11 @@
-#include "Preset/PresetFileChecks.h"
+#include "jucekorvanelib/Preset/PresetFileChecks.h"
 
 #include <algorithm>
 #include <fstream>
 #include <string_view>
 
-#include "Preset/PresetNameValidity.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Preset/PresetData.h"
-#include "Preset/PresetIssueList.h"
-#include "Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 
 namespace Korvane::JuceKorvaneLib {
 

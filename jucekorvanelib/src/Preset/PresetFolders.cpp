@@ -1,9 +1,9 @@
-#include "Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 
 #include <filesystem>
 
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"

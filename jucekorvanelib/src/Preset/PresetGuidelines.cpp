@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <regex>
 
-#include "Preset/PresetIssueList.h"
-#include "Preset/PresetValidator.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

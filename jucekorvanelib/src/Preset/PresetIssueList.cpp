@@ -1,9 +1,9 @@
-#include "Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
 
 #include <sstream>
 
-#include "Preset/ProductTable.h"
-#include "Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 #include "basictools/Log.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
 
 #include <filesystem>
 #include <mutex>
 
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 

@@ -9,7 +9,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 

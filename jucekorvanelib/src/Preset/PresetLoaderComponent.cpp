@@ -1,9 +1,9 @@
-#include "Preset/PresetLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

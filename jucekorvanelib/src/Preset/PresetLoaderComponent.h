@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetManagerMenuContext.h"
-#include "Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetManagerMenuContext.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 
 namespace Korvane::JuceKorvaneLib {
 

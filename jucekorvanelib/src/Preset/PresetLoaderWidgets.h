@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Preset/PresetData.h"
-#include "widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetManagerMenuContext.h"
+#include "jucekorvanelib/Preset/PresetManagerMenuContext.h"
 
 namespace Korvane::JuceKorvaneLib {
 

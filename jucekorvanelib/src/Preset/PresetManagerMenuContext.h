@@ -4,9 +4,9 @@
 // controller.
 #include <memory>
 
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 
 namespace Korvane::JuceKorvaneLib {
 

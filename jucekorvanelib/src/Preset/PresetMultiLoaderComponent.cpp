@@ -1,10 +1,10 @@
-#include "Preset/PresetMultiLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoaderComponent.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/PresetNameValidity.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 
 #include <algorithm>
 
-#include "Preset/PresetTaxonomy.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "Preset/PresetRegistration.h"
+#include "jucekorvanelib/Preset/PresetRegistration.h"
 
 #include <cstdlib>
 #include <optional>
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/BuilderRegistries.h"
-#include "DeclarativeUI/IBrowserInstrumentList.h"
-#include "DeclarativeUI/UIBuilder.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowser.h"
-#include "Preset/PresetBrowserController.h"
-#include "PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,8 +1,8 @@
-#include "Preset/PresetSaveAsHelper.h"
+#include "jucekorvanelib/Preset/PresetSaveAsHelper.h"
 
 #include <chrono>
 
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the identity of a preset about to be saved under a new name; the
 // save popup derives from it and adds its own checks after it.
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 
 #include <algorithm>
 #include <set>
 
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

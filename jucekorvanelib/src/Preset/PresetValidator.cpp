@@ -1,4 +1,4 @@
-#include "Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,9 +10,9 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <hunspell/hunspell.hxx>
 
-#include "Preset/PresetFileChecks.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetFileChecks.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/StringTools.h"
 
 namespace fs = std::filesystem;

@@ -14,9 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Preset/PresetData.h"
-#include "Preset/PresetIssueList.h"
-#include "Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 
 class Hunspell;
 

@@ -1,4 +1,4 @@
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 #include <array>
 #include <set>

@@ -1,4 +1,4 @@
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 

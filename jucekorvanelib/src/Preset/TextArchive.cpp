@@ -1,4 +1,4 @@
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 
 #include <charconv>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,11 +1,11 @@
-#include "SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacks.h"
 
 #include <algorithm>
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

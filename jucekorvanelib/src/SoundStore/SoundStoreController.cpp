@@ -1,4 +1,4 @@
-#include "SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 
 #include <utility>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetBrowserController.h"
-#include "SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacks.h"
 
 namespace Korvane::JuceKorvaneLib {
 

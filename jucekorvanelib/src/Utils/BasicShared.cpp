@@ -1,4 +1,4 @@
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 
 #include "localization/RuntimeTextTranslation.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/StlUtils.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,4 +1,4 @@
-#include "Utils/TextChecks.h"
+#include "jucekorvanelib/Utils/TextChecks.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 #include "basictools/XmlBoolAttribute.h"
 

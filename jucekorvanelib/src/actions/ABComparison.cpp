@@ -1,11 +1,11 @@
-#include "actions/ABComparison.h"
+#include "jucekorvanelib/actions/ABComparison.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "Utils/IUndoSystem.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

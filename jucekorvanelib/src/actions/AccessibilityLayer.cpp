@@ -1,9 +1,9 @@
-#include "actions/AccessibilityLayer.h"
+#include "jucekorvanelib/actions/AccessibilityLayer.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -15,8 +15,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/IAccessibilityLayers.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 

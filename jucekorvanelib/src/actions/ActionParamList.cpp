@@ -1,6 +1,6 @@
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 
-#include "DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {
 

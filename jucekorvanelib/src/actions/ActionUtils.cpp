@@ -1,10 +1,10 @@
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/ArithmeticExpression.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {

@@ -1,10 +1,10 @@
-#include "actions/AnimatedLayout.h"
+#include "jucekorvanelib/actions/AnimatedLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -11,7 +11,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "actions/Layout.h"
+#include "jucekorvanelib/actions/Layout.h"
 
 namespace Korvane::JuceKorvaneLib {
 

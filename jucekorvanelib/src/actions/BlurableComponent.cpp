@@ -1,4 +1,4 @@
-#include "actions/BlurableComponent.h"
+#include "jucekorvanelib/actions/BlurableComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,15 +1,15 @@
-#include "actions/ClickAndDragSelector.h"
+#include "jucekorvanelib/actions/ClickAndDragSelector.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "actions/SelectorWidgets.h"
-#include "widgets/buttons/IButton.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

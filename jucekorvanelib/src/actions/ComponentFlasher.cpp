@@ -1,9 +1,9 @@
-#include "actions/ComponentFlasher.h"
+#include "jucekorvanelib/actions/ComponentFlasher.h"
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ImageStripAnimation.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ImageStripAnimation.h"
 #include "basictools/CException.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

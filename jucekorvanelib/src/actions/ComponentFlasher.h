@@ -9,7 +9,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

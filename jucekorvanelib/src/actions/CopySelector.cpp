@@ -1,8 +1,8 @@
-#include "actions/CopySelector.h"
+#include "jucekorvanelib/actions/CopySelector.h"
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Utils/IUndoSystem.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,4 +1,4 @@
-#include "actions/DataDispatcher.h"
+#include "jucekorvanelib/actions/DataDispatcher.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Utils/XMLUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

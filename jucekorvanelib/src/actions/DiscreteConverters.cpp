@@ -1,15 +1,15 @@
-#include "actions/DiscreteConverters.h"
+#include "jucekorvanelib/actions/DiscreteConverters.h"
 
 #include <climits>
 #include <cfloat>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
-#include "graphics/Gradient.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "actions/Easing.h"
+#include "jucekorvanelib/actions/Easing.h"
 
 #include <array>
 #include <cmath>

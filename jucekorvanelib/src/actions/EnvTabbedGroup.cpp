@@ -1,9 +1,9 @@
-#include "actions/EnvTabbedGroup.h"
+#include "jucekorvanelib/actions/EnvTabbedGroup.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

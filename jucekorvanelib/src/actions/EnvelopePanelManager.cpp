@@ -1,9 +1,9 @@
-#include "actions/EnvelopePanelManager.h"
+#include "jucekorvanelib/actions/EnvelopePanelManager.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,7 +1,7 @@
-#include "actions/ExclusiveComboBox.h"
+#include "jucekorvanelib/actions/ExclusiveComboBox.h"
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

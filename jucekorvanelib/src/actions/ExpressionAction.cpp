@@ -1,4 +1,4 @@
-#include "actions/ExpressionAction.h"
+#include "jucekorvanelib/actions/ExpressionAction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "MappingTools/MappingTools.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

@@ -1,11 +1,11 @@
-#include "actions/FilePathFormatter.h"
+#include "jucekorvanelib/actions/FilePathFormatter.h"
 
 #include <memory>
 #include <system_error>
 
-#include "Utils/XMLUtils.h"
-#include "actions/ActionParamList.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

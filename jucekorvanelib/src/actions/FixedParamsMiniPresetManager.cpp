@@ -1,9 +1,9 @@
-#include "actions/FixedParamsMiniPresetManager.h"
+#include "jucekorvanelib/actions/FixedParamsMiniPresetManager.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/MiniPresetManager.h"
+#include "jucekorvanelib/actions/MiniPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 

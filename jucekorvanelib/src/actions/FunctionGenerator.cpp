@@ -1,10 +1,10 @@
-#include "actions/FunctionGenerator.h"
+#include "jucekorvanelib/actions/FunctionGenerator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

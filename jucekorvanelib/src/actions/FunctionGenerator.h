@@ -9,8 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

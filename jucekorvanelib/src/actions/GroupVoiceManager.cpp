@@ -1,12 +1,12 @@
-#include "actions/GroupVoiceManager.h"
+#include "jucekorvanelib/actions/GroupVoiceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/ActionParamList.h"
-#include "actions/SelectorWidgets.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,11 +1,11 @@
-#include "actions/ImageStripAnimation.h"
+#include "jucekorvanelib/actions/ImageStripAnimation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Preset/PresetLoaderWidgets.h"
-#include "Utils/XMLUtils.h"
-#include "actions/Easing.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/Easing.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

@@ -12,7 +12,7 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_events/juce_events.h>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

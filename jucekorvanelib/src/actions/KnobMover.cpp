@@ -1,11 +1,11 @@
-#include "actions/KnobMover.h"
+#include "jucekorvanelib/actions/KnobMover.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

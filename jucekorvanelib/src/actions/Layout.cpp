@@ -1,10 +1,10 @@
-#include "actions/Layout.h"
+#include "jucekorvanelib/actions/Layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "actions/LinkedCompParamDispatcher.h"
+#include "jucekorvanelib/actions/LinkedCompParamDispatcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "actions/LinkedParamViews.h"
+#include "jucekorvanelib/actions/LinkedParamViews.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "Preset/IPresetManager.h"
-#include "Utils/IUndoSystem.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -1,4 +1,4 @@
-#include "actions/LocalPresetFile.h"
+#include "jucekorvanelib/actions/LocalPresetFile.h"
 
 #include <algorithm>
 #include <cstdlib>

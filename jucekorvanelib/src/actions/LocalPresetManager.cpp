@@ -1,4 +1,4 @@
-#include "actions/LocalPresetManager.h"
+#include "jucekorvanelib/actions/LocalPresetManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "MappingTools/MappingTools.h"
-#include "Preset/IPresetManager.h"
-#include "Utils/IUndoSystem.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

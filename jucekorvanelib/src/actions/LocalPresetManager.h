@@ -11,9 +11,9 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
-#include "actions/LocalPresetFile.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
+#include "jucekorvanelib/actions/LocalPresetFile.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -8,10 +8,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "MappingTools/MappingTools.h"
-#include "actions/MiniPresetManager.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/actions/MiniPresetManager.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "platform/PathConversion.h"

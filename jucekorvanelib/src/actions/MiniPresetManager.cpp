@@ -1,12 +1,12 @@
-#include "actions/MiniPresetManager.h"
+#include "jucekorvanelib/actions/MiniPresetManager.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "Utils/IUndoSystem.h"
-#include "Utils/XMLUtils.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

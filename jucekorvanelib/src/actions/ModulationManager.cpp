@@ -1,20 +1,20 @@
-#include "actions/ModulationManager.h"
+#include "jucekorvanelib/actions/ModulationManager.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "MappingTools/MappingTools.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "basictools/XmlBoolAttribute.h"
-#include "actions/SelectorWidgets.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

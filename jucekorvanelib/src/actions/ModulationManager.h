@@ -23,10 +23,10 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
-#include "actions/ModulationManagerDest.h"
-#include "actions/SignalDispatcher.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ModulationManagerDest.h"
+#include "jucekorvanelib/actions/SignalDispatcher.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,8 +1,8 @@
-#include "actions/MouseBoundsScroll.h"
+#include "jucekorvanelib/actions/MouseBoundsScroll.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

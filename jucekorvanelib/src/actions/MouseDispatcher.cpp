@@ -1,10 +1,10 @@
-#include "actions/MouseDispatcher.h"
+#include "jucekorvanelib/actions/MouseDispatcher.h"
 
 #include <algorithm>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

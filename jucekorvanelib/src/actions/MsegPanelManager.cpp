@@ -1,10 +1,10 @@
-#include "actions/MsegPanelManager.h"
+#include "jucekorvanelib/actions/MsegPanelManager.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,6 +1,6 @@
-#include "actions/MultiComponentListener.h"
+#include "jucekorvanelib/actions/MultiComponentListener.h"
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,11 +1,11 @@
-#include "actions/MultipleStepComponentAnimator.h"
+#include "jucekorvanelib/actions/MultipleStepComponentAnimator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/Easing.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/Easing.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

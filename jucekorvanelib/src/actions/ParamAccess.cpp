@@ -1,8 +1,8 @@
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 
 #include <algorithm>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/StringTools.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {

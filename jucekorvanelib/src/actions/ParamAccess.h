@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {
 

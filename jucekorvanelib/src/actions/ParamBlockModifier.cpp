@@ -1,9 +1,9 @@
-#include "actions/ParamBlockModifier.h"
+#include "jucekorvanelib/actions/ParamBlockModifier.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

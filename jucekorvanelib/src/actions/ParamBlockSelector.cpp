@@ -1,11 +1,11 @@
-#include "actions/ParamBlockSelector.h"
+#include "jucekorvanelib/actions/ParamBlockSelector.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "actions/ActionParamList.h"
-#include "actions/ParamBlockModifier.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
+#include "jucekorvanelib/actions/ParamBlockModifier.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

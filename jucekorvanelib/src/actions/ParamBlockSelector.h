@@ -11,8 +11,8 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,9 +1,9 @@
-#include "actions/ParamChangedNotifier.h"
+#include "jucekorvanelib/actions/ParamChangedNotifier.h"
 
 #include <cmath>
 #include <memory>
 
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

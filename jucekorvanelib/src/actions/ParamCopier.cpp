@@ -1,10 +1,10 @@
-#include "actions/ParamCopier.h"
+#include "jucekorvanelib/actions/ParamCopier.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "actions/ActionParamList.h"
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

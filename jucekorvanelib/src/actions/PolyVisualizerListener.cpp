@@ -1,12 +1,12 @@
-#include "actions/PolyVisualizerListener.h"
+#include "jucekorvanelib/actions/PolyVisualizerListener.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-#include "Preset/PresetData.h"
-#include "actions/ParamAccess.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "platform/PathConversion.h"

@@ -13,9 +13,9 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_events/juce_events.h>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "Preset/IPresetManager.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,9 +1,9 @@
-#include "actions/Positionner.h"
+#include "jucekorvanelib/actions/Positionner.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 

@@ -1,9 +1,9 @@
-#include "actions/RelativePositionner.h"
+#include "jucekorvanelib/actions/RelativePositionner.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,9 +1,9 @@
-#include "actions/SelectorWidgets.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "actions/SignalDispatcher.h"
+#include "jucekorvanelib/actions/SignalDispatcher.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

@@ -14,7 +14,7 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

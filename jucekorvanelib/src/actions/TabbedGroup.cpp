@@ -1,14 +1,14 @@
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Utils/XMLUtils.h"
-#include "actions/BlurableComponent.h"
-#include "actions/Easing.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/BlurableComponent.h"
+#include "jucekorvanelib/actions/Easing.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

@@ -11,10 +11,10 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_events/juce_events.h>
 
-#include "DeclarativeUI/ITabbedGroupControllers.h"
-#include "DeclarativeUI/IViewControlled.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ITabbedGroupControllers.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

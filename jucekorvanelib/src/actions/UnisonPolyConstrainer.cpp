@@ -1,11 +1,11 @@
-#include "actions/UnisonPolyConstrainer.h"
+#include "jucekorvanelib/actions/UnisonPolyConstrainer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
-#include "Preset/IPresetManager.h"
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

@@ -1,8 +1,8 @@
-#include "actions/ViewLinkedGroup.h"
+#include "jucekorvanelib/actions/ViewLinkedGroup.h"
 
 #include <algorithm>
 
-#include "actions/ActionParamList.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "debug/ScopedTimer.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 
 namespace Korvane::JuceKorvaneLib::Performance {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "basictools/Timing.h"
-#include "debug/PerformanceManager.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 
 namespace Korvane::JuceKorvaneLib::Performance {
 

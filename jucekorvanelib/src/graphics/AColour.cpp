@@ -1,4 +1,4 @@
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "Utils/BasicShared.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/Singleton.h"
 
 namespace Korvane::JuceKorvaneLib {

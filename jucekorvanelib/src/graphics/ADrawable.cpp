@@ -1,4 +1,4 @@
-#include "graphics/ADrawable.h"
+#include "jucekorvanelib/graphics/ADrawable.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "basictools/CException.h"
-#include "graphics/AFont.h"
-#include "graphics/DrawableTable.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/DrawableTable.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/ShapeDrawables.h"
-#include "graphics/TextDrawable.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/TextDrawable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

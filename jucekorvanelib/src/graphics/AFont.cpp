@@ -1,4 +1,4 @@
-#include "graphics/AFont.h"
+#include "jucekorvanelib/graphics/AFont.h"
 
 #include <fstream>
 

@@ -9,7 +9,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "basictools/Singleton.h"
-#include "graphics/CaseChecker.h"
+#include "jucekorvanelib/graphics/CaseChecker.h"
 
 namespace Korvane::JuceKorvaneLib {
 

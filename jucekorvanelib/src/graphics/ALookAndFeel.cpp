@@ -1,7 +1,7 @@
-#include "graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // The process-wide look-and-feel of the editor, whose colours live in the
 // colour table. Its destruction also deletes the colour and font tables.
 #include "basictools/Singleton.h"
-#include "graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 

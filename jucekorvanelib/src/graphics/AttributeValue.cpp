@@ -1,4 +1,4 @@
-#include "graphics/AttributeValue.h"
+#include "jucekorvanelib/graphics/AttributeValue.h"
 
 #include <cmath>
 #include <cstdio>

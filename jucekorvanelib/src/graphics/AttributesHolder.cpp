@@ -1,4 +1,4 @@
-#include "graphics/AttributesHolder.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 #include <stdexcept>
 

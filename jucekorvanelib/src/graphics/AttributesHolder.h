@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "graphics/AttributeValue.h"
+#include "jucekorvanelib/graphics/AttributeValue.h"
 
 namespace juce {
 class Component;

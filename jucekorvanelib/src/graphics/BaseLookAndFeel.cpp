@@ -1,4 +1,4 @@
-#include "graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
 
 namespace Korvane::JuceKorvaneLib {
 

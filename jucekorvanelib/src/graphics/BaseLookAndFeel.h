@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::JuceKorvaneLib {
 

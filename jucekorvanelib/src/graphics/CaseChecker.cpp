@@ -1,4 +1,4 @@
-#include "graphics/CaseChecker.h"
+#include "jucekorvanelib/graphics/CaseChecker.h"
 
 #include <cwctype>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // whose getter and setter are plain functions of the concrete class.
 #include <functional>
 
-#include "graphics/AttributesHolder.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 namespace Korvane::JuceKorvaneLib::DrawableTable {
 

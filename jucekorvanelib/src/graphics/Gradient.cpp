@@ -1,4 +1,4 @@
-#include "graphics/Gradient.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

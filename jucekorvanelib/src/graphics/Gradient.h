@@ -11,7 +11,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::JuceKorvaneLib {
 

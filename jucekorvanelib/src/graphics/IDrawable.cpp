@@ -1,8 +1,8 @@
-#include "graphics/IDrawable.h"
+#include "jucekorvanelib/graphics/IDrawable.h"
 
 #include <limits>
 
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib {
 

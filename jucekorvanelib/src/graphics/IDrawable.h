@@ -8,8 +8,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "Utils/BasicShared.h"
-#include "graphics/AttributesHolder.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 #include <array>
 #include <chrono>

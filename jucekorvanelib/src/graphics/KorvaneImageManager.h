@@ -17,7 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/Singleton.h"
-#include "graphics/CaseChecker.h"
+#include "jucekorvanelib/graphics/CaseChecker.h"
 
 namespace Korvane::JuceKorvaneLib {
 

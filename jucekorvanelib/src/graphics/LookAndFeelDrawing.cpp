@@ -4,8 +4,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
-#include "graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,9 +1,9 @@
-#include "graphics/OpenGLGraphicalUtility.h"
+#include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 
 #include <cmath>
 
 #include "basictools/Log.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace Korvane::JuceKorvaneLib::OpenGLGraphicalUtility {
 

@@ -1,4 +1,4 @@
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 #include <cmath>
 

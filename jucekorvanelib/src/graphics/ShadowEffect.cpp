@@ -1,4 +1,4 @@
-#include "graphics/ShadowEffect.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
 
 #include <cmath>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -8,9 +8,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "Utils/BasicShared.h"
-#include "graphics/AttributesHolder.h"
-#include "graphics/ShadowImage.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
+#include "jucekorvanelib/graphics/ShadowImage.h"
 
 namespace Korvane::JuceKorvaneLib {
 

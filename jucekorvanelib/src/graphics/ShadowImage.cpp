@@ -1,4 +1,4 @@
-#include "graphics/ShadowImage.h"
+#include "jucekorvanelib/graphics/ShadowImage.h"
 
 #include <algorithm>
 #include <cstdint>

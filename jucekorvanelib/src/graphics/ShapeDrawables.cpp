@@ -1,8 +1,8 @@
-#include "graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 
 #include <limits>
 
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "graphics/Gradient.h"
-#include "graphics/IDrawable.h"
+#include "jucekorvanelib/graphics/Gradient.h"
+#include "jucekorvanelib/graphics/IDrawable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

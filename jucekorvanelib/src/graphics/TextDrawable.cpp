@@ -1,4 +1,4 @@
-#include "graphics/TextDrawable.h"
+#include "jucekorvanelib/graphics/TextDrawable.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "basictools/CException.h"
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
-#include "graphics/DrawableTable.h"
-#include "graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/DrawableTable.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "localization/RuntimeTextTranslation.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/Gradient.h"
-#include "graphics/IDrawable.h"
+#include "jucekorvanelib/graphics/Gradient.h"
+#include "jucekorvanelib/graphics/IDrawable.h"
 
 namespace Korvane::JuceKorvaneLib {
 

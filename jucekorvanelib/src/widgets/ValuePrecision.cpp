@@ -1,4 +1,4 @@
-#include "widgets/ValuePrecision.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
 
 #include <cmath>
 #include <cstdio>

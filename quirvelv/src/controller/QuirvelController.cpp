@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "MultiInstanceManagerImpl.h"
-#include "Params/ParameterDescriptors.h"
-#include "Preset/IPresetParamWrapper.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "QuirvelPresetBrowserController.h"
 #include "UnitFirmwareVersion.h"
-#include "VST3/AsyncPresetLoader.h"
-#include "VST3/PresetManager.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -19,7 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HwVstController.h"
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "QuirvelHwRouting.h"
 #include "cobwire/Semaphore.h"
 #include "hwpresets/IHwPresetHost.h"

@@ -3,11 +3,11 @@
 // limiter follow the slot's instrument, hands its effective values to the
 // engine, copies the engine-cache settings into the engine hosting and runs
 // the preset locks after each preset load.
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "QuirvelController.h"
-#include "actions/ControllerActionHost.h"
-#include "DeclarativeUI/SShared.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "TempoNotifier.h"
 #include "hwpresets/QuirvelWheels.h"
 #include "ui/QuirvelUIBuilder.h"

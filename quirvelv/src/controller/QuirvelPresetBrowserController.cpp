@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
-#include "VST3/AsyncPresetLoader.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
 #include "hwstorage/CommandQueue.h"
 

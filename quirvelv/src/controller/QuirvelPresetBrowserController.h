@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/IBrowserInstrumentList.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "ui/IHardwarePresetBrowser.h"
 

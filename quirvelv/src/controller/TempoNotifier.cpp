@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Params/ParamDescriptor.h"
-#include "actions/IActionController.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/actions/IActionController.h"
 
 namespace Korvane {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Interfaces/IMappingController.h"
-#include "Preset/IPresetManager.h"
+#include "wrapperlib/Interfaces/IMappingController.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;

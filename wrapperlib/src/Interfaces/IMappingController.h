@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Interfaces/IParamManager.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 class IUndoSystem;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/AudioCrossfader.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
 #include "basictools/Log.h"
 

@@ -1,10 +1,10 @@
-#include "KorvaneProcessor/EngineListenerLists.h"
+#include "wrapperlib/KorvaneProcessor/EngineListenerLists.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "KorvaneProcessor/ProcessorHandler.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 
 namespace Korvane::WrapperLib {
 

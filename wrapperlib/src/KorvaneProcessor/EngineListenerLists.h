@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

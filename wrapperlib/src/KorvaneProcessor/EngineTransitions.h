@@ -16,8 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "KorvaneProcessor/SlotTransitionState.h"
-#include "Params/ISlot.h"
+#include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
+#include "wrapperlib/Params/ISlot.h"
 
 namespace Korvane::WrapperLib::EngineTransitions {
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/MessageOutputQueue.h"
+#include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KorvaneProcessor/SpscRing.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 
 #include "basictools/Log.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 
 namespace Korvane::WrapperLib {
 

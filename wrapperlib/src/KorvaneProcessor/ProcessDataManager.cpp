@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 
 #include <juce_events/juce_events.h>
 
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessorHandler.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "Midi/MidiAssignmentTable.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 

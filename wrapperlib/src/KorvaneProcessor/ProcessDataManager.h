@@ -19,12 +19,12 @@
 #include <optional>
 #include <vector>
 
-#include "KorvaneProcessor/MessageOutputQueue.h"
-#include "KorvaneProcessor/ProcessDataWithBuffers.h"
-#include "KorvaneProcessor/SpscRing.h"
-#include "Midi/MidiAssignmentTable.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParamValue.h"
+#include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamValue.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 

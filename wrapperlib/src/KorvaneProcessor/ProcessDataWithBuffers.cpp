@@ -1,9 +1,9 @@
-#include "KorvaneProcessor/ProcessDataWithBuffers.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "KorvaneProcessor/Rebufferizer.h"
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/KorvaneProcessor/Rebufferizer.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 #include "basictools/SystemTools.h"
 #include "interface/IProcessor.h"
 

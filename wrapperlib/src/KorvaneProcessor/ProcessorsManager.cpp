@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
 #include <cstring>
 #include <filesystem>
@@ -7,9 +7,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
 
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/Log.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
 #include "platform/PathConversion.h"

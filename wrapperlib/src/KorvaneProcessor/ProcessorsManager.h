@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "KorvaneProcessor/EngineListenerLists.h"
-#include "KorvaneProcessor/MultiProcessorHandler.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/EngineListenerLists.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
 #include "basictools/WorkerThread.h"
 

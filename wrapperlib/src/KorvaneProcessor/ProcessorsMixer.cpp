@@ -1,12 +1,12 @@
-#include "KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "KorvaneProcessor/ProcessorHandler.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 

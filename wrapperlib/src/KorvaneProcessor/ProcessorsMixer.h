@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "KorvaneProcessor/ProcessDataWithBuffers.h"
-#include "KorvaneProcessor/SlotTransitionState.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
+#include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 namespace Steinberg::Vst {

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/Rebufferizer.h"
+#include "wrapperlib/KorvaneProcessor/Rebufferizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #define QV_HAVE_MXCSR 1
 #endif
 
-#include "KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
 namespace Korvane::WrapperLib {
 

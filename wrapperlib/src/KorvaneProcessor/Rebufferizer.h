@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "KorvaneProcessor/ProcessDataWithBuffers.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/UrlAudioStreamer.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 #include "basictools/Log.h"
 

@@ -21,8 +21,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include "KorvaneProcessor/AudioCrossfader.h"
-#include "KorvaneProcessor/SpscRing.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 
 namespace Korvane::WrapperLib {
 

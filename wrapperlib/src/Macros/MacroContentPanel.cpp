@@ -1,17 +1,17 @@
-#include "Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
 
 #include <algorithm>
 
-#include "DeclarativeUI/SShared.h"
-#include "Macros/ParamMappingInternal.h"
-#include "Params/BaseParameter.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "widgets/buttons/ButtonBase.h"
-#include "widgets/buttons/IButton.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::WrapperLib {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "Macros/ParamMappingInternal.h"
-#include "Macros/ParamMappingMgr.h"
-#include "Params/BaseParameter.h"
-#include "Preset/IPresetManager.h"
-#include "Utils/IUndoSystem.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

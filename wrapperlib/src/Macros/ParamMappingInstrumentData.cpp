@@ -1,11 +1,11 @@
-#include "Macros/ParamMappingInstrumentData.h"
-#include "Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingInstrumentData.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "basictools/XmlTools.h"
 
 #include <memory>
 #include <string_view>
 
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

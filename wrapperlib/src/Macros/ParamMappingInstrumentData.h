@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Macros/ParamMappingTypes.h"
+#include "wrapperlib/Macros/ParamMappingTypes.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {

@@ -1,5 +1,5 @@
-#include "Macros/ParamMappingMgr.h"
-#include "Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "basictools/XmlTools.h"
 
 #include <algorithm>
@@ -11,12 +11,12 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "Macros/MacroContentPanel.h"
-#include "Macros/ParamSelector.h"
-#include "Params/BaseParameter.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetData.h"
-#include "Preset/ProductTable.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

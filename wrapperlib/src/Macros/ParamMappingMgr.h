@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "Interfaces/IMappingController.h"
-#include "Macros/ParamMappingInstrumentData.h"
-#include "Macros/ParamMappingTypes.h"
-#include "Params/IParamListener.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Interfaces/IMappingController.h"
+#include "wrapperlib/Macros/ParamMappingInstrumentData.h"
+#include "wrapperlib/Macros/ParamMappingTypes.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/ArithmeticExpression.h"
 
 namespace Korvane::JuceKorvaneLib {

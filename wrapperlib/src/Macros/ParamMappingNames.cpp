@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Macros/ParamMappingInternal.h"
-#include "Macros/ParamMappingMgr.h"
-#include "Macros/ParamSelector.h"
-#include "Midi/MidiConfigManager.h"
-#include "Params/BaseParameter.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
 
 namespace Korvane::WrapperLib {
 

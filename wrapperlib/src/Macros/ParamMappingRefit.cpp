@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Macros/ParamMappingInternal.h"
-#include "Macros/ParamMappingMgr.h"
-#include "Params/BaseParameter.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Params/BaseParameter.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

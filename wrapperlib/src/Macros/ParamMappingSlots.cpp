@@ -6,14 +6,14 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Macros/ParamMappingInternal.h"
-#include "Macros/ParamMappingMgr.h"
-#include "Macros/MacroContentPanel.h"
-#include "Macros/ParamSelector.h"
-#include "Params/BaseParameter.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowserController.h"
-#include "Utils/IUndoSystem.h"
+#include "wrapperlib/Macros/ParamMappingInternal.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

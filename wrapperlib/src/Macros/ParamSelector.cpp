@@ -1,19 +1,19 @@
-#include "Macros/ParamSelector.h"
+#include "wrapperlib/Macros/ParamSelector.h"
 
 #include <algorithm>
 #include <array>
 
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "DeclarativeUI/SShared.h"
-#include "Macros/MacroContentPanel.h"
-#include "Params/BaseParameter.h"
-#include "Preset/IPresetManager.h"
-#include "Utils/XMLUtils.h"
-#include "Interfaces/IEditorRootView.h"
-#include "Interfaces/IMappingController.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "wrapperlib/Interfaces/IEditorRootView.h"
+#include "wrapperlib/Interfaces/IMappingController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::WrapperLib {
 

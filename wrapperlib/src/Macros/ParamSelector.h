@@ -13,8 +13,8 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Macros/ParamMappingMgr.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/MidiConfigManager.h"
 
 #include <algorithm>
 #include <cmath>

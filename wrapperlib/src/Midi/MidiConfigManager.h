@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "Midi/MidiAssignmentTable.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
 
 namespace Korvane::WrapperLib {
 

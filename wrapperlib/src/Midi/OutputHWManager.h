@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 
 namespace Korvane::JuceKorvaneLib {
 struct PresetDataId;

@@ -1,4 +1,4 @@
-#include "Midi/OutputMidiManager.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "Params/BaseParameter.h"
+#include "wrapperlib/Params/BaseParameter.h"
 
 #include <cmath>
 #include <utility>
 
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterNotifier.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
 
 namespace Korvane::WrapperLib {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

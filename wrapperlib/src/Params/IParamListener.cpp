@@ -1,9 +1,9 @@
-#include "Params/IParamListener.h"
+#include "wrapperlib/Params/IParamListener.h"
 
 #include <utility>
 #include <vector>
 
-#include "Params/ParameterNotifier.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
 
 namespace Korvane::WrapperLib {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "Params/ISlot.h"
+#include "wrapperlib/Params/ISlot.h"
 
 namespace Korvane::WrapperLib {
 

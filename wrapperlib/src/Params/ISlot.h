@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "Params/ParamValue.h"
-#include "Params/Preferences.h"
+#include "wrapperlib/Params/ParamValue.h"
+#include "wrapperlib/Params/Preferences.h"
 
 namespace Korvane::JuceKorvaneLib::Performance {
 class IPerformanceManager;

@@ -1,13 +1,13 @@
-#include "Params/InternalSlot.h"
+#include "wrapperlib/Params/InternalSlot.h"
 
 #include <filesystem>
 
-#include "Params/ParameterDescriptors.h"
-#include "Params/VstParam.h"
-#include "Preset/ProductTable.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
-#include "debug/ScopedTimer.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Params/BaseParameter.h"
-#include "Params/ISlot.h"
-#include "Params/Preferences.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ISlot.h"
+#include "wrapperlib/Params/Preferences.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,9 +1,9 @@
-#include "Params/MainSlot.h"
+#include "wrapperlib/Params/MainSlot.h"
 
 #include <utility>
 
-#include "Params/ParameterDescriptors.h"
-#include "Params/VstParam.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/VstParam.h"
 #include "basictools/Timing.h"
 #include "public.sdk/source/vst/vstparameters.h"
 

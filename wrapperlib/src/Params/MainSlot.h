@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Params/InternalSlot.h"
+#include "wrapperlib/Params/InternalSlot.h"
 
 namespace Steinberg::Vst {
 class ParameterContainer;

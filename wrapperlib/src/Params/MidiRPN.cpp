@@ -1,4 +1,4 @@
-#include "Params/MidiRPN.h"
+#include "wrapperlib/Params/MidiRPN.h"
 
 #include <algorithm>
 #include <cmath>

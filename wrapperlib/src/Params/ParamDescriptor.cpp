@@ -1,4 +1,4 @@
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 
 #include "basictools/CException.h"
 

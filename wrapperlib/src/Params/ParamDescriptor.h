@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

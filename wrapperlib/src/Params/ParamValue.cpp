@@ -1,4 +1,4 @@
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 #include <cstring>
 #include <new>

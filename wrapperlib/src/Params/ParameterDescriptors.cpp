@@ -1,4 +1,4 @@
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 #include "basictools/Singleton.h"
 
 namespace Korvane::WrapperLib {

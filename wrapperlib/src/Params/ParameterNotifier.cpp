@@ -1,9 +1,9 @@
-#include "Params/ParameterNotifier.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
 
 #include <algorithm>
 
-#include "Params/IParamListener.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

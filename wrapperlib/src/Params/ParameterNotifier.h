@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

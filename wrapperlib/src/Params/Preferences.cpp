@@ -1,4 +1,4 @@
-#include "Params/Preferences.h"
+#include "wrapperlib/Params/Preferences.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>

@@ -1,8 +1,8 @@
-#include "Params/ReservedParamIds.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
 
 #include <fstream>
 
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 
 namespace Korvane::WrapperLib {
 

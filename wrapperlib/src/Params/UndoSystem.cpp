@@ -1,4 +1,4 @@
-#include "Params/UndoSystem.h"
+#include "wrapperlib/Params/UndoSystem.h"
 
 #include <algorithm>
 #include <chrono>

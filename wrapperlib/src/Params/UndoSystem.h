@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 
 namespace Korvane::WrapperLib {
 

@@ -5,7 +5,7 @@
 // changes nothing.
 #include <string>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "Params/VstParam.h"
+#include "wrapperlib/Params/VstParam.h"
 
 #include <algorithm>
 #include <cinttypes>

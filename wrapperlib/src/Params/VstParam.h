@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
-#include "Params/BaseParameter.h"
+#include "wrapperlib/Params/BaseParameter.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Korvane::WrapperLib {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "Params/ParamDescriptor.h"
-#include "Params/ParamValue.h"
-#include "Preset/PresetData.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamValue.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class UIBuilder;

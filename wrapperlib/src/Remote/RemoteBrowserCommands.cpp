@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "PresetBrowser/IPresetBrowserController.h"
-#include "Preset/ProductTable.h"
-#include "Remote/RemoteController.h"
-#include "UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/Remote/RemoteController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"
 

@@ -1,4 +1,4 @@
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Remote/RemoteController.h"
 
 #include <algorithm>
 #include <cctype>

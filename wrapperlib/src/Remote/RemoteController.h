@@ -19,8 +19,8 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "DeclarativeUI/Signals.h"
-#include "Remote/ConsoleHost.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "wrapperlib/Remote/ConsoleHost.h"
 #include "platform/LocalIpc.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

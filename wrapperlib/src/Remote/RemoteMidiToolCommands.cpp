@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"
 

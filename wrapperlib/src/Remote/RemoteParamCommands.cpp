@@ -7,8 +7,8 @@
 #include <iostream>
 #include <set>
 
-#include "Params/ParameterDescriptors.h"
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Remote/RemoteController.h"
 
 namespace Korvane::WrapperLib {
 

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <memory>
 
-#include "DeclarativeUI/SimulatedMouseEvent.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/ViewComp.h"
-#include "Remote/RemoteController.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

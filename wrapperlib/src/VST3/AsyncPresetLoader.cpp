@@ -1,14 +1,14 @@
-#include "VST3/AsyncPresetLoader.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
 
 #include <chrono>
 #include <thread>
 
 #include <juce_events/juce_events.h>
 
-#include "Params/ISlot.h"
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "VST3/BaseController.h"
+#include "wrapperlib/Params/ISlot.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Preset/PresetLoader.h"
-#include "VST3/PresetRequestRing.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "wrapperlib/VST3/PresetRequestRing.h"
 #include "basictools/WorkerThread.h"
 
 namespace Korvane::WrapperLib {

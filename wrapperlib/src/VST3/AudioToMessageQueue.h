@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "KorvaneProcessor/SpscRing.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,6 +1,6 @@
-#include "VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
 
-#include "VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
 

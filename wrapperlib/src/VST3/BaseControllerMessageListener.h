@@ -7,7 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "KorvaneProcessor/ProcessorsMixer.h"
-#include "Params/BaseParameter.h"
-#include "Params/IParamListener.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamNames.h"
-#include "Params/VstParam.h"
-#include "VST3/BaseController.h"
-#include "VST3/BaseControllerMessageListener.h"
-#include "VST3/MessageThread.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/MessageThread.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

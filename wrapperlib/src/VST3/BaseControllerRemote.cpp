@@ -5,9 +5,9 @@
 // message type, "data": its bytes).
 #include <cstring>
 
-#include "Remote/RemoteController.h"
-#include "VST3/BaseController.h"
-#include "VST3/ControllerConsoleHost.h"
+#include "wrapperlib/Remote/RemoteController.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
 namespace Korvane::WrapperLib {

@@ -11,14 +11,14 @@
 
 #include <juce_events/juce_events.h>
 
-#include "Preset/ProductTable.h"
-#include "SoundStore/PurchasablePacks.h"
-#include "SoundStore/SoundStoreController.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
-#include "actions/SamplesManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
-#include "debug/ScopedTimer.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 
 namespace Korvane::WrapperLib {
 

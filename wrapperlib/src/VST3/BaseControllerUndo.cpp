@@ -1,6 +1,6 @@
 // Undo on the controller: which parameter changes and preset loads become
 // entries of the history, and the two kinds of change it records.
-#include "VST3/BaseControllerUndo.h"
+#include "wrapperlib/VST3/BaseControllerUndo.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 
 #include <juce_events/juce_events.h>
 
-#include "Params/BaseParameter.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/VstParam.h"
-#include "Preset/PresetBrowserController.h"
-#include "VST3/BaseController.h"
-#include "VST3/MessageThread.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/MessageThread.h"
+#include "wrapperlib/VST3/PresetManager.h"
 
 namespace Korvane::WrapperLib {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Params/ParamValue.h"
-#include "Params/UndoSystem.h"
-#include "Preset/PresetData.h"
+#include "wrapperlib/Params/ParamValue.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::WrapperLib {
 

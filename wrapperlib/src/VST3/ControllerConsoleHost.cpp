@@ -1,12 +1,12 @@
-#include "VST3/ControllerConsoleHost.h"
+#include "wrapperlib/VST3/ControllerConsoleHost.h"
 
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "Params/BaseParameter.h"
-#include "Preset/PresetExchange.h"
-#include "VST3/AsyncPresetLoader.h"
-#include "VST3/PresetManager.h"
-#include "VST3/BaseController.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The console's view of a plug-in instance: its BaseController.
-#include "Remote/ConsoleHost.h"
+#include "wrapperlib/Remote/ConsoleHost.h"
 
 namespace Korvane::WrapperLib {
 

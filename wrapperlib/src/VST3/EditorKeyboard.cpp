@@ -1,10 +1,10 @@
-#include "VST3/EditorKeyboard.h"
+#include "wrapperlib/VST3/EditorKeyboard.h"
 
 #include <cctype>
 #include <stdexcept>
 
-#include "VST3/EditorThreads.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "VST3/EditorThreads.h"
+#include "wrapperlib/VST3/EditorThreads.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "VST3/EditorValueText.h"
+#include "wrapperlib/VST3/EditorValueText.h"
 
 #include <algorithm>
 #include <cmath>

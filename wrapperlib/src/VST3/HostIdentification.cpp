@@ -1,4 +1,4 @@
-#include "VST3/HostIdentification.h"
+#include "wrapperlib/VST3/HostIdentification.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "VST3/HostStateChunk.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "pluginterfaces/base/ibstream.h"
 
 namespace Korvane::WrapperLib::HostStateChunk {

@@ -1,4 +1,4 @@
-#include "VST3/HostWindowX11.h"
+#include "wrapperlib/VST3/HostWindowX11.h"
 
 #include <X11/Xlib.h>
 

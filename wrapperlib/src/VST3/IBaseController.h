@@ -2,7 +2,7 @@
 // Controller services that slots, presets and the editor use.
 #include <string>
 
-#include "Params/VersionnedPresetConverter.h"
+#include "wrapperlib/Params/VersionnedPresetConverter.h"
 
 namespace Korvane::WrapperLib {
 

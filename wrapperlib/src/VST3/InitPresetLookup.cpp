@@ -1,12 +1,12 @@
-#include "VST3/InitPresetLookup.h"
+#include "wrapperlib/VST3/InitPresetLookup.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "Preset/PresetFolders.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/XmlTools.h"
 

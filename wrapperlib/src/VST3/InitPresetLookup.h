@@ -4,7 +4,7 @@
 // factory preset of a bank; and the reading of that file.
 #include <string>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::WrapperLib {
 

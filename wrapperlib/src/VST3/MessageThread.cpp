@@ -1,4 +1,4 @@
-#include "VST3/MessageThread.h"
+#include "wrapperlib/VST3/MessageThread.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "VST3/MidiPortRetryDialog.h"
+#include "wrapperlib/VST3/MidiPortRetryDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterDescriptors.h"
-#include "VST3/BaseController.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "basictools/Log.h"
 #include "platform/KnownFolders.h"
 

@@ -1,4 +1,4 @@
-#include "VST3/NksMetadata.h"
+#include "wrapperlib/VST3/NksMetadata.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "VST3/PluginCompatibility.h"
+#include "wrapperlib/VST3/PluginCompatibility.h"
 
 #include <cctype>
 #include <cstdio>

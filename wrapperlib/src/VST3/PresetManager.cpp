@@ -1,4 +1,4 @@
-#include "VST3/PresetManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
 
 #include <array>
 #include <chrono>
@@ -9,14 +9,14 @@
 
 #include <juce_events/juce_events.h>
 
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetFolders.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
-#include "VST3/AsyncPresetLoader.h"
-#include "VST3/BaseController.h"
-#include "VST3/BaseControllerMessageListener.h"
-#include "VST3/PresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/PresetParamWrapper.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"

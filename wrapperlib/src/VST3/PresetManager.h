@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DeclarativeUI/UIBuilder.h"
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::WrapperLib {
 

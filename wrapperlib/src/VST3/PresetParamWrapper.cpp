@@ -1,15 +1,15 @@
-#include "VST3/PresetParamWrapper.h"
+#include "wrapperlib/VST3/PresetParamWrapper.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Params/BaseParameter.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/VstParam.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
-#include "VST3/BaseController.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Params/ParamDescriptor.h"
-#include "Preset/IPresetParamWrapper.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 
 namespace Korvane::WrapperLib {
 

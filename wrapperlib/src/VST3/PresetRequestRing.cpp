@@ -1,4 +1,4 @@
-#include "VST3/PresetRequestRing.h"
+#include "wrapperlib/VST3/PresetRequestRing.h"
 
 namespace Korvane::WrapperLib {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::WrapperLib {
 

@@ -3,7 +3,7 @@
 // load or when the editor is built, by the source of the announcement.
 #include <cstdint>
 
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 
 namespace Korvane::WrapperLib::SlotRenotification {
 

@@ -1,12 +1,12 @@
-#include "VST3/StandaloneHostLink.h"
+#include "wrapperlib/VST3/StandaloneHostLink.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "Params/BaseParameter.h"
-#include "Params/ParamDescriptor.h"
-#include "VST3/BaseController.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
 

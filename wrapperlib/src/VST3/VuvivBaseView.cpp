@@ -1,14 +1,14 @@
-#include "VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
 
-#include "VST3/HostKeyCodes.h"
+#include "wrapperlib/VST3/HostKeyCodes.h"
 
 #include <cstring>
 
-#include "VST3/BaseController.h"
-#include "VST3/EditorKeyboard.h"
-#include "VST3/EditorThreads.h"
-#include "VST3/HostWindowX11.h"
-#include "VST3/VuvivViewComp.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/EditorKeyboard.h"
+#include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/VST3/HostWindowX11.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "VST3/StandaloneHostLink.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "platform/AAXHost.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 

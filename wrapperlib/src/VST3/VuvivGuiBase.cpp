@@ -1,11 +1,11 @@
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "VST3/EditorThreads.h"
+#include "wrapperlib/VST3/EditorThreads.h"
 #include "basictools/Log.h"
-#include "graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace Korvane::WrapperLib {
 

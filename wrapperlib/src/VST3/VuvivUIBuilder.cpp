@@ -1,6 +1,6 @@
-#include "VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
 
-#include "VST3/EditorThreads.h"
+#include "wrapperlib/VST3/EditorThreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,19 +10,19 @@
 #include <ostream>
 #include <sstream>
 
-#include "Macros/MacroContentPanel.h"
-#include "Macros/ParamMappingMgr.h"
-#include "Midi/MidiConfigManager.h"
-#include "Macros/ParamSelector.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/StringTools.h"
-#include "Params/BaseParameter.h"
-#include "Params/ParamDescriptor.h"
-#include "VST3/BaseController.h"
-#include "VST3/EditorValueText.h"
-#include "Interfaces/IParamManager.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

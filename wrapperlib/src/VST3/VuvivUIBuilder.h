@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Params/IParamListener.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 
 namespace Korvane::WrapperLib {
 

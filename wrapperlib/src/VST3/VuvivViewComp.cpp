@@ -1,9 +1,9 @@
-#include "VST3/VuvivViewComp.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
 
 #include <algorithm>
 
-#include "VST3/EditorThreads.h"
-#include "VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {

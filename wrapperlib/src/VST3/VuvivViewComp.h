@@ -11,8 +11,8 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "Interfaces/IEditorRootView.h"
-#include "VST3/VuvivGuiBase.h"
+#include "wrapperlib/Interfaces/IEditorRootView.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 
 namespace Korvane::WrapperLib {
 

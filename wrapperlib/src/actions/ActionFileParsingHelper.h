@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/SShared.h"
-#include "actions/ParamActionLists.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "wrapperlib/actions/ParamActionLists.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {

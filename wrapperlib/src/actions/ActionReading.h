@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/XmlBoolAttribute.h"
 #include "basictools/XmlTools.h"
 

@@ -1,7 +1,7 @@
-#include "actions/ActionsParameterControllerGenerator.h"
+#include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
 
-#include "Interfaces/IParamManager.h"
-#include "VST3/VuvivUIBuilder.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
 
 namespace Korvane::WrapperLib {
 

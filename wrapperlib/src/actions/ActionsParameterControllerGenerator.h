@@ -3,7 +3,7 @@
 // readers of the file (an "item_list(...)" in a <for>, parameter-bound
 // constants) bind parameters of the controller through it, as the editor's
 // widgets do through the GUI builder.
-#include "DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,13 +1,13 @@
-#include "actions/ControllerActionHost.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
 
 #include <stdexcept>
 
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
-#include "Params/BaseParameter.h"
-#include "Params/ParameterDescriptors.h"
-#include "Utils/IUndoSystem.h"
-#include "actions/ActionsParameterControllerGenerator.h"
-#include "actions/SamplesManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib {

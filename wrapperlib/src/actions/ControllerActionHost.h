@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "Interfaces/IActionHostController.h"
-#include "actions/ActionFileParsingHelper.h"
-#include "actions/EngineCache.h"
-#include "actions/IActionController.h"
-#include "actions/PolyLimiter.h"
+#include "wrapperlib/Interfaces/IActionHostController.h"
+#include "wrapperlib/actions/ActionFileParsingHelper.h"
+#include "wrapperlib/actions/EngineCache.h"
+#include "wrapperlib/actions/IActionController.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 
 namespace Korvane::WrapperLib {
 

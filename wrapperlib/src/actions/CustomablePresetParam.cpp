@@ -1,4 +1,4 @@
-#include "actions/CustomablePresetParam.h"
+#include "wrapperlib/actions/CustomablePresetParam.h"
 
 #include <algorithm>
 

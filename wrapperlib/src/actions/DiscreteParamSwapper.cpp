@@ -1,4 +1,4 @@
-#include "actions/DiscreteParamSwapper.h"
+#include "wrapperlib/actions/DiscreteParamSwapper.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "actions/EngineCache.h"
+#include "wrapperlib/actions/EngineCache.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "MappingTools/MappingTools.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParamValue.h"
-#include "Preset/IPresetManager.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamValue.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::WrapperLib {
 

@@ -1,4 +1,4 @@
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 #include <cmath>
 #include <exception>

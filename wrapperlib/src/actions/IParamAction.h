@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Params/IParamListener.h"
-#include "actions/IActionController.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/actions/IActionController.h"
 
 namespace Korvane::WrapperLib {
 

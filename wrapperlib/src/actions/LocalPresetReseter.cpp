@@ -1,12 +1,12 @@
-#include "actions/LocalPresetReseter.h"
+#include "wrapperlib/actions/LocalPresetReseter.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Preset/ProductTable.h"
-#include "actions/ActionReading.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/ActionReading.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

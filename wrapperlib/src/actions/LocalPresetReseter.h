@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Preset/IPresetManager.h"
-#include "actions/IParamAction.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "wrapperlib/actions/IParamAction.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

@@ -1,4 +1,4 @@
-#include "actions/MidiParamNumberWriters.h"
+#include "wrapperlib/actions/MidiParamNumberWriters.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "Params/ParamDescriptor.h"
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace juce {
 class MidiBuffer;

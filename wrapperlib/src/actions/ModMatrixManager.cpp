@@ -1,4 +1,4 @@
-#include "actions/ModMatrixManager.h"
+#include "wrapperlib/actions/ModMatrixManager.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,8 +1,8 @@
-#include "actions/ParamActionLists.h"
+#include "wrapperlib/actions/ParamActionLists.h"
 
-#include "actions/ParamLinked.h"
-#include "actions/PresetParametersLock.h"
-#include "actions/SamplesManager.h"
+#include "wrapperlib/actions/ParamLinked.h"
+#include "wrapperlib/actions/PresetParametersLock.h"
+#include "wrapperlib/actions/SamplesManager.h"
 
 namespace Korvane::WrapperLib {
 

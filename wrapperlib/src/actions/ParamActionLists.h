@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane::WrapperLib {
 

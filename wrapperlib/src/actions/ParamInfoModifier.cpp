@@ -1,9 +1,9 @@
-#include "actions/ParamInfoModifier.h"
+#include "wrapperlib/actions/ParamInfoModifier.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

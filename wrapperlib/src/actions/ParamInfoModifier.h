@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
-#include "actions/ActionReading.h"
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/ActionReading.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane::WrapperLib {
 

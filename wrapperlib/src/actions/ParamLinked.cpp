@@ -1,6 +1,6 @@
-#include "actions/ParamLinked.h"
+#include "wrapperlib/actions/ParamLinked.h"
 
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/CException.h"
 #include "basictools/XmlBoolAttribute.h"
 

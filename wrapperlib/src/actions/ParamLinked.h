@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionReading.h"
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/ActionReading.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane::WrapperLib {
 

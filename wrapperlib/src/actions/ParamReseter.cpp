@@ -1,4 +1,4 @@
-#include "actions/ParamReseter.h"
+#include "wrapperlib/actions/ParamReseter.h"
 
 #include <cmath>
 #include <cstdlib>

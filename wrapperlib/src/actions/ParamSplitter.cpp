@@ -1,4 +1,4 @@
-#include "actions/ParamSplitter.h"
+#include "wrapperlib/actions/ParamSplitter.h"
 
 #include <cmath>
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "actions/ActionReading.h"
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/ActionReading.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane::WrapperLib {
 

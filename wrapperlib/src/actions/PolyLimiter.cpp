@@ -1,12 +1,12 @@
-#include "actions/PolyLimiter.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
 
-#include "Params/ParameterDescriptors.h"
-#include "Preset/ProductTable.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,9 +1,9 @@
-#include "actions/PresetParametersLock.h"
+#include "wrapperlib/actions/PresetParametersLock.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -1,4 +1,4 @@
-#include "actions/SampleExportHelper.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
-#include "Midi/ISamplesManager.h"
-#include "Preset/ProductTable.h"
-#include "actions/ActionFileParsingHelper.h"
-#include "actions/ActionReading.h"
-#include "actions/SamplePaths.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/ActionFileParsingHelper.h"
+#include "wrapperlib/actions/ActionReading.h"
+#include "wrapperlib/actions/SamplePaths.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

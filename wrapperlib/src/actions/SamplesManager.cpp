@@ -1,4 +1,4 @@
-#include "actions/SamplesManager.h"
+#include "wrapperlib/actions/SamplesManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "DeclarativeUI/SShared.h"
-#include "Preset/ProductTable.h"
-#include "actions/SamplePaths.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/SamplePaths.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

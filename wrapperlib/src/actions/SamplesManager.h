@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Midi/ISamplesManager.h"
-#include "actions/EngineCache.h"
-#include "actions/IParamAction.h"
-#include "actions/SampleExportHelper.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/actions/EngineCache.h"
+#include "wrapperlib/actions/IParamAction.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {

@@ -1,4 +1,4 @@
-#include "actions/XMLDataLoader.h"
+#include "wrapperlib/actions/XMLDataLoader.h"
 
 #include <exception>
 #include <filesystem>

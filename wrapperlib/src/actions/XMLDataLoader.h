@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionReading.h"
-#include "actions/IParamAction.h"
+#include "wrapperlib/actions/ActionReading.h"
+#include "wrapperlib/actions/IParamAction.h"
 
 namespace Korvane::WrapperLib {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

@@ -2,7 +2,7 @@
 // thirteen signal and slot signatures.
 #include <cmath>
 
-#include "DeclarativeUI/SignalAdapterImpl.h"
+#include "jucekorvanelib/DeclarativeUI/SignalAdapterImpl.h"
 #include "SignalTestSupport.h"
 
 using namespace sigtest;

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "WidgetTestSupport.h"
-#include "graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 
 namespace WidgetTest {
 

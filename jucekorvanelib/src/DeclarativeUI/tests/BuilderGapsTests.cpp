@@ -7,17 +7,17 @@
 #include <filesystem>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "DeclarativeUI/IBrowserInstrumentList.h"
-#include "DeclarativeUI/ViewComp.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "Preset/PresetBrowserController.h"
-#include "PresetBrowser/IPresetBrowserController.h"
-#include "graphics/ALookAndFeel.h"
-#include "graphics/KorvaneImageManager.h"
-#include "widgets/buttons/IButton.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 
 namespace BuilderTest {
 namespace {

@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/ComponentFactory.h"
-#include "Preset/BasicPresetManager.h"
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 
 namespace BuilderTest {
 namespace {

@@ -1,10 +1,10 @@
 // The sections of a GUI description: constants, resolutions, skins,
 // predefined styles and shared components.
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
-#include "DeclarativeUI/TooltipManager.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace BuilderTest {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <unistd.h>
 
-#include "Preset/PresetRegistration.h"
-#include "actions/ActionRegistration.h"
+#include "jucekorvanelib/Preset/PresetRegistration.h"
+#include "jucekorvanelib/actions/ActionRegistration.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
-#include "widgets/buttons/ButtonRegistration.h"
-#include "widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace BuilderTest {
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "WidgetTestSupport.h"
-#include "DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "basictools/Log.h"
 
 namespace BuilderTest {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace BuilderTest {

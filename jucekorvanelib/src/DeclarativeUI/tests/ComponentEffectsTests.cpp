@@ -2,7 +2,7 @@
 // cached, switched by slot, copied) and the flex item attributes.
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "WidgetTestSupport.h"
 
 namespace WidgetTest {

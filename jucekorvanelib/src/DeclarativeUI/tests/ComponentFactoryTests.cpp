@@ -3,8 +3,8 @@
 #include <set>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/ComponentFactory.h"
-#include "DeclarativeUI/MouseGroups.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 
 namespace BuilderTest {
 namespace {

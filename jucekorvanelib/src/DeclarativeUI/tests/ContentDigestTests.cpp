@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/ContentDigest.h"
+#include "jucekorvanelib/DeclarativeUI/ContentDigest.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/SShared.h"
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 
 namespace BuilderTest {
 namespace {

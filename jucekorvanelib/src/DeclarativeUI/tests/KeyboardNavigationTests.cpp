@@ -4,9 +4,9 @@
 // handles Return; a component without a layer leaves Tab alone.
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "WidgetTestSupport.h"
-#include "actions/AccessibilityLayer.h"
+#include "jucekorvanelib/actions/AccessibilityLayer.h"
 
 namespace WidgetTest {
 

@@ -1,7 +1,7 @@
 // Mouse groups, drop groups and components painted over their children.
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/MouseGroups.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "WidgetTestSupport.h"
 
 namespace WidgetTest {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 #include "basictools/Resources.h"
 

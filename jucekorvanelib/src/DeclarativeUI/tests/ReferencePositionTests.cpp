@@ -3,8 +3,8 @@
 // the parent's coordinates, clamping and the fitting checks.
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/ReferencePosition.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/ReferencePosition.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "WidgetTestSupport.h"
 
 namespace WidgetTest {

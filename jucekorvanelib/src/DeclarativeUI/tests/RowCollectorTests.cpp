@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/RowCollectors.h"
+#include "jucekorvanelib/DeclarativeUI/RowCollectors.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 
 namespace sigtest {
 

@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace WidgetTest {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 
 namespace WidgetTest {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 #include "XlibSetup.h"
 #include "basictools/Resources.h"

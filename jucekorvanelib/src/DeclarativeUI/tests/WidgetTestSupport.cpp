@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "graphics/ALookAndFeel.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace WidgetTest {
 

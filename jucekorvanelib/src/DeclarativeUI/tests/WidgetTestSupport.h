@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/XmlTools.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <sstream>
 
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "PresetTestSupport.h"
 
 using namespace Korvane::JuceKorvaneLib;

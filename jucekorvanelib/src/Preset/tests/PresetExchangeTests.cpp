@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "PresetTestSupport.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetExchange.h"
-#include "Preset/PresetLoader.h"
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "ziptool/ZipFile.h"
 
 namespace fs = std::filesystem;

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "PresetTestSupport.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetFileChecks.h"
-#include "Preset/PresetSaveAsHelper.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetFileChecks.h"
+#include "jucekorvanelib/Preset/PresetSaveAsHelper.h"
 
 namespace fs = std::filesystem;
 using namespace Korvane::JuceKorvaneLib;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "PresetTestSupport.h"
 #include "basictools/Resources.h"
 

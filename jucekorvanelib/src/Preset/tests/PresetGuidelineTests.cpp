@@ -1,10 +1,10 @@
 // Per-instrument guideline checks and assignment checks of the validator.
 #include <gtest/gtest.h>
 
-#include "Preset/PresetIssueList.h"
-#include "Preset/PresetValidator.h"
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

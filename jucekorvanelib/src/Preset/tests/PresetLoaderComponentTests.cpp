@@ -3,8 +3,8 @@
 // hovering and the modified marker.
 #include <stdexcept>
 
-#include "Preset/PresetLoaderComponent.h"
-#include "Preset/PresetManagerMenuContext.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetManagerMenuContext.h"
 #include "PresetLoaderTestSupport.h"
 #include "PresetTestSupport.h"
 

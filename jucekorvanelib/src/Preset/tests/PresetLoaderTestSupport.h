@@ -11,10 +11,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Preset/BasicPresetManager.h"
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 
 namespace LoaderTest {
 

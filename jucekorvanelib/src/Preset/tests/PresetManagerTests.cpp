@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "Preset/BasicPresetManager.h"
-#include "Preset/IPresetParamWrapper.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetExchange.h"
-#include "Preset/PresetNameValidity.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "jucekorvanelib/Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "PresetTestSupport.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"

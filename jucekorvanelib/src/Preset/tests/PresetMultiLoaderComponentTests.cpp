@@ -3,7 +3,7 @@
 // menu, stepping, the modified marker, reset and the shared popups.
 #include <stdexcept>
 
-#include "Preset/PresetMultiLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "PresetLoaderTestSupport.h"
 #include "PresetTestSupport.h"
 #include "basictools/CException.h"

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 
 namespace Korvane::JuceKorvaneLib {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "PresetTestSupport.h"
 
 using namespace Korvane::JuceKorvaneLib;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "Preset/PresetTaxonomy.h"
-#include "Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "PresetTestSupport.h"
 
 using namespace Korvane::JuceKorvaneLib;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/Log.h"
 
 namespace PresetTest {

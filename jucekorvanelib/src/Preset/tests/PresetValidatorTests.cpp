@@ -6,9 +6,9 @@
 #include <functional>
 #include <sstream>
 
-#include "Preset/PresetIssueList.h"
-#include "Preset/PresetValidator.h"
-#include "Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -1,8 +1,8 @@
 // Product ids, names and slot names.
 #include <gtest/gtest.h>
 
-#include "Preset/ProductTable.h"
-#include "Preset/SlotParamNames.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -7,7 +7,7 @@
 #include <locale>
 #include <sstream>
 
-#include "Preset/TextArchive.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "PresetTestSupport.h"
 
 using namespace Korvane::JuceKorvaneLib;

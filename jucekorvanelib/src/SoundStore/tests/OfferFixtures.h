@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacks.h"
 
 namespace Korvane::JuceKorvaneLib::TestOffers {
 

@@ -2,8 +2,8 @@
 // products, the change hash and the pack samples folder.
 #include <gtest/gtest.h>
 
-#include "SoundStore/PurchasablePacks.h"
-#include "SoundStore/tests/OfferFixtures.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/tests/OfferFixtures.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace pt = boost::property_tree;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

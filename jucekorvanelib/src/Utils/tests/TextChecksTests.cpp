@@ -1,7 +1,7 @@
 // Name validation of naming dialogs and the integer test of attribute texts.
 #include <gtest/gtest.h>
 
-#include "Utils/TextChecks.h"
+#include "jucekorvanelib/Utils/TextChecks.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "Params/UndoSystem.h"
-#include "actions/ABComparison.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "jucekorvanelib/actions/ABComparison.h"
 
 namespace ABTest {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "actions/MsegPanelManager.h"
-#include "actions/UnisonPolyConstrainer.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/actions/MsegPanelManager.h"
+#include "jucekorvanelib/actions/UnisonPolyConstrainer.h"
 
 namespace ABTest {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "actions/FilePathFormatter.h"
+#include "jucekorvanelib/actions/FilePathFormatter.h"
 
 namespace ABTest {
 namespace {

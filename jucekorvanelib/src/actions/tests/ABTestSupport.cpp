@@ -1,6 +1,6 @@
 #include "ABTestSupport.h"
 
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "basictools/StringTools.h"
 
 namespace ABTest {

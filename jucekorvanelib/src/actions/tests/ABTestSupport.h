@@ -15,7 +15,7 @@
 
 #include "ActionTestSupport.h"
 #include "MappingTools/MappingTools.h"
-#include "actions/SelectorWidgets.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
 
 namespace ABTest {
 

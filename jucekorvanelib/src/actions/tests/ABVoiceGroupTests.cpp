@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ABTestSupport.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/GroupVoiceManager.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/GroupVoiceManager.h"
 
 namespace ABTest {
 namespace {

@@ -2,7 +2,7 @@
 // nested layers, keep-focus, wrapping, shortcuts in any modifier order, the
 // shortcut texts and the refused descriptions.
 #include "ActionTestSupport.h"
-#include "actions/AccessibilityLayer.h"
+#include "jucekorvanelib/actions/AccessibilityLayer.h"
 
 namespace ActionTest {
 namespace {

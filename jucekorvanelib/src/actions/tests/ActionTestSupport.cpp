@@ -1,6 +1,6 @@
 #include "ActionTestSupport.h"
 
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 
 namespace ActionTest {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
-#include "DeclarativeUI/Signals.h"
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace ActionTest {
 

@@ -1,9 +1,9 @@
 // The actions section: the factory, the listener table, nested sections,
 // stand-ins, and the "connect" and "multi_connect" elements.
 #include "ActionTestSupport.h"
-#include "actions/Layout.h"
-#include "actions/StandInAction.h"
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/actions/Layout.h"
+#include "jucekorvanelib/DeclarativeUI/StandInAction.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 
 namespace ActionTest {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "ActionTestSupport.h"
-#include "actions/AnimatedLayout.h"
-#include "actions/MultipleStepComponentAnimator.h"
+#include "jucekorvanelib/actions/AnimatedLayout.h"
+#include "jucekorvanelib/actions/MultipleStepComponentAnimator.h"
 
 namespace ActionTest {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "BlocksTestSupport.h"
-#include "actions/ParamBlockModifier.h"
-#include "actions/ParamBlockSelector.h"
+#include "jucekorvanelib/actions/ParamBlockModifier.h"
+#include "jucekorvanelib/actions/ParamBlockSelector.h"
 
 namespace BlocksTest {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
-#include "DeclarativeUI/IViewControlled.h"
-#include "Utils/IUndoSystem.h"
-#include "actions/CopySelector.h"
-#include "actions/LocalPresetManager.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/CopySelector.h"
+#include "jucekorvanelib/actions/LocalPresetManager.h"
 
 namespace BlocksTest {
 

@@ -1,10 +1,10 @@
 // The click-and-drag selector over a row of buttons and a bank of sliders,
 // driven by simulated mouse events.
 #include "ActionTestSupport.h"
-#include "DeclarativeUI/SimulatedMouseEvent.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/ClickAndDragSelector.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/ClickAndDragSelector.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace ActionTest {
 namespace {

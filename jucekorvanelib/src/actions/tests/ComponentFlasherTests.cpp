@@ -2,8 +2,8 @@
 // durations, the blend on each tick, colours changed by others, and the
 // refused descriptions.
 #include "ActionTestSupport.h"
-#include "actions/ComponentFlasher.h"
-#include "graphics/AttributeValue.h"
+#include "jucekorvanelib/actions/ComponentFlasher.h"
+#include "jucekorvanelib/graphics/AttributeValue.h"
 
 namespace ActionTest {
 namespace {

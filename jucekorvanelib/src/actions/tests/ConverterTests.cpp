@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "LinkingTestSupport.h"
-#include "actions/DiscreteConverters.h"
+#include "jucekorvanelib/actions/DiscreteConverters.h"
 
 namespace LinkTest {
 namespace {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "BlocksTestSupport.h"
-#include "Params/UndoSystem.h"
-#include "actions/CopySelector.h"
-#include "actions/ParamCopier.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "jucekorvanelib/actions/CopySelector.h"
+#include "jucekorvanelib/actions/ParamCopier.h"
 
 namespace BlocksTest {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "actions/DataDispatcher.h"
+#include "jucekorvanelib/actions/DataDispatcher.h"
 
 namespace ABTest {
 namespace {

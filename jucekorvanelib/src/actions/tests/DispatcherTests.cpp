@@ -4,8 +4,8 @@
 
 #include "ActionTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "actions/MouseDispatcher.h"
-#include "actions/SignalDispatcher.h"
+#include "jucekorvanelib/actions/MouseDispatcher.h"
+#include "jucekorvanelib/actions/SignalDispatcher.h"
 
 namespace ActionTest {
 namespace {

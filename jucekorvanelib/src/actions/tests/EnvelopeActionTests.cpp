@@ -6,9 +6,9 @@
 
 #include "LinkingTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "actions/EnvTabbedGroup.h"
-#include "actions/EnvelopePanelManager.h"
-#include "actions/MouseBoundsScroll.h"
+#include "jucekorvanelib/actions/EnvTabbedGroup.h"
+#include "jucekorvanelib/actions/EnvelopePanelManager.h"
+#include "jucekorvanelib/actions/MouseBoundsScroll.h"
 
 namespace LinkTest {
 namespace {

@@ -2,7 +2,7 @@
 // parameter variables, signal-fed arguments, text expressions and the
 // refused descriptions.
 #include "ActionTestSupport.h"
-#include "actions/ExpressionAction.h"
+#include "jucekorvanelib/actions/ExpressionAction.h"
 
 namespace ActionTest {
 namespace {

@@ -1,7 +1,7 @@
 // The function generator built from descriptions: step counts, the values
 // written on each tick, the range and the refused descriptions.
 #include "ActionTestSupport.h"
-#include "actions/FunctionGenerator.h"
+#include "jucekorvanelib/actions/FunctionGenerator.h"
 
 namespace ActionTest {
 namespace {

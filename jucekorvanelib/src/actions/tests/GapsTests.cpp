@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "Preset/BasicPresetManager.h"
-#include "Preset/PresetBrowser.h"
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "WidgetTestSupport.h"
-#include "actions/Easing.h"
-#include "actions/ParamChangedNotifier.h"
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/actions/Easing.h"
+#include "jucekorvanelib/actions/ParamChangedNotifier.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 
 namespace ABTest {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "LinkingTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "actions/ExclusiveComboBox.h"
-#include "actions/GroupDispatcher.h"
+#include "jucekorvanelib/actions/ExclusiveComboBox.h"
+#include "jucekorvanelib/actions/GroupDispatcher.h"
 
 namespace LinkTest {
 namespace {

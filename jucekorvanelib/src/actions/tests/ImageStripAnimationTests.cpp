@@ -2,8 +2,8 @@
 // alpha fade, the signals, visibility requests, cancel, reverse, speed and
 // real time, and the refused descriptions.
 #include "ActionTestSupport.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/ImageStripAnimation.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/ImageStripAnimation.h"
 
 namespace ActionTest {
 namespace {

@@ -1,7 +1,7 @@
 // The knob mover built from descriptions: copies placed in the target, the
 // values and alphas on each step, the signals, and the refused descriptions.
 #include "ActionTestSupport.h"
-#include "actions/KnobMover.h"
+#include "jucekorvanelib/actions/KnobMover.h"
 
 namespace ActionTest {
 namespace {

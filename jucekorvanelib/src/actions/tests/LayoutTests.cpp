@@ -2,7 +2,7 @@
 // hidden items, a fixed main size, maximum lengths, items that keep their
 // aspect ratio, and the reading errors.
 #include "ActionTestSupport.h"
-#include "actions/Layout.h"
+#include "jucekorvanelib/actions/Layout.h"
 
 #include <optional>
 

@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 
 #include "LinkingTestSupport.h"
-#include "actions/LinkedCompParamDispatcher.h"
-#include "actions/LinkedParamViews.h"
-#include "actions/ViewLinkedGroup.h"
-#include "Utils/IUndoSystem.h"
+#include "jucekorvanelib/actions/LinkedCompParamDispatcher.h"
+#include "jucekorvanelib/actions/LinkedParamViews.h"
+#include "jucekorvanelib/actions/ViewLinkedGroup.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 
 namespace LinkTest {
 namespace {

@@ -13,10 +13,10 @@
 #include <boost/signals2/signal.hpp>
 
 #include "ActionTestSupport.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "actions/ExclusiveComboBox.h"
-#include "actions/MouseBoundsScroll.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/actions/ExclusiveComboBox.h"
+#include "jucekorvanelib/actions/MouseBoundsScroll.h"
 
 namespace LinkTest {
 

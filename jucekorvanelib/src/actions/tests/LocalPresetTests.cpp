@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "BlocksTestSupport.h"
-#include "Params/UndoSystem.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "actions/LocalPresetFile.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "basictools/XmlTools.h"
 
 namespace BlocksTest {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "Params/UndoSystem.h"
-#include "Preset/PresetLoaderWidgets.h"
-#include "actions/FixedParamsMiniPresetManager.h"
-#include "actions/MiniPresetManager.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/actions/FixedParamsMiniPresetManager.h"
+#include "jucekorvanelib/actions/MiniPresetManager.h"
 
 namespace ABTest {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "actions/ModulationManager.h"
-#include "actions/SelectorWidgets.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/actions/ModulationManager.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
 
 namespace ModulationFixture {
 

@@ -11,7 +11,7 @@
 #include "ActionTestSupport.h"
 #include "ModulationManagerFixtures.h"
 #include "WidgetTestSupport.h"
-#include "actions/ModulationManager.h"
+#include "jucekorvanelib/actions/ModulationManager.h"
 
 namespace ActionTest {
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "ActionTestSupport.h"
-#include "Preset/PresetLoader.h"
-#include "actions/PolyVisualizerListener.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/actions/PolyVisualizerListener.h"
 
 namespace ActionTest {
 namespace {

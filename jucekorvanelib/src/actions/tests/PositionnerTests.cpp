@@ -1,9 +1,9 @@
 // The positionner, the relative positionner and the multi-component
 // listener with the numbers of their descriptions.
 #include "ActionTestSupport.h"
-#include "actions/MultiComponentListener.h"
-#include "actions/Positionner.h"
-#include "actions/RelativePositionner.h"
+#include "jucekorvanelib/actions/MultiComponentListener.h"
+#include "jucekorvanelib/actions/Positionner.h"
+#include "jucekorvanelib/actions/RelativePositionner.h"
 
 namespace ActionTest {
 namespace {

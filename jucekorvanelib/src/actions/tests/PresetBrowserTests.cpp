@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Preset/BasicPresetManager.h"
-#include "Preset/PresetBrowser.h"
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "WidgetTestSupport.h"
 
 namespace ActionTest {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "ABTestSupport.h"
-#include "DeclarativeUI/SimulatedMouseEvent.h"
-#include "actions/BlurableComponent.h"
-#include "actions/ClickAndDragSelector.h"
-#include "actions/SelectorWidgets.h"
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/actions/BlurableComponent.h"
+#include "jucekorvanelib/actions/ClickAndDragSelector.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 
 namespace ABTest {
 namespace {

@@ -1,9 +1,9 @@
 // Tabbed groups built from descriptions and driven by synthesised clicks on
 // their page buttons, by slots and by their parameter.
 #include "ActionTestSupport.h"
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "WidgetTestSupport.h"
-#include "actions/TabbedGroup.h"
+#include "jucekorvanelib/actions/TabbedGroup.h"
 
 namespace ActionTest {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "basictools/Log.h"
-#include "debug/ScopedTimer.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 
 using Korvane::JuceKorvaneLib::Performance::IPerformanceManager;
 using Korvane::JuceKorvaneLib::Performance::ScopedTimer;

@@ -2,7 +2,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "basictools/CException.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 using Korvane::CException;
 using Korvane::JuceKorvaneLib::AColour;

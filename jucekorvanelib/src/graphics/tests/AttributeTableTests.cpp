@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "graphics/AttributesHolder.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/AttributeValue.h"
+#include "jucekorvanelib/graphics/AttributeValue.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

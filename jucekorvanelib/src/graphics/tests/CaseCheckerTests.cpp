@@ -4,7 +4,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "basictools/CException.h"
-#include "graphics/CaseChecker.h"
+#include "jucekorvanelib/graphics/CaseChecker.h"
 
 using Korvane::CException;
 using Korvane::JuceKorvaneLib::CaseChecker;

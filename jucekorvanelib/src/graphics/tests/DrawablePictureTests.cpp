@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "graphics/ADrawable.h"
+#include "jucekorvanelib/graphics/ADrawable.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using R = juce::Rectangle<float>;

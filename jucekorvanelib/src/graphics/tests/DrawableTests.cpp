@@ -6,8 +6,8 @@
 #include "XmlTestNodes.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
-#include "graphics/ADrawable.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/ADrawable.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::CException;

@@ -6,7 +6,7 @@
 #include "GraphicsTestSupport.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
-#include "graphics/AFont.h"
+#include "jucekorvanelib/graphics/AFont.h"
 
 using Korvane::CException;
 using Korvane::JuceKorvaneLib::AFont;

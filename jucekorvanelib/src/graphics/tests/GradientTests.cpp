@@ -3,8 +3,8 @@
 #include "GraphicsTestSupport.h"
 #include "XmlTestNodes.h"
 #include "basictools/CException.h"
-#include "graphics/Gradient.h"
-#include "graphics/ShapeDrawables.h"
+#include "jucekorvanelib/graphics/Gradient.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::CException;

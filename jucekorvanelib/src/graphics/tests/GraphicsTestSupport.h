@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 #include "basictools/Log.h"
 
 namespace GraphicsTest {

@@ -8,7 +8,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "basictools/Resources.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 using Korvane::JuceKorvaneLib::KorvaneImageManager;
 

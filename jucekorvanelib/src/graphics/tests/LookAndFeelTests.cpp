@@ -5,8 +5,8 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
-#include "graphics/AColour.h"
-#include "graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::CException;

@@ -9,8 +9,8 @@
 
 #include "GraphicsTestSupport.h"
 #include "basictools/Resources.h"
-#include "graphics/OpenGLGraphicalUtility.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace GL = Korvane::JuceKorvaneLib::OpenGLGraphicalUtility;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsTestSupport.h"
-#include "graphics/OpenGLGraphicalUtility.h"
-#include "graphics/RootRenderContext.h"
+#include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace GL = Korvane::JuceKorvaneLib::OpenGLGraphicalUtility;

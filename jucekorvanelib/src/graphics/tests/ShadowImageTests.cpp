@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/ShadowImage.h"
+#include "jucekorvanelib/graphics/ShadowImage.h"
 
 using namespace Korvane::JuceKorvaneLib;
 

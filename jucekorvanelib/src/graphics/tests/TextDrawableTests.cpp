@@ -6,7 +6,7 @@
 #include "XmlTestNodes.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
-#include "graphics/TextDrawable.h"
+#include "jucekorvanelib/graphics/TextDrawable.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::CException;

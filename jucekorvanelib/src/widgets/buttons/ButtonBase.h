@@ -2,7 +2,7 @@
 // The base of every declarative button: a component with a toggle state that
 // other widgets read and set only through these two operations. The stored
 // state is the behaviour of a plain button; the image button overrides both.
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 

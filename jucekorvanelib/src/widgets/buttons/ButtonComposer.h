@@ -5,7 +5,7 @@
 // state for a parameter value. Include only where composers are built.
 #include <type_traits>
 
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {
 

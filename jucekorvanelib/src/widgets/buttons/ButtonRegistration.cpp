@@ -1,10 +1,10 @@
-#include "widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "DeclarativeUI/BuilderRegistries.h"
-#include "DeclarativeUI/UIBuilder.h"
-#include "widgets/buttons/Buttons.h"
-#include "widgets/buttons/Scales.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
+#include "jucekorvanelib/widgets/buttons/Scales.h"
 
 namespace Korvane::JuceKorvaneLib {
 

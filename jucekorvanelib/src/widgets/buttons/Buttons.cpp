@@ -1,14 +1,14 @@
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 #include <memory>
 
-#include "DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "basictools/CException.h"
-#include "widgets/buttons/ButtonComposer.h"
-#include "widgets/buttons/features/WithIcon.h"
-#include "widgets/buttons/features/WithMouseOverGroup.h"
-#include "widgets/buttons/features/WithParamIncrement.h"
-#include "widgets/buttons/features/WithToggleSwitch.h"
+#include "jucekorvanelib/widgets/buttons/ButtonComposer.h"
+#include "jucekorvanelib/widgets/buttons/features/WithIcon.h"
+#include "jucekorvanelib/widgets/buttons/features/WithMouseOverGroup.h"
+#include "jucekorvanelib/widgets/buttons/features/WithParamIncrement.h"
+#include "jucekorvanelib/widgets/buttons/features/WithToggleSwitch.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,7 +3,7 @@
 // IButton or an IButton with one feature mixed in, chosen by its "type".
 #include <string>
 
-#include "widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/ComponentEffects.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -9,9 +9,9 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/SShared.h"
-#include "widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,12 +1,12 @@
-#include "widgets/buttons/Scales.h"
+#include "jucekorvanelib/widgets/buttons/Scales.h"
 
 #include <algorithm>
 
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
-#include "widgets/buttons/ButtonBase.h"
-#include "widgets/sliders/Sliders.h"
-#include "widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 
 namespace Korvane::JuceKorvaneLib {
 

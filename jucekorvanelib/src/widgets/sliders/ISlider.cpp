@@ -1,4 +1,4 @@
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "widgets/ValuePrecision.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
 
 namespace Korvane::JuceKorvaneLib {
 

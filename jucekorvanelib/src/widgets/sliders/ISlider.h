@@ -16,8 +16,8 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DeclarativeUI/IViewControlled.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "MappingTools/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {

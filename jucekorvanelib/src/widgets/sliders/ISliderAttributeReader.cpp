@@ -6,8 +6,8 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
-#include "graphics/AColour.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

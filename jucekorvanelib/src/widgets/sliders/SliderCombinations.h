@@ -1,12 +1,12 @@
 #pragma once
 // Registers a view's composers: a combination is registered once every one
 // of its features is built. Include this header only in the instance units.
-#include "widgets/sliders/SliderComposer.h"
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderComposer.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 // The built features (each header specialises kFeatureBuilt for its class).
-#include "widgets/sliders/features/FeaturesII.h"
-#include "widgets/sliders/features/FeaturesIII.h"
+#include "jucekorvanelib/widgets/sliders/features/FeaturesII.h"
+#include "jucekorvanelib/widgets/sliders/features/FeaturesIII.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,7 +3,7 @@
 // class is built, and the features of every combination in template order.
 // Feature headers include this header; the instance units include
 // SliderCombinations.h.
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib {
 

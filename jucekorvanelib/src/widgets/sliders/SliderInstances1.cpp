@@ -1,8 +1,8 @@
 // Composed slider classes, share 1 of 4 (the composer template is compiled
 // only in these units, spread so that no unit grows too large).
-#include "widgets/sliders/SliderCombinations.h"
-#include "widgets/sliders/views/SoftBar.h"
-#include "widgets/sliders/views/CurveSlopeSlider.h"
+#include "jucekorvanelib/widgets/sliders/SliderCombinations.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/sliders/views/CurveSlopeSlider.h"
 
 
 namespace Korvane::JuceKorvaneLib {

@@ -1,9 +1,9 @@
-#include "widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
-#include "DeclarativeUI/BasicMidiAssignmentManager.h"
-#include "DeclarativeUI/BuilderRegistries.h"
-#include "DeclarativeUI/UIBuilder.h"
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 #include <memory>
 
-#include "DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "basictools/CException.h"
-#include "widgets/sliders/SliderComposer.h"
+#include "jucekorvanelib/widgets/sliders/SliderComposer.h"
 
 namespace Korvane::JuceKorvaneLib {
 

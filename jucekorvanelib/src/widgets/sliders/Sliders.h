@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarativeUI/ParametersAttributes.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "widgets/sliders/UncontrolledSlider.h"
+#include "jucekorvanelib/widgets/sliders/UncontrolledSlider.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // value is read and written through two operations that derived classes
 // implement. It shows the value as a filled bar and changes it by vertical
 // drags (one pixel up adds 0.01).
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 

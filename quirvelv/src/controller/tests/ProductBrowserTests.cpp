@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "DeclarativeUI/UIBuilder.h"
-#include "Preset/PresetRegistration.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/PresetRegistration.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
-#include "VST3/PresetManager.h"
-#include "graphics/ALookAndFeel.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace {
 

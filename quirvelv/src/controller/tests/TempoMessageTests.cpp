@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "InProcessTestSupport.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
-#include "VST3/StandaloneHostLink.h"
-#include "actions/IActionController.h"
+#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "wrapperlib/actions/IActionController.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 

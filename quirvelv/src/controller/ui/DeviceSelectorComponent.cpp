@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "MultiInstanceManagerImpl.h"
-#include "Utils/BasicShared.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::HwVstTools {
 

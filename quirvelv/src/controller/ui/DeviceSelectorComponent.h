@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "HwLink.h"
 #include "basictools/XmlTools.h"
 #include "ui/UpdateController.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
-#include "Preset/PresetBrowserController.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "ui/IHardwarePresetBrowser.h"
 
 namespace Korvane::Quirvel {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "DeclarativeUI/SShared.h"
-#include "Preset/PresetRegistration.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/PresetRegistration.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
-#include "VST3/PresetManager.h"
-#include "actions/ActionRegistration.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/actions/ActionRegistration.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "hwcontent/ConverterBase.h"
@@ -20,8 +20,8 @@
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
-#include "widgets/buttons/ButtonRegistration.h"
-#include "widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::Quirvel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
 
 namespace Korvane::Quirvel {
 

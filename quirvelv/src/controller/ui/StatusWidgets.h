@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "ui/StatusWidgets.h"
 #include "ui/UpdateController.h"
 

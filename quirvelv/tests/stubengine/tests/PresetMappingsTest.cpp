@@ -19,13 +19,13 @@
 
 #include <juce_events/juce_events.h>
 
-#include "Macros/ParamMappingMgr.h"
-#include "Params/BaseParameter.h"
-#include "Params/IParamListener.h"
-#include "Params/ParameterDescriptors.h"
-#include "Preset/PresetData.h"
-#include "Preset/PresetLoader.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"

@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "MultiInstanceManagerImpl.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
-#include "VST3/StandaloneHostLink.h"
+#include "wrapperlib/VST3/StandaloneHostLink.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"

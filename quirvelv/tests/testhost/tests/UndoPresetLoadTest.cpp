@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "Params/ParameterDescriptors.h"
-#include "Preset/PresetData.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"

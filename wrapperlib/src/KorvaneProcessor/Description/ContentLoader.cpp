@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "KorvaneProcessor/Description/DescriptionXml.h"
-#include "KorvaneProcessor/Description/IncludedFileScope.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
+#include "wrapperlib/KorvaneProcessor/Description/IncludedFileScope.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

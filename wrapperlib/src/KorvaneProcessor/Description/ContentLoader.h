@@ -18,8 +18,8 @@
 
 #include "MappingTools/MappingInfo.h"
 #include "MappingTools/MappingTools.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/MultiThreadLoader.h"
 #include "basictools/XmlTools.h"
 

@@ -1,6 +1,6 @@
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
 
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 
 namespace Korvane::WrapperLib {
 

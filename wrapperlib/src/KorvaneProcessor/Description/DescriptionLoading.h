@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 
 namespace Korvane::WrapperLib {
 

@@ -4,7 +4,7 @@
 // that includes itself, directly or through others).
 #include <string>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

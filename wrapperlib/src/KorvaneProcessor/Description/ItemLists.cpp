@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionXml.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

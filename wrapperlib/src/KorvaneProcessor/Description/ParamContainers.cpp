@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionXml.h"
-#include "KorvaneProcessor/Description/IncludedFileScope.h"
-#include "KorvaneProcessor/Description/ScopedConstantOverride.h"
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
+#include "wrapperlib/KorvaneProcessor/Description/IncludedFileScope.h"
+#include "wrapperlib/KorvaneProcessor/Description/ScopedConstantOverride.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"

@@ -1,6 +1,6 @@
-#include "KorvaneProcessor/Description/ParamDataInit.h"
+#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
 
-#include "Midi/ISamplesManager.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionXml.h"
-#include "KorvaneProcessor/Description/ParamDataInit.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
+#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

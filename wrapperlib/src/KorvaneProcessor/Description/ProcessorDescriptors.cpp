@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 
 #include "basictools/Log.h"
 

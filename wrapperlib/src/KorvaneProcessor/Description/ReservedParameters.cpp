@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -1,4 +1,4 @@
-#include "KorvaneProcessor/Description/ScopedConstantOverride.h"
+#include "wrapperlib/KorvaneProcessor/Description/ScopedConstantOverride.h"
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"

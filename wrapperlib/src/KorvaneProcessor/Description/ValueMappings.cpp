@@ -2,8 +2,8 @@
 // "mapping" children.
 #include <cstdlib>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionXml.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

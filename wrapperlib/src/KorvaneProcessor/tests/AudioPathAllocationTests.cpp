@@ -11,10 +11,10 @@
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "KorvaneProcessor/ProcessorsMixer.h"
-#include "Midi/MidiAssignmentTable.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
 
 namespace {
 thread_local bool tCounting = false;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"

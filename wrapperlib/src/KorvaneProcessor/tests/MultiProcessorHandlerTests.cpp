@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeEngine.h"
-#include "KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 
 namespace Korvane::WrapperLib {
 namespace {

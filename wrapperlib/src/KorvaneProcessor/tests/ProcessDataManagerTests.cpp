@@ -8,10 +8,10 @@
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "Midi/MidiAssignmentTable.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
 
 namespace Korvane::WrapperLib {
 namespace {

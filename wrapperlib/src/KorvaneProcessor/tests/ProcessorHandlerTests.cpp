@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeEngine.h"
-#include "KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -2,8 +2,8 @@
 // descriptor (the descriptor store is process-wide: this binary fills it once).
 #include <gtest/gtest.h>
 
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {

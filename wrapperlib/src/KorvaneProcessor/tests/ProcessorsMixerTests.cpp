@@ -4,11 +4,11 @@
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "KorvaneProcessor/ProcessorsManager.h"
-#include "KorvaneProcessor/ProcessorsMixer.h"
-#include "Params/tests/LogCapture.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FakeEngine.h"
-#include "KorvaneProcessor/AudioThreadReport.h"
-#include "KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 
 namespace Korvane::WrapperLib {
 namespace {

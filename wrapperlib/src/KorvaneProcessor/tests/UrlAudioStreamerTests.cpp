@@ -18,8 +18,8 @@
 
 #include <lame/lame.h>
 
-#include "KorvaneProcessor/AudioCrossfader.h"
-#include "KorvaneProcessor/UrlAudioStreamer.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "basictools/Log.h"
 
 using namespace Korvane::WrapperLib;

@@ -9,18 +9,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Macros/MacroContentPanel.h"
-#include "Macros/ParamSelector.h"
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/tests/LogCapture.h"
-#include "VST3/VuvivUIBuilder.h"
-#include "VST3/VuvivViewComp.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
 #include "basictools/CException.h"
 #include "testsupport/DisplayEnvironment.h"
-#include "widgets/buttons/ButtonRegistration.h"
-#include "widgets/buttons/IButton.h"
-#include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Macros/ParamSelector.h"
-#include "Macros/tests/MappingTestSupport.h"
-#include "Midi/MidiConfigManager.h"
+#include "wrapperlib/Macros/ParamSelector.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Midi/MidiConfigManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {

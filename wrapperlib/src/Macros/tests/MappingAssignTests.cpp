@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/IParamListener.h"
-#include "Params/UndoSystem.h"
-#include "Params/tests/LogCapture.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/PresetLoader.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/UndoSystem.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "Macros/ParamMappingInstrumentData.h"
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/tests/LogCapture.h"
-#include "Preset/ProductTable.h"
+#include "wrapperlib/Macros/ParamMappingInstrumentData.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

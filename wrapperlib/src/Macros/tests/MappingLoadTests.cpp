@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/tests/LogCapture.h"
-#include "Preset/PresetData.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Macros/ParamMappingMgr.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamIds.h"
-#include "Preset/PresetBrowserController.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib::Testing {

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/tests/LogCapture.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {

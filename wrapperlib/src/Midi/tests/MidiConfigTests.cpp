@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "Midi/MidiAssignmentTable.h"
-#include "Midi/MidiConfigManager.h"
-#include "Midi/OutputMidiManager.h"
+#include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "LogCapture.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/CException.h"
 
 using namespace Korvane::WrapperLib;

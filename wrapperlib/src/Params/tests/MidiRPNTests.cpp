@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Params/MidiRPN.h"
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/Params/MidiRPN.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "LogCapture.h"
-#include "Params/IParamListener.h"
-#include "Params/ParameterNotifier.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
 #include "SlotTestSupport.h"
 
 namespace Korvane::WrapperLib {

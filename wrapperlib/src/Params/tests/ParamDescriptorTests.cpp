@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MappingTools/MappingInfo.h"
-#include "Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 #include "basictools/CException.h"
 
 using namespace Korvane::WrapperLib;

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
-#include "Params/BaseParameter.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterNotifier.h"
-#include "Params/VstParam.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
+#include "wrapperlib/Params/VstParam.h"
 #include "SlotTestSupport.h"
 
 namespace Korvane::WrapperLib {

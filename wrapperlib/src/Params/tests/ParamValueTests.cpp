@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "LogCapture.h"
-#include "Params/ParamValue.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 using Korvane::WrapperLib::ParamValue;
 using Korvane::WrapperLib::Testing::LogCapture;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "Params/Preferences.h"
+#include "wrapperlib/Params/Preferences.h"
 
 namespace Korvane::WrapperLib {
 namespace {

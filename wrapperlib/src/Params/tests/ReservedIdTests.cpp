@@ -5,7 +5,7 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "Params/ReservedParamIds.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
 #include "SlotTestSupport.h"
 
 namespace Korvane::WrapperLib {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Params/IParamListener.h"
-#include "Params/ParamValue.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParamValue.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 
 namespace Korvane::WrapperLib::Testing {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "Params/ISlot.h"
-#include "Params/MainSlot.h"
-#include "Params/ParameterNotifier.h"
-#include "Params/VstParam.h"
+#include "wrapperlib/Params/ISlot.h"
+#include "wrapperlib/Params/MainSlot.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
+#include "wrapperlib/Params/VstParam.h"
 #include "SlotTestSupport.h"
-#include "debug/PerformanceManager.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Korvane::WrapperLib {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Params/UndoSystem.h"
+#include "wrapperlib/Params/UndoSystem.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Params/ParameterDescriptors.h"
-#include "PresetBrowser/IPresetBrowserController.h"
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
-#include "UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "ControllerTestSupport.h"
-#include "Interfaces/IParamManager.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
 
 using namespace Korvane::WrapperLib;
 using Korvane::JuceKorvaneLib::IPlaylistController;

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "Params/ParameterDescriptors.h"
-#include "Remote/RemoteController.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/ViewComp.h"
-#include "Remote/RemoteController.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "WidgetTestSupport.h"
 

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "Params/BaseParameter.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamIds.h"
-#include "VST3/BaseController.h"
-#include "VST3/BaseControllerMessageListener.h"
-#include "VST3/BaseControllerUndo.h"
-#include "VST3/MidiPortRetryDialog.h"
-#include "VST3/PresetManager.h"
-#include "Preset/PresetBrowserController.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/BaseControllerUndo.h"
+#include "wrapperlib/VST3/MidiPortRetryDialog.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <limits>
 
-#include "KorvaneProcessor/ProcessDataManager.h"
-#include "VST3/AudioToMessageQueue.h"
-#include "VST3/BaseController.h"
-#include "VST3/HostStateChunk.h"
-#include "VST3/OutputLimiter.h"
-#include "VST3/PluginCompatibility.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/VST3/AudioToMessageQueue.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
+#include "wrapperlib/VST3/OutputLimiter.h"
+#include "wrapperlib/VST3/PluginCompatibility.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace Korvane::WrapperLib {

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamIds.h"
-#include "Preset/PresetBrowserController.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
 
 namespace Korvane::WrapperLib::testsupport {
 

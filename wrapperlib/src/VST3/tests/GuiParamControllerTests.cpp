@@ -12,18 +12,18 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Params/BaseParameter.h"
-#include "Params/ParamDescriptor.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ReservedParamNames.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/Log.h"
-#include "Preset/PresetBrowserController.h"
-#include "Interfaces/IParamManager.h"
-#include "VST3/PresetManager.h"
-#include "VST3/VuvivUIBuilder.h"
-#include "VST3/VuvivViewComp.h"
-#include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 #include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {

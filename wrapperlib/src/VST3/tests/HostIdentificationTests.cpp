@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "VST3/HostIdentification.h"
+#include "wrapperlib/VST3/HostIdentification.h"
 #include "basictools/SystemTools.h"
 
 namespace Korvane::WrapperLib {

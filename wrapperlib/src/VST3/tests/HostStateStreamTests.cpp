@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "VST3/HostStateChunk.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "public.sdk/source/common/memorystream.h"

@@ -5,7 +5,7 @@
 
 #include <msgpack.hpp>
 
-#include "VST3/NksMetadata.h"
+#include "wrapperlib/VST3/NksMetadata.h"
 
 namespace Korvane::WrapperLib::Nks {
 namespace {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KorvaneProcessor/EngineTransitions.h"
-#include "VST3/InitPresetLookup.h"
-#include "VST3/PresetParamWrapper.h"
-#include "VST3/PresetRequestRing.h"
-#include "VST3/SlotRenotification.h"
+#include "wrapperlib/KorvaneProcessor/EngineTransitions.h"
+#include "wrapperlib/VST3/InitPresetLookup.h"
+#include "wrapperlib/VST3/PresetParamWrapper.h"
+#include "wrapperlib/VST3/PresetRequestRing.h"
+#include "wrapperlib/VST3/SlotRenotification.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "Params/ReservedParamNames.h"
-#include "Preset/ProductTable.h"
-#include "SoundStore/SoundStoreController.h"
-#include "SoundStore/tests/OfferFixtures.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
-#include "VST3/VuvivGuiBase.h"
-#include "actions/ControllerActionHost.h"
-#include "actions/SamplesManager.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/SoundStore/tests/OfferFixtures.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/actions/SamplesManager.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);

@@ -17,12 +17,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControllerTestSupport.h"
-#include "DeclarativeUI/SmartComponent.h"
-#include "KorvaneProcessor/UrlAudioStreamer.h"
-#include "Params/BaseParameter.h"
-#include "VST3/VuvivBaseView.h"
-#include "VST3/VuvivUIBuilder.h"
-#include "VST3/HostKeyCodes.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/HostKeyCodes.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeActionController.h"
-#include "actions/ParamForcer.h"
+#include "wrapperlib/actions/ParamForcer.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib::Testing {

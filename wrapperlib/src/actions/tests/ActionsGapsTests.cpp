@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Params/ParameterDescriptors.h"
-#include "Preset/IPresetManager.h"
-#include "Preset/PresetLoader.h"
-#include "actions/ParamInfoModifier.h"
-#include "actions/ParamLinked.h"
-#include "actions/SampleExportHelper.h"
-#include "actions/tests/FakeActionController.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "wrapperlib/actions/ParamInfoModifier.h"
+#include "wrapperlib/actions/ParamLinked.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
+#include "wrapperlib/actions/tests/FakeActionController.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "RealControllerTestSupport.h"
-#include "VST3/VuvivUIBuilder.h"
-#include "VST3/VuvivViewComp.h"
-#include "actions/ActionRegistration.h"
-#include "actions/ParamBlockSelector.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
+#include "jucekorvanelib/actions/ActionRegistration.h"
+#include "jucekorvanelib/actions/ParamBlockSelector.h"
 #include "basictools/StringTools.h"
-#include "widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::WrapperLib::testsupport {
 namespace {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <random>
 
-#include "Params/ParameterDescriptors.h"
-#include "VST3/BaseController.h"
-#include "Preset/ProductTable.h"
-#include "actions/ControllerActionHost.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
 
 namespace Korvane::WrapperLib {
 namespace {

@@ -10,16 +10,16 @@
 #include <fstream>
 #include <random>
 
-#include "Midi/ISamplesManager.h"
-#include "Params/ParameterDescriptors.h"
-#include "Preset/PresetBrowserController.h"
-#include "Preset/ProductTable.h"
-#include "VST3/BaseController.h"
-#include "VST3/PresetManager.h"
-#include "VST3/VuvivUIBuilder.h"
-#include "actions/ActionsParameterControllerGenerator.h"
-#include "actions/ControllerActionHost.h"
-#include "actions/SamplesManager.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/actions/SamplesManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {

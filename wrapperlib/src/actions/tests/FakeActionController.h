@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DeclarativeUI/SShared.h"
-#include "Params/ParameterDescriptors.h"
-#include "Params/ParameterNotifier.h"
-#include "actions/ActionFileParsingHelper.h"
-#include "actions/EngineCache.h"
-#include "actions/IActionController.h"
-#include "actions/PolyLimiter.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
+#include "wrapperlib/actions/ActionFileParsingHelper.h"
+#include "wrapperlib/actions/EngineCache.h"
+#include "wrapperlib/actions/IActionController.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 
 namespace Korvane::WrapperLib::Testing {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "FakeActionController.h"
-#include "actions/EngineCache.h"
-#include "actions/ParamActionLists.h"
-#include "actions/ParamInfoModifier.h"
-#include "actions/PresetParametersLock.h"
-#include "actions/XMLDataLoader.h"
+#include "wrapperlib/actions/EngineCache.h"
+#include "wrapperlib/actions/ParamActionLists.h"
+#include "wrapperlib/actions/ParamInfoModifier.h"
+#include "wrapperlib/actions/PresetParametersLock.h"
+#include "wrapperlib/actions/XMLDataLoader.h"
 
 namespace Korvane::WrapperLib::Testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "Params/MidiRPN.h"
-#include "actions/MidiParamNumberWriters.h"
+#include "wrapperlib/Params/MidiRPN.h"
+#include "wrapperlib/actions/MidiParamNumberWriters.h"
 
 namespace Korvane::WrapperLib {
 namespace {

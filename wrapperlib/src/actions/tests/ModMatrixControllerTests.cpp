@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RealControllerTestSupport.h"
-#include "actions/ModMatrixManager.h"
+#include "wrapperlib/actions/ModMatrixManager.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib::testsupport {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeActionController.h"
-#include "actions/ModMatrixManager.h"
+#include "wrapperlib/actions/ModMatrixManager.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib::Testing {

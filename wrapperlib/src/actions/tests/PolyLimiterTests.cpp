@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeActionController.h"
-#include "Preset/ProductTable.h"
-#include "actions/PolyLimiter.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 
 namespace Korvane::WrapperLib::Testing {
 namespace {

@@ -13,9 +13,9 @@
 #include <random>
 #include <string>
 
-#include "Preset/PresetBrowserController.h"
-#include "VST3/tests/ControllerTestSupport.h"
-#include "actions/ControllerActionHost.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/VST3/tests/ControllerTestSupport.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
 
 namespace Korvane::WrapperLib::testsupport {
 

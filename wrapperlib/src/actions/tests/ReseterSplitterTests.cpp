@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "FakeActionController.h"
-#include "actions/ParamReseter.h"
-#include "actions/ParamSplitter.h"
+#include "wrapperlib/actions/ParamReseter.h"
+#include "wrapperlib/actions/ParamSplitter.h"
 
 namespace Korvane::WrapperLib::Testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/SampleExportHelper.h"
-#include "actions/tests/SamplesTestSupport.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
+#include "wrapperlib/actions/tests/SamplesTestSupport.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib::Testing {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/ActionFileParsingHelper.h"
-#include "actions/LocalPresetReseter.h"
-#include "actions/tests/SamplesTestSupport.h"
+#include "wrapperlib/actions/ActionFileParsingHelper.h"
+#include "wrapperlib/actions/LocalPresetReseter.h"
+#include "wrapperlib/actions/tests/SamplesTestSupport.h"
 #include "basictools/Resources.h"
 
 namespace Korvane::WrapperLib::Testing {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/SamplesManager.h"
-#include "actions/tests/SamplesTestSupport.h"
+#include "wrapperlib/actions/SamplesManager.h"
+#include "wrapperlib/actions/tests/SamplesTestSupport.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib::Testing {

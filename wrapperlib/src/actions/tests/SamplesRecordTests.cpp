@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Midi/ISamplesManager.h"
-#include "Midi/PortableBinaryArchive.h"
-#include "actions/tests/SamplesTestSupport.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/Midi/PortableBinaryArchive.h"
+#include "wrapperlib/actions/tests/SamplesTestSupport.h"
 
 namespace Korvane::WrapperLib::Testing {
 namespace {

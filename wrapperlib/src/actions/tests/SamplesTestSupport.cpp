@@ -1,4 +1,4 @@
-#include "actions/tests/SamplesTestSupport.h"
+#include "wrapperlib/actions/tests/SamplesTestSupport.h"
 
 #include <cstdlib>
 #include <fstream>

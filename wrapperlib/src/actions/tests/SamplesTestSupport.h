@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/SamplesManager.h"
-#include "actions/tests/FakeActionController.h"
+#include "wrapperlib/actions/SamplesManager.h"
+#include "wrapperlib/actions/tests/FakeActionController.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib::Testing {

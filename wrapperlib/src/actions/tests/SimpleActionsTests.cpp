@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "FakeActionController.h"
-#include "actions/CustomablePresetParam.h"
-#include "actions/DiscreteParamSwapper.h"
-#include "actions/ParamForcer.h"
-#include "actions/ParamLinked.h"
-#include "actions/ProxyParam.h"
+#include "wrapperlib/actions/CustomablePresetParam.h"
+#include "wrapperlib/actions/DiscreteParamSwapper.h"
+#include "wrapperlib/actions/ParamForcer.h"
+#include "wrapperlib/actions/ParamLinked.h"
+#include "wrapperlib/actions/ProxyParam.h"
 
 namespace Korvane::WrapperLib::Testing {
 namespace {

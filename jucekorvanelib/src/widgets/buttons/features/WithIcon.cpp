@@ -1,8 +1,8 @@
-#include "widgets/buttons/features/WithIcon.h"
+#include "jucekorvanelib/widgets/buttons/features/WithIcon.h"
 
 #include <algorithm>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "graphics/TextDrawable.h"
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/graphics/TextDrawable.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {
 

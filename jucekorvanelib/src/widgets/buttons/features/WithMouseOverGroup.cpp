@@ -1,4 +1,4 @@
-#include "widgets/buttons/features/WithMouseOverGroup.h"
+#include "jucekorvanelib/widgets/buttons/features/WithMouseOverGroup.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,8 +3,8 @@
 // any of its child components.
 #include <memory>
 
-#include "DeclarativeUI/MouseGroups.h"
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,8 +1,8 @@
-#include "widgets/buttons/features/WithParamIncrement.h"
+#include "jucekorvanelib/widgets/buttons/features/WithParamIncrement.h"
 
 #include <algorithm>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

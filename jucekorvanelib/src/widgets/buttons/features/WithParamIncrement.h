@@ -3,7 +3,7 @@
 // wrap-around and skipped values; the button is lit only while pressed.
 #include <vector>
 
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {
 

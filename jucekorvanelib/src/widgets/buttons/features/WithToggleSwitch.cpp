@@ -1,8 +1,8 @@
-#include "widgets/buttons/features/WithToggleSwitch.h"
+#include "jucekorvanelib/widgets/buttons/features/WithToggleSwitch.h"
 
 #include <algorithm>
 
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A knob drawn over the button that sits on one side while OFF and on another
 // while ON, with an optional drop shadow.
-#include "graphics/ShadowEffect.h"
-#include "widgets/buttons/Buttons.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
 
 namespace Korvane::JuceKorvaneLib {
 

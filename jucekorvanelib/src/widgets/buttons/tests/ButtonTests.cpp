@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "DeclarativeUI/ComponentEffects.h"
-#include "DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "SliderTestSupport.h"
-#include "widgets/buttons/Buttons.h"
-#include "widgets/buttons/features/WithIcon.h"
-#include "widgets/buttons/features/WithToggleSwitch.h"
+#include "jucekorvanelib/widgets/buttons/Buttons.h"
+#include "jucekorvanelib/widgets/buttons/features/WithIcon.h"
+#include "jucekorvanelib/widgets/buttons/features/WithToggleSwitch.h"
 
 namespace SliderTest {
 namespace {

@@ -1,10 +1,10 @@
 // The scale editor built over unbound note buttons and bar sliders, and the
 // uncontrolled slider.
 #include "SliderTestSupport.h"
-#include "widgets/buttons/Scales.h"
-#include "widgets/sliders/UncontrolledSlider.h"
-#include "widgets/buttons/IButton.h"
-#include "widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/buttons/Scales.h"
+#include "jucekorvanelib/widgets/sliders/UncontrolledSlider.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 
 namespace SliderTest {
 namespace {

@@ -2,7 +2,7 @@
 // Writing a feature's result to a parameter: through the slider's snapping
 // rules, in the slider's direction, with the slider's own mapping when it has
 // one and coarse precision.
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib::FeatureSupport {
 

@@ -1,4 +1,4 @@
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib::FeatureSupport {
 

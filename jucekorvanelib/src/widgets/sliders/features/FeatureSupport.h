@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib::FeatureSupport {
 

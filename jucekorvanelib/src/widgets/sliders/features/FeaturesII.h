@@ -1,7 +1,7 @@
 #pragma once
 // The fader, magnetism, feedback, secondary-parameter and modulation-display
 // features.
-#include "widgets/sliders/features/WithMagnetism.h"
-#include "widgets/sliders/features/WithFader.h"
-#include "widgets/sliders/features/WithFeedback.h"
-#include "widgets/sliders/features/WithModulationDisplay.h"
+#include "jucekorvanelib/widgets/sliders/features/WithMagnetism.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFeedback.h"
+#include "jucekorvanelib/widgets/sliders/features/WithModulationDisplay.h"

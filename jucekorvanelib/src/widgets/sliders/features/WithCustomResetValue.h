@@ -1,7 +1,7 @@
 #pragma once
 // A double click resets the value to a configured value instead of the
 // parameter's default (Ctrl + double click keeps the slider's own behaviour).
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

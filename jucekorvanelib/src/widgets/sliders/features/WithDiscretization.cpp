@@ -1,9 +1,9 @@
-#include "widgets/sliders/features/WithDiscretization.h"
+#include "jucekorvanelib/widgets/sliders/features/WithDiscretization.h"
 
 #include <cmath>
 
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

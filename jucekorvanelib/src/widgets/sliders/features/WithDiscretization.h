@@ -2,7 +2,7 @@
 // A drag moves the value in a fixed number of equal steps of the display
 // range (the grid is anchored at display value 0), optionally only while
 // given modifier keys or mouse buttons are held.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,15 +1,15 @@
-#include "widgets/sliders/features/WithFader.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "basictools/CException.h"
 #include "basictools/Singleton.h"
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
-#include "graphics/ALookAndFeel.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

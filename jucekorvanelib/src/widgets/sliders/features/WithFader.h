@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "widgets/JuceAdapters.h"
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/JuceAdapters.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "widgets/sliders/features/WithFaderRandom.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFaderRandom.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // A fader that also shows a randomisation: a band of +/- the random amount
 // around the value and a marker where the randomised value would land. The
 // amount, the deviation and a lock come from three further parameters.
-#include "widgets/sliders/features/WithFader.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,13 +1,13 @@
-#include "widgets/sliders/features/WithFaderRandomAndTooltip.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFaderRandomAndTooltip.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "basictools/StringTools.h"
-#include "graphics/AColour.h"
-#include "widgets/ValuePrecision.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

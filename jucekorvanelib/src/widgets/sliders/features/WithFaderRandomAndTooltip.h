@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/sliders/features/WithFaderRandom.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFaderRandom.h"
 
 namespace Korvane::JuceKorvaneLib {
 

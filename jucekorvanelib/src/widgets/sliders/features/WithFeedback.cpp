@@ -1,4 +1,4 @@
-#include "widgets/sliders/features/WithFeedback.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFeedback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "basictools/CException.h"
-#include "graphics/AColour.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

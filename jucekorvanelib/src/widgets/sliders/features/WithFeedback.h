@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -86,7 +86,7 @@ public:
 
 // After the classes: the combination list includes the modulation display,
 // which derives from WithFeedback.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

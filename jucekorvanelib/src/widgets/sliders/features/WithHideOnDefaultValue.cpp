@@ -1,7 +1,7 @@
-#include "widgets/sliders/features/WithHideOnDefaultValue.h"
+#include "jucekorvanelib/widgets/sliders/features/WithHideOnDefaultValue.h"
 
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // While the value equals the parameter's default the slider is covered by a
 // plain "hiding" colour (until pressed, focused or moved), or made fully
 // transparent in "hide-component-mode".
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,12 +1,12 @@
-#include "widgets/sliders/features/WithHighlightedRegion.h"
+#include "jucekorvanelib/widgets/sliders/features/WithHighlightedRegion.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "basictools/CException.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

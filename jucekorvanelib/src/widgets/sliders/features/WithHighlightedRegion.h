@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,15 +1,15 @@
-#include "widgets/sliders/features/WithMagnetism.h"
+#include "jucekorvanelib/widgets/sliders/features/WithMagnetism.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "widgets/ValuePrecision.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

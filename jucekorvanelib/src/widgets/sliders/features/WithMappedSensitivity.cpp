@@ -1,8 +1,8 @@
-#include "widgets/sliders/features/WithMappedSensitivity.h"
+#include "jucekorvanelib/widgets/sliders/features/WithMappedSensitivity.h"
 
 #include "basictools/CException.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // The drag sensitivity depends on where the value is: a value mapping turns
 // the value (or its distance from the default) into a sensitivity between a
 // minimum and a maximum.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

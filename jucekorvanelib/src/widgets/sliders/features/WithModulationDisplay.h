@@ -6,8 +6,8 @@
 // sticky dead zones at zero and where the modulated value reaches the ends.
 #include <boost/signals2/signal.hpp>
 
-#include "actions/ModulationManagerDest.h"
-#include "widgets/sliders/features/WithFeedback.h"
+#include "jucekorvanelib/actions/ModulationManagerDest.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFeedback.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Sets a second parameter (the entry titled "mouse-down-param") to 1 while
 // the mouse button is down on the slider and to 0 on release.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // Copies the slider's value into a second parameter (the entry titled
 // "secondary") when the mouse is released, and that parameter's default on a
 // double click.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

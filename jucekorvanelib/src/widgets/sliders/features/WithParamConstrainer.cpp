@@ -1,11 +1,11 @@
-#include "widgets/sliders/features/WithParamConstrainer.h"
+#include "jucekorvanelib/widgets/sliders/features/WithParamConstrainer.h"
 
 #include <algorithm>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

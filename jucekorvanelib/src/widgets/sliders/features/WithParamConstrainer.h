@@ -2,7 +2,7 @@
 // The value of the slider's parameters stays between a lower and an upper
 // limit that follow two other parameters of the same slider, each shifted by
 // a margin.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

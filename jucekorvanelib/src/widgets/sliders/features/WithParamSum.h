@@ -2,7 +2,7 @@
 // Three parameters of one slider held in the relation result = base + offset:
 // a change of the offset recomputes the result, a change of the result or of
 // the base recomputes the offset.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,10 +1,10 @@
-#include "widgets/sliders/features/WithSwitch.h"
+#include "jucekorvanelib/widgets/sliders/features/WithSwitch.h"
 
 #include <cmath>
 
 #include "basictools/CException.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,7 +3,7 @@
 // at the end and the drag keeps pushing, a second parameter (the entry titled
 // "Switch") is set to its "on" value; while on, the slider shows the switch
 // image instead of its value and dragging back turns it off.
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

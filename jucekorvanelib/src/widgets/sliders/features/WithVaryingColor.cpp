@@ -1,11 +1,11 @@
-#include "widgets/sliders/features/WithVaryingColor.h"
+#include "jucekorvanelib/widgets/sliders/features/WithVaryingColor.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "basictools/CException.h"
-#include "widgets/sliders/features/FeatureApply.h"
-#include "widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
+#include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,7 +3,7 @@
 // colour towards a "positive" or a "negative" colour (colour mode, when any of
 // the three colours is set), or the configured background colour with an
 // opacity that grows with the distance from an origin (opacity mode).
-#include "widgets/sliders/SliderFeatureBuilt.h"
+#include "jucekorvanelib/widgets/sliders/SliderFeatureBuilt.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Sliders3TestSupport.h"
-#include "widgets/sliders/features/WithFaderRandomAndTooltip.h"
-#include "widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFaderRandomAndTooltip.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 
 namespace SliderTest {
 namespace {

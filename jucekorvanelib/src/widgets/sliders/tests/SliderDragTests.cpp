@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "SliderTestSupport.h"
-#include "widgets/ValuePrecision.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
 
 namespace SliderTest {
 namespace {

@@ -4,13 +4,13 @@
 #include <climits>
 #include <cmath>
 
-#include "DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "SliderTestSupport.h"
 #include "basictools/Resources.h"
-#include "graphics/Gradient.h"
-#include "graphics/KorvaneImageManager.h"
-#include "widgets/sliders/views/SoftBar.h"
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/graphics/Gradient.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 namespace SliderTest {
 namespace {

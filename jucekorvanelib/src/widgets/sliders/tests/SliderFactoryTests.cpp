@@ -1,7 +1,7 @@
 // The factory: elements to composed classes, names and messages.
 #include "SliderTestSupport.h"
-#include "widgets/sliders/views/ImageSlider.h"
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 namespace SliderTest {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Sliders2TestSupport.h"
-#include "widgets/sliders/features/WithFader.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 
 namespace SliderTest {
 namespace {

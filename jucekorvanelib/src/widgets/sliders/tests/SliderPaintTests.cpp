@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SliderTestSupport.h"
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 namespace SliderTest {
 namespace {

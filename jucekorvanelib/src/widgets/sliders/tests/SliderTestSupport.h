@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
-#include "widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/Sliders.h"
 
 namespace SliderTest {
 

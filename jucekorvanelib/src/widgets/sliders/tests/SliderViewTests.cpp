@@ -1,12 +1,12 @@
 // The bar, sliding knob, image and digit views built from XML with small
 // image fixtures written to a temporary folder.
 #include "SliderTestSupport.h"
-#include "widgets/JuceAdapters.h"
-#include "widgets/sliders/views/ImageSlider.h"
-#include "widgets/sliders/views/ImageTextSlider.h"
-#include "widgets/sliders/views/SlidingKnob.h"
-#include "widgets/sliders/views/SoftBar.h"
-#include "widgets/sliders/views/SoftImageKnob.h"
+#include "jucekorvanelib/widgets/JuceAdapters.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageTextSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/SlidingKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftImageKnob.h"
 
 namespace SliderTest {
 namespace {

@@ -1,7 +1,7 @@
 // Fader features: checks of the thumb's images and sizes, jump to mouse, drag
 // sensitivity, the fold and fade animations on the driven clock, the ghost.
 #include "Sliders2TestSupport.h"
-#include "widgets/sliders/features/WithFader.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 
 namespace SliderTest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "Sliders2TestSupport.h"
-#include "widgets/sliders/features/WithModulationDisplay.h"
+#include "jucekorvanelib/widgets/sliders/features/WithModulationDisplay.h"
 
 namespace SliderTest {
 namespace {

@@ -1,6 +1,6 @@
 // Magnets: zones from XML, drags through them, wheel jumps and zone texts.
 #include "Sliders2TestSupport.h"
-#include "widgets/sliders/features/WithMagnetism.h"
+#include "jucekorvanelib/widgets/sliders/features/WithMagnetism.h"
 
 namespace SliderTest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "actions/ActionUtils.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace SliderTest {
 

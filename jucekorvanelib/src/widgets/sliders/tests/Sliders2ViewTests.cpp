@@ -2,8 +2,8 @@
 // parameter controller.
 #include "Sliders2TestSupport.h"
 #include "basictools/Resources.h"
-#include "widgets/sliders/views/CurveSlopeSlider.h"
-#include "widgets/sliders/views/TextSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/CurveSlopeSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
 namespace SliderTest {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SliderTestSupport.h"
-#include "widgets/sliders/features/FeaturesIII.h"
+#include "jucekorvanelib/widgets/sliders/features/FeaturesIII.h"
 
 namespace SliderTest {
 

@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/CurveSlopeSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/CurveSlopeSlider.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 // straight in the middle and bowing the other way for high values.
 #include <string>
 
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

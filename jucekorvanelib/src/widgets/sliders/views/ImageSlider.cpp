@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/ImageSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageSlider.h"
 
 #include <cctype>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
-#include "graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 

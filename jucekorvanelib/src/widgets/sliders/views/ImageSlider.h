@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

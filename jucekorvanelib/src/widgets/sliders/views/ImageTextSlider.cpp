@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/ImageTextSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageTextSlider.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/sliders/views/ImageSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/ImageSlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/SlidingKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SlidingKnob.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A minimal knob: the track and a fixed-size thumb arc that slides along the
 // ring with the value, plus the MIDI-learn overlay.
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 namespace Korvane::JuceKorvaneLib {
 

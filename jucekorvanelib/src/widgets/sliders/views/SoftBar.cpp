@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/SoftBar.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
-#include "graphics/Gradient.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 
 namespace Korvane::JuceKorvaneLib {
 

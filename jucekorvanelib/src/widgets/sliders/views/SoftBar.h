@@ -4,8 +4,8 @@
 // colours and the drawing hooks the features use.
 #include <string>
 
-#include "graphics/ShadowEffect.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

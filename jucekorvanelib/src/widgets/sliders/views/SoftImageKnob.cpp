@@ -1,10 +1,10 @@
-#include "widgets/sliders/views/SoftImageKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftImageKnob.h"
 
 #include <limits>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,7 +2,7 @@
 // A drawn knob whose background and centre are images: a tintable
 // background, a centre image (with a hover variant) in a rectangle, and an
 // image shown while the ring zone is hovered.
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,13 +1,13 @@
-#include "widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 #include <cmath>
 #include <limits>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
-#include "graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "graphics/Gradient.h"
-#include "graphics/ShadowEffect.h"
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/graphics/Gradient.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -1,4 +1,4 @@
-#include "widgets/sliders/views/TextSlider.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
-#include "graphics/AColour.h"
-#include "graphics/AFont.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "DeclarativeUI/SShared.h"
-#include "Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 
 namespace Korvane::Quirvel {
 

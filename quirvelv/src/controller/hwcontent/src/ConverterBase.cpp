@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/Log.h"
 
 namespace Korvane::Quirvel {

@@ -4,7 +4,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 
 namespace Korvane::JuceKorvaneLib {
 

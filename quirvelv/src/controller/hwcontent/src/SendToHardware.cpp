@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/Log.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"

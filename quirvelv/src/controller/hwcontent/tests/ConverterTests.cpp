@@ -10,7 +10,7 @@
 #include <map>
 
 #include "ContentTestSupport.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/XmlTools.h"
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/WavetableConverter.h"

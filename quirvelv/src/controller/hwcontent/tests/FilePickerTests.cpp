@@ -6,7 +6,7 @@
 #include <boost/any.hpp>
 
 #include "ContentTestSupport.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/XmlTools.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/SampleConverter.h"

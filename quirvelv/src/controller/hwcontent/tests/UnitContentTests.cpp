@@ -22,7 +22,7 @@
 
 #include "ContentTestSupport.h"
 #include "TestLink.h"
-#include "DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
 #include "hwcontent/HardwareActions.h"

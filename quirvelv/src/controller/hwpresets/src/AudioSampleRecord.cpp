@@ -1,7 +1,7 @@
 #include "hwpresets/AudioSampleRecord.h"
 
-#include "KorvaneProcessor/Description/ParamDataInit.h"
-#include "Midi/ISamplesManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 namespace Korvane::Quirvel {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "Params/ParamDescriptor.h"
-#include "Preset/PresetTaxonomy.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "hwpresets/AudioSampleRecord.h"

@@ -1,7 +1,7 @@
 #include "hwpresets/QuirvelWheels.h"
 
-#include "Params/ParameterDescriptors.h"
-#include "Interfaces/IParamManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
 #include "basictools/CException.h"
 
 namespace Korvane {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Interfaces/IParamManager.h"
+#include "wrapperlib/Interfaces/IParamManager.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
 #include "hwpresets/AudioSampleRecord.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Params/ParamDescriptor.h"
-#include "Params/tests/LogCapture.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/QuirvelPresetHwVstConverter.h"
 #include "ProductRig.h"

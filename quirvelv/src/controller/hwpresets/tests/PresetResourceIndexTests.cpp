@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Params/tests/LogCapture.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/PresetResourceIndex.h"
 

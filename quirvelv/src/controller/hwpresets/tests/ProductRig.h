@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "FwParamTable.h"
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
-#include "Macros/tests/MappingTestSupport.h"
-#include "Params/ParameterDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/CException.h"
 #include "hwpresets/IHwPresetHost.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
 

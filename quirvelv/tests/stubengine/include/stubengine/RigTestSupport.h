@@ -16,7 +16,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "VST3/PresetManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
 
 namespace stubengine {

@@ -8,7 +8,7 @@
 
 #include "DescriptionFixture.h"
 #include "EngineHost.h"
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
 #include "params/ParamIds.h"
 #include "params/ParamNames.h"
 #include "params/ParamRows.h"

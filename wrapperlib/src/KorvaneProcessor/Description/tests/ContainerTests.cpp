@@ -1,7 +1,7 @@
 // Parameter containers: blocks, "if", "with", included parameter files,
 // naming and groups, and the scoped constant override.
 #include "DescriptionFixture.h"
-#include "KorvaneProcessor/Description/ScopedConstantOverride.h"
+#include "wrapperlib/KorvaneProcessor/Description/ScopedConstantOverride.h"
 #include "basictools/CException.h"
 
 using namespace Korvane::WrapperLib;

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "DescriptionFixture.h"
-#include "KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "KorvaneProcessor/Description/ContentLoader.h"
-#include "KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "../../../Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib::Testing {

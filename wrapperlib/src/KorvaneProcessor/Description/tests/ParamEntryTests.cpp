@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DescriptionFixture.h"
-#include "Midi/ISamplesManager.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;

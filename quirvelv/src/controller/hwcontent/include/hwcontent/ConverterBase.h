@@ -19,9 +19,9 @@
 #include <optional>
 #include <string>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "hwcontent/ContentHost.h"
 #include "sndfile_wrapper/SndfileWrapper.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "hwcontent/ContentHost.h"
 #include "hwstorage/StandardPaths.h"
 

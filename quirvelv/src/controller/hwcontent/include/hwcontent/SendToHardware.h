@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/Signals.h"
-#include "Utils/XMLUtils.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "hwcontent/ContentHost.h"
 #include "hwstorage/StandardPaths.h"
 

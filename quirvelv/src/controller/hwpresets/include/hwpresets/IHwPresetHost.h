@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ParamConverter.h"
-#include "Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::WrapperLib {
 struct ParamDescriptor;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Params/VersionnedPresetConverter.h"
-#include "Preset/PresetData.h"
+#include "wrapperlib/Params/VersionnedPresetConverter.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::Quirvel {
 

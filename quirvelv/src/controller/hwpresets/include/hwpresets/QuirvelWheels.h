@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "Params/IParamListener.h"
-#include "Utils/BasicShared.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::WrapperLib {
 class IParamManager;
