@@ -15,10 +15,10 @@ namespace {
 namespace qv = ::Korvane::Quirvel;
 
 constexpr std::uint32_t kSequencerFirst = 0;
-constexpr std::uint32_t kVoiceEngineFirst = 1968;
-constexpr std::uint32_t kEffectsFirst = 2398;
-constexpr std::uint32_t kOsc2TypeLocal = 30;      // engine id 1998
-constexpr std::uint32_t kNoteModeLocal = 96;      // engine id 2064
+constexpr std::uint32_t kVoiceEngineFirst = ParamIds::kVoiceEngineBase;
+constexpr std::uint32_t kEffectsFirst = ParamIds::kEffectsBase;
+constexpr std::uint32_t kOsc2TypeLocal = VoiceIds::SynthId(eSynthParams::Osc2_Type);
+constexpr std::uint32_t kNoteModeLocal = VoiceIds::SynthId(eSynthParams::Gen_NoteMode);
 
 // Halved while above 220 Hz, so the scope shows a few periods.
 float FoldScopeFrequency(float f) noexcept

@@ -13,6 +13,9 @@
 #include "product/SynthProcessor.h"
 
 #include "engine/QuirvelResampled.h"
+#include "engine/UpSampledQRVEngine.h"
+#include "params/ParamEnums.h"
+#include "params/ParamIds.h"
 #include "resampling/ModuleResampler.h"
 
 namespace Korvane::Processor {
@@ -35,10 +38,12 @@ public:
     static constexpr std::uint32_t kNumParams = kProductFirst + 6;
 
     // Engine ids the product talks to directly.
-    static constexpr std::uint32_t kModWheelId = 2443;
-    static constexpr std::uint32_t kPitchWheelId = 2444;
-    static constexpr std::uint32_t kFeedbackDataId = 2381;
-    static constexpr std::uint32_t kFeedbackDataSize = 4640;
+    static constexpr std::uint32_t kModWheelId =
+        ParamIds::kCtrlFirst + static_cast<std::uint32_t>(eCtrlParams::Mod_Wheel);
+    static constexpr std::uint32_t kPitchWheelId =
+        ParamIds::kCtrlFirst + static_cast<std::uint32_t>(eCtrlParams::Pitch_Wheel);
+    static constexpr std::uint32_t kFeedbackDataId = ParamIds::kFeedbackData;
+    static constexpr std::uint32_t kFeedbackDataSize = UpSampledQRVEngine::kFeedbackDataBytes;
 
     Quirvel();
     ~Quirvel() override = default;
