@@ -19,7 +19,7 @@ PACKAGES=(
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
   hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgl1-mesa-dri
-  python3-fonttools
+  python3 python3-fonttools
   fonts-font-awesome
 )
 
