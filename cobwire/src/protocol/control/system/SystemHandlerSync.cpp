@@ -1,6 +1,7 @@
 #include "cobwire/protocol/control/system/SystemHandlerSync.h"
 
 #include <chrono>
+#include <vector>
 
 #include "basictools/SystemTools.h"
 #include "cobwire/protocol/control/system/SystemService.h"
@@ -238,29 +239,37 @@ Result SystemHandlerSync::RequestCommandStatus(Channel& channel, const Channel::
 
 Result SystemHandlerSync::CleanOutdatedProcesses()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int64_t now = mClock();
-    for (auto it = mCommands.begin(); it != mCommands.end();)
+    // A command whose channel went away may still be running: its thread is
+    // joined after the records are unlocked, so that requests and other
+    // commands do not wait for it.
+    std::vector<std::unique_ptr<CommandRunParameters>> removed;
     {
-        CommandRunParameters& record = *it->second;
-        bool outdated = record.mChannelInvalid.load();
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        const int64_t now = mClock();
+        for (auto it = mCommands.begin(); it != mCommands.end();)
         {
-            std::lock_guard<std::mutex> recordLock(record.mResultLock);
-            outdated = outdated ||
-                       (record.mFinished && now >= record.mFinishTime + int64_t{kOutdatedDelayMs} * 1000000);
+            CommandRunParameters& record = *it->second;
+            bool outdated = record.mChannelInvalid.load();
+            {
+                std::lock_guard<std::mutex> recordLock(record.mResultLock);
+                outdated = outdated ||
+                           (record.mFinished && now >= record.mFinishTime + int64_t{kOutdatedDelayMs} * 1000000);
+            }
+            if (!outdated)
+            {
+                ++it;
+                continue;
+            }
+            COBWIRE_LOG(kSystemHandlerSyncCategory, 2, "Process #", it->first,
+                        "'s data (status, output, ...) is outdated, it is now removed forever");
+            RemoveCommListener(it->first);
+            removed.push_back(std::move(it->second));
+            it = mCommands.erase(it);
         }
-        if (!outdated)
-        {
-            ++it;
-            continue;
-        }
-        COBWIRE_LOG(kSystemHandlerSyncCategory, 2, "Process #", it->first,
-                    "'s data (status, output, ...) is outdated, it is now removed forever");
-        RemoveCommListener(it->first);
-        if (record.mThread.joinable())
-            record.mThread.join();
-        it = mCommands.erase(it);
     }
+    for (auto& record : removed)
+        if (record->mThread.joinable())
+            record->mThread.join();
     return Result();
 }
 
