@@ -104,39 +104,59 @@ TEST_F(UnitLink, KeepaliveAnswerRidesOnAQueuedFrame)
 {
     OpenQuietLink();
     // A sender faster than the socket keeps the transmit queue filled, so a
-    // frame is always waiting when the request is noted.
+    // frame is nearly always waiting when the request is noted. On a loaded
+    // machine the sender can fall behind and the queue run dry for a moment:
+    // the answer then goes out alone, as it should. Each round answers the
+    // request exactly once; the answer must ride on a frame in some round.
     constexpr int kFrames = 400;
-    std::atomic<bool> sent{true};
-    std::thread sender([&] {
-        Buffer frame(5, mComm->GetMaxPayloadSize());
-        frame.Payload()[0] = 0x42;
-        frame.SetSize(1);
-        for (int i = 0; i < kFrames; ++i)
-            if (!mComm->Send(frame, 2000).IsOk())
-                sent.store(false);
-    });
-    std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(mUnit->CommandOk("keepalive now"));
-    sender.join();
-    ASSERT_TRUE(sent.load());
-    ASSERT_TRUE(mComm->WaitTxEmpty(5000).IsOk());
-    std::vector<UnitSimProcess::Frame> frames;
-    ASSERT_TRUE(WaitFor([&] {
-        frames = mUnit->ReceivedFrames();
-        return frames.size() >= static_cast<size_t>(kFrames);
-    }));
+    constexpr int kRounds = 10;
     int riding = 0;
-    for (const auto& f : frames)
+    for (int round = 0; round < kRounds && riding == 0; ++round)
     {
-        ASSERT_GE(f.bytes.size(), 5u);
-        if (f.bytes[4] == 0x40)
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(mUnit->CommandOk("clear-frames"));
+        std::atomic<bool> sent{true};
+        std::thread sender([&] {
+            Buffer frame(5, mComm->GetMaxPayloadSize());
+            frame.Payload()[0] = 0x42;
+            frame.SetSize(1);
+            for (int i = 0; i < kFrames; ++i)
+                if (!mComm->Send(frame, 2000).IsOk())
+                    sent.store(false);
+        });
+        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(mUnit->CommandOk("keepalive now"));
+        sender.join();
+        ASSERT_TRUE(sent.load());
+        ASSERT_TRUE(mComm->WaitTxEmpty(5000).IsOk());
+        std::vector<UnitSimProcess::Frame> frames;
+        int answers = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            frames = mUnit->ReceivedFrames();
+            answers = 0;
+            for (const auto& f : frames)
+                answers += f.bytes.size() >= 5 && f.bytes[4] == 0x40 ? 1 : 0;
+            return frames.size() >= static_cast<size_t>(kFrames) && answers > 0;
+        }));
+        for (const auto& f : frames)
         {
-            EXPECT_EQ(f.bytes.size(), 6u) << "the answer rides on a frame with payload";
-            EXPECT_EQ(f.bytes[0], 0x10);
-            ++riding;
+            ASSERT_GE(f.bytes.size(), 5u);
+            if (f.bytes[4] != 0x40)
+                continue;
+            if (f.bytes.size() == 6u)
+            {
+                EXPECT_EQ(f.bytes[0], 0x10) << "the answer rides on a frame with payload";
+                EXPECT_EQ(f.bytes[5], 0x42);
+                ++riding;
+            }
+            else
+            {
+                EXPECT_EQ(f.bytes, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0x40})) << "an answer alone";
+            }
         }
+        EXPECT_EQ(answers, 1) << "one answer for one request";
     }
-    EXPECT_EQ(riding, 1);
+    EXPECT_EQ(riding, 1) << "no answer rode on a queued frame in " << kRounds << " rounds";
 }
 
 TEST_F(UnitLink, FrameInTwoPiecesArrivesWhole)
