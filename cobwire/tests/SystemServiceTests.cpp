@@ -346,32 +346,10 @@ TEST_F(SystemService, SyncHandlerBoundsThreadsAndRecords)
     EXPECT_LE(table.calls.load(), 3);
 }
 
+// The records of a comm that went away are marked and removed, also while
+// their command still runs: the removal waits for the command without
+// holding the records, so nobody else waits for it.
 TEST_F(SystemService, SyncHandlerMarksRecordsOfADisconnectedComm)
-{
-    CommandTable table;
-    Gate latch;
-    table.commands["[t].Wait"] = [&](const std::vector<std::string>&, std::string&, std::string&, int32_t&) {
-        latch.Wait();
-        return Result();
-    };
-    SystemHandlerSync sync(&table);
-    sync.AttachComm(*b.channel, b.comm);
-    bool handled = false;
-    Protobuf::SystemRequest request;
-    *request.mutable_command_execute() = ExecuteRequest("[t].Wait");
-    sync.HandleRequest(*b.channel, {}, 1, request, handled);
-    ASSERT_TRUE(a.Next());
-    sync.OnEvent(EventComm(b.comm.get(), int32_t{EventComm::kDisconnected}));
-    latch.Open();
-    ASSERT_TRUE(WaitFor([&] { return sync.RunningCount() == 0; }));
-    EXPECT_TRUE(Stream(200).empty()); // no notification on an invalid channel
-    sync.CleanOutdatedProcesses();
-    EXPECT_EQ(sync.RecordCount(), 0u);
-}
-
-// Removing the record of a command still running on a channel that went
-// away keeps nobody else waiting for the command.
-TEST_F(SystemService, SyncHandlerCleansARunningCommandOfADisconnectedCommWithoutHoldingItsRecords)
 {
     CommandTable table;
     Gate latch;
@@ -389,12 +367,12 @@ TEST_F(SystemService, SyncHandlerCleansARunningCommandOfADisconnectedCommWithout
     ASSERT_TRUE(latch.WaitEntered());
     sync.OnEvent(EventComm(b.comm.get(), int32_t{EventComm::kDisconnected}));
     auto cleaned = std::async(std::launch::async, [&] { return sync.CleanOutdatedProcesses().IsOk(); });
-    // The records are free while the clean waits for the command.
     EXPECT_TRUE(WaitFor([&] { return sync.RecordCount() == 0; }));
     EXPECT_EQ(cleaned.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     latch.Open();
     EXPECT_TRUE(cleaned.get());
     EXPECT_EQ(sync.RunningCount(), 0u);
+    EXPECT_TRUE(Stream(200).empty()); // no notification on an invalid channel
 }
 
 TEST(CobwireCommandOutput, ChunksJoinInIdOrderWithIdZeroLast)
