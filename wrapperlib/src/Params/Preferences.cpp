@@ -2,6 +2,7 @@
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +43,34 @@ float ParseFloat(const std::string& text, const std::string& name)
     return static_cast<float>(value);
 }
 
+// Whether this process may create files in `folder`, with its effective
+// user id (a host that dropped privileges is judged as the user it runs as).
+bool CanWriteIn(const std::filesystem::path& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
+
+void Preferences::SetUserFolder(const std::string& folder)
+{
+    std::string base = folder;
+    while (!base.empty() && (base.back() == '/' || base.back() == '\\'))
+        base.pop_back();
+    mUserFilePath = base.empty() ? std::string() : base + "/tmp/" + kFileName;
+}
+
+bool Preferences::UsesUserFile() const
+{
+    if (mUserFilePath.empty())
+        return false;
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::path(Platform::ToNativePath(mFilePath)).parent_path();
+    std::error_code error;
+    if (fs::is_directory(tmp, error))
+        return !CanWriteIn(tmp);
+    return !CanWriteIn(tmp.parent_path());
+}
 
 void Preferences::SetFilePath(const std::string& path)
 {
@@ -84,12 +112,33 @@ bool Preferences::DecodeBase64(const std::string& text, std::vector<uint8_t>& ou
 
 bool Preferences::Load()
 {
+    if (UsesUserFile())
+    {
+        std::error_code error;
+        if (std::filesystem::exists(Platform::ToNativePath(mUserFilePath), error))
+            return LoadFile(mUserFilePath);
+    }
+    return LoadFile(mFilePath);
+}
+
+bool Preferences::Save()
+{
+    if (!UsesUserFile())
+        return SaveFile(mFilePath);
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(Platform::ToNativePath(mUserFilePath)).parent_path(), error);
+    return SaveFile(mUserFilePath);
+}
+
+bool Preferences::LoadFile(const std::string& path)
+{
     Clear();
     {
-        std::ifstream probe(Platform::ToNativePath(mFilePath), std::ios::binary);
+        std::ifstream probe(Platform::ToNativePath(path), std::ios::binary);
         if (!probe.is_open())
         {
-            KLOG_LOC("gui", kLogNotice, " xml pref file not found : ", mFilePath);
+            KLOG_LOC("gui", kLogNotice, " xml pref file not found : ", path);
             return false;
         }
     }
@@ -97,10 +146,10 @@ bool Preferences::Load()
     {
         std::unique_ptr<XmlDoc> document;
         std::string text;
-        XmlNode* root = LoadXmlRootNode(mFilePath, document, text);
+        XmlNode* root = LoadXmlRootNode(path, document, text);
         if (root == nullptr)
         {
-            KLOG_LOC("gui", kLogError, " Error on opening preferences XML file : ", mFilePath);
+            KLOG_LOC("gui", kLogError, " Error on opening preferences XML file : ", path);
             return false;
         }
         for (XmlNode* element = root->first_node(); element != nullptr; element = element->next_sibling())
@@ -137,16 +186,16 @@ bool Preferences::Load()
     }
     catch (const std::exception& e)
     {
-        KLOG("gui", kLogError, "[XML] Error on parse preferences file ", mFilePath, " : ", e.what());
+        KLOG("gui", kLogError, "[XML] Error on parse preferences file ", path, " : ", e.what());
     }
     catch (...)
     {
-        KLOG("gui", kLogError, "[XML] Error on parse preferences file ", mFilePath);
+        KLOG("gui", kLogError, "[XML] Error on parse preferences file ", path);
     }
     return false;
 }
 
-bool Preferences::Save()
+bool Preferences::SaveFile(const std::string& path)
 {
     std::string printed;
     try
@@ -182,7 +231,7 @@ bool Preferences::Save()
     // Written next to the file, then renamed over it: the old file is
     // replaced only by a complete new one.
     namespace fs = std::filesystem;
-    const fs::path target(Platform::ToNativePath(mFilePath));
+    const fs::path target(Platform::ToNativePath(path));
     const fs::path temporary = target.string() + ".tmp" + std::to_string(::getpid());
     bool written = false;
     {
@@ -202,7 +251,7 @@ bool Preferences::Save()
     if (!written || error)
     {
         fs::remove(temporary, error);
-        KLOG_LOC("gui", kLogError, " Failed to save preferences on file ", mFilePath);
+        KLOG_LOC("gui", kLogError, " Failed to save preferences on file ", path);
         return false;
     }
     return true;

@@ -5,6 +5,12 @@
 // folder of the resources folder. Load reads the whole file, the accessors
 // work in memory, Save writes everything back (through a temporary file in
 // the same folder, renamed over the old file: a failed save keeps it).
+//
+// An install whose resources folder this user cannot write (system-wide,
+// read-only or shared) keeps the file in the user's folder instead, given by
+// SetUserFolder: "plugin.pref.xml" in its "tmp" folder. Load then reads that
+// file first, and the resources folder's file only while the user has none;
+// Save writes only the user's file.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +34,14 @@ public:
     // followed by "/tmp/plugin.pref.xml". Pass the resources folder.
     void SetFilePath(const std::string& path);
     const std::string& GetFilePath() const noexcept { return mFilePath; }
+
+    // The user's file becomes `folder` (a trailing separator dropped)
+    // followed by "/tmp/plugin.pref.xml"; empty keeps no user's file.
+    void SetUserFolder(const std::string& folder);
+    const std::string& GetUserFilePath() const noexcept { return mUserFilePath; }
+    // True when a user's file is set and the resources folder's "tmp"
+    // folder cannot be written by this process (nor created, when missing).
+    bool UsesUserFile() const;
 
     // Replaces all four collections with the file's content; false (logged)
     // when the file is missing or cannot be read.
@@ -54,12 +68,15 @@ public:
 
 private:
     void Clear();
+    bool LoadFile(const std::string& path);
+    bool SaveFile(const std::string& path);
 
     FloatList mFloats;
     DataList mDatas;
     std::map<std::string, float> mGuiFloats;
     std::map<std::string, std::string> mGuiStrings;
     std::string mFilePath;
+    std::string mUserFilePath;
 };
 
 } // namespace Korvane::WrapperLib

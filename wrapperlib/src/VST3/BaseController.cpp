@@ -198,10 +198,19 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         mMidiControllersFilePath.clear();
     CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
     resources.SetResourcesFolder(resourcesFolder.string() + "/");
+    // When the install cannot be written, the preferences live in the
+    // product's own folder under the program-data folder, as its other
+    // per-user files do.
+    const std::string& programData = resources.GetProgramDataPath();
+    const std::string userFolder =
+        programData.empty() || mProductName.empty()
+            ? std::string()
+            : (std::filesystem::path(programData) / "Korvane" / mProductName).string();
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
         slot->SetActionsFilePath(mActionsFilePath);
         slot->GetPreferences().SetFilePath((resourcesFolder / "").string());
+        slot->GetPreferences().SetUserFolder(userFolder);
     }
 }
 
@@ -263,15 +272,19 @@ tresult BaseController::initialize(FUnknown* context)
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
 
-        // The "tmp" folder of the resources folder holds the preferences.
+        // The "tmp" folder of the resources folder holds the preferences; an
+        // install this user cannot write keeps them in the user's folder.
         std::error_code ec;
         const std::string resources = Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder());
-        if (!resources.empty())
+        if (!resources.empty() && !mMainSlot0.GetPreferences().UsesUserFile())
         {
             const auto tmp = std::filesystem::path(resources) / "tmp";
             if (!std::filesystem::create_directory(tmp, ec) && !std::filesystem::is_directory(tmp))
                 throw std::filesystem::filesystem_error("boost::filesystem::create_directory", tmp, ec);
         }
+        if (mMainSlot0.GetPreferences().UsesUserFile())
+            CLog::Log("init", kLogNotice, "The resources folder cannot be written, preferences are kept in ",
+                      mMainSlot0.GetPreferences().GetUserFilePath());
 
         mHostName.clear();
         Vst::IHostApplication* app = nullptr;

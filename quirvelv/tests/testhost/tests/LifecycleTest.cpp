@@ -1,6 +1,15 @@
 // Instances from creation to termination: buses, several instances, repeated
 // starts, and installations that lack a working engine.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "PluginTestSupport.h"
@@ -188,6 +197,143 @@ TEST_F(StubPlugin, EngineDumpsGoToTheLogFolderNotTheWorkingFolder)
     EXPECT_EQ(dumpsIn(testhost::UseTempProgramData(), true), before + 1)
         << "no dump below " << testhost::UseTempProgramData();
     fs::remove_all(working);
+}
+
+// --- preferences of an install the user cannot write ----------------------
+
+namespace prefs_detail {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr int kNoUnprivilegedUser = 77;
+
+void WriteProbe(const fs::path& file, const std::string& value)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<guiStr name=\"probe\" value=\"" << value
+        << "\"/>\n</rootnode>\n";
+}
+
+// The value of the "probe" GUI text in a preferences file; empty when the
+// file or the entry is missing.
+std::string ReadProbe(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    const std::string key = "name=\"probe\" value=\"";
+    const auto at = content.find(key);
+    if (at == std::string::npos)
+        return {};
+    const auto begin = at + key.size();
+    return content.substr(begin, content.find('"', begin) - begin);
+}
+
+// Every entry under `folder` with its size, time of last change and modes.
+std::map<std::string, std::tuple<std::uintmax_t, fs::file_time_type, fs::perms>> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::tuple<std::uintmax_t, fs::file_time_type, fs::perms>> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const bool file = entry.is_regular_file();
+        entries[entry.path().string()] = {file ? entry.file_size() : 0, entry.last_write_time(),
+                                          entry.symlink_status().permissions()};
+    }
+    return entries;
+}
+
+// Loads the bundle in a child process (with the effective user id of
+// "nobody" when this one is root: modes do not stop root), starts an instance
+// over `programData` and terminates it. The child's exit status: 0 when all
+// went well, kNoUnprivilegedUser when that user id could not be taken.
+int RunInstanceUnprivileged(const std::string& bundle, const std::string& programData)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setenv("KORVANE_PROGRAMDATA", programData.c_str(), 1);
+        if (geteuid() == 0 && seteuid(kNobody) != 0)
+            _exit(kNoUnprivilegedUser);
+        int status = 1;
+        {
+            testhost::RawModule module(bundle);
+            if (module.Loaded()) {
+                RawInstance instance(module, plugintests::InstrumentCid());
+                status = instance.Created() && instance.Start() && instance.Terminate() == kResultOk ? 0 : 2;
+            }
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace prefs_detail
+
+// An install this user cannot write keeps its preferences in the user's
+// folder of the product (read from there first, the install's own file only
+// while the user has none) and leaves the install untouched; a writable
+// install keeps them in its resources folder. Each case runs in a child
+// process: its copy is the only module file loaded there.
+TEST(StubPluginCopy, PreferencesOfAReadOnlyInstallGoToTheUserFolder)
+{
+    namespace fs = std::filesystem;
+    using namespace prefs_detail;
+    const std::string bundle = plugintests::StubBundle();
+    ASSERT_FALSE(bundle.empty());
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool userFileBefore;
+        const char* bundleProbeAfter;
+        const char* userProbeAfter;
+    };
+    const Case cases[] = {
+        {"writable install", false, true, "bundle", "user"},
+        {"read-only install, no user's file yet", true, false, "bundle", "bundle"},
+        {"read-only install with a user's file", true, true, "bundle", "user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = testhost::MakeTempFolder("prefs");
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const fs::path copy = testhost::CopyBundle(bundle, folder);
+        const fs::path resources = copy / "Contents" / "Resources";
+        fs::remove_all(resources / "tmp");
+        const fs::path bundleFile = resources / "tmp" / "plugin.pref.xml";
+        WriteProbe(bundleFile, "bundle");
+
+        const std::string programData = testhost::MakeTempFolder("userdata");
+        const fs::path userFile = fs::path(programData) / "Korvane" / "Quirvel V" / "tmp" / "plugin.pref.xml";
+        if (c.userFileBefore)
+            WriteProbe(userFile, "user");
+        if (geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(programData))
+                ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(::lchown(programData.c_str(), kNobody, kNobody), 0);
+        }
+        const mode_t mode = c.readOnly ? 0555 : 0777;
+        ASSERT_EQ(::chmod(resources.c_str(), mode), 0);
+        ASSERT_EQ(::chmod((resources / "tmp").c_str(), mode), 0);
+        const auto before = Snapshot(resources);
+
+        const int status = RunInstanceUnprivileged(copy.string(), programData);
+        const auto after = Snapshot(resources);
+        static_cast<void>(::chmod(resources.c_str(), 0755));
+        static_cast<void>(::chmod((resources / "tmp").c_str(), 0755));
+        if (status == kNoUnprivilegedUser)
+            GTEST_SKIP() << "root, and the user id of nobody is not available here";
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ReadProbe(bundleFile), c.bundleProbeAfter);
+        EXPECT_EQ(ReadProbe(userFile), c.userProbeAfter);
+        if (c.readOnly)
+            EXPECT_TRUE(before == after) << "the install was changed";
+        else
+            EXPECT_FALSE(before == after) << "the install's preferences were not saved";
+    }
 }
 
 }  // namespace

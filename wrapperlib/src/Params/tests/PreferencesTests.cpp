@@ -192,6 +192,45 @@ TEST_F(PreferencesTest, SaveIntoMissingFolderFailsAndLeavesNoFile)
     EXPECT_EQ(log.Count(" Failed to save preferences on file "), 1);
 }
 
+// The user's folder takes over only when the resources folder cannot take
+// the file: here a writable resources folder, and one that is not there (and
+// cannot be made by a save).
+TEST_F(PreferencesTest, UserFolderOnlyWhenTheResourcesCannotBeWritten)
+{
+    const fs::path user = root / "user" / "Quirvel V";
+    const fs::path userFile = user / "tmp" / "plugin.pref.xml";
+    prefs.SetUserFolder(user.string() + "/");
+    EXPECT_EQ(prefs.GetUserFilePath(), userFile.string());
+    EXPECT_FALSE(prefs.UsesUserFile());
+    prefs.SetGuiString("probe", "resources");
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(root / "user"));
+
+    Preferences away;
+    away.SetFilePath((root / "nowhere").string() + "/");
+    away.SetUserFolder(user.string());
+    EXPECT_TRUE(away.UsesUserFile());
+    away.SetGuiString("probe", "user");
+    ASSERT_TRUE(away.Save());
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+    ASSERT_TRUE(fs::exists(userFile));
+
+    Preferences back;
+    back.SetFilePath((root / "nowhere").string() + "/");
+    back.SetUserFolder(user.string());
+    ASSERT_TRUE(back.Load());
+    std::string probe;
+    EXPECT_TRUE(back.GetGuiString("probe", probe));
+    EXPECT_EQ(probe, "user");
+    // Without a user's folder nothing changes: the save into the missing
+    // folder fails.
+    Preferences bare;
+    bare.SetFilePath((root / "nowhere").string() + "/");
+    EXPECT_FALSE(bare.UsesUserFile());
+    EXPECT_FALSE(bare.Save());
+}
+
 TEST_F(PreferencesTest, FailedSaveKeepsThePreviousFile)
 {
     prefs.SetFloat("a", 1.0f);
