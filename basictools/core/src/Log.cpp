@@ -28,14 +28,51 @@ void PadRight(std::string& out, std::string_view value, size_t width)
         out.append(width - value.size(), ' ');
 }
 
+// Hands every character on to the buffer std::cout has at the moment of the
+// write, so the module's output follows the process's standard output until
+// the log binds it to its file.
+class CurrentStdoutBuffer final : public std::streambuf
+{
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        std::streambuf* target = std::cout.rdbuf();
+        if (target == nullptr)
+            return traits_type::eof();
+        return target->sputc(traits_type::to_char_type(c));
+    }
+
+    std::streamsize xsputn(const char_type* s, std::streamsize n) override
+    {
+        std::streambuf* target = std::cout.rdbuf();
+        return target == nullptr ? 0 : target->sputn(s, n);
+    }
+
+    int sync() override
+    {
+        std::streambuf* target = std::cout.rdbuf();
+        return target == nullptr ? 0 : target->pubsync();
+    }
+};
+
 } // namespace
 
 BASICTOOLS_COPY_BEGIN
 
+std::ostream& CLog::ModuleOut()
+{
+    // Never destroyed: module code may still write while statics go away.
+    static CurrentStdoutBuffer* const buffer = new CurrentStdoutBuffer;
+    static std::ostream* const stream = new std::ostream(buffer);
+    return *stream;
+}
+
 CLog::CLog()
 {
-    mSavedCoutBuffer = std::cout.rdbuf();
-    std::cout.clear();
+    mSavedCoutBuffer = ModuleOut().rdbuf();
+    ModuleOut().clear();
     mStartTime = NowTicks();
 }
 
@@ -43,8 +80,8 @@ CLog::~CLog()
 {
     {
         std::lock_guard<std::mutex> out(mOutputLock);
-        // Give stdout its own buffer back before the file goes away.
-        std::cout.rdbuf(mSavedCoutBuffer);
+        // Give the module's output its own buffer back before the file goes away.
+        ModuleOut().rdbuf(mSavedCoutBuffer);
         if (mConsoleAttached != 0)
         {
             Korvane::Platform::ReleaseConsole();
@@ -56,9 +93,9 @@ CLog::~CLog()
 
 void CLog::CloseOutputFileLocked()
 {
-    // stdout must never stay bound to a buffer that is about to be closed
-    if (std::cout.rdbuf() == mOutputStream.rdbuf())
-        std::cout.rdbuf(mSavedCoutBuffer);
+    // the module's output must never stay bound to a buffer about to be closed
+    if (ModuleOut().rdbuf() == mOutputStream.rdbuf())
+        ModuleOut().rdbuf(mSavedCoutBuffer);
     if (mOutputStream.is_open())
         mOutputStream.close();
     mOutputRedirected.store(false);
@@ -156,8 +193,8 @@ void CLog::Write(std::string_view category, int32_t level, std::string_view mess
             std::lock_guard<std::mutex> out(mOutputLock);
             if (mOutputStream.is_open() && mOutputRedirected.load())
             {
-                std::cout << line;
-                std::cout.flush();
+                ModuleOut() << line;
+                ModuleOut().flush();
             }
             else if (mLogInRelease.load())
             {
@@ -165,14 +202,14 @@ void CLog::Write(std::string_view category, int32_t level, std::string_view mess
                 if (colours)
                 {
                     if (level == kLogWarning)
-                        std::cout << "\033[1;33m";
+                        ModuleOut() << "\033[1;33m";
                     else if (level == kLogError)
-                        std::cout << "\033[1;31m";
+                        ModuleOut() << "\033[1;31m";
                 }
-                std::cout << line;
+                ModuleOut() << line;
                 if (colours)
-                    std::cout << "\033[0m";
-                std::cout.flush();
+                    ModuleOut() << "\033[0m";
+                ModuleOut().flush();
             }
         }
         if (Output* sink = mOutput.load())
@@ -187,7 +224,7 @@ void CLog::Write(std::string_view category, int32_t level, std::string_view mess
 void CLog::SetCategoryLevel(std::string_view category, int32_t level)
 {
     std::lock_guard<std::mutex> lock(mLogLock);
-    std::cout << "[LOG] Setting category " << category << " to level " << GetLevelName(level) << "\n";
+    ModuleOut() << "[LOG] Setting category " << category << " to level " << GetLevelName(level) << "\n";
     std::unique_lock<std::shared_mutex> write(mTableLock);
     mCategories[std::string(category)] = level;
 }
@@ -197,7 +234,7 @@ int32_t CLog::GetLevelFromName(std::string_view name)
     for (int32_t i = 0; i < 7; ++i)
         if (name == kLevelNames[i])
             return i;
-    std::cout << "Log level " << name << " not existing." << "\n";
+    ModuleOut() << "Log level " << name << " not existing." << "\n";
     return kLogError;
 }
 

@@ -136,7 +136,7 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
         if (words.size() != 2)
         {
             if (!StartsWith(words[0], "PERF_"))
-                std::cout << "## WARNING : this line is ignored as not well-formed " << line << "\n";
+                ModuleOut() << "## WARNING : this line is ignored as not well-formed " << line << "\n";
             continue;
         }
         const std::string& key = words[0];
@@ -145,7 +145,7 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
             continue;
         if (key == "OutputFile")
         {
-            std::cout << "## OutputFile : " << value << "\n";
+            ModuleOut() << "## OutputFile : " << value << "\n";
             conf.outputFile = value;
             ExpandPathMacros(conf.outputFile, confDir);
             if (conf.outputFile.find_first_of("/\\") == std::string::npos)
@@ -157,35 +157,35 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
         }
         else if (key == "ExtendedFilename")
         {
-            std::cout << "## ExtendedFilename : " << value << "\n";
+            ModuleOut() << "## ExtendedFilename : " << value << "\n";
             if (conf.logRotate == 0)
                 conf.extendedFilename = std::atoi(value.c_str()) > 0;
         }
         else if (key == "LogRotate")
         {
-            std::cout << "## LogRotate : " << value << "\n";
+            ModuleOut() << "## LogRotate : " << value << "\n";
             conf.logRotate = std::atoi(value.c_str());
             if (conf.logRotate > 0)
                 conf.extendedFilename = false;
         }
         else if (key == "LogInRelease")
         {
-            std::cout << "## LogInRelease : " << value << "\n";
+            ModuleOut() << "## LogInRelease : " << value << "\n";
             conf.logInRelease = std::atoi(value.c_str()) > 0;
         }
         else if (key == "LogOutputColors")
         {
-            std::cout << "## LogOutputColors : " << value << "\n";
+            ModuleOut() << "## LogOutputColors : " << value << "\n";
             conf.logOutputColors = std::atoi(value.c_str()) > 0;
         }
         else if (key == "DebugAllFlag")
         {
-            std::cout << "## DebugAllFlag : " << value << "\n";
+            ModuleOut() << "## DebugAllFlag : " << value << "\n";
             conf.debugAllFlag = StrictInt(value) > 0;
         }
         else if (key == "CsvFormat")
         {
-            std::cout << "## CsvFormat : " << value << "\n";
+            ModuleOut() << "## CsvFormat : " << value << "\n";
             conf.csvFormat = std::atoi(value.c_str()) > 0;
         }
         else
@@ -199,11 +199,11 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
 
 void CLog::LoadConf(const std::string& path, const std::string& outputOverride, bool reportMissing)
 {
-    std::cout.setf(std::ios::left, std::ios::adjustfield);
+    ModuleOut().setf(std::ios::left, std::ios::adjustfield);
     bool applied = false;
     if (path.empty())
     {
-        std::cout << "#### Log conf file empty." << "\n";
+        ModuleOut() << "#### Log conf file empty." << "\n";
     }
     else
     {
@@ -211,7 +211,7 @@ void CLog::LoadConf(const std::string& path, const std::string& outputOverride, 
         if (!probe.is_open())
         {
             if (reportMissing)
-                std::cout << "Conf file " << path << " not found." << "\n";
+                ModuleOut() << "Conf file " << path << " not found." << "\n";
         }
         else
         {
@@ -286,11 +286,11 @@ void CLog::OpenOutputFile(std::string& path, bool extended, int32_t rotate)
         return;
     }
     mOutputRedirected.store(true);
-    std::cout << "#### Redirect stdout to file " << path << "\n";
-    std::cout.flush();
-    std::cout.rdbuf(mOutputStream.rdbuf());
-    std::cout << "#### Stdout redirected to file " << path << "\n";
-    std::cout.flush();
+    ModuleOut() << "#### Redirect stdout to file " << path << "\n";
+    ModuleOut().flush();
+    ModuleOut().rdbuf(mOutputStream.rdbuf());
+    ModuleOut() << "#### Stdout redirected to file " << path << "\n";
+    ModuleOut().flush();
 }
 
 BASICTOOLS_COPY_END

@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
@@ -153,7 +154,7 @@ bool PerfLogger::ParseDuration(double x, const std::string& unit, int64_t& ns)
     const double limit = 9223372036854775808.0; // 2^63
     if (!(x <= limit) || x < -limit)
     {
-        std::cout << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
+        CLog::ModuleOut() << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
         return false;
     }
     int64_t factor = 0;
@@ -167,21 +168,21 @@ bool PerfLogger::ParseDuration(double x, const std::string& unit, int64_t& ns)
         factor = 1000000000;
     else
     {
-        std::cout << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have one of these units: %, ns, us, "
+        CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have one of these units: %, ns, us, "
                      "ms, s."
                   << "\n";
         return false;
     }
     if (x >= limit)
     {
-        std::cout << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
+        CLog::ModuleOut() << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
         return false;
     }
     const int64_t n = static_cast<int64_t>(x);
     const int64_t max = std::numeric_limits<int64_t>::max();
     if (max / factor < n || -(max / factor) > n)
     {
-        std::cout << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
+        CLog::ModuleOut() << "PerfLogger error: " << x << unit << " is too big for a measure duration." << "\n";
         return false;
     }
     ns = n * factor;
@@ -211,7 +212,7 @@ void PerfLogger::ApplySettings(const Settings& settings)
         if (h >= 1 && h <= 1000)
             histo.height = static_cast<int32_t>(h);
         else
-            std::cout << "PerfLogger error: PERF_HISTO_HEIGHT must be between 1 and 1000." << "\n";
+            CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_HEIGHT must be between 1 and 1000." << "\n";
     }
     const std::string bars = value("PERF_HISTO_NB_BARS");
     histo.bars = 10;
@@ -221,7 +222,7 @@ void PerfLogger::ApplySettings(const Settings& settings)
         if (b >= 1 && b <= PerfHistoSettings::kMaxBars)
             histo.bars = static_cast<int32_t>(b);
         else
-            std::cout << "PerfLogger error: PERF_HISTO_NB_BARS must be between 1 and 20." << "\n";
+            CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_NB_BARS must be between 1 and 20." << "\n";
     }
 
     const std::string charset = value("PERF_HISTO_CHARSET");
@@ -233,7 +234,7 @@ void PerfLogger::ApplySettings(const Settings& settings)
         histo.charset = 2;
     else
     {
-        std::cout << "PerfLogger error: unknown PERF_HISTO_CHARSET : " << charset << "\n";
+        CLog::ModuleOut() << "PerfLogger error: unknown PERF_HISTO_CHARSET : " << charset << "\n";
         histo.charset = 0;
     }
 
@@ -241,7 +242,7 @@ void PerfLogger::ApplySettings(const Settings& settings)
     const std::string maxText = value("PERF_HISTO_MAX");
     if (minText.empty() || maxText.empty())
     {
-        std::cout << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX are required if PERF_HISTO is not empty."
+        CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX are required if PERF_HISTO is not empty."
                   << "\n";
         histo.minRatio = 0.0f;
         histo.maxRatio = 1.0f;
@@ -260,14 +261,14 @@ void PerfLogger::ApplySettings(const Settings& settings)
     {
         if (unitMax != "%")
         {
-            std::cout << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have the same unit." << "\n";
+            CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have the same unit." << "\n";
             hi = 100.0;
         }
         float loR = static_cast<float>(lo * 0.01);
         float hiR = static_cast<float>(hi * 0.01);
         if (!std::isfinite(loR) || !std::isfinite(hiR))
         {
-            std::cout << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must be finite numbers." << "\n";
+            CLog::ModuleOut() << "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must be finite numbers." << "\n";
             loR = 0.0f;
             hiR = 1.0f;
         }
@@ -359,7 +360,7 @@ void PerfLogger::ReportLoop()
     SetCurrentThreadName("PerfLogger");
     while (!mStop.load())
     {
-        ReportOnce(std::cout);
+        ReportOnce(CLog::ModuleOut());
         std::unique_lock<std::mutex> wake(gWakeLock);
         gWake.wait_for(wake, std::chrono::milliseconds(mPeriodMs), [this] { return mStop.load(); });
     }

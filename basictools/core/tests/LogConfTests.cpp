@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
 #include <regex>
 
 #include "TestHelpers.h"
@@ -213,27 +217,94 @@ TEST_F(LogConfTest, ExtendedNameCarriesStartTime)
 }
 
 // Reconfiguring to a file that cannot be created, or releasing the logger,
-// must leave std::cout on a live buffer.
+// must leave the module's output on a live buffer; std::cout is never rebound.
 TEST_F(LogConfTest, ReconfigureNeverLeavesStdoutOnClosedFile)
 {
     std::string good = dir.Write("g.conf", "ExtendedFilename 0\nOutputFile " + dir.str() + "/first.txt\n");
     std::string bad = dir.Write("b.conf", "LogInRelease 1\nOutputFile " + dir.str() + "/no/such/dir/x.txt\n");
     CoutCapture cap;
-    std::streambuf* before = std::cout.rdbuf();
+    std::streambuf* hostBefore = std::cout.rdbuf();
+    std::streambuf* before = CLog::ModuleOut().rdbuf();
     CLog& log = CLog::GetInstance();
     log.LoadConf(good, "", true);
-    EXPECT_NE(std::cout.rdbuf(), before);
+    EXPECT_NE(CLog::ModuleOut().rdbuf(), before);
+    EXPECT_EQ(std::cout.rdbuf(), hostBefore);
     log.LoadConf(bad, "", true);
-    EXPECT_EQ(std::cout.rdbuf(), before);
-    std::cout << "still alive\n";
-    EXPECT_TRUE(std::cout.good());
+    EXPECT_EQ(CLog::ModuleOut().rdbuf(), before);
+    CLog::ModuleOut() << "still alive\n";
+    EXPECT_TRUE(CLog::ModuleOut().good());
     EXPECT_FALSE(log.IsOutputRedirected());
     log.LoadConf(good, "", true);
     CLog::Destroy();
-    EXPECT_EQ(std::cout.rdbuf(), before);
-    std::cout << "after release\n";
+    EXPECT_EQ(CLog::ModuleOut().rdbuf(), before);
+    EXPECT_EQ(std::cout.rdbuf(), hostBefore);
+    CLog::ModuleOut() << "after release\n";
+    std::cout << "host after release\n";
+    EXPECT_TRUE(CLog::ModuleOut().good());
     EXPECT_TRUE(std::cout.good());
+    EXPECT_NE(cap.str().find("still alive"), std::string::npos);
     EXPECT_NE(cap.str().find("after release"), std::string::npos);
+    EXPECT_NE(cap.str().find("host after release"), std::string::npos);
+}
+
+// Standard output file descriptor 1 bound to a pipe while alive.
+struct StdoutPipe
+{
+    int fds[2] = {-1, -1};
+    int saved = -1;
+    StdoutPipe()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        if (::pipe(fds) != 0)
+            return;
+        saved = ::dup(1);
+        ::dup2(fds[1], 1);
+    }
+    // Puts fd 1 back and answers everything written to it meanwhile.
+    std::string Take()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        ::close(fds[1]);
+        std::string text;
+        char buf[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        ::close(fds[0]);
+        return text;
+    }
+};
+
+// With the output file on, the host's own std::cout still reaches the
+// process's standard output while the module's lines go into the file.
+TEST_F(LogConfTest, HostStdoutStaysOnTheProcessStandardOutput)
+{
+    std::string conf = dir.Write("log.conf", "OutputFile ${CONF_DIR}/out.txt\nExtendedFilename 0\ncontroller info\n");
+    StdoutPipe pipe;
+    ASSERT_GE(pipe.saved, 0);
+    CLog& log = CLog::GetInstance();
+    {
+        std::lock_guard<std::mutex> lock(log.GetLock());
+        log.LoadConf(conf, "", true);
+    }
+    ASSERT_TRUE(log.IsOutputRedirected());
+    std::cout << "host line after the log set-up\n";
+    Korvane::LogInfo("controller", "module line");
+    CLog::ModuleOut() << "module output line\n";
+    CLog::Destroy();
+    std::string stdoutText = pipe.Take();
+    std::string file = ReadFile(dir.str() + "/out.txt");
+    EXPECT_NE(stdoutText.find("host line after the log set-up\n"), std::string::npos) << stdoutText;
+    EXPECT_EQ(stdoutText.find("module line"), std::string::npos) << stdoutText;
+    EXPECT_EQ(stdoutText.find("module output line"), std::string::npos) << stdoutText;
+    EXPECT_NE(stdoutText.find("#### Redirect stdout to file "), std::string::npos) << stdoutText;
+    EXPECT_EQ(file.find("host line"), std::string::npos) << file;
+    EXPECT_NE(file.find("| controller  | info    | module line\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("module output line\n"), std::string::npos) << file;
 }
 
 TEST_F(LogConfTest, OverrideReplacesOutputName)

@@ -28,6 +28,12 @@ void ProcessorsMixer::SetSampleRate(float sampleRate, std::optional<uint32_t> bl
     CLog::Log("init", kLogNotice, "ProcessorsMixer : set sample rate to ", std::to_string(sampleRate));
     mSampleRate = sampleRate;
     mManager.SetUpProcessing(sampleRate, blockSize);
+    // One feedback stream for each feedback output the engine declares, made
+    // here, off the audio thread (the caller holds the slot against it).
+    for (uint32_t slot = 0; slot < mManager.GetSlotCount(); ++slot)
+        if (ProcessorHandler* handler = mManager.GetCurrentHandler(slot))
+            mData.ResizeFeedbackStreams(slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()),
+                                        sampleRate);
     mServicePeriod = static_cast<int32_t>(sampleRate * 0.030000001f);
     mServiceCounter = 0;
 }

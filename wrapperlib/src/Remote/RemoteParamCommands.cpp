@@ -7,6 +7,7 @@
 #include <iostream>
 #include <set>
 
+#include "basictools/Log.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Remote/RemoteController.h"
 
@@ -190,7 +191,7 @@ std::string RemoteController::CompleteParamName(uint32_t slot, const std::string
 {
     auto& names = mParamNames[std::min<uint32_t>(slot, 2)];
     if (names.empty()) {
-        std::cout << "Creating param names set." << std::endl;
+        CLog::ModuleOut() << "Creating param names set." << std::endl;
         if (const auto* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(mHost->GetSlotInstrumentId(slot))) {
             for (const auto& d : set->GetVstDescriptors())
                 names.insert(d.mName);

@@ -165,7 +165,7 @@ std::string RemoteController::SendSignal(const std::string& slotName, const std:
     try {
         target = builder->GetShared().GetSlots(componentName);
     } catch (const CException& e) {
-        std::cout << error << " - " << e.what() << std::endl;
+        CLog::ModuleOut() << error << " - " << e.what() << std::endl;
         return error;
     }
     if (target == nullptr)

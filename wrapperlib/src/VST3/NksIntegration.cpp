@@ -249,7 +249,7 @@ int32_t BaseController::OnNKSVendorCall(int32_t opcode, int64_t size, void* repl
             int32_t mode = 0;
             if (reply != nullptr)
                 std::memcpy(&mode, reply, 4);
-            std::cout << "Set the plugin to " << (mode == 2 ? "compact" : mode == 1 ? "big" : "not embedded")
+            CLog::ModuleOut() << "Set the plugin to " << (mode == 2 ? "compact" : mode == 1 ? "big" : "not embedded")
                       << " view" << std::endl;
             mNksNotifier.SetViewModeReceived();
             return 1;
@@ -259,7 +259,7 @@ int32_t BaseController::OnNKSVendorCall(int32_t opcode, int64_t size, void* repl
             int64_t version = 0;
             if (reply != nullptr)
                 std::memcpy(&version, reply, 8);
-            std::cout << "Current host version is: " << version << std::endl;
+            CLog::ModuleOut() << "Current host version is: " << version << std::endl;
             return 1;
         }
     }

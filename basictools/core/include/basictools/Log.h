@@ -1,11 +1,12 @@
 #pragma once
 // Process-wide logger: per-category thresholds, plain or CSV lines, output to
-// a file (stdout redirected into it) or to the console, and one optional line
-// sink. Silent until a configuration turns it on.
+// a file (the module's standard output redirected into it) or to the console,
+// and one optional line sink. Silent until a configuration turns it on.
 #include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
@@ -60,6 +61,12 @@ public:
     ~CLog() override;
     CLog(const CLog&) = delete;
     CLog& operator=(const CLog&) = delete;
+
+    // The module's own standard output. It writes through to whatever buffer
+    // std::cout has at the time, except while the log output file is open:
+    // then it writes into that file. std::cout itself belongs to the host
+    // process and is never rebound.
+    static std::ostream& ModuleOut();
 
     // --- logging path ---
     bool IsEnabled(std::string_view category, int32_t level);
@@ -180,8 +187,9 @@ private:
 
     int64_t mStartTime = 0; // 100 ns ticks since 1970
     std::mutex mLogLock;
-    // Serialises writes to stdout with rebinding/closing of the output file, so
-    // stdout is never bound to a closed file and never written mid-swap.
+    // Serialises writes to the module's output with rebinding/closing of the
+    // output file, so that stream is never bound to a closed file and never
+    // written mid-swap.
     std::mutex mOutputLock;
     std::streambuf* mSavedCoutBuffer = nullptr;
 };

@@ -1,8 +1,13 @@
 // The instrument plays: notes at their pitch, pitch bend through its
 // parameter, and automation inside a block acting at its sample.
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "PluginTestSupport.h"
 #include "testhost/Signal.h"
@@ -167,6 +172,65 @@ TEST_F(Playing, RandomParameterValuesWithNotesGiveOnlyNormalSamples)
             }
     }
     EXPECT_EQ(bad, 0);
+}
+
+// The real bundle, copied with a log configuration that writes every line of
+// warning level and above into a file.
+class PlayingWithLog : public Playing {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        testhost::UseTempProgramData();
+        const std::string folder = testhost::MakeTempFolder("renderlog");
+        const std::string bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
+        logFile = (fs::path(folder) / "render.log").string();
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+            << "OutputFile " << logFile << "\nExtendedFilename 0\n";
+        module = std::make_unique<testhost::RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    std::string logFile;
+};
+
+// A normal session: a 4 s render with notes leaves no error line in the log,
+// and every feedback stream the engine declares has a place to go.
+TEST_F(PlayingWithLog, NormalRenderLogsNoError)
+{
+    {
+        auto inst = Start(48000.0, 512);
+        const int blocks = static_cast<int>(48000.0 * 4.0 / 512);
+        // Blocks come at the pace of a host playing live.
+        const auto start = std::chrono::steady_clock::now();
+        const auto period = std::chrono::microseconds(512 * 1000000LL / 48000);
+        const auto out = Run(*inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
+            std::this_thread::sleep_until(start + b * period);
+            if (b % 40 == 2)
+                e.NoteOn(17, 48 + (b / 40) % 24, 0.8f);
+            if (b % 40 == 30)
+                e.NoteOff(0, 48 + (b / 40) % 24);
+        });
+        EXPECT_GT(Energy(out[0], 0, out[0].size()), 1e-4);
+        // The audio thread's reports are written out by the message thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(inst->Terminate(), kResultOk);
+    }
+    std::ifstream in(logFile);
+    ASSERT_TRUE(in.is_open()) << "the log wrote no file " << logFile;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("#### Stdout redirected to file "), std::string::npos) << log;
+    std::istringstream lines(log);
+    int errors = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("| error   |") != std::string::npos) {
+            ++errors;
+            ADD_FAILURE() << line;
+        }
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(log.find("Too many feedback streams"), std::string::npos) << log;
 }
 
 } // namespace
