@@ -1,8 +1,9 @@
 #pragma once
 // The plug-in compatibility interface: a class of the module that tells a
 // host which older class identifiers the module's classes replace, as a JSON
-// text written into a stream. Its identifier has, in memory, the bytes
-// 6A 4B FD 4A D7 35 40 C2 A5 C3 14 14 FB 7D 15 E6 on every platform.
+// text written into a stream. Its identifier is given as the same four words
+// on every platform; the class-id macro lays them out in the platform's byte
+// order, as it does for every other interface of the SDK.
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ibstream.h"
 
@@ -15,10 +16,6 @@ public:
     static const FUID iid;
 };
 
-#if COM_COMPATIBLE
-DECLARE_CLASS_IID(IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0x1414C3A5, 0xE6157DFB)
-#else
-DECLARE_CLASS_IID(IPluginCompatibility, 0x6A4BFD4A, 0xD73540C2, 0xA5C31414, 0xFB7D15E6)
-#endif
+DECLARE_CLASS_IID(IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
 
 } // namespace Steinberg

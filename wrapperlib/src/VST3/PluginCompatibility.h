@@ -15,9 +15,11 @@ public:
 
     Steinberg::tresult PLUGIN_API getCompatibilityJSON(Steinberg::IBStream* stream) override;
 
-    // Text form of a 16-byte class id: bytes 0-3 as a little-endian 32-bit
-    // number, 4-5 and 6-7 as little-endian 16-bit numbers, then bytes 8-15,
-    // all in upper-case hexadecimal without separators.
+    // Text form of a 16-byte class id, the one the SDK's FUID gives on this
+    // platform and a host compares with its own: 32 upper-case hexadecimal
+    // digits without separators, on Windows bytes 0-3 as a little-endian
+    // 32-bit number, 4-5 and 6-7 as little-endian 16-bit numbers, then bytes
+    // 8-15; elsewhere the 16 bytes in memory order.
     static std::string ClassIdText(const Steinberg::TUID cid);
     // The class id text a VST2 plug-in of that name and unique id had.
     static std::string FormerClassIdText(const std::string& displayName, uint32_t vst2UniqueId);

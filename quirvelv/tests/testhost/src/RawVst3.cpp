@@ -9,6 +9,9 @@
 namespace Steinberg {
 // The only interface id the SDK copy in use does not define itself; the
 // others come with JUCE's VST3 hosting, which compiles the SDK's id tables.
+// Its declaration, with the id's value, is the plug-in's own (vst3support);
+// only the id object is defined here, as the programs that drive the raw
+// half take the SDK's units from JUCE's hosting and not from vst3support.
 DEF_CLASS_IID(IPluginCompatibility)
 }  // namespace Steinberg
 

@@ -83,6 +83,28 @@ TEST_F(PluginModule, ListsTheInstrumentThenTheCompatibilityClass)
     }
 }
 
+// A host asks for the compatibility interface with the id the SDK's class-id
+// macro makes of the four published words on its platform.
+TEST_F(PluginModule, CompatibilityClassAnswersTheSdkInterfaceId)
+{
+    const TUID published = INLINE_UID(0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
+    const auto classes = module->Classes();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[1].category, "Plugin Compatibility Class");
+    EXPECT_EQ(classes[1].cid, std::vector<std::uint8_t>(published, published + sizeof(TUID)));
+
+    auto* compat = static_cast<IPluginCompatibility*>(module->Create(classes[1].cid.data(), published));
+    ASSERT_NE(compat, nullptr) << "no compatibility instance for the SDK's interface id";
+    void* again = nullptr;
+    ASSERT_EQ(compat->queryInterface(published, &again), kResultOk);
+    EXPECT_EQ(again, compat);
+    static_cast<FUnknown*>(again)->release();
+    testhost::MemoryStream stream;
+    EXPECT_EQ(compat->getCompatibilityJSON(&stream), kResultOk);
+    EXPECT_FALSE(stream.Text().empty());
+    compat->release();
+}
+
 TEST_F(PluginModule, CompatibilityTextMapsTheFormerIdToTheInstrument)
 {
     auto* compat = static_cast<IPluginCompatibility*>(
@@ -90,11 +112,25 @@ TEST_F(PluginModule, CompatibilityTextMapsTheFormerIdToTheInstrument)
     ASSERT_NE(compat, nullptr);
     testhost::MemoryStream stream;
     EXPECT_EQ(compat->getCompatibilityJSON(&stream), kResultOk);
-    // New: the instrument's id printed as two little-endian words and eight
-    // bytes; Old: "565354", the VST2 id 'QrVx' and "quirvel v" in hex.
+    // New: the instrument's class id as the factory lists it, in the text
+    // form the SDK's FUID gives it on this platform; Old: "565354", the VST2
+    // id 'QrVx' and "quirvel v" in hex, the text that makes the VST2
+    // plug-in's class id.
+    const auto classes = module->Classes();
+    ASSERT_FALSE(classes.empty());
+    char8 instrument[33] = {};
+    FUID::fromTUID(reinterpret_cast<const char*>(classes[0].cid.data())).toString(instrument);
+    FUID former;
+    ASSERT_TRUE(former.fromString("565354517256787175697276656C2076"));
+    char8 formerText[33] = {};
+    former.toString(formerText);
+    EXPECT_EQ(stream.Text(), std::string("[{\"New\": \"") + instrument + "\",\"Old\": [\"" + formerText + "\"],},]");
+#if !COM_COMPATIBLE
+    // Outside Windows FUID prints the 16 bytes in memory order.
     EXPECT_EQ(stream.Text(),
-              "[{\"New\": \"4B6F7276415649535172765650726F63\","
+              "[{\"New\": \"76726F4B564153495172765650726F63\","
               "\"Old\": [\"565354517256787175697276656C2076\"],},]");
+#endif
 
     void* other = nullptr;
     EXPECT_EQ(compat->queryInterface(Vst::IComponent::iid, &other), kNoInterface);

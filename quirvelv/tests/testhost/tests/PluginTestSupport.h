@@ -24,12 +24,11 @@ inline const std::uint8_t* InstrumentCid()
     return bytes.data();
 }
 
-// The compatibility class id, in memory order.
+// The compatibility class id: the module registers the class under the
+// compatibility interface's own id.
 inline const std::uint8_t* CompatibilityCid()
 {
-    static const std::uint8_t bytes[16] = {0x6A, 0x4B, 0xFD, 0x4A, 0xD7, 0x35, 0x40, 0xC2,
-                                           0xA5, 0xC3, 0x14, 0x14, 0xFB, 0x7D, 0x15, 0xE6};
-    return bytes;
+    return reinterpret_cast<const std::uint8_t*>(Steinberg::IPluginCompatibility::iid.toTUID());
 }
 
 inline std::string RealBundle() { return testhost::FindBundle(QV_TEST_BUNDLE_DIR); }

@@ -54,10 +54,17 @@ TEST(PluginCompatibility, CompatibilityText)
     std::memcpy(cid, PluginIdentity::kInstrumentClassId, sizeof cid);
     const std::string text =
         PluginCompatibility::CompatibilityText(cid, PluginIdentity::kDisplayName, PluginIdentity::kVst2UniqueId);
-    // "vroK" little-endian = 0x4B6F7276, "VA" = 0x4156, "SI" = 0x4953, then "QrvVProc".
-    EXPECT_EQ(text, "[{\"New\": \"4B6F7276415649535172765650726F63\",\"Old\": [\"" +
+    // The class id as the SDK's FUID prints it on this platform.
+    Steinberg::char8 printed[33] = {};
+    Steinberg::FUID::fromTUID(cid).toString(printed);
+    EXPECT_EQ(PluginCompatibility::ClassIdText(cid), printed);
+    EXPECT_EQ(text, "[{\"New\": \"" + std::string(printed) + "\",\"Old\": [\"" +
                         PluginCompatibility::FormerClassIdText("Quirvel V", PluginIdentity::kVst2UniqueId) +
                         "\"],},]");
+#if !COM_COMPATIBLE
+    // Outside Windows the 16 bytes in memory order: "vroKVASIQrvVProc".
+    EXPECT_EQ(PluginCompatibility::ClassIdText(cid), "76726F4B564153495172765650726F63");
+#endif
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 

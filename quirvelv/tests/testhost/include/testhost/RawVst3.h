@@ -23,19 +23,7 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
-
-namespace Steinberg {
-
-// The compatibility interface of newer SDKs (the SDK copy in use predates
-// it): a plug-in describes which older class ids its classes replace.
-class IPluginCompatibility : public FUnknown {
-public:
-    virtual tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) = 0;
-    static const FUID iid;
-};
-DECLARE_CLASS_IID(IPluginCompatibility, 0x6A4BFD4A, 0xD73540C2, 0xA5C31414, 0xFB7D15E6)
-
-}  // namespace Steinberg
+#include "vst3support/PluginCompatibilityInterface.h"
 
 namespace testhost {
 
