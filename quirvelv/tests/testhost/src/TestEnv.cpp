@@ -70,8 +70,24 @@ std::string FindBundle(const std::string& path)
 
 std::string CopyBundle(const std::string& bundle, const std::string& folder)
 {
-    const fs::path target = fs::path(folder) / fs::path(bundle).filename();
-    fs::copy(bundle, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The resources' tmp folder holds what running instances write (their
+    // preferences): it is left behind, so that a copy never races another
+    // test's instance rewriting those files, and starts as an installed one.
+    const fs::path source(bundle);
+    const fs::path target = fs::path(folder) / source.filename();
+    const fs::path runtime = source / "Contents" / "Resources" / "tmp";
+    fs::create_directories(target);
+    for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == runtime) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path to = target / fs::relative(it->path(), source);
+        if (it->is_directory())
+            fs::create_directories(to);
+        else
+            fs::copy(it->path(), to, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    }
     return target.string();
 }
 
