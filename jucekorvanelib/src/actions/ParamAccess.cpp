@@ -10,6 +10,7 @@ namespace Korvane::JuceKorvaneLib::Actions {
 ParamList ReadParamList(const XmlNode* node, SShared& shared, const std::string& title, const char* attribute)
 {
     ParamList list;
+    list.generator = shared.mControllerGenerator;
     const XmlAttribute* a = FindAttribute(attribute, node, shared.GetStyle(node));
     if (a == nullptr)
         return list;
@@ -24,8 +25,6 @@ ParamList ReadParamList(const XmlNode* node, SShared& shared, const std::string&
         list.names.push_back(name);
         list.ids.push_back(shared.GetParamIdFromName(name, title));
     }
-    if (!list.ids.empty())
-        list.mainId = list.ids.front();
     return list;
 }
 

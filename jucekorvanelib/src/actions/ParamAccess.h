@@ -6,22 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {
 
-struct ParamList
-{
-    std::vector<std::string> names;
-    std::vector<int> ids;
-    // The first parameter, -1 when the list is empty.
-    int32_t mainId = -1;
-};
+using DeclarativeUI::ParamList;
 
 // The parameters named by the attribute, looked up on the element and then
-// on its style node; an unknown name fails the build; "NO_PARAM" and empty
-// items are skipped.
+// on its style node, with the build's controller generator; an unknown name
+// fails the build; "NO_PARAM" and empty items are skipped.
 ParamList ReadParamList(const XmlNode* node, SShared& shared, const std::string& title,
                         const char* attribute = "param");
 

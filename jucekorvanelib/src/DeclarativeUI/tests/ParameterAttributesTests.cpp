@@ -6,6 +6,7 @@
 #include <map>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
@@ -51,6 +52,20 @@ class Knob : public SmartComponent, public IViewControlled
 {
 public:
     Knob(CountingGenerator& g, int id) : SmartComponent("knob"), IViewControlled(&g, id, this) {}
+    void UpdateViewFromModel(int) override {}
+};
+
+// A widget that expects an "Attack" and a "Release" parameter; "Attack" is
+// required.
+class Envelope : public SmartComponent, public IViewControlledWithParamList
+{
+public:
+    Envelope(CountingGenerator& g, const ParamList& list, std::size_t expectedCount = 2)
+        : SmartComponent("env"),
+          IViewControlledWithParamList(&g, this, list.WithParamNames({"Attack", "Release"}), expectedCount)
+    {
+        CheckRequiredParam(0);
+    }
     void UpdateViewFromModel(int) override {}
 };
 
@@ -205,6 +220,51 @@ TEST_F(ParamAttributesTest, ViewAttributesAndTooltipRegistration)
     EXPECT_FALSE(manager.IsRegistered(&off));
     EXPECT_EQ(ErrorOf([&] { ApplyParameterNames(nodes.Node(R"(<k macro-param-id="Nope"/>)"), "w", shared, read, off, false); }),
               " Parameter name \"Nope\" not found for component w");
+}
+
+}  // namespace WidgetTest
+
+namespace WidgetTest {
+
+TEST_F(ParamAttributesTest, ParamListPutsTheDescriptionsNamesInTheWidgetsOrder)
+{
+    // The description names them in the other order, by title.
+    ParamList list(Read(R"(<k><multiple_params param="B" title="Release"/><multiple_params param="A" title="Attack"/></k>)"));
+    EXPECT_EQ(list.generator, &generator);
+    EXPECT_EQ(list.ids, (std::vector<int>{2, 1}));
+    Envelope env(generator, list);
+    EXPECT_EQ(env.GetOrderedIds(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(env.GetEntries().size(), 2u);
+    EXPECT_EQ(env.GetEntries()[0].paramId, 1);
+    EXPECT_EQ(env.GetEntries()[1].paramId, 2);
+    EXPECT_TRUE(env.GetEntries()[0].notified);
+    // "SetParamIdForIndex" keeps the ordered ids in step.
+    env.SetParamId(1, 3);
+    env.SetParamId(7, 9);
+    EXPECT_EQ(env.GetOrderedIds(), (std::vector<int>{1, 3}));
+
+    // An optional name left out: an entry without controller.
+    Envelope attackOnly(generator, ParamList(Read(R"(<k><multiple_params param="A" title="Attack"/></k>)")));
+    EXPECT_EQ(attackOnly.GetOrderedIds(), (std::vector<int>{1, -1}));
+    EXPECT_EQ(attackOnly.GetEntries()[1].controller, nullptr);
+
+    struct Case
+    {
+        const char* xml;
+        std::size_t expectedCount;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<k><multiple_params param="A" title="Decay"/></k>)", 2, "env : unsupported parameter Decay"},
+        {R"(<k><multiple_params param="A" title="Attack"/></k>)", 3, "env : param count and param name incompatible"},
+        {R"(<k><multiple_params param="B" title="Release"/></k>)", 2, "env: Missing required parameter ."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { Envelope e(generator, ParamList(Read(c.xml)), c.expectedCount); }), c.error) << c.xml;
+
+    // Without an owner the class name stands in for it.
+    EXPECT_EQ(ErrorOf([&] { OrderParamIdsByExpectedNames(ParamList().WithParamNames({"A"}), 2, "IViewControlledWithParamList"); }),
+              "IViewControlledWithParamList : param count and param name incompatible");
 }
 
 }  // namespace WidgetTest
