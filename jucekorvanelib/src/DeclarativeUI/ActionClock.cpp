@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-namespace Korvane::JuceKorvaneLib::Actions {
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
@@ -34,4 +34,4 @@ void ActionClock::Reset()
     ClockSource() = nullptr;
 }
 
-}  // namespace Korvane::JuceKorvaneLib::Actions
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Korvane::JuceKorvaneLib::Actions {
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class ActionClock
 {
@@ -14,4 +14,4 @@ public:
     static void Reset();
 };
 
-}  // namespace Korvane::JuceKorvaneLib::Actions
+}  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -220,7 +220,7 @@ void AnimatedLayout::timerCallback()
 {
     if (mAnimations.empty())
         return;
-    const int64_t now = Actions::ActionClock::NowNs();
+    const int64_t now = DeclarativeUI::ActionClock::NowNs();
     bool running = false;
     for (ItemAnimation& movement : mAnimations) {
         if (movement.lastTickNs == 0)

@@ -168,7 +168,7 @@ bool Animation::Trigger(bool visible)
               mComponent != nullptr ? mComponent->GetComponentName() : std::string(), " for animation ",
               GetListenerName());
     mStep = 0;
-    mStartNs = Actions::ActionClock::NowNs();
+    mStartNs = DeclarativeUI::ActionClock::NowNs();
     stopTimer();
     if (mComponent == nullptr)
         return false;
@@ -230,7 +230,7 @@ void Animation::timerCallback()
         return;
     const AnimationDescription& d = mDescription;
     if (d.realTime) {
-        const int64_t elapsedMs = (Actions::ActionClock::NowNs() - mStartNs) / 1000000;
+        const int64_t elapsedMs = (DeclarativeUI::ActionClock::NowNs() - mStartNs) / 1000000;
         mStep = d.timeMs > 0 ? static_cast<int32_t>(static_cast<double>(elapsedMs) / d.timeMs * d.nbStep) : d.nbStep;
     }
     if (mStep < d.nbStep) {
@@ -248,7 +248,7 @@ void Animation::timerCallback()
         mComponent->repaint();
         ++mStep;
         if (mSpeedChanged)
-            mStartNs = Actions::ActionClock::NowNs();
+            mStartNs = DeclarativeUI::ActionClock::NowNs();
         startTimer(std::max(1, IntervalMs()));
         return;
     }
@@ -298,7 +298,7 @@ void Animation::SetRelativeSpeed(double speed)
         timerCallback();
         return;
     }
-    const int64_t sinceStartMs = (Actions::ActionClock::NowNs() - mStartNs) / 1000000;
+    const int64_t sinceStartMs = (DeclarativeUI::ActionClock::NowNs() - mStartNs) / 1000000;
     startTimer(std::max(1, IntervalMs() - static_cast<int>(sinceStartMs)));
 }
 

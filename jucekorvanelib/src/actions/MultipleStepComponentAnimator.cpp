@@ -365,7 +365,7 @@ void MultipleStepComponentAnimator::timerCallback()
         }
         return;
     }
-    const int64_t now = Actions::ActionClock::NowNs();
+    const int64_t now = DeclarativeUI::ActionClock::NowNs();
     for (auto& [component, entry] : mRunning) {
         if (!entry.active)
             continue;

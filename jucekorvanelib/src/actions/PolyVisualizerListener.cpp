@@ -50,7 +50,7 @@ std::vector<const XmlNode*> Children(const XmlNode* node, const char* name)
 
 double NowMs()
 {
-    return static_cast<double>(Actions::ActionClock::NowNs()) / 1e6;
+    return static_cast<double>(DeclarativeUI::ActionClock::NowNs()) / 1e6;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
@@ -414,5 +415,36 @@ TEST_F(SmartComponentTest, FixedSlotsWinOverTheRegistrar)
 }
 
 }  // namespace
+
+}  // namespace WidgetTest
+
+namespace WidgetTest {
+
+TEST(MenuRunner, AnInstalledRunnerAnswersBothWaysAndTheToolkitComesBack)
+{
+    EnsureToolkit();
+    juce::PopupMenu menu;
+    menu.addItem(1, "One");
+    menu.addItem(2, "Two");
+    std::vector<int> seenItems;
+    {
+        ScopedMenuRunner runner([&](const juce::PopupMenu& m, const juce::PopupMenu::Options&) {
+            for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+                seenItems.push_back(it.getItem().itemID);
+            return 2;
+        });
+        EXPECT_EQ(RunPopupMenu(menu), 2);
+        int asyncResult = -1;
+        ShowPopupMenuAsync(menu, {}, [&](int r) { asyncResult = r; });
+        EXPECT_EQ(asyncResult, 2);
+    }
+    EXPECT_EQ(seenItems, (std::vector<int>{1, 2, 1, 2}));
+    // Without a runner the toolkit shows the menu; dismissed, it answers 0.
+    int result = -1;
+    ShowPopupMenuAsync(menu, {}, [&](int r) { result = r; });
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(result, 0);
+}
 
 }  // namespace WidgetTest

@@ -68,12 +68,12 @@ RecordingSlots::RecordingSlots(std::string prefix, std::vector<std::string>* jou
 
 ManualClock::ManualClock()
 {
-    Actions::ActionClock::SetSource([this] { return mNowNs; });
+    DeclarativeUI::ActionClock::SetSource([this] { return mNowNs; });
 }
 
 ManualClock::~ManualClock()
 {
-    Actions::ActionClock::Reset();
+    DeclarativeUI::ActionClock::Reset();
 }
 
 }  // namespace ActionTest

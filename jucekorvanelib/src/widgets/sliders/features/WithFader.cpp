@@ -33,7 +33,7 @@ constexpr float kWithFaderFloatMax = std::numeric_limits<float>::max();
 
 int64_t NowNs()
 {
-    return Actions::ActionClock::NowNs();
+    return DeclarativeUI::ActionClock::NowNs();
 }
 
 std::string Utf8(juce::juce_wchar c)

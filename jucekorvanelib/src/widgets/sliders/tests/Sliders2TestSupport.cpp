@@ -9,12 +9,12 @@ namespace SliderTest {
 Sliders2Fixture::Sliders2Fixture()
 {
     shared.mControllerGenerator = &data;
-    Korvane::JuceKorvaneLib::Actions::ActionClock::SetSource([this] { return nowNs; });
+    Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock::SetSource([this] { return nowNs; });
 }
 
 Sliders2Fixture::~Sliders2Fixture()
 {
-    Korvane::JuceKorvaneLib::Actions::ActionClock::Reset();
+    Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock::Reset();
 }
 
 void Sliders2Fixture::SetFloats(int id, const std::vector<float>& values)
