@@ -263,6 +263,7 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
     const std::set<std::string> initPatch{"Osc1_Volume", "Vcf_Cutoff", "Env_Sustain", "Env_Release", "MasterVolume",
                                           "VST3_PitchBend"};
     int differing = 0;
+    int engineWritten = 0;
     for (const ParamDescriptor* d : All())
     {
         if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || d->IsDataParameter() ||
@@ -287,6 +288,21 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
         if (initPatch.count(d->mProcessorParamName) != 0 || d->mName.rfind("MPE_", 0) == 0 ||
             d->mName == "ToolTipUpdate")
             continue;
+        // What the engine writes back on its first blocks starts as written:
+        // every step's automation state on (a load turns it on), the tempo at
+        // the engine's start tempo of 120 BPM (the host's tempo replaces it).
+        if (d->mProcessorParamName.rfind("ModState_S", 0) == 0)
+        {
+            EXPECT_EQ(described, 1.0f) << d->mName;
+            ++engineWritten;
+            continue;
+        }
+        if (d->mProcessorParamName == "Tempo")
+        {
+            EXPECT_FLOAT_EQ(d->mMapping.ToPlain(d->mDefaultValue.GetFloat()), 1200.0f) << d->mName;
+            ++engineWritten;
+            continue;
+        }
         // The engine starts its bipolar parameters at their minimum; the
         // init patch centres them (no modulation, no detune).
         auto row = rows.find(d->mProcessorParamName);
@@ -300,6 +316,7 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
         }
     }
     EXPECT_EQ(differing, 0);
+    EXPECT_EQ(engineWritten, 65);
 }
 
 TEST_F(AuthoredDescription, TwoInstancesOneRead)
