@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
+#include "wrapperlib/Params/ParamValueText.h"
 
 namespace Korvane::WrapperLib {
 
@@ -107,23 +108,14 @@ void VstParam::toString(NormValue valueNormalized, Steinberg::Vst::String128 str
     if (string == nullptr)
         return;
     std::fill(string, string + 128, Steinberg::Vst::TChar(0));
-    const NormValue plain = toPlain(valueNormalized);
     if (mIsDiscrete)
     {
-        const auto index = static_cast<std::size_t>(plain);
-        if (index < mItemNames->size())
-            CopyToString128((*mItemNames)[index], string);
+        // A list without items shows nothing.
+        if (!mItemNames->empty())
+            CopyToString128(ParamValueText(mMapping, mItemNames, valueNormalized), string);
         return;
     }
-    const float magnitude = std::fabs(static_cast<float>(plain));
-    const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
-    // A value that rounds to zero is shown as 0, never as "-0.000".
-    double shown = static_cast<double>(plain);
-    if (std::fabs(shown) < 0.5 * std::pow(10.0, -decimals))
-        shown = 0.0;
-    char text[kMaxChars + 1];
-    std::snprintf(text, sizeof(text), "%.*lf", decimals, shown);
-    CopyToString128(text, string);
+    CopyToString128(ParamValueText(mMapping, nullptr, valueNormalized), string);
 }
 
 bool VstParam::fromString(const Steinberg::Vst::TChar* string, NormValue& valueNormalized) const

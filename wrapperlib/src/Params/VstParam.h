@@ -23,7 +23,9 @@ public:
              Steinberg::Vst::UnitID unitId, const MappingTools::MappingHolder& mapping,
              ParameterNotifier* notifier);
 
-    // SDK side.
+    // SDK side. The value text is the one the editor shows, without the unit
+    // (the host shows the unit label beside it): the item's name, or the
+    // plain value of the mapping with its display precision.
     void toString(NormValue valueNormalized, Steinberg::Vst::String128 string) const override;
     bool fromString(const Steinberg::Vst::TChar* string, NormValue& valueNormalized) const override;
     NormValue toPlain(NormValue valueNormalized) const override;

@@ -44,20 +44,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 } // namespace
 
-std::string FormatValueText(double value, int precision)
-{
-    if (precision < 0)
-    {
-        const double magnitude = std::fabs(value);
-        precision = magnitude < 0.0005 ? 2 : magnitude < 1 ? 3 : magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
-    }
-    const double factor = std::pow(10.0, precision);
-    double rounded = std::round(value * factor) / factor;  // halves away from zero
-    if (std::fabs(rounded) < 1.1920929e-7)
-        rounded = 0.0;
-    return PrintFixed(rounded, precision);
-}
-
 std::string FormatValueWithUnit(const std::string& unit, const std::string& numberText)
 {
     const bool switching = (unit.size() >= 4 && (unit.compare(0, 4, "s-ms") == 0 || unit.compare(0, 4, "ms-s") == 0)) ||

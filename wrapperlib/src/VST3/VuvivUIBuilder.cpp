@@ -348,9 +348,14 @@ std::string VuvivGuiParamController::GetValueText() const
 
 std::string VuvivGuiParamController::GetValueTextOf(double normalized) const
 {
-    const double plain = IsDiscrete() ? static_cast<double>(ItemIndexOf(GetItemCount(), normalized))
-                                      : static_cast<double>(mDescriptor->mMapping.ToPlain(static_cast<float>(normalized)));
-    return ItemOrNumberText(normalized, FormatValueText(plain, mDescriptor->mMapping.minDecimals));
+    // The host's text of the value, with the unit.
+    const std::vector<std::string>& items = mDescriptor->GetItemList().mNames;
+    if (IsDiscrete() && items.empty())
+        return FormatValueWithUnit(mDescriptor->mUnit, FormatValueText(0.0, mDescriptor->mMapping.minDecimals));
+    const std::string text = ParamValueText(mDescriptor->mMapping, IsDiscrete() ? &items : nullptr, normalized);
+    if (IsDiscrete())
+        return mDescriptor->mUnit.empty() ? text : text + " " + mDescriptor->mUnit;
+    return FormatValueWithUnit(mDescriptor->mUnit, text);
 }
 
 bool VuvivGuiParamController::BeginEdit()

@@ -415,6 +415,7 @@ tresult RawInstance::SetupProcessing(double rate, int block, int32 sampleSize, i
     setup.maxSamplesPerBlock = block;
     setup.sampleRate = rate;
     maxBlock = block;
+    sampleRate = rate;
     return processor->setupProcessing(setup);
 }
 
@@ -469,6 +470,13 @@ tresult RawInstance::Process(int frames, EventList* events, ParameterChanges* ch
     data.outputs = outBuses.empty() ? nullptr : outBuses.data();
     data.inputParameterChanges = changes;
     data.inputEvents = events;
+    if (tempo > 0.0) {
+        processContext = ProcessContext{};
+        processContext.state = ProcessContext::kTempoValid;
+        processContext.tempo = tempo;
+        processContext.sampleRate = sampleRate;
+        data.processContext = &processContext;
+    }
     lastProcessResult = processor->process(data);
     return lastProcessResult;
 }

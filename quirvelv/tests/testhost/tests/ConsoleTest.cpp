@@ -64,14 +64,15 @@ TEST_F(Console, HelpAndCompletionOfTheFortyEightCommands)
 TEST_F(Console, SetAndGetReachTheInstanceParameters)
 {
     const ParamID cutoff = Id("Vcf Cutoff");
-    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 1.000000(1.000000)");
+    // Values in the parameter's unit (the cutoff in Hz), and normalized.
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 25950.250000(1.000000)");
     EXPECT_EQ(Ask("set Vcf_Cutoff 0.25n"), "\"Vcf_Cutoff\" -> 0.250000n");
     for (int i = 0; i < 500 && std::abs(instance->controller->getParamNormalized(cutoff) - 0.25) > 1e-6; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.25, 1e-6);
-    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 0.250000(0.250000)");
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 105.084999(0.250000)");
     EXPECT_EQ(Ask("set Vcf_Cutoff 2"),
-              "Error: bad mapped value for param Vcf_Cutoff: 2.\nShould be between 0.000000 and 1.000000.");
+              "Error: bad mapped value for param Vcf_Cutoff: 2.\nShould be between 13.600000 and 25950.250000.");
     EXPECT_EQ(Ask("set Nope 1"), "Error: invalid parameter name: Nope");
 
     // A data parameter takes the text, padded to its size.

@@ -1,9 +1,12 @@
 // The instrument's parameters as a host sees them: the list, value texts,
 // host writes, MIDI controller mapping, program lists and the state.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "PluginTestSupport.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -58,6 +61,110 @@ TEST_F(Parameters, ValueTextsRoundTrip)
         String128 again{};
         instance->controller->getParamStringByValue(volume, back, again);
         EXPECT_EQ(testhost::ToAscii(again), testhost::ToAscii(text)) << v;
+    }
+}
+
+// A whole text that is a number, and its value.
+bool IsNumber(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == 0;
+}
+
+// Every parameter a host shows in its automation lanes reads in its unit or
+// by the name of its choice, as the instrument's description declares them: a
+// number always comes with a unit label and is the plain value, not the
+// normalized one; every text reads back as the value it names.
+TEST_F(Parameters, HostVisibleValueTextsAreInTheirUnitOrChoiceName)
+{
+    const double values[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+    int continuous = 0;
+    int lists = 0;
+    for (const ParameterInfo& info : infos) {
+        if ((info.flags & ParameterInfo::kCanAutomate) == 0 || (info.flags & ParameterInfo::kIsHidden) != 0)
+            continue;
+        const std::string title = testhost::ToAscii(info.title);
+        const std::string units = testhost::ToAscii(info.units);
+        std::vector<std::string> texts;
+        for (double v : values) {
+            String128 text{};
+            ASSERT_EQ(instance->controller->getParamStringByValue(info.id, v, text), kResultOk) << title;
+            const std::string shown = testhost::ToAscii(text);
+            EXPECT_FALSE(shown.empty()) << title << " at " << v;
+            double number = 0.0;
+            if (IsNumber(shown, number)) {
+                EXPECT_FALSE(units.empty()) << title << " at " << v << " reads a bare number: " << shown;
+            }
+            ParamValue back = -1.0;
+            ASSERT_EQ(instance->controller->getParamValueByString(info.id, text, back), kResultOk)
+                << title << ": " << shown;
+            String128 again{};
+            ASSERT_EQ(instance->controller->getParamStringByValue(info.id, back, again), kResultOk) << title;
+            EXPECT_EQ(testhost::ToAscii(again), shown) << title << " at " << v;
+            texts.push_back(shown);
+        }
+        if (info.stepCount > 0) {
+            ++lists;
+            continue;
+        }
+        ++continuous;
+        double quarter = 0.0;
+        double threeQuarters = 0.0;
+        ASSERT_TRUE(IsNumber(texts[1], quarter) && IsNumber(texts[3], threeQuarters)) << title;
+        EXPECT_FALSE(std::fabs(quarter - 0.25) < 1e-9 && std::fabs(threeQuarters - 0.75) < 1e-9)
+            << title << " reads its normalized value: " << texts[1] << ", " << texts[3] << " " << units;
+        EXPECT_NE(texts.front(), texts.back()) << title;
+    }
+    EXPECT_GT(continuous, 150);
+    EXPECT_GT(lists, 60);
+}
+
+// A few values as a musician reads them, and typed back.
+TEST_F(Parameters, ValueTextsReadAsAMusicianExpects)
+{
+    struct Case {
+        const char* title;
+        double value;
+        const char* text;
+        const char* units;
+    };
+    const Case cases[] = {
+        {"Osc1 CoarseTune", 0.75, "24", "st"},     {"Osc1 CoarseTune", 0.5, "0", "st"},
+        {"Osc2 FineTune", 0.25, "-25", "cents"},   {"Vcf Type", 0.0, "Low Pass", ""},
+        {"FX1 Type", 3.0 / 12.0, "Reverb", ""},    {"LFO1 Wave", 0.5, "Sample & Hold", ""},
+        {"Seq TimeDiv", 10.0 / 14.0, "1/16", ""},  {"Gen NoteMode", 1.0, "Para", ""},
+        {"LFO1 Rate", 0.0, "0.060", "Hz"},         {"LFO1 Rate", 1.0, "100", "Hz"},
+        {"Vcf Cutoff", 1.0, "25950", "Hz"},        {"Vibrato Rate", 1.0, "10.0", "Hz"},
+        {"Env Attack", 0.0, "1.00", "ms"},         {"Osc Glide", 1.0, "10000", "ms"},
+        {"CycEnv Rise", 1.0, "10000", "ms"},       {"Preset Volume", 18.0 / 28.0, "0", "dB"},
+        {"Master Volume", 1.0, "6.00", "dB"},      {"Tempo", 900.0 / 2100.0, "120", "BPM"},
+        {"Osc1 Volume", 0.7, "70.0", "%"},         {"Mx Dot 0", 0.0, "-100.0", "%"},
+        {"Vibrato Depth", 1.0, "12", "st"},        {"Arp Oct", 0.0, "1", "oct"},
+    };
+    for (const Case& c : cases) {
+        const ParamID id = Id(c.title);
+        String128 text{};
+        ASSERT_EQ(instance->controller->getParamStringByValue(id, c.value, text), kResultOk) << c.title;
+        EXPECT_EQ(testhost::ToAscii(text), c.text) << c.title << " at " << c.value;
+        const auto info = std::find_if(infos.begin(), infos.end(), [&](const ParameterInfo& i) { return i.id == id; });
+        ASSERT_NE(info, infos.end());
+        EXPECT_EQ(testhost::ToAscii(info->units), c.units) << c.title;
+    }
+    // Typed by the user: the value it names.
+    struct Typed {
+        const char* title;
+        const char* text;
+        double value;
+    };
+    for (const Typed& t : {Typed{"Osc1 CoarseTune", "12", 0.625}, Typed{"FX1 Type", "Reverb", 3.0 / 12.0},
+                           Typed{"Tempo", "140", 1100.0 / 2100.0}, Typed{"Osc1 FineTune", "-50", 0.0}}) {
+        String128 text{};
+        for (std::size_t i = 0; t.text[i] != 0; ++i)
+            text[i] = static_cast<TChar>(t.text[i]);
+        ParamValue value = -1.0;
+        ASSERT_EQ(instance->controller->getParamValueByString(Id(t.title), text, value), kResultOk) << t.title;
+        EXPECT_NEAR(value, t.value, 1e-6) << t.title << " " << t.text;
     }
 }
 

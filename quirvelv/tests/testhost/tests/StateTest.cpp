@@ -3,11 +3,13 @@
 // restored instance holds the same values, plays the same sound and writes
 // the same chunk back; damaged, foreign and oversized chunks are refused
 // while the instance keeps its sound.
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginTestSupport.h"
@@ -66,6 +68,32 @@ protected:
             changes.Add(id, 0, value);
         }
         instance.Process(256, nullptr, &changes);
+    }
+
+    // Blocks at the host tempo `bpm` until the instrument's "Tempo" shows it
+    // (or five seconds have passed): the engine writes the host's tempo back,
+    // and what it reports reaches the controller in order.
+    void PlayAt(testhost::RawInstance& instance, double bpm)
+    {
+        instance.tempo = bpm;
+        const ParamID tempo = Id(instance, "Tempo");
+        const double shown = (bpm * 10.0 - 300.0) / 2100.0;
+        for (int i = 0; i < 500; ++i) {
+            instance.Process(256);
+            if (std::fabs(instance.controller->getParamNormalized(tempo) - shown) < 1e-6)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the host tempo " << bpm << " never showed in \"Tempo\"";
+    }
+
+    // Blocks as a host runs them at 120 beats per minute, until everything
+    // the engine reported about them has reached the controller: a detour
+    // through another tempo, whose report comes after theirs.
+    void Settle(testhost::RawInstance& instance)
+    {
+        PlayAt(instance, 131.0);
+        PlayAt(instance, 120.0);
     }
 
     // A chord, held, then released.
@@ -162,6 +190,42 @@ TEST_F(State, RestoreIntoAFreshInstanceGivesTheSameValuesSoundAndChunk)
     // A default instance sounds different: the restore did carry the sound.
     auto plain = MakeRunning();
     EXPECT_GT(Decades(Play(*plain), firstSound), 1.0);
+}
+
+// Save, reload, save gives the chunk saved: the values the engine writes back
+// on its first blocks (every step's automation state, the host's tempo) are
+// the ones a new instance starts with, so a chunk saved before any block and
+// one saved after blocks are the same, and a reload changes neither.
+TEST_F(State, SaveReloadSaveGivesTheSameChunk)
+{
+    auto fresh = MakeRunning();
+    const auto beforeBlocks = fresh->GetState();
+    ASSERT_GT(beforeBlocks.size(), 25u);
+    auto played = MakeRunning();
+    Settle(*played);
+    const auto afterBlocks = played->GetState();
+    EXPECT_TRUE(afterBlocks == beforeBlocks) << FirstDifference(afterBlocks, beforeBlocks);
+
+    struct Case {
+        const char* what;
+        const std::vector<std::uint8_t>& chunk;
+    };
+    for (const Case& c : {Case{"saved before any block", beforeBlocks}, Case{"saved after blocks", afterBlocks}}) {
+        auto other = MakeRunning();
+        ASSERT_EQ(other->SetState(c.chunk), kResultOk) << c.what;
+        Settle(*other);
+        const auto again = other->GetState();
+        EXPECT_TRUE(again == c.chunk) << c.what << ", into another instance: " << FirstDifference(again, c.chunk);
+    }
+    // Into the instance that wrote it, before it played and after.
+    ASSERT_EQ(fresh->SetState(beforeBlocks), kResultOk);
+    Settle(*fresh);
+    const auto reloaded = fresh->GetState();
+    EXPECT_TRUE(reloaded == beforeBlocks) << "into itself: " << FirstDifference(reloaded, beforeBlocks);
+    ASSERT_EQ(fresh->SetState(reloaded), kResultOk);
+    Settle(*fresh);
+    const auto twice = fresh->GetState();
+    EXPECT_TRUE(twice == reloaded) << "twice: " << FirstDifference(twice, reloaded);
 }
 
 TEST_F(State, PresetFileHandedBackThroughTheHostSoundsAsSaved)

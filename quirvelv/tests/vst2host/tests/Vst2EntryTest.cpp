@@ -364,4 +364,32 @@ TEST_F(Vst2RealEngine, ParameterValuesAndTextsRoundTrip)
     EXPECT_TRUE(plugin.host.Calls(audioMasterAutomate).empty());
 }
 
+// The VST2 host reads the same value texts as a VST3 host: the value in its
+// unit (the label beside it) or its choice's name, and a typed text sets the
+// value it names.
+TEST_F(Vst2RealEngine, ValueTextsAreInTheirUnitOrChoiceName)
+{
+    Vst2Plugin plugin(module->Main());
+    ASSERT_TRUE(plugin.Created());
+    AEffect* e = plugin.effect;
+    struct Case {
+        const char* name;
+        float value;
+        const char* display;
+        const char* label;
+    };
+    for (const Case& c : {Case{"Osc1 CoarseTune", 0.75f, "24", "st"}, Case{"FX1 Type", 0.25f, "Reverb", ""},
+                          Case{"LFO1 Rate", 1.0f, "100", "Hz"}, Case{"Env Attack", 0.0f, "1.00", "ms"}}) {
+        const int index = plugin.ParamIndex(c.name);
+        ASSERT_GE(index, 0) << c.name;
+        e->setParameter(e, index, c.value);
+        EXPECT_EQ(plugin.Text(effGetParamDisplay, index), c.display) << c.name;
+        EXPECT_EQ(plugin.Text(effGetParamLabel, index), c.label) << c.name;
+    }
+    const int coarse = plugin.ParamIndex("Osc1 CoarseTune");
+    char typed[] = "12";
+    ASSERT_EQ(plugin.Call(effString2Parameter, coarse, 0, typed), 1);
+    EXPECT_NEAR(e->getParameter(e, coarse), 0.625f, 1e-6);
+}
+
 }  // namespace

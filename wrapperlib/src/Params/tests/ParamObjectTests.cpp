@@ -217,6 +217,32 @@ TEST_F(VstParamTest, ContinuousTextTable)
     EXPECT_FALSE(p->fromString(bad.data(), v));
 }
 
+TEST_F(VstParamTest, ContinuousTextTakesTheMappingsDisplayPrecision)
+{
+    struct Case {
+        int decimals;
+        float plain;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 24.0f, "24"}, Case{0, -12.4f, "-12"}, Case{-1, 24.0f, "24.0"}, Case{1, 0.0f, "0.0"},
+                          Case{2, -0.001f, "0.00"}}) {
+        MappingTools::MappingHolder semitones(-48.0f, 48.0f, 1, 1.0f);
+        semitones.minDecimals = c.decimals;
+        semitones.maxDecimals = c.decimals;
+        Steinberg::IPtr<VstParam> p = Steinberg::owned(new VstParam(
+            1, false, "Coarse", "st", 0.5f, 0, nullptr, Steinberg::Vst::kRootUnitId, semitones, &notifier));
+        Steinberg::Vst::String128 s;
+        p->toString(semitones.ToNormalized(c.plain), s);
+        EXPECT_EQ(Text(s), c.text) << c.decimals << " " << c.plain;
+        EXPECT_EQ(Text(p->getInfo().units), "st");
+        double v = -1.0;
+        auto typed = Wide(c.text);
+        ASSERT_TRUE(p->fromString(typed.data(), v)) << c.text;
+        p->toString(v, s);
+        EXPECT_EQ(Text(s), c.text) << "read back";
+    }
+}
+
 TEST_F(VstParamTest, DiscreteToStringShowsItem)
 {
     auto p = Make(true, &items);

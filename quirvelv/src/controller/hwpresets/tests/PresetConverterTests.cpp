@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -191,6 +192,9 @@ TEST_F(PresetConverterTest, SequencerAutomationTurnsOnEveryModState)
           std::tuple{"Seq_Autom_Dest_Last", 0.5f, true}, std::tuple{"Seq_Autom_Dest_2", 0.5f / 48.f, false}})
     {
         PresetData p = Named("Seq");
+        // Every step off in the preset (a new instance starts them on).
+        for (int s = 0; s < 64; ++s)
+            p.mParameters["ModState_S" + std::to_string(s)] = 0.f;
         p.mParameters[destination] = value;
         const Data r = ToRecord(p);
         EXPECT_EQ(r.GetParam(modState0) != 0, expectOn) << destination;

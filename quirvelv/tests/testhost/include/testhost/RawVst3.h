@@ -221,11 +221,16 @@ public:
     std::vector<BusBuffers> outputs;
     int maxBlock = 0;
     tresult lastProcessResult = Steinberg::kResultOk;
+    // Above 0: the blocks carry a process context with this tempo (beats per
+    // minute); otherwise they carry none.
+    double tempo = 0.0;
 
 private:
     void PrepareBuffers(int frames);
     std::vector<Steinberg::Vst::AudioBusBuffers> inBuses;
     std::vector<Steinberg::Vst::AudioBusBuffers> outBuses;
+    Steinberg::Vst::ProcessContext processContext{};
+    double sampleRate = 0.0;
     bool initialized = false;
     bool active = false;
 };

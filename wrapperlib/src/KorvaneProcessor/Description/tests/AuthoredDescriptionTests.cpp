@@ -2,6 +2,7 @@
 // engine's parameter list (loaded from the built engine library) and the
 // engine's parameter tables.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -160,35 +161,92 @@ TEST_F(AuthoredDescription, InitPatchSounds)
     EXPECT_EQ(master.mUnit, "dB");
 }
 
+// The engine takes continuous values normalized and list values as item
+// indexes: a list has the engine's count of values in the engine's order, a
+// continuous parameter is continuous. Internal parameters keep the engine's
+// range; what the host sees is shown in its own unit (its mapping, items and
+// unit are the musician's, checked through the host in the plug-in's tests):
+// a bipolar row stays centred on 0 and symmetric, a raw row rises, and a list
+// either numbers the engine's values or names them.
 TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
 {
     ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
     using Korvane::Processor::RowShape;
     const auto rows = EngineRows();
+    // Host-visible lists numbered in a unit of their own: the first name.
+    const std::map<std::string, std::string> rescaled{
+        {"Tempo", "30"}, {"Vibrato_Depth", "0.1"}, {"Preset_Volume", "-18"}, {"Arp_Oct", "1"}};
+    auto isNumber = [](const std::string& text) {
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        return !text.empty() && end != nullptr && *end == 0;
+    };
     int checked = 0;
+    int shown = 0;
     for (const ParamDescriptor* d : All())
     {
         auto it = rows.find(d->mProcessorParamName);
         if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || it == rows.end())
             continue;
         const auto& row = it->second;
+        const bool host = (d->mVstFlags & VstFlags::kCanAutomate) != 0;
         ++checked;
+        shown += host ? 1 : 0;
         switch (row.shape)
         {
         case RowShape::Stepped:
+        {
             ASSERT_TRUE(d->mIsDiscrete) << d->mName;
-            EXPECT_EQ(d->GetItemList().mNames.size(), row.count) << d->mName;
+            const auto& names = d->GetItemList().mNames;
+            EXPECT_EQ(names.size(), row.count) << d->mName;
             EXPECT_TRUE(d->GetItemList().mAutomaticValues) << d->mName;
-            if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f)) {
-                EXPECT_EQ(d->GetItemList().mNames.front(), std::to_string(static_cast<int>(row.start))) << d->mName;
+            if (auto r = rescaled.find(d->mName); r != rescaled.end())
+            {
+                EXPECT_TRUE(host) << d->mName;
+                EXPECT_EQ(names.front(), r->second) << d->mName;
+            }
+            else if (!host || isNumber(names.front()))
+            {
+                if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f)) {
+                    EXPECT_EQ(names.front(), std::to_string(static_cast<int>(row.start))) << d->mName;
+                    EXPECT_EQ(names.back(), std::to_string(static_cast<int>(row.start) + static_cast<int>(row.count) - 1))
+                        << d->mName;
+                }
+            }
+            else
+            {
+                for (const std::string& name : names)
+                    EXPECT_FALSE(isNumber(name)) << d->mName << ": " << name;
             }
             break;
+        }
         case RowShape::Raw:
             EXPECT_FALSE(d->mIsDiscrete) << d->mName;
-            EXPECT_EQ(d->mMapping.min, 0.0f) << d->mName;
-            EXPECT_EQ(d->mMapping.max, 1.0f) << d->mName;
+            if (!host)
+            {
+                EXPECT_EQ(d->mMapping.min, 0.0f) << d->mName;
+                EXPECT_EQ(d->mMapping.max, 1.0f) << d->mName;
+            }
+            else
+            {
+                EXPECT_LT(d->mMapping.ToPlain(0.0f), d->mMapping.ToPlain(0.5f)) << d->mName;
+                EXPECT_LT(d->mMapping.ToPlain(0.5f), d->mMapping.ToPlain(1.0f)) << d->mName;
+            }
             break;
         case RowShape::Bipolar:
+            EXPECT_FALSE(d->mIsDiscrete) << d->mName;
+            if (!host)
+            {
+                EXPECT_EQ(d->mMapping.min, row.Low()) << d->mName;
+                EXPECT_EQ(d->mMapping.max, row.High()) << d->mName;
+            }
+            else
+            {
+                EXPECT_EQ(d->mMapping.ToPlain(0.5f), 0.0f) << d->mName;
+                EXPECT_EQ(d->mMapping.ToPlain(0.0f), -d->mMapping.ToPlain(1.0f)) << d->mName;
+                EXPECT_LT(d->mMapping.ToPlain(0.0f), 0.0f) << d->mName;
+            }
+            break;
         case RowShape::Mapped:
             EXPECT_EQ(d->mMapping.min, row.Low()) << d->mName;
             EXPECT_EQ(d->mMapping.max, row.High()) << d->mName;
@@ -196,6 +254,7 @@ TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
         }
     }
     EXPECT_GT(checked, 2000);
+    EXPECT_GT(shown, 200);
 }
 
 TEST_F(AuthoredDescription, EveryBoundNameIsAnEngineParameterBoundOnce)
@@ -263,6 +322,7 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
     const std::set<std::string> initPatch{"Osc1_Volume", "Vcf_Cutoff", "Env_Sustain", "Env_Release", "MasterVolume",
                                           "VST3_PitchBend"};
     int differing = 0;
+    int engineWritten = 0;
     for (const ParamDescriptor* d : All())
     {
         if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || d->IsDataParameter() ||
@@ -287,6 +347,22 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
         if (initPatch.count(d->mProcessorParamName) != 0 || d->mName.rfind("MPE_", 0) == 0 ||
             d->mName == "ToolTipUpdate")
             continue;
+        // What the engine writes back on its first blocks starts as written:
+        // every step's automation state on (a load turns it on), the tempo at
+        // the engine's start tempo of 120 BPM (the host's tempo replaces it).
+        if (d->mProcessorParamName.rfind("ModState_S", 0) == 0)
+        {
+            EXPECT_EQ(described, 1.0f) << d->mName;
+            ++engineWritten;
+            continue;
+        }
+        if (d->mProcessorParamName == "Tempo")
+        {
+            EXPECT_FLOAT_EQ(d->mMapping.ToPlain(d->mDefaultValue.GetFloat()), 1200.0f) << d->mName;
+            EXPECT_EQ(d->GetItemList().mNames[static_cast<std::size_t>(std::lround(described * 2100.0f))], "120");
+            ++engineWritten;
+            continue;
+        }
         // The engine starts its bipolar parameters at their minimum; the
         // init patch centres them (no modulation, no detune).
         auto row = rows.find(d->mProcessorParamName);
@@ -300,6 +376,7 @@ TEST_F(AuthoredDescription, DefaultsAreTheEngineOwnExceptTheInitPatch)
         }
     }
     EXPECT_EQ(differing, 0);
+    EXPECT_EQ(engineWritten, 65);
 }
 
 TEST_F(AuthoredDescription, TwoInstancesOneRead)
