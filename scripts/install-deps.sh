@@ -9,7 +9,7 @@ PACKAGES=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-serialization-dev
   libboost-date-time-dev libboost-thread-dev libboost-program-options-dev
   libpoco-dev libssl-dev
-  libprotobuf-dev protobuf-compiler
+  libprotobuf-dev protobuf-compiler patchelf
   librapidxml-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev
   librubberband-dev libhunspell-dev libsqlite3-dev libusb-1.0-0-dev libsndfile1-dev
   libspdlog-dev libfmt-dev libtomlplusplus-dev libresample1-dev

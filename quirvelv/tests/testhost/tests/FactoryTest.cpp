@@ -26,22 +26,29 @@ protected:
     std::unique_ptr<RawModule> module;
 };
 
+// The file hosts load and the plug-in proper beside it: nothing else of
+// either can bind to another module's names, or another module to theirs.
 TEST_F(PluginModule, ExportsOnlyTheVst3AndVst2EntryPoints)
 {
-    const std::string command = "nm -D --defined-only '" + module->ModulePath() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exported;
-    char line[1024];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-        char type = 0;
-        char name[900] = {};
-        // "<address> <type> <name>"
-        if (std::sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
-            exported.insert(name);
+    const std::string folder = module->ModulePath().substr(0, module->ModulePath().rfind('/') + 1);
+    for (const std::string& file : {module->ModulePath(), folder + "Quirvel V.impl"}) {
+        SCOPED_TRACE(file);
+        const std::string command = "nm -D --defined-only '" + file + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::set<std::string> exported;
+        char line[1024];
+        while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+            char type = 0;
+            char name[900] = {};
+            // "<address> <type> <name>"
+            if (std::sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
+                exported.insert(name);
+        }
+        ASSERT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(exported,
+                  (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain", "main"}));
     }
-    ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain", "main"}));
 }
 
 TEST_F(PluginModule, FactoryIsOneObjectWithTheMakersInformation)

@@ -123,10 +123,7 @@ TEST_F(StubPlugin, ActivationCyclesKeepTheInstanceSounding)
 }
 
 // A bundle without its engine module: initialize fails, the host can still
-// terminate and release the instance, and the module stays usable. The copy
-// is the only module file loaded in this process: two copies of the module
-// file cannot live in one process (the device protocol's message types are
-// registered once per process).
+// terminate and release the instance, and the module stays usable.
 TEST(StubPluginCopy, MissingEngineFailsInitializeCleanly)
 {
     testhost::UseTempProgramData();

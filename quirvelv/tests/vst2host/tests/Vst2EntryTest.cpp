@@ -171,10 +171,7 @@ TEST_F(Vst2Entry, ChunkRestoresAFreshInstance)
 TEST(Vst2EntryCopy, ModuleReachedThroughALinkFindsItsResources)
 {
     // A copy of the bundle and a link to its module in a folder of its own,
-    // as the install links it into ~/.vst. The copy is the only module file
-    // loaded in this process: two copies of the module file cannot live in
-    // one process (the device protocol's message types are registered once
-    // per process).
+    // as the install links it into ~/.vst.
     testhost::UseTempProgramData();
     const std::string root = testhost::MakeTempFolder("vst2link");
     fs::create_directories(root + "/copy");
