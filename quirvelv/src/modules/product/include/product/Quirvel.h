@@ -48,7 +48,8 @@ public:
     Quirvel();
     ~Quirvel() override = default;
 
-    // round(host rate x 101 / 19200), in single precision.
+    // The delay from a note's event to its sound, in host samples (set by
+    // Prepare).
     std::uint32_t GetLatency() override;
 
     void DoPrepare(float sampleRate, std::uint32_t blockSize) override;
@@ -72,6 +73,7 @@ public:
     float oscopeFreq1 = 0.0f;
     float oscopeFreq2 = 0.0f;
     float hostSampleRate = 0.0f;
+    std::uint32_t noteLatency = 0;
 
 private:
     void ApplyMasterVolume(dsp::ProcessContext& context, std::uint32_t frames) noexcept;
