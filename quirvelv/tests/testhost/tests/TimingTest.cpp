@@ -1,6 +1,10 @@
 // When the instrument sounds. The latency the host is told is the delay of a
 // note at every rate and host block size, and a new rate has the host read it
-// again.
+// again. Offline renders start their notes at the same sample whatever the
+// host ran before them, and give the same samples in any host block size.
+#include <dlfcn.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +14,29 @@
 
 #include "PluginTestSupport.h"
 #include "testhost/HostEdits.h"
+
+namespace {
+
+// The analog filter seeds its noise from the wall clock when it is made.
+// While this is set the wall clock of the process stands still (the
+// program's clock_gettime comes before the C library's for the plug-in too),
+// so that two renders can be compared sample by sample; the monotonic clock
+// is left alone.
+bool g_fixedWallClock = false;
+
+}  // namespace
+
+extern "C" int clock_gettime(clockid_t id, struct timespec* ts)
+{
+    using Function = int (*)(clockid_t, struct timespec*);
+    static const Function next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "clock_gettime"));
+    if (g_fixedWallClock && id == CLOCK_REALTIME) {
+        ts->tv_sec = 1700000000;
+        ts->tv_nsec = 123456000;
+        return 0;
+    }
+    return next != nullptr ? next(id, ts) : -1;
+}
 
 namespace {
 
@@ -36,6 +63,17 @@ int Onset(const Channels& out, int from, double rate)
     return -1;
 }
 
+// The first sample from `from` on that is not silent, counted from `from`;
+// -1 when all are.
+int FirstSound(const Channels& out, int from)
+{
+    for (std::size_t i = static_cast<std::size_t>(from); i < out[0].size(); ++i)
+        for (const auto& channel : out)
+            if (channel[i] != 0.0f)
+                return static_cast<int>(i) - from;
+    return -1;
+}
+
 class Timing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +82,7 @@ protected:
         module = std::make_unique<testhost::RawModule>(plugintests::RealBundle());
         ASSERT_TRUE(module->Loaded()) << module->Error();
     }
+    void TearDown() override { g_fixedWallClock = false; }
 
     std::unique_ptr<testhost::RawInstance> Start(double rate, int block)
     {
@@ -108,6 +147,56 @@ TEST_F(Timing, NewSampleRateHasTheHostReadTheLatencyAgain)
     const uint32 at96 = instance->processor->getLatencySamples();
     EXPECT_GT(at96, at48);
     instance->controller->setComponentHandler(nullptr);
+}
+
+// A host that exports turns its blocks offline after as many live blocks as
+// ran until the export began (Ardour does so without a new set-up): the
+// render's notes start at the same sample of the render whatever ran before
+// it and whatever the host block size. Renders with the same past give the
+// same samples (after another past the free-running oscillators stand
+// elsewhere, so only the start of each note is compared).
+TEST_F(Timing, OfflineRendersStartTheirNotesAtTheSameSample)
+{
+    g_fixedWallClock = true;
+    const struct {
+        int hostBlock;
+        int liveBlocks;
+    } renders[] = {{1024, 0}, {100, 0}, {1024, 1}, {1000, 2}, {100, 5}, {37, 3}};
+    const int notes[] = {4000, 14001, 24017};
+    const int total = 34000;
+    for (double rate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        std::vector<testhost::NoteEvent> events;
+        for (int frame : notes) {
+            events.push_back({frame, true, 60, 0.9f});
+            events.push_back({frame + 2000, false, 60, 0.0f});
+        }
+        std::vector<int> firstOnsets;
+        Channels first;
+        for (const auto& r : renders) {
+            SCOPED_TRACE(::testing::Message() << "host blocks of " << r.hostBlock << " after " << r.liveBlocks
+                                              << " live blocks");
+            auto instance = Start(rate, 1024);
+            for (int b = 0; b < r.liveBlocks; ++b)
+                ASSERT_EQ(instance->Process(r.hostBlock), kResultOk);
+            instance->processMode = kOffline;
+            const Channels out = instance->Render(total, {r.hostBlock}, {}, events);
+            std::vector<int> onsets;
+            for (int frame : notes) {
+                onsets.push_back(FirstSound(out, frame));
+                EXPECT_GT(onsets.back(), 0) << "not silent before the note at " << frame;
+            }
+            if (firstOnsets.empty()) {
+                firstOnsets = onsets;
+                first = out;
+                continue;
+            }
+            EXPECT_EQ(onsets, firstOnsets);
+            if (r.liveBlocks == 0) {
+                EXPECT_TRUE(out == first) << "renders with the same past differ";
+            }
+        }
+    }
 }
 
 }  // namespace

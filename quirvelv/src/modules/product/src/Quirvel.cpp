@@ -127,7 +127,7 @@ bool Quirvel::DoProcess(dsp::ProcessContext& context)
     engineContext.numFrames = frames;
     dsp::RunModule(GetResampler(), engineContext);
 
-    engine_link::AfterEngineRun(*this, GetCore());
+    engine_link::AfterEngineRun(*this, GetCore(), context.offline != 0);
 
     ApplyMasterVolume(context, frames);
     RunMeters(context, frames);
