@@ -46,6 +46,8 @@ struct RecordingEngine {
     int shutdownCalls = 0;
     bool throwInProcess = false;
     bool throwInSet = false;
+    std::uint32_t latency = 0;
+    bool throwInLatency = false;
     ProcessContext lastContext{};
     std::vector<std::uint8_t> lastMidiStatus;
     std::vector<std::int32_t> lastMidiOffsets;
@@ -114,6 +116,12 @@ struct RecordingEngine {
         return true;
     }
     void SetParametersChanged(bool) {}
+    std::uint32_t GetLatency()
+    {
+        if (throwInLatency)
+            throw std::runtime_error("no latency");
+        return latency;
+    }
     bool TakeOutputParameterPackets(ParameterPacket** p, std::int32_t* n) { return packets.TakeParameterPackets(p, n); }
     bool TakeOutputDataPackets(DataPacket** p, std::int32_t* n) { return packets.TakeDataPackets(p, n); }
 };
@@ -208,6 +216,20 @@ TEST(DsplibProcessor, PreferredBlockSizeForEveryRate)
     };
     for (const auto& c : cases)
         EXPECT_EQ(p->GetPreferredBlockSize(c.rate), c.block) << c.rate;
+}
+
+// The host is told the engine's own delay on top of the block it re-buffers
+// by (the block it writes into the information record).
+TEST(DsplibProcessor, LatencyIsTheBlockPlusTheEnginesOwn)
+{
+    auto p = MakeProcessor();
+    PrepareAt(*p, 48000.0f);
+    p->mInfo->mBlockSize = 48;
+    p->engine.latency = 192;
+    EXPECT_EQ(p->GetExtraLatency(), 192u);
+    EXPECT_EQ(p->GetLatency(), 240u);
+    p->engine.throwInLatency = true;
+    EXPECT_EQ(p->GetLatency(), 48u);
 }
 
 TEST(DsplibProcessor, SetupInitialisesTheEngineAtTheClampedRate)

@@ -128,14 +128,21 @@ TEST_F(Library, ProcessorIsAcceptedWithItsFullParameterList)
 
 TEST_F(Library, RendersAtEveryRateAndHostBlockSize)
 {
-    const float rates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f};
+    // The latency: the processor's block, which the host re-buffers by, and
+    // the engine's delay from a note to its sound.
+    const struct {
+        float rate;
+        std::uint32_t latency;
+    } rates[] = {{44100.0f, 258},  {48000.0f, 240},  {88200.0f, 514},
+                 {96000.0f, 480},  {192000.0f, 960}, {384000.0f, 1920}};
     const std::uint32_t hostBlocks[] = {1, 63, 64, 512, 30};
-    for (float rate : rates) {
+    for (const auto& [rate, latency] : rates) {
         auto slot = NewSlot();
         ASSERT_TRUE(slot->ok);
         ASSERT_TRUE(slot->Setup(rate)) << rate;
         EXPECT_EQ(slot->blockSize, slot->processor->GetPreferredBlockSize(rate));
-        EXPECT_EQ(slot->processor->GetLatency(), slot->blockSize);
+        EXPECT_EQ(slot->processor->GetLatency(), latency) << rate;
+        EXPECT_EQ(slot->processor->GetExtraLatency(), latency - slot->blockSize) << rate;
         slot->playing = true;
         for (std::uint32_t hostBlock : hostBlocks) {
             std::vector<float> left(hostBlock), right(hostBlock);

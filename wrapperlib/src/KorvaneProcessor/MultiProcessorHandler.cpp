@@ -68,6 +68,13 @@ void MultiProcessorHandler::ResetRebufferizer()
         mPre->ResetRebufferizer();
 }
 
+void MultiProcessorHandler::StartRender()
+{
+    ProcessorHandler::StartRender();
+    if (mActive && mPre != nullptr)
+        mPre->StartRender();
+}
+
 bool MultiProcessorHandler::Initialize(bool legacyInformation)
 {
     bool result = false;

@@ -44,6 +44,7 @@ public:
     }
 
     void ResetRebufferizer() override;
+    void StartRender() override;
     bool Initialize(bool legacyInformation) override;
     const ParameterDescriptions& GetParameterDescriptions(int32_t processorTarget) override;
     bool ProcessPreProcessor(Processor::KorvaneProcessData& data) override;

@@ -265,6 +265,10 @@ bool ProcessorHandler::Init(IProcessor& processor, Rebufferizer& rebufferizer, u
 
     if (mInfo.mVersion > 1)
         rebufferizer.SetUp(mInfo, idOffset);
+    // The engine's control that resets all of it, for the start of a render.
+    mPanicIndex.reset();
+    if (auto it = idsByName.find("Panic"); it != idsByName.end() && it->second >= idOffset)
+        mPanicIndex = it->second - idOffset;
     mInitialised = true;
     return true;
 }
@@ -282,6 +286,20 @@ bool ProcessorHandler::Initialize(bool legacyInformation)
 void ProcessorHandler::ResetRebufferizer()
 {
     mRebufferizer.Reset();
+}
+
+void ProcessorHandler::StartRender()
+{
+    if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)
+        return;
+    if (mPanicIndex)
+    {
+        mProcessor->SetParameter(*mPanicIndex, 1.0f);
+        mProcessor->SetParameter(*mPanicIndex, 0.0f);
+    }
+    // The block after a reset takes no notes: a silent one, forgotten, and
+    // the engine blocks start again with the host's next sample.
+    WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
 }
 
 const ParameterDescriptions& ProcessorHandler::GetParameterDescriptions(int32_t)

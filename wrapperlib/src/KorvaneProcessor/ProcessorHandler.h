@@ -68,6 +68,12 @@ public:
     void Dump(const void* data, uint64_t size) override;
 
     virtual void ResetRebufferizer();
+    // Audio thread, at the first offline block after live ones (or after an
+    // activation): a render starts from rest. The engine is reset through
+    // its "Panic" control when it has one and settles in a silent block,
+    // and its blocks start at the render's first sample, so that the
+    // render's timing owes nothing to how many blocks ran before it.
+    virtual void StartRender();
     virtual bool Initialize(bool legacyInformation);
     virtual const ParameterDescriptions& GetParameterDescriptions(int32_t processorTarget);
     virtual bool Process(Processor::KorvaneProcessData& data);
@@ -135,6 +141,7 @@ protected:
     std::unordered_set<int32_t> mTransitionTriggers;
     int64_t mLoadStart = 0;
     bool mLoading = false;
+    std::optional<uint32_t> mPanicIndex;
 };
 
 // Builds a handler around the module's factories: a plain handler, or, for a

@@ -40,6 +40,8 @@ void ProcessorsMixer::SetSampleRate(float sampleRate, std::optional<uint32_t> bl
 
 void ProcessorsMixer::SetActive(bool active)
 {
+    // After an activation an offline block starts a render again.
+    mOffline = false;
     if (!active && mActive)
     {
         mRun.active = false;
@@ -73,6 +75,12 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
         return false;
     }
     mData.MarkProcessing();
+    // A host renders offline from the first offline block on, after any
+    // number of live blocks (as many as ran until the user asked for it).
+    const bool offline = data.processMode == Vst::kOffline;
+    if (offline && !mOffline)
+        mRenderStartPending = true;
+    mOffline = offline;
 
     if (!(data.processMode == Vst::kOffline && state.mHostKind != 4))
     {
@@ -127,6 +135,18 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
             mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
         state.mLoading[0] = busy;
         state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
+    }
+    if (mRenderStartPending)
+    {
+        mRenderStartPending = false;
+        try
+        {
+            handler->StartRender();
+        }
+        catch (...)
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
+        }
     }
     run.handler = handler;
     run.slot = 0;

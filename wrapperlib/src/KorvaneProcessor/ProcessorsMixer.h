@@ -111,6 +111,10 @@ private:
     int32_t mServiceCounter = 0;
     std::array<bool, 3> mServiceDue{};
     bool mActive = false;
+    // The last block was offline; a render start waits for the main slot's
+    // next run.
+    bool mOffline = false;
+    bool mRenderStartPending = false;
 };
 
 } // namespace Korvane::WrapperLib

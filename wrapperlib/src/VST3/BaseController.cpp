@@ -668,6 +668,13 @@ tresult BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int3
 
 uint32 BaseController::getLatencySamples()
 {
+    const uint32 latency = CurrentLatency();
+    mHostLatency.store(latency, std::memory_order_relaxed);
+    return latency;
+}
+
+uint32 BaseController::CurrentLatency()
+{
     if (!mProcessorsManager)
         return 0;
     ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0);
@@ -730,6 +737,8 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
         mInPlaceScratch[1].assign(maxBlock, 0.0f);
         mSlotTransitionState.mFastFadeStep = 200.0f / rate;
         mSlotTransitionState.mSlowFadeStep = 0.5f / rate;
+        // The engine's delay follows the sample rate.
+        CheckLatencyLater();
         return result;
     }
     catch (const std::exception& e)
@@ -880,6 +889,13 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
         new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, ParamValue(value)));
 }
 
+void BaseController::CheckLatencyLater()
+{
+    if (mMessageListener != nullptr)
+        mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+            BaseControllerMessageListener::kCheckLatency, 0, 0, ParamValue(0.0f)));
+}
+
 void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float)
 {
     switch (kind)
@@ -908,6 +924,14 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     case BaseControllerMessageListener::kApplyHostState:
         ApplyHostState();
         break;
+    case BaseControllerMessageListener::kCheckLatency:
+    {
+        const int64_t told = mHostLatency.load(std::memory_order_relaxed);
+        if (told >= 0 && static_cast<int64_t>(CurrentLatency()) != told)
+            if (auto* handler = getComponentHandler())
+                handler->restartComponent(Vst::kLatencyChanged);
+        break;
+    }
     case BaseControllerMessageListener::kHostCallBarrier:
     {
         std::lock_guard<std::mutex> pending(mHostStateLock);

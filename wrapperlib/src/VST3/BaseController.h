@@ -134,6 +134,8 @@ public:
     tresult PLUGIN_API setActive(TBool state) override;
     tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
                                           Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+    // The latency the host is told: the engine's (which counts the block the
+    // frame re-buffers by) and the re-buffering the frame adds beyond it.
     uint32 PLUGIN_API getLatencySamples() override;
     tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     tresult PLUGIN_API setProcessing(TBool) override { return Steinberg::kResultOk; }
@@ -249,6 +251,13 @@ public:
     virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // After a change that may move the latency (a new sample rate, a new
+    // engine): the message thread compares it with what the host last read
+    // and, when it differs, asks the host to read it again. Any thread; the
+    // check always runs later, outside the caller's host call.
+    void CheckLatencyLater();
+    // getLatencySamples without recording it as read by the host.
+    uint32 CurrentLatency();
     // arg2 of the mapping-slot selection that initialize posts.
     static constexpr int32_t kStartupSelection = 1;
     void HandleTimer(int timerId);
@@ -691,6 +700,8 @@ protected:
     uint32_t mEngineCacheCapacity = 0;
     std::atomic<bool> mProcessHasRun{false};
     std::atomic<bool> mMultiCore{false};
+    // The latency the host last read (-1: it has not asked yet).
+    std::atomic<int64_t> mHostLatency{-1};
     bool mSampleRateSupported = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;

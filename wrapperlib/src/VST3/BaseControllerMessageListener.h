@@ -38,7 +38,8 @@ public:
         kRenotifyParams = 3,
         kUnsupportedSampleRate = 4,
         kSelectMappingSlot = 5,
-        kHostCallBarrier = 6
+        kHostCallBarrier = 6,
+        kCheckLatency = 7
     };
 
     enum TimerId : int

@@ -591,6 +591,8 @@ void BaseController::FinishEngineSwaps()
             if (retired.mHandler)
                 mProcessorsManager->AddToCacheOrDestroy(std::move(retired));
             info.mSwapState.exchange(EngineTransitions::kSwapIdle);
+            // The new engine may have another delay.
+            CheckLatencyLater();
         }
         else if (swap != EngineTransitions::kSwapIdle)
         {

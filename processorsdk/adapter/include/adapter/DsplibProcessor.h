@@ -304,6 +304,20 @@ public:
     // MIDI output travels in the process record.
     bool GetMidiOutputPackets(KorvaneMIDIPacket**, std::int32_t*) override { return false; }
 
+    // The engine's own delay. The interface's latency adds it to the block
+    // the host re-buffers by, so that the host is told the whole delay.
+    std::uint32_t GetExtraLatency() override
+    {
+        try {
+            return engine.GetLatency();
+        } catch (const std::exception& e) {
+            ReportCaughtException("GetExtraLatency", &e);
+        } catch (...) {
+            ReportCaughtException("GetExtraLatency", nullptr);
+        }
+        return 0;
+    }
+
     // About one millisecond, in a multiple of four frames.
     std::uint32_t GetPreferredBlockSize(float sampleRate) override
     {

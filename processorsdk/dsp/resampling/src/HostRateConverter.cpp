@@ -239,6 +239,26 @@ uint32_t HostRateConverter::GetLatency() const noexcept
     return hostBlock * k + static_cast<uint32_t>(static_cast<float>(wo / 2) * outputRatio) + static_cast<uint32_t>(wi / 2);
 }
 
+uint32_t HostRateConverter::GetOutputLatency() const noexcept
+{
+    if (outputConverters.empty() || hostRate <= 0.0f || hostBlock == 0 || internalBlock == 0)
+        return 0;
+    // The output converter lags by its filter width, counted at the internal
+    // rate.
+    float delay = static_cast<float>(FilterWidth(outputConverters[0])) * outputRatio;
+    // When a host block does not convert to whole internal blocks, the
+    // queue once runs short after a reset and takes in a host block of
+    // silence; and the first internal block of a call starts, by what waits
+    // in the input, up to one internal block before the call's host block:
+    // half of one on average.
+    const float perHostBlock = static_cast<float>(hostBlock) * inputRatio;
+    const bool whole = perHostBlock == std::floor(perHostBlock) &&
+                       static_cast<uint32_t>(perHostBlock) % internalBlock == 0;
+    if (!whole)
+        delay += static_cast<float>(hostBlock) - 0.5f * static_cast<float>(internalBlock) * outputRatio;
+    return static_cast<uint32_t>(std::lround(delay));
+}
+
 uint32_t HostRateConverter::SamplesNeeded(uint32_t n) noexcept
 {
     if (outputConverters.empty())

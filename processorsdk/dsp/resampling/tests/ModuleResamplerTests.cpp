@@ -223,6 +223,70 @@ TEST(ModuleResampler, At48kAnImpulseComesOutFilteredAndDelayed)
     EXPECT_GT(*peak, 0.5f);
 }
 
+// Writes a click at the start of every internal block that carries a note:
+// what the child makes of a note, with no input on its way.
+class ClickChild : public UnitModule
+{
+public:
+    static constexpr uint32_t kNumParams = 0;
+    ClickChild() : UnitModule({}, {}, 2, 4) {}
+    void Prepare(float, uint32_t) override {}
+    void DoReset(bool) override {}
+    bool ProcessParams(ProcessContext&) override { return true; }
+    bool Process(ProcessContext& c) override
+    {
+        for (uint32_t k = 0; k < c.numOutputs; ++k)
+            if (c.outputs[k] != nullptr)
+                std::fill(c.outputs[k], c.outputs[k] + c.numFrames, 0.0f);
+        if (c.midiIn != nullptr && c.midiIn->count > 0 && c.outputs[0] != nullptr)
+            c.outputs[0][0] = 1.0f;
+        return true;
+    }
+};
+
+// A note handed to the call of one host block is heard where the output
+// latency says, at every host rate: exactly at the rates whose host block
+// carries whole internal blocks, within half an internal block elsewhere
+// (what waits in the input moves the call's first internal block).
+TEST(ModuleResampler, OutputLatencyIsWhereANoteOfTheChildIsHeard)
+{
+    const struct {
+        float rate;
+        uint32_t block;
+        uint32_t latency;
+        int tolerance;
+    } cases[] = {{44100, 44, 63, 8}, {48000, 48, 28, 0}, {88200, 88, 125, 15}, {96000, 96, 56, 0},
+                 {192000, 192, 112, 0}};
+    for (const auto& c : cases) {
+        for (int noteCall : {20, 33, 57}) {
+            ModuleResampler<ClickChild> r;
+            r.Init(c.rate, c.block);
+            EXPECT_EQ(r.GetOutputLatency(), c.latency) << c.rate;
+            EngineMidiQueue midi;
+            std::vector<float> in(c.block, 0.0f), out0(c.block), out1(c.block), collected;
+            float* ins[2] = {in.data(), in.data()};
+            float* outs[4] = {out0.data(), out1.data(), out1.data(), out1.data()};
+            for (int call = 0; call < noteCall + 40; ++call) {
+                midi.count = 0;
+                if (call == noteCall)
+                    midi.PushShort(0x90, 60, 100, 0);
+                ProcessContext pc;
+                pc.inputs = ins;
+                pc.outputs = outs;
+                pc.numInputs = 2;
+                pc.numOutputs = 4;
+                pc.numFrames = c.block;
+                pc.midiIn = &midi;
+                r.Process(pc);
+                collected.insert(collected.end(), out0.begin(), out0.end());
+            }
+            const auto peak = std::max_element(collected.begin(), collected.end());
+            const int heard = static_cast<int>(peak - collected.begin()) - noteCall * static_cast<int>(c.block);
+            EXPECT_NEAR(heard, static_cast<int>(c.latency), c.tolerance) << c.rate << " call " << noteCall;
+        }
+    }
+}
+
 TEST(ModuleResampler, InternalBlocksPerCall)
 {
     {

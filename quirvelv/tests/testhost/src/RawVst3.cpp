@@ -416,6 +416,7 @@ tresult RawInstance::SetupProcessing(double rate, int block, int32 sampleSize, i
     setup.sampleRate = rate;
     maxBlock = block;
     sampleRate = rate;
+    processMode = mode;
     return processor->setupProcessing(setup);
 }
 
@@ -461,7 +462,7 @@ tresult RawInstance::Process(int frames, EventList* events, ParameterChanges* ch
         outBuses[b].channelBuffers32 = outputs[b].pointers.data();
     }
     ProcessData data;
-    data.processMode = kRealtime;
+    data.processMode = processMode;
     data.symbolicSampleSize = kSample32;
     data.numSamples = frames;
     data.numInputs = static_cast<int32>(inBuses.size());
@@ -523,6 +524,7 @@ Channels RawInstance::Render(int total, const std::vector<int>& blocks, const Ch
             outBuses[0].numChannels = static_cast<int32>(outputs[0].pointers.size());
             outBuses[0].channelBuffers32 = outputs[0].pointers.data();
             ProcessData data;
+            data.processMode = processMode;
             data.numSamples = frames;
             data.numInputs = 1;
             data.numOutputs = 1;

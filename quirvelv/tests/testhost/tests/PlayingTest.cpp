@@ -233,4 +233,41 @@ TEST_F(PlayingWithLog, NormalRenderLogsNoError)
     EXPECT_EQ(log.find("Too many feedback streams"), std::string::npos) << log;
 }
 
+// A render faster than real time: offline blocks one after another with no
+// pause, as a host exports. What the engine gives the editor must not pile
+// up faster than the message thread takes it: the log has no error line.
+TEST_F(PlayingWithLog, OfflineRenderFasterThanRealTimeLogsNoError)
+{
+    {
+        auto inst = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        ASSERT_TRUE(inst->Start());
+        ASSERT_EQ(inst->SetupProcessing(48000.0, 512, kSample32, kOffline), kResultOk);
+        ASSERT_EQ(inst->SetActive(true), kResultOk);
+        ASSERT_EQ(inst->SetProcessing(true), kResultOk);
+        const int blocks = static_cast<int>(48000.0 * 4.0 / 512);
+        const auto out = Run(*inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
+            if (b % 40 == 2)
+                e.NoteOn(17, 48 + (b / 40) % 24, 0.8f);
+            if (b % 40 == 30)
+                e.NoteOff(0, 48 + (b / 40) % 24);
+        });
+        EXPECT_GT(Energy(out[0], 0, out[0].size()), 1e-4);
+        // The audio thread's reports are written out by the message thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(inst->Terminate(), kResultOk);
+    }
+    std::ifstream in(logFile);
+    ASSERT_TRUE(in.is_open()) << "the log wrote no file " << logFile;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::istringstream lines(text.str());
+    int errors = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("| error   |") != std::string::npos) {
+            ++errors;
+            ADD_FAILURE() << line;
+        }
+    EXPECT_EQ(errors, 0);
+}
+
 } // namespace

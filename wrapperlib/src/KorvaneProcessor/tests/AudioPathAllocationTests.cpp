@@ -1,8 +1,8 @@
 // The audio path allocates nothing: a global operator new that counts the
 // allocations made while the current thread is marked as the audio thread,
 // around a run of blocks with automation, MIDI controllers through their
-// assignments, MIDI, engine feedback, engine data messages and
-// engine-listener reads.
+// assignments, MIDI, engine feedback, engine data messages, engine-listener
+// reads and the starts of offline renders.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,6 +146,8 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
         hostOut.events.clear();
         if (i % 10 == 0)
             pdm.PushValue(kReso, ParamValue(0.3f), set.GetDescriptor(kReso));  // controller values
+        // Now and then the host turns offline: a render starts.
+        block.data.processMode = (i / 100) % 2 == 1 ? Steinberg::Vst::kOffline : Steinberg::Vst::kRealtime;
         tCounting = true;
         const uint64_t before = gAllocations.load();
         ASSERT_TRUE(mixer.Process(block.data, state));

@@ -38,6 +38,10 @@ public:
     // Does not allocate.
     void Reset() noexcept;
     uint32_t GetLatency() const noexcept;
+    // The delay, in host samples, from the start of an internal block to
+    // where the host hears what the child wrote there (what a note made by
+    // the child is late by; no input conversion is on its way).
+    uint32_t GetOutputLatency() const noexcept;
 
     // Internal samples needed for n more host samples (no audio input only).
     uint32_t SamplesNeeded(uint32_t n) noexcept;

@@ -60,6 +60,9 @@ public:
     bool ProcessParams(ProcessContext&) override { return true; }
 
     uint32_t GetLatency() override { return converter.GetLatency(); }
+    // How late the host hears what the child writes at the start of an
+    // internal block, in host samples.
+    uint32_t GetOutputLatency() const noexcept { return converter.GetOutputLatency(); }
 
     // Handles numFrames host frames: a shorter block than the prepared one
     // reads and writes only numFrames frames of the host's channels, and a

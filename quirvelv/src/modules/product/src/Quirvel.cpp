@@ -37,9 +37,7 @@ Quirvel::Quirvel()
 
 std::uint32_t Quirvel::GetLatency()
 {
-    constexpr float q = 101.0f / 19200.0f;
-    const float product = hostSampleRate * q;
-    return static_cast<std::uint32_t>(std::roundf(product));
+    return noteLatency;
 }
 
 void Quirvel::DoPrepare(float sampleRate, std::uint32_t blockSize)
@@ -47,6 +45,16 @@ void Quirvel::DoPrepare(float sampleRate, std::uint32_t blockSize)
     GetResampler().Init(sampleRate, blockSize);
     dsp::AllocateChannelBuffers(blockSize, sideChainBuffers, sideChainPointers);
     hostSampleRate = sampleRate;
+
+    // From a note's event to its sound. At the internal rate: a key sounds
+    // from the internal block after the one that carries it, then goes
+    // through the voice engine's up- and down-sampling and the master
+    // limiter's look-ahead. Back at the host rate: the resampler's way out.
+    QuirvelCore& core = GetCore();
+    const dsp::HostRateConverter& converter = GetResampler().converter;
+    const std::uint32_t internal = converter.internalBlock + core.Engine().GetLatency() + core.Effects().GetLatency();
+    const float hostSamples = static_cast<float>(internal) * sampleRate / converter.internalRate;
+    noteLatency = static_cast<std::uint32_t>(std::lround(hostSamples)) + GetResampler().GetOutputLatency();
 }
 
 bool Quirvel::DoProcessParamsImpl(dsp::ProcessContext&)
@@ -119,7 +127,7 @@ bool Quirvel::DoProcess(dsp::ProcessContext& context)
     engineContext.numFrames = frames;
     dsp::RunModule(GetResampler(), engineContext);
 
-    engine_link::AfterEngineRun(*this, GetCore());
+    engine_link::AfterEngineRun(*this, GetCore(), context.offline != 0);
 
     ApplyMasterVolume(context, frames);
     RunMeters(context, frames);

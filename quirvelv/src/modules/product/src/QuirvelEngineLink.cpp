@@ -86,7 +86,7 @@ void SetPresetLoading(QuirvelCore& core, bool loading)
     }
 }
 
-void AfterEngineRun(Quirvel& product, QuirvelCore& core)
+void AfterEngineRun(Quirvel& product, QuirvelCore& core, bool offline)
 {
     UpSampledQRVEngine& voices = core.Voices();
     QuirvelFX& effects = core.Effects();
@@ -99,7 +99,9 @@ void AfterEngineRun(Quirvel& product, QuirvelCore& core)
     else
         product.oscopeFreq2 = FoldScopeFrequency(voices.OscilloscopeFrequency(1));
 
-    if (voices.FeedbackWritePosition() == 7 && !product.presetLoading)
+    // The editor's display data, made faster than the editor could take it
+    // while the host renders offline: not made then (as the meters).
+    if (voices.FeedbackWritePosition() == 7 && !product.presetLoading && !offline)
         product.packets.PushDataPacket(Quirvel::kFeedbackDataId, Quirvel::kFeedbackDataSize, voices.FeedbackData());
 
     if (voices.feedbackBits.Test(kNoteModeLocal)) {

@@ -94,14 +94,18 @@ TEST_F(Fixture, InitialPlainValues)
     EXPECT_FLOAT_EQ(q->GetParameterValue(2621), 2.0f);     // MPE_PitchRange
 }
 
+// From a note's event to its sound, with the processor's block of each rate:
+// 164 internal samples (a block, the voices' resampling, the limiter's
+// look-ahead) at the host rate plus the resampler's way out.
 TEST_F(Fixture, LatencyFollowsTheHostRate)
 {
     const struct {
         float rate;
+        std::uint32_t block;
         std::uint32_t latency;
-    } cases[] = {{44100.0f, 232}, {48000.0f, 253}, {96000.0f, 505}};
+    } cases[] = {{44100.0f, 44, 214}, {48000.0f, 48, 192}, {96000.0f, 96, 384}};
     for (const auto& c : cases) {
-        Prepare(c.rate, 48);
+        Prepare(c.rate, c.block);
         EXPECT_EQ(q->GetLatency(), c.latency) << c.rate;
     }
 }

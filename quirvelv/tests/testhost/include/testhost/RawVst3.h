@@ -189,6 +189,8 @@ public:
     int BusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) const;
     Steinberg::Vst::BusInfo Bus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int index) const;
 
+    // The mode of the last set-up is the process mode of every block after
+    // it, as hosts do (kOffline for a render faster than real time).
     tresult SetupProcessing(double rate, int maxBlock,
                             Steinberg::int32 sampleSize = Steinberg::Vst::kSample32,
                             Steinberg::int32 mode = Steinberg::Vst::kRealtime);
@@ -220,6 +222,7 @@ public:
     std::vector<BusBuffers> inputs;
     std::vector<BusBuffers> outputs;
     int maxBlock = 0;
+    Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
     tresult lastProcessResult = Steinberg::kResultOk;
     // Above 0: the blocks carry a process context with this tempo (beats per
     // minute); otherwise they carry none.

@@ -48,7 +48,8 @@ public:
     Quirvel();
     ~Quirvel() override = default;
 
-    // round(host rate x 101 / 19200), in single precision.
+    // The delay from a note's event to its sound, in host samples (set by
+    // Prepare).
     std::uint32_t GetLatency() override;
 
     void DoPrepare(float sampleRate, std::uint32_t blockSize) override;
@@ -72,6 +73,7 @@ public:
     float oscopeFreq1 = 0.0f;
     float oscopeFreq2 = 0.0f;
     float hostSampleRate = 0.0f;
+    std::uint32_t noteLatency = 0;
 
 private:
     void ApplyMasterVolume(dsp::ProcessContext& context, std::uint32_t frames) noexcept;
@@ -89,9 +91,10 @@ void DeliverAftertouch(QuirvelCore& core, float value);
 void ApplySustain(QuirvelCore& core, std::int16_t p, bool down);
 void SetMidiOutputSelector(QuirvelCore& core, std::uint8_t selector);
 void SetPresetLoading(QuirvelCore& core, bool loading);
-// Oscilloscope frequencies, display data, note-mode level and the engine's
-// own parameter changes, after the engine has run a block.
-void AfterEngineRun(Quirvel& product, QuirvelCore& core);
+// Oscilloscope frequencies, display data (not while the host renders
+// offline), note-mode level and the engine's own parameter changes, after
+// the engine has run a block.
+void AfterEngineRun(Quirvel& product, QuirvelCore& core, bool offline);
 ParameterDataView FeedbackData(QuirvelCore& core);
 void SetWavetablePath(QuirvelCore& core, const void* data, std::uint32_t size);
 void SetSamplePath(QuirvelCore& core, const void* data, std::uint32_t size);
