@@ -307,7 +307,12 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const
             return false;
         }
     }
-    ProcessorHandler* handler = mManager != nullptr ? mManager->GetCurrentHandler(slot) : nullptr;
+    // The current engine is asked directly only while no block runs: during
+    // processing the audio thread may be changing it, and values go through
+    // the queues.
+    auto currentHandler = [this, slot]() -> ProcessorHandler* {
+        return mManager != nullptr ? mManager->GetCurrentHandler(slot) : nullptr;
+    };
     if (!d.IsDataParameter())
     {
         float value = 0.0f;
@@ -315,6 +320,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const
             std::memcpy(&value, data, 4);
         if (!IsProcessing())
         {
+            ProcessorHandler* handler = currentHandler();
             Processor::ParameterPacket packet{};
             if (handler == nullptr || !handler->CreateParameterPacket(d, value, packet) ||
                 !handler->SetParameter(d, packet.value))
@@ -338,6 +344,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const
     CLog::Log("parameters", kLogInfo, "Controller::pushToProcessQueue Data (", d.mName, ")");
     if (!IsProcessing())
     {
+        ProcessorHandler* handler = currentHandler();
         if (handler == nullptr || d.mProcessorParamIndex < 0)
             return false;
         uint32_t n = size;

@@ -394,7 +394,10 @@ tresult BaseController::initialize(FUnknown* context)
 
 void BaseController::ReleaseEngineSide()
 {
-    mProcessDataManager.reset();
+    // The data manager's timer runs its callback on the message thread
+    // outside the timer list's lock: a host thread that tears the engine
+    // side down must not pull the manager from under that callback.
+    DeleteAwayFromMessageThread(mProcessDataManager);
     mProcessorsMixer.reset();
     mProcessorsManager.reset();
 }

@@ -460,6 +460,14 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
     SlotInfo& live = mSlotInfo[0];
     if (beforeMixer)
     {
+        // The engines change roles here, between blocks, and only while this
+        // thread holds the slot (one try, never a wait): whoever holds the
+        // slot on the message thread (an engine set-up, the collection of a
+        // retired engine) never sees an engine leave or enter a role under
+        // it. A held slot leaves the requested swap and the fade requests to
+        // a later block.
+        if (n > 0 && !mProcessorsManager->TryLockSlotForAudio(0))
+            return;
         // The mixer runs no outgoing engine beside the new one, so the
         // running engine fades out (the fast 5 ms fade) before a requested
         // swap installs the prepared engine, which then plays at once.
@@ -489,6 +497,8 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
             }
         }
         EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
+        if (n > 0)
+            mProcessorsManager->UnlockSlotForAudio(0);
         return;
     }
     EngineTransitions::AdvanceFades(slots, n, mSlotTransitionState, frames, engines);
@@ -551,9 +561,13 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     SlotInfo& live = mSlotInfo[0];
     if (!mProcessHasRun.load())
     {
+        // A host may start its first block meanwhile: the slot is held while
+        // the engines change roles, so that block runs the one or the other.
         ManagerEngines engines{*mProcessorsManager};
+        mProcessorsManager->LockSlot(true, slot);
         engines.ExchangeActiveRetired(slot);
         engines.ExchangeStandbyActive(slot);
+        mProcessorsManager->LockSlot(false, slot);
         live.mPreviousInstrumentId = live.mCurrentInstrumentId;
         live.mCurrentInstrumentId = instrumentId;
         // The old engine is retired at once: no audio thread will finish the swap.
