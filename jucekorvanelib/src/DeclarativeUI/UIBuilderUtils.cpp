@@ -94,6 +94,17 @@ int64_t MonotonicMicros()
         .count();
 }
 
+void GetStringListAttribute(const BasicShared& shared, std::vector<std::string>& out, std::string_view name,
+                            const XmlNode* node, const XmlNode* templateNode, std::string_view separators)
+{
+    const XmlAttribute* a = FindAttribute(name, node, templateNode);
+    if (a == nullptr)
+        return;
+    const std::string text =
+        shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
+    SplitString(text, out, separators, false);
+}
+
 // ------------------------------------------------------------------ constants
 
 void AddStringConstant(BasicShared& shared, const std::string& name, const std::string& value, bool ignoreIfExists)

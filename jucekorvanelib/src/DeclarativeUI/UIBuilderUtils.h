@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jucekorvanelib/Utils/BasicShared.h"
@@ -57,6 +58,13 @@ const XmlAttribute* OwnAttribute(const XmlNode* node, const char* name);
 std::string AttributeText(const XmlAttribute* attribute);
 // A monotonic clock in microseconds (stage times).
 int64_t MonotonicMicros();
+
+// ---- attribute lists ------------------------------------------------------------
+// The attribute (node, then template node) with the string constants
+// resolved, split at any of the separator characters into `out`; empty
+// pieces are left out. Nothing when the attribute is absent.
+void GetStringListAttribute(const BasicShared& shared, std::vector<std::string>& out, std::string_view name,
+                            const XmlNode* node, const XmlNode* templateNode, std::string_view separators);
 
 // ---- replacement ----------------------------------------------------------------
 struct AliasMapEntry

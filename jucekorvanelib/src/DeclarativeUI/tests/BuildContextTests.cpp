@@ -7,6 +7,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 
@@ -152,6 +153,36 @@ TEST_F(BuildTest, ItemListExpandsToTheItemsOfADiscreteParameter)
               "item_list(param) needs a discrete parameter. Cutoff is not discrete.");
     EXPECT_EQ(ErrorOf([&] { shared.ExpandText("item_list(Nope)"); }),
               " Parameter name \"Nope\" not found for component with");
+}
+
+TEST_F(BuildTest, StringListAttributesAreSplitAfterTheConstants)
+{
+    SShared shared;
+    shared.mStringConstants["NAMES"] = "Lead;;Pad";
+    XmlNodes nodes;
+    const XmlNode* style = nodes.Node(R"(<s names="A,B"/>)");
+    struct Case
+    {
+        const char* element;
+        const char* separators;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"(<e names="x,,y,"/>)", ",", {"x", "y"}},
+        {R"(<e names="NAMES"/>)", ";", {"Lead", "Pad"}},
+        {R"(<e names="a;b,c"/>)", ",;", {"a", "b", "c"}},
+        {R"(<e/>)", ",", {"A", "B"}},  // from the template node
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> out{"kept"};
+        GetStringListAttribute(shared, out, "names", nodes.Node(c.element), style, c.separators);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(out, expected) << c.element;
+    }
+    std::vector<std::string> none;
+    GetStringListAttribute(shared, none, "names", nodes.Node(R"(<e/>)"), nullptr, ",");
+    EXPECT_TRUE(none.empty());
 }
 
 // ------------------------------------------------------------ parameter binding

@@ -45,6 +45,13 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + "/>";
     if (name == "imageslider" || name == "imagetextslider")
         return open + " param=\"Cut\" image=\"" + strip + "\"/>";
+    if (name == "copyblockcomp")
+        return open + " index=\"1\" nb-blocks=\"2\" block-name=\"Block\"/>";
+    if (name == "undosystemdisplaylist")
+        return open + " title-color=\"white\" header-color=\"black\" bar-color=\"grey\" font=\"&lt;Sans-Serif&gt;\""
+                      " fontsize-title=\"12\" fontsize=\"12\" scrollbar-width=\"4\" row-height=\"10\""
+                      " bg-hover-color=\"grey\" bg-active-color=\"blue\" text-hover-color=\"white\""
+                      " text-active-color=\"white\" text-color-grey=\"grey\"/>";
     if (name == "softimageknob")
         return open + " param=\"Cut\" center-image=\"" + strip + "\"/>";
     if (name == "scales") {

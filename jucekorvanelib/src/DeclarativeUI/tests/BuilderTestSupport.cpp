@@ -11,6 +11,7 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace BuilderTest {
@@ -82,6 +83,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
 {
     RegisterButtonElements(GetElementRegistry());
     RegisterSliderElements(GetElementRegistry());
+    RegisterListElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

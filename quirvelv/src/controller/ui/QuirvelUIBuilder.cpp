@@ -21,6 +21,7 @@
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::Quirvel {
@@ -58,6 +59,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     // made of, then the product's own.
     JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();

@@ -1,0 +1,112 @@
+#pragma once
+// The "partialselector" element: a row of partial items (12 by default).
+// Its parameters, in order: the active partial (discrete; index k is partial
+// k - 1, 0 none), one on/off parameter per partial, then optionally one dim
+// flag and one exclusive flag per partial. Each item shows one of four
+// states (0 normal or dimmed, 1 on, 2 hovered, 3 active) by colours or by
+// images, and reports it through "PartialSelect_ItemStatus" (item, state).
+// Clicking an item selects it in the list; the list's "SCList_LastActive"
+// connected to "PartialSelect_LastActive" makes it the active partial and
+// writes the on/off parameters from the selection. Items blink and flash on
+// request.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+#include <juce_events/juce_events.h>
+
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/widgets/lists/ItemList.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class ComponentFlasher;
+
+class PartialSelector : public ItemList, public DeclarativeUI::IViewControlled, public juce::Timer
+{
+public:
+    static constexpr int kDefaultPartialCount = 12;
+    // The blink counters cover the first twelve items.
+    static constexpr int kBlinkItems = 12;
+
+    struct Looks
+    {
+        juce::Colour defaultColour;
+        juce::Colour hoverColour;
+        juce::Colour selectedColour;
+        juce::Colour activeColour;
+        std::string imagePath;
+        std::string defaultSuffix;
+        std::string selectedSuffix;
+        std::string disabledSuffix;
+        std::string activeSuffix;
+    };
+
+    static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& title,
+                                                 DeclarativeUI::SShared& shared);
+
+    PartialSelector(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+                    const std::vector<int>& paramIds, bool imageMode, bool usesAlphas, int partialCount);
+    ~PartialSelector() override;
+
+    // Redraws item i and reports its state.
+    void UpdateItemStatus(int item);
+    // Makes partial a the active one and writes the on/off parameters from
+    // the list's selection.
+    void SelectPartial(int partial);
+    // The slots "PartialSelect_Blink" and "PartialSelect_BlinkActive".
+    void Blink(int item);
+    void BlinkActive();
+
+    // ---- component and list ----
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void UpdateViewFromModel(int paramId) override;
+    // One blink step.
+    void timerCallback() override;
+
+    void SetLooks(Looks looks) { mLooks = std::move(looks); }
+    void SetFlashPartial(bool on) { mFlashPartial = on; }
+
+    int GetPartialCount() const { return mPartialCount; }
+    bool IsImageMode() const { return mImageMode; }
+    bool AnyExclusive() const { return mAnyExclusive; }
+    const std::array<int, kBlinkItems>& GetBlinkCounters() const { return mBlinkCounters; }
+    const std::vector<juce::Colour>& GetAlphaColours() const { return mAlphaColours; }
+    const std::vector<juce::Colour>& GetSelectedAlphaColours() const { return mSelectedAlphaColours; }
+    ComponentFlasher* GetFlasher() const { return mFlasher.get(); }
+
+private:
+    // The value of the parameter at a position of the list; 0 when the list
+    // is shorter.
+    float ValueAt(std::size_t position);
+    // The discrete index of the active-partial parameter.
+    int ActiveIndex();
+    void WriteAt(std::size_t position, float value);
+    void ItemHover(DeclarativeUI::SmartComponent* component);
+    std::string ImageOf(int item, const std::string& suffix) const;
+
+    std::vector<int> mParamIds;
+    int mPartialCount;
+    std::size_t mDimBase;
+    std::size_t mExclusiveBase;
+    bool mAnyExclusive = false;
+    bool mImageMode;
+    bool mUsesAlphas;
+    bool mFlashPartial = false;
+    Looks mLooks;
+    std::vector<juce::Colour> mAlphaColours;
+    std::vector<juce::Colour> mSelectedAlphaColours;
+    std::array<int, kBlinkItems> mBlinkCounters{};
+    std::unique_ptr<ComponentFlasher> mFlasher;
+    int mHoveredItem = -1;
+    boost::signals2::signal<void(int, int)> mItemStatusSignal;
+    boost::signals2::signal<void(int)> mLastActiveSignal;
+};
+
+}  // namespace Korvane::JuceKorvaneLib
