@@ -43,6 +43,12 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     const std::string open = "<" + name + " title=\"r_" + name + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
     if (name == "presetbrowser")
         return open + "/>";
+    if (name == "textbox" || name == "data_message_textbox")
+        return open + " param=\"Cut\" data-type=\"dec\"/>";
+    if (name == "param-label")
+        return open + " param=\"Cut\" min-val=\"0\" max-val=\"100\"/>";
+    if (name == "spinner")
+        return open + " period=\"1\"/>";
     if (name == "imageslider" || name == "imagetextslider")
         return open + " param=\"Cut\" image=\"" + strip + "\"/>";
     if (name == "softimageknob")
@@ -68,7 +74,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     const std::vector<std::string> registered = builder->GetElementRegistry().Names();
     // The names the shared libraries make, as the product registers them.
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
-    expected.insert({"ibutton", "scales", "presetbrowser"});
+    expected.insert({"ibutton", "scales", "presetbrowser", "textbox", "data_message_textbox", "codebox",
+                     "param-label", "spinner", "paramtext", "text-layout", "led", "sclist"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

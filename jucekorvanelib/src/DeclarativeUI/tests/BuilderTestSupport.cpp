@@ -11,7 +11,9 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/text/TextRegistration.h"
 
 namespace BuilderTest {
 
@@ -82,6 +84,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
 {
     RegisterButtonElements(GetElementRegistry());
     RegisterSliderElements(GetElementRegistry());
+    RegisterTextElements(GetElementRegistry());
+    RegisterDisplayElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

@@ -21,7 +21,9 @@
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/text/TextRegistration.h"
 
 namespace Korvane::Quirvel {
 
@@ -58,6 +60,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     // made of, then the product's own.
     JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
