@@ -1,5 +1,6 @@
 #include "jucekorvanelib/Preset/PresetRegistration.h"
 
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -9,9 +10,12 @@
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "basictools/XmlBoolAttribute.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -47,6 +51,51 @@ void EnterPresetConstants(UIBuilder& builder)
     numeric.emplace("SOUND_DESIGN_MODE", presets != nullptr && presets->IsSoundDesignMode() ? 1.0 : 0.0);
 }
 
+std::string AttributeText(const XmlAttribute* a)
+{
+    return std::string(a->value(), a->value_size());
+}
+
+// A boolean of the element itself.
+bool ElementBool(const XmlNode* node, const char* name, bool fallback, const DeclarativeUI::SShared& shared)
+{
+    const XmlAttribute* a = node->first_attribute(name);
+    return a != nullptr ? XmlTools::GetBoolAttribute(a, name, shared.mNumericConstants) : fallback;
+}
+
+DeclarativeUI::SmartComponent* CreatePresetLoader(const DeclarativeUI::ElementRequest& r)
+{
+    DeclarativeUI::SShared& shared = r.builder.GetShared();
+    IPresetManager* presets = shared.mPresetManager;
+    if (presets == nullptr)
+        return r.builder.MakeStandInComponent(r.elementName, r.title);
+    PresetLoaderComponent::Settings settings;
+    if (const XmlAttribute* mode = r.node->first_attribute("mode"))
+        settings.mode = PresetLoaderComponent::ParsePresetMode(AttributeText(mode));
+    settings.displayMultiChild = ElementBool(r.node, "display-multi-child", settings.displayMultiChild, shared);
+    settings.circular = GetBoolAttribute("circular", r.node, shared.GetStyle(r.node), settings.circular,
+                                         shared.mNumericConstants);
+    settings.displayPresetName = ElementBool(r.node, "display-preset-name", settings.displayPresetName, shared);
+    return new PresetLoaderComponent(r.title, presets, settings);
+}
+
+DeclarativeUI::SmartComponent* CreatePresetMultiLoader(const DeclarativeUI::ElementRequest& r)
+{
+    DeclarativeUI::SShared& shared = r.builder.GetShared();
+    IPresetManager* presets = shared.mPresetManager;
+    if (presets == nullptr)
+        return r.builder.MakeStandInComponent(r.elementName, r.title);
+    const XmlNode* style = shared.GetStyle(r.node);
+    PresetMultiLoaderComponent::Settings settings;
+    settings.nbChild =
+        GetRequiredAttributeValue<int>("nb-child", r.node, style, shared.mNumericConstants, r.title, INT_MAX);
+    if (const XmlAttribute* type = FindAttribute("single-type", r.node, style))
+        settings.singleType = shared.ResolveText(AttributeText(type), shared.mStringConstants);
+    if (const XmlAttribute* reset = FindAttribute("reset-preset-name", r.node, style))
+        settings.resetPresetName = shared.ResolveText(AttributeText(reset), shared.mStringConstants);
+    return new PresetMultiLoaderComponent(r.title, presets, settings, static_cast<int32_t>(shared.mSlotIndex));
+}
+
 }  // namespace
 
 void RegisterPresetElements(DeclarativeUI::ElementRegistry& registry)
@@ -61,6 +110,9 @@ void RegisterPresetElements(DeclarativeUI::ElementRegistry& registry)
             return r.builder.MakeStandInComponent(r.elementName, r.title);
         return new PresetBrowser(r.title, *presets);
     });
+    // The loaders of the builder's preset manager.
+    registry.Register("presetloader", &CreatePresetLoader);
+    registry.Register("presetmultiloader", &CreatePresetMultiLoader);
     registry.AddBuiltinConstants(&EnterPresetConstants);
 }
 

@@ -303,7 +303,7 @@ bool TextDrawable::IsInvisible() const
     return GetText().empty() || !(GetScaledFontSize() > 0.0f) || GetTextColour().getAlpha() == 0;
 }
 
-void TextDrawable::ReadLayout(TextLayout& layout) const
+void TextDrawable::ReadLayout(TextPlacement& layout) const
 {
     static const juce::Font defaultFont(14.0f);
     const std::string* text = Lookup(this, &TextDrawable::mText);

@@ -13,7 +13,7 @@ namespace Korvane::JuceKorvaneLib {
 
 // The effective values that place a text's glyphs: two equal layouts give
 // the same glyph arrangement.
-struct TextLayout
+struct TextPlacement
 {
     std::string text;
     juce::Font font;
@@ -22,14 +22,14 @@ struct TextLayout
     int justification = 0, textCase = 0, mode = 0, fittedMaxLines = 0;
     bool underline = false, ellipsize = false, autoReduce = false;
 
-    bool operator==(const TextLayout&) const = default;
+    bool operator==(const TextPlacement&) const = default;
 };
 
 // The effective values with which a text paints: two equal looks paint the
 // same pixels.
 struct TextLook
 {
-    TextLayout layout;
+    TextPlacement layout;
     juce::Colour colour;
     GradientInfo gradient;
     float rotation = 0.0f;
@@ -71,7 +71,7 @@ public:
     // Fill `look` / `layout` with the values Draw paints with and LayoutText
     // places the shown text with (reusing their storage).
     void ReadLook(TextLook& look) const;
-    void ReadLayout(TextLayout& layout) const;
+    void ReadLayout(TextPlacement& layout) const;
 
     static int GetJustificationFromAttribute(std::string_view text, std::string_view drawableName);
 
@@ -121,7 +121,7 @@ private:
         Glyphs(const Glyphs&) {}
         Glyphs& operator=(const Glyphs&) = delete;
         bool laidOut = false;
-        TextLayout layout, current;
+        TextPlacement layout, current;
         juce::GlyphArrangement glyphs;
     };
     const juce::GlyphArrangement& ShownGlyphs();

@@ -1,7 +1,9 @@
 // The builder's registries: every registered element name gets its widget,
 // a name nobody registered a plain component with one log line, and the list
-// of the element names that still stand in.
+// of the element names that still stand in; the preset loaders built over
+// the builder's preset manager.
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <typeinfo>
@@ -10,6 +12,9 @@
 #include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 
 namespace BuilderTest {
 namespace {
@@ -41,8 +46,16 @@ std::string WriteStrip(const TempFolder& folder)
 std::string ElementOf(const std::string& name, const std::string& strip)
 {
     const std::string open = "<" + name + " title=\"r_" + name + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
-    if (name == "presetbrowser")
+    if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
+    if (name == "presetmultiloader")
+        return open + " nb-child=\"0\"/>";
+    if (name == "textbox" || name == "data_message_textbox")
+        return open + " param=\"Cut\" data-type=\"dec\"/>";
+    if (name == "param-label")
+        return open + " param=\"Cut\" min-val=\"0\" max-val=\"100\"/>";
+    if (name == "spinner")
+        return open + " period=\"1\"/>";
     if (name == "imageslider" || name == "imagetextslider")
         return open + " param=\"Cut\" image=\"" + strip + "\"/>";
     if (name == "copyblockcomp")
@@ -71,11 +84,16 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     BasicPresetManager presets;
     presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
     builder->GetShared().mPresetManager = &presets;
+    // The multi-preset loader needs the editor's save popup.
+    PresetSavePopup savePopup("PresetSavePopup");
+    SShared::Register("PresetSavePopup", &savePopup);
 
     const std::vector<std::string> registered = builder->GetElementRegistry().Names();
     // The names the shared libraries make, as the product registers them.
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
-    expected.insert({"ibutton", "scales", "presetbrowser"});
+    expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
+                     "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
+                     "sclist"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 
@@ -103,6 +121,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     EXPECT_EQ(typeid(*standIn), typeid(SmartComponent));
     // Logged once in the program: an earlier test may have made it already.
     EXPECT_LE(log.Count(StandInLine(unregistered)), 1);
+    builder.reset();
+    SShared::Unregister("PresetSavePopup");
 }
 
 // A builder that nobody registered with: the names of the widget libraries
@@ -162,6 +182,84 @@ TEST_F(RegistryTest, TheElementNamesThatStillStandIn)
     }
     for (const std::string& name : names)
         EXPECT_TRUE(std::binary_search(all.begin(), all.end(), name)) << name;
+}
+
+// The preset loaders over the builder's preset manager.
+int32_t FindResult(const std::vector<PresetMenu::Entry>& entries, const std::string& text)
+{
+    for (const auto& e : entries) {
+        if (e.kind == PresetMenu::Kind::Item && e.text == text)
+            return e.resultId;
+        if (const int32_t id = FindResult(e.subMenu, text); id != 0)
+            return id;
+    }
+    return 0;
+}
+
+PresetDataId Preset(const std::string& name)
+{
+    PresetDataId id;
+    id.mName = name;
+    id.mPack = "Factory";
+    id.mType = "Keys";
+    id.mInstrumentId = 66;
+    id.mIsFactory = true;
+    return id;
+}
+
+TEST_F(RegistryTest, ThePresetLoaderShowsTheChosenPresetsName)
+{
+    BasicPresetManager presets;
+    auto browser = std::make_unique<PresetBrowserController>(presets);
+    for (const char* name : {"Bass", "Lead"})
+        browser->AddToDatabase(Preset(name), std::string("/nonexistent/") + name, 1);
+    presets.SetPresetBrowserController(std::move(browser));
+    presets.GetCurrentPreset().mId = Preset("Init");
+    NewBuilder();
+    builder->GetShared().mPresetManager = &presets;
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <presetloader title="loader" w="120" h="20" display-preset-name="1"/>
+      </components></rootnode>)"))
+        << Error();
+    auto* loader = dynamic_cast<PresetLoaderComponent*>(Comp("loader"));
+    ASSERT_NE(loader, nullptr);
+    std::string chosen = "Lead";
+    loader->SetMenuRunner([&](const PresetMenu& menu, juce::Component*, std::function<void(int)> done) {
+        done(FindResult(menu.entries, chosen));
+    });
+    loader->mouseDown(WidgetTest::MouseAt(*loader, 5, 5));
+    EXPECT_EQ(loader->GetText(), "Lead");
+    chosen = "Bass";
+    loader->mouseDown(WidgetTest::MouseAt(*loader, 5, 5));
+    EXPECT_EQ(loader->GetText(), "Bass");
+    builder.reset();
+}
+
+TEST_F(RegistryTest, TheMultiLoaderIsBuiltWithItsSingles)
+{
+    BasicPresetManager presets;
+    PresetSavePopup save("PresetSavePopup");
+    SShared::Register("PresetSavePopup", &save);
+    NewBuilder();
+    builder->GetShared().mPresetManager = &presets;
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <presetmultiloader title="multi" w="200" h="40" nb-child="1">
+          <presetloader title="PresetMultiLoader_Preset_Single1" w="100" h="20"/>
+        </presetmultiloader>
+      </components></rootnode>)"))
+        << Error();
+    auto* multi = dynamic_cast<PresetMultiLoaderComponent*>(Comp("multi"));
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->GetSingles().size(), 1u);
+    builder.reset();
+
+    NewBuilder();
+    builder->GetShared().mPresetManager = &presets;
+    EXPECT_FALSE(Build(R"(<rootnode><components><presetmultiloader title="multi" w="200" h="40"/></components>
+      </rootnode>)"));
+    EXPECT_NE(Error().find("Attribute (nb-child) required not defined"), std::string::npos) << Error();
+    builder.reset();
+    SShared::Unregister("PresetSavePopup");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "basictools/Resources.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
+#include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/text/TextRegistration.h"
 
 namespace BuilderTest {
 
@@ -84,6 +86,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterButtonElements(GetElementRegistry());
     RegisterSliderElements(GetElementRegistry());
     RegisterListElements(GetElementRegistry());
+    RegisterTextElements(GetElementRegistry());
+    RegisterDisplayElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

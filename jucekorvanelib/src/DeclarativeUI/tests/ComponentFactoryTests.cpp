@@ -33,10 +33,12 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
                                               "mini_file_browser", "envelopeeditor", "tuto-list",
                                               "tuto_text_display", "tuto_zones_selection"};
     for (const std::string& name : ElementNames()) {
-        // The scale editor needs its data parameter, the copy-block button its
-        // blocks and the undo history list its look (tested with their
-        // widgets).
-        if (name == "scales" || name == "copyblockcomp" || name == "undosystemdisplaylist")
+        // The scale editor needs its data parameter, the parameter label,
+        // the spinner and the parameter text their required attributes, the
+        // copy-block button its blocks and the undo history list its look
+        // (tested with their widgets).
+        if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
+            name == "copyblockcomp" || name == "undosystemdisplaylist")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

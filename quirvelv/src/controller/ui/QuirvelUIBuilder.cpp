@@ -22,7 +22,9 @@
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
+#include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/text/TextRegistration.h"
 
 namespace Korvane::Quirvel {
 
@@ -60,6 +62,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();

@@ -27,6 +27,11 @@ struct Param
     std::string name = "p";
     std::vector<std::string> journal;  // "begin", "end", "set <v>"
     std::vector<float> writes;
+    std::vector<bool> notifies;  // the notify flag of each write
+    // dataSize > 0: a data parameter whose block is `data`.
+    int32_t dataSize = 0;
+    std::string data;
+    std::vector<std::string> dataWrites;
 };
 
 class RecordingController : public IParameterController
@@ -46,6 +51,13 @@ public:
     void EndGesture() override { mParam.journal.push_back("end"); }
     bool IsResetable() const override { return mParam.resetable; }
     const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam.mapping.get(); }
+    bool IsData() const override { return mParam.dataSize > 0; }
+    int32_t GetDataSize() const override { return mParam.dataSize; }
+    DeclarativeUI::DataView GetData() const override
+    {
+        return {reinterpret_cast<const uint8_t*>(mParam.data.data()), static_cast<int32_t>(mParam.data.size())};
+    }
+    void SetDataFromGui(DeclarativeUI::DataView data, bool notify) override;
 
 private:
     int mId;
