@@ -33,8 +33,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
                                               "mini_file_browser", "envelopeeditor", "tuto-list",
                                               "tuto_text_display", "tuto_zones_selection"};
     for (const std::string& name : ElementNames()) {
-        // The scale editor needs its data parameter (tested with its widget).
-        if (name == "scales")
+        // The scale editor needs its data parameter, the modulable button its
+        // value and amount parameters (tested with their widgets).
+        if (name == "scales" || name == "modbutton")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;
