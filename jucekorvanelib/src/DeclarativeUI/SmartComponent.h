@@ -373,6 +373,9 @@ protected:
     void Guard(const char* where, F&& f);
     juce::MouseEvent MakeSimulatedMouseEvent();
     void SimulateClick(bool down, bool up);
+    // The image step of the content painting: the image of the current image
+    // key (an SVG in the text colour of `d`), stretched within the image margins.
+    void PaintImage(juce::Graphics& g, const ADrawable& d);
 
 private:
     [[noreturn]] void ThrowWrongChildType(const std::string& name) const;
@@ -383,7 +386,6 @@ private:
     void CopyAncestorSnapshotFlag();
     juce::Rectangle<int> ExcludedArea() const;
     bool RegisterFixedSlot(const std::string& name);
-    void PaintImage(juce::Graphics& g, const ADrawable& d);
     template <class Sig>
     void MakeSignal(const std::string& name);
 

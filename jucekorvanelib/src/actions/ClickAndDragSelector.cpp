@@ -107,7 +107,7 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* source, con
             button->SetToggleState(on);
             // A bound button writes its parameter once more from its state.
             if (auto* controlled = dynamic_cast<ButtonControlled*>(button))
-                controlled->UpdateParameter();
+                controlled->ApplyToggleStateToParameter();
         }
     }
 

@@ -91,6 +91,16 @@ public:
 
     juce::Colour GetColour() const { return Effective(this, &FilledDrawable::mColour, juce::Colour()); }
     void SetColour(juce::Colour c) { SetOwn(mColour, c); }
+    // The colour set on this drawable itself (none: it inherits its parent's).
+    const std::optional<juce::Colour>& GetOwnColour() const { return mColour; }
+    // Forgets the own colour, so the parent's shows again.
+    void ClearColour()
+    {
+        if (mColour) {
+            mColour.reset();
+            RequestRepaint();
+        }
+    }
     GradientInfo GetGradient() const { return Effective(this, &FilledDrawable::mGradient, GradientInfo()); }
     void SetGradient(const GradientInfo& g) { SetOwn(mGradient, g); }
     const std::optional<GradientInfo>& GetOwnGradient() const { return mGradient; }

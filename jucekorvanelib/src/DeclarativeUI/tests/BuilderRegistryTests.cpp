@@ -67,6 +67,9 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       " text-active-color=\"white\" text-color-grey=\"grey\"/>";
     if (name == "softimageknob")
         return open + " param=\"Cut\" center-image=\"" + strip + "\"/>";
+    if (name == "modbutton")
+        // Its value and its modulation amount, both on/off.
+        return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></modbutton>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";

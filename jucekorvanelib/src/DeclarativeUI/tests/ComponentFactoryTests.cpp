@@ -35,10 +35,11 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
     for (const std::string& name : ElementNames()) {
         // The scale editor needs its data parameter, the parameter label,
         // the spinner and the parameter text their required attributes, the
-        // copy-block button its blocks and the undo history list its look
-        // (tested with their widgets).
+        // copy-block button its blocks, the undo history list its look and
+        // the modulable button its value and amount parameters (tested with
+        // their widgets).
         if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
-            name == "copyblockcomp" || name == "undosystemdisplaylist")
+            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

@@ -110,7 +110,7 @@ void StoreController::SetValueFromGui(float value, bool notify)
 }
 
 SelectorButton::SelectorButton(const std::string& name, ParamStore& store, int paramId)
-    : ButtonControlled(name, &store, paramId)
+    : ButtonControlled(name, true, &store, paramId)
 {
 }
 

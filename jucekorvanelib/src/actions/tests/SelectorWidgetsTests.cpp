@@ -72,7 +72,7 @@ public:
             return b;
         }
         if (elementName == "fakebuttoncontrolled") {
-            auto* b = new KJ::ButtonControlled(title, this, FindParamId(attr("param", "")).first);
+            auto* b = new KJ::ButtonControlled(title, true, this, FindParamId(attr("param", "")).first);
             b->SetTrigOnMouseDown(trig);
             return b;
         }

@@ -7,11 +7,6 @@
 // sent by the host must move the knob on the screen.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -27,11 +22,13 @@
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "XTestClient.h"
 
 namespace {
 
 using testhost::EditorWindow;
 using testhost::JuceHost;
+using testhost::XClient;
 
 // The test's own X server, even when a display is set: the suites share the
 // display of the run, where the windows of tests running at the same time
@@ -60,159 +57,6 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
   </components>
 </rootnode>
 )";
-
-// The X calls the test needs, from the libraries the toolkit loads at run
-// time (libX11) and the server's test extension (libXtst).
-class XClient {
-public:
-    XClient()
-    {
-        x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-        openDisplay = Sym<Display* (*)(const char*)>(x11, "XOpenDisplay");
-        closeDisplay = Sym<int (*)(Display*)>(x11, "XCloseDisplay");
-        sync = Sym<int (*)(Display*, Bool)>(x11, "XSync");
-        getImage = Sym<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
-            x11, "XGetImage");
-        translate = Sym<Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*)>(
-            x11, "XTranslateCoordinates");
-        defaultRoot = Sym<Window (*)(Display*)>(x11, "XDefaultRootWindow");
-        motion = Sym<int (*)(Display*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
-        button = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeButtonEvent");
-        internAtom = Sym<Atom (*)(Display*, const char*, Bool)>(x11, "XInternAtom");
-        changeProperty = Sym<int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int)>(
-            x11, "XChangeProperty");
-        if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
-            translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
-            internAtom == nullptr || changeProperty == nullptr)
-            return;
-        // Two toolkit copies share this process (the host's and the
-        // plug-in's), and each sets and restores the process-wide X error
-        // handler; a window closed while another thread asks about it must
-        // not end the test through Xlib's default handler, which exits.
-        setErrorHandler = Sym<XErrorHandler (*)(XErrorHandler)>(x11, "XSetErrorHandler");
-        KeepGoingOnErrors();
-        display = openDisplay(nullptr);
-    }
-    ~XClient()
-    {
-        if (display != nullptr)
-            closeDisplay(display);
-        if (xtst != nullptr)
-            ::dlclose(xtst);
-        if (x11 != nullptr)
-            ::dlclose(x11);
-    }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    bool Valid() const { return display != nullptr; }
-
-    // A point of a window in screen coordinates.
-    juce::Point<int> ToScreen(juce::Component& window, int x, int y) const
-    {
-        int sx = 0;
-        int sy = 0;
-        Window child = 0;
-        translate(display, Handle(window), defaultRoot(display), x, y, &sx, &sy, &child);
-        return {sx, sy};
-    }
-    void MoveTo(juce::Point<int> p)
-    {
-        KeepGoingOnErrors();
-        motion(display, -1, p.x, p.y, 0);
-        sync(display, False);
-    }
-    void Button(bool press)
-    {
-        KeepGoingOnErrors();
-        button(display, 1, press ? True : False, 0);
-        sync(display, False);
-    }
-    // Gives every window under a point of `window` (the host's and the
-    // plug-in's) a property change. A toolkit reads its events when its
-    // connection turns readable; events that Xlib took in while it waited
-    // for the answer to a request wait in its queue until something else
-    // arrives, and this is something else that has no effect of its own.
-    void WakeWindowsAt(juce::Component& window, juce::Point<int> local)
-    {
-        KeepGoingOnErrors();
-        const Atom atom = internAtom(display, "QV_TEST_WAKE", False);
-        Window current = Handle(window);
-        int x = local.x;
-        int y = local.y;
-        for (int depth = 0; current != 0 && depth < 8; ++depth) {
-            const unsigned char none = 0;
-            changeProperty(display, current, atom, XA_INTEGER, 8, PropModeReplace, &none, 1);
-            int cx = 0;
-            int cy = 0;
-            Window child = 0;
-            if (!translate(display, current, current, x, y, &cx, &cy, &child))
-                break;
-            if (child != 0) {
-                int childX = 0;
-                int childY = 0;
-                Window ignored = 0;
-                translate(display, current, child, x, y, &childX, &childY, &ignored);
-                x = childX;
-                y = childY;
-            }
-            current = child;
-        }
-        sync(display, False);
-    }
-
-    // The colour at a point of a window as 0xRRGGBB.
-    uint32_t PixelAt(juce::Component& window, int x, int y) const
-    {
-        XImage* image = getImage(display, Handle(window), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return 0xFFFFFFFFu;
-        const unsigned long pixel = image->f.get_pixel(image, 0, 0);
-        const auto channel = [pixel](unsigned long mask) {
-            return static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
-        };
-        const uint32_t colour =
-            channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
-        image->f.destroy_image(image);
-        return colour;
-    }
-
-    void KeepGoingOnErrors()
-    {
-        if (setErrorHandler != nullptr)
-            setErrorHandler(&IgnoreError);
-    }
-
-private:
-    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
-    template <class F>
-    static F Sym(void* library, const char* name)
-    {
-        return reinterpret_cast<F>(::dlsym(library, name));
-    }
-    static Window Handle(juce::Component& window)
-    {
-        return static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle()));
-    }
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    Display* display = nullptr;
-    Display* (*openDisplay)(const char*) = nullptr;
-    int (*closeDisplay)(Display*) = nullptr;
-    int (*sync)(Display*, Bool) = nullptr;
-    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-    Bool (*translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
-    Window (*defaultRoot)(Display*) = nullptr;
-    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-    int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
-    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
-    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-};
 
 // What the host hears of one parameter: "begin", "end" and the values the
 // plug-in reports.

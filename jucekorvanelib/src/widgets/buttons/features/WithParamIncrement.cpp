@@ -1,8 +1,10 @@
 #include "jucekorvanelib/widgets/buttons/features/WithParamIncrement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 
@@ -56,12 +58,16 @@ void WithParamIncrement::SetAttributes(const XmlNode* node, const XmlNode* style
         return;
     mAllowedValues.assign(static_cast<std::size_t>(std::max(n, 0)), true);
     for (const std::string& item : items) {
-        const int index = static_cast<int>(std::stod(item));
-        if (index >= n || index < 0)
+        // Each entry is an expression over the builder's constants; a negative
+        // one, read as an unsigned index, is out of range as well.
+        const double v = ArithmeticExpression::Evaluate(item, shared.mNumericConstants);
+        const long long whole = std::isfinite(v) && std::fabs(v) < 1e15 ? static_cast<long long>(v) : -1;
+        const unsigned index = static_cast<unsigned>(whole);
+        if (index >= static_cast<unsigned>(std::max(n, 0)))
             throw CException("[WithParamIncrement] " + name + ": invalid skipped value " + std::to_string(index) +
                                  ". Parameter only has " + std::to_string(n) + " discrete values.",
                              kWithParamIncrementSource, __LINE__);
-        mAllowedValues[static_cast<std::size_t>(index)] = false;
+        mAllowedValues[index] = false;
     }
     if (std::find(mAllowedValues.begin(), mAllowedValues.end(), true) == mAllowedValues.end())
         throw CException("[WithParamIncrement] " + name + ": all its values are skipped, wtf bro ?", kWithParamIncrementSource, __LINE__);

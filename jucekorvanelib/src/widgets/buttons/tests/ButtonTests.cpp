@@ -390,5 +390,74 @@ TEST_F(ButtonFixture, ButtonWithoutEffectsHasNoEffectFlags)
     EXPECT_EQ(b->GetEffectsStack(), nullptr);
 }
 
+TEST_F(ButtonFixture, IncrementEdgeCasesOnFiveValues)
+{
+    shared.mNumericConstants["LAST"] = 4;
+    struct Case
+    {
+        const char* label;
+        const char* attributes;
+        int start;
+        int next;
+    };
+    const Case cases[] = {
+        {"wraps to 0", "", 4, 0},
+        {"stays at the end without wrap", R"(wrap="0")", 4, 4},
+        {"-1 wraps to the last", R"(increment="-1")", 0, 4},
+        {"-1 stays at 0 without wrap", R"(increment="-1" wrap="0")", 0, 0},
+        {"7 steps by 2", R"(increment="7")", 0, 2},
+        {"skips 1 and 2", R"(skip-values="1,2")", 0, 3},
+        {"clamps to the last allowed value", R"(wrap="0" skip-values="3,LAST")", 2, 2},
+        {"skipped values are expressions", R"(skip-values="LAST - 3")", 0, 2},
+    };
+    for (const Case& c : cases) {
+        P(0) = Param{};
+        P(0).nbValues = 5;
+        P(0).value = static_cast<float>(c.start) / 4.0f;
+        auto b = Make(std::string(R"(<ibutton type="increment" param="p0" )") + c.attributes + "/>");
+        Click(*b);
+        ASSERT_FALSE(P(0).writes.empty()) << c.label;
+        EXPECT_FLOAT_EQ(P(0).writes.back(), static_cast<float>(c.next) / 4.0f) << c.label;
+    }
+    // A parameter left with a single value always gives 0.
+    P(1).nbValues = 2;
+    P(1).value = 1.0f;
+    auto single = Make(R"(<ibutton type="increment" param="p1"/>)");
+    P(1).nbValues = 1;
+    Click(*single);
+    EXPECT_EQ(P(1).writes.back(), 0.0f);
+    // A negative index is out of range too.
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(R"(<ibutton type="increment" param="p0" skip-values="-1"/>)"); }),
+              "[WithParamIncrement] btn: invalid skipped value 4294967295. Parameter only has 5 discrete values.");
+}
+
+// The font size of `drawable` at which `text` measures `width` pixels.
+void SizeToWidth(TextDrawable& drawable, const std::string& text, float width)
+{
+    drawable.SetScaledFontSize(10.0f);
+    const float at10 = drawable.MeasureText(text, false).getWidth();
+    drawable.SetScaledFontSize(width * 10.0f / at10);
+}
+
+TEST_F(ButtonFixture, IconAutoPositionLeftCentresIconAndLabelAsAGroup)
+{
+    auto b = Make(R"(<ibutton type="icon" icon-text="o" icon-auto-position="l"/>)", 100, 30);
+    auto& feature = dynamic_cast<WithIcon&>(*b);
+    b->SetText("Label");
+    // A label 40 wide and an icon 10 wide, 10 apart in 100 px: 20 on each side.
+    SizeToWidth(b->GetTextDrawable(), "Label", 40.0f);
+    SizeToWidth(feature.mIcon, "o", 10.0f);
+    feature.UpdateLayout();
+    EXPECT_NEAR(feature.GetCurrentIcon().GetLocalBounds().getX(), 20.0f, 0.05f);
+    EXPECT_NEAR(b->GetTextDrawable().GetLocalBounds().getX(), 40.0f, 0.05f);
+    EXPECT_NEAR(b->GetTextDrawable().GetLocalBounds().getWidth(), 40.0f, 0.05f);
+    // Without a hover attribute the hover icon is the normal one.
+    b->SetHoverState(true);
+    EXPECT_EQ(feature.GetCurrentIcon().GetText(), "o");
+    EXPECT_FALSE(feature.mHasHoverIcon);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(R"(<ibutton type="icon" icon-auto-position="a"/>)"); }),
+              "[WithIcon] Cannot use '1' as a valid icon-auto-position. Must either be 't', 'b', 'l' or 'r'.");
+}
+
 }  // namespace
 }  // namespace SliderTest

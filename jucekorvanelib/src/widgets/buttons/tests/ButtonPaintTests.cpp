@@ -1,0 +1,167 @@
+// Buttons of a GUI description built by the real UI builder and painted:
+// state colours at points, texts, the switch knob's place, the icon and the
+// modulation overlay. The pictures are also left under artefacts/widgets/.
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
+#include "jucekorvanelib/widgets/buttons/CircularButton.h"
+#include "jucekorvanelib/widgets/buttons/ModulableButton.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+// A panel of the buttons on black, 200 x 200. The icon is the check mark of
+// the icon font (U+F00C).
+const std::string kPanel = std::string(R"(<rootnode><components>
+  <component title="panel" x="0" y="0" w="200" h="200" bg-color="FF000000">
+    <button title="toggle" x="10" y="10" w="100" h="30" bg-color="FF202020" bg-active-color="FF2080FF"
+            text="Play" text-active="Stop" text-color="FFFFFFFF" text-fontsize="14"/>
+    <icon-button title="icon" x="10" y="50" w="100" h="30" bg-color="FF404040" text="Cut" icon-text=")") +
+                           "\xEF\x80\x8C" + R"("
+                 icon-fontsize="14" text-color="FFFFFF00" text-fontsize="14"/>
+    <button title="switch" x="120" y="10" w="60" h="20" bg-color="FF303030" switch="1" switch-w="20" switch-h="16"
+            switch-color="FFFF0000" switch-inactive-color="FF808080"/>
+    <buttoncontrolled title="gate" param="Gate" x="10" y="90" w="60" h="24" bg-color="FF303030"
+                      bg-active-color="FF00C000" text="Gate" text-color="FFFFFFFF"/>
+    <circularbutton title="steps" param="Steps" x="80" y="90" w="60" h="24" bg-color="FF303030"
+                    bg-active-color="FFC0C000" text="Step" text-color="FFFFFFFF"/>
+    <modbutton title="mod" x="10" y="130" w="60" h="24" bg-color="FF303030" text="Mod" text-color="FFFFFFFF">
+      <multiple_params param="Gate"/><multiple_params param="Amount"/>
+    </modbutton>
+  </component>
+</components></rootnode>)";
+
+class ButtonPaint : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        builder->AddParam(1, "Gate", {"Off", "On"}, 0.0f);
+        builder->AddParam(2, "Steps", {"1", "2", "3", "4"}, 0.0f);
+        builder->AddParam(3, "Amount", {"Off", "On"}, 1.0f);
+        ASSERT_TRUE(Build(kPanel)) << Error();
+        panel = Comp("panel");
+        ASSERT_NE(panel, nullptr);
+    }
+    template <class T>
+    T* As(const std::string& name)
+    {
+        return dynamic_cast<T*>(Comp(name));
+    }
+    juce::Image Paint(const std::string& file) { return Korvane::TestSupport::PaintAndSave(*panel, "widgets/" + file); }
+    static juce::MouseEvent At(juce::Component& c) { return WidgetTest::MouseAt(c, 5, 5); }
+    static uint32_t Rgb(const juce::Image& image, int x, int y) { return WidgetTest::Pixel(image, x, y) & 0xFFFFFF; }
+
+    SmartComponent* panel = nullptr;
+};
+
+TEST_F(ButtonPaint, TheBuilderMakesTheButtonsOfTheirElements)
+{
+    EXPECT_NE(As<Button>("toggle"), nullptr);
+    EXPECT_TRUE(As<Button>("icon")->HasIcon());
+    EXPECT_NE(As<ButtonControlled>("gate"), nullptr);
+    EXPECT_NE(As<CircularButton>("steps"), nullptr);
+    EXPECT_NE(As<ModulableButton>("mod"), nullptr);
+}
+
+TEST_F(ButtonPaint, StatesShowTheirColoursTextsAndKnob)
+{
+    Button* toggle = As<Button>("toggle");
+    Button* knob = As<Button>("switch");
+    ButtonControlled* gate = As<ButtonControlled>("gate");
+    ASSERT_NE(gate, nullptr);
+    const juce::Image off = Paint("buttons-off.png");
+    EXPECT_EQ(Rgb(off, 13, 13), 0x202020u);
+    EXPECT_EQ(toggle->GetText(), "Play");
+    // The knob at the left while off, in its inactive colour.
+    EXPECT_EQ(Rgb(off, 120 + 12, 10 + 10), 0x808080u);
+    EXPECT_EQ(Rgb(off, 120 + 48, 10 + 10), 0x303030u);
+    EXPECT_EQ(Rgb(off, 10 + 3, 90 + 3), 0x303030u);
+
+    toggle->mouseDown(At(*toggle));
+    toggle->mouseUp(At(*toggle));
+    knob->SetToggleState(true);
+    gate->mouseDown(At(*gate));
+    gate->mouseUp(At(*gate));
+    const juce::Image on = Paint("buttons-on.png");
+    EXPECT_EQ(Rgb(on, 13, 13), 0x2080FFu);
+    EXPECT_EQ(toggle->GetText(), "Stop");
+    EXPECT_EQ(Rgb(on, 120 + 12, 10 + 10), 0x303030u);
+    EXPECT_EQ(Rgb(on, 120 + 48, 10 + 10), 0xFF0000u);
+    EXPECT_EQ(Rgb(on, 10 + 3, 90 + 3), 0x00C000u);
+    EXPECT_EQ(builder->params[1].guiWrites, (std::vector<float>{1.0f}));
+}
+
+TEST_F(ButtonPaint, IconAndLabelSitSideBySide)
+{
+    Button* icon = As<Button>("icon");
+    const juce::Rectangle<float> glyph = icon->GetIconBox();
+    const juce::Rectangle<float> label = icon->GetLabelBox();
+    EXPECT_GT(glyph.getWidth(), 0.0f);
+    EXPECT_GE(label.getX(), glyph.getRight());
+    const juce::Image image = Paint("icon-button.png");
+    // Yellow glyph pixels in the icon box, none left of it.
+    const auto yellowIn = [&](juce::Rectangle<float> r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.getY()); y < static_cast<int>(r.getBottom()); ++y)
+            for (int x = static_cast<int>(r.getX()); x < static_cast<int>(r.getRight()); ++x) {
+                const juce::Colour c = image.getPixelAt(10 + x, 50 + y);
+                n += c.getRed() > 128 && c.getGreen() > 128 && c.getBlue() < 100;
+            }
+        return n;
+    };
+    EXPECT_GT(yellowIn(glyph), 0);
+    EXPECT_GT(yellowIn(label), 0);
+    EXPECT_EQ(yellowIn({0.0f, 0.0f, glyph.getX(), 30.0f}), 0);
+}
+
+TEST_F(ButtonPaint, ModulationAmountShowsInEditMode)
+{
+    ModulableButton* mod = As<ModulableButton>("mod");
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(Rgb(Paint("modbutton-normal.png"), 10 + 3, 130 + 3), 0x303030u);
+    mod->SetModulationAvailable(true);
+    EXPECT_EQ(Rgb(Paint("modbutton-edit.png"), 10 + 3, 130 + 3), ModulableButton::kDefaultModColour & 0xFFFFFFu);
+}
+
+TEST_F(ButtonPaint, StateImagesFromAPathAreDrawn)
+{
+    const auto write = [&](const std::string& name, juce::Colour colour) {
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        image.clear(image.getBounds(), colour);
+        juce::FileOutputStream out(juce::File(folder->Path(name)));
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+    write("padOn.png", juce::Colours::red);
+    write("padOff.png", juce::Colours::blue);
+    NewBuilder(0);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <component title="frame" x="0" y="0" w="60" h="40" bg-color="FF000000">
+          <button title="pad" x="10" y="10" w="40" h="20" img-path=")" + folder->Path("pad") + R"(" no-hover-img="1"/>
+        </component></components></rootnode>)"))
+        << Error();
+    auto* pad = dynamic_cast<Button*>(Comp("pad"));
+    ASSERT_NE(pad, nullptr);
+    SmartComponent* frame = Comp("frame");
+    EXPECT_EQ(WidgetTest::Pixel(Korvane::TestSupport::PaintAndSave(*frame, "widgets/image-button-off.png"), 30, 20),
+              0xFF0000FFu);
+    pad->SetToggleState(true);
+    EXPECT_EQ(WidgetTest::Pixel(Korvane::TestSupport::PaintAndSave(*frame, "widgets/image-button-on.png"), 30, 20),
+              0xFFFF0000u);
+}
+
+TEST_F(ButtonPaint, BothClickSidesFailTheBuild)
+{
+    NewBuilder(0);
+    EXPECT_FALSE(Build(R"(<rootnode><components>
+        <button title="b" x="0" y="0" w="10" h="10" left-click-only="1" right-click-only="1"/>
+      </components></rootnode>)"));
+    EXPECT_NE(Error().find("Does not support both left-click-only and right-click-only used together."),
+              std::string::npos)
+        << Error();
+}
+
+}  // namespace
+}  // namespace BuilderTest
