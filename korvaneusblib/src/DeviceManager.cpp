@@ -26,8 +26,9 @@ std::mutex& HotplugHandler::RegistryMutex()
 
 std::list<HotplugHandler::HotplugListener*>& HotplugHandler::Registry()
 {
-    static std::list<HotplugListener*> registry;
-    return registry;
+    // Never destroyed: the events thread reads it until the process ends.
+    static auto* const registry = new std::list<HotplugListener*>();
+    return *registry;
 }
 
 HotplugHandler::HotplugHandler() { ++gLiveTokens; }
@@ -88,10 +89,12 @@ LibusbHotplugHandler::LibusbHotplugHandler()
         CLog::Log("manager", kLogError, "LibusbHotplugHandler: hotplug_register_callback failed (", r, ")");
     mStop = false;
     mThread = std::thread([this] { HandleEvents(); });
+    mProcessEnd = std::make_unique<ProcessEnd::Step>([this] { Stop(); });
 }
 
 LibusbHotplugHandler::~LibusbHotplugHandler()
 {
+    mProcessEnd.reset();
     Stop();
     try
     {

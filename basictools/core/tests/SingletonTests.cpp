@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -83,4 +86,71 @@ TEST(SingletonTest, ThrowingConstructorLeavesHolderEmpty)
     EXPECT_NO_THROW(Throwing::GetInstance());
     EXPECT_TRUE(Throwing::Exists());
     Throwing::Destroy();
+}
+
+namespace {
+// Singletons that note their destruction on the standard error stream, which
+// a death test reads: the earlier one ends the later one in its destructor,
+// as the look-and-feel ends the colour and font tables.
+void Note(const char* text)
+{
+    (void)::write(2, text, std::strlen(text));
+}
+struct Later : CSingleton<Later>
+{
+    ~Later() override { Note("later;"); }
+};
+struct Earlier : CSingleton<Earlier>
+{
+    ~Earlier() override
+    {
+        Note("earlier;");
+        Later::Destroy();
+    }
+};
+} // namespace
+
+// At the end of the process the instances go newest first, and one may still
+// end another in its destructor.
+TEST(SingletonDeathTest, TheProcessEndDestroysTheNewestFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Earlier::GetInstance();
+            Later::GetInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^later;earlier;$");
+}
+
+// An instance made again after its destruction is the newest one.
+TEST(SingletonDeathTest, AnInstanceMadeAgainIsTheNewest)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Later::GetInstance();
+            Earlier::GetInstance();
+            Later::Destroy();
+            Note("|");
+            Later::GetInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^later;\\|later;earlier;$");
+}
+
+// Kept to the end of the process, the instances are never destroyed.
+TEST(SingletonDeathTest, KeptInstancesOutliveTheProcessEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Earlier::GetInstance();
+            Later::GetInstance();
+            KeepSingletonsToProcessEnd();
+            Note("kept;");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^kept;$");
 }

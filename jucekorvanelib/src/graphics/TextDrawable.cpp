@@ -305,7 +305,8 @@ bool TextDrawable::IsInvisible() const
 
 void TextDrawable::ReadLayout(TextPlacement& layout) const
 {
-    static const juce::Font defaultFont(14.0f);
+    // Never destroyed: the editor may still draw while the process ends.
+    static const juce::Font& defaultFont = *new juce::Font(14.0f);
     const std::string* text = Lookup(this, &TextDrawable::mText);
     if (text != nullptr)
         layout.text = *text;

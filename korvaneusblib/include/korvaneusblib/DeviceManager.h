@@ -17,6 +17,7 @@
 #include "korvaneusblib/DeviceIdentifier.h"
 #include "korvaneusblib/Libusb.h"
 #include "korvaneusblib/UsbInterfaces.h"
+#include "basictools/ProcessEnd.h"
 
 namespace Korvane::USB {
 
@@ -81,6 +82,9 @@ private:
     std::atomic<bool> mStop{false};
     std::mutex mQueueMutex;
     std::deque<HotplugEvent> mQueue;
+    // The thread stops when the process ends with the handler alive: the
+    // library it waits in may be torn down by then.
+    std::unique_ptr<ProcessEnd::Step> mProcessEnd;
 };
 
 struct SupportedProduct

@@ -246,7 +246,13 @@ int Libusb::GetStringDescriptor(libusb_device_handle* handle, uint8_t index, uin
 
 LibusbWrapper::LibusbWrapper() : mLibusb(std::make_unique<NullLibusb>()) {}
 
-LibusbWrapper::~LibusbWrapper() = default;
+LibusbWrapper::~LibusbWrapper()
+{
+    // A user that never released the library (a device thread still in its
+    // event loop) keeps it loaded: it is never unloaded from under a caller.
+    if (mUseCount.load() > 0)
+        (void)mLibusb.release();
+}
 
 void LibusbWrapper::Init(int32_t kind)
 {

@@ -10,6 +10,7 @@
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
@@ -95,6 +96,11 @@ std::size_t BaseController::GetQueuedEditorActionCount() const
 
 void BaseController::CreateViewComponent()
 {
+    // The view component is the toolkit's first contact with the display
+    // (its first repaint asks the desktop about the mouse), and the toolkit
+    // reads the window-manager atoms when it opens the display: they must
+    // exist by then.
+    HostWindowX11::PrepareWindowManagerAtoms();
     EditorState& editor = Editor();
     auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
     if (editor.plugView != nullptr && editor.plugView->GetViewComp() == editor.viewComp.get())

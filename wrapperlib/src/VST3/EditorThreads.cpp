@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "wrapperlib/VST3/MessageThread.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -44,6 +45,10 @@ void RunOnGuiThread(const std::function<void()>& work)
         RunGuarded("Editor work", work);
         return;
     }
+    // The process is ending and its module thread is stopped: nothing would
+    // answer.
+    if (MessageThread::EndedWithProcess())
+        return;
     mm->callFunctionOnMessageThread(&RunThunk, const_cast<std::function<void()>*>(&work));
 }
 

@@ -19,8 +19,9 @@ namespace Korvane::WrapperLib {
 bool RunGuarded(const char* what, const std::function<void()>& work);
 
 // Runs `work` on the toolkit's message thread and waits for it; at once when
-// the caller is that thread or no message loop exists. Errors are logged and
-// never cross threads.
+// the caller is that thread or no message loop exists; not at all once the
+// process's end has stopped the module's message thread. Errors are logged
+// and never cross threads.
 void RunOnGuiThread(const std::function<void()>& work);
 
 // Resizes of the host frame carried to the host's GUI thread through the

@@ -6,7 +6,16 @@
 // by the first instance of the process and kept until the last instance goes:
 // either way posted messages and timers never pile up, and no host call waits
 // for the message thread.
+//
+// A host may also end its process (exit) while instances live and their
+// editors are open: the process's static objects are then destroyed while the
+// module's threads still run, and the editors' threads (the message thread,
+// the OpenGL renderer) use the toolkit's static objects. From the first
+// instance to the last, a step of the process's end (basictools/ProcessEnd.h)
+// runs every registered ExitStep on the message thread and stops the module's
+// message thread.
 #include <cstdint>
+#include <functional>
 
 namespace Steinberg {
 class FUnknown;
@@ -30,6 +39,25 @@ public:
     static Mode GetMode();
     // True on the thread that currently serves the message queue.
     static bool IsMessageThread();
+
+    // True once the process's end has stopped (or is stopping) the module's
+    // message thread: work for it can no longer be waited for.
+    static bool EndedWithProcess();
+
+    // Work for the message thread at the end of the process while it exists
+    // (an open editor stops its drawing); steps run in the reverse order of
+    // their registration, never after their destruction.
+    class ExitStep
+    {
+    public:
+        explicit ExitStep(std::function<void()> work);
+        ~ExitStep();
+        ExitStep(const ExitStep&) = delete;
+        ExitStep& operator=(const ExitStep&) = delete;
+
+    private:
+        uint64_t mId;
+    };
 };
 
 } // namespace Korvane::WrapperLib

@@ -10,6 +10,7 @@
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
+#include "basictools/ProcessEnd.h"
 
 namespace Korvane::WrapperLib {
 
@@ -41,10 +42,19 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
     mFrameResizer = std::make_unique<FrameResizer>();
     mWatchTimer = std::make_unique<WatchTimer>(*this);
     mWatchTimer->startTimer(100);
+    // When the host ends its process with this view open, the render thread
+    // stops before the toolkit's static objects that it draws with go.
+    mExitStep = std::make_unique<MessageThread::ExitStep>([this] {
+        if (mWatchTimer != nullptr)
+            mWatchTimer->stopTimer();
+        if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
+            mViewComp->ReleaseOpenGLContext();
+    });
 }
 
 VuvivBaseView::~VuvivBaseView()
 {
+    mExitStep.reset();
     mFrameResizer.reset();
     RunOnGuiThread([this] {
         mWatchTimer.reset();
@@ -106,6 +116,9 @@ tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
         }
         CLog::Log("gui", kLogNotice, "Out : VuvivBaseView::attached");
     }); });
+    // The toolkit made static objects for this editor: the steps of the
+    // process's end go after them.
+    ProcessEnd::Prepare();
     return ok ? kResultTrue : kResultFalse;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/StandaloneHostLink.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "platform/AAXHost.h"
@@ -126,6 +127,8 @@ private:
     struct WatchTimer;
     std::unique_ptr<WatchTimer> mWatchTimer;
     std::unique_ptr<FrameResizer> mFrameResizer;
+    // Stops the drawing when the process ends with this view open.
+    std::unique_ptr<MessageThread::ExitStep> mExitStep;
 };
 
 // The editor view under the AAX bridge: also reports parameter gestures of

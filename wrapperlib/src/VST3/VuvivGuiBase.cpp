@@ -52,8 +52,8 @@ GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot, JuceKorvaneLib::Declarat
 
 GuiBuilder::~GuiBuilder()
 {
-    // Left to the end of the process, the look-and-feel would go after the
-    // colour and font tables that its destructor releases, and free them twice.
+    // The look-and-feel, with the colour and font tables that its destructor
+    // releases, belongs to the editors: it goes with the last builder.
     if (--gLiveBuilders == 0)
         JuceKorvaneLib::ALookAndFeel::Destroy();
 }

@@ -5,6 +5,7 @@
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "basictools/Log.h"
+#include "basictools/ProcessEnd.h"
 
 namespace Korvane::WrapperLib {
 
@@ -214,6 +215,15 @@ void VuvivViewComp::RefreshRootContext()
 {
     mCachedDisplayScale = 0.0f;
     GuiViewComp::RefreshRootContext();
+}
+
+void VuvivViewComp::OpenGLContextCreated()
+{
+    GuiViewComp::OpenGLContextCreated();
+    // The OpenGL driver's libraries came with the context, with static
+    // objects of their own that the render thread uses: the steps of the
+    // process's end go after them.
+    ProcessEnd::Prepare();
 }
 
 void VuvivViewComp::UpdateChildrenBounds()

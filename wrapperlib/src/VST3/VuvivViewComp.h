@@ -50,6 +50,8 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override;
     void RefreshRootContext() override;
+    // On the render thread, once the OpenGL context exists.
+    void OpenGLContextCreated() override;
     void UpdateChildrenBounds() override;
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;

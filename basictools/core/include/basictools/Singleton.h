@@ -1,10 +1,81 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <vector>
 
 // Process-wide (module-wide) single instances. Each T gets one holder, built on
 // first use; GetInstance is lock-free once the instance exists.
+//
+// The holders are never destroyed, so that any code, a static destructor or a
+// thread still running while the process ends, may ask for a singleton or
+// destroy one. The instances that still exist are destroyed in the reverse
+// order of their creation (a later one may use an earlier one, and one may
+// destroy another in its own destructor) when the module that holds them is
+// unloaded or the process ends, unless KeepSingletonsToProcessEnd was called.
+
+namespace SingletonDetail {
+
+// The module's live singletons, oldest first, by their Destroy functions.
+struct Instances
+{
+    std::mutex lock;
+    std::vector<void (*)()> destroyers;
+    std::atomic<bool> keepToProcessEnd{false};
+};
+
+inline void DestroyLiveInstances();
+
+inline Instances& GetInstances()
+{
+    static Instances* const instances = [] {
+        auto* made = new Instances();
+        // atexit in a shared library runs when that library is unloaded, or
+        // at the process's end when it stays loaded.
+        std::atexit(&DestroyLiveInstances);
+        return made;
+    }();
+    return *instances;
+}
+
+inline void Remember(void (*destroy)())
+{
+    Instances& all = GetInstances();
+    std::lock_guard<std::mutex> lock(all.lock);
+    all.destroyers.erase(std::remove(all.destroyers.begin(), all.destroyers.end(), destroy), all.destroyers.end());
+    all.destroyers.push_back(destroy);
+}
+
+inline void DestroyLiveInstances()
+{
+    Instances& all = GetInstances();
+    if (all.keepToProcessEnd.load())
+        return;
+    for (;;)
+    {
+        void (*destroy)() = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(all.lock);
+            if (all.destroyers.empty())
+                return;
+            destroy = all.destroyers.back();
+            all.destroyers.pop_back();
+        }
+        destroy();
+    }
+}
+
+} // namespace SingletonDetail
+
+// Leaves this module's singletons alive to the end of the process: for a
+// process that ends (exit) while threads of the module may still use them.
+inline void KeepSingletonsToProcessEnd()
+{
+    SingletonDetail::GetInstances().keepToProcessEnd.store(true);
+}
+
 template <typename T>
 class CSingleton
 {
@@ -23,6 +94,7 @@ public:
                 delete h.instance;
                 h.instance = fresh;
                 h.created.store(true, std::memory_order_release);
+                SingletonDetail::Remember(&CSingleton<T>::Destroy);
             }
         }
         return *h.instance;
@@ -53,17 +125,12 @@ private:
         T* instance = nullptr;
         std::atomic<bool> created{false};
         std::mutex lock;
-        ~Holder()
-        {
-            delete instance;
-            instance = nullptr;
-        }
     };
 
     static Holder& GetHolder()
     {
-        static Holder holder;
-        return holder;
+        static Holder* const holder = new Holder();
+        return *holder;
     }
 };
 

@@ -5,10 +5,12 @@
 namespace testhost {
 
 namespace {
+// Lives until ShutdownJuce: a process that ends without it (exit with its
+// windows open) leaves the toolkit as it is, as a JUCE application does.
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& Initialiser()
 {
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    return initialiser;
+    static auto* const initialiser = new std::unique_ptr<juce::ScopedJuceInitialiser_GUI>();
+    return *initialiser;
 }
 }  // namespace
 

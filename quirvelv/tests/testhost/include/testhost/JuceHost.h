@@ -19,7 +19,8 @@ namespace testhost {
 void EnsureJuce();
 // Shuts JUCE down again (its objects deleted at shutdown, the cached plug-in
 // modules released). Call it before the process exits, while everything JUCE
-// refers to still exists; EnsureJuce may start it again afterwards.
+// refers to still exists (a process that exits without it leaves JUCE as it
+// is); EnsureJuce may start it again afterwards.
 void ShutdownJuce();
 
 class JuceHost {

@@ -1,0 +1,136 @@
+// A host process that ends while the plug-in's editor is open. Each case runs
+// a host in a child process: it loads the bundle, opens the editor in a host
+// window, most often draws it and plays a note, and then calls exit(0) with
+// everything still open (as a host that quits without closing its plug-ins
+// does), from its main thread or from another one, or first closes the editor
+// and the instance. The child must end with its own exit code. It keeps
+// Xlib's default error handler, which ends the process on any X error; the
+// cases on a fresh X server of their own (no window manager, so none of the
+// window-manager atoms exist yet) check that the plug-in makes them before
+// its toolkit reads them.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/VirtualDisplay.h"
+
+namespace {
+
+using Korvane::TestSupport::ScopedEnv;
+using Korvane::TestSupport::VirtualDisplay;
+
+enum class Server { kShared, kFreshWithoutWindowManager };
+enum class Ending { kExitWithEditorOpen, kExitFromAnotherThread, kCloseThenExit };
+
+struct Case {
+    const char* name;
+    const char* bundle;
+    Server server;
+    Ending ending;
+    // Whether the host draws the editor and plays a note before it ends
+    // (else it ends at once, while the editor starts drawing).
+    bool plays;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The child's exit codes other than 0.
+constexpr int kNoInstance = 3;
+constexpr int kNoEditor = 4;
+
+[[noreturn]] void RunHost(const Case& c)
+{
+    testhost::UseTempProgramData();
+    auto host = std::make_unique<testhost::JuceHost>();
+    std::string error;
+    auto instance = host->Create(testhost::FindBundle(c.bundle), 48000.0, 256, error);
+    if (instance == nullptr) {
+        std::fprintf(stderr, "no instance: %s\n", error.c_str());
+        std::_Exit(kNoInstance);
+    }
+    auto window = std::make_unique<testhost::EditorWindow>(*instance);
+    if (!window->IsOpen()) {
+        std::fprintf(stderr, "no editor\n");
+        std::_Exit(kNoEditor);
+    }
+    if (c.plays) {
+        testhost::PumpMessages(400);
+        testhost::RenderJuce(*instance, 9600, 256, {{0, true, 60, 0.8f}});
+        testhost::PumpMessages(200);
+    }
+    if (c.ending == Ending::kCloseThenExit) {
+        window.reset();
+        testhost::PumpMessages(100);
+        instance.reset();
+        host.reset();
+        testhost::ShutdownJuce();
+        std::exit(0);
+    }
+    // Nothing is closed: the host leaves its objects to the process's end.
+    (void)window.release();
+    (void)instance.release();
+    (void)host.release();
+    std::fflush(stderr);
+    if (c.ending == Ending::kExitFromAnotherThread)
+        std::thread([] { std::exit(0); }).join();
+    std::exit(0);
+}
+
+class HostExit : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
+{
+    const Case& c = GetParam();
+    // The window-manager atoms are never made here, and no X error handler
+    // is installed in this process, which the child would inherit. A fresh
+    // server is the test's own: DISPLAY names it while the child runs, and it
+    // stops with the test.
+    std::unique_ptr<ScopedEnv> displayName;
+    if (c.server == Server::kFreshWithoutWindowManager)
+        displayName = std::make_unique<ScopedEnv>("DISPLAY", nullptr);
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ensure(false)) << "no X display and no Xvfb";
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        RunHost(c);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status))
+        FAIL() << "the host died of signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's own failures: " << kNoInstance << " no instance, "
+                                      << kNoEditor << " no editor; 1 is Xlib's default error handler";
+}
+
+const Case kCases[] = {
+    {"ExitWithEditorOpen", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, true},
+    {"ExitAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, false},
+    {"StubEngineExitWithEditorOpen", QV_TEST_STUB_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, true},
+    {"ExitFromAnotherThread", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitFromAnotherThread, true},
+    {"CloseThenExit", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kCloseThenExit, true},
+    {"NoWindowManagerExitWithEditorOpen", QV_TEST_BUNDLE_DIR, Server::kFreshWithoutWindowManager,
+     Ending::kExitWithEditorOpen, true},
+    {"NoWindowManagerCloseThenExit", QV_TEST_BUNDLE_DIR, Server::kFreshWithoutWindowManager, Ending::kCloseThenExit,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostExit, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
