@@ -3,10 +3,6 @@
 // patch while 50 automatable parameters move every block. "realtime_factor"
 // is audio time over processing time; "core_percent" the processing time
 // over the audio time, in percent of one core.
-//
-// A program loads modules from one of the two bundles only: a second module
-// registers the device protocol's message descriptions with the process's
-// Protocol Buffers library again, and the library aborts.
 #pragma once
 
 #include <chrono>

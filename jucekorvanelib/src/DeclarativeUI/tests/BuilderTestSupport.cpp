@@ -178,4 +178,17 @@ SmartComponent* BuilderFixture::Comp(const std::string& name) const
     return it == builder->GetShared().mComponents.end() ? nullptr : it->second;
 }
 
+bool CutParamFixture::BuildWith(const std::string& components, float value)
+{
+    NewBuilder();
+    builder->AddParam(kCut, "Cut", {"Off", "On"}, value);
+    return Build("<rootnode><components>" + components + "</components></rootnode>");
+}
+
+void CutParamFixture::SetCut(float value, IViewControlled& view)
+{
+    builder->params[kCut].value = value;
+    view.UpdateViewFromModel(kCut);
+}
+
 }  // namespace BuilderTest

@@ -123,6 +123,26 @@ protected:
     std::string mainPath;
 };
 
+// A builder test on one discrete parameter, "Cut" (Off, On), of the id kCut.
+class CutParamFixture : public BuilderFixture
+{
+protected:
+    static constexpr int kCut = 4;
+    // A fresh builder with "Cut" at `value`, then the components.
+    bool BuildWith(const std::string& components, float value = 0.0f);
+    // The component of that name as the class it should be; a failure when
+    // it is not.
+    template <class T>
+    T* As(const std::string& name)
+    {
+        auto* c = dynamic_cast<T*>(Comp(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // Moves "Cut" to `value` in the model and tells the view.
+    void SetCut(float value, IViewControlled& view);
+};
+
 // Gives every titled element without a position x="0" y="0" (and w/h 10
 // when it names no style and lacks them): a component needs a position and
 // a height.

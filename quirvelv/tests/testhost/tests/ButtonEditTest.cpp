@@ -8,25 +8,14 @@
 // must make the host's editor taller and then shorter again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "testhost/EditorWindow.h"
-#include "testhost/JuceHost.h"
-#include "testhost/TestEnv.h"
-#include "testsupport/DisplayEnvironment.h"
-#include "XTestClient.h"
+#include "EditorDriveSupport.h"
 
 namespace {
 
 using testhost::EditorWindow;
-using testhost::JuceHost;
-using testhost::XClient;
 
 // The test's own X server (see the slider drag test): other suites' windows
 // on a shared display would take this test's clicks.
@@ -58,102 +47,13 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rootnode>
 )";
 
-// What the host hears of one parameter.
-class Recorder : public juce::AudioProcessorParameter::Listener {
-public:
-    void parameterValueChanged(int, float value) override
-    {
-        journal.push_back("value");
-        values.push_back(value);
-    }
-    void parameterGestureChanged(int, bool starting) override { journal.push_back(starting ? "begin" : "end"); }
-    std::vector<std::string> journal;
-    std::vector<float> values;
-};
-
-// One copy of the bundle for the whole program (its module registers its
-// protocol descriptions once per process).
-const std::string& ButtonBundle()
-{
-    static const std::string copy = [] {
-        const std::string made = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),
-                                                      testhost::MakeTempFolder("buttonedit"));
-        const auto gui = std::filesystem::path(made) / "Contents" / "Resources" / "Quirvel V_gui.xml";
-        if (!std::filesystem::exists(gui))
-            return std::string();
-        std::ofstream(gui, std::ios::trunc) << kGui;
-        return made;
-    }();
-    return copy;
-}
-
-class ButtonEdit : public ::testing::Test {
+class ButtonEdit : public testhost::EditorDrive {
 protected:
-    void SetUp() override
+    // The windows under the parameter button are woken while the loop waits.
+    ButtonEdit() : EditorDrive({"buttonedit", kGui, "Env AttackCurve", {kButtonX + kSize / 2, kButtonY + kSize / 2}})
     {
-        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
-        ASSERT_TRUE(x.Valid()) << "no X test extension";
-        testhost::UseTempProgramData();
-        const std::string& copy = ButtonBundle();
-        ASSERT_FALSE(copy.empty()) << "the stub bundle has no GUI file to replace";
-        std::string error;
-        instance = host.Create(copy, 48000.0, 256, error);
-        ASSERT_NE(instance, nullptr) << error;
-        for (auto* p : instance->getParameters())
-            if (p->getName(100) == "Env AttackCurve")
-                curve = p;
-        ASSERT_NE(curve, nullptr);
-    }
-    void TearDown() override
-    {
-        x.KeepGoingOnErrors();
-        if (curve != nullptr)
-            curve->removeListener(&recorder);
-        window.reset();
-        instance.reset();
-        testhost::PumpMessages(100);
     }
 
-    // Runs the host's message loop until `done` holds or `limitMs` have
-    // passed, waking the windows under the buttons every half second (see
-    // XClient::WakeWindowsAt).
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto nextWake = start + std::chrono::milliseconds(500);
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= start + std::chrono::milliseconds(limitMs))
-                return false;
-            if (now >= nextWake && window != nullptr) {
-                x.WakeWindowsAt(window->GetWindow(), {kButtonX + kSize / 2, kButtonY + kSize / 2});
-                nextWake = now + std::chrono::milliseconds(500);
-            }
-            testhost::PumpMessages(10);
-        }
-        return true;
-    }
-    bool Has(const char* entry) const
-    {
-        return std::find(recorder.journal.begin(), recorder.journal.end(), entry) != recorder.journal.end();
-    }
-    int Count(const char* entry) const
-    {
-        return static_cast<int>(std::count(recorder.journal.begin(), recorder.journal.end(), entry));
-    }
-    // The colour at a point of the editor once the screen shows `expected`
-    // there (a few seconds at most); answers the last colour read.
-    uint32_t ColourAt(int px, int py, uint32_t expected)
-    {
-        uint32_t seen = 0;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            testhost::PumpMessages(100);
-            seen = x.PixelAt(window->GetWindow(), px, py);
-            if (seen == expected)
-                break;
-        }
-        return seen;
-    }
     // Clicks at a point of the editor until `done` holds: a click whose
     // events did not reach the plug-in within a few seconds is made again.
     bool ClickUntil(int px, int py, const std::function<bool()>& done)
@@ -171,12 +71,8 @@ protected:
         return false;
     }
 
-    XClient x;
-    JuceHost host;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::AudioProcessorParameter* curve = nullptr;
-    std::unique_ptr<EditorWindow> window;
-    Recorder recorder;
+    // The envelope's attack curve, the parameter behind the button.
+    juce::AudioProcessorParameter*& curve = parameter;
 };
 
 TEST_F(ButtonEdit, AClickIsOneGestureAndAutomationSwitchesTheButton)

@@ -111,8 +111,10 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
 
 class EditorSize : public ::testing::Test {
 protected:
-    // One copy of the bundle for the whole program: its module registers its
-    // protocol descriptions once per process, so no other copy may join it.
+    // One copy of the bundle for the whole program, with the test's GUI file
+    // and skins: the plug-in code of a copy stays loaded once opened, so a
+    // copy for every test would copy the bundle and load the plug-in once
+    // more each time.
     static void SetUpTestSuite()
     {
         testhost::UseTempProgramData();

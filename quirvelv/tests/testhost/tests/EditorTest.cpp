@@ -55,18 +55,12 @@ protected:
     }
     std::unique_ptr<juce::AudioPluginInstance> Make()
     {
-        bundleLoaded = true;
         std::string error;
         auto instance = host.Create(StubBundle(), 48000.0, 256, error);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
     }
     JuceHost host;
-    // Whether this process loaded the stub bundle's module: a copy of the
-    // module file cannot join it (its protocol's message types register once
-    // per process), so a test on a copy needs a process of its own, as CTest
-    // gives every test.
-    static inline bool bundleLoaded = false;
 };
 
 TEST_F(PluginEditor, OpensClosesAndReopens)
@@ -213,11 +207,10 @@ TEST_F(PluginEditor, ShowsTheProductsMainGuiAtTheSizeThatFitsTheDisplay)
 
 // A copy of the bundle whose GUI file is cut short: the editor still opens,
 // at the product's size, and shows the error panel (a dark panel with a
-// light frame over the middle half) instead of an empty window.
+// light frame over the middle half) instead of an empty window. The copy
+// runs beside the stub bundle's module when this process loaded that too.
 TEST_F(PluginEditor, BrokenGuiFileShowsTheErrorPanel)
 {
-    if (bundleLoaded)
-        GTEST_SKIP() << "the stub bundle's module is loaded: run this test in a process of its own";
     const std::string folder = testhost::MakeTempFolder("brokengui");
     const std::string copy = testhost::CopyBundle(StubBundle(), folder);
     const auto gui = std::filesystem::path(copy) / "Contents" / "Resources" / "Quirvel V_gui.xml";

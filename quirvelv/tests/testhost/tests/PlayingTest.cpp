@@ -191,6 +191,57 @@ protected:
         ASSERT_TRUE(module->Loaded()) << module->Error();
     }
 
+    // How the blocks of a render come: at the pace of a host playing live,
+    // or one after another with no pause.
+    enum class Pace { Live, NoPause };
+
+    // Renders 4 s at 48 kHz in 512-frame blocks with a note every 40 blocks,
+    // checks that it sounds, and terminates the instance once the audio
+    // thread's reports had time to reach the log.
+    void RenderNotesThenTerminate(testhost::RawInstance& inst, Pace pace)
+    {
+        const int blocks = static_cast<int>(48000.0 * 4.0 / 512);
+        const auto start = std::chrono::steady_clock::now();
+        const auto period = std::chrono::microseconds(512 * 1000000LL / 48000);
+        const auto out = Run(inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
+            if (pace == Pace::Live)
+                std::this_thread::sleep_until(start + b * period);
+            if (b % 40 == 2)
+                e.NoteOn(17, 48 + (b / 40) % 24, 0.8f);
+            if (b % 40 == 30)
+                e.NoteOff(0, 48 + (b / 40) % 24);
+        });
+        EXPECT_GT(Energy(out[0], 0, out[0].size()), 1e-4);
+        // The audio thread's reports are written out by the message thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(inst.Terminate(), kResultOk);
+    }
+
+    // Reads the log file into `log`; false when the log wrote none.
+    bool ReadLog(std::string& log) const
+    {
+        std::ifstream in(logFile);
+        if (!in.is_open())
+            return false;
+        std::ostringstream text;
+        text << in.rdbuf();
+        log = text.str();
+        return true;
+    }
+
+    // The error lines of the log, each one a failure of its own.
+    static int ErrorLines(const std::string& log)
+    {
+        std::istringstream lines(log);
+        int errors = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("| error   |") != std::string::npos) {
+                ++errors;
+                ADD_FAILURE() << line;
+            }
+        return errors;
+    }
+
     std::string logFile;
 };
 
@@ -200,36 +251,12 @@ TEST_F(PlayingWithLog, NormalRenderLogsNoError)
 {
     {
         auto inst = Start(48000.0, 512);
-        const int blocks = static_cast<int>(48000.0 * 4.0 / 512);
-        // Blocks come at the pace of a host playing live.
-        const auto start = std::chrono::steady_clock::now();
-        const auto period = std::chrono::microseconds(512 * 1000000LL / 48000);
-        const auto out = Run(*inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
-            std::this_thread::sleep_until(start + b * period);
-            if (b % 40 == 2)
-                e.NoteOn(17, 48 + (b / 40) % 24, 0.8f);
-            if (b % 40 == 30)
-                e.NoteOff(0, 48 + (b / 40) % 24);
-        });
-        EXPECT_GT(Energy(out[0], 0, out[0].size()), 1e-4);
-        // The audio thread's reports are written out by the message thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(inst->Terminate(), kResultOk);
+        RenderNotesThenTerminate(*inst, Pace::Live);
     }
-    std::ifstream in(logFile);
-    ASSERT_TRUE(in.is_open()) << "the log wrote no file " << logFile;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    std::string log;
+    ASSERT_TRUE(ReadLog(log)) << "the log wrote no file " << logFile;
     EXPECT_NE(log.find("#### Stdout redirected to file "), std::string::npos) << log;
-    std::istringstream lines(log);
-    int errors = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("| error   |") != std::string::npos) {
-            ++errors;
-            ADD_FAILURE() << line;
-        }
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(ErrorLines(log), 0);
     EXPECT_EQ(log.find("Too many feedback streams"), std::string::npos) << log;
 }
 
@@ -244,30 +271,11 @@ TEST_F(PlayingWithLog, OfflineRenderFasterThanRealTimeLogsNoError)
         ASSERT_EQ(inst->SetupProcessing(48000.0, 512, kSample32, kOffline), kResultOk);
         ASSERT_EQ(inst->SetActive(true), kResultOk);
         ASSERT_EQ(inst->SetProcessing(true), kResultOk);
-        const int blocks = static_cast<int>(48000.0 * 4.0 / 512);
-        const auto out = Run(*inst, 512, blocks, [&](int b, testhost::EventList& e, testhost::ParameterChanges&) {
-            if (b % 40 == 2)
-                e.NoteOn(17, 48 + (b / 40) % 24, 0.8f);
-            if (b % 40 == 30)
-                e.NoteOff(0, 48 + (b / 40) % 24);
-        });
-        EXPECT_GT(Energy(out[0], 0, out[0].size()), 1e-4);
-        // The audio thread's reports are written out by the message thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(inst->Terminate(), kResultOk);
+        RenderNotesThenTerminate(*inst, Pace::NoPause);
     }
-    std::ifstream in(logFile);
-    ASSERT_TRUE(in.is_open()) << "the log wrote no file " << logFile;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::istringstream lines(text.str());
-    int errors = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("| error   |") != std::string::npos) {
-            ++errors;
-            ADD_FAILURE() << line;
-        }
-    EXPECT_EQ(errors, 0);
+    std::string log;
+    ASSERT_TRUE(ReadLog(log)) << "the log wrote no file " << logFile;
+    EXPECT_EQ(ErrorLines(log), 0);
 }
 
 } // namespace

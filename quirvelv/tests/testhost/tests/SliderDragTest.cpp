@@ -7,28 +7,14 @@
 // sent by the host must move the knob on the screen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-#include "testhost/EditorWindow.h"
-#include "testhost/JuceHost.h"
-#include "testhost/TestEnv.h"
-#include "testsupport/DisplayEnvironment.h"
-#include "XTestClient.h"
+#include "EditorDriveSupport.h"
 
 namespace {
 
 using testhost::EditorWindow;
-using testhost::JuceHost;
-using testhost::XClient;
 
 // The test's own X server, even when a display is set: the suites share the
 // display of the run, where the windows of tests running at the same time
@@ -58,87 +44,12 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rootnode>
 )";
 
-// What the host hears of one parameter: "begin", "end" and the values the
-// plug-in reports.
-class Recorder : public juce::AudioProcessorParameter::Listener {
-public:
-    void parameterValueChanged(int, float value) override
-    {
-        journal.push_back("value");
-        values.push_back(value);
-    }
-    void parameterGestureChanged(int, bool starting) override { journal.push_back(starting ? "begin" : "end"); }
-    std::vector<std::string> journal;
-    std::vector<float> values;
-};
-
-// One copy of the bundle for the whole program, made by the first test that
-// asks: its module registers its protocol descriptions once per process, so
-// no other copy may join it (a repeated run opens this one again).
-const std::string& KnobBundle()
-{
-    static const std::string copy = [] {
-        const std::string made = testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR),
-                                                      testhost::MakeTempFolder("sliderdrag"));
-        const auto gui = std::filesystem::path(made) / "Contents" / "Resources" / "Quirvel V_gui.xml";
-        if (!std::filesystem::exists(gui))
-            return std::string();
-        std::ofstream(gui, std::ios::trunc) << kGui;
-        return made;
-    }();
-    return copy;
-}
-
-class SliderDrag : public ::testing::Test {
+class SliderDrag : public testhost::EditorDrive {
 protected:
-    void SetUp() override
+    // The windows under the knob's middle are woken while the loop waits.
+    SliderDrag()
+        : EditorDrive({"sliderdrag", kGui, "Vcf Cutoff", {kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2}})
     {
-        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
-        ASSERT_TRUE(x.Valid()) << "no X test extension";
-        testhost::UseTempProgramData();
-        const std::string& copy = KnobBundle();
-        ASSERT_FALSE(copy.empty()) << "the stub bundle has no GUI file to replace";
-        std::string error;
-        instance = host.Create(copy, 48000.0, 256, error);
-        ASSERT_NE(instance, nullptr) << error;
-        for (auto* p : instance->getParameters())
-            if (p->getName(100) == "Vcf Cutoff")
-                cutoff = p;
-        ASSERT_NE(cutoff, nullptr);
-    }
-    void TearDown() override
-    {
-        x.KeepGoingOnErrors();
-        if (cutoff != nullptr)
-            cutoff->removeListener(&recorder);
-        window.reset();
-        instance.reset();
-        testhost::PumpMessages(100);
-    }
-
-    // Runs the host's message loop until `done` holds or `limitMs` have
-    // passed; answers whether it holds. Every half second without it the
-    // windows under the knob are woken (see WakeWindowsAt).
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto nextWake = start + std::chrono::milliseconds(500);
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= start + std::chrono::milliseconds(limitMs))
-                return false;
-            if (now >= nextWake && window != nullptr) {
-                x.WakeWindowsAt(window->GetWindow(), {kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2});
-                nextWake = now + std::chrono::milliseconds(500);
-            }
-            testhost::PumpMessages(10);
-        }
-        return true;
-    }
-
-    bool Has(const char* entry) const
-    {
-        return std::find(recorder.journal.begin(), recorder.journal.end(), entry) != recorder.journal.end();
     }
 
     // Presses the button on `at` until the plug-in has begun an edit. A
@@ -169,22 +80,11 @@ protected:
         const float centre = static_cast<float>(kKnobSize) * 0.5f;
         const int px = kKnobX + juce::roundToInt(centre + 40.0f * std::sin(a));
         const int py = kKnobY + juce::roundToInt(centre - 40.0f * std::cos(a));
-        uint32_t seen = 0;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            testhost::PumpMessages(100);
-            seen = x.PixelAt(window->GetWindow(), px, py);
-            if (seen == expected)
-                break;
-        }
-        return seen;
+        return ColourAt(px, py, expected);
     }
 
-    XClient x;
-    JuceHost host;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::AudioProcessorParameter* cutoff = nullptr;
-    std::unique_ptr<EditorWindow> window;
-    Recorder recorder;
+    // The filter cutoff, the parameter behind the knob.
+    juce::AudioProcessorParameter*& cutoff = parameter;
 };
 
 // 100 pixels up from 0.1 move the cutoff by 0.4 (0.004 per pixel) inside one
@@ -217,14 +117,8 @@ TEST_F(SliderDrag, DragIsOneGestureAndAutomationMovesTheKnob)
     ASSERT_GE(recorder.journal.size(), 3u);
     EXPECT_EQ(recorder.journal.front(), "begin");
     EXPECT_EQ(recorder.journal.back(), "end");
-    int begins = 0;
-    int ends = 0;
-    for (const std::string& entry : recorder.journal) {
-        begins += entry == "begin";
-        ends += entry == "end";
-    }
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Count("begin"), 1);
+    EXPECT_EQ(Count("end"), 1);
     ASSERT_FALSE(recorder.values.empty());
     // Every edit moves up, and the drag ends 0.4 higher.
     for (std::size_t i = 1; i < recorder.values.size(); ++i)

@@ -82,8 +82,9 @@ double Brightness(const testhost::Channels& audio, std::size_t from)
 class HostUndoAndLearn : public ::testing::Test {
 protected:
     // One copy of the bundle, loaded once for the whole program as a host
-    // does: the module registers its protocol descriptions process-wide and
-    // is never unloaded, so a second copy of it must not be loaded.
+    // does: the plug-in code of a copy stays loaded once opened, so a copy
+    // for every test would copy the bundle and load the plug-in once more
+    // each time.
     static void SetUpTestSuite()
     {
         testhost::UseTempProgramData();

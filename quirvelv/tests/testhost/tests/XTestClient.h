@@ -4,7 +4,6 @@
 // programs link neither.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+
+#include "testsupport/PixelColour.h"
 
 namespace testhost {
 
@@ -124,12 +125,8 @@ public:
         XImage* image = getImage(display, Handle(window), x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
             return 0xFFFFFFFFu;
-        const unsigned long pixel = image->f.get_pixel(image, 0, 0);
-        const auto channel = [pixel](unsigned long mask) {
-            return static_cast<uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
-        };
-        const uint32_t colour =
-            channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        const uint32_t colour = Korvane::TestSupport::PixelColour(image->f.get_pixel(image, 0, 0), image->red_mask,
+                                                                  image->green_mask, image->blue_mask);
         image->f.destroy_image(image);
         return colour;
     }

@@ -13,29 +13,8 @@
 namespace BuilderTest {
 namespace {
 
-constexpr int kLedCut = 4;
-
-class DisplayTest : public BuilderFixture
+class DisplayTest : public CutParamFixture
 {
-protected:
-    bool BuildWith(const std::string& components, float value = 0.0f)
-    {
-        NewBuilder();
-        builder->AddParam(kLedCut, "Cut", {"Off", "On"}, value);
-        return Build("<rootnode><components>" + components + "</components></rootnode>");
-    }
-    template <class T>
-    T* As(const std::string& name)
-    {
-        auto* c = dynamic_cast<T*>(Comp(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    void SetCut(float value, IViewControlled& view)
-    {
-        builder->params[kLedCut].value = value;
-        view.UpdateViewFromModel(kLedCut);
-    }
 };
 
 // A press and a release on the component, with the modifier keys held.

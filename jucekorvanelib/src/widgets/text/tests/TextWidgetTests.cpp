@@ -15,31 +15,8 @@
 namespace BuilderTest {
 namespace {
 
-constexpr int kLabelCut = 4;
-
-class TextWidgetTest : public BuilderFixture
+class TextWidgetTest : public CutParamFixture
 {
-protected:
-    // A fresh builder with the parameter "Cut" (Off, On) at `value`, then
-    // the components.
-    bool BuildWith(const std::string& components, float value = 0.0f)
-    {
-        NewBuilder();
-        builder->AddParam(kLabelCut, "Cut", {"Off", "On"}, value);
-        return Build("<rootnode><components>" + components + "</components></rootnode>");
-    }
-    template <class T>
-    T* As(const std::string& name)
-    {
-        auto* c = dynamic_cast<T*>(Comp(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    void SetCut(float value, IViewControlled& view)
-    {
-        builder->params[kLabelCut].value = value;
-        view.UpdateViewFromModel(kLabelCut);
-    }
 };
 
 // The share of pixels of a row range whose colour is close to `colour`.
@@ -161,7 +138,7 @@ TEST_F(TextWidgetTest, RichTextShowsLiveValues)
     EXPECT_EQ(layout->GetAttributedText().getText(), "Cutoff: Off\nagain Off");
     // The same parameter named twice is bound twice.
     EXPECT_EQ(layout->GetEntries().size(), 2u);
-    EXPECT_EQ(layout->GetParamIdFromIdx(std::size_t{1}), kLabelCut);
+    EXPECT_EQ(layout->GetParamIdFromIdx(std::size_t{1}), kCut);
     SetCut(1.0f, *layout);
     EXPECT_EQ(layout->GetAttributedText().getText(), "Cutoff: On\nagain On");
 }
