@@ -115,30 +115,19 @@ void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
     }
 }
 
-// Fade requests become fades (or, during a swap, give the standby engine back).
+// Fade requests become fades. During the first stage of a swap the engine
+// it installed is already the one that plays (the mixer runs no outgoing
+// engine beside it): a fade request fades that engine as any other, so the
+// slot keeps an engine and the load that asked for the silence plays on it;
+// the swap ends with the fade. No engine changes role here.
 template <typename Engines>
-void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines& engines)
+void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines&)
 {
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (slots[i]->mFadeState.load() == kFadeRequested)
-        {
-            if (state.mTransitionMode != 0 && state.mArmed[i] == 1)
-            {
-                slots[i]->mFadeState.exchange(kPlaying);
-                engines.ExchangeStandbyActive(i);
-                if (i == 0)
-                    for (uint32_t j = 1; j < n; ++j)
-                    {
-                        slots[j]->mFadeState.exchange(kPlaying);
-                        engines.ExchangeStandbyActive(j);
-                    }
-            }
-            else
-            {
-                slots[i]->mFadeState.exchange(kFading);
-            }
-        }
+        // A request only: a slot the message thread lets play again meanwhile plays.
+        int32_t requested = kFadeRequested;
+        slots[i]->mFadeState.compare_exchange_strong(requested, kFading);
         const int32_t fade = slots[i]->mFadeState.load();
         if (fade == kFading && state.mFadeMode[i] == 0)
         {
@@ -160,8 +149,12 @@ void AdvanceFades(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state
     state.mTransitionDone = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (slots[i]->mFadeState.load() != kFading && state.mFadeMode[i] != 0)
-            slots[i]->mFadeState.exchange(kFading);
+        // A fade asked for while this block ran goes on from the gain the
+        // mixer used. A slot let play again meanwhile (the loader is done)
+        // stays playing: the next block starts at full gain.
+        int32_t requested = kFadeRequested;
+        if (state.mFadeMode[i] != 0)
+            slots[i]->mFadeState.compare_exchange_strong(requested, kFading);
         if (slots[i]->mFadeState.load() != kFading)
             continue;
         const float step = state.mFadeMode[i] == 1 ? state.mFastFadeStep : state.mSlowFadeStep;
@@ -169,26 +162,31 @@ void AdvanceFades(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state
         if (state.mGain[i] > 0.0f)
             continue;
         slots[i]->mFadeState.exchange(kFadedOut);
+        // A faded-out slot stays silent (its phase and zero gain stay) until
+        // the loader lets it play again or a swap installs the next engine:
+        // the mixer runs no outgoing engine that the fade would have been of.
         if (state.mTransitionMode != 0 && i == 0)
         {
             const int32_t s0 = slots[0]->mSwapState.load();
             engines.NotifyActivation(true);
             engines.NotifyActivation(false);
             state.mTransitionDone = 1;
+            // Only a swap in progress is done: a request that the message
+            // thread makes meanwhile stays for the next block.
             for (uint32_t j = 0; j < n; ++j)
             {
                 state.mArmed[j] = 0;
-                state.mFadeMode[j] = 0;
+                int32_t swapping = kSwapping;
                 if (s0 != kSwapRequested)
-                    slots[j]->mSwapState.exchange(kSwapDone);
+                    slots[j]->mSwapState.compare_exchange_strong(swapping, kSwapDone);
             }
         }
         else if (state.mTransitionMode != 0)
         {
             state.mArmed[i] = 0;
-            state.mFadeMode[i] = 0;
-            if (slots[i]->mSwapState.load() != kSwapRequested && slots[0]->mSwapState.load() != kSwapRequested)
-                slots[i]->mSwapState.exchange(kSwapDone);
+            int32_t swapping = kSwapping;
+            if (slots[0]->mSwapState.load() != kSwapRequested)
+                slots[i]->mSwapState.compare_exchange_strong(swapping, kSwapDone);
         }
     }
 }

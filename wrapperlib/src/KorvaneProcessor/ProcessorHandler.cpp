@@ -288,6 +288,22 @@ void ProcessorHandler::ResetRebufferizer()
     mRebufferizer.Reset();
 }
 
+bool ProcessorHandler::PrimeRebufferizer()
+{
+    if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)
+        return false;
+    try
+    {
+        PrimeEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+        return true;
+    }
+    catch (...)
+    {
+        mRebufferizer.Reset();
+        return false;
+    }
+}
+
 void ProcessorHandler::StartRender()
 {
     if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)

@@ -68,6 +68,11 @@ public:
     void Dump(const void* data, uint64_t size) override;
 
     virtual void ResetRebufferizer();
+    // Message thread, on an engine that no block runs: the engine computes
+    // its first block ahead, so that the block in which it starts to play
+    // already carries its sound (see Rebufferizer::Prime). False when the
+    // engine failed that block; its delay line is then silent.
+    bool PrimeRebufferizer();
     // Audio thread, at the first offline block after live ones (or after an
     // activation): a render starts from rest. The engine is reset through
     // its "Panic" control when it has one and settles in a silent block,

@@ -76,6 +76,8 @@ bool ProcessorsManager::Init(IParametersModifier* owner)
     }
     for (auto& l : mSlotLocks)
         l.store(0);
+    for (auto& l : mOutgoingLocks)
+        l.store(0);
     for (size_t k = 0; k < n; ++k)
     {
         const ProcessorDescriptor& d = descriptors[k];
@@ -706,6 +708,26 @@ bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, 
     return true;
 }
 
+namespace {
+
+// The message thread's side of a lock word shared with the audio thread: it
+// raises the wanted flag (the audio thread then stops taking the word), and
+// takes the word (0 to 2) as soon as the audio thread leaves it.
+void TakeForMessageThread(std::atomic<int32_t>& word, std::atomic<bool>& wanted)
+{
+    wanted.store(true, std::memory_order_release);
+    for (;;)
+    {
+        int32_t expected = 0;
+        if (word.compare_exchange_strong(expected, 2, std::memory_order_acq_rel))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    wanted.store(false, std::memory_order_release);
+}
+
+} // namespace
+
 void ProcessorsManager::LockSlot(bool lock, uint32_t slot)
 {
     if (slot >= kMaxSlots)
@@ -715,15 +737,7 @@ void ProcessorsManager::LockSlot(bool lock, uint32_t slot)
         mSlotLocks[slot].store(0, std::memory_order_release);
         return;
     }
-    mSlotLockWanted[slot].store(true, std::memory_order_release);
-    for (;;)
-    {
-        int32_t expected = 0;
-        if (mSlotLocks[slot].compare_exchange_strong(expected, 2, std::memory_order_acq_rel))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mSlotLockWanted[slot].store(false, std::memory_order_release);
+    TakeForMessageThread(mSlotLocks[slot], mSlotLockWanted[slot]);
 }
 
 bool ProcessorsManager::TryLockSlotForAudio(uint32_t slot)
@@ -732,6 +746,34 @@ bool ProcessorsManager::TryLockSlotForAudio(uint32_t slot)
         return false;
     int32_t expected = 0;
     return mSlotLocks[slot].compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+}
+
+void ProcessorsManager::LockOutgoing(bool lock, uint32_t slot)
+{
+    if (slot >= kMaxSlots)
+        return;
+    if (!lock)
+    {
+        mOutgoingLocks[slot].store(0, std::memory_order_release);
+        return;
+    }
+    TakeForMessageThread(mOutgoingLocks[slot], mOutgoingLockWanted[slot]);
+}
+
+bool ProcessorsManager::TryLockOutgoingForAudio(uint32_t slot, bool& alreadyOwn)
+{
+    alreadyOwn = false;
+    if (slot >= kMaxSlots)
+        return false;
+    if (mOutgoingLocks[slot].load(std::memory_order_acquire) == 1)
+    {
+        alreadyOwn = true;
+        return true;
+    }
+    if (mOutgoingLockWanted[slot].load(std::memory_order_acquire))
+        return false;
+    int32_t expected = 0;
+    return mOutgoingLocks[slot].compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
 }
 
 } // namespace Korvane::WrapperLib

@@ -92,8 +92,14 @@ public:
     bool CreateProcessorInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId, bool legacy);
     bool SetUpProcessorSlot(ProcessorSlot& entry);
     void ReleaseIncomingProcessor(uint32_t slot);
-    // Takes (true) or releases (false) the controller's hold on a slot.
+    // Takes (true) or releases (false) the controller's hold on a slot: no
+    // block runs the slot's engine meanwhile.
     void LockSlot(bool lock, uint32_t slot);
+    // Takes (true) or releases (false) the controller's hold on a slot's
+    // outgoing entry, for moving a retired engine out of it. Blocks go on
+    // running the slot's current engine meanwhile; only an install that
+    // would put the running engine into the outgoing entry waits.
+    void LockOutgoing(bool lock, uint32_t slot);
     // A processor that leaves its slot goes into the cache or to the
     // destruction worker; true when it was cached.
     bool AddToCacheOrDestroy(ProcessorSlot&& entry);
@@ -124,6 +130,10 @@ public:
     // wanted by the controller or held.
     bool TryLockSlotForAudio(uint32_t slot);
     void UnlockSlotForAudio(uint32_t slot) { mSlotLocks[slot].store(0, std::memory_order_release); }
+    // Audio thread: one try at the slot's outgoing entry; `alreadyOwn` tells
+    // that this thread held it already (it then keeps it).
+    bool TryLockOutgoingForAudio(uint32_t slot, bool& alreadyOwn);
+    void UnlockOutgoingForAudio(uint32_t slot) { mOutgoingLocks[slot].store(0, std::memory_order_release); }
 
     // Audio thread: refreshes the slot's engine-listener values (tries once).
     bool ReadEngineListenerValues(uint32_t slot)

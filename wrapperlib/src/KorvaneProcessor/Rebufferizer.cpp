@@ -129,6 +129,25 @@ void Rebufferizer::WarmUp(BlockCallback block, void* context)
     Reset();
 }
 
+void Rebufferizer::Prime(BlockCallback block, void* context)
+{
+    if (mBlockSize == 0 || mBlockSize > kChannelSize)
+        return;
+    Reset();
+    for (auto& c : mInputs)
+        std::fill(c.begin(), c.end(), 0.0f);
+    for (auto& c : mSideChains)
+        std::fill(c.begin(), c.end(), 0.0f);
+    mEngine.audio.numFrames = mBlockSize;
+    mEngine.parameterInput.count = 0;
+    mEngine.midiInput.count = 0;
+    mEngine.midiOutput.count = 0;
+    // The engine writes into the outputs that the next call delivers from.
+    block(context, mEngine);
+    mEngine.parameterOutput.count = 0;
+    mEngine.midiOutput.count = 0;
+}
+
 void Rebufferizer::SetEngineBlockSize(uint32_t size)
 {
     mBlockSize = size;
@@ -675,6 +694,14 @@ void WarmUpEngine(int32_t version, Rebufferizer& rebufferizer, IProcessor* proce
         return;
     RunnerContext ctx{version, processor, idOffset};
     rebufferizer.WarmUp(&RunBlock, &ctx);
+}
+
+void PrimeEngine(int32_t version, Rebufferizer& rebufferizer, IProcessor* processor, uint32_t idOffset)
+{
+    if (processor == nullptr || version < 2)
+        return;
+    RunnerContext ctx{version, processor, idOffset};
+    rebufferizer.Prime(&RunBlock, &ctx);
 }
 
 bool RunHostBlock(int32_t version, Rebufferizer& rebufferizer, KorvaneProcessData& host, IProcessor* processor,

@@ -48,6 +48,11 @@ public:
     // Runs one silent engine block without MIDI or parameters and forgets
     // its output: the engine settles after a set-up before real audio comes.
     void WarmUp(BlockCallback block, void* context);
+    // Runs one engine block without input, MIDI or parameters and keeps its
+    // output as the block that the next call hands out first. An engine that
+    // takes over a playing slot then sounds from its first host block on,
+    // where its empty delay line would give one engine block of silence.
+    void Prime(BlockCallback block, void* context);
 
     // Written by the processor handler while processing is stopped.
     void SetEngineBlockSize(uint32_t size);
@@ -118,5 +123,6 @@ bool RunHostBlock(int32_t version, Rebufferizer& rebufferizer, KorvaneProcessDat
                   Processor::IProcessor* processor, uint32_t idOffset);
 bool RunEngineBlock(int32_t version, Processor::IProcessor* processor, uint32_t idOffset, KorvaneProcessData& block);
 void WarmUpEngine(int32_t version, Rebufferizer& rebufferizer, Processor::IProcessor* processor, uint32_t idOffset);
+void PrimeEngine(int32_t version, Rebufferizer& rebufferizer, Processor::IProcessor* processor, uint32_t idOffset);
 
 } // namespace Korvane::WrapperLib

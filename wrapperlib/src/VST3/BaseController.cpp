@@ -637,6 +637,13 @@ bool BaseController::SetUpSlotProcessors()
                 const ParamValue value = p->GetValue();
                 return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
             });
+        // An engine that already played (a load on the fade road) computes
+        // its next block now, with the values just sent, so that the first
+        // block it plays again carries its sound instead of the silence of
+        // its emptied delay line.
+        if (mProcessHasRun.load(std::memory_order_acquire))
+            if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
+                handler->PrimeRebufferizer();
     }
     catch (...)
     {

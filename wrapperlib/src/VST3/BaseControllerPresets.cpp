@@ -55,12 +55,10 @@ struct ManagerEngines
         if (slot < manager.Outgoing().size() && slot < manager.Current().size())
             std::swap(manager.Current()[slot], manager.Outgoing()[slot]);
     }
-    bool TryTakeInstallLock(uint32_t, bool& own)
-    {
-        own = false;
-        return true;
-    }
-    void ReleaseInstallLock(uint32_t) {}
+    // The outgoing entry, which the message thread empties when it retires
+    // an engine.
+    bool TryTakeInstallLock(uint32_t slot, bool& own) { return manager.TryLockOutgoingForAudio(slot, own); }
+    void ReleaseInstallLock(uint32_t slot) { manager.UnlockOutgoingForAudio(slot); }
     void MarkParamsPending(uint32_t) {}
     void NotifyActivation(bool) {}
 };
@@ -461,43 +459,48 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
     if (beforeMixer)
     {
         // The engines change roles here, between blocks, and only while this
-        // thread holds the slot (one try, never a wait): whoever holds the
-        // slot on the message thread (an engine set-up, the collection of a
-        // retired engine) never sees an engine leave or enter a role under
-        // it. A held slot leaves the requested swap and the fade requests to
-        // a later block.
-        if (n > 0 && !mProcessorsManager->TryLockSlotForAudio(0))
-            return;
-        // The mixer runs no outgoing engine beside the new one, so the
-        // running engine fades out (the fast 5 ms fade) before a requested
-        // swap installs the prepared engine, which then plays at once.
-        bool swapWaits = false;
-        if (kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
-            mSlotTransitionState.mArmed[0] == 0)
+        // thread holds the slot (one try, never a wait): an engine set-up
+        // that holds the slot on the message thread never sees an engine
+        // leave or enter a role under it. A held slot leaves the requested
+        // swap to a later block. The retirement of an engine holds only the
+        // outgoing entry, which the install below tries for itself.
+        const bool held = n > 0 && mProcessorsManager->TryLockSlotForAudio(0);
+        if (n == 0 || held)
         {
-            int32_t playing = EngineTransitions::kPlaying;
-            live.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
-            swapWaits = live.mFadeState.load() != EngineTransitions::kFadedOut;
-        }
-        if (!swapWaits)
-        {
-            const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested;
-            EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
-            if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
+            // The mixer runs no outgoing engine beside the new one, so the
+            // running engine fades out (the fast 5 ms fade) before a
+            // requested swap installs the prepared engine, which then plays
+            // at once: it computed its first block when it was prepared.
+            bool swapWaits = false;
+            if (kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
+                mSlotTransitionState.mArmed[0] == 0)
             {
-                live.mFadeState.exchange(EngineTransitions::kPlaying);
-                // A transition of mode 2 keeps the notes that slot 0 holds as
-                // it starts: their note-offs still belong to the old sound.
-                if (mSlotTransitionState.mTransitionMode == 2 && mProcessDataManager)
+                int32_t playing = EngineTransitions::kPlaying;
+                live.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
+                swapWaits = live.mFadeState.load() != EngineTransitions::kFadedOut;
+            }
+            if (!swapWaits)
+            {
+                const bool installing =
+                    kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested;
+                EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
+                if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
                 {
-                    const auto& held = mProcessDataManager->GetHeldNotes(0);
-                    mSlotTransitionState.mHeldNotes = held.notes;
-                    mSlotTransitionState.mHeldNoteCount = held.count;
+                    live.mFadeState.exchange(EngineTransitions::kPlaying);
+                    // A transition of mode 2 keeps the notes that slot 0 holds
+                    // as it starts: their note-offs still belong to the old sound.
+                    if (mSlotTransitionState.mTransitionMode == 2 && mProcessDataManager)
+                    {
+                        const auto& notes = mProcessDataManager->GetHeldNotes(0);
+                        mSlotTransitionState.mHeldNotes = notes.notes;
+                        mSlotTransitionState.mHeldNoteCount = notes.count;
+                    }
                 }
             }
         }
+        // Fade requests move no engine: they go on whoever holds the slot.
         EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
-        if (n > 0)
+        if (held)
             mProcessorsManager->UnlockSlotForAudio(0);
         return;
     }
@@ -562,11 +565,14 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     if (!mProcessHasRun.load())
     {
         // A host may start its first block meanwhile: the slot is held while
-        // the engines change roles, so that block runs the one or the other.
+        // the engines change roles, so that block runs the one or the other,
+        // and the outgoing entry, which the running engine enters.
         ManagerEngines engines{*mProcessorsManager};
         mProcessorsManager->LockSlot(true, slot);
+        mProcessorsManager->LockOutgoing(true, slot);
         engines.ExchangeActiveRetired(slot);
         engines.ExchangeStandbyActive(slot);
+        mProcessorsManager->LockOutgoing(false, slot);
         mProcessorsManager->LockSlot(false, slot);
         live.mPreviousInstrumentId = live.mCurrentInstrumentId;
         live.mCurrentInstrumentId = instrumentId;
@@ -599,9 +605,12 @@ void BaseController::FinishEngineSwaps()
         const int32_t swap = info.mSwapState.load();
         if (swap == EngineTransitions::kSwapDone)
         {
-            mProcessorsManager->LockSlot(true, slot);
+            // Only the outgoing entry is held, for the move: blocks go on
+            // running the current engine, and the engine is kept or
+            // destroyed after the entry is free again.
+            mProcessorsManager->LockOutgoing(true, slot);
             ProcessorSlot retired(std::move(mProcessorsManager->Outgoing()[slot]));
-            mProcessorsManager->LockSlot(false, slot);
+            mProcessorsManager->LockOutgoing(false, slot);
             if (retired.mHandler)
                 mProcessorsManager->AddToCacheOrDestroy(std::move(retired));
             info.mSwapState.exchange(EngineTransitions::kSwapIdle);
@@ -672,6 +681,9 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
             const ParamValue value = p->GetValue();
             return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
         });
+    // The engine computes its first block now, with the loaded values, so
+    // that the block that installs it carries its sound.
+    standby.mHandler->PrimeRebufferizer();
     handle.mSlotInfo->mInstrumentChanged = 1;
     return valuesSent;
 }

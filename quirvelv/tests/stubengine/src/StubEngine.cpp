@@ -31,7 +31,10 @@
 //               constant, sine and notes outputs are multiplied by that
 //               parameter's value (which starts at 1), so that a preset's
 //               value of the parameter can be heard
+//   async_load_while  a file path: the processor reports a background load
+//               (IsAsyncLoading) while that file exists
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +73,7 @@ struct StubConfig {
     long delayMs = 0;
     std::string report;
     std::string levelParam;
+    std::string asyncLoadWhile;
 };
 
 std::string Trim(const std::string& text)
@@ -147,6 +151,8 @@ StubConfig ReadConfig()
         config.report = *v;
     if (const auto* v = get("level_param"))
         config.levelParam = *v;
+    if (const auto* v = get("async_load_while"))
+        config.asyncLoadWhile = *v;
     if (config.inputs < 0)
         config.inputs = config.mode == Mode::Passthrough ? 2 : 0;
     return config;
@@ -218,6 +224,11 @@ public:
     }
 
     std::uint32_t GetPreferredBlockSize(float) override { return config.block; }
+
+    bool IsAsyncLoading() override
+    {
+        return !config.asyncLoadWhile.empty() && ::access(config.asyncLoadWhile.c_str(), F_OK) == 0;
+    }
 
     bool SetupProcessing(const ProcessSetup* setup) override
     {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -63,18 +64,27 @@ float Peak(stubengine::ControllerRig& rig, int32_t frames)
     return peak;
 }
 
-// The host's audio thread: blocks of 512 samples, one after the other.
+// The host's audio thread: blocks of 512 samples, one after the other. With
+// `holdNote` its first block presses a key that it never releases, and every
+// block from that one on that comes out silent is counted.
 class AudioThread
 {
 public:
-    explicit AudioThread(stubengine::ControllerRig& rig)
-        : thread([this, &rig] {
+    explicit AudioThread(stubengine::ControllerRig& rig, bool holdNote = false)
+        : thread([this, &rig, holdNote] {
+              testhost::EventList press;
+              press.NoteOn(0, 60, 0.8f);
+              bool first = true;
               while (!stop.load())
               {
                   blockStart = Clock::now().time_since_epoch().count();
                   inBlock = true;
-                  rig.Process(512);
-                  lastPeak = Peak(rig, 512);
+                  rig.Process(512, holdNote && first ? &press : nullptr);
+                  const float peak = Peak(rig, 512);
+                  lastPeak = peak;
+                  if (holdNote && peak == 0.0f)
+                      ++silentBlocks;
+                  first = false;
                   inBlock = false;
                   ++blocks;
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -101,6 +111,7 @@ public:
     std::atomic<bool> inBlock{false};
     std::atomic<Clock::rep> blockStart{0};
     std::atomic<float> lastPeak{-1.0f};
+    std::atomic<int> silentBlocks{0};
     std::thread thread;
 };
 
@@ -294,6 +305,51 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(log.Count(kSwapTimeoutLine), 0);
 }
 
+// The message thread retires an engine holding only the slot's outgoing
+// entry: blocks meanwhile run the slot's engine, and a swap that starts
+// meanwhile installs the prepared engine without touching that entry. The
+// prepared engine computed its first block when it was prepared, so the
+// block that installs it carries its sound.
+TEST_F(EngineSwapTest, BlocksPlayWhileTheOutgoingEntryIsHeld)
+{
+    auto rig = Start(0);
+    auto& controller = rig->Controller();
+    auto* engines = controller.GetProcessorsManager();
+    ASSERT_NE(engines, nullptr);
+    engines->SetTransitionKind(1);
+    SlotInfo& live = rig->LiveSlot();
+    ASSERT_TRUE(controller.PrepareSlotEngine(0, 0).has_value());
+    const auto* prepared = engines->Incoming()[0].mHandler.get();
+    const auto* running = engines->GetCurrentHandler(0);
+    ASSERT_NE(prepared, nullptr);
+
+    engines->LockOutgoing(true, 0); // as the retirement of an engine holds it
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_GT(Peak(*rig, 512), 0.2f);
+    // What SwapSlotEngine asks: the running engine fades out in one block,
+    // the prepared one plays from the next.
+    live.mNextInstrumentId = 66;
+    live.mSwapState = ET::kSwapRequested;
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_GT(Peak(*rig, 512), 0.2f);
+    EXPECT_EQ(live.mFadeState.load(), ET::kFadedOut);
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_EQ(engines->GetCurrentHandler(0), prepared);
+    EXPECT_NEAR(Peak(*rig, 512), 0.25f, 1e-6f);
+    EXPECT_EQ(rig->Output(0)[0], Peak(*rig, 512)) << "from the block's first sample";
+    EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
+    EXPECT_EQ(engines->Incoming()[0].mHandler.get(), running);
+    engines->LockOutgoing(false, 0);
+
+    EXPECT_EQ(live.mSwapState.load(), ET::kSwapDone);
+    controller.FinishEngineSwaps();
+    EXPECT_EQ(live.mSwapState.load(), ET::kSwapIdle);
+    controller.ReleaseSlotEngine(0);
+    EXPECT_EQ(engines->Incoming()[0].mHandler, nullptr);
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_NEAR(Peak(*rig, 512), 0.25f, 1e-6f);
+}
+
 // ------------------------------------------------------------ preset loads
 
 using Korvane::JuceKorvaneLib::PresetData;
@@ -334,10 +390,12 @@ protected:
     // A started controller (a plain one without `controller`) on the stub
     // engine; with `transitionKind` above 0 it loads on the swap road with
     // that engine-swap setting.
+    // `extra` adds settings of the stub engine.
     std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, uint32_t transitionKind,
-                                                                Korvane::WrapperLib::BaseController* controller)
+                                                                Korvane::WrapperLib::BaseController* controller,
+                                                                const std::string& extra = "")
     {
-        testhost::SetStubEngine(std::string(kLevelEngine) + ";delay_ms=" + std::to_string(delayMs));
+        testhost::SetStubEngine(std::string(kLevelEngine) + ";delay_ms=" + std::to_string(delayMs) + extra);
         auto rig = controller != nullptr ? std::make_unique<stubengine::ControllerRig>(controller)
                                          : std::make_unique<stubengine::ControllerRig>();
         EXPECT_TRUE(rig->Start(48000.0, 512));
@@ -507,6 +565,119 @@ TEST_F(PresetLoadRoadTest, LoadDuringAPendingSwapEndsWithTheNewestSound)
     const int settled = audio.blocks.load();
     EXPECT_TRUE(WaitFor([&] { return audio.blocks.load() > settled + 1; }, kLongEnough));
     EXPECT_NEAR(audio.lastPeak.load(), 0.1f, 1e-4f);
+}
+
+// A key held through preset loads. On the swap road every block sounds: the
+// old engine's up to the swap, the new one's from its first block, while the
+// message thread retires the old engine beside the running one. On the fade
+// road the slot is silent only while it is faded out, and every load ends
+// with its sound. The engine takes a few milliseconds per block, so that
+// most of the message thread's steps fall while a block runs.
+TEST_F(PresetLoadRoadTest, AHeldNoteSoundsThroughEveryEngineSwap)
+{
+    struct Case
+    {
+        uint32_t kind; // the engine-swap setting; 0 loads on the fade road
+    };
+    for (const Case c : {Case{1}, Case{2}, Case{0}})
+    {
+        auto rig = StartLevelEngine(3, c.kind, nullptr);
+        auto& controller = rig->Controller();
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_EQ(manager->IsSwapRoad(), c.kind != 0);
+        const auto folder = testhost::MakeTempFolder("presetroad-held-note");
+        const PresetData base = controller.GetCurrentPresetData();
+        const std::wstring paths[2] = {WriteVolumePreset(base, folder, "Held A", 0.8f),
+                                       WriteVolumePreset(base, folder, "Held B", 0.2f)};
+        ASSERT_FALSE(paths[0].empty());
+        ASSERT_FALSE(paths[1].empty());
+        const float levels[2] = {0.4f, 0.1f};
+        SlotInfo& live = rig->LiveSlot();
+        auto* engines = controller.GetProcessorsManager();
+        int swaps = 0;
+        int silent = 0;
+        {
+            AudioThread audio(*rig, true);
+            ASSERT_TRUE(WaitFor([&] { return audio.blocks.load() > 0; }));
+            for (int k = 0; k < 6; ++k)
+            {
+                const std::wstring& path = paths[k % 2];
+                // Read while no swap is under way: the audio thread leaves the
+                // engines in their roles.
+                const auto* before = engines->GetCurrentHandler(0);
+                RequestLoad(*manager, path);
+                ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough))
+                    << "kind " << c.kind << " load " << k;
+                ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
+                    << "kind " << c.kind << " load " << k;
+                EXPECT_TRUE(
+                    WaitFor([&] { return std::abs(audio.lastPeak.load() - levels[k % 2]) < 1e-4f; }, kLongEnough))
+                    << "kind " << c.kind << " load " << k << ": " << audio.lastPeak.load();
+                swaps += engines->GetCurrentHandler(0) != before ? 1 : 0;
+            }
+            const int played = audio.blocks.load();
+            EXPECT_TRUE(WaitFor([&] { return audio.blocks.load() > played + 2; }, kLongEnough));
+            silent = audio.silentBlocks.load();
+        }
+        EXPECT_EQ(swaps, c.kind != 0 ? 6 : 0) << "kind " << c.kind;
+        if (c.kind != 0)
+        {
+            EXPECT_EQ(silent, 0) << "kind " << c.kind;
+        }
+    }
+}
+
+// A load on the fade road asks for silence while a swap is installed but not
+// over: the new engine still loads in the background and the engine cache's
+// wait setting holds the swap open, so the next load finds no idle slot to
+// prepare an engine for and fades the slot instead. The installed engine
+// stays the slot's engine, takes the newest preset and plays it; the swap
+// ends behind the fade.
+TEST_F(PresetLoadRoadTest, AFadeAskedForDuringAnInstalledSwapKeepsTheEngineAndTheNewestSound)
+{
+    const auto folder = testhost::MakeTempFolder("presetroad-fade-in-swap");
+    const std::filesystem::path loading = std::filesystem::path(folder) / "background-load";
+    {
+        std::ofstream flag(loading);
+        flag << "1";
+    }
+    auto rig = StartLevelEngine(0, 1, nullptr, ";async_load_while=" + loading.string());
+    auto& controller = rig->Controller();
+    auto* engines = controller.GetProcessorsManager();
+    engines->SetWaitForAsyncLoad(true);
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const PresetData base = controller.GetCurrentPresetData();
+    const std::wstring swapped = WriteVolumePreset(base, folder, "Swapped", 0.6f);
+    const std::wstring faded = WriteVolumePreset(base, folder, "Faded", 0.2f);
+    ASSERT_FALSE(swapped.empty());
+    ASSERT_FALSE(faded.empty());
+    SlotInfo& live = rig->LiveSlot();
+    {
+        AudioThread audio(*rig, true);
+        ASSERT_TRUE(WaitFor([&] { return audio.lastPeak.load() > 0.0f; }));
+        RequestLoad(*manager, swapped);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, swapped); }, kLongEnough));
+        // Installed, and held open while the new engine loads.
+        ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapping; }, kLongEnough))
+            << live.mSwapState.load();
+        EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.3f) < 1e-4f; }, kLongEnough))
+            << audio.lastPeak.load();
+        RequestLoad(*manager, faded);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, faded); }, kLongEnough));
+        EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.1f) < 1e-4f; }, kLongEnough))
+            << audio.lastPeak.load();
+        // The background load ends: whatever was left of the swap is over.
+        std::filesystem::remove(loading);
+        EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
+            << live.mSwapState.load();
+        const int settled = audio.blocks.load();
+        EXPECT_TRUE(WaitFor([&] { return audio.blocks.load() > settled + 2; }, kLongEnough));
+        EXPECT_NEAR(audio.lastPeak.load(), 0.1f, 1e-4f);
+    }
+    EXPECT_NE(engines->GetCurrentHandler(0), nullptr);
+    EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
 }
 
 TEST_F(PresetLoadRoadTest, BuilderNamesParametersOfItsSlotAndMakesTheMacroComponents)

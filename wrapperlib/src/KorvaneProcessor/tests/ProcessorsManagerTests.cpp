@@ -69,6 +69,33 @@ TEST_F(ProcessorsManagerTest, AudioThreadSkipsASlotTheControllerHolds)
     m.UnlockSlotForAudio(0);
 }
 
+// The outgoing entry is held apart from the slot: the controller retiring an
+// engine leaves the slot to the audio thread, which only finds the outgoing
+// entry taken; an install that holds the entry already may keep it.
+TEST_F(ProcessorsManagerTest, TheOutgoingEntryIsHeldApartFromTheSlot)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    bool own = true;
+    m.LockOutgoing(true, 0);
+    EXPECT_FALSE(m.TryLockOutgoingForAudio(0, own));
+    EXPECT_FALSE(own);
+    EXPECT_TRUE(m.TryLockSlotForAudio(0));
+    m.UnlockSlotForAudio(0);
+    m.LockOutgoing(false, 0);
+
+    ASSERT_TRUE(m.TryLockOutgoingForAudio(0, own));
+    EXPECT_FALSE(own);
+    ASSERT_TRUE(m.TryLockOutgoingForAudio(0, own));
+    EXPECT_TRUE(own);
+    m.UnlockOutgoingForAudio(0);
+    // A held slot leaves the outgoing entry free, and the other way round.
+    m.LockSlot(true, 0);
+    EXPECT_TRUE(m.TryLockOutgoingForAudio(0, own));
+    m.UnlockOutgoingForAudio(0);
+    m.LockSlot(false, 0);
+}
+
 TEST_F(ProcessorsManagerTest, WithoutOwnerNothingIsPutInASlot)
 {
     ProcessorsManager m;

@@ -351,6 +351,97 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
 }
 
+// A load on the fade road may ask for silence while a swap is installed and
+// not over yet: the installed engine is the one that plays, so it fades as
+// any other and stays in place; the swap ends with the fade, and the slot
+// stays silent until the loader lets it play.
+TEST(EngineTransitions, AFadeRequestDuringASwapFadesTheInstalledEngine)
+{
+    SlotInfo info;
+    SlotInfo* slots[1] = {&info};
+    SlotTransitionState state;
+    state.mFastFadeStep = EngineTransitions::FastFadeStep(48000.0f);
+    FakeEngines engines;
+    info.mNextInstrumentId = 66;
+    info.mSwapState = EngineTransitions::kSwapRequested;
+    EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines);
+    ASSERT_EQ(state.mArmed[0], 1);
+    const int exchanges = engines.standbyActive + engines.activeRetired;
+
+    info.mFadeState = EngineTransitions::kFadeRequested;
+    EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+    EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges) << "no engine changes role";
+    EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kFading);
+    EXPECT_EQ(state.mFadeMode[0], 1);
+    EXPECT_EQ(info.mCurrentInstrumentId, 66);
+
+    EngineTransitions::AdvanceFades(slots, 1, state, 512, engines);
+    EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kFadedOut);
+    EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
+    EXPECT_EQ(state.mArmed[0], 0);
+    // Silent until the loader is done.
+    EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+    EXPECT_EQ(state.mFadeMode[0], 1);
+    EXPECT_EQ(state.mGain[0], 0.0f);
+    info.mFadeState = EngineTransitions::kPlaying;
+    EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+    EXPECT_EQ(state.mFadeMode[0], 0);
+    EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges);
+}
+
+// What the message thread writes while a block runs (between the steps
+// before and after the mixer) is what the next block sees: a slot let play
+// again plays, and the end of a fade marks only a running swap done.
+TEST(EngineTransitions, StatesWrittenDuringABlockAreKept)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t mode;      // transition mode
+        float gain;         // of the fade when the block starts
+        int32_t fadeWrite;  // fade state the message thread writes, or -1
+        int32_t swapBefore; // swap state as the block starts
+        int32_t fadeAfter;
+        int32_t swapAfter;
+        int32_t phaseNext;  // the fade phase of the next block
+    };
+    const Case cases[] = {
+        {"faded out, let play", 0, 0.0f, EngineTransitions::kPlaying, EngineTransitions::kSwapIdle,
+         EngineTransitions::kPlaying, EngineTransitions::kSwapIdle, 0},
+        {"fading, let play", 0, 0.5f, EngineTransitions::kPlaying, EngineTransitions::kSwapIdle,
+         EngineTransitions::kPlaying, EngineTransitions::kSwapIdle, 0},
+        {"faded out with transitions, let play", 1, 0.0f, EngineTransitions::kPlaying, EngineTransitions::kSwapIdle,
+         EngineTransitions::kPlaying, EngineTransitions::kSwapIdle, 0},
+        {"fade ends, no swap", 1, 0.5f, -1, EngineTransitions::kSwapIdle, EngineTransitions::kFadedOut,
+         EngineTransitions::kSwapIdle, 1},
+        {"fade ends, swap requested", 1, 0.5f, -1, EngineTransitions::kSwapRequested, EngineTransitions::kFadedOut,
+         EngineTransitions::kSwapRequested, 1},
+        {"fade ends, swap running", 1, 0.5f, -1, EngineTransitions::kSwapping, EngineTransitions::kFadedOut,
+         EngineTransitions::kSwapDone, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SlotInfo info;
+        SlotInfo* slots[1] = {&info};
+        SlotTransitionState state;
+        state.mFastFadeStep = EngineTransitions::FastFadeStep(48000.0f);
+        state.mTransitionMode = c.mode;
+        FakeEngines engines;
+        info.mSwapState = c.swapBefore;
+        info.mFadeState = c.gain > 0.0f ? EngineTransitions::kFading : EngineTransitions::kFadedOut;
+        state.mFadeMode[0] = 1;
+        state.mGain[0] = c.gain;
+        EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+        if (c.fadeWrite >= 0)
+            info.mFadeState = c.fadeWrite; // while the mixer runs
+        EngineTransitions::AdvanceFades(slots, 1, state, 512, engines);
+        EXPECT_EQ(info.mFadeState.load(), c.fadeAfter) << c.what;
+        EXPECT_EQ(info.mSwapState.load(), c.swapAfter) << c.what;
+        EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+        EXPECT_EQ(state.mFadeMode[0], c.phaseNext) << c.what;
+    }
+}
+
 // ------------------------------------------------------------ init preset
 
 class InitPresetTest : public ::testing::Test
