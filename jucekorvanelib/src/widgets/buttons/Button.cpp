@@ -744,8 +744,10 @@ void Button::enablementChanged()
     for (const char* key : {kImgHoverOn, kImgOn, kImgHoverOff, kImgOff})
         if (HasImage(key))
             return;
+    // Enabled again, a button without a foreground colour of its own loses
+    // the disabled wash.
     const uint32_t wanted = isEnabled() ? mEnabledForeground : GetDisabledOverlayColour();
-    if (wanted != kNone && GetForeground().GetColour().getARGB() != wanted)
+    if ((isEnabled() || wanted != kNone) && GetForeground().GetColour().getARGB() != wanted)
         GetForeground().SetColour(juce::Colour(wanted));
 }
 

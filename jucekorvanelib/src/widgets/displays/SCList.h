@@ -42,6 +42,8 @@ public:
 
     int GetLastActive() const { return mLastActive; }
     const std::vector<int32_t>& GetSelection() const { return mSelection; }
+    bool GetAllowEmptySelection() const { return mAllowEmptySelection; }
+    bool GetAllowMultipleSelection() const { return mAllowMultipleSelection; }
     const std::vector<Item>& GetItems() const { return mItems; }
     uint64_t GetVisibleItemCount() const { return mVisibleItemCount; }
 
@@ -54,6 +56,14 @@ public:
     void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
     bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+protected:
+    // The selection options, for derived lists that read them from their
+    // own attributes. Keeping the order is selection order mode 0; else the
+    // last selected item becomes the last active one (mode 1).
+    void SetAllowEmptySelection(bool allow) { mAllowEmptySelection = allow; }
+    void SetAllowMultipleSelection(bool allow) { mAllowMultipleSelection = allow; }
+    void SetMultiSelectOrder(bool keepOrder) { mSelectionOrderMode = keepOrder ? 0 : 1; }
 
 private:
     void SetActiveColour(int index);

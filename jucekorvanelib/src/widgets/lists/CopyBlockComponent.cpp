@@ -59,6 +59,12 @@ SmartComponent* CopyBlockComponent::Create(const XmlNode* node, const std::strin
     CheckMenuItemNames(menuItemNames, component->GetSettings().nbBlocks,
                        "Korvane::JuceKorvaneLib::CopyBlockComponent::Create", __LINE__);
     component->mMenuItemNames = std::move(menuItemNames);
+    // The look of each state, as a "button" of the same description has it;
+    // "monostable" makes it a momentary button that is on while its menu is
+    // open.
+    const ToggleAttributes toggle = GetToggleAttribute(node, shared);
+    component->SetToggleMode(toggle.toggleMode);
+    component->SetToggleAttributes(toggle);
     return component.release();
 }
 

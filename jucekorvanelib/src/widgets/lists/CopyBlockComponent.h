@@ -5,7 +5,8 @@
 // "PerformCopyPaste" (source block, destination block, both from 0) inside
 // one named undo transaction, then "CopyItemClickedVoid". Whatever is
 // connected to the signal does the copy. An optional data parameter holds
-// the order of the blocks (position -> block).
+// the order of the blocks (position -> block). The button wears the state
+// images, texts and colours of the declarative button.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
-#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -82,7 +82,7 @@ SmartComponent* PartialSelector::Create(const XmlNode* node, const std::string& 
 
 PartialSelector::PartialSelector(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                                  const std::vector<int>& paramIds, bool imageMode, bool usesAlphas, int partialCount)
-    : ItemList(title),
+    : SCList(title),
       IViewControlled(generator, paramIds, this),
       mParamIds(paramIds),
       mPartialCount(std::max(partialCount, 0)),
@@ -138,6 +138,28 @@ int PartialSelector::ActiveIndex()
     return std::clamp(static_cast<int>(static_cast<float>(n) * active->GetValue()), 0, n - 1);
 }
 
+SmartComponent* PartialSelector::ItemAt(int index) const
+{
+    const std::vector<Item>& items = GetItems();
+    return index >= 0 && static_cast<std::size_t>(index) < items.size()
+               ? items[static_cast<std::size_t>(index)].component
+               : nullptr;
+}
+
+int PartialSelector::IndexOfItem(const SmartComponent* component) const
+{
+    const std::vector<Item>& items = GetItems();
+    const auto it =
+        std::find_if(items.begin(), items.end(), [component](const Item& item) { return item.component == component; });
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+bool PartialSelector::IsSelected(int index) const
+{
+    const std::vector<int32_t>& selection = GetSelection();
+    return std::find(selection.begin(), selection.end(), index) != selection.end();
+}
+
 std::string PartialSelector::ImageOf(int item, const std::string& suffix) const
 {
     return mLooks.imagePath + "/" + std::to_string(item + 1) + suffix + ".png";
@@ -145,7 +167,7 @@ std::string PartialSelector::ImageOf(int item, const std::string& suffix) const
 
 void PartialSelector::UpdateItemStatus(int i)
 {
-    SmartComponent* item = GetItem(i);
+    SmartComponent* item = ItemAt(i);
     if (item == nullptr)
         return;
     const auto position = static_cast<std::size_t>(i);
@@ -243,13 +265,13 @@ void PartialSelector::UpdateViewFromModel(int paramId)
 
 void PartialSelector::UpdateAfterChildrenLoading()
 {
-    ItemList::UpdateAfterChildrenLoading();
+    SCList::UpdateAfterChildrenLoading();
     if (mUsesAlphas) {
         // The colours the description gives the items become the partials'
         // colours; a child beyond the items or the partials has none.
-        const std::size_t n = std::min({GetChildCount(), GetItemCount(), mAlphaColours.size()});
+        const std::size_t n = std::min({GetChildCount(), ItemCount(), mAlphaColours.size()});
         for (std::size_t i = 0; i < n; ++i) {
-            SmartComponent* item = GetItem(static_cast<int>(i));
+            SmartComponent* item = ItemAt(static_cast<int>(i));
             mAlphaColours[i] = SetColourOrZero(item->GetForeground().GetColour());
             mSelectedAlphaColours[i] = SetColourOrZero(item->GetBackground().GetColour());
             item->GetForeground().SetColour(juce::Colour(kNoColour));
@@ -266,19 +288,19 @@ void PartialSelector::UpdateAfterChildrenLoading()
         attributes.refreshRate = 20;
         attributes.refreshCompColorOnFlash = true;
         mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + GetComponentName(), attributes);
-        for (std::size_t i = 0; i < GetItemCount(); ++i)
-            mFlasher->AddComponent(GetItem(static_cast<int>(i)), "bg-color",
+        for (std::size_t i = 0; i < ItemCount(); ++i)
+            mFlasher->AddComponent(ItemAt(static_cast<int>(i)), "bg-color",
                                    juce::Colour(ComponentFlasher::kMarkerColour));
     }
 }
 
 void PartialSelector::InitAfterAllGUILoaded()
 {
-    ItemList::InitAfterAllGUILoaded();
+    SCList::InitAfterAllGUILoaded();
     const int a = ActiveIndex() - 1;
     Select(a, true);
     SelectPartial(a);
-    for (std::size_t i = 0; i < GetItemCount(); ++i)
+    for (std::size_t i = 0; i < ItemCount(); ++i)
         UpdateItemStatus(static_cast<int>(i));
 }
 
@@ -317,7 +339,7 @@ void PartialSelector::Blink(int item)
 void PartialSelector::BlinkActive()
 {
     const int active = ActiveIndex();
-    const std::size_t n = std::min(GetItemCount(), static_cast<std::size_t>(kBlinkItems));
+    const std::size_t n = std::min(ItemCount(), static_cast<std::size_t>(kBlinkItems));
     for (std::size_t i = 0; i < n; ++i)
         if (static_cast<int>(i) + 1 == active)
             mBlinkCounters[i] = 900;
@@ -338,7 +360,7 @@ void PartialSelector::timerCallback()
             continue;
         }
         anyPositive = true;
-        SmartComponent* item = GetItem(i);
+        SmartComponent* item = ItemAt(i);
         if (item != nullptr) {
             if (mFlashPartial && mFlasher != nullptr)
                 mFlasher->FlashComponent(item);

@@ -19,13 +19,13 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
-#include "jucekorvanelib/widgets/lists/ItemList.h"
+#include "jucekorvanelib/widgets/displays/SCList.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class ComponentFlasher;
 
-class PartialSelector : public ItemList, public DeclarativeUI::IViewControlled, public juce::Timer
+class PartialSelector : public SCList, public DeclarativeUI::IViewControlled, public juce::Timer
 {
 public:
     static constexpr int kDefaultPartialCount = 12;
@@ -82,6 +82,12 @@ public:
     ComponentFlasher* GetFlasher() const { return mFlasher.get(); }
 
 private:
+    // The list's items by position; null outside them.
+    DeclarativeUI::SmartComponent* ItemAt(int index) const;
+    std::size_t ItemCount() const { return GetItems().size(); }
+    // -1 when the component is no item.
+    int IndexOfItem(const DeclarativeUI::SmartComponent* component) const;
+    bool IsSelected(int index) const;
     // The value of the parameter at a position of the list; 0 when the list
     // is shorter.
     float ValueAt(std::size_t position);

@@ -6,7 +6,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
-#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -63,9 +63,18 @@ UndoSystemDisplay::~UndoSystemDisplay()
 void UndoSystemDisplay::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    mUndo = GetChild("Undo", false);
-    mRedo = GetChild("Redo", false);
-    mShowHistory = GetChild("ShowHistory", false);
+    // The lookup logs a missing child; a child that is no button is told here.
+    const auto button = [this](const char* name) -> Button* {
+        SmartComponent* child = GetChild(name, false);
+        auto* found = dynamic_cast<Button*>(child);
+        if (child != nullptr && found == nullptr)
+            CLog::Log("gui", kLogNotice, "[UndoSystemDisplay] ", GetComponentName(), ": \"", name,
+                      "\" is not a button");
+        return found;
+    };
+    mUndo = button("Undo");
+    mRedo = button("Redo");
+    mShowHistory = button("ShowHistory");
     if (mGetter == nullptr || mUndo == nullptr || mRedo == nullptr || mShowHistory == nullptr) {
         CLog::Log("gui", kLogNotice, "[UndoSystemDisplay] ", GetComponentName(),
                   mGetter == nullptr ? ": no undo history to show" : ": a button is missing",
@@ -74,8 +83,8 @@ void UndoSystemDisplay::UpdateAfterChildrenLoading()
     }
     mActive = true;
     mGetter->AddUndoListener(this);
-    for (SmartComponent* button : {mUndo, mRedo, mShowHistory})
-        button->AddListener(this);
+    for (Button* each : {mUndo, mRedo, mShowHistory})
+        each->AddListener(this);
     UndoHistoryChanged();
 }
 
@@ -103,13 +112,13 @@ void UndoSystemDisplay::onSmartComponentClicked(SmartComponent* component)
 {
     if (!mActive || (component != mUndo && component != mRedo))
         return;
+    Button* button = component == mUndo ? mUndo : mRedo;
     IUndoSystem& undo = mGetter->GetUndoSystem();
-    if (component == mUndo)
+    if (button == mUndo)
         undo.Undo();
     else
         undo.Redo();
-    if (auto* button = dynamic_cast<ButtonBase*>(component))
-        button->SetToggleState(false);
+    button->SetToggleState(false);
 }
 
 void UndoSystemDisplay::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)

@@ -7,7 +7,8 @@
 // the current one selected; selecting another row moves the history there.
 // Both reach the history through the undo-system getter of the editor's
 // preset manager and follow every change of it, whoever made it. Without a
-// getter (or, for the display, without one of its buttons) a widget stays
+// getter (or, for the display, without one of its buttons: a child of that
+// name that is no declarative button counts as missing) a widget stays
 // inert.
 #include <cstddef>
 #include <string>
@@ -21,6 +22,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class Button;
 class IPresetManager;
 
 // The controller's undo-system getter that a preset manager hands out; null
@@ -62,9 +64,9 @@ private:
     void Deactivate();
 
     IUndoSystemGetter* mGetter;
-    DeclarativeUI::SmartComponent* mUndo = nullptr;
-    DeclarativeUI::SmartComponent* mRedo = nullptr;
-    DeclarativeUI::SmartComponent* mShowHistory = nullptr;
+    Button* mUndo = nullptr;
+    Button* mRedo = nullptr;
+    Button* mShowHistory = nullptr;
     std::size_t mMaxLength;
     std::size_t mKeptLength;
     bool mActive = false;

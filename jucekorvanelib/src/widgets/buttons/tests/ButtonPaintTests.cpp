@@ -94,6 +94,16 @@ TEST_F(ButtonPaint, StatesShowTheirColoursTextsAndKnob)
     EXPECT_EQ(builder->params[1].guiWrites, (std::vector<float>{1.0f}));
 }
 
+TEST_F(ButtonPaint, ADisabledButtonIsWashedUntilItIsEnabledAgain)
+{
+    Button* toggle = As<Button>("toggle");
+    ASSERT_NE(toggle, nullptr);
+    toggle->setEnabled(false);
+    EXPECT_NE(Rgb(Paint("button-disabled.png"), 13, 13), 0x202020u);
+    toggle->setEnabled(true);
+    EXPECT_EQ(Rgb(Paint("button-enabled-again.png"), 13, 13), 0x202020u);
+}
+
 TEST_F(ButtonPaint, IconAndLabelSitSideBySide)
 {
     Button* icon = As<Button>("icon");

@@ -190,12 +190,52 @@ TEST_F(CopyBlockTest, DeclarationErrors)
         {R"(index="1" nb-blocks="3" block-name="P" menu-item-names="a;b")",
          "The number of item names (2) must be the same than the number of block (3)"},
         {R"(nb-blocks="3" block-name="P")", "Attribute (index) required not defined"},
+        {R"(index="1" nb-blocks="3" block-name="P" left-click-only="1" right-click-only="1")",
+         "Does not support both left-click-only and right-click-only used together."},
     };
     for (const Case& c : cases) {
         SetUp();
         EXPECT_FALSE(BuildStore("<copyblockcomp title=\"CB\" " + c.attributes + "/>", "")) << c.attributes;
         EXPECT_THAT(Message(), ::testing::HasSubstr(c.error));
     }
+}
+
+TEST_F(CopyBlockTest, TheButtonWearsItsStateImagesAndAMomentaryOneIsOnWhileItsMenuIsOpen)
+{
+    constexpr uint32_t kOn = 0xFFE08020;
+    constexpr uint32_t kOff = 0xFF404040;
+    const auto write = [&](const std::string& name, uint32_t colour) {
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        image.clear(image.getBounds(), juce::Colour(colour));
+        juce::FileOutputStream out(juce::File(folder->Path(name)));
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+    write("copyOn.png", kOn);
+    write("copyOff.png", kOff);
+    CopyBlockComponent* cb = Build(R"(index="1" nb-blocks="2" block-name="Lane" text="Copy" text-color="0xFFFFFFFF" )"
+                                   R"(monostable="1" no-hover-img="1" img-path=")" +
+                                   folder->Path("copy") + "\"");
+    ASSERT_NE(cb, nullptr);
+    EXPECT_FALSE(cb->IsToggleMode());
+    EXPECT_EQ(cb->GetImagePath("img-on"), folder->Path("copyOn.png"));
+    EXPECT_EQ(WidgetTest::Pixel(Paint(*cb, "copyblock_off"), 2, 2), kOff);
+
+    bool onWhileOpen = false;
+    uint32_t pixelWhileOpen = 0;
+    {
+        const DeclarativeUI::ScopedMenuRunner runner([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+            onWhileOpen = cb->GetToggleState();
+            pixelWhileOpen = WidgetTest::Pixel(Paint(*cb, "copyblock_menu_open"), 2, 2);
+            return 2;
+        });
+        Press(*cb);
+    }
+    EXPECT_TRUE(onWhileOpen);
+    EXPECT_EQ(pixelWhileOpen, kOn);
+    EXPECT_EQ(journal.front(), "PerformCopyPaste(0,1)");
+    // The menu took the release: the button is off again.
+    EXPECT_FALSE(cb->GetToggleState());
+    EXPECT_EQ(WidgetTest::Pixel(Paint(*cb, "copyblock_after_copy"), 2, 2), kOff);
 }
 
 // ------------------------------------------------------------------ copy icon

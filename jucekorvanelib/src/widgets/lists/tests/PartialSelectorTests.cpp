@@ -263,7 +263,7 @@ TEST_F(PartialSelectorTest, ItemColoursBecomeThePartialColoursAndSurplusChildren
         << Error();
     auto* ps = As<PartialSelector>("PA");
     ASSERT_NE(ps, nullptr);
-    EXPECT_EQ(ps->GetItemCount(), 3u);
+    EXPECT_EQ(ps->GetItems().size(), 3u);
     EXPECT_EQ(ps->GetAlphaColours(), (std::vector<juce::Colour>{juce::Colour(0xC8FF0000), juce::Colour(0xC800FF00)}));
     EXPECT_EQ(ps->GetSelectedAlphaColours(),
               (std::vector<juce::Colour>{juce::Colour(0xFF400000), juce::Colour(0xFF004000)}));

@@ -4,6 +4,7 @@
 // whole characters, the brightness of the rows, inert widgets, scrolling and
 // painted fixtures.
 #include <cstdint>
+#include <string>
 
 #include "ListTestSupport.h"
 #include "SliderTestSupport.h"
@@ -27,10 +28,14 @@ const char* const kListLook =
     "bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" text-active-color=\"0xFFFFFFFF\" "
     "text-color-grey=\"0xFF808080\" bg-color=\"0xFF101418\" text-color=\"0xFFE0E0E0\"";
 
-const char* const kButtons = "<ibutton title=\"Undo\" w=\"60\" h=\"24\" text=\"Undo\" bg-color=\"0xFF3A3A3A\" disable-bg-color=\"0xFF1E1E1E\" text-color=\"0xFFE0E0E0\"/>"
-                             "<ibutton title=\"Redo\" x=\"70\" w=\"60\" h=\"24\" text=\"Redo\" bg-color=\"0xFF3A3A3A\" disable-bg-color=\"0xFF1E1E1E\" text-color=\"0xFFE0E0E0\"/>"
-                             "<ibutton title=\"ShowHistory\" x=\"140\" w=\"60\" h=\"24\" text=\"History\" "
-                             "bg-color=\"0xFF3A3A3A\" disable-bg-color=\"0xFF1E1E1E\" text-color=\"0xFFE0E0E0\"/>";
+// The buttons' look: while disabled a darker background and a dimmed text
+// instead of the grey wash.
+const std::string kButtonLook = "bg-color=\"0xFF3A3A3A\" text-color=\"0xFFE0E0E0\" disable-bg-color=\"0xFF1E1E1E\" "
+                                "disable-text-color=\"0xFF707070\" disable-color=\"0x00FFFFFF\"";
+const std::string kButtons = "<button title=\"Undo\" w=\"60\" h=\"24\" text=\"Undo\" " + kButtonLook + "/>" +
+                             "<button title=\"Redo\" x=\"70\" w=\"60\" h=\"24\" text=\"Redo\" " + kButtonLook + "/>" +
+                             "<button title=\"ShowHistory\" x=\"140\" w=\"60\" h=\"24\" text=\"History\" " +
+                             kButtonLook + "/>";
 
 // "Cutoff" (700) and "Resonance" (701); each write is a transaction.
 class UndoDisplayTest : public ListFixture
@@ -109,7 +114,7 @@ TEST_F(UndoDisplayTest, ButtonsAndRowsMoveTheHistory)
 {
     ASSERT_TRUE(Build()) << Error();
     TwoChanges();
-    auto* undoButton = dynamic_cast<Korvane::JuceKorvaneLib::ButtonBase*>(Button("Undo"));
+    auto* undoButton = dynamic_cast<Korvane::JuceKorvaneLib::Button*>(Button("Undo"));
     ASSERT_NE(undoButton, nullptr);
     Click(*Button("Undo"), 5, 5);
     EXPECT_EQ(undo.GetCurrentIndex(), 1);
@@ -217,7 +222,7 @@ TEST_F(UndoDisplayTest, WithoutTheHistoryOrAButtonTheWidgetsStayInert)
 
     // A display without "ShowHistory" leaves its buttons alone.
     SetUp();
-    ASSERT_TRUE(Build({}, "<ibutton title=\"Undo\" w=\"60\" h=\"24\"/><ibutton title=\"Redo\" x=\"70\" w=\"60\" h=\"24\"/>"))
+    ASSERT_TRUE(Build({}, "<button title=\"Undo\" w=\"60\" h=\"24\"/><button title=\"Redo\" x=\"70\" w=\"60\" h=\"24\"/>"))
         << Error();
     EXPECT_FALSE(Display()->IsActive());
     TwoChanges();
@@ -225,6 +230,18 @@ TEST_F(UndoDisplayTest, WithoutTheHistoryOrAButtonTheWidgetsStayInert)
     Click(*Button("Undo"), 5, 5);
     EXPECT_EQ(undo.GetCurrentIndex(), 2);
     EXPECT_EQ(undo.GetListeners().size(), 1u);  // the list's
+
+    // Children of the right names that are no buttons leave it inert too.
+    SetUp();
+    ASSERT_TRUE(Build({}, "<ibutton title=\"Undo\" w=\"60\" h=\"24\"/><ibutton title=\"Redo\" x=\"70\" w=\"60\" "
+                          "h=\"24\"/><smartcomponent title=\"ShowHistory\" x=\"140\" w=\"60\" h=\"24\"/>"))
+        << Error();
+    EXPECT_FALSE(Display()->IsActive());
+    TwoChanges();
+    const int current = undo.GetCurrentIndex();
+    EXPECT_EQ(Button("Undo")->GetTooltipText(), "");
+    Click(*Button("Undo"), 5, 5);
+    EXPECT_EQ(undo.GetCurrentIndex(), current);
 
     // Both widgets leave the history when they go.
     builder.reset();
