@@ -105,6 +105,12 @@ void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()>
     }
 }
 
+void ProcessDataManager::StopDeliveries()
+{
+    if (mTimer)
+        mTimer->stopTimer();
+}
+
 void ProcessDataManager::LookUpReservedIds()
 {
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();

@@ -231,6 +231,10 @@ public:
     // Message thread: the timer's tick.
     virtual void timerCallback();
     void OnTimer() { timerCallback(); }
+    // Message thread, or a thread that holds the message manager's lock: the
+    // 20 ms timer stops for good. Once this returns no tick is under way and
+    // none follows; OnTimer still serves an owner that calls it.
+    virtual void StopDeliveries();
 
     // Inspection (tests, the controller's transition code).
     SlotQueues& GetQueues(uint32_t slot) { return *mBlock->queues[slot]; }

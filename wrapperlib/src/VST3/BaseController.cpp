@@ -46,33 +46,43 @@ namespace {
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
 
-// Deletes an object that the message thread may be using: on the message
-// thread at once; from another thread only while holding the message
-// manager's lock, which is tried without waiting on anything the host holds.
-// When the lock cannot be had in time the object is left alive rather than
-// pulled from under the message thread.
-template <typename T>
-void DeleteAwayFromMessageThread(std::unique_ptr<T>& object)
+// Runs `work` where no message-thread callback can be under way: at once on
+// the message thread (or without one); from another thread while holding the
+// message manager's lock, which is tried without waiting on anything the host
+// holds. False, with `work` not run, when the lock cannot be had in time.
+template <typename Work>
+bool RunAwayFromMessageThread(Work&& work)
 {
-    if (!object)
-        return;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || mm->isThisTheMessageThread() || MessageThread::GetMode() == MessageThread::Mode::kNone)
     {
-        object.reset();
-        return;
+        work();
+        return true;
     }
     juce::MessageManager::Lock lock;
     for (int attempt = 0; attempt < 2000; ++attempt)
     {
         if (lock.tryEnter())
         {
-            object.reset();
+            work();
             lock.exit();
-            return;
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return false;
+}
+
+// Deletes an object that the message thread may be using. When the message
+// manager's lock cannot be had in time the object is left alive rather than
+// pulled from under the message thread.
+template <typename T>
+void DeleteAwayFromMessageThread(std::unique_ptr<T>& object)
+{
+    if (!object)
+        return;
+    if (RunAwayFromMessageThread([&object] { object.reset(); }))
+        return;
     CLog::Log("internal", kLogError, "message thread busy: an object is left alive at terminate");
     (void)object.release();
 }
@@ -414,6 +424,14 @@ tresult BaseController::terminate()
     WaitForPostedHostCalls();
     if (mMessageListener != nullptr)
         mMessageListener->Close();
+    // The data manager's timer delivers the engine's values on the message
+    // thread into the parameters, their notifier and the mappings' listeners:
+    // it is stopped where no tick can be under way, before any of them is
+    // taken apart, and outside the host-call lock, which the message thread
+    // may be waiting for.
+    if (mProcessDataManager &&
+        !RunAwayFromMessageThread([this] { mProcessDataManager->StopDeliveries(); }))
+        CLog::Log("internal", kLogError, "message thread busy: engine values may still arrive at terminate");
     try
     {
         SendClosingTextToKeyboard();

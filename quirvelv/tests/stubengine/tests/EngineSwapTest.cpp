@@ -3,7 +3,8 @@
 // thread's bounded waits (100 ms for a fade, 500 ms for a swap) against an
 // engine that holds the audio thread longer than that, preset loads on both
 // roads (fade the slot, or swap in a prepared engine) up to the new sound,
-// and the editor's part GUIs, which this one-slot instrument cannot build.
+// the editor's part GUIs, which this one-slot instrument cannot build, and
+// the end of the engine's deliveries when the host's thread ends the controller.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,7 +25,9 @@
 #include <juce_events/juce_events.h>
 
 #include "wrapperlib/KorvaneProcessor/EngineTransitions.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
@@ -774,6 +777,69 @@ TEST_F(PresetLoadRoadTest, ModeTwoSwapKeepsTheNotesHeldAsItStarts)
         EXPECT_EQ(kept, c.kept) << "kind " << c.kind;
         EXPECT_EQ(record.mHeldNoteCount, static_cast<int32_t>(c.kept.size())) << "kind " << c.kind;
     }
+}
+
+// ------------------------------------------------------------ teardown
+
+// A data manager that runs the test's check as its deliveries are stopped.
+class WatchedDataManager : public Korvane::WrapperLib::ProcessDataManager
+{
+public:
+    void StopDeliveries() override
+    {
+        if (onStop)
+            onStop();
+        ProcessDataManager::StopDeliveries();
+    }
+    std::function<void()> onStop;
+};
+
+// A controller on a watched data manager that tells whether the mapping
+// manager still follows its "macro edited" control.
+class TeardownProbe : public Korvane::WrapperLib::BaseController
+{
+public:
+    std::unique_ptr<Korvane::WrapperLib::ProcessDataManager> CreateProcessDataManager() override
+    {
+        auto manager = std::make_unique<WatchedDataManager>();
+        watched = manager.get();
+        return manager;
+    }
+    bool MappingsListen() const
+    {
+        const auto id = GetReservedSlotParamId(Korvane::WrapperLib::MappingReserved::kMacroEdited, 0);
+        if (!id)
+            return false;
+        const auto listeners = mNotifier.GetListeners(*id);
+        const Korvane::WrapperLib::IParamListener* mappings = &mParamMappingMgr;
+        return std::find(listeners.begin(), listeners.end(), mappings) != listeners.end();
+    }
+    WatchedDataManager* watched = nullptr;
+};
+
+// The host's thread ends the controller while the module's message thread
+// runs the data manager's timer, whose ticks hand the engine's values to the
+// parameters' listeners: the timer is stopped where no tick can be under way
+// (under the message manager's lock) while the listeners are all still there.
+TEST_F(PresetLoadRoadTest, TerminateStopsTheEngineDeliveriesBeforeTheListenersGo)
+{
+    auto* probe = new TeardownProbe();
+    auto rig = StartLevelEngine(0, 0u, probe);
+    ASSERT_NE(probe->watched, nullptr);
+    ASSERT_TRUE(probe->MappingsListen());
+    int stops = 0;
+    bool listening = false;
+    bool noTickUnderWay = false;
+    probe->watched->onStop = [&] {
+        ++stops;
+        listening = probe->MappingsListen();
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        noTickUnderWay = mm != nullptr && !mm->isThisTheMessageThread() && mm->currentThreadHasLockedMessageManager();
+    };
+    rig.reset(); // terminate on this thread, then release
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(noTickUnderWay);
 }
 
 } // namespace
