@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "basictools/ModuleExit.h"
 #include "basictools/Singleton.h"
 
 namespace Korvane::ProcessEnd {
@@ -98,7 +99,7 @@ void Prepare()
         (void)watcher;
     }
     // For an end from another thread: the latest registration runs first.
-    std::atexit(&Run);
+    ModuleExit::Register<&Run>();
 }
 
 bool Started()

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "basictools/ModuleExit.h"
+
 // Process-wide (module-wide) single instances. Each T gets one holder, built on
 // first use; GetInstance is lock-free once the instance exists.
 //
@@ -32,9 +34,9 @@ inline Instances& GetInstances()
 {
     static Instances* const instances = [] {
         auto* made = new Instances();
-        // atexit in a shared library runs when that library is unloaded, or
-        // at the process's end when it stays loaded.
-        std::atexit(&DestroyLiveInstances);
+        // When the library is unloaded, or at the process's end when it
+        // stays loaded.
+        Korvane::ModuleExit::Register<&DestroyLiveInstances>();
         return made;
     }();
     return *instances;

@@ -1,0 +1,22 @@
+#pragma once
+// Work that runs when the library holding this code is unloaded, or at the
+// process's end when the library stays loaded. The registration names the
+// library (its DSO handle), as the C++ runtime does for static objects, so
+// that tools which intercept a plain atexit (the thread sanitizer among them)
+// still run the work at the unload, before the library's code goes away.
+
+extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso);
+
+namespace Korvane::ModuleExit {
+
+// The handle of this library, defined once per library and executable by the
+// C runtime's start files (the compiler declares the name itself).
+extern char gThisModule __asm__("__dso_handle") __attribute__((__visibility__("hidden")));
+
+template <void (*Work)()>
+inline void Register()
+{
+    __cxa_atexit([](void*) { Work(); }, nullptr, &gThisModule);
+}
+
+}  // namespace Korvane::ModuleExit
