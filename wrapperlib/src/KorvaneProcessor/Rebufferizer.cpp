@@ -111,10 +111,10 @@ void Rebufferizer::Reset()
     mPlaying = false;
 }
 
-void Rebufferizer::WarmUp(BlockCallback block, void* context)
+bool Rebufferizer::RunSilentBlock(BlockCallback block, void* context)
 {
     if (mBlockSize == 0 || mBlockSize > kChannelSize)
-        return;
+        return false;
     for (auto& c : mInputs)
         std::fill(c.begin(), c.end(), 0.0f);
     for (auto& c : mSideChains)
@@ -126,7 +126,13 @@ void Rebufferizer::WarmUp(BlockCallback block, void* context)
     block(context, mEngine);
     mEngine.parameterOutput.count = 0;
     mEngine.midiOutput.count = 0;
-    Reset();
+    return true;
+}
+
+void Rebufferizer::WarmUp(BlockCallback block, void* context)
+{
+    if (RunSilentBlock(block, context))
+        Reset();
 }
 
 void Rebufferizer::Prime(BlockCallback block, void* context)
@@ -134,18 +140,8 @@ void Rebufferizer::Prime(BlockCallback block, void* context)
     if (mBlockSize == 0 || mBlockSize > kChannelSize)
         return;
     Reset();
-    for (auto& c : mInputs)
-        std::fill(c.begin(), c.end(), 0.0f);
-    for (auto& c : mSideChains)
-        std::fill(c.begin(), c.end(), 0.0f);
-    mEngine.audio.numFrames = mBlockSize;
-    mEngine.parameterInput.count = 0;
-    mEngine.midiInput.count = 0;
-    mEngine.midiOutput.count = 0;
     // The engine writes into the outputs that the next call delivers from.
-    block(context, mEngine);
-    mEngine.parameterOutput.count = 0;
-    mEngine.midiOutput.count = 0;
+    RunSilentBlock(block, context);
 }
 
 void Rebufferizer::SetEngineBlockSize(uint32_t size)

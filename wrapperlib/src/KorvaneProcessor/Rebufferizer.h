@@ -68,6 +68,9 @@ public:
     const Remembered& GetRemembered(uint32_t i) const { return mRemembered[i]; }
 
 private:
+    // One engine block on silent inputs, without MIDI or parameters; false
+    // when no engine block size is set.
+    bool RunSilentBlock(BlockCallback block, void* context);
     struct Prev
     {
         int32_t position;

@@ -257,16 +257,6 @@ void ButtonControlled::UpdateAfterChildrenLoading()
 
 // ------------------------------------------------------------ mouse
 
-void ButtonControlled::mouseEnter(const juce::MouseEvent& e)
-{
-    Button::mouseEnter(e);
-}
-
-void ButtonControlled::mouseExit(const juce::MouseEvent& e)
-{
-    Button::mouseExit(e);
-}
-
 void ButtonControlled::mouseDown(const juce::MouseEvent& e)
 {
     if (IgnoresMouse())

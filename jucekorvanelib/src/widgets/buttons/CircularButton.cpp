@@ -122,16 +122,6 @@ void CircularButton::SetValueSkipped(int index, int flag)
         mSkippedValues.erase(index);
 }
 
-void CircularButton::mouseEnter(const juce::MouseEvent& e)
-{
-    Button::mouseEnter(e);
-}
-
-void CircularButton::mouseExit(const juce::MouseEvent& e)
-{
-    Button::mouseExit(e);
-}
-
 void CircularButton::mouseDown(const juce::MouseEvent& e)
 {
     if (IgnoresMouse())

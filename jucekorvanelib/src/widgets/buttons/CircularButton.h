@@ -36,8 +36,6 @@ public:
     const std::unordered_set<int>& GetSkippedValues() const { return mSkippedValues; }
     void SetValueSkipped(int index, int flag);
 
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     bool RegisterSlotImpl(const std::string& name) override;
