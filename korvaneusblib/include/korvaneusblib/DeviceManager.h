@@ -151,7 +151,7 @@ protected:
 
     std::mutex mListenerLock;
     std::list<ManagerListener*> mListeners;
-    int32_t mKind;
+    int32_t mKind = 0;
     std::vector<SupportedProduct> mProducts;
     HotplugHandler mHotplugToken;
 };
@@ -226,7 +226,7 @@ private:
     bool mDfuFlag = false;
     std::unique_ptr<UniqueDeviceIdentifier> mDfuDevice;
     std::mutex mDeviceLock;
-    bool mMakerDevicesOnly;
+    bool mMakerDevicesOnly = false;
 };
 
 // Kinds 0-2: libusb manager (library kind = kind), 4: null manager. The

@@ -24,9 +24,9 @@ public:
             : mKind(kind), mArg1(arg1), mArg2(arg2), mValue(std::move(value))
         {
         }
-        int32_t mKind;
-        int32_t mArg1;
-        int32_t mArg2;
+        int32_t mKind = 0;
+        int32_t mArg1 = 0;
+        int32_t mArg2 = 0;
         ParamValue mValue;
     };
 

@@ -56,7 +56,7 @@ public:
         ExitStep& operator=(const ExitStep&) = delete;
 
     private:
-        uint64_t mId;
+        uint64_t mId = 0;
     };
 };
 

@@ -38,7 +38,7 @@ public:
     Step& operator=(const Step&) = delete;
 
 private:
-    uint64_t mId;
+    uint64_t mId = 0;
 };
 
 } // namespace Korvane::ProcessEnd

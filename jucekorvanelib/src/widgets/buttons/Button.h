@@ -194,7 +194,7 @@ private:
     bool HoverImageDiffers(bool on) const;
     bool HasHoverLookFor(bool on) const;
 
-    bool mToggleMode;
+    bool mToggleMode = false;
     bool mState = false;
     bool mTrigOnMouseDown = false;
     bool mRightClickOnly = false;

@@ -50,8 +50,8 @@ protected:
 private:
     DeclarativeUI::IParameterController* FirstController();
 
-    int mStep;
-    bool mWrap;
+    int mStep = 0;
+    bool mWrap = false;
     bool mClickTakenByController = false;
     std::unordered_set<int> mSkippedValues;
 };

@@ -33,7 +33,7 @@ public:
     bool RegisterSlotImpl(const std::string& name) override { return SmartComponent::RegisterSlotImpl(name); }
 
 private:
-    int mParamId;
+    int mParamId = 0;
     bool mHasValue = false;
 };
 

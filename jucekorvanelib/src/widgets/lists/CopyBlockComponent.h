@@ -72,7 +72,7 @@ public:
 private:
     bool HasParam() const { return mParamId != -1; }
 
-    int mParamId;
+    int mParamId = 0;
     Settings mSettings;
     std::vector<uint8_t> mOrder;
     std::vector<std::string> mMenuItemNames;

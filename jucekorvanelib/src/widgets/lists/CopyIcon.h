@@ -76,14 +76,14 @@ public:
 private:
     void Apply(juce::Colour glyph, juce::Colour circle);
 
-    int mIndex;
+    int mIndex = 0;
     bool mPulsing = false;
     int mPulseCycles = 0;
     int mPulseStep = 0;
     int mStatus = 0;
     int mCopyMode = 0;
-    bool mHoverEffect;
-    bool mShowOnCopy;
+    bool mHoverEffect = false;
+    bool mShowOnCopy = false;
     bool mStandardLook = false;
     juce::Colour mDefaultColour;
     juce::Colour mSelectedColour;

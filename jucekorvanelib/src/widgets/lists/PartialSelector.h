@@ -98,12 +98,12 @@ private:
     std::string ImageOf(int item, const std::string& suffix) const;
 
     std::vector<int> mParamIds;
-    int mPartialCount;
-    std::size_t mDimBase;
-    std::size_t mExclusiveBase;
+    int mPartialCount = 0;
+    std::size_t mDimBase = 0;
+    std::size_t mExclusiveBase = 0;
     bool mAnyExclusive = false;
-    bool mImageMode;
-    bool mUsesAlphas;
+    bool mImageMode = false;
+    bool mUsesAlphas = false;
     bool mFlashPartial = false;
     Looks mLooks;
     std::vector<juce::Colour> mAlphaColours;

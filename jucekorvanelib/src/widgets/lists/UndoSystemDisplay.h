@@ -67,8 +67,8 @@ private:
     Button* mUndo = nullptr;
     Button* mRedo = nullptr;
     Button* mShowHistory = nullptr;
-    std::size_t mMaxLength;
-    std::size_t mKeptLength;
+    std::size_t mMaxLength = 0;
+    std::size_t mKeptLength = 0;
     bool mActive = false;
 };
 

@@ -39,10 +39,10 @@ public:
 private:
     void ShowValue();
 
-    int mParamId;
+    int mParamId = 0;
     std::string mUnit;
-    int mMinValue;
-    int mMaxValue;
+    int mMinValue = 0;
+    int mMaxValue = 0;
 };
 
 class Spinner : public DeclarativeUI::SmartComponent, private juce::Timer
@@ -72,7 +72,7 @@ private:
     void timerCallback() override;
 
     bool mSpinning = true;
-    float mAngleStep;
+    float mAngleStep = 0.0f;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -73,7 +73,7 @@ public:
 
 private:
     juce::String mCharacters;
-    int mMaxLength;
+    int mMaxLength = 0;
 };
 
 class TextBox : public DeclarativeUI::SmartComponent, public juce::TextEditor::Listener
