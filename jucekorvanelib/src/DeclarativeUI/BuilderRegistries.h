@@ -16,6 +16,10 @@
 
 #include "basictools/XmlTools.h"
 
+namespace juce {
+class Component;
+}
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IAccessibilityLayers;
@@ -89,8 +93,20 @@ public:
     void AddBuiltinConstants(ConstantsEntry entry) { mConstants.push_back(std::move(entry)); }
     const std::vector<ConstantsEntry>& GetBuiltinConstants() const { return mConstants; }
 
+    // The displays of the "sharedcomponents" section: the message manager of
+    // "messagemanager" (given the builder and the element) and the tooltip
+    // bubble of "text_tooltip". Without them plain components stand in.
+    using MessageManagerFactory = std::function<SmartComponent*(UIBuilder&, const XmlNode*)>;
+    using TooltipBubbleFactory = std::function<std::unique_ptr<juce::Component>()>;
+    void SetMessageManagerFactory(MessageManagerFactory factory) { mMessageManager = std::move(factory); }
+    void SetTooltipBubbleFactory(TooltipBubbleFactory factory) { mTooltipBubble = std::move(factory); }
+    const MessageManagerFactory& GetMessageManagerFactory() const { return mMessageManager; }
+    const TooltipBubbleFactory& GetTooltipBubbleFactory() const { return mTooltipBubble; }
+
 private:
     std::vector<ConstantsEntry> mConstants;
+    MessageManagerFactory mMessageManager;
+    TooltipBubbleFactory mTooltipBubble;
 };
 
 class ActionRegistry : public NameRegistry<ActionCreator>

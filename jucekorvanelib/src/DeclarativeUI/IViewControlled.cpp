@@ -361,6 +361,30 @@ std::string IViewControlled::GetTooltipParamName(int id)
     return mTooltipName.empty() ? GetParamTitle(id) : mTooltipName;
 }
 
+void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
+{
+    list.clear();
+    for (const ParamEntry& e : mEntries)
+    {
+        if (!e.controller)
+            continue;
+        TooltipContent record;
+        record.paramId = e.paramId;
+        record.displayName = e.controller->GetDisplayName();
+        record.valueText = GetParamValueText(e.paramId);
+        record.normalizedText = juce::String(e.controller->GetValue(), 6).toStdString();
+        record.paramName = e.controller->GetName();
+        list.push_back(std::move(record));
+    }
+}
+
+void IViewControlled::GetParamDescriptionInfos(std::vector<TooltipContent>& list)
+{
+    GetParamDisplayInfos(list);
+    for (TooltipContent& record : list)
+        record.valueText.clear();
+}
+
 void IViewControlled::SetParamDataOnAll(DataView data, bool notify)
 {
     for (auto& e : mEntries)

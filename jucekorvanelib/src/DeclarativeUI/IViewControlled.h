@@ -14,6 +14,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "jucekorvanelib/DeclarativeUI/TooltipContent.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::MappingTools {
@@ -189,6 +190,13 @@ public:
     virtual std::vector<std::string> GetNotifiedParamValueTexts();
     virtual std::vector<float> GetNotifiedParamValues();
     virtual std::string GetTooltipParamName(int id);
+    // The records a tooltip shows for the bound parameters: by default one
+    // per bound parameter with its display name, value text, normalized value
+    // (six decimals) and name.
+    virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
+    // The same records with each parameter's description as their text; none
+    // by default (the names alone).
+    virtual void GetParamDescriptionInfos(std::vector<TooltipContent>& list);
     virtual int GetTooltipParamId() { return -1; }
     virtual void SetParamId(std::size_t index, int id) { (void)index; (void)id; }
     virtual void SetParamDataOnAll(DataView data, bool notify);

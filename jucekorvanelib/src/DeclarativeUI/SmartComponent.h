@@ -421,6 +421,11 @@ public:
     float mImageMarginY = 0.0f;
     bool mTooltipOnlyParamName = false;
     uint32_t mTooltipDelayMs = 350;
+    // Where the tooltip bubble goes beside the component (unscaled pixels).
+    int mTooltipOffsetX = 1;
+    int mTooltipOffsetXLeft = 1;
+    int mTooltipOffsetY = 1;
+    bool mTooltipOnLeft = false;
 
     // ---- popup position ----
     // Where the component anchors its value popup, in its own coordinates;

@@ -574,6 +574,11 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     if (r.Has("tooltip"))
         c->mTooltip = r.Resolved("tooltip");
     c->mTooltipDelayMs = static_cast<uint32_t>(r.Value<int>("tooltip-delay-ms", 350));
+    c->mTooltipOffsetX = r.Value<int>("tooltip-offset-x", 1);
+    c->mTooltipOffsetXLeft = r.Value<int>("tooltip-offset-x-left", 1);
+    c->mTooltipOffsetY = r.Value<int>("tooltip-offset-y", 1);
+    if (r.Has("tooltip-on-left"))
+        c->mTooltipOnLeft = r.Bool("tooltip-on-left", false);
 
     // Visibility and clipping.
     if (r.Has("hide") && r.Expr("hide") > 0)

@@ -297,7 +297,7 @@ protected:
     std::string mMessageManagerParent;
     std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
-    std::unique_ptr<SmartComponent> mTooltipDisplay;
+    std::unique_ptr<juce::Component> mTooltipDisplay;
     std::unique_ptr<juce::DocumentWindow> mColourSelector;
     IParameterController* mSizeParamController = nullptr;
     IParameterController* mLanguageParamController = nullptr;

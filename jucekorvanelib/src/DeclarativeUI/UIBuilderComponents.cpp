@@ -313,16 +313,24 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
 
     if (name == "text_tooltip") {
         mTextTooltipManager.reset();
-        mTooltipDisplay = std::make_unique<SmartComponent>("Tooltip");
+        if (const auto& bubble = mElementRegistry.GetTooltipBubbleFactory())
+            mTooltipDisplay = bubble();
+        else
+            mTooltipDisplay = std::make_unique<SmartComponent>("Tooltip");
         mTextTooltipManager = std::make_unique<TextTooltipManager>(mTooltipDisplay.get());
         mShared.mTextTooltipManager = mTextTooltipManager.get();
     } else if (name == "messagemanager") {
         if (mTextTooltipManager)
             throw CException("Can't have both \"text_tooltip\" and \"messagemanager\".", kUIBuilderSource, __LINE__);
-        // The message manager widget is not available yet: a plain component
-        // named "Message Manager" stands in.
-        CLog::Log("gui", kLogNotice, "[UIBuilder] 'messagemanager' is not available yet: a plain component stands in");
-        mMessageManager = std::make_unique<SmartComponent>("Message Manager");
+        mParamTooltipManager.reset();
+        mTextTooltipManager.reset();
+        if (const auto& factory = mElementRegistry.GetMessageManagerFactory()) {
+            mMessageManager.reset(factory(*this, node));
+        } else {
+            CLog::Log("gui", kLogNotice,
+                      "[UIBuilder] 'messagemanager' is not available yet: a plain component stands in");
+            mMessageManager = std::make_unique<SmartComponent>("Message Manager");
+        }
         mShared.mMessageManager = mMessageManager.get();
         mShared.mComponents["Message Manager"] = mMessageManager.get();
         if (const XmlAttribute* parent = node->first_attribute("parent"))

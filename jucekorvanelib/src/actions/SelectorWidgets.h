@@ -12,6 +12,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 
@@ -53,7 +54,7 @@ private:
 };
 
 // The combobox of a discrete parameter, as the actions read and set it.
-class Combobox : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+class Combobox : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public IComboboxMarker
 {
 public:
     Combobox(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,

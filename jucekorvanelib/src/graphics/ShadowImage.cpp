@@ -1,6 +1,7 @@
 #include "jucekorvanelib/graphics/ShadowImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -100,10 +101,18 @@ juce::Image Colourise(const juce::Image& mask, juce::Colour colour)
     return out;
 }
 
+std::atomic<long> gBlurCount{0};
+
 }  // namespace
+
+long GetShadowBlurCount()
+{
+    return gBlurCount.load();
+}
 
 void BlurShadowMask(juce::Image& mask, int radius)
 {
+    ++gBlurCount;
     juce::Image::BitmapData bd(mask, juce::Image::BitmapData::readWrite);
     jassert(bd.pixelStride == 1 && bd.width > 2 && bd.height > 2);
     const int passes = 2 * radius;

@@ -44,6 +44,9 @@ struct ShadowImage
 // of a rounded three-sample average along each row, then as many down each
 // column, with zeros beyond the edges. Needs width and height of at least 3.
 void BlurShadowMask(juce::Image& mask, int radius);
+// How many masks BlurShadowMask has blurred in the process (for measuring
+// what the caches save).
+long GetShadowBlurCount();
 
 // The shadow of `path`: for a drop shadow, the pixels juce::DropShadow
 // blends wherever the clip covers the whole shadow; for an inner shadow, the

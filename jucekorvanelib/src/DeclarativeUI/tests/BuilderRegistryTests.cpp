@@ -56,6 +56,11 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " param=\"Cut\" min-val=\"0\" max-val=\"100\"/>";
     if (name == "spinner")
         return open + " period=\"1\"/>";
+    if (name == "shadower")
+        return open + "><smartcomponent title=\"r_shadower_child\" x=\"2\" y=\"2\" w=\"30\" h=\"30\"/></shadower>";
+    if (name == "glower")
+        return open + " glow-thickness=\"4\" glow-color=\"ff00ff00\"><smartcomponent title=\"r_glower_child\" x=\"2\""
+                      " y=\"2\" w=\"30\" h=\"30\"/></glower>";
     if (name == "imageslider" || name == "imagetextslider")
         return open + " param=\"Cut\" image=\"" + strip + "\"/>";
     if (name == "copyblockcomp")
@@ -96,7 +101,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist"});
+                     "sclist", "logger_output", "shadower", "glower"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

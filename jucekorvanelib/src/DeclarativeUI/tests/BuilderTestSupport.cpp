@@ -13,6 +13,9 @@
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
+#include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 
@@ -88,6 +91,9 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterListElements(GetElementRegistry());
     RegisterTextElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
+    RegisterDebugViewElements(GetElementRegistry());
+    RegisterHelpElements(GetElementRegistry());
+    RegisterDecorElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

@@ -243,6 +243,30 @@ TEST_F(EffectsTest, CachedShadowIsKeptUntilTheChildMovesOrResizes)
     EXPECT_FALSE(effect->HasCachedImage());
 }
 
+// Counted in blurs: a widget that only repaints draws its shadow from the
+// cache, one that moves blurs it once more.
+TEST_F(EffectsTest, AMovedWidgetBlursOnceARepaintedOneNever)
+{
+    ReadEffects(R"(<c fx1="drop-shadow" fx1-drop-shadow-radius="5" fx1-drop-shadow-offset="2,2"
+                     fx1-drop-shadow-allow-approximation="0"/>)");
+    const long start = GetShadowBlurCount();
+    Render(parent);
+    EXPECT_EQ(GetShadowBlurCount() - start, 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        child->repaint();
+        Render(parent);
+    }
+    EXPECT_EQ(GetShadowBlurCount() - start, 1);
+    child->setTopLeftPosition(10, 12);
+    Render(parent);
+    Render(parent);
+    EXPECT_EQ(GetShadowBlurCount() - start, 2);
+    child->setSize(50, 45);
+    Render(parent);
+    EXPECT_EQ(GetShadowBlurCount() - start, 3);
+}
+
 TEST_F(EffectsTest, NumberedSlotsSwitchEffects)
 {
     ReadEffects(R"(<c fx1="inner-shadow" fx1-inner-shadow-radius="6" fx2="drop-shadow" fx2-on="0"

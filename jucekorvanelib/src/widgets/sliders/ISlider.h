@@ -16,6 +16,7 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "jucekorvanelib/DeclarativeUI/TooltipContent.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "MappingTools/MappingTools.h"
@@ -67,20 +68,6 @@ struct ISliderAttribute
     int mDragReleasePos = kReleaseClick;
     int mDragReleaseNormPos = kNormMiddle;
     int mSnapToPrecision = kSnapAll;
-};
-
-// One parameter display record of a tooltip.
-struct TooltipContent
-{
-    int paramId = -1;
-    std::string displayName;
-    std::string valueText;
-    std::string tooltip;
-    uint32_t colour = 0x00FFFFFF;
-    bool highlighted = false;
-    std::string normalizedText;
-    std::string paramName;
-    juce::AttributedString richText;
 };
 
 // Feedback band drawn by views: min, max, value, recency of min and max;
