@@ -1,0 +1,19 @@
+#include "jucekorvanelib/widgets/help/HelpRegistration.h"
+
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/help/MessageManager.h"
+#include "jucekorvanelib/widgets/help/Tooltip.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterHelpElements(DeclarativeUI::ElementRegistry& registry)
+{
+    registry.SetMessageManagerFactory(
+        [](DeclarativeUI::UIBuilder& builder, const XmlNode* node) -> DeclarativeUI::SmartComponent* {
+            return MessageManager::Create(node, builder.GetShared());
+        });
+    registry.SetTooltipBubbleFactory([]() -> std::unique_ptr<juce::Component> { return std::make_unique<Tooltip>(); });
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,289 @@
+// The help line and the tooltips: the status texts of the parameter
+// tooltips, the managers' reactions to the mouse, a click on a combobox and a
+// deleted widget, the bubble's size and wrapping, the message manager built
+// by the real UI builder and the diagnostic tooltip mode. The bubbles are
+// painted and left under artefacts/widgets/.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/widgets/help/MessageManager.h"
+#include "jucekorvanelib/widgets/help/Tooltip.h"
+#include "jucekorvanelib/widgets/help/TooltipComponent.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/ScopedEnv.h"
+
+namespace BuilderTest {
+namespace {
+
+// A knob bound to two parameters A and B, with their value texts and
+// descriptions.
+class TwoParamKnob : public SmartComponent, public IViewControlled
+{
+public:
+    TwoParamKnob() : SmartComponent("knob"), IViewControlled(nullptr, std::vector<int>{}, this) {}
+    void UpdateViewFromModel(int) override {}
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override { list = Records(values); }
+    void GetParamDescriptionInfos(std::vector<TooltipContent>& list) override { list = Records(descriptions); }
+    std::vector<std::string> values{"1.0", "2.0"};
+    std::vector<std::string> descriptions{"desc A", "desc B"};
+
+private:
+    static std::vector<TooltipContent> Records(const std::vector<std::string>& texts)
+    {
+        std::vector<TooltipContent> list(2);
+        list[0].displayName = "A";
+        list[1].displayName = "B";
+        list[0].valueText = texts[0];
+        list[1].valueText = texts[1];
+        return list;
+    }
+};
+
+TEST(ParamTooltipText, ShowDescriptionModes)
+{
+    EnsureToolkit();
+    struct Case
+    {
+        int mode;
+        bool onlyName;
+        bool controlled;
+        std::vector<std::string> values;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {0, false, false, {"1.0", "2.0"}, "A, B"},
+        {1, false, false, {"1.0", "2.0"}, "A: desc A, B: desc B"},
+        {2, false, false, {"1.0", "2.0"}, "A: 1.0, B: 2.0 [desc A, desc B]"},
+        {2, false, true, {"1.0", "2.0"}, "desc A, desc B"},
+        {3, false, false, {"1.0", "2.0"}, "A: 1.0, B: 2.0"},
+        {1, true, false, {"1.0", "2.0"}, "A, B"},
+        // A record without text shows its name alone.
+        {3, false, false, {"", "2.0"}, "A, B: 2.0"},
+    };
+    ParamTooltipManager manager(nullptr);
+    for (const Case& c : cases)
+    {
+        TwoParamKnob knob;
+        knob.values = c.values;
+        // Mode 3 reads no descriptions: they would only show in mode 2.
+        EXPECT_EQ(manager.BuildStatusText(knob, c.mode, c.onlyName, c.controlled), c.expected)
+            << c.mode << " " << c.onlyName << " " << c.controlled;
+    }
+}
+
+// A message manager inside a parent, as the builder places it.
+class ManagerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureToolkit();
+        parent.setSize(400, 200);
+        parent.addAndMakeVisible(manager);
+        manager.UpdateAfterChildrenLoading();
+    }
+    SmartComponent parent{"parent"};
+    MessageManager manager{MessageManager::kName};
+};
+
+TEST_F(ManagerFixture, AClickOnAComboboxHidesTheTooltipAndTheDisplay)
+{
+    TextTooltipManager texts(&manager);
+    Combobox combo("combo", nullptr, {});
+    combo.SetTooltipText("Pick one");
+    parent.addAndMakeVisible(combo);
+    texts.Register(&combo, &combo);
+    std::vector<int> showing;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(manager.GetSignal("is-showing-tooltip", entry));
+    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int v) { showing.push_back(v); });
+
+    texts.onSmartComponentMouseEnter(&combo, WidgetTest::MouseAt(combo, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), &combo);
+    EXPECT_TRUE(texts.isTimerRunning());
+    EXPECT_EQ(showing, (std::vector<int>{1}));
+    ASSERT_TRUE(manager.isVisible());
+
+    texts.onSmartComponentClicked(&combo, WidgetTest::MouseAt(combo, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), nullptr);
+    EXPECT_FALSE(texts.isTimerRunning());
+    EXPECT_FALSE(manager.isVisible());
+    EXPECT_EQ(showing, (std::vector<int>{1, 0}));
+
+    // A click on another widget shows its tooltip.
+    SmartComponent knob("knob");
+    knob.SetTooltipText("Turn me");
+    texts.Register(&knob, &knob);
+    texts.onSmartComponentClicked(&knob, WidgetTest::MouseAt(knob, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), &knob);
+}
+
+TEST_F(ManagerFixture, DeletingTheWidgetWhileItsTooltipShowsHidesAndUnregistersIt)
+{
+    TextTooltipManager texts(&manager);
+    auto* widget = new SmartComponent("w");
+    widget->SetTooltipText("Soon gone");
+    parent.addAndMakeVisible(widget);
+    texts.Register(widget, widget);
+    texts.Register(widget, widget);  // once only
+    EXPECT_EQ(texts.GetRegisteredCount(), 1u);
+    texts.onSmartComponentMouseEnter(widget, WidgetTest::MouseAt(*widget, 1, 1));
+    ASSERT_EQ(texts.GetCurrent(), widget);
+    delete widget;
+    EXPECT_EQ(texts.GetCurrent(), nullptr);
+    EXPECT_EQ(texts.GetRegisteredCount(), 0u);
+    EXPECT_FALSE(texts.isTimerRunning());
+    texts.timerCallback();  // a later tick refers to nothing
+    EXPECT_EQ(texts.GetCurrent(), nullptr);
+}
+
+TEST_F(ManagerFixture, ParamTooltipShowsTheStatusTextAndThePopupWhenRequested)
+{
+    ParamTooltipManager params(&manager);
+    TwoParamKnob knob;
+    knob.mTooltipPopup = true;
+    knob.setBounds(20, 20, 40, 40);
+    parent.addAndMakeVisible(knob);
+    params.Register(&knob, &knob);
+    params.onSmartComponentMouseEnter(&knob, WidgetTest::MouseAt(knob, 1, 1));
+    // The popup waits for its delay.
+    EXPECT_TRUE(manager.IsPopupRequested());
+    EXPECT_TRUE(manager.GetPopup().isTimerRunning());
+    EXPECT_FALSE(manager.GetPopup().isVisible());
+    manager.GetPopup().timerCallback();  // the delay is over
+    params.timerCallback();
+    ASSERT_TRUE(manager.GetPopup().isVisible());
+    EXPECT_EQ(manager.GetPopup().mShownText, "1.0");
+    params.onSmartComponentMouseExit(&knob, WidgetTest::MouseAt(knob, 1, 1));
+    EXPECT_FALSE(manager.GetPopup().isVisible());
+}
+
+TEST(TooltipBubble, SizeIsTheLayoutPlusSixteenAndLongTextsWrapAt256)
+{
+    EnsureToolkit();
+    SmartComponent target("target");
+    target.setBounds(100, 100, 40, 20);
+    Tooltip bubble;
+    bubble.Show(&target, "Short");
+    int w = 0, h = 0;
+    bubble.getContentSize(w, h);
+    EXPECT_EQ(w, static_cast<int>(bubble.GetLayout().getWidth() + 16.0f));
+    EXPECT_EQ(h, static_cast<int>(bubble.GetLayout().getHeight() + 16.0f));
+    EXPECT_EQ(bubble.GetLayout().getNumLines(), 1);
+    EXPECT_TRUE(bubble.isVisible());
+
+    bubble.Show(&target, "A long tooltip text that tells what this control does, how it sounds and which "
+                         "parameters of the voice it changes while you turn it");
+    bubble.getContentSize(w, h);
+    EXPECT_GT(bubble.GetLayout().getNumLines(), 1);
+    EXPECT_LE(bubble.GetLayout().getWidth(), 256.0f);
+    EXPECT_LE(w, 256 + 16);
+    EXPECT_EQ(h, static_cast<int>(bubble.GetLayout().getHeight() + 16.0f));
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(bubble, "widgets/tooltip-bubble.png");
+    EXPECT_EQ(image.getWidth(), bubble.getWidth());
+
+    // Hiding: an expiry, then the fade; a click keeps it up.
+    bubble.HideAfter(50);
+    EXPECT_NE(bubble.GetExpiryTime(), 0u);
+    EXPECT_TRUE(bubble.isTimerRunning());
+    bubble.mouseDown(WidgetTest::MouseAt(bubble, 2, 2));
+    EXPECT_EQ(bubble.GetExpiryTime(), 0u);
+    bubble.removeFromDesktop();
+}
+
+TEST(TooltipPopup, DiagnosticModeAddsTheInternalNameAndValue)
+{
+    EnsureToolkit();
+    const auto dir = std::filesystem::temp_directory_path() / ("qv-tooltipmode-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Korvane");
+    const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", dir.string().c_str());
+    TooltipContent record;
+    record.valueText = "50 %";
+    record.normalizedText = "0.500000";
+    record.paramName = "FilterCutoff";
+    SmartComponent parent("parent");
+    parent.setSize(300, 100);
+    SmartComponent source("source");
+    source.setBounds(20, 30, 40, 40);
+    parent.addAndMakeVisible(source);
+    for (const bool withFile : {false, true})
+    {
+        if (withFile)
+            std::ofstream(dir / "Korvane" / "tooltipmode.txt") << "on";
+        TooltipComponent popup("popup");
+        parent.addAndMakeVisible(popup);
+        popup.SetSource(&source, 1.0f, 1.0f, 1.0f, {INT_MAX, INT_MAX}, false);
+        popup.SetContent({record});
+        EXPECT_EQ(popup.mShownText, withFile ? "50 % [FilterCutoff:0.500000]" : "50 %");
+        // To the right of the source, centred on it.
+        EXPECT_EQ(popup.getX(), 20 + 40 + 5 + 1);
+        EXPECT_GT(popup.getWidth(), 0);
+        // The first update has no pointer; a later one a third of the height.
+        EXPECT_FLOAT_EQ(popup.mArrowWidth, 0.0f);
+        TooltipContent second = record;
+        second.valueText = "75 %";
+        popup.SetContent({second});
+        EXPECT_GT(popup.mArrowWidth, 0.0f);
+        if (withFile)
+        {
+            parent.setSize(300, 100);
+            parent.SetBackgroundColour(juce::Colour(0xff808080));
+            const juce::Image image = Korvane::TestSupport::PaintAndSave(parent, "widgets/tooltip-popup.png");
+            EXPECT_EQ(image.getPixelAt(popup.getX() + popup.getWidth() / 2, popup.getY() + 2).getARGB(),
+                      0xff000000u);
+        }
+        parent.removeChildComponent(&popup);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The real builder makes the message manager and both managers; a bubble
+// display for "text_tooltip"; both elements in that order fail the build.
+class HelpBuilderTest : public BuilderFixture
+{
+};
+
+TEST_F(HelpBuilderTest, SharedComponentsMakeTheHelpDisplays)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents>
+        <messagemanager parent="Main" show-description="2" popup-active="0" text-popup-active="1"
+                        popup-bg-color="ff203040" popup-text-color="ffffff00"/>
+      </sharedcomponents>
+      <components><smartcomponent title="Main" w="100" h="100"/></components></rootnode>)"))
+        << Error();
+    auto* manager = dynamic_cast<MessageManager*>(Comp("Message Manager"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(dynamic_cast<MessageManagerControlled*>(manager), nullptr);
+    EXPECT_EQ(manager->getParentComponent(), Comp("Main"));
+    EXPECT_EQ(manager->GetShowDescription(), 2);
+    EXPECT_FALSE(manager->IsPopupActive());
+    EXPECT_TRUE(manager->IsTextPopupActive());
+    EXPECT_EQ(manager->GetPopupTextColour(), 0xffffff00u);
+    EXPECT_EQ(manager->GetPopup().getName(), "Message Manager_Popup");
+    EXPECT_EQ(builder->GetParamTooltipManager()->GetDisplayComponent(), manager);
+    EXPECT_EQ(builder->GetTextTooltipManager()->GetMessageManager(), manager);
+    EXPECT_TRUE(manager->Invoke<void(int)>("ShowDescription", 1));
+    EXPECT_EQ(manager->GetShowDescription(), 1);
+
+    NewBuilder();
+    ASSERT_TRUE(Build("<rootnode><sharedcomponents><text_tooltip/></sharedcomponents>"
+                      "<components><smartcomponent title='tip' w='10' h='10' tooltip='hello'/></components>"
+                      "</rootnode>"))
+        << Error();
+    ASSERT_NE(builder->GetTextTooltipManager(), nullptr);
+    EXPECT_NE(builder->GetTextTooltipManager()->GetBubble(), nullptr);
+    EXPECT_TRUE(builder->GetTextTooltipManager()->IsRegistered(Comp("tip")));
+
+    NewBuilder();
+    EXPECT_FALSE(Build("<rootnode><sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents>"
+                       "<components/></rootnode>"));
+    EXPECT_NE(Error().find("Can't have both \"text_tooltip\" and \"messagemanager\"."), std::string::npos) << Error();
+}
+
+}  // namespace
+}  // namespace BuilderTest
