@@ -307,3 +307,75 @@ TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
 }
 
 }  // namespace BuilderTest
+
+// ---------------------------------------------------------------- OpenGL base
+
+namespace BuilderTest {
+
+// Without a GL context the texture is installed as the context's arrival
+// installs it; a repaint then only adds to its invalid record, and the
+// software frame no longer shows the component.
+TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
+{
+    WidgetTest::EnsureToolkit();
+    SmartComponent parent("parent");
+    parent.setSize(100, 100);
+    parent.setVisible(true);
+    auto* gl = new OpenGLRenderedSmartComponent("gl");
+    gl->setBounds(10, 10, 60, 40);
+    gl->SetBackgroundColour(juce::Colours::red);
+    parent.addAndMakeVisible(gl);
+    parent.AddSmartChild(gl);
+    EXPECT_TRUE(gl->IsOpenGLRendered());
+    EXPECT_FALSE(gl->NeedsOpenGLRender());
+
+    gl->OpenGLContextCreated();
+    auto* texture = gl->GetCachedTexture();
+    ASSERT_NE(texture, nullptr);
+    // Installing repaints the whole component.
+    EXPECT_EQ(texture->GetInvalidRegion().getBounds(), juce::Rectangle<int>(0, 0, 60, 40));
+    texture->invalidateAll();
+    gl->repaint(juce::Rectangle<int>(2, 2, 10, 10));
+    // The repaint lies inside the whole area already recorded.
+    EXPECT_EQ(texture->GetInvalidRegion().getBounds(), juce::Rectangle<int>(0, 0, 60, 40));
+
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float scale;
+        juce::Rectangle<int> pixels;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, 1.5f, {0, 0, 15, 15}},
+        {{2, 2, 10, 10}, 1.5f, {3, 3, 15, 15}},
+        {{1, 1, 10, 10}, 1.5f, {1, 1, 16, 16}},  // 1.5 .. 16.5
+        {{3, 0, 10, 10}, 1.0f, {3, 0, 10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.area.toString().toStdString() + " at " + std::to_string(c.scale));
+        const juce::RectangleList<int> pixels =
+            OpenGLRenderedSmartComponent::CachedTexture::ToDevicePixels(juce::RectangleList<int>(c.area), c.scale);
+        ASSERT_EQ(pixels.getNumRectangles(), 1);
+        EXPECT_EQ(pixels.getRectangle(0), c.pixels);
+    }
+    // A component of no size records nothing.
+    gl->setSize(0, 40);
+    texture->invalidateAll();
+    EXPECT_TRUE(texture->GetInvalidRegion().isEmpty());
+    gl->setSize(60, 40);
+
+    // The software frame leaves the component out.
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g(image);
+        parent.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);
+
+    gl->OpenGLContextClosing();
+    EXPECT_EQ(gl->GetCachedTexture(), nullptr);
+    EXPECT_EQ(gl->getCachedComponentImage(), nullptr);
+}
+
+}  // namespace BuilderTest
