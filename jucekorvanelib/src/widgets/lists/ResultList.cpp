@@ -487,6 +487,9 @@ void ResultList::mouseUp(const juce::MouseEvent& e)
         mDragging = false;
         return;
     }
+    // A delayed click that fell due before its timer could run goes first.
+    if (mPendingClick.row >= 0 && DeclarativeUI::ActionClock::NowNs() >= mPendingClickDueNs)
+        timerCallback(kTimerDelayedClick);
     const int rows = GetNumRows();
     const int r = std::clamp(RowAt(e.y), 0, rows);
     const int64_t now = NowMs();
