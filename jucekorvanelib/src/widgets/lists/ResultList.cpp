@@ -128,6 +128,9 @@ void ResultList::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
     mFontFraction = getWidth() > 0 ? mAttributes.fontSize / static_cast<float>(getWidth()) : 0.0f;
+    // An opaque background covers the whole list: what lies behind it is
+    // not painted.
+    setOpaque(GetBackground().GetColour().isOpaque());
     mReady = true;
 }
 
@@ -268,59 +271,125 @@ bool ResultList::IsSelected(int row) const
     return std::find(mSelection.begin(), mSelection.end(), row) != mSelection.end();
 }
 
+ResultList::RowLook ResultList::LookOf(int row, juce::Colour textColour)
+{
+    RowLook look;
+    if (IsSelected(row))
+        look.strip = mAttributes.bgActiveColour;
+    else if (row == mHoveredRow || row == mCurrentRow)
+        look.strip = mAttributes.bgHoverColour;
+    look.first = textColour;
+    look.others = mAttributes.textGreyColour;
+    AdjustRowColours(look.first, look.others, row);
+    if (IsSelected(row))
+        look.first = look.others = mAttributes.textActiveColour;
+    else if (row == mHoveredRow || row == mCurrentRow)
+        look.first = look.others = mAttributes.textHoverColour;
+    look.enabled = IsRowEnabled(row);
+    look.texts.reserve(mColumns.size());
+    for (std::size_t c = 0; c < mColumns.size(); ++c)
+        look.texts.push_back(mRowModel->GetCellText(row, static_cast<int>(c)));
+    if (row == mScrollingRow)
+        look.offsets = mScrollOffsets;
+    return look;
+}
+
+bool ResultList::RowLook::operator==(const RowLook& o) const
+{
+    return strip == o.strip && first == o.first && others == o.others && enabled == o.enabled && texts == o.texts &&
+           offsets == o.offsets;
+}
+
 void ResultList::PaintContent(juce::Graphics& g)
 {
     if (!mReady)
         return;
     const juce::Rectangle<int> clip = g.getClipBounds();
-    g.setColour(GetBackground().GetColour());
-    g.fillRect(clip);
+    const juce::Colour background = GetBackground().GetColour();
     const int h = GetRowHeight();
     const int rows = GetNumRows();
-    if (h <= 0 || rows <= 0 || mRowModel == nullptr)
+    const int first = h > 0 ? std::max(FirstVisibleRow(), std::max(0, clip.getY() / h)) : 0;
+    const int last = h > 0 ? std::min(LastVisibleRow(), clip.getBottom() / h + 1) : 0;
+    // The background where no row image covers it.
+    g.setColour(background);
+    if (h <= 0 || rows <= 0 || mRowModel == nullptr || first >= last) {
+        g.fillRect(clip);
         return;
+    }
+    g.fillRect(clip.withTop(last * h));
+    g.fillRect(clip.withBottom(std::min(clip.getBottom(), first * h)));
     const int p = static_cast<int>(static_cast<float>(getWidth()) * mAttributes.paddingX);
     const juce::Colour textColour = GetTextDrawable().GetTextColour();
     const auto separatorAlpha =
         static_cast<uint8_t>(std::min(255L, std::lround(static_cast<double>(textColour.getAlpha()) * 0.1)));
+    const juce::Colour separator = textColour.withAlpha(separatorAlpha);
     const juce::Font font = GetRowFont();
-    // Only the visible rows that meet the clip.
-    const int first = std::max(FirstVisibleRow(), std::max(0, clip.getY() / h));
-    const int last = std::min(LastVisibleRow(), clip.getBottom() / h + 1);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = getWidth();
+
+    // Each visible row is drawn once into an image of its own and copied
+    // while it looks the same: scrolling draws the texts of the rows that
+    // come into view only.
     for (int row = first; row < last; ++row) {
-        const juce::Rectangle<int> strip(p, row * h, getWidth() - p, h);
-        if (!strip.intersects(clip))
+        const int top = row * h;
+        if (!juce::Rectangle<int>(0, top, width, h).intersects(clip))
             continue;
         ++mPaintedRows;
-        if (IsSelected(row)) {
-            g.setColour(mAttributes.bgActiveColour);
-            g.fillRect(strip);
-        } else if (row == mHoveredRow || row == mCurrentRow) {
-            g.setColour(mAttributes.bgHoverColour);
-            g.fillRect(strip);
+        RowLook look = LookOf(row, textColour);
+        CachedRow& cached = mRowImages[row];
+        const bool same = cached.image.isValid() && cached.width == width && cached.height == h &&
+                          cached.scale == scale && cached.background == background && cached.separator == separator &&
+                          cached.points == font.getHeightInPoints() && cached.columns == mColumns &&
+                          cached.look == look;
+        if (!same) {
+            ++mRenderedRows;
+            const int iw = std::max(1, juce::roundToInt(static_cast<float>(width) * scale));
+            const int ih = std::max(1, juce::roundToInt(static_cast<float>(h) * scale));
+            cached.image = juce::Image(background.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, iw, ih, true);
+            {
+                juce::Graphics ig(cached.image);
+                ig.addTransform(juce::AffineTransform::translation(0.0f, static_cast<float>(-top)).scaled(scale));
+                ig.setColour(background);
+                ig.fillRect(0, top, width, h);
+                if (!look.strip.isTransparent()) {
+                    ig.setColour(look.strip);
+                    ig.fillRect(p, top, width - p, h);
+                }
+                ig.setColour(separator);
+                ig.fillRect(p, top + h - 1, width - p, 1);
+                DrawRowTexts(ig, row, h, font, look);
+            }
+            cached.width = width;
+            cached.height = h;
+            cached.scale = scale;
+            cached.background = background;
+            cached.separator = separator;
+            cached.points = font.getHeightInPoints();
+            cached.columns = mColumns;
+            cached.look = std::move(look);
         }
-        g.setColour(textColour.withAlpha(separatorAlpha));
-        g.fillRect(p, row * h + h - 1, getWidth() - p, 1);
-        DrawRowTexts(g, row, h, font, textColour);
+        if (scale == 1.0f)
+            g.drawImageAt(cached.image, 0, top);
+        else
+            g.drawImageTransformed(cached.image, juce::AffineTransform::scale(1.0f / scale)
+                                                     .translated(0.0f, static_cast<float>(top)));
     }
+    // Rows far from the view are forgotten.
+    for (auto it = mRowImages.begin(); it != mRowImages.end();)
+        it = it->first < first - kKeptRowImages || it->first >= last + kKeptRowImages ? mRowImages.erase(it)
+                                                                                      : std::next(it);
 }
 
-void ResultList::DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Font& listFont, juce::Colour textColour)
+void ResultList::DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Font& listFont, const RowLook& look)
 {
     juce::Font font = listFont;
     if (row == 0 && !mFirstRowFont.empty())
         font = AFont::GetInstance().GetFont(mFirstRowFont).withPointHeight(listFont.getHeightInPoints());
-    juce::Colour first = textColour;
-    juce::Colour others = mAttributes.textGreyColour;
-    AdjustRowColours(first, others, row);
-    if (IsSelected(row))
-        first = others = mAttributes.textActiveColour;
-    else if (row == mHoveredRow || row == mCurrentRow)
-        first = others = mAttributes.textHoverColour;
-
+    juce::Colour first = look.first;
+    juce::Colour others = look.others;
     const int top = row * h;
     int firstColumnShrink = 0;
-    if (!IsRowEnabled(row)) {
+    if (!look.enabled) {
         const juce::Colour base = first;
         first = base.withAlpha(base.getFloatAlpha() * 0.5f);
         others = base.withAlpha(base.getFloatAlpha() * 0.25f);
@@ -336,15 +405,15 @@ void ResultList::DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Fon
     }
 
     g.setFont(font);
-    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+    for (std::size_t c = 0; c < mColumns.size() && c < look.texts.size(); ++c) {
         const Column& column = mColumns[c];
-        const juce::String text = juce::String::fromUTF8(mRowModel->GetCellText(row, static_cast<int>(c)).c_str());
+        const juce::String text = juce::String::fromUTF8(look.texts[c].c_str());
         if (text.isEmpty())
             continue;
         g.setColour(c == 0 ? first : others);
         const juce::Rectangle<int> box(column.textX, top, column.textWidth - (c == 0 ? firstColumnShrink : 0), h);
         const bool ellipsis = !mNoEllipsis && (c == 0 || !mTextScrolling);
-        const int offset = row == mScrollingRow && c < mScrollOffsets.size() ? mScrollOffsets[c] : 0;
+        const int offset = c < look.offsets.size() ? look.offsets[c] : 0;
         if (offset != 0) {
             // Shifted left within its box; the text keeps its whole width.
             juce::Graphics::ScopedSaveState save(g);

@@ -13,6 +13,7 @@
 // 400 ms (click mode 1) so that a double click can cancel it, timer 1 steps
 // the text scrolling every 30 ms.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ public:
         int x = 0;
         int textX = 0;
         int textWidth = 0;
+        bool operator==(const Column& o) const
+        {
+            return widthRatio == o.widthRatio && textInsetRatio == o.textInsetRatio &&
+                   justification == o.justification && width == o.width && x == o.x && textX == o.textX &&
+                   textWidth == o.textWidth;
+        }
     };
 
     // What a row action was.
@@ -276,9 +283,11 @@ public:
     double GetScrollDurationMs() const { return mScrollDurationMs; }
     const std::vector<int>& GetScrollOffsets() const { return mScrollOffsets; }
 
-    // Rows painted since the last reset (the painting's cost follows them).
+    // Rows painted since the last reset, and how many of them were drawn
+    // afresh (the others were copied from the image of their last look).
     int64_t GetPaintedRowCount() const { return mPaintedRows; }
-    void ResetPaintedRowCount() { mPaintedRows = 0; }
+    int64_t GetRenderedRowCount() const { return mRenderedRows; }
+    void ResetPaintedRowCount() { mPaintedRows = mRenderedRows = 0; }
 
     // The drag image of the dragged rows and where it hangs from the mouse.
     juce::Image MakeDragImage(juce::Point<int> mouseDown, juce::Point<int>& offset) const;
@@ -293,6 +302,31 @@ protected:
     std::vector<int> mDraggedRows;
 
 private:
+    // How a row is drawn: what its image was made from.
+    struct RowLook
+    {
+        juce::Colour strip = juce::Colours::transparentBlack;  // transparent: no strip
+        juce::Colour first;
+        juce::Colour others;
+        bool enabled = true;
+        std::vector<std::string> texts;
+        std::vector<int> offsets;
+        bool operator==(const RowLook& o) const;
+    };
+    struct CachedRow
+    {
+        juce::Image image;
+        int width = 0;
+        int height = 0;
+        float scale = 0.0f;
+        juce::Colour background;
+        juce::Colour separator;
+        float points = 0.0f;
+        std::vector<Column> columns;
+        RowLook look;
+    };
+    static constexpr int kKeptRowImages = 16;
+
     struct PendingClick
     {
         int row = -1;
@@ -309,7 +343,8 @@ private:
     void AutoScrollTo(int row, int speed);
     void FindZoomableView();
     int64_t NowMs() const;
-    void DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Font& font, juce::Colour textColour);
+    RowLook LookOf(int row, juce::Colour textColour);
+    void DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Font& font, const RowLook& look);
 
     Attributes mAttributes;
     std::set<IListener*> mListeners;
@@ -349,6 +384,8 @@ private:
     bool mDragging = false;
     bool mDragEnabled = false;
     int64_t mPaintedRows = 0;
+    int64_t mRenderedRows = 0;
+    std::map<int, CachedRow> mRowImages;
     boost::signals2::signal<void()> mListChanged;
     std::unique_ptr<boost::signals2::signal<void()>> mListDoubleClicked;
 };
