@@ -649,6 +649,26 @@ TEST_F(ResultListTest, PaintedHeaderAndList)
                 textPixels += image.getPixelAt(x, y).getBrightness() > 0.3f ? 1 : 0;
         EXPECT_GT(textPixels, 10) << row;
     }
+
+    // Rows kept as images are drawn afresh once their look changes.
+    list.ResetPaintedRowCount();
+    list.SetSelection({3});
+    list.SetRowText(5, "");
+    juce::Image again(juce::Image::ARGB, 300, 260, true);
+    {
+        juce::Graphics g(again);
+        g.setOrigin(list.getPosition());
+        list.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(again.getPixelAt(182, 40 + 3 * 20 + 1).getARGB(), 0xFF2A5080u);
+    EXPECT_EQ(again.getPixelAt(182, 40 + 2 * 20 + 1).getARGB(), 0xFF101418u);
+    EXPECT_EQ(list.GetPaintedRowCount(), 10);
+    EXPECT_EQ(list.GetRenderedRowCount(), 3);  // rows 2, 3 and 5
+    int left = 0;
+    for (int x = 6; x < 120; ++x)
+        for (int y = 40 + 5 * 20 + 4; y < 40 + 5 * 20 + 16; ++y)
+            left += again.getPixelAt(x, y).getBrightness() > 0.3f ? 1 : 0;
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace
