@@ -23,6 +23,7 @@
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 
@@ -64,6 +65,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterLayoutElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
