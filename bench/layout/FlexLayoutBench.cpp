@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/widgets/layout/Flex.h"
 
 namespace {
@@ -14,11 +16,6 @@ namespace {
 using Korvane::JuceKorvaneLib::DeclarativeUI::Flex;
 using Korvane::JuceKorvaneLib::DeclarativeUI::FlexLayoutBox;
 using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
-
-struct Toolkit
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-};
 
 void MakeRow(SmartComponent& parent, FlexLayoutBox::Justify justify)
 {
@@ -42,7 +39,6 @@ void MakeRow(SmartComponent& parent, FlexLayoutBox::Justify justify)
 
 void Run(benchmark::State& state, FlexLayoutBox::Justify justify)
 {
-    static Toolkit toolkit;
     SmartComponent parent("parent");
     parent.setBounds(0, 0, 1200, 800);
     MakeRow(parent, justify);
@@ -68,3 +64,16 @@ BENCHMARK(BM_FlexLayout300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlexLayout300SpaceEvenly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    auto gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Toolkit objects held by process-wide singletons go before the toolkit.
+    Korvane::JuceKorvaneLib::ALookAndFeel::Destroy();
+    Korvane::JuceKorvaneLib::KorvaneImageManager::Destroy();
+    gui.reset();
+    return 0;
+}

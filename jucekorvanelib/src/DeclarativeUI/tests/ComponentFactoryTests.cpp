@@ -37,9 +37,11 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // the spinner and the parameter text their required attributes, the
         // copy-block button its blocks, the undo history list its look and
         // the modulable button its value and amount parameters (tested with
-        // their widgets).
+        // their widgets), as do the dynamic list its template and the
+        // zoomable component and header their content and edge.
         if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
-            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton")
+            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" ||
+            name == "dynalist" || name == "zoomablecomponent" || name == "zoomableheader")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;
