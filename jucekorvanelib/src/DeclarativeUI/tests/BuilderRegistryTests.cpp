@@ -71,6 +71,21 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       " fontsize-title=\"12\" fontsize=\"12\" scrollbar-width=\"4\" row-height=\"10\""
                       " bg-hover-color=\"grey\" bg-active-color=\"blue\" text-hover-color=\"white\""
                       " text-active-color=\"white\" text-color-grey=\"grey\"/>";
+    if (name == "flex-horizontal" || name == "flex-vertical" || name == "scalecornercomponent" ||
+        name == "resizablecornercomponent")
+        return open + "/>";
+    if (name == "dynalist")
+        return open + " template-comp=\"r_dynalist_row\" initial-nb-elem=\"1\"><smartcomponent title=\"r_dynalist_row\" x=\"0\" y=\"0\""
+                      " w=\"10\" h=\"10\"/></dynalist>";
+    if (name == "zoomablecomponent")
+        return open + " attached_comp=\"r_zoomable_content\"><smartcomponent title=\"r_zoomable_content\" x=\"0\""
+                      " y=\"0\" w=\"80\" h=\"80\" check-bounds=\"0\"/></zoomablecomponent>";
+    if (name == "zoomableheader")
+        // A header lives in a zoomable component.
+        return "<zoomablecomponent title=\"r_zoomableheader_owner\" x=\"0\" y=\"0\" w=\"40\" h=\"40\""
+               " attached_comp=\"r_zoomableheader_content\"><smartcomponent title=\"r_zoomableheader_content\""
+               " x=\"0\" y=\"0\" w=\"80\" h=\"80\" check-bounds=\"0\"/>" +
+               open + " fixed-edge=\"top\"/></zoomablecomponent>";
     if (name == "softimageknob")
         return open + " param=\"Cut\" center-image=\"" + strip + "\"/>";
     if (name == "modbutton")

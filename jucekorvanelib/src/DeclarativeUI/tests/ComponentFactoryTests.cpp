@@ -37,10 +37,24 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // the spinner and the parameter text their required attributes, the
         // copy-block button its blocks, the undo history list its look and
         // the modulable button its value and amount parameters, the window
-        // its title, the circular bar its radius (tested with their widgets).
-        if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
-            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" || name == "window" ||
-            name == "circularstatusbar")
+        // its title, the circular bar its radius, the dynamic list its
+        // template and the zoomable component and header their content and
+        // edge (tested with their widgets).
+        static const std::set<std::string> needRequiredAttributes{
+            "scales",
+            "param-label",
+            "spinner",
+            "paramtext",
+            "copyblockcomp",
+            "undosystemdisplaylist",
+            "modbutton",
+            "window",
+            "circularstatusbar",
+            "dynalist",
+            "zoomablecomponent",
+            "zoomableheader",
+        };
+        if (needRequiredAttributes.count(name) != 0)
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;
