@@ -48,6 +48,12 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     const std::string open = "<" + name + " title=\"r_" + name + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
+    if (name == "window")
+        return open + " window-title=\"Window\"/>";
+    if (name == "toplevel" || name == "opengl-smartcomponent")
+        return open + "/>";
+    if (name == "circularstatusbar")
+        return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "presetmultiloader")
         return open + " nb-child=\"0\"/>";
     if (name == "textbox" || name == "data_message_textbox")
@@ -70,6 +76,21 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       " fontsize-title=\"12\" fontsize=\"12\" scrollbar-width=\"4\" row-height=\"10\""
                       " bg-hover-color=\"grey\" bg-active-color=\"blue\" text-hover-color=\"white\""
                       " text-active-color=\"white\" text-color-grey=\"grey\"/>";
+    if (name == "flex-horizontal" || name == "flex-vertical" || name == "scalecornercomponent" ||
+        name == "resizablecornercomponent")
+        return open + "/>";
+    if (name == "dynalist")
+        return open + " template-comp=\"r_dynalist_row\" initial-nb-elem=\"1\"><smartcomponent title=\"r_dynalist_row\" x=\"0\" y=\"0\""
+                      " w=\"10\" h=\"10\"/></dynalist>";
+    if (name == "zoomablecomponent")
+        return open + " attached_comp=\"r_zoomable_content\"><smartcomponent title=\"r_zoomable_content\" x=\"0\""
+                      " y=\"0\" w=\"80\" h=\"80\" check-bounds=\"0\"/></zoomablecomponent>";
+    if (name == "zoomableheader")
+        // A header lives in a zoomable component.
+        return "<zoomablecomponent title=\"r_zoomableheader_owner\" x=\"0\" y=\"0\" w=\"40\" h=\"40\""
+               " attached_comp=\"r_zoomableheader_content\"><smartcomponent title=\"r_zoomableheader_content\""
+               " x=\"0\" y=\"0\" w=\"80\" h=\"80\" check-bounds=\"0\"/>" +
+               open + " fixed-edge=\"top\"/></zoomablecomponent>";
     if (name == "softimageknob")
         return open + " param=\"Cut\" center-image=\"" + strip + "\"/>";
     if (name == "modbutton")
@@ -101,7 +122,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist", "logger_output", "shadower", "glower"});
+                     "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

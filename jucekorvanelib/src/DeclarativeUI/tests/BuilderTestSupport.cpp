@@ -16,6 +16,8 @@
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
+#include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
+#include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 
@@ -94,6 +96,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());
     RegisterDecorElements(GetElementRegistry());
+    RegisterPanelElements(GetElementRegistry());
+    RegisterLayoutElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

@@ -36,10 +36,27 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // The scale editor needs its data parameter, the parameter label,
         // the spinner and the parameter text their required attributes, the
         // copy-block button its blocks, the undo history list its look and
-        // the modulable button its value and amount parameters and the glow
-        // wrapper its width and colour (tested with their widgets).
-        if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
-            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" || name == "glower")
+        // the modulable button its value and amount parameters, the window
+        // its title, the circular bar its radius, the dynamic list its
+        // template and the zoomable component and header their content and
+        // edge and the glow wrapper its width and colour (tested with their
+        // widgets).
+        static const std::set<std::string> needRequiredAttributes{
+            "scales",
+            "param-label",
+            "spinner",
+            "paramtext",
+            "copyblockcomp",
+            "undosystemdisplaylist",
+            "modbutton",
+            "window",
+            "circularstatusbar",
+            "dynalist",
+            "zoomablecomponent",
+            "zoomableheader",
+            "glower",
+        };
+        if (needRequiredAttributes.count(name) != 0)
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

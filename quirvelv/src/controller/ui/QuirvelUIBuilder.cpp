@@ -26,6 +26,8 @@
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
+#include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
+#include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 
@@ -70,6 +72,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHelpElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDecorElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterLayoutElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();

@@ -1,0 +1,481 @@
+// The layout widgets built from GUI descriptions through the real UI
+// builder: flex containers and their animated adaptation, dynamic lists, the
+// zoomable viewport, the corner handles and their size constraint. Mouse and
+// wheel events are synthesised, timers run on the action clock, and the
+// painted fixtures are left under artefacts/widgets/.
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/widgets/SizeConstraint.h"
+#include "jucekorvanelib/widgets/layout/Corners.h"
+#include "jucekorvanelib/widgets/layout/DynaList.h"
+#include "jucekorvanelib/widgets/layout/Flex.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace LayoutWidgets {
+namespace {
+
+using DeclarativeUI::ActionClock;
+using DeclarativeUI::Flex;
+
+class LayoutWidgetTest : public CutParamFixture
+{
+protected:
+    void SetUp() override
+    {
+        CutParamFixture::SetUp();
+        ActionClock::SetSource([this] { return nowNs; });
+    }
+    void TearDown() override
+    {
+        ActionClock::Reset();
+        CutParamFixture::TearDown();
+    }
+    void AdvanceMs(int64_t ms) { nowNs += ms * 1000000; }
+
+    int64_t nowNs = 1000000000;
+};
+
+// An event on `c` at `p` (its coordinates), the press having been at `down`.
+juce::MouseEvent Event(juce::Component& c, juce::Point<int> p, juce::Point<int> down, juce::ModifierKeys mods = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down.toFloat(),
+                            now, 1, false);
+}
+
+const juce::ModifierKeys kCtrl(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+
+std::string Boxes(const std::string& prefix, int count, int w, int h, const std::string& extra = {})
+{
+    std::string xml;
+    for (int n = 0; n < count; ++n)
+        xml += "<smartcomponent title=\"" + prefix + std::to_string(n) + "\" x=\"0\" y=\"0\" w=\"" +
+               std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" bg-color=\"ff3070c0\" check-bounds=\"0\" " + extra + "/>";
+    return xml;
+}
+
+// ------------------------------------------------------------------ flex
+
+TEST_F(LayoutWidgetTest, FlexItemsNearlyAsWideAsTheContainerTakeItsWidth)
+{
+    // Relative widths within 0.0001 of 1 take the whole width; others are
+    // rounded from the container's width.
+    ASSERT_TRUE(BuildWith(R"(<flex-horizontal title="a" x="0" y="0" w="20000" h="50" force-scale-resize="0" check-bounds="0">
+        <smartcomponent title="full" x="0" y="0" w="19999" h="50"/></flex-horizontal>
+      <flex-horizontal title="b" x="0" y="60" w="5000" h="50" force-scale-resize="0" check-bounds="0">
+        <smartcomponent title="rounded" x="0" y="0" w="4999" h="50"/></flex-horizontal>)"))
+        << Error();
+    auto* a = As<Flex>("a");
+    auto* b = As<Flex>("b");
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    a->setSize(7000, 50);
+    b->setSize(7000, 50);
+    EXPECT_EQ(Comp("full")->getWidth(), 7000);     // 0.99995
+    EXPECT_EQ(Comp("rounded")->getWidth(), 6999);  // (int)(7000 x 0.9998 + 0.5)
+}
+
+TEST_F(LayoutWidgetTest, AWrappingRowGrowsInHeight)
+{
+    for (const char* reverse : {"0", "1"}) {
+        SCOPED_TRACE(reverse);
+        ASSERT_TRUE(BuildWith(std::string(R"(<flex-horizontal title="row" x="0" y="0" w="100" h="10" wrap="wrap"
+            align-content="flex-start" align-items="flex-start" adapt-to-children-length="1" reverse=")") +
+                              reverse + "\">" + Boxes("box", 5, 40, 20) + "</flex-horizontal>"))
+            << Error();
+        auto* row = As<Flex>("row");
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->IsAdaptingVertically());
+        // Two boxes a line, three lines: the last bottom at 60, plus 1.
+        EXPECT_EQ(row->getHeight(), 61);
+        EXPECT_EQ(row->getWidth(), 100);
+        EXPECT_EQ(Comp("box4")->getY(), 40);
+    }
+}
+
+TEST_F(LayoutWidgetTest, AWrapValueOutsideItsListFailsTheBuild)
+{
+    EXPECT_FALSE(BuildWith(R"(<flex-horizontal title="row" x="0" y="0" w="100" h="10" wrap="nowrap"/>)"));
+    EXPECT_NE(Error().find("wrap: 'nowrap' doesn't exist."), std::string::npos) << Error();
+    EXPECT_TRUE(BuildWith(R"(<flex-horizontal title="row" x="0" y="0" w="100" h="10" wrap="no-wrap"/>)")) << Error();
+}
+
+TEST_F(LayoutWidgetTest, SpaceEvenlySplitsTheFreeSpaceIntoEqualGaps)
+{
+    ASSERT_TRUE(BuildWith(R"(<smartcomponent title="panel" x="0" y="0" w="100" h="70" bg-color="ff202020">
+        <flex-horizontal title="row" x="0" y="0" w="100" h="20" horizontal-align="space-evenly">)" +
+                          Boxes("h", 3, 10, 20) + R"(</flex-horizontal>
+        <flex-vertical title="column" x="0" y="20" w="20" h="50" vertical-align="space-evenly">)" +
+                          Boxes("v", 2, 20, 10) + R"(</flex-vertical>
+        <flex-horizontal title="full" x="30" y="30" w="30" h="20" horizontal-align="space-evenly">)" +
+                          Boxes("f", 2, 20, 20) + "</flex-horizontal></smartcomponent>"))
+        << Error();
+    // 70 pixels free, four gaps of 17.5.
+    EXPECT_EQ(Comp("h0")->getX(), 17);
+    EXPECT_EQ(Comp("h1")->getX(), 45);
+    EXPECT_EQ(Comp("h2")->getX(), 72);
+    // 30 pixels free, three gaps of 10.
+    EXPECT_EQ(Comp("v0")->getY(), 10);
+    EXPECT_EQ(Comp("v1")->getY(), 30);
+    // No free space: no gap (the items shrink as the toolkit shrinks them).
+    EXPECT_EQ(Comp("f0")->getX(), 0);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("panel"), "widgets/flex_space_evenly.png");
+    EXPECT_EQ(WidgetTest::Pixel(image, 10, 10), 0xff202020u);
+    EXPECT_EQ(WidgetTest::Pixel(image, 20, 10), 0xff3070c0u);
+}
+
+// A flex column that adapts its height to three 20-pixel children, inside a
+// root view (animations need one).
+class FlexAnimationTest : public LayoutWidgetTest
+{
+protected:
+    bool BuildAnimated(const std::string& attributes)
+    {
+        view = std::make_unique<DeclarativeUI::ViewComp>("View Component");
+        view->setBounds(0, 0, 400, 300);
+        viewBuilder = std::make_unique<TestBuilder>(&macros, view.get(), 0);
+        folder->Write("anim_gui.xml",
+                      R"(<rootnode><components x="0" y="0" w="400" h="300"><flex-vertical title="col" x="0" y="0" w="50" h="10"
+                         align-content="flex-start" align-items="flex-start" adapt-to-children-length="1"
+                         animate-resize="1" )" +
+                          attributes + ">" + Boxes("c", 3, 50, 20) + "</flex-vertical></components></rootnode>");
+        if (!viewBuilder->BuildUI(folder->Path("anim_gui.xml"), "", "", false, nullptr))
+            return false;
+        col = dynamic_cast<Flex*>(viewBuilder->GetShared().mComponents.at("col"));
+        return col != nullptr;
+    }
+    void TearDown() override
+    {
+        viewBuilder.reset();
+        view.reset();
+        LayoutWidgetTest::TearDown();
+    }
+
+    std::unique_ptr<DeclarativeUI::ViewComp> view;
+    std::unique_ptr<TestBuilder> viewBuilder;
+    Flex* col = nullptr;
+};
+
+TEST_F(FlexAnimationTest, TheAnimationTicksAtTheFrameRateAlongItsCurve)
+{
+    ASSERT_TRUE(BuildAnimated(R"(animation-duration="500" animation-frames-per-second="1000")"))
+        << viewBuilder->GetLastError();
+    EXPECT_TRUE(col->IsAnimating());
+    EXPECT_EQ(col->getTimerInterval(), 1);
+    EXPECT_EQ(col->getHeight(), 10);
+    // Half way along OutCubic: 0.875 of the 51 pixels.
+    AdvanceMs(250);
+    col->timerCallback();
+    EXPECT_EQ(col->getHeight(), 10 + 44);
+    EXPECT_TRUE(col->IsAnimating());
+    AdvanceMs(250);
+    col->timerCallback();
+    EXPECT_EQ(col->getHeight(), 61);
+    EXPECT_FALSE(col->IsAnimating());
+    EXPECT_FALSE(col->isTimerRunning());
+
+    ASSERT_TRUE(BuildAnimated(R"(animation-duration="500" animation-frames-per-second="30")"))
+        << viewBuilder->GetLastError();
+    EXPECT_EQ(col->getTimerInterval(), 33);
+}
+
+TEST_F(FlexAnimationTest, WithoutAPositiveDurationOrFrameRateTheLengthIsAppliedAtOnce)
+{
+    const char* const cases[] = {
+        R"(animation-duration="0" animation-frames-per-second="1000")",
+        R"(animation-duration="-5" animation-frames-per-second="1000")",
+        R"(animation-duration="500" animation-frames-per-second="0")",
+        R"(animation-duration="500" animation-frames-per-second="-1")",
+    };
+    for (const char* attributes : cases) {
+        SCOPED_TRACE(attributes);
+        ASSERT_TRUE(BuildAnimated(attributes)) << viewBuilder->GetLastError();
+        EXPECT_FALSE(col->IsAnimating());
+        EXPECT_EQ(col->getHeight(), 61);
+        // Later layouts are not blocked: a child that grows (and records
+        // its new size in the container, as widgets do) is followed.
+        SmartComponent* c2 = viewBuilder->GetShared().mComponents.at("c2");
+        col->PlaceChild(c2, c2->getX(), c2->getY(), 50, 40);
+        c2->setSize(50, 40);
+        EXPECT_EQ(col->getHeight(), 81);
+    }
+}
+
+// ------------------------------------------------------------------ dynamic list
+
+TEST_F(LayoutWidgetTest, DynamicCopiesAreNamedAfterTheirIndex)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Row"
+        initial-nb-elem="3" padding="2">
+        <smartcomponent title="Row" x="0" y="0" w="100" h="20" bg-color="ff404040" check-bounds="0">
+          <smartcomponent title="Knob" x="5" y="5" w="10" h="10" bg-color="ffff8000"/></smartcomponent>
+        <signals><connect src="Row" signal="MouseDown" dest="Knob" slot="CloseComponent"/></signals>
+      </dynalist>)"))
+        << Error();
+    auto* list = As<DynaList>("list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 3u);
+    for (int n = 0; n < 3; ++n) {
+        const std::string i = std::to_string(n);
+        SmartComponent* row = list->GetElement(static_cast<std::size_t>(n));
+        EXPECT_EQ(row->GetComponentName(), i + "Row");
+        ASSERT_NE(row->GetChild(i + "Knob", false), nullptr);
+        EXPECT_TRUE(row->isVisible());
+    }
+    EXPECT_FALSE(list->GetTemplate()->isVisible());
+    // Spacing, then each copy with its spacing: 2 + 3 x 22.
+    EXPECT_EQ(list->getHeight(), 68);
+    // The connection wires each copy to its own knob.
+    SmartComponent* knob1 = list->GetElement(1)->GetChild("1Knob", false);
+    list->GetElement(1)->mouseDown(Event(*list->GetElement(1), {2, 2}, {2, 2}));
+    EXPECT_FALSE(knob1->isVisible());
+    EXPECT_TRUE(list->GetElement(0)->GetChild("0Knob", false)->isVisible());
+
+    EXPECT_TRUE(list->Invoke<void()>("EmplaceBack"));
+    EXPECT_EQ(list->GetElement(3)->GetComponentName(), "3Row");
+    EXPECT_TRUE(list->Invoke<void()>("DeleteBack"));
+    EXPECT_TRUE(list->Invoke<void(int)>("Resize", 0));
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_EQ(list->getHeight(), 2);  // the scaled spacing
+    EXPECT_TRUE(list->Invoke<void()>("DeleteBack"));
+    EXPECT_EQ(list->getHeight(), 2);
+}
+
+TEST_F(LayoutWidgetTest, AGridWrapsACopyThatDoesNotFit)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="grid" x="0" y="0" w="100" h="10" template-comp="Cell"
+        display="grid" padding="5" initial-nb-elem="3" bg-color="ff202020">
+        <smartcomponent title="Cell" x="0" y="0" w="40" h="20" bg-color="ff30c070" check-bounds="0"/></dynalist>)"))
+        << Error();
+    auto* grid = As<DynaList>("grid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetElement(0)->getPosition(), juce::Point<int>(5, 5));
+    EXPECT_EQ(grid->GetElement(1)->getPosition(), juce::Point<int>(50, 5));
+    EXPECT_EQ(grid->GetElement(2)->getPosition(), juce::Point<int>(5, 30));
+    EXPECT_EQ(grid->getHeight(), 55);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*grid, "widgets/dynalist_grid.png");
+    EXPECT_EQ(WidgetTest::Pixel(image, 20, 40), 0xff30c070u);
+    EXPECT_EQ(WidgetTest::Pixel(image, 70, 40), 0xff202020u);
+}
+
+// ------------------------------------------------------------------ corners and constraint
+
+TEST(SizeConstraintTest, LimitsAndKeepsTheRatio)
+{
+    struct Case
+    {
+        double ratio;
+        int maxWidth;
+        juce::Rectangle<int> previous, proposed;
+        int w, h;
+    };
+    const Case cases[] = {
+        {2.0, 0x3FFFFFFF, {0, 0, 400, 200}, {0, 0, 500, 200}, 500, 250},
+        {2.0, 500, {0, 0, 400, 200}, {0, 0, 400, 300}, 500, 250},
+        {0.0, 450, {0, 0, 400, 200}, {0, 0, 600, 10}, 450, 10},  // free: only the limits
+        {2.0, 0x3FFFFFFF, {0, 0, 400, 200}, {0, 0, 300, 0}, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SizeConstraint constraint;
+        constraint.mAspectRatio = c.ratio;
+        constraint.mMaxWidth = c.maxWidth;
+        juce::Rectangle<int> r = c.proposed.withPosition(7, 9);
+        constraint.Constrain(r, c.previous);
+        EXPECT_EQ(r, juce::Rectangle<int>(7, 9, c.w, c.h)) << c.proposed.toString();
+    }
+}
+
+class CornerTest : public LayoutWidgetTest
+{
+protected:
+    bool BuildCorner()
+    {
+        NewBuilder();
+        return Build(R"(<rootnode><resolutions><r name="50%" w="200" h="100"/><r name="100%" w="400" h="200"/>
+          </resolutions><components><smartcomponent title="editor" x="0" y="0" w="400" h="200"
+          bg-color="ff303030"><scalecornercomponent title="corner" x="380" y="180" w="20" h="20"/>
+          </smartcomponent></components></rootnode>)");
+    }
+    void Drag(ScaleCornerComponent& c, juce::Point<int> by)
+    {
+        const juce::Point<int> down(10, 10);
+        c.mouseDown(Event(c, down, down));
+        c.mouseDrag(Event(c, down + by, down));
+    }
+};
+
+TEST_F(CornerTest, TheScaleCornerStopsAtAQuarterAndAtTheUnscaledSize)
+{
+    ASSERT_TRUE(BuildCorner()) << Error();
+    auto* corner = As<ScaleCornerComponent>("corner");
+    ASSERT_NE(corner, nullptr);
+    EXPECT_FLOAT_EQ(corner->GetMinimumScale(), 0.25f);
+    SmartComponent* editor = Comp("editor");
+    Drag(*corner, {-1000, -1000});
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 100, 50));
+    EXPECT_TRUE(editor->IsDrawnFromSnapshot());
+    // The corner follows its parent's corner.
+    EXPECT_EQ(corner->getRight(), 100);
+    EXPECT_EQ(corner->getBottom(), 50);
+    corner->mouseDrag(Event(*corner, {1010, 1010}, {10, 10}));
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 400, 200));
+    corner->mouseUp(Event(*corner, {1010, 1010}, {10, 10}));
+    EXPECT_EQ(builder->GetShared().mCurrentResolution, "100%");
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*editor, "widgets/scale_corner.png");
+    EXPECT_EQ(WidgetTest::Pixel(image, 10, 10), 0xff303030u);
+    // The grip's lines in the bottom right corner.
+    EXPECT_NE(WidgetTest::Pixel(image, editor->getWidth() - 3, editor->getHeight() - 2), 0xff303030u);
+}
+
+TEST_F(CornerTest, TheNearerResolutionWinsAtRelease)
+{
+    const std::pair<int, const char*> cases[] = {{-140, "50%"}, {-70, "100%"}, {-100, "50%"}};
+    for (const auto& [dx, expected] : cases) {
+        SCOPED_TRACE(dx);
+        ASSERT_TRUE(BuildCorner()) << Error();
+        auto* corner = As<ScaleCornerComponent>("corner");
+        // Along the editor's diagonal: its ratio is kept.
+        Drag(*corner, {dx, dx / 2});
+        EXPECT_EQ(Comp("editor")->getWidth(), 400 + dx);
+        corner->mouseUp(Event(*corner, {10 + dx, 10 + dx / 2}, {10, 10}));
+        EXPECT_EQ(builder->GetShared().mCurrentResolution, expected);
+        EXPECT_FALSE(Comp("editor")->IsDrawnFromSnapshot());
+    }
+}
+
+// ------------------------------------------------------------------ zoomable viewport
+
+std::string Zoomable(const std::string& attributes, int contentW = 400, int contentH = 300)
+{
+    return R"(<zoomablecomponent title="zoom" x="0" y="0" w="200" h="100" attached_comp="content" )" + attributes +
+           "><smartcomponent title=\"content\" x=\"0\" y=\"0\" w=\"" + std::to_string(contentW) + "\" h=\"" +
+           std::to_string(contentH) + "\" bg-color=\"ff506070\" check-bounds=\"0\"/></zoomablecomponent>";
+}
+
+TEST_F(LayoutWidgetTest, ShowScrollbarValues)
+{
+    struct Case
+    {
+        const char* attribute;
+        bool vertical, horizontal;
+    };
+    const Case cases[] = {{"", true, true},
+                          {R"(show-scrollbar="vertical")", true, false},
+                          {R"(show-scrollbar="horizontal")", false, true},
+                          {R"(show-scrollbar="false")", false, false},
+                          {R"(show-scrollbar="1")", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        ASSERT_TRUE(BuildWith(Zoomable(c.attribute))) << Error();
+        auto* zoom = As<ZoomableComponent>("zoom");
+        ASSERT_NE(zoom, nullptr);
+        EXPECT_EQ(zoom->GetViewport().isVerticalScrollBarShown(), c.vertical);
+        EXPECT_EQ(zoom->GetViewport().isHorizontalScrollBarShown(), c.horizontal);
+        EXPECT_EQ(zoom->GetViewport().getVerticalScrollBar().isVisible(), c.vertical);
+    }
+}
+
+// A parent that records the wheel events that reach it.
+struct WheelParent : juce::Component
+{
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& w) override { heard.push_back(w); }
+    std::vector<juce::MouseWheelDetails> heard;
+};
+
+TEST_F(LayoutWidgetTest, TheWheelScrollsOrGoesToTheParent)
+{
+    WheelParent parent;
+    parent.setSize(200, 100);
+    KorvaneViewport viewport;
+    parent.addAndMakeVisible(viewport);
+    viewport.setBounds(0, 0, 200, 100);
+    juce::Component content;
+    content.setSize(200, 300);
+    viewport.setViewedComponent(&content, false);
+    viewport.SetScrollBars(true, true, true, true);
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = -0.5f;
+
+    // Ctrl: the whole wheel to the parent, the view stays.
+    viewport.mouseWheelMove(Event(viewport, {5, 5}, {5, 5}, juce::ModifierKeys::ctrlModifier), wheel);
+    ASSERT_EQ(parent.heard.size(), 1u);
+    EXPECT_FLOAT_EQ(parent.heard[0].deltaY, -0.5f);
+    EXPECT_EQ(viewport.getViewPositionY(), 0);
+    // Plain: scrolled by 0.5 x 14 x 16 pixels, consumed.
+    viewport.mouseWheelMove(Event(viewport, {5, 5}, {5, 5}), wheel);
+    EXPECT_EQ(viewport.getViewPositionY(), 112);
+    EXPECT_EQ(parent.heard.size(), 1u);
+    // At the end of the range it is still consumed.
+    viewport.mouseWheelMove(Event(viewport, {5, 5}, {5, 5}), wheel);
+    viewport.mouseWheelMove(Event(viewport, {5, 5}, {5, 5}), wheel);
+    EXPECT_EQ(viewport.getViewPositionY(), 300 - viewport.getViewHeight());
+    EXPECT_EQ(parent.heard.size(), 1u);
+    // Off: it reaches nobody.
+    viewport.SetWheelScrollEnabled(false);
+    viewport.mouseWheelMove(Event(viewport, {5, 5}, {5, 5}, juce::ModifierKeys::ctrlModifier), wheel);
+    EXPECT_EQ(parent.heard.size(), 1u);
+    viewport.setViewedComponent(nullptr, false);
+}
+
+TEST_F(LayoutWidgetTest, AZoomDragNeverNarrowsBelowTheWidgetAndPutsThePointerBack)
+{
+    ASSERT_TRUE(BuildWith(Zoomable("", 200, 100))) << Error();
+    auto* zoom = As<ZoomableComponent>("zoom");
+    ASSERT_NE(zoom, nullptr);
+    SmartComponent* content = Comp("content");
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> start(60.0f, 70.0f);
+    source.setScreenPosition(start);
+    const juce::Point<int> down(100, 50);
+    zoom->mouseDown(Event(*zoom, down, down, kCtrl));
+    EXPECT_TRUE(zoom->IsZoomDragActive());
+    // Upwards shrinks, but never below the widget's width.
+    zoom->mouseDrag(Event(*zoom, {100, 0}, down, kCtrl));
+    EXPECT_EQ(content->getWidth(), 200);
+    // Downwards by the widget's height doubles the width around the press.
+    zoom->mouseDrag(Event(*zoom, {100, 100}, down, kCtrl));
+    EXPECT_EQ(content->getWidth(), 400);
+    EXPECT_EQ(content->getX(), -100);
+    source.setScreenPosition({300.0f, 200.0f});
+    zoom->mouseUp(Event(*zoom, {100, 100}, down, kCtrl));
+    EXPECT_FALSE(zoom->IsZoomDragActive());
+    EXPECT_EQ(source.getScreenPosition().roundToInt(), start.roundToInt());
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*zoom, "widgets/zoomable_zoomed.png");
+    EXPECT_EQ(WidgetTest::Pixel(image, 20, 20), 0xff506070u);
+}
+
+TEST_F(LayoutWidgetTest, ScrollToProportionIsLimitedAndScrollingIsAnnounced)
+{
+    ASSERT_TRUE(BuildWith(Zoomable(""))) << Error();
+    auto* zoom = As<ZoomableComponent>("zoom");
+    ASSERT_NE(zoom, nullptr);
+    std::vector<int> heard;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(zoom->GetSignal("IsScrolling", entry));
+    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int v) { heard.push_back(v); });
+    ASSERT_TRUE(zoom->Invoke<void(double, double)>("ScrollToProportion", 2.0, -1.0));
+    const KorvaneViewport& viewport = zoom->GetViewport();
+    EXPECT_EQ(viewport.getViewPositionY(), 0);
+    EXPECT_EQ(viewport.getViewPositionX() + viewport.getViewWidth(), 400);
+    EXPECT_EQ(heard, (std::vector<int>{1}));
+    EXPECT_FLOAT_EQ(zoom->GetScrollProportions().x, -1.0f);
+    EXPECT_FLOAT_EQ(zoom->GetScrollProportions().y, 0.0f);
+    // Half a second after the last move it rests.
+    AdvanceMs(499);
+    zoom->timerCallback(ZoomableComponent::kScrollingTimer);
+    EXPECT_EQ(heard, (std::vector<int>{1}));
+    AdvanceMs(1);
+    zoom->timerCallback(ZoomableComponent::kScrollingTimer);
+    EXPECT_EQ(heard, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(zoom->IsScrolling());
+}
+
+}  // namespace
+}  // namespace LayoutWidgets
+}  // namespace BuilderTest
