@@ -32,6 +32,11 @@ public:
     virtual juce::Font CreatePopupMenuFont();
     virtual juce::Font GetGlyphFont();
     virtual void SetPopupMenuFont(const juce::Font& font) { mPopupMenuFont = font; }
+    // The glow of the path (DrawGlow), then the path stroked with the line
+    // thickness in the colour (mitred joints, butt ends).
+    virtual void DrawGlowingPath(juce::Graphics& g, const juce::Path& path, float lineThickness, float glowThickness,
+                                 juce::Colour colour);
+    // The same drawing as DrawGlowingPath.
     virtual void DrawGlowingLine(juce::Graphics& g, const juce::Path& path, float lineThickness, float glowThickness,
                                  juce::Colour colour);
     virtual void DrawGlowingGradientLine(juce::Graphics& g, const juce::Path& path, float lineThickness,

@@ -414,12 +414,18 @@ void BaseLookAndFeel::DrawGradientGlow(juce::Graphics& g, const juce::Path& path
     }
 }
 
-void BaseLookAndFeel::DrawGlowingLine(juce::Graphics& g, const juce::Path& path, float lineThickness,
+void BaseLookAndFeel::DrawGlowingPath(juce::Graphics& g, const juce::Path& path, float lineThickness,
                                       float glowThickness, juce::Colour colour)
 {
     DrawGlow(g, path, glowThickness, colour);
     g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(lineThickness));
+    g.strokePath(path, juce::PathStrokeType(lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void BaseLookAndFeel::DrawGlowingLine(juce::Graphics& g, const juce::Path& path, float lineThickness,
+                                      float glowThickness, juce::Colour colour)
+{
+    DrawGlowingPath(g, path, lineThickness, glowThickness, colour);
 }
 
 void BaseLookAndFeel::DrawGlowingGradientLine(juce::Graphics& g, const juce::Path& path, float lineThickness,
