@@ -426,6 +426,9 @@ public:
     int mTooltipOffsetXLeft = 1;
     int mTooltipOffsetY = 1;
     bool mTooltipOnLeft = false;
+    // The component shown in the tooltip popup in place of its bubble
+    // ("tooltip-container"); none by default.
+    juce::Component::SafePointer<SmartComponent> mTooltipContainer;
 
     // ---- popup position ----
     // Where the component anchors its value popup, in its own coordinates;

@@ -579,6 +579,14 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     c->mTooltipOffsetY = r.Value<int>("tooltip-offset-y", 1);
     if (r.Has("tooltip-on-left"))
         c->mTooltipOnLeft = r.Bool("tooltip-on-left", false);
+    if (r.Has("tooltip-container"))
+    {
+        const std::string container = r.Resolved("tooltip-container");
+        auto it = shared.mComponents.find(container);
+        if (it == shared.mComponents.end() || it->second == nullptr)
+            Fail("The tooltip container " + container + " has not been found.");
+        c->mTooltipContainer = it->second;
+    }
 
     // Visibility and clipping.
     if (r.Has("hide") && r.Expr("hide") > 0)

@@ -233,7 +233,8 @@ public:
         if (view->mTooltipPopup)
         {
             view->GetParamDisplayInfos(mPopupContents);
-            m->ShowPopup(mPopupContents, nullptr);
+            DeclarativeUI::SmartComponent* owner = view->GetOwner();
+            m->ShowPopup(mPopupContents, owner != nullptr ? owner->mTooltipContainer.getComponent() : nullptr);
         }
     }
 
@@ -362,7 +363,7 @@ public:
                 TooltipContent record;
                 record.valueText = c->GetTooltipText();
                 record.colour = m->GetPopupTextColour();
-                m->ShowPopup({record}, nullptr);
+                m->ShowPopup({record}, c->mTooltipContainer.getComponent());
             }
         }
         else if (ITooltipBubble* bubble = GetBubble())
