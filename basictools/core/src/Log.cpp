@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <thread>
 
 #include "platform/Console.h"
 #include "platform/ThreadNames.h"
@@ -212,13 +213,56 @@ void CLog::Write(std::string_view category, int32_t level, std::string_view mess
                 ModuleOut().flush();
             }
         }
-        if (Output* sink = mOutput.load())
-            sink->OnNewLine(line);
+        CallOutput(line);
     }
     catch (...)
     {
         // writing a log line never throws
     }
+}
+
+namespace {
+// Nesting of line-output calls on this thread.
+thread_local int tOutputDepth = 0;
+}  // namespace
+
+void CLog::CallOutput(const std::string& line)
+{
+    // Counted in the generation the output pointer is read in; a count made
+    // while SetOutput started a new generation is taken back and made again.
+    uint32_t generation = mOutputGeneration.load();
+    for (;;)
+    {
+        mOutputCalls[generation & 1u].fetch_add(1);
+        const uint32_t now = mOutputGeneration.load();
+        if (now == generation)
+            break;
+        mOutputCalls[generation & 1u].fetch_sub(1);
+        generation = now;
+    }
+    struct Leave
+    {
+        std::atomic<int32_t>& calls;
+        ~Leave()
+        {
+            --tOutputDepth;
+            calls.fetch_sub(1);
+        }
+    } leave{mOutputCalls[generation & 1u]};
+    ++tOutputDepth;
+    if (Output* sink = mOutput.load())
+        sink->OnNewLine(line);
+}
+
+void CLog::SetOutput(Output* sink)
+{
+    std::lock_guard<std::mutex> lock(mSetOutputLock);
+    mOutput.store(sink);
+    if (tOutputDepth > 0)
+        return;  // a line output cannot wait for its own call
+    const uint32_t previous = mOutputGeneration.fetch_add(1) & 1u;
+    while (mOutputCalls[previous].load() != 0)
+        std::this_thread::yield();
 }
 
 void CLog::SetCategoryLevel(std::string_view category, int32_t level)

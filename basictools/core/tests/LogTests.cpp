@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -238,4 +240,59 @@ TEST_F(LogTest, CategoryTableIsSafeUnderConcurrentUse)
         th.join();
     for (int i = 0; i < 97; ++i)
         EXPECT_TRUE(log->HasCategory("cat" + std::to_string(i)));
+}
+
+namespace {
+// A line output that keeps the logging thread inside its call until let go.
+struct HoldingSink : CLog::Output
+{
+    void OnNewLine(const std::string&) override
+    {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+        inside = false;
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+};
+}  // namespace
+
+// An output being called on another thread is still in use: replacing it
+// returns only after that call has left it, so it may then be destroyed.
+// A line output that replaces the output from inside its own call goes on.
+TEST_F(LogTest, ReplacingTheOutputWaitsForTheCallsOfTheOldOne)
+{
+    CoutCapture cap;
+    log->SetLogInRelease(true);
+    log->SetLogOutputColors(false);
+    auto held = std::make_unique<HoldingSink>();
+    log->SetOutput(held.get());
+    std::thread worker([this] { log->Write("cat", kLogError, std::string_view("held")); });
+    while (!held->inside)
+        std::this_thread::yield();
+    std::atomic<bool> replaced{false};
+    std::thread replacer([&] {
+        log->SetOutput(&sink);
+        replaced = true;
+    });
+    // The replacer cannot return while the worker is inside the old output.
+    for (int i = 0; i < 1000; ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(replaced.load());
+    held->release = true;
+    replacer.join();
+    EXPECT_FALSE(held->inside.load());
+    worker.join();
+    held.reset();
+    log->Write("cat", kLogError, std::string_view("after"));
+    EXPECT_NE(sink.text.find("after"), std::string::npos);
+
+    struct Replacing : CLog::Output
+    {
+        void OnNewLine(const std::string&) override { CLog::GetInstance().SetOutput(nullptr); }
+    } replacing;
+    log->SetOutput(&replacing);
+    log->Write("cat", kLogError, std::string_view("replaces"));
+    EXPECT_EQ(log->GetOutput(), nullptr);
 }

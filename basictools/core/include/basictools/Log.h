@@ -146,7 +146,10 @@ public:
     std::mutex& GetLock() { return mLogLock; }
 
     // --- switches used by other parts of the system ---
-    void SetOutput(Output* sink) { mOutput.store(sink); }
+    // Replaces the line output. Returns once no other thread can still be
+    // calling the output it replaced, so that output may then be destroyed
+    // (called from inside a line output it returns at once).
+    void SetOutput(Output* sink);
     Output* GetOutput() const { return mOutput.load(); }
     void SetLogInRelease(bool on) { mLogInRelease.store(on); }
     bool GetLogInRelease() const { return mLogInRelease.load(); }
@@ -166,9 +169,17 @@ public:
 
 private:
     void CloseOutputFileLocked();
+    // Hands the line to the line output, counted for SetOutput.
+    void CallOutput(const std::string& line);
 
     int32_t mConsoleAttached = 0;
     std::atomic<Output*> mOutput{nullptr};
+    // The calls of the line output under way, counted per generation of the
+    // output pointer (its parity): SetOutput starts a new generation and
+    // waits for the calls of the one before.
+    std::atomic<uint32_t> mOutputGeneration{0};
+    std::atomic<int32_t> mOutputCalls[2]{{0}, {0}};
+    std::mutex mSetOutputLock;
     uint8_t mCategoryWidth = kCategoryColumnWidth;
 
     // category table, readable and extendable from any thread
