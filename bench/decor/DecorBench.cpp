@@ -1,6 +1,7 @@
 // 300 widgets at 1200 x 800, each with a cached drop shadow (the blurred
 // path form) inside a glow wrapper, repainted whole into a software image
-// with nothing moved: the shadows come from their caches.
+// with nothing moved: each glower draws the image it keeps of itself and its
+// child, so no glow is stroked and no shadow drawn again.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -58,6 +59,12 @@ void BM_RepaintShadowedGlowingWidgets(benchmark::State& state)
         panel.paintEntireComponent(g, true);
         benchmark::ClobberMemory();
     }
+    long glows = 0;
+    for (int i = 0; i < panel.getNumChildComponents(); ++i)
+        if (auto* glower = dynamic_cast<Glower*>(panel.getChildComponent(i)))
+            glows += glower->GetGlowDrawCount();
+    state.counters["glow_strokes_per_repaint"] =
+        static_cast<double>(glows - 300) / static_cast<double>(state.iterations());
     state.counters["blurs_per_repaint"] =
         static_cast<double>(GetShadowBlurCount() - blurs) / static_cast<double>(state.iterations());
 }

@@ -15,6 +15,7 @@
 #include "jucekorvanelib/Preset/PresetLoaderComponent.h"
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
+#include "jucekorvanelib/widgets/debug/LoggerOutputView.h"
 
 namespace BuilderTest {
 namespace {
@@ -131,14 +132,27 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     ASSERT_FALSE(standIns.empty());
     const std::string unregistered = standIns.front();
     const std::string strip = WriteStrip(*folder);
+    // The live log view makes itself the logger's line output when it is
+    // built: it comes last, so that every other element is built while this
+    // test's capture hears the log, and the capture is put back after it.
+    const std::string logView = "logger_output";
+    ASSERT_EQ(std::count(registered.begin(), registered.end(), logView), 1);
     std::string gui = "<rootnode><components>";
     for (const std::string& name : registered)
-        gui += ElementOf(name, strip);
+        if (name != logView)
+            gui += ElementOf(name, strip);
     gui += "<" + unregistered + " title=\"unregistered\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"/>";
+    gui += ElementOf(logView, strip);
     gui += "</components></rootnode>";
 
     LogCapture log;
     ASSERT_TRUE(Build(gui)) << Error();
+    auto* view = dynamic_cast<LoggerOutputView*>(Comp("r_" + logView));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(CLog::GetInstance().GetOutput(), static_cast<CLog::Output*>(view));
+    CLog::GetInstance().SetOutput(&log);
+    CLog::Log("gui", kLogInfo, "[RegistryTest] capture back");
+    EXPECT_EQ(log.Count("[RegistryTest] capture back"), 1);
     for (const std::string& name : registered) {
         SCOPED_TRACE(name);
         SmartComponent* made = Comp("r_" + name);

@@ -117,9 +117,109 @@ void Shadower::PaintContent(juce::Graphics& g)
 
 // ------------------------------------------------------------------ Glower
 
-Glower::Glower(const std::string& name, float glowThickness, juce::Colour colour)
-    : SmartComponent(name), mGlowThickness(glowThickness), mGlowColour(colour)
+// The glower and its child painted into an image at the device pixel scale
+// (the areas repainted since, and all of it when the glow changed or the
+// size did), drawn as one image.
+class Glower::SoftwareImage : public juce::CachedComponentImage
 {
+public:
+    explicit SoftwareImage(Glower& owner) : mOwner(owner) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const juce::Rectangle<int> bounds = mOwner.getLocalBounds();
+        const juce::Rectangle<int> pixels = (bounds.toFloat() * scale).getSmallestIntegerContainer();
+        if (mImage.isNull() || mImage.getWidth() != std::max(1, pixels.getWidth()) ||
+            mImage.getHeight() != std::max(1, pixels.getHeight()) || scale != mScale)
+        {
+            mImage = juce::Image(juce::Image::ARGB, std::max(1, pixels.getWidth()), std::max(1, pixels.getHeight()),
+                                 true, juce::SoftwareImageType());
+            mScale = scale;
+            mValid.clear();
+        }
+        if (mOwner.mGlowColour != mColour || mOwner.mGlowThickness != mThickness)
+        {
+            mColour = mOwner.mGlowColour;
+            mThickness = mOwner.mGlowThickness;
+            mValid.clear();
+        }
+        if (!mValid.containsRectangle(bounds))
+        {
+            juce::Graphics ig(mImage);
+            juce::LowLevelGraphicsContext& context = ig.getInternalContext();
+            context.addTransform(juce::AffineTransform::scale(scale));
+            for (const auto& r : mValid)
+                context.excludeClipRectangle(r);
+            context.setFill(juce::Colours::transparentBlack);
+            context.fillRect(bounds, true);
+            context.setFill(juce::Colours::black);
+            mOwner.paintEntireComponent(ig, true);
+        }
+        mValid = bounds;
+        g.setColour(juce::Colours::black.withAlpha(mOwner.getAlpha()));
+        g.drawImageTransformed(
+            mImage,
+            juce::AffineTransform::scale(static_cast<float>(bounds.getWidth()) / static_cast<float>(mImage.getWidth()),
+                                         static_cast<float>(bounds.getHeight()) / static_cast<float>(mImage.getHeight())),
+            false);
+    }
+    bool invalidateAll() override
+    {
+        mValid.clear();
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        mValid.subtract(area);
+        return true;
+    }
+    void releaseResources() override
+    {
+        mImage = juce::Image();
+        mValid.clear();
+    }
+
+private:
+    Glower& mOwner;
+    juce::Image mImage;
+    juce::RectangleList<int> mValid;
+    float mScale = 1.0f;
+    juce::Colour mColour;
+    float mThickness = -1.0f;
+};
+
+Glower::Glower(const std::string& name, float glowThickness, juce::Colour colour)
+    : OpenGLRenderedSmartComponent(name), mGlowThickness(glowThickness), mGlowColour(colour)
+{
+    InstallSoftwareImage();
+}
+
+Glower::~Glower()
+{
+    setCachedComponentImage(nullptr);
+}
+
+void Glower::InstallSoftwareImage()
+{
+    setCachedComponentImage(new SoftwareImage(*this));
+}
+
+bool Glower::HasSoftwareImage() const
+{
+    return dynamic_cast<SoftwareImage*>(getCachedComponentImage()) != nullptr;
+}
+
+void Glower::childBoundsChanged(juce::Component* child)
+{
+    OpenGLRenderedSmartComponent::childBoundsChanged(child);
+    repaint();
+}
+
+void Glower::OpenGLContextClosing()
+{
+    OpenGLRenderedSmartComponent::OpenGLContextClosing();
+    InstallSoftwareImage();
 }
 
 Glower* Glower::Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared)
@@ -159,7 +259,8 @@ void Glower::PaintContent(juce::Graphics& g)
     {
         outline.addRectangle(r);
     }
-    CSingleton<ALookAndFeel>::GetInstance().DrawGlowingLine(g, outline, 1.0f,
+    ++mGlowDraws;
+    CSingleton<ALookAndFeel>::GetInstance().DrawGlowingPath(g, outline, 1.0f,
                                                             static_cast<float>(getHeight()) * mGlowThickness,
                                                             mGlowColour);
 }

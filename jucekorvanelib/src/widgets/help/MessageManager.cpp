@@ -101,6 +101,36 @@ void MessageManager::InitAfterAllGUILoaded()
     mShared = nullptr;
 }
 
+void MessageManager::OpenGLContextCreated()
+{
+    SmartComponent::OpenGLContextCreated();
+    if (mPopup.getParentComponent() == nullptr)
+    {
+        mPopup.OpenGLContextCreated();
+        mPopupOpenGLInitialised = true;
+    }
+}
+
+void MessageManager::OpenGLContextClosing()
+{
+    if (mPopup.getParentComponent() == nullptr)
+    {
+        mPopup.OpenGLContextClosing();
+        mPopupOpenGLInitialised = false;
+    }
+    SmartComponent::OpenGLContextClosing();
+}
+
+void MessageManager::RenderOpenGL(juce::Point<int> offset)
+{
+    if (!mPopupOpenGLInitialised && mPopup.getParentComponent() == nullptr)
+    {
+        mPopup.OpenGLContextCreated();
+        mPopupOpenGLInitialised = true;
+    }
+    SmartComponent::RenderOpenGL(offset);
+}
+
 void MessageManager::SetDescriptionText(const std::string& text)
 {
     if (mDescriptionLabel == nullptr || mDescriptionLabel->GetCurrentDrawable().GetText() == text)
@@ -304,7 +334,9 @@ void MessageManagerControlled::UpdateViewFromModel(int paramId)
         return;
     if (mPopupActive || mTextPopupActive)
     {
-        MessageManager::ShowPopup({HoveredEntry(mEngineText)}, mHoveredView->GetOwner());
+        DeclarativeUI::SmartComponent* owner = mHoveredView->GetOwner();
+        MessageManager::ShowPopup({HoveredEntry(mEngineText)},
+                                  owner != nullptr ? owner->mTooltipContainer.getComponent() : nullptr);
         if (mShowDescription == 0)
         {
             SetDescriptionText(mDisplayName);

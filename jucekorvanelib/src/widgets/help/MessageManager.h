@@ -57,6 +57,13 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
+    // While the popup is outside the component tree it hears of the OpenGL
+    // context through the manager; the manager's first OpenGL pass gives it
+    // its OpenGL state when it never had it.
+    void OpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+    void RenderOpenGL(juce::Point<int> offset) override;
+    bool IsPopupOpenGLInitialised() const { return mPopupOpenGLInitialised; }
     void timerCallback(int timerId) override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
@@ -82,6 +89,7 @@ protected:
     TooltipComponent mPopup;
     DeclarativeUI::SmartComponent* mParent = nullptr;
     bool mPopupRequest = false;
+    bool mPopupOpenGLInitialised = false;
     juce::Component::SafePointer<juce::Component> mTooltipRoot;
     DeclarativeUI::SShared* mShared = nullptr;  // until the whole GUI is loaded
 };

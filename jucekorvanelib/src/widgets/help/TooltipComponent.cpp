@@ -8,7 +8,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-TooltipComponent::TooltipComponent(const std::string& name) : SmartComponent(name)
+TooltipComponent::TooltipComponent(const std::string& name) : OpenGLRenderedSmartComponent(name)
 {
     GetCurrentDrawable().SetRoundedCorners(15);
     repaint();

@@ -13,10 +13,11 @@
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipContent.h"
+#include "jucekorvanelib/widgets/panels/OpenGLRenderedSmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class TooltipComponent : public DeclarativeUI::SmartComponent, public juce::Timer
+class TooltipComponent : public OpenGLRenderedSmartComponent, public juce::Timer
 {
 public:
     using WeakComponent = juce::Component::SafePointer<DeclarativeUI::SmartComponent>;

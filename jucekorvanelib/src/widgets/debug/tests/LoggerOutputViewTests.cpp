@@ -1,7 +1,10 @@
 // The live log view: built by the real UI builder, fed from a worker thread
 // while the message thread waits for that worker, lines kept in order,
 // classified by level and painted.
+#include <atomic>
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -170,6 +173,87 @@ TEST_F(LoggerViewTest, TheNewestViewReceivesTheLinesAndDestroyingOneStopsThem)
     EXPECT_EQ(CLog::GetInstance().GetOutput(), second.get());
     first.reset();
     EXPECT_EQ(CLog::GetInstance().GetOutput(), nullptr);
+}
+
+// A view whose line output holds the logging thread until it is let go.
+struct HeldLine
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> left{false};
+};
+
+class HoldingView : public LoggerOutputView
+{
+public:
+    HoldingView(HeldLine& held) : LoggerOutputView("holding"), mHeld(held) {}
+    void OnNewLine(const std::string& line) override
+    {
+        HeldLine& held = mHeld;
+        held.entered = true;
+        while (!held.release)
+            std::this_thread::yield();
+        LoggerOutputView::OnNewLine(line);
+        held.left = true;
+    }
+
+private:
+    HeldLine& mHeld;
+};
+
+// The logger has read the view as its output and is calling it when the view
+// is destroyed on the message thread: the destruction waits until that call
+// has left the view.
+TEST_F(LoggerViewTest, DestroyingTheViewWaitsForALineBeingHandedToIt)
+{
+    HeldLine held;
+    auto view = std::make_unique<HoldingView>(held);
+    CLog::GetInstance().SetOutput(view.get());
+    std::ostringstream console;
+    std::streambuf* out = std::cout.rdbuf(console.rdbuf());
+    std::thread worker([] { CLog::Log(kCategory, kLogInfo, "held line"); });
+    while (!held.entered)
+        std::this_thread::yield();
+    std::atomic<bool> destroying{false};
+    std::thread releaser([&] {
+        while (!destroying)
+            std::this_thread::yield();
+        // Long enough for the destruction to be under way.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        held.release = true;
+    });
+    destroying = true;
+    view.reset();
+    EXPECT_TRUE(held.left.load());
+    releaser.join();
+    worker.join();
+    std::cout.rdbuf(out);
+    EXPECT_EQ(CLog::GetInstance().GetOutput(), nullptr);
+}
+
+// Views made and destroyed on the message thread while a worker logs
+// without a pause: every line reaches a living view or none.
+TEST_F(LoggerViewTest, AWorkerLogsWhileViewsComeAndGo)
+{
+    std::ostringstream console;
+    std::streambuf* out = std::cout.rdbuf(console.rdbuf());
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop)
+            CLog::Log(kCategory, kLogWarning, "busy");
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        auto view = std::unique_ptr<LoggerOutputView>(LoggerOutputView::Create("v" + std::to_string(i)));
+        std::this_thread::yield();
+        view.reset();
+        EXPECT_EQ(CLog::GetInstance().GetOutput(), nullptr);
+    }
+    stop = true;
+    worker.join();
+    std::cout.rdbuf(out);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // follows the child's visibility and a button's toggle state, scales with
 // the wrapper's height and stays outside a clipped child; the glow shows
 // around the child. The painted fixtures are left under artefacts/widgets/.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "BuilderTestSupport.h"
@@ -11,6 +14,11 @@
 
 namespace BuilderTest {
 namespace {
+
+SmartComponent* GetChildOf(Glower& glower)
+{
+    return glower.GetChildAt(0);
+}
 
 class DecorTest : public BuilderFixture
 {
@@ -102,12 +110,109 @@ TEST_F(DecorTest, OneChildOnlyAndTheGlowShows)
     NewBuilder();
     ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="panel" w="100" h="100" bg-color="ff101010">
       <glower title="g" x="0" y="0" w="100" h="100" glow-thickness="12" glow-color="ff00ff60">
-        <smartcomponent title="c" x="25" y="25" w="50" h="50" bg-color="ff404040" corner-size="8" rounded-corners="a"/>
+        <smartcomponent title="c" x="25" y="25" w="50" h="50" bg-color="ff404040" rounded-corners-size="8"/>
       </glower></smartcomponent></components></rootnode>)"))
         << Error();
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("panel"), "widgets/glower.png");
     EXPECT_GT(image.getPixelAt(22, 50).getGreen(), 30);  // just outside the child's edge
     EXPECT_LT(image.getPixelAt(3, 3).getGreen(), 30);    // far away
+    // The child's corners are rounded and so is the glow: the corner pixel
+    // of the child's square shows the glow, not the child's grey.
+    EXPECT_NE(image.getPixelAt(25, 25), image.getPixelAt(50, 50));
+    EXPECT_GT(image.getPixelAt(25, 25).getGreen(), image.getPixelAt(25, 25).getRed());
+}
+
+// A glower kept as an image: a resting repaint strokes no glow and looks the
+// same as the first paint; a changed glow or a moved child is drawn afresh,
+// exactly as a new glower with that look. Against the glow stroked straight
+// onto the panel, compositing its image moves no channel by more than the
+// rounding of one blend.
+class GlowCacheTest : public WidgetTest::ToolkitTest
+{
+protected:
+    static std::unique_ptr<Glower> MakeGlower(juce::Colour colour, int childX)
+    {
+        auto glower = std::make_unique<Glower>("g", 6.0f, colour);
+        glower->setBounds(10, 10, 60, 53);
+        auto* child = new SmartComponent("c");
+        child->setBounds(childX, 8, 44, 37);
+        child->SetBackgroundColour(juce::Colour(0xff505860));
+        child->GetCurrentDrawable().SetRoundedCorners(15);
+        child->GetCurrentDrawable().SetScaledCornerSize(6.0f);
+        glower->addAndMakeVisible(child);
+        glower->AddSmartChild(child);
+        glower->UpdateAfterChildrenLoading();
+        return glower;
+    }
+    // The glower alone on the panel (kept there between paints), painted.
+    juce::Image Paint(juce::Component& glower)
+    {
+        panel.setSize(80, 73);
+        panel.SetBackgroundColour(juce::Colour(0xff202428));
+        if (glower.getParentComponent() != &panel)
+        {
+            panel.removeAllChildren();
+            panel.addAndMakeVisible(glower);
+        }
+        juce::Image image(juce::Image::ARGB, 80, 73, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(image);
+            panel.paintEntireComponent(g, true);
+        }
+        return image;
+    }
+    void TearDown() override { panel.removeAllChildren(); }
+    SmartComponent panel{"panel"};
+    static int MaxDifference(const juce::Image& a, const juce::Image& b)
+    {
+        int worst = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const juce::Colour p = a.getPixelAt(x, y);
+                const juce::Colour q = b.getPixelAt(x, y);
+                worst = std::max({worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                  std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha())});
+            }
+        return worst;
+    }
+};
+
+TEST_F(GlowCacheTest, ARestingRepaintDrawsTheSameImageAndChangesAreDrawnAfresh)
+{
+    const juce::Colour blue(0xff40c0ff);
+    const juce::Colour orange(0xffff8020);
+    auto glower = MakeGlower(blue, 8);
+    ASSERT_TRUE(glower->HasSoftwareImage());
+    const juce::Image first = Paint(*glower);
+    EXPECT_EQ(glower->GetGlowDrawCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(MaxDifference(Paint(*glower), first), 0);
+    EXPECT_EQ(glower->GetGlowDrawCount(), 1);
+    // The same look straight onto the panel (no image).
+    glower->setCachedComponentImage(nullptr);
+    const juce::Image direct = Paint(*glower);
+    EXPECT_LE(MaxDifference(direct, first), 2);
+    Korvane::TestSupport::SaveArtefactPng(first, "widgets/glower-cached.png");
+
+    // A new colour: drawn afresh, as a new glower of that colour; a moved
+    // child: as a new glower with the child there.
+    const juce::Image orangeLook = Paint(*MakeGlower(orange, 8));
+    const juce::Image movedLook = Paint(*MakeGlower(orange, 4));
+    glower = MakeGlower(blue, 8);
+    (void)Paint(*glower);
+    glower->mGlowColour = orange;
+    glower->repaint();
+    const juce::Image recoloured = Paint(*glower);
+    EXPECT_EQ(glower->GetGlowDrawCount(), 2);
+    EXPECT_EQ(MaxDifference(recoloured, orangeLook), 0);
+    EXPECT_GT(MaxDifference(recoloured, first), 40);
+    GetChildOf(*glower)->setTopLeftPosition(4, 8);
+    const juce::Image moved = Paint(*glower);
+    EXPECT_EQ(glower->GetGlowDrawCount(), 3);
+    EXPECT_EQ(MaxDifference(moved, movedLook), 0);
+    EXPECT_EQ(MaxDifference(Paint(*glower), movedLook), 0);
+    EXPECT_EQ(glower->GetGlowDrawCount(), 3);
 }
 
 }  // namespace

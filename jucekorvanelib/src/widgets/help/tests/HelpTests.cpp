@@ -285,5 +285,70 @@ TEST_F(HelpBuilderTest, SharedComponentsMakeTheHelpDisplays)
     EXPECT_NE(Error().find("Can't have both \"text_tooltip\" and \"messagemanager\"."), std::string::npos) << Error();
 }
 
+// "tooltip-container" names a component built before the widget: the text
+// popup shows that component in place of its bubble, with the text in its
+// value child. A name no component bears fails the build.
+TEST_F(HelpBuilderTest, TheTooltipContainerIsShownInThePopup)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents>
+        <messagemanager parent="Main" text-popup-active="1"/>
+      </sharedcomponents>
+      <components><smartcomponent title="Main" w="300" h="200">
+        <smartcomponent title="tip" x="0" y="0" w="80" h="30">
+          <smartcomponent title="tip_param_name" x="0" y="0" w="80" h="15"/>
+          <smartcomponent title="tip_param_value" x="0" y="15" w="80" h="15"/>
+        </smartcomponent>
+        <smartcomponent title="knob" x="100" y="50" w="40" h="40" tooltip="Turn me" tooltip-container="tip"/>
+        <smartcomponent title="plain" x="200" y="50" w="40" h="40" tooltip="Plain"/>
+      </smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* manager = dynamic_cast<MessageManager*>(Comp("Message Manager"));
+    ASSERT_NE(manager, nullptr);
+    SmartComponent* knob = Comp("knob");
+    SmartComponent* tip = Comp("tip");
+    EXPECT_EQ(knob->mTooltipContainer.getComponent(), tip);
+    EXPECT_EQ(Comp("plain")->mTooltipContainer.getComponent(), nullptr);
+    TextTooltipManager& texts = *builder->GetTextTooltipManager();
+    texts.onSmartComponentMouseEnter(knob, WidgetTest::MouseAt(*knob, 2, 2));
+    manager->GetPopup().timerCallback();  // the delay is over
+    texts.timerCallback();
+    ASSERT_TRUE(manager->GetPopup().isVisible());
+    EXPECT_EQ(tip->getParentComponent(), &manager->GetPopup());
+    EXPECT_EQ(std::get<0>(manager->GetPopup().mCurrentTemplate).getComponent(), tip);
+    EXPECT_EQ(Comp("tip_param_value")->GetCurrentDrawable().GetText(), "Turn me");
+
+    NewBuilder();
+    EXPECT_FALSE(Build(R"(<rootnode><components>
+        <smartcomponent title="knob" w="40" h="40" tooltip="Turn me" tooltip-container="nope"/>
+      </components></rootnode>)"));
+    EXPECT_NE(Error().find("The tooltip container nope has not been found."), std::string::npos) << Error();
+}
+
+// The popup is drawn through OpenGL; while it is outside the component tree
+// the manager hands it the context's coming and going, and the manager's
+// first OpenGL pass gives it its state when it missed the context's coming.
+TEST_F(ManagerFixture, ThePopupOutsideTheTreeHearsOfTheOpenGLContextThroughTheManager)
+{
+    TooltipComponent& popup = manager.GetPopup();
+    ASSERT_EQ(popup.getParentComponent(), nullptr);
+    EXPECT_TRUE(popup.IsOpenGLRendered());
+    EXPECT_EQ(popup.GetCachedTexture(), nullptr);
+    manager.OpenGLContextCreated();
+    EXPECT_NE(popup.GetCachedTexture(), nullptr);
+    EXPECT_TRUE(manager.IsPopupOpenGLInitialised());
+    manager.OpenGLContextClosing();
+    EXPECT_EQ(popup.GetCachedTexture(), nullptr);
+    EXPECT_FALSE(manager.IsPopupOpenGLInitialised());
+    manager.RenderOpenGL({0, 0});
+    EXPECT_NE(popup.GetCachedTexture(), nullptr);
+    manager.OpenGLContextClosing();
+
+    // Inside the tree, the tree tells it.
+    parent.addChildComponent(popup);
+    manager.OpenGLContextCreated();
+    EXPECT_EQ(popup.GetCachedTexture(), nullptr);
+    parent.removeChildComponent(&popup);
+}
+
 }  // namespace
 }  // namespace BuilderTest
