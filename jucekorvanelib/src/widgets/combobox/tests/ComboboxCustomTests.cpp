@@ -247,6 +247,24 @@ TEST_F(CustomFixture, AWindowHiddenByOtherMeansLeavesTheComboboxClosed)
     EXPECT_TRUE(Shapes()->isVisible());
 }
 
+TEST_F(CustomFixture, AGivenPlacementHoldsWhenTheComboboxIsResizedWhileOpen)
+{
+    NewABBuilder();
+    ASSERT_TRUE(BuildWith(Window() + R"(<combobox-custom title="c" param="Shape" x="20" y="20" w="120" h="22" )"
+                                     R"(custom-comp="shapes" rf-x="300" rf-y="150"/>)",
+                          ""))
+        << Message();
+    auto* c = dynamic_cast<ComboboxCustom*>(Comp("c"));
+    ASSERT_NE(c, nullptr);
+    Press(*c);
+    ASSERT_TRUE(c->IsOpen());
+    EXPECT_NEAR(Shapes()->getX(), 300, 1);
+    EXPECT_NEAR(Shapes()->getY(), 150, 1);
+    c->setSize(150, 24);
+    EXPECT_NEAR(Shapes()->getX(), 300, 1);
+    EXPECT_NEAR(Shapes()->getY(), 150, 1);
+}
+
 TEST_F(CustomFixture, ExcludedValuesHideTheirButtonsAndDisabledValuesDisableThem)
 {
     ComboboxCustom* c = Make(R"(exclude-elements="Saw" set-item-text="1" custom-comp-text="Pick")");
