@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Generates Korvane.ttf, the small icon font of the editor: one glyph, a
-# down-pointing arrow (a filled chevron) at the code point U+EA4A, used by the
-# value fields that draw their arrow glyph. Run it from this folder with
+# Generates Korvane.ttf, the small icon font of the editor: a down-pointing
+# arrow (a filled chevron) at the code point U+EA4A, used by the value fields
+# that draw their arrow glyph, and the drop-down triangle of the comboboxes at
+# U+E908. Run it from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -29,13 +30,26 @@ def arrow_glyph():
     return pen.glyph()
 
 
+def dropdown_glyph():
+    # A down-pointing triangle, centred on the advance, a little below the
+    # middle of the em box.
+    pen = TTGlyphPen(None)
+    pen.moveTo((250, 520))
+    pen.lineTo((500, 220))
+    pen.lineTo((750, 520))
+    pen.closePath()
+    return pen.glyph()
+
+
 def main():
-    order = [".notdef", "space", "arrow"]
+    order = [".notdef", "space", "arrow", "dropdown"]
     fb = FontBuilder(UNITS, isTTF=True)
     fb.setupGlyphOrder(order)
-    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow"})
-    fb.setupGlyf({".notdef": empty_glyph(), "space": empty_glyph(), "arrow": arrow_glyph()})
-    fb.setupHorizontalMetrics({".notdef": (1000, 0), "space": (500, 0), "arrow": (1000, 200)})
+    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown"})
+    fb.setupGlyf({".notdef": empty_glyph(), "space": empty_glyph(), "arrow": arrow_glyph(),
+                  "dropdown": dropdown_glyph()})
+    fb.setupHorizontalMetrics({".notdef": (1000, 0), "space": (500, 0), "arrow": (1000, 200),
+                              "dropdown": (1000, 250)})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)
     fb.setupNameTable({"familyName": "Korvane", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=DESCENT, usWinAscent=ASCENT, usWinDescent=-DESCENT)

@@ -97,6 +97,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     if (name == "modbutton")
         // Its value and its modulation amount, both on/off.
         return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></modbutton>";
+    if (name == "combobox-custom")
+        // Its window, defined before it.
+        return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
+               open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\"/>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";
@@ -124,7 +128,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
                      "sclist", "opengl-smartcomponent", "toplevel", "window",
-                     "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower"});
+                     "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
+                     "combobox", "combobox-custom"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

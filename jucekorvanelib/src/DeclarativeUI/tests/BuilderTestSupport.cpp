@@ -11,6 +11,7 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
@@ -98,6 +99,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterDecorElements(GetElementRegistry());
     RegisterPanelElements(GetElementRegistry());
     RegisterLayoutElements(GetElementRegistry());
+    RegisterComboboxElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

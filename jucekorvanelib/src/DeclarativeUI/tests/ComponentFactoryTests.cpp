@@ -39,8 +39,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // the modulable button its value and amount parameters, the window
         // its title, the circular bar its radius, the dynamic list its
         // template and the zoomable component and header their content and
-        // edge and the glow wrapper its width and colour (tested with their
-        // widgets).
+        // edge, the glow wrapper its width and colour, the combobox its
+        // discrete parameter and the custom combobox its window (tested with
+        // their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -55,6 +56,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "zoomablecomponent",
             "zoomableheader",
             "glower",
+            "combobox",
+            "combobox-custom",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

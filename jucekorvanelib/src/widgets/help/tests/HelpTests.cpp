@@ -10,7 +10,7 @@
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
-#include "jucekorvanelib/actions/SelectorWidgets.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "jucekorvanelib/widgets/help/Tooltip.h"
 #include "jucekorvanelib/widgets/help/TooltipComponent.h"
@@ -94,7 +94,7 @@ protected:
 TEST_F(ManagerFixture, AClickOnAComboboxHidesTheTooltipAndTheDisplay)
 {
     TextTooltipManager texts(&manager);
-    Combobox combo("combo", nullptr, {});
+    Combobox combo("combo", nullptr, std::vector<int>{});
     combo.SetTooltipText("Pick one");
     parent.addAndMakeVisible(combo);
     texts.Register(&combo, &combo);
