@@ -91,38 +91,6 @@ protected:
     MessageManager manager{MessageManager::kName};
 };
 
-TEST_F(ManagerFixture, AClickOnAComboboxHidesTheTooltipAndTheDisplay)
-{
-    TextTooltipManager texts(&manager);
-    Combobox combo("combo", nullptr, std::vector<int>{});
-    combo.SetTooltipText("Pick one");
-    parent.addAndMakeVisible(combo);
-    texts.Register(&combo, &combo);
-    std::vector<int> showing;
-    SignalSlotEntry entry;
-    ASSERT_TRUE(manager.GetSignal("is-showing-tooltip", entry));
-    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int v) { showing.push_back(v); });
-
-    texts.onSmartComponentMouseEnter(&combo, WidgetTest::MouseAt(combo, 2, 2));
-    EXPECT_EQ(texts.GetCurrent(), &combo);
-    EXPECT_TRUE(texts.isTimerRunning());
-    EXPECT_EQ(showing, (std::vector<int>{1}));
-    ASSERT_TRUE(manager.isVisible());
-
-    texts.onSmartComponentClicked(&combo, WidgetTest::MouseAt(combo, 2, 2));
-    EXPECT_EQ(texts.GetCurrent(), nullptr);
-    EXPECT_FALSE(texts.isTimerRunning());
-    EXPECT_FALSE(manager.isVisible());
-    EXPECT_EQ(showing, (std::vector<int>{1, 0}));
-
-    // A click on another widget shows its tooltip.
-    SmartComponent knob("knob");
-    knob.SetTooltipText("Turn me");
-    texts.Register(&knob, &knob);
-    texts.onSmartComponentClicked(&knob, WidgetTest::MouseAt(knob, 2, 2));
-    EXPECT_EQ(texts.GetCurrent(), &knob);
-}
-
 TEST_F(ManagerFixture, DeletingTheWidgetWhileItsTooltipShowsHidesAndUnregistersIt)
 {
     TextTooltipManager texts(&manager);
@@ -283,6 +251,52 @@ TEST_F(HelpBuilderTest, SharedComponentsMakeTheHelpDisplays)
     EXPECT_FALSE(Build("<rootnode><sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents>"
                        "<components/></rootnode>"));
     EXPECT_NE(Error().find("Can't have both \"text_tooltip\" and \"messagemanager\"."), std::string::npos) << Error();
+}
+
+// A combobox and a knob with tooltips, built by the real builder: a click on
+// the combobox hides its tooltip and the display, a click on the knob shows
+// the knob's.
+TEST_F(HelpBuilderTest, AClickOnAComboboxHidesTheTooltipAndTheDisplay)
+{
+    builder->AddParam(7, "Wave", {"Saw", "Square"}, 0.0f);
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents><messagemanager parent="Main"/></sharedcomponents>
+      <components><smartcomponent title="Main" w="300" h="100">
+        <combobox title="combo" param="Wave" x="0" y="0" w="120" h="20" tooltip="Pick one"/>
+        <smartcomponent title="knob" x="150" y="0" w="40" h="40" tooltip="Turn me"/>
+      </smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* manager = dynamic_cast<MessageManager*>(Comp("Message Manager"));
+    auto* combo = dynamic_cast<Combobox*>(Comp("combo"));
+    SmartComponent* knob = Comp("knob");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(combo, nullptr);
+    TextTooltipManager& texts = *builder->GetTextTooltipManager();
+    ASSERT_TRUE(texts.IsRegistered(combo));
+    ASSERT_TRUE(texts.IsRegistered(knob));
+    std::vector<int> showing;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(manager->GetSignal("is-showing-tooltip", entry));
+    // Disconnected with the test's end: the builder outlives the list.
+    const boost::signals2::scoped_connection connection =
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int v) {
+            showing.push_back(v);
+        });
+    manager->setVisible(true);
+
+    texts.onSmartComponentMouseEnter(combo, WidgetTest::MouseAt(*combo, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), combo);
+    EXPECT_TRUE(texts.isTimerRunning());
+    EXPECT_EQ(showing, (std::vector<int>{1}));
+
+    texts.onSmartComponentClicked(combo, WidgetTest::MouseAt(*combo, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), nullptr);
+    EXPECT_FALSE(texts.isTimerRunning());
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(showing, (std::vector<int>{1, 0}));
+
+    // A click on another widget shows its tooltip.
+    texts.onSmartComponentClicked(knob, WidgetTest::MouseAt(*knob, 2, 2));
+    EXPECT_EQ(texts.GetCurrent(), knob);
 }
 
 // "tooltip-container" names a component built before the widget: the text
