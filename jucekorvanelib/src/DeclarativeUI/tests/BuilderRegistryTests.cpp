@@ -98,9 +98,9 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         // Its value and its modulation amount, both on/off.
         return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></modbutton>";
     if (name == "combobox-custom")
-        // Its window, defined before it.
+        // Its window, defined before it, opening below it.
         return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
-               open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\"/>";
+               open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\" rf-alignment=\"BORI\"/>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";

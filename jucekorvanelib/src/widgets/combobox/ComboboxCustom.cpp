@@ -276,8 +276,12 @@ void ComboboxCustom::UpdateAfterChildrenLoading()
         mItemHeightRatio = static_cast<float>(mItemHeight) / static_cast<float>(getHeight());
     LayoutDropDown();
     UpdateViewFromModel(-1);
-    if (mWindow != nullptr && mPosition.mChangePosition && mPosition.mExplicitPosition)
-        mPosition.InitRefPosition(mWindow);
+    // The placement must fit the window's parent: a copy is checked, the
+    // window places itself from the description's values at each opening.
+    if (mWindow != nullptr) {
+        DeclarativeUI::ReferencePosition check = mPosition;
+        check.InitRefPosition(mWindow);
+    }
 }
 
 void ComboboxCustom::UpdateChildrenBounds()

@@ -339,6 +339,12 @@ TEST_F(CustomFixture, BuildErrors)
         {Window() + combo + R"(custom-comp="others"/>)", "The custom component others has not been found."},
         {R"(<smartcomponent title="plain" x="0" y="0" w="10" h="10"/>)" + combo + R"(custom-comp="plain"/>)",
          "The window associated to ComboboxCustom c needs to be a ReferencePositionHandler."},
+        // A placement that puts the window out of its parent.
+        {Window() + combo + R"(custom-comp="shapes" rf-x="900" rf-y="10"/>)", "Component too large - x:900"},
+        {Window() + combo + R"(custom-comp="shapes" rf-x="10" rf-y="590"/>)", "Component too high - y:590"},
+        // Without a placement the window opens above the combobox: no room
+        // at the top.
+        {Window() + combo + R"(custom-comp="shapes"/>)", "Component not well positionned - y:-76"},
     };
     for (const auto& [components, message] : cases) {
         SCOPED_TRACE(message);
