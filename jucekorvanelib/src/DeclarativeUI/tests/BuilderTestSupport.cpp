@@ -15,6 +15,7 @@
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace BuilderTest {
 
@@ -89,6 +90,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterTextElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
+    RegisterPopupElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 
