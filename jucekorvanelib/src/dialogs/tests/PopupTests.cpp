@@ -85,10 +85,12 @@ TEST_F(PopupTest, TitleMustHoldTheKindName)
         NewBuilder();
         EXPECT_EQ(BuildPopups(MessagePopupXml(c.title)), c.builds) << c.title;
         if (!c.builds)
+        {
             EXPECT_NE(builder->GetErrorText().find("Popup title must have the format \"<some optional string> "
                                                    "MessagePopup\""),
                       std::string::npos)
                 << builder->GetErrorText();
+        }
     }
 }
 
