@@ -16,6 +16,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace BuilderTest {
 
@@ -91,6 +92,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterDisplayElements(GetElementRegistry());
     RegisterPanelElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
+    RegisterPopupElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

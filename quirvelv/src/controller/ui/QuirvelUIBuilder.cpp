@@ -26,6 +26,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace Korvane::Quirvel {
 
@@ -67,6 +68,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
