@@ -49,7 +49,7 @@ std::string MessagePopupXml(const std::string& title, const std::string& extra =
     return "<message-popup title=\"" + title + "\" x=\"100\" y=\"50\" w=\"300\" h=\"200\" bg-color=\"ff2a2a30\" " +
            extra + ">" + "<smartcomponent title=\"" + title + " Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\" " +
            "text-color=\"ffffffff\" text-fontsize=\"16\"/>" + "<smartcomponent title=\"" + title +
-           " Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\" text-color=\"ffe0e0e0\"/>" + "<ibutton title=\"" +
+           " Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\" text-color=\"ffe0e0e0\" text-multiline=\"1\"/>" + "<ibutton title=\"" +
            title + " Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\" text-color=\"ffffffff\"/>" +
            "<ibutton title=\"" + title +
            " Buttons 2\" x=\"110\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\" text-color=\"ffffffff\"/>" +
