@@ -92,6 +92,15 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")
         return open + "/>";
+    if (name == "dialog" || name == "okcanceldialog")
+        return open + " window-title=\"Dialog\"/>";
+    if (name == "confirmationbutton")
+        // It asks through the editor's message popup.
+        return "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"200\" h=\"100\">"
+               "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"200\" h=\"20\"/>"
+               "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"200\" h=\"40\"/>"
+               "</message-popup>" +
+               open + " param=\"Cut\"/>";
     if (name == "circularstatusbar")
         return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "presetmultiloader")

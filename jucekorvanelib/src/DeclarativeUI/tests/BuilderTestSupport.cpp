@@ -16,6 +16,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace BuilderTest {
@@ -93,6 +94,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPanelElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
+    RegisterDialogElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -200,6 +200,26 @@ void ProgressBar::PaintContent(juce::Graphics& g)
         g.fillRect(x0, 0.0f, x1 - x0, h);
     }
     DrawText(g);
+    // The fill has the text's colour: where the text lies over the filled
+    // span it is drawn again in the background's colour, so the value stays
+    // readable at every progress.
+    if (mWatched != nullptr && mRunning && GetTextDisplay() && !GetTextDrawable().IsInvisible())
+    {
+        const float w = static_cast<float>(getWidth());
+        const auto [x0, x1] = Span(*mWatched, w, DeclarativeUI::ActionClock::NowNs());
+        if (x1 > x0)
+        {
+            juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(juce::Rectangle<float>(x0, 0.0f, x1 - x0, static_cast<float>(getHeight()))
+                                   .getSmallestIntegerContainer());
+            TextDrawable inverse(GetTextDrawable());
+            inverse.SetRepaintHandler(nullptr);
+            inverse.SetTextColour(GetBackground().GetColour());
+            const auto origin = GetLocalBounds().getTopLeft();
+            g.addTransform(juce::AffineTransform::translation(origin.x, origin.y));
+            inverse.Draw(g);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- CircularStatusBar

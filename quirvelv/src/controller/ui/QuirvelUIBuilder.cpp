@@ -26,6 +26,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace Korvane::Quirvel {
@@ -69,6 +70,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
