@@ -345,6 +345,37 @@ TEST_F(PopupTest, PostedProgressOfAGoneHelperIsDropped)
     EXPECT_FALSE(popup->isVisible());
 }
 
+// A bar that watches a progress its owner shares: it reads the value while
+// the owner keeps it, and stops without reading once the owner lets it go.
+TEST(PollingBarTest, ABarNeverReadsAProgressWhoseOwnerIsGone)
+{
+    WidgetTest::EnsureToolkit();
+    Korvane::JuceKorvaneLib::ProgressBar bar("bar");
+    bar.setBounds(0, 0, 100, 10);
+    bar.setVisible(true);
+    auto progress = std::make_shared<double>(0.25);
+    bar.Watch(progress, true, {});
+    EXPECT_EQ(bar.GetText(), "25%");
+    *progress = 0.5;
+    bar.timerCallback(IStatusBar::kPollTimer);
+    EXPECT_EQ(bar.GetText(), "50%");
+    EXPECT_TRUE(bar.IsRunning());
+
+    progress.reset();
+    bar.timerCallback(IStatusBar::kPollTimer);
+    EXPECT_FALSE(bar.IsRunning());
+    EXPECT_FALSE(bar.isTimerRunning(IStatusBar::kPollTimer));
+    juce::Image image(juce::Image::ARGB, 100, 10, true);
+    {
+        juce::Graphics g(image);
+        bar.paintEntireComponent(g, false);
+    }
+    // Its own progress works as before.
+    bar.SetProgress(0.125, true);
+    EXPECT_TRUE(bar.IsRunning());
+    EXPECT_EQ(bar.GetText(), "13%");
+}
+
 TEST_F(PopupTest, CancelWithoutACallbackStillCloses)
 {
     ASSERT_TRUE(BuildPopups(ProgressPopupXml())) << builder->GetErrorText();
