@@ -338,8 +338,9 @@ TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
 namespace BuilderTest {
 
 // Without a GL context the texture is installed as the context's arrival
-// installs it; a repaint then only adds to its invalid record, and the
-// software frame no longer shows the component.
+// installs it; a repaint then adds to its invalid record, and a frame painted
+// where the frame buffer cannot be drawn (off the OpenGL thread: a snapshot)
+// shows the component as it paints itself.
 TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
 {
     WidgetTest::EnsureToolkit();
@@ -390,13 +391,14 @@ TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
     EXPECT_TRUE(texture->GetInvalidRegion().isEmpty());
     gl->setSize(60, 40);
 
-    // The software frame leaves the component out.
+    // A frame painted off the OpenGL thread shows the component itself.
     juce::Image image(juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g(image);
         parent.paintEntireComponent(g, false);
     }
-    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(30, 30).getARGB(), juce::Colours::red.getARGB());
+    EXPECT_EQ(image.getPixelAt(5, 5).getAlpha(), 0);
 
     gl->OpenGLContextClosing();
     EXPECT_EQ(gl->GetCachedTexture(), nullptr);
