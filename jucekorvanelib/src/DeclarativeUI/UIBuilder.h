@@ -229,6 +229,10 @@ public:
     ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
     TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
     const std::string& GetMessageManagerParent() const { return mMessageManagerParent; }
+    // The missing-sample popup of the last build, which the controller
+    // connects to the samples managers; a later one replaces it.
+    void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
+    SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
 
     SShared& GetShared() { return mShared; }
     const SShared& GetShared() const { return mShared; }
@@ -245,6 +249,7 @@ public:
     // The error text of the last build ("[XML] File not existing ...",
     // "[XML] Error on parse file ...").
     std::string mErrorText;
+    juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
 
 protected:
     BaseView* mBaseView = nullptr;

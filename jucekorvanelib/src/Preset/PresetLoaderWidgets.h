@@ -1,7 +1,7 @@
 #pragma once
-// The smallest forms of the widgets the preset loaders work with until the
-// widget library exists: the shared message popup with two buttons, and the
-// shared save popup with its listener (buttons are widgets/buttons' ButtonBase).
+// The widgets the preset loaders work with: the shared message popup as they
+// see it, and the smallest form of the shared save popup with its listener
+// (buttons are widgets/buttons' ButtonBase).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,50 +13,31 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-class IMessagePopup
+// The shared message popup ("MessagePopup") as the preset loaders and the
+// mini presets ask their questions in it. The popup itself is the dialogs
+// library's MessagePopup, which sits above this library and carries this
+// interface; the loaders find it by name and talk to it only through here.
+class IPresetMessagePopup
 {
 public:
-    virtual ~IMessagePopup() = default;
-    virtual void ResizeToFitMessage() = 0;
-};
-
-class MessagePopup : public DeclarativeUI::SmartComponent, public IMessagePopup
-{
-public:
-    struct PopupButton
-    {
-        std::string text;
-        bool shown = false;
-        std::function<bool()> action;
-        bool closes = false;  // hide the popup when the action answers true
-    };
-
-    using SmartComponent::SmartComponent;
-
+    virtual ~IPresetMessagePopup() = default;
     // Title by type (0 "Save", 1 "Delete", 4 "Error", 5 "Warning", else
-    // "Info"); clears and hides the message; resets the buttons.
-    void Prepare(int32_t type);
-    void SetTitle(const std::string& title) { mTitle = title; }
-    const std::string& GetTitle() const { return mTitle; }
-    void SetMessage(const std::string& message, bool shown)
-    {
-        mMessage = message;
-        mMessageShown = shown;
-    }
-    const std::string& GetMessage() const { return mMessage; }
-    bool IsMessageShown() const { return mMessageShown; }
-    void ResizeToFitMessage() override {}
-    // Buttons 1 and 2.
-    PopupButton& GetButton(int32_t n) { return mButtons.at(static_cast<size_t>(n == 2 ? 1 : 0)); }
-    // A click on button n: runs its action, hides the popup when asked to.
-    void ClickButton(int32_t n);
-    void ShowPopup() { setVisible(true); }
-
-private:
-    std::string mTitle;
-    std::string mMessage;
-    bool mMessageShown = false;
-    std::array<PopupButton, 2> mButtons;
+    // "Info"); no message; button 1 "Ok" closing the popup, the others hidden.
+    virtual void PreparePopup(int32_t type) = 0;
+    virtual void SetPopupTitle(const std::string& title) = 0;
+    virtual std::string GetPopupTitle() const = 0;
+    // Shown exactly when not empty; the popup fits its height to it.
+    virtual void SetPopupMessage(const std::string& message) = 0;
+    virtual std::string GetPopupMessage() const = 0;
+    // Button n (1 to 3): its text and what a click does; the popup closes
+    // when the action answers true. An empty text hides the button.
+    virtual void SetPopupButton(int32_t n, const std::string& text, std::function<bool()> action) = 0;
+    virtual std::string GetPopupButtonText(int32_t n) const = 0;
+    // A click on button n.
+    virtual void ClickPopupButton(int32_t n) = 0;
+    virtual void ShowPopup() = 0;
+    // The popup's component (for listening to its deletion).
+    virtual DeclarativeUI::SmartComponent* GetPopupComponent() = 0;
 };
 
 // Told when the user confirms the save popup.

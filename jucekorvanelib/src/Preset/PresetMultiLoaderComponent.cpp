@@ -177,7 +177,7 @@ void PresetMultiLoaderComponent::InitAfterAllGUILoaded()
     const bool hasReset = std::any_of(mSingles.begin(), mSingles.end(),
                                       [](const SingleEntry& s) { return s.resetButton != nullptr; });
     if (hasReset)
-        mMessagePopup = DeclarativeUI::SShared::GetRequiredComponentAs<MessagePopup>(
+        mMessagePopup = DeclarativeUI::SShared::GetRequiredComponentAs<IPresetMessagePopup>(
             "MessagePopup", "PresetMultiLoaderComponent", "Required if you have Reset buttons.");
     OnCurrentPresetChanged();
 }
@@ -606,26 +606,17 @@ void PresetMultiLoaderComponent::AskReset(int32_t single)
     if (mMessagePopup == nullptr)
         throw std::runtime_error(
             "PresetMultiLoaderComponent: MessagePopup not found. (Required if you have Reset buttons)");
-    MessagePopup& popup = *mMessagePopup;
-    popup.Prepare(6);
-    popup.SetTitle("Reset");
-    popup.SetMessage("Are you sure you want to reset this " + mSingleType + "?", true);
-    popup.ResizeToFitMessage();
-    MessagePopup::PopupButton& reset = popup.GetButton(1);
-    reset.text = "Reset";
-    reset.shown = true;
-    reset.closes = true;
+    IPresetMessagePopup& popup = *mMessagePopup;
+    popup.PreparePopup(6);
+    popup.SetPopupTitle("Reset");
+    popup.SetPopupMessage("Are you sure you want to reset this " + mSingleType + "?");
     juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
-    reset.action = [self, single]() {
+    popup.SetPopupButton(1, "Reset", [self, single]() {
         if (self != nullptr)
             self->RunGuarded("reset", [&] { self->ResetSingle(single); });
         return true;
-    };
-    MessagePopup::PopupButton& cancel = popup.GetButton(2);
-    cancel.text = "Cancel";
-    cancel.shown = true;
-    cancel.closes = true;
-    cancel.action = [] { return true; };
+    });
+    popup.SetPopupButton(2, "Cancel", [] { return true; });
     popup.ShowPopup();
 }
 

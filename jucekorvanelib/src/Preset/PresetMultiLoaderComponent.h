@@ -105,7 +105,7 @@ private:
     std::string mResetPresetName;
     IPresetManager* mPresetManager;
     PresetSavePopup* mSavePopup = nullptr;
-    MessagePopup* mMessagePopup = nullptr;
+    IPresetMessagePopup* mMessagePopup = nullptr;
     int32_t mSaveIndex = -1;
     int32_t mSlot;
     std::vector<SingleEntry> mSingles;

@@ -223,7 +223,7 @@ MiniPresetManager::~MiniPresetManager()
     mPendingAction = nullptr;
     mPendingLoad.reset();
     if (mMessagePopup != nullptr)
-        mMessagePopup->RemoveListener(this);
+        mMessagePopup->GetPopupComponent()->RemoveListener(this);
 }
 
 void MiniPresetManager::ReadOptions(const XmlNode* node, SShared& shared)
@@ -413,21 +413,20 @@ void MiniPresetManager::ReportError(int32_t code, const std::string& path)
         return;
     }
     if (mMessagePopup == nullptr && mHost != nullptr) {
-        mMessagePopup = dynamic_cast<MessagePopup*>(mHost->GetChild("MessagePopup", true));
+        mMessagePopup = dynamic_cast<IPresetMessagePopup*>(mHost->GetChild("MessagePopup", true));
         if (mMessagePopup != nullptr)
-            mMessagePopup->AddListener(this);
+            mMessagePopup->GetPopupComponent()->AddListener(this);
     }
     if (mMessagePopup == nullptr)
         return;
-    mMessagePopup->Prepare(4);
-    mMessagePopup->SetMessage(message, !message.empty());
-    mMessagePopup->ResizeToFitMessage();
+    mMessagePopup->PreparePopup(4);
+    mMessagePopup->SetPopupMessage(message);
     mMessagePopup->ShowPopup();
 }
 
 void MiniPresetManager::onSmartComponentDeleted(SmartComponent* component)
 {
-    if (component == mMessagePopup)
+    if (mMessagePopup != nullptr && component == mMessagePopup->GetPopupComponent())
         mMessagePopup = nullptr;
     if (component == mHost)
         mHost = nullptr;

@@ -24,7 +24,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 class IUndoSystem;
-class MessagePopup;
+class IPresetMessagePopup;
 
 class MiniPresetManager : public DeclarativeUI::IViewControlled, public ISmartComponentListener, public Slots
 {
@@ -139,7 +139,7 @@ private:
     std::function<void()> mPendingAction;
     IUndoSystem* mUndo = nullptr;
     SmartComponent* mHost = nullptr;
-    MessagePopup* mMessagePopup = nullptr;
+    IPresetMessagePopup* mMessagePopup = nullptr;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 
     friend class FixedParamsMiniPresetManager;

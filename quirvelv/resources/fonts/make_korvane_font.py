@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # Generates Korvane.ttf, the small icon font of the editor: a down-pointing
-# arrow (a filled chevron) at the code point U+EA4A, used by the value fields
-# that draw their arrow glyph, and the drop-down triangle of the comboboxes at
-# U+E908. Run it from this folder with
+# arrow (a filled chevron) at U+EA4A, used by the value fields that draw their
+# arrow glyph; the drop-down triangle of the comboboxes at U+E908; the close
+# cross U+E905 of windows; the information mark U+E90E of the info, warning
+# and error popups; the bin U+EA0A of delete popups and the floppy disk U+EA1C
+# of save popups. Run it from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -30,6 +32,54 @@ def arrow_glyph():
     return pen.glyph()
 
 
+def polygon(pen, points):
+    pen.moveTo(points[0])
+    for p in points[1:]:
+        pen.lineTo(p)
+    pen.closePath()
+
+
+def rectangle(pen, x0, y0, x1, y1, clockwise=False):
+    points = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+    polygon(pen, points[::-1] if clockwise else points)
+
+
+def close_glyph():
+    # A cross: two bars at right angles, drawn as one outline.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(200, 0), (500, 300), (800, 0), (900, 100), (600, 400), (900, 700), (800, 800), (500, 500),
+                  (200, 800), (100, 700), (400, 400), (100, 100)])
+    return pen.glyph()
+
+
+def info_glyph():
+    # A square ring with an "i" in it: the dot and the stem are counters of
+    # their own, wound against the ring's outer edge.
+    pen = TTGlyphPen(None)
+    rectangle(pen, 100, -100, 900, 700)
+    rectangle(pen, 200, 0, 800, 600, clockwise=True)
+    rectangle(pen, 440, 60, 560, 380)
+    rectangle(pen, 440, 440, 560, 540)
+    return pen.glyph()
+
+
+def delete_glyph():
+    # A bin: a lid with its handle and a body.
+    pen = TTGlyphPen(None)
+    rectangle(pen, 150, 580, 850, 660)
+    rectangle(pen, 400, 660, 600, 740)
+    polygon(pen, [(230, -100), (770, -100), (810, 540), (190, 540)])
+    return pen.glyph()
+
+
+def save_glyph():
+    # A floppy disk: the body with a cut corner, the label window as a hole.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(100, -100), (900, -100), (900, 600), (800, 700), (100, 700)])
+    rectangle(pen, 250, 400, 700, 620, clockwise=True)
+    return pen.glyph()
+
+
 def dropdown_glyph():
     # A down-pointing triangle, centred on the advance, a little below the
     # middle of the em box.
@@ -42,14 +92,22 @@ def dropdown_glyph():
 
 
 def main():
-    order = [".notdef", "space", "arrow", "dropdown"]
+    glyphs = {
+        ".notdef": (empty_glyph(), (1000, 0)),
+        "space": (empty_glyph(), (500, 0)),
+        "arrow": (arrow_glyph(), (1000, 200)),
+        "dropdown": (dropdown_glyph(), (1000, 250)),
+        "close": (close_glyph(), (1000, 100)),
+        "info": (info_glyph(), (1000, 100)),
+        "delete": (delete_glyph(), (1000, 150)),
+        "save": (save_glyph(), (1000, 100)),
+    }
     fb = FontBuilder(UNITS, isTTF=True)
-    fb.setupGlyphOrder(order)
-    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown"})
-    fb.setupGlyf({".notdef": empty_glyph(), "space": empty_glyph(), "arrow": arrow_glyph(),
-                  "dropdown": dropdown_glyph()})
-    fb.setupHorizontalMetrics({".notdef": (1000, 0), "space": (500, 0), "arrow": (1000, 200),
-                              "dropdown": (1000, 250)})
+    fb.setupGlyphOrder(list(glyphs))
+    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown", 0xE905: "close", 0xE90E: "info",
+                          0xEA0A: "delete", 0xEA1C: "save"})
+    fb.setupGlyf({name: glyph for name, (glyph, _) in glyphs.items()})
+    fb.setupHorizontalMetrics({name: metrics for name, (_, metrics) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)
     fb.setupNameTable({"familyName": "Korvane", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=DESCENT, usWinAscent=ASCENT, usWinDescent=-DESCENT)

@@ -90,6 +90,8 @@ void QuirvelController::LoadSlotActions(int32_t slotIndex, const std::string& pa
     if (slotIndex < 0)
         return;
     GetActionHost().LoadSlotActions(static_cast<uint32_t>(slotIndex), path);
+    // A samples manager made by these actions reaches an open editor's popup.
+    ConnectSampleMissingPopup();
 }
 
 bool QuirvelController::InitProcessing()

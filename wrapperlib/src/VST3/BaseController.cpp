@@ -739,6 +739,7 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
         if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
         {
             mSampleRateSupported = true;
+            DismissUnsupportedSampleRatePopup();
         }
         else if (mSampleRateSupported)
         {

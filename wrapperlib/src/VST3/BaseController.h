@@ -410,6 +410,13 @@ public:
     GuiViewComp* GetViewComponent() const;
     VuvivBaseView* GetPlugView() const;
     void ShowUnsupportedSampleRatePopup();
+    // Closes the editor's message popup when it shows the unsupported-rate
+    // message (on the message thread; elsewhere the popup stays).
+    void DismissUnsupportedSampleRatePopup();
+    // Connects the editor's missing-sample popup, when the GUI has one, to
+    // the samples manager of every slot; called after each build and when a
+    // slot's actions (and with them its samples manager) are loaded again.
+    void ConnectSampleMissingPopup();
     static std::string MakeUnsupportedSampleRateText(float lowest, float highest);
     // Editor actions queued while no editor exists run at the next createView.
     void QueueEditorAction(std::function<void(BaseController&)> action);

@@ -16,6 +16,8 @@
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/SampleMissingPopup.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/Log.h"
@@ -146,6 +148,7 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     };
     if (!editor.builder->BuildUI())
         return false;
+    ConnectSampleMissingPopup();
     // The product whose GUI the main slot now shows.
     if (mSlotInfo[0].mInstrumentId > 0)
         mSlotInfo[0].mInstrumentUI =
@@ -382,20 +385,63 @@ std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float hi
            " Hz.";
 }
 
+namespace {
+
+constexpr const char* kUnsupportedSampleRateTitle = "Unsupported Sample Rate";
+
+JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder)
+{
+    if (builder == nullptr)
+        return nullptr;
+    const auto& components = builder->GetShared().mComponents;
+    const auto it = components.find("MessagePopup");
+    return it != components.end() ? dynamic_cast<JuceKorvaneLib::MessagePopup*>(it->second) : nullptr;
+}
+
+} // namespace
+
 void BaseController::ShowUnsupportedSampleRatePopup()
 {
     if (mSampleRateSupported)
         return;
-    if (GuiBuilder* builder = GetUIBuilder())
+    GuiBuilder* builder = GetUIBuilder();
+    const std::string text = MakeUnsupportedSampleRateText(mMinSampleRate, mMaxSampleRate);
+    if (JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(builder))
     {
-        // The message popup comes with the widget library; the text goes to
-        // the notification display until then.
-        builder->ShowNotification("Unsupported Sample Rate\n" +
-                                      MakeUnsupportedSampleRateText(mMinSampleRate, mMaxSampleRate),
-                                  0);
+        popup->Reset(JuceKorvaneLib::IMessagePopup::Error);
+        popup->SetTitleText(kUnsupportedSampleRateTitle);
+        popup->SetMessageText(text);
+        popup->SetupButton(0, "Ok", [] { return true; }, true);
+        popup->OpenComponent();
+    }
+    else if (builder != nullptr)
+    {
+        // A GUI without a message popup shows the text in its notification line.
+        builder->ShowNotification(std::string(kUnsupportedSampleRateTitle) + "\n" + text, 0);
     }
     if (auto* handler = getComponentHandler())
         handler->restartComponent(Vst::kLatencyChanged);
+}
+
+void BaseController::DismissUnsupportedSampleRatePopup()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(GetUIBuilder());
+    if (popup != nullptr && popup->GetPopupTitle() == kUnsupportedSampleRateTitle)
+        popup->CloseComponent();
+}
+
+void BaseController::ConnectSampleMissingPopup()
+{
+    GuiBuilder* builder = GetUIBuilder();
+    auto* popup = builder != nullptr ? dynamic_cast<JuceKorvaneLib::SampleMissingPopup*>(builder->GetSampleMissingPopup())
+                                     : nullptr;
+    if (popup == nullptr)
+        return;
+    for (uint32_t slot = 0; slot < 2; ++slot)
+        if (SamplesManager* samples = GetSlotSamplesManager(slot))
+            popup->ListenToSamplesManager(samples);
 }
 
 void BaseController::PlayKeyboardNote(int32_t note, bool on, bool force)

@@ -21,6 +21,8 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/DialogRegistration.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace BuilderTest {
 
@@ -101,6 +103,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterLayoutElements(GetElementRegistry());
     RegisterComboboxElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
+    RegisterPopupElements(GetElementRegistry());
+    RegisterDialogElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

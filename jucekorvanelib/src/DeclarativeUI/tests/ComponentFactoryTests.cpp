@@ -40,8 +40,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // its title, the circular bar its radius, the dynamic list its
         // template and the zoomable component and header their content and
         // edge, the glow wrapper its width and colour, the combobox its
-        // discrete parameter and the custom combobox its window (tested with
-        // their widgets).
+        // discrete parameter, the custom combobox its window, the dialogs
+        // their title and the missing-sample popup its fixed title (tested
+        // with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -58,6 +59,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "glower",
             "combobox",
             "combobox-custom",
+            "dialog",
+            "okcanceldialog",
+            "sample-missing-popup",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "PresetLoaderTestSupport.h"
+#include "RecordingMessagePopup.h"
 #include "PresetTestSupport.h"
 #include "basictools/CException.h"
 
@@ -30,7 +31,7 @@ protected:
     {
         CLog::GetInstance().SetCategoryLevel("gui", kLogDebug);
         mSave = std::make_unique<PresetSavePopup>("PresetSavePopup");
-        mPopup = std::make_unique<MessagePopup>("MessagePopup");
+        mPopup = std::make_unique<RecordingMessagePopup>("MessagePopup");
         DeclarativeUI::SShared::Register("PresetSavePopup", mSave.get());
         DeclarativeUI::SShared::Register("MessagePopup", mPopup.get());
     }
@@ -167,7 +168,7 @@ protected:
 
     MenuRecorder mMenu;
     std::unique_ptr<PresetSavePopup> mSave;
-    std::unique_ptr<MessagePopup> mPopup;
+    std::unique_ptr<RecordingMessagePopup> mPopup;
     std::unique_ptr<PresetMultiLoaderComponent> mMulti;  // destroyed before its children
     std::unique_ptr<DeclarativeUI::SmartComponent> mRow;
     std::vector<std::unique_ptr<juce::Component>> mChildren;
@@ -642,13 +643,13 @@ TEST_F(MultiLoaderTest, ResetAsksThenSetsThePartBackToDefaults)
     Build(rows);
     Click(mResets[1]);
     EXPECT_TRUE(mPopup->isVisible());
-    EXPECT_EQ(mPopup->GetTitle(), "Reset");
-    EXPECT_EQ(mPopup->GetMessage(), "Are you sure you want to reset this voice?");
-    EXPECT_EQ(mPopup->GetButton(1).text, "Reset");
-    EXPECT_EQ(mPopup->GetButton(2).text, "Cancel");
+    EXPECT_EQ(mPopup->GetPopupTitle(), "Reset");
+    EXPECT_EQ(mPopup->GetPopupMessage(), "Are you sure you want to reset this voice?");
+    EXPECT_EQ(mPopup->GetPopupButtonText(1), "Reset");
+    EXPECT_EQ(mPopup->GetPopupButtonText(2), "Cancel");
 
     mWrapper->applied.clear();
-    mPopup->ClickButton(1);
+    mPopup->ClickPopupButton(1);
     EXPECT_FALSE(mPopup->isVisible());
     EXPECT_EQ(mWrapper->applied, (std::vector<int32_t>{2, 3}));  // the parameters of part 1
     EXPECT_EQ(mResetSignals, (std::vector<int>{1}));

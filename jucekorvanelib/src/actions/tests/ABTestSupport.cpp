@@ -1,6 +1,7 @@
 #include "ABTestSupport.h"
 
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "../../Preset/tests/RecordingMessagePopup.h"
 #include "basictools/StringTools.h"
 
 namespace ABTest {
@@ -151,7 +152,7 @@ SmartComponent* ABBuilder::CreateCustomComponent(const XmlNode* node, const std:
         return new BoundComponent(title, this, ids);
     }
     if (elementName == "testpopup")
-        return new MessagePopup(title);
+        return new RecordingMessagePopup(title);
     return ActionBuilder::CreateCustomComponent(node, elementName, title);
 }
 

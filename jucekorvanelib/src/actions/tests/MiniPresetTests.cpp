@@ -10,6 +10,7 @@
 #include "ABTestSupport.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "../../Preset/tests/RecordingMessagePopup.h"
 #include "jucekorvanelib/actions/FixedParamsMiniPresetManager.h"
 #include "jucekorvanelib/actions/MiniPresetManager.h"
 
@@ -96,7 +97,7 @@ protected:
         EXPECT_TRUE(Invoke<void(const std::string&)>(m, "SavePreset", path));
         return ReadFile(path);
     }
-    MessagePopup* Popup() const { return dynamic_cast<MessagePopup*>(Comp("MessagePopup")); }
+    RecordingMessagePopup* Popup() const { return dynamic_cast<RecordingMessagePopup*>(Comp("MessagePopup")); }
 
     std::string sampleFolder;
     int64_t clock = 0;
@@ -185,8 +186,8 @@ TEST_F(MiniPresetTest, CorruptedSecondEntryAppliesTheOthersAndShowsTheError)
 
     ASSERT_TRUE(Invoke<void(const std::string&)>(*m, "LoadPreset", path));
     ASSERT_NE(nullptr, Popup());
-    EXPECT_EQ("Error", Popup()->GetTitle());
-    EXPECT_EQ("An error occured when loading file " + path + ". File content is corrupted.", Popup()->GetMessage());
+    EXPECT_EQ("Error", Popup()->GetPopupTitle());
+    EXPECT_EQ("An error occured when loading file " + path + ". File content is corrupted.", Popup()->GetPopupMessage());
     EXPECT_TRUE(Popup()->isVisible());
 }
 
@@ -211,10 +212,10 @@ TEST_F(MiniPresetTest, LoadErrorsGiveTheirCodesAndTexts)
     for (const Case& c : cases) {
         const std::string path = c.content != nullptr ? folder->Write(c.file, c.content) : folder->Path(c.file);
         EXPECT_EQ(c.code, m->LoadFile(path)) << c.file;
-        Popup()->SetMessage("", false);
+        Popup()->SetPopupMessage("");
         m->ReportError(c.code, path);
         EXPECT_EQ(c.code == 0 ? std::string() : "An error occured when loading file " + path + c.ending,
-                  Popup()->GetMessage())
+                  Popup()->GetPopupMessage())
             << c.file;
     }
 }

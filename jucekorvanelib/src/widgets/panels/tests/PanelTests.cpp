@@ -2,10 +2,13 @@
 // builder: the overlay, the keys, the focus hand-over, the placement and the
 // window's close button; the painted fixtures are left under
 // artefacts/widgets/.
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "BuilderTestSupport.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
@@ -18,6 +21,12 @@ namespace {
 class TopLevelTest : public BuilderFixture
 {
 protected:
+    // The windows' close glyph comes from the product's icon font.
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        Korvane::Resources::GetInstance().AddNewResourcesPath(std::string(QV_TEST_RESOURCES_DIR) + "/");
+    }
     ATopLevelComponent* Top(const std::string& name) { return dynamic_cast<ATopLevelComponent*>(Comp(name)); }
     // The root on the desktop, so that components can take the focus.
     void ShowRoot()
@@ -265,6 +274,22 @@ TEST_F(BarTest, TheProgressBarShowsRoundedPercentagesAndTheStatus)
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*bar, "widgets/progressbar_half.png");
     EXPECT_EQ(image.getPixelAt(20, 3), juce::Colour(0xff40a0ff));
     EXPECT_EQ(image.getPixelAt(180, 3), juce::Colour(0xff202020));
+    // "50%" sits across the end of the fill, which has the text's colour: its
+    // part over the fill shows in the background's colour, the rest in the
+    // text's colour.
+    const auto countNear = [&](juce::Rectangle<int> area, juce::Colour colour) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const juce::Colour p = image.getPixelAt(x, y);
+                    std::abs(p.getRed() - colour.getRed()) + std::abs(p.getGreen() - colour.getGreen()) +
+                        std::abs(p.getBlue() - colour.getBlue()) < 40)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(countNear({80, 2, 20, 16}, juce::Colour(0xff202020)), 4);
+    EXPECT_GT(countNear({100, 2, 20, 16}, juce::Colour(0xff40a0ff)), 4);
+    EXPECT_EQ(countNear({0, 0, 60, 20}, juce::Colour(0xff202020)), 0);
     bar->Stop();
     EXPECT_FALSE(bar->IsRunning());
 }
@@ -313,8 +338,9 @@ TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
 namespace BuilderTest {
 
 // Without a GL context the texture is installed as the context's arrival
-// installs it; a repaint then only adds to its invalid record, and the
-// software frame no longer shows the component.
+// installs it; a repaint then adds to its invalid record, and a frame painted
+// where the frame buffer cannot be drawn (off the OpenGL thread: a snapshot)
+// shows the component as it paints itself.
 TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
 {
     WidgetTest::EnsureToolkit();
@@ -365,17 +391,145 @@ TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
     EXPECT_TRUE(texture->GetInvalidRegion().isEmpty());
     gl->setSize(60, 40);
 
-    // The software frame leaves the component out.
+    // A frame painted off the OpenGL thread shows the component itself.
     juce::Image image(juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g(image);
         parent.paintEntireComponent(g, false);
     }
-    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(30, 30).getARGB(), juce::Colours::red.getARGB());
+    EXPECT_EQ(image.getPixelAt(5, 5).getAlpha(), 0);
 
     gl->OpenGLContextClosing();
     EXPECT_EQ(gl->GetCachedTexture(), nullptr);
     EXPECT_EQ(gl->getCachedComponentImage(), nullptr);
+}
+
+}  // namespace BuilderTest
+
+// ---------------------------------------------------------------- OpenGL base on Mesa
+
+namespace BuilderTest {
+namespace {
+
+// Paints one colour that changes without asking for a repaint, so that the
+// test chooses what is invalid.
+class PlainGLComponent : public OpenGLRenderedSmartComponent
+{
+public:
+    PlainGLComponent() : OpenGLRenderedSmartComponent("gl") {}
+    void PaintContent(juce::Graphics& g) override { g.fillAll(colour); }
+    juce::Colour colour = juce::Colours::red;
+};
+
+// On the OpenGL thread: the component's texture painted at 1.5 in each frame
+// the test arms (the message thread leaves the component alone meanwhile),
+// the painted areas and the frame buffer's pixels kept for the test.
+class TextureReader : public juce::OpenGLRenderer
+{
+public:
+    explicit TextureReader(PlainGLComponent& c) : mComponent(c) {}
+    void newOpenGLContextCreated() override {}
+    void openGLContextClosing() override
+    {
+        if (auto* texture = mComponent.GetCachedTexture())
+            texture->releaseResources();
+    }
+    void renderOpenGL() override
+    {
+        if (!armed.load())
+            return;
+        auto* texture = mComponent.GetCachedTexture();
+        if (texture == nullptr || texture->GetInvalidRegion().isEmpty() || texture->Render(1.5f) < 0)
+            return;
+        juce::OpenGLFrameBuffer* buffer = texture->GetFrameBuffer();
+        juce::Image image(juce::Image::ARGB, buffer->getWidth(), buffer->getHeight(), true);
+        {
+            juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+            buffer->readPixels(reinterpret_cast<juce::PixelARGB*>(data.data), image.getBounds());
+        }
+        pixels = image;
+        painted = texture->GetLastPaintedRegion();
+        armed = false;
+        ++frames;
+    }
+    PlainGLComponent& mComponent;
+    juce::Image pixels;
+    juce::RectangleList<int> painted;
+    std::atomic<bool> armed{false};
+    std::atomic<int> frames{0};
+};
+
+// The bounds of the pixels of that colour (premultiplied, opaque).
+juce::Rectangle<int> BoundsOf(const juce::Image& image, juce::Colour colour)
+{
+    juce::Rectangle<int> r;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour p = image.getPixelAt(x, y);
+            if (std::abs(p.getRed() - colour.getRed()) + std::abs(p.getGreen() - colour.getGreen()) +
+                    std::abs(p.getBlue() - colour.getBlue()) < 30)
+                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({x, y, 1, 1});
+        }
+    return r;
+}
+
+}  // namespace
+
+TEST(OpenGLRenderedTest, InTheOpenGLPassARepaintAtOneAndAHalfPaintsItsDevicePixelsOnly)
+{
+    WidgetTest::EnsureToolkit();
+    juce::Component host;
+    host.setBounds(0, 0, 100, 100);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    PlainGLComponent component;
+    component.setBounds(0, 0, 60, 40);
+    host.addAndMakeVisible(component);
+    component.OpenGLContextCreated();
+    ASSERT_NE(component.GetCachedTexture(), nullptr);
+
+    TextureReader reader(component);
+    juce::OpenGLContext context;
+    context.setRenderer(&reader);
+    context.setComponentPaintingEnabled(false);
+    context.setContinuousRepainting(false);
+    context.attachTo(host);
+    const auto frame = [&](int count) {
+        reader.armed = true;
+        return WidgetTest::PumpUntil([&] {
+            if (reader.frames.load() < count)
+                context.triggerRepaint();
+            return reader.frames.load() >= count;
+        });
+    };
+    if (!frame(1))
+    {
+        context.detach();
+        component.OpenGLContextClosing();
+        GTEST_SKIP() << "no OpenGL context";
+    }
+    // First frame: all of the component, 90 x 60 device pixels.
+    EXPECT_EQ(reader.pixels.getBounds(), juce::Rectangle<int>(0, 0, 90, 60));
+    EXPECT_EQ(reader.painted.getBounds(), juce::Rectangle<int>(0, 0, 90, 60));
+    EXPECT_EQ(BoundsOf(reader.pixels, juce::Colours::red), juce::Rectangle<int>(0, 0, 90, 60));
+
+    component.colour = juce::Colour(0xff00ff00);
+    component.repaint(0, 0, 10, 10);
+    ASSERT_TRUE(frame(2));
+    EXPECT_EQ(reader.painted.getBounds(), juce::Rectangle<int>(0, 0, 15, 15));
+    // Only those pixels took the new colour; the frame buffer's rows may run
+    // from the bottom.
+    const juce::Rectangle<int> green = BoundsOf(reader.pixels, juce::Colour(0xff00ff00));
+    EXPECT_EQ(green.getWidth(), 15);
+    EXPECT_EQ(green.getHeight(), 15);
+    EXPECT_EQ(green.getX(), 0);
+    EXPECT_TRUE(green.getY() == 0 || green.getY() == 45) << green.toString();
+    EXPECT_EQ(BoundsOf(reader.pixels, juce::Colours::red), juce::Rectangle<int>(0, 0, 90, 60));
+
+    context.detach();
+    component.OpenGLContextClosing();
 }
 
 }  // namespace BuilderTest

@@ -3,51 +3,39 @@
 #include <stdexcept>
 
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 
 namespace Korvane::Quirvel {
 
+using JuceKorvaneLib::IMessagePopup;
 using JuceKorvaneLib::MessagePopup;
 using JuceKorvaneLib::DeclarativeUI::SShared;
 
 namespace {
 
-// The GUI's message popup component as the actions talk to it. It has two
-// buttons and no details box: a third button is dropped and the details
-// take the message line.
+// The GUI's message popup component as the actions talk to it.
 class SharedMessagePopup : public IContentPopup
 {
 public:
     explicit SharedMessagePopup(MessagePopup& popup) : mPopup(popup) {}
 
-    void Reset(PopupKind kind) override
+    void Reset(PopupKind kind) override { mPopup.Reset(static_cast<IMessagePopup::PopupType>(kind)); }
+    void SetTitle(const std::string& title) override { mPopup.SetTitleText(title); }
+    void SetMessage(const std::string& message) override { mPopup.SetMessageText(message); }
+    // Without a details box in the GUI the details take the message line.
+    void SetDetails(const std::string& details) override
     {
-        mPopup.Prepare(static_cast<int32_t>(kind));
-        auto& first = mPopup.GetButton(1);
-        first.text = "Ok";
-        first.shown = true;
-        first.action = [] { return true; };
-        first.closes = true;
+        if (mPopup.GetDetailsBox() != nullptr)
+            mPopup.SetDetailsText(details);
+        else
+            mPopup.SetMessageText(details);
     }
-    void SetTitle(const std::string& title) override { mPopup.SetTitle(title); }
-    void SetMessage(const std::string& message) override
-    {
-        mPopup.SetMessage(message, !message.empty());
-        mPopup.ResizeToFitMessage();
-    }
-    void SetDetails(const std::string& details) override { mPopup.SetMessage(details, true); }
     void SetButton(int32_t index, const std::string& text, std::function<bool()> action) override
     {
-        if (index != 1 && index != 2)
-            return;
-        auto& button = mPopup.GetButton(index);
-        button.text = text;
-        button.shown = !text.empty();
-        button.action = std::move(action);
-        button.closes = true;
+        mPopup.SetPopupButton(index, text, std::move(action));
     }
-    void Show() override { mPopup.ShowPopup(); }
-    void Close() override { mPopup.setVisible(false); }
+    void Show() override { mPopup.OpenComponent(); }
+    void Close() override { mPopup.CloseComponent(); }
 
 private:
     MessagePopup& mPopup;
