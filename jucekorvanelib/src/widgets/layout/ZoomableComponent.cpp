@@ -531,6 +531,12 @@ void ZoomableComponent::timerCallback(int timerId)
 
 // ------------------------------------------------------------------ OpenGL
 
+bool ZoomableComponent::NeedsOpenGLRender() const
+{
+    return SmartComponent::NeedsOpenGLRender() ||
+           (mAttached != nullptr && mAttached->isVisible() && mAttached->NeedsOpenGLRender());
+}
+
 void ZoomableComponent::RenderOpenGL(juce::Point<int> offset)
 {
     using namespace juce::gl;

@@ -72,6 +72,9 @@ public:
     // Draws the attached component and the own children clipped to the
     // widget's area.
     void RenderOpenGL(juce::Point<int> offset) override;
+    // The attached component counts as a child: the viewport hides it from
+    // the base's walk over the children.
+    bool NeedsOpenGLRender() const override;
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     // ---- scrollbar colours (both bars take them; read from the vertical) ----

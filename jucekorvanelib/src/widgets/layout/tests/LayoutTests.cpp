@@ -3,12 +3,15 @@
 // zoomable viewport, the corner handles and their size constraint. Mouse and
 // wheel events are synthesised, timers run on the action clock, and the
 // painted fixtures are left under artefacts/widgets/.
+#include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/SizeConstraint.h"
 #include "jucekorvanelib/widgets/layout/Corners.h"
@@ -16,6 +19,7 @@
 #include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -739,6 +743,86 @@ TEST_F(ResizableCornerTest, TheCornerResizesItsParentByItsMode)
     }
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/resizable_corner.png");
     EXPECT_EQ(WidgetTest::Pixel(image, 10, 10), 0xff303030u);
+}
+
+// ------------------------------------------------------------------ zoomable view in an OpenGL window
+
+// Fills its whole viewport with red through the fixed pipeline.
+class FilledGLWidget : public SmartComponent
+{
+public:
+    explicit FilledGLWidget(const std::string& name) : SmartComponent(name) { SetOpenGLRendered(true); }
+    void RenderOpenGLContent() override
+    {
+        using namespace juce::gl;
+        const auto v = GetRenderContext()->GetViewportTop();
+        glUseProgram(0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, v.getWidth(), 0, v.getHeight(), -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        const float w = static_cast<float>(v.getWidth()), h = static_cast<float>(v.getHeight());
+        glBegin(GL_QUADS);
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(w, 0.0f);
+        glVertex2f(w, h);
+        glVertex2f(0.0f, h);
+        glEnd();
+        ++renders;
+    }
+    std::atomic<int> renders{0};
+};
+
+// An OpenGL widget shown by a zoomable view keeps the frames coming, is in
+// the snapshot, and nothing of it is drawn outside the view's area.
+TEST(ZoomableGLTest, TheContentIsDrawnOnlyInsideTheView)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+    WidgetTest::EnsureToolkit();
+    DeclarativeUI::UIBuilder uiBuilder;
+    DeclarativeUI::ViewComp comp("VIEW");
+    comp.setSize(200, 120);
+    auto* zoom = new ZoomableComponent("zoom", "content", true, false, true, true);
+    zoom->setBounds(50, 30, 100, 40);
+    comp.addAndMakeVisible(zoom);
+    comp.AddSmartChild(zoom);
+    zoom->AttachToParentRenderContext();
+    auto* content = new FilledGLWidget("content");
+    content->setBounds(0, 0, 400, 40);
+    zoom->addAndMakeVisible(content);
+    zoom->AddSmartChild(content);
+    zoom->UpdateAfterChildrenLoading();
+    zoom->GetViewport().SetScrollBars(false, false, true, true);
+    zoom->UpdateChildrenBounds();
+    content->AttachToParentRenderContext();
+    zoom->GetViewport().setViewPosition(150, 0);
+    EXPECT_TRUE(comp.NeedsOpenGLRender());
+
+    auto view = std::make_unique<DeclarativeUI::BaseView>(&uiBuilder, &comp, true);
+    view->setBounds(0, 0, 200, 120);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    comp.AttachToBaseView(view.get());
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+    EXPECT_GT(content->renders.load(), 0);
+    const juce::Image image = comp.TakeSnapshot();
+    ASSERT_EQ(image.getWidth(), 200);
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/zoomable_gl_clip.png");
+    const auto red = [&](juce::Point<int> p) {
+        const juce::Colour c = image.getPixelAt(p.x, p.y);
+        return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60;
+    };
+    for (const auto& p : {juce::Point<int>(52, 32), juce::Point<int>(100, 50), juce::Point<int>(147, 67)})
+        EXPECT_TRUE(red(p)) << p.toString() << " " << image.getPixelAt(p.x, p.y).toDisplayString(true);
+    // Outside the view on every side, where the content would reach unclipped.
+    for (const auto& p : {juce::Point<int>(47, 50), juce::Point<int>(153, 50), juce::Point<int>(100, 27),
+                          juce::Point<int>(100, 73), juce::Point<int>(190, 50)})
+        EXPECT_FALSE(red(p)) << p.toString();
 }
 
 }  // namespace
