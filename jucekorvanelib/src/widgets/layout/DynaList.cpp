@@ -8,6 +8,7 @@
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/text/ParamLabel.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -115,6 +116,8 @@ SmartComponent* DynaList::Clone(const SmartComponent& widget, const std::string&
     else if (const auto* spinner = dynamic_cast<const Spinner*>(&widget))
         copy = std::make_unique<Spinner>(
             name, spinner->GetAngleStep() > 0.0f ? 125.66370614359172 / (1000.0 * spinner->GetAngleStep()) : 0.0);
+    else if (dynamic_cast<const ProgressBar*>(&widget) != nullptr)
+        copy = std::make_unique<ProgressBar>(name);
     else if (dynamic_cast<const DeclarativeUI::SmartComponentMouseGroup*>(&widget) != nullptr)
         copy = std::make_unique<DeclarativeUI::SmartComponentMouseGroup>(name);
     else if (dynamic_cast<const DeclarativeUI::Flex*>(&widget) != nullptr)

@@ -1,6 +1,8 @@
 #include "jucekorvanelib/widgets/layout/Flex.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 
 #include "basictools/CException.h"
@@ -405,6 +407,61 @@ void Flex::onSmartComponentShowingChanged(SmartComponent*, bool)
         return;
     StopAnimation();
     Relayout();
+}
+
+// ------------------------------------------------------------------ widget editor
+
+const AttributeDescriptionMap& Flex::GetAttributeDescriptions() const
+{
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        const auto direction = mLayout.box.flexDirection;
+        m.name = direction == juce::FlexBox::Direction::row || direction == juce::FlexBox::Direction::rowReverse
+                     ? "flex-horizontal"
+                     : "flex-vertical";
+        // An enumeration of the layout box as its integer value.
+        const auto addInt = [&m](const char* name, int def, std::function<int(const Flex&)> get,
+                                 std::function<void(Flex&, int)> set) {
+            AttributeDescription d;
+            d.type = AttributeType::Int;
+            d.defaultValue = AttributeValue(def);
+            d.getter = [get](const AttributesHolder& h) { return AttributeValue(get(static_cast<const Flex&>(h))); };
+            d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(static_cast<Flex&>(h), v.ToInt()); };
+            m.AddAttribute(name, std::move(d));
+        };
+        addInt(
+            "direction", 0, [](const Flex& f) { return static_cast<int>(f.GetDirection()); },
+            [](Flex& f, int v) {
+                f.SetDirection(static_cast<juce::FlexBox::Direction>(std::clamp(v, 0, 3)));
+                f.DeriveMeasuringFlags();
+            });
+        addInt(
+            "wrap", 0, [](const Flex& f) { return static_cast<int>(f.GetWrap()); },
+            [](Flex& f, int v) {
+                f.SetWrap(static_cast<juce::FlexBox::Wrap>(std::clamp(v, 0, 2)));
+                f.DeriveMeasuringFlags();
+            });
+        addInt(
+            "vertical-align", 0, [](const Flex& f) { return static_cast<int>(f.GetAlignContent()); },
+            [](Flex& f, int v) { f.SetAlignContent(static_cast<juce::FlexBox::AlignContent>(std::clamp(v, 0, 5))); });
+        addInt(
+            "align-items", 0, [](const Flex& f) { return static_cast<int>(f.GetAlignItems()); },
+            [](Flex& f, int v) { f.SetAlignItems(static_cast<juce::FlexBox::AlignItems>(std::clamp(v, 0, 3))); });
+        addInt(
+            "horizontal-align", 0, [](const Flex& f) { return static_cast<int>(f.GetJustify()); },
+            [](Flex& f, int v) { f.SetJustify(static_cast<FlexLayoutBox::Justify>(std::clamp(v, 0, 5))); });
+        m.AddBoolAccessors("ignore-visible-state", &Flex::IsIgnoringVisibleState, &Flex::SetIgnoreVisibleState, false);
+        m.AddBoolAccessors("ignore-own-visible-state", &Flex::IsIgnoringOwnVisibleState,
+                           &Flex::SetIgnoreOwnVisibleState, false);
+        m.AddBoolAccessors("force-scale-resize", &Flex::IsForcingScaleResize, &Flex::SetForceScaleResize, true);
+        m.AddBoolAccessors("adapt-to-children-length", &Flex::IsAdaptingToChildren, &Flex::SetAdaptToChildren, false);
+        m.AddMemberBool("animate-resize", &Flex::mAnimateResize, false);
+        m.AddMemberInt("animation-duration", &Flex::mDuration, 500);
+        m.AddMemberInt("easing-type", &Flex::mEasingType, 2);
+        m.AddMemberInt("animation-frames-per-second", &Flex::mFramesPerSecond, 1000);
+        return m;
+    }();
+    return map;
 }
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

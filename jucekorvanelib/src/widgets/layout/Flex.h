@@ -49,6 +49,9 @@ public:
     SmartComponent* ReleaseChild(const std::string& name) override;
     void DeleteChild(SmartComponent* child) override;
     void DeleteAllChildren() override;
+    // One table for every container, named after the direction of the first
+    // container that asks for it.
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     // ---- ISmartComponentListener (the children) ----
     void onSmartComponentResized(SmartComponent* child) override;
@@ -90,6 +93,9 @@ public:
     void SetIgnoreVisibleState(bool on) { mIgnoreVisibleState = on; }
     void SetIgnoreOwnVisibleState(bool on) { mIgnoreOwnVisibleState = on; }
     void SetForceScaleResize(bool on) { mForceScaleResize = on; }
+    bool IsIgnoringVisibleState() const { return mIgnoreVisibleState; }
+    bool IsIgnoringOwnVisibleState() const { return mIgnoreOwnVisibleState; }
+    bool IsForcingScaleResize() const { return mForceScaleResize; }
     const juce::FlexBox& GetLayoutBox() const { return mLayout.box; }
 
     static constexpr int kAdaptingBoxLength = 100000;

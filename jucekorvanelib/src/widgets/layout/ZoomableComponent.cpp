@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -151,6 +152,59 @@ void ZoomableComponent::ApplyScrollBarThickness(int pixels)
         mViewport->setScrollBarThickness(thickness);
 }
 
+juce::Colour ZoomableComponent::GetScrollBarColour() const
+{
+    return mViewport->getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId);
+}
+
+void ZoomableComponent::SetScrollBarColour(juce::Colour c)
+{
+    mViewport->getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, c);
+    mViewport->getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, c);
+}
+
+juce::Colour ZoomableComponent::GetScrollBarBackgroundColour() const
+{
+    return mViewport->getVerticalScrollBar().findColour(juce::ScrollBar::backgroundColourId);
+}
+
+void ZoomableComponent::SetScrollBarBackgroundColour(juce::Colour c)
+{
+    mViewport->getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, c);
+    mViewport->getHorizontalScrollBar().setColour(juce::ScrollBar::backgroundColourId, c);
+}
+
+const AttributeDescriptionMap& ZoomableComponent::GetAttributeDescriptions() const
+{
+    using Z = ZoomableComponent;
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "zoomablecomponent";
+        AttributeDescription width;
+        width.type = AttributeType::Int;
+        width.defaultValue = AttributeValue(5);
+        width.getter = [](const AttributesHolder& h) {
+            return AttributeValue(static_cast<const Z&>(h).mViewport->getScrollBarThickness());
+        };
+        width.setter = [](AttributesHolder& h, const AttributeValue& v) {
+            static_cast<Z&>(h).SetScrollBarWidth(v.ToInt());
+        };
+        m.AddAttribute("scrollbar-width", std::move(width));
+        m.AddColourAccessors("scrollbar-color", &Z::GetScrollBarColour, &Z::SetScrollBarColour);
+        m.descriptions.at("scrollbar-color").defaultValue = AttributeValue(juce::Colour(0xff6b6b6fu));
+        m.AddColourAccessors("scrollbar-bg-color", &Z::GetScrollBarBackgroundColour, &Z::SetScrollBarBackgroundColour);
+        m.AddMemberBool("zooming", &Z::mZooming, true);
+        m.AddMemberBool("stretch-width", &Z::mStretchWidth, false);
+        m.AddBoolAccessors("adapt-to-children-height", &Z::IsAdaptingToChildrenHeight, &Z::SetAdaptToChildrenHeight,
+                           false);
+        m.AddBoolAccessors("adapt-to-children-width", &Z::IsAdaptingToChildrenWidth, &Z::SetAdaptToChildrenWidth,
+                           false);
+        m.AddMemberBool("scroll-x-on-drag", &Z::mScrollXOnDrag, true);
+        return m;
+    }();
+    return map;
+}
+
 void ZoomableComponent::SetScrollBarWidth(int pixels)
 {
     ApplyScrollBarThickness(pixels);
@@ -247,20 +301,26 @@ void ZoomableComponent::OnChildDraggedY(int y)
     if (mAutoScrollMode == 0) {
         stopTimer(kAutoScrollTimer);
         mAutoScrollValue = y;
-        startTimer(kAutoScrollTimer, kAutoScrollTickMs);
+        StartAutoScrollTimer(kAutoScrollTickMs);
         return;
     }
     const bool running = isTimerRunning(kAutoScrollTimer);
     if (y < 10 && !running) {
         mAutoScrollValue = -10;
-        startTimer(kAutoScrollTimer, kScrollingRestMs);
+        StartAutoScrollTimer(kScrollingRestMs);
     } else if (y > getHeight() - 10 && !running) {
         mAutoScrollValue = 10;
-        startTimer(kAutoScrollTimer, kScrollingRestMs);
+        StartAutoScrollTimer(kScrollingRestMs);
     } else if (running) {
         mAutoScrollValue = 0;
         stopTimer(kAutoScrollTimer);
     }
+}
+
+void ZoomableComponent::StartAutoScrollTimer(int ms)
+{
+    mAutoScrollDueNs = DeclarativeUI::ActionClock::NowNs() + int64_t{ms} * 1000000;
+    startTimer(kAutoScrollTimer, ms);
 }
 
 // ------------------------------------------------------------------ loading and layout
@@ -445,21 +505,82 @@ void ZoomableComponent::timerCallback(int timerId)
     }
     if (timerId != kAutoScrollTimer)
         return;
+    // The toolkit's timer may fire early; the tick is due by the action clock.
+    if (const int64_t left = mAutoScrollDueNs - DeclarativeUI::ActionClock::NowNs(); left > 0) {
+        startTimer(kAutoScrollTimer, std::max(1, static_cast<int>(left / 1000000)));
+        return;
+    }
     if (mAutoScrollMode == 0) {
         const int before = mViewport->getViewPositionY();
         mViewport->autoScroll(getWidth() / 2, mAutoScrollValue - before, 10, 100);
         const int moved = mViewport->getViewPositionY() - before;
-        if (moved == 0)
+        if (moved == 0) {
             stopTimer(kAutoScrollTimer);
-        else
+        } else {
             mAutoScrollValue += moved;
+            StartAutoScrollTimer(kAutoScrollTickMs);
+        }
         return;
     }
     stopTimer(kAutoScrollTimer);
     const int before = mViewport->getViewPositionY();
     mViewport->setViewPosition(mViewport->getViewPositionX(), before + mAutoScrollValue);
     if (mViewport->getViewPositionY() != before)
-        startTimer(kAutoScrollTimer, kAutoScrollTickMs);
+        StartAutoScrollTimer(kAutoScrollTickMs);
+}
+
+// ------------------------------------------------------------------ OpenGL
+
+bool ZoomableComponent::NeedsOpenGLRender() const
+{
+    return SmartComponent::NeedsOpenGLRender() ||
+           (mAttached != nullptr && mAttached->isVisible() && mAttached->NeedsOpenGLRender());
+}
+
+void ZoomableComponent::RenderOpenGL(juce::Point<int> offset)
+{
+    using namespace juce::gl;
+    RootRenderContext* ctx = GetRenderContext();
+    if (ctx == nullptr || ctx->mOwner == nullptr)
+        return;
+    // OpenGL's y axis points up: the rectangles count from the root's bottom.
+    const int rootHeight = ctx->mOwner->getHeight();
+    juce::Rectangle<int> clip(offset.x, rootHeight - getHeight() - offset.y, getWidth(), getHeight());
+    ctx->PushViewport(clip);
+    const auto pass = [ctx, rootHeight](SmartComponent& c, juce::Point<int> at) {
+        juce::Rectangle<int> area(at.x, rootHeight - at.y - c.getHeight(), c.getWidth(), c.getHeight());
+        ctx->PushViewport(area);
+        if (area.getWidth() > 0 && area.getHeight() > 0) {
+            ctx->ApplyViewport();
+            // What an OpenGL widget sets up for its projection stays its own.
+            const bool projection = c.IsOpenGLRendered() && glPushMatrix != nullptr && glMatrixMode != nullptr;
+            if (projection) {
+                glMatrixMode(GL_PROJECTION);
+                glPushMatrix();
+                glLoadIdentity();
+                glMatrixMode(GL_MODELVIEW);
+            }
+            c.RenderOpenGL(at);
+            if (projection) {
+                glMatrixMode(GL_PROJECTION);
+                glPopMatrix();
+                glMatrixMode(GL_MODELVIEW);
+            }
+        }
+        ctx->PopViewport();
+        ctx->ApplyViewport();
+    };
+    if (mAttached != nullptr && mAttached->isVisible()) {
+        // Its position inside the viewport's content holder, moved by the view.
+        const juce::Point<int> at =
+            getLocalPoint(mAttached->getParentComponent(), mAttached->getPosition());
+        pass(*mAttached, offset + at);
+    }
+    for (juce::Component* child : getChildren())
+        if (auto* smart = dynamic_cast<SmartComponent*>(child); smart != nullptr && smart->isVisible())
+            pass(*smart, offset + smart->getPosition());
+    ctx->PopViewport();
+    ctx->ApplyViewport();
 }
 
 // ------------------------------------------------------------------ header

@@ -69,6 +69,23 @@ public:
     void InitAfterAllGUILoaded() override;
     void UpdateChildrenBounds() override;
     void RefreshLayout() override;
+    // Draws the attached component and the own children clipped to the
+    // widget's area.
+    void RenderOpenGL(juce::Point<int> offset) override;
+    // The attached component counts as a child: the viewport hides it from
+    // the base's walk over the children.
+    bool NeedsOpenGLRender() const override;
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+
+    // ---- scrollbar colours (both bars take them; read from the vertical) ----
+    juce::Colour GetScrollBarColour() const;
+    void SetScrollBarColour(juce::Colour c);
+    juce::Colour GetScrollBarBackgroundColour() const;
+    void SetScrollBarBackgroundColour(juce::Colour c);
+    bool IsAdaptingToChildrenHeight() const { return mAdaptHeight; }
+    void SetAdaptToChildrenHeight(bool on) { mAdaptHeight = on; }
+    bool IsAdaptingToChildrenWidth() const { return mAdaptWidth; }
+    void SetAdaptToChildrenWidth(bool on) { mAdaptWidth = on; }
 
     // ---- listeners ----
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -80,6 +97,8 @@ private:
     void RecordScrollProportions();
     void SetViewProportions(double x, double y);
     void ApplyScrollBarThickness(int pixels);
+    // Timer 1, due after ms on the action clock.
+    void StartAutoScrollTimer(int ms);
 
     std::unique_ptr<KorvaneViewport> mViewport;
     std::string mAttachedName;
@@ -112,6 +131,7 @@ private:
     std::vector<ZoomableHeader*> mHeaders;
     DeclarativeUI::SmartComponent* mAttached = nullptr;
     int64_t mScrollingDueNs = 0;
+    int64_t mAutoScrollDueNs = 0;
     bool mShowVertical = true;
     bool mShowHorizontal = true;
 };

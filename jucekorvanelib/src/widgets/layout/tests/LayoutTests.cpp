@@ -3,17 +3,23 @@
 // zoomable viewport, the corner handles and their size constraint. Mouse and
 // wheel events are synthesised, timers run on the action clock, and the
 // painted fixtures are left under artefacts/widgets/.
+#include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/SizeConstraint.h"
 #include "jucekorvanelib/widgets/layout/Corners.h"
 #include "jucekorvanelib/widgets/layout/DynaList.h"
 #include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -474,6 +480,349 @@ TEST_F(LayoutWidgetTest, ScrollToProportionIsLimitedAndScrollingIsAnnounced)
     zoom->timerCallback(ZoomableComponent::kScrollingTimer);
     EXPECT_EQ(heard, (std::vector<int>{1, 0}));
     EXPECT_FALSE(zoom->IsScrolling());
+}
+
+// The edge auto-scroll while a child is dragged: armed for half a second at
+// an edge, then a step every 20 ms while the view still moves; a report in
+// between stops it. The other mode follows the dragged point every 20 ms.
+TEST_F(LayoutWidgetTest, TheEdgeAutoScrollTicksEvery20MsAfterItsDelay)
+{
+    ASSERT_TRUE(BuildWith(Zoomable(""))) << Error();
+    auto* zoom = As<ZoomableComponent>("zoom");
+    ASSERT_NE(zoom, nullptr);
+    const KorvaneViewport& viewport = zoom->GetViewport();
+    const auto tick = [&](int ms) {
+        AdvanceMs(ms);
+        zoom->timerCallback(ZoomableComponent::kAutoScrollTimer);
+        return viewport.getViewPositionY();
+    };
+    ASSERT_EQ(zoom->GetAutoScrollMode(), 1);
+    ASSERT_TRUE(zoom->Invoke<void(int)>("ChildDraggedY", 95));
+    EXPECT_TRUE(zoom->isTimerRunning(ZoomableComponent::kAutoScrollTimer));
+    EXPECT_EQ(tick(499), 0);
+    EXPECT_EQ(tick(1), 10);
+    EXPECT_EQ(tick(19), 10);
+    EXPECT_EQ(tick(1), 20);
+    EXPECT_EQ(tick(20), 30);
+    // Back inside: it stops and stays stopped.
+    zoom->OnChildDraggedY(50);
+    EXPECT_FALSE(zoom->isTimerRunning(ZoomableComponent::kAutoScrollTimer));
+    // The top edge scrolls back up, until the view cannot move.
+    zoom->OnChildDraggedY(5);
+    EXPECT_EQ(tick(500), 20);
+    EXPECT_EQ(tick(20), 10);
+    EXPECT_EQ(tick(20), 0);
+    EXPECT_EQ(tick(20), 0);
+    EXPECT_FALSE(zoom->isTimerRunning(ZoomableComponent::kAutoScrollTimer));
+
+    zoom->SetAutoScrollMode(0);
+    zoom->OnChildDraggedY(viewport.getViewHeight() - 2);
+    EXPECT_EQ(tick(19), 0);
+    int last = tick(1);
+    EXPECT_GT(last, 0);
+    const int end = 300 - viewport.getViewHeight();
+    for (int n = 0; n < 100 && zoom->isTimerRunning(ZoomableComponent::kAutoScrollTimer); ++n) {
+        const int now = tick(20);
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_EQ(last, end);
+    EXPECT_FALSE(zoom->isTimerRunning(ZoomableComponent::kAutoScrollTimer));
+}
+
+std::string WithHeaders()
+{
+    return R"(<zoomablecomponent title="zoom" x="0" y="0" w="200" h="100" attached_comp="content">
+        <smartcomponent title="content" x="0" y="0" w="400" h="300" bg-color="ff506070" check-bounds="0"/>
+        <zoomableheader title="columns" x="30" y="0" w="170" h="20" fixed-edge="top" bg-color="ffc08030"/>
+        <zoomableheader title="rows" x="0" y="20" w="30" h="80" fixed-edge="left" bg-color="ff30a0c0"/>
+        </zoomablecomponent>)";
+}
+
+// Headers stay glued to their edge and follow the scroll on the other axis;
+// the scrollbars leave the header's room.
+TEST_F(LayoutWidgetTest, HeadersStayOnTheirEdgeAndFollowTheOtherAxis)
+{
+    ASSERT_TRUE(BuildWith(WithHeaders())) << Error();
+    auto* zoom = As<ZoomableComponent>("zoom");
+    auto* columns = As<ZoomableHeader>("columns");
+    auto* rows = As<ZoomableHeader>("rows");
+    ASSERT_TRUE(zoom != nullptr && columns != nullptr && rows != nullptr);
+    KorvaneViewport& viewport = zoom->GetViewport();
+    EXPECT_EQ(columns->getParentComponent(), &viewport);
+    EXPECT_EQ(rows->getParentComponent(), &viewport);
+    EXPECT_EQ(columns->GetEdge(), ZoomableHeader::kTop);
+
+    viewport.setViewPosition(50, 30);
+    EXPECT_EQ(columns->getBounds(), juce::Rectangle<int>(30 - 50, 0, 170, 20));
+    EXPECT_EQ(rows->getBounds(), juce::Rectangle<int>(0, 20 - 30, 30, 80));
+    viewport.setViewPosition(0, 0);
+    EXPECT_EQ(columns->getBounds(), juce::Rectangle<int>(30, 0, 170, 20));
+    EXPECT_EQ(rows->getBounds(), juce::Rectangle<int>(0, 20, 30, 80));
+
+    zoom->UpdateChildrenBounds();
+    EXPECT_EQ(viewport.GetVerticalScrollBarPlacement(), std::make_optional(std::make_pair(20, 80)));
+    EXPECT_EQ(viewport.GetHorizontalScrollBarPlacement(), std::make_optional(std::make_pair(30, 170)));
+    EXPECT_EQ(viewport.getVerticalScrollBar().getY(), 20);
+    EXPECT_EQ(viewport.getHorizontalScrollBar().getX(), 30);
+    viewport.setViewPosition(100, 60);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*zoom, "widgets/zoomable_headers.png");
+    // The column header spans x -70..100, the row header y -40..40.
+    EXPECT_EQ(WidgetTest::Pixel(image, 60, 5), 0xffc08030u);
+    EXPECT_EQ(WidgetTest::Pixel(image, 10, 30), 0xff30a0c0u);
+    EXPECT_EQ(WidgetTest::Pixel(image, 100, 50), 0xff506070u);
+}
+
+TEST_F(LayoutWidgetTest, AHeaderNeedsItsEdgeAndAZoomableParent)
+{
+    struct Case
+    {
+        const char* header;
+        bool inZoomable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<zoomableheader title="hd" x="0" y="0" w="10" h="10"/>)", true,
+         "hd : A zoomable header must have fixed-edge attribute."},
+        {R"(<zoomableheader title="hd" x="0" y="0" w="10" h="10" fixed-edge="Top"/>)", true,
+         "hd : zoomable header fixed-edge attribute should be one of"},
+        {R"(<zoomableheader title="hd" x="0" y="0" w="10" h="10" fixed-edge="top"/>)", false,
+         "Parent of ZoomableHeader should be a ZoomableComponent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string content =
+            R"(<smartcomponent title="content" x="0" y="0" w="200" h="100" check-bounds="0"/>)";
+        const std::string xml =
+            c.inZoomable ? R"(<zoomablecomponent title="zoom" x="0" y="0" w="200" h="100" attached_comp="content">)" +
+                               content + c.header + "</zoomablecomponent>"
+                         : R"(<smartcomponent title="box" x="0" y="0" w="200" h="100">)" + std::string(c.header) +
+                               "</smartcomponent>";
+        EXPECT_FALSE(BuildWith(xml));
+        EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
+    }
+}
+
+// The widget editor's table of the zoomable view: its own entries after the
+// base widget's, writing through to the view.
+TEST_F(LayoutWidgetTest, TheZoomableViewPublishesItsEditorAttributes)
+{
+    ASSERT_TRUE(BuildWith(Zoomable(R"(scrollbar-width="7")"))) << Error();
+    auto* zoom = As<ZoomableComponent>("zoom");
+    ASSERT_NE(zoom, nullptr);
+    const AttributeDescriptionMap& table = zoom->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "zoomablecomponent");
+    EXPECT_EQ(table.descriptions.count("check-bounds"), 1u);
+    const auto& d = table.descriptions;
+    EXPECT_EQ(d.at("scrollbar-width").getter(*zoom).ToInt(), 7);
+    d.at("scrollbar-width").setter(*zoom, AttributeValue(12));
+    EXPECT_EQ(zoom->GetViewport().getScrollBarThickness(), 12);
+    EXPECT_EQ(d.at("scrollbar-color").getter(*zoom).GetColour(), juce::Colour(0xff6b6b6fu));
+    EXPECT_EQ(d.at("scrollbar-color").defaultValue.GetColour(), juce::Colour(0xff6b6b6fu));
+    d.at("scrollbar-bg-color").setter(*zoom, AttributeValue(juce::Colour(0xff102030u)));
+    EXPECT_EQ(zoom->GetViewport().getHorizontalScrollBar().findColour(juce::ScrollBar::backgroundColourId),
+              juce::Colour(0xff102030u));
+    struct Flag
+    {
+        const char* name;
+        bool def;
+    };
+    for (const Flag& f : {Flag{"zooming", true}, Flag{"stretch-width", false}, Flag{"adapt-to-children-height", false},
+                          Flag{"adapt-to-children-width", false}, Flag{"scroll-x-on-drag", true}}) {
+        SCOPED_TRACE(f.name);
+        const AttributeDescription& flag = d.at(f.name);
+        EXPECT_EQ(flag.type, AttributeType::Bool);
+        EXPECT_EQ(static_cast<bool>(flag.defaultValue), f.def);
+        EXPECT_EQ(static_cast<bool>(flag.getter(*zoom)), f.def);
+        flag.setter(*zoom, AttributeValue(!f.def));
+        EXPECT_EQ(static_cast<bool>(flag.getter(*zoom)), !f.def);
+    }
+    // Zooming switched off: a Ctrl drag no longer zooms.
+    zoom->mouseDown(Event(*zoom, {10, 10}, {10, 10}, kCtrl));
+    EXPECT_FALSE(zoom->IsZoomDragActive());
+}
+
+TEST_F(LayoutWidgetTest, TheFlexContainerPublishesItsEditorAttributes)
+{
+    ASSERT_TRUE(BuildWith(R"(<flex-vertical title="col" x="0" y="0" w="100" h="100">)" + Boxes("c", 2, 100, 20) +
+                          "</flex-vertical>"))
+        << Error();
+    auto* col = As<Flex>("col");
+    ASSERT_NE(col, nullptr);
+    const AttributeDescriptionMap& table = col->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "flex-vertical");
+    const auto& d = table.descriptions;
+    const std::pair<const char*, int> ints[] = {{"direction", 0},          {"wrap", 0},
+                                                {"vertical-align", 0},     {"align-items", 0},
+                                                {"horizontal-align", 0},   {"animation-duration", 500},
+                                                {"easing-type", 2},        {"animation-frames-per-second", 1000}};
+    for (const auto& [name, def] : ints) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(d.at(name).type, AttributeType::Int);
+        EXPECT_EQ(d.at(name).defaultValue.ToInt(), def);
+    }
+    EXPECT_EQ(d.at("direction").getter(*col).ToInt(), static_cast<int>(juce::FlexBox::Direction::column));
+    EXPECT_TRUE(d.at("force-scale-resize").defaultValue.ToBool());
+    // Direction row with wrapping: the row measures its height.
+    d.at("direction").setter(*col, AttributeValue(static_cast<int>(juce::FlexBox::Direction::row)));
+    d.at("wrap").setter(*col, AttributeValue(static_cast<int>(juce::FlexBox::Wrap::wrap)));
+    EXPECT_EQ(col->GetDirection(), juce::FlexBox::Direction::row);
+    EXPECT_TRUE(col->IsAdaptingVertically());
+    d.at("horizontal-align").setter(*col, AttributeValue(5));
+    EXPECT_EQ(col->GetJustify(), FlexLayoutBox::Justify::spaceEvenly);
+    d.at("animation-duration").setter(*col, AttributeValue(250));
+    EXPECT_EQ(col->GetAnimationDuration(), 250);
+    d.at("adapt-to-children-length").setter(*col, AttributeValue(true));
+    EXPECT_TRUE(col->IsAdaptingToChildren());
+}
+
+// A progress bar in the template gives progress bars in the copies.
+TEST_F(LayoutWidgetTest, DynamicCopiesOfAProgressBarAreProgressBars)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Job"
+        initial-nb-elem="2"><smartcomponent title="Job" x="0" y="0" w="100" h="20" check-bounds="0">
+        <progressbar title="Bar" x="0" y="5" w="100" h="10" bg-color="ff202020"/></smartcomponent></dynalist>)"))
+        << Error();
+    auto* list = As<DynaList>("list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        auto* bar = dynamic_cast<ProgressBar*>(list->GetElement(static_cast<std::size_t>(n))
+                                                   ->GetChild(std::to_string(n) + "Bar", false));
+        ASSERT_NE(bar, nullptr) << n;
+        EXPECT_EQ(bar->getWidth(), 100);
+    }
+}
+
+class ResizableCornerTest : public LayoutWidgetTest
+{
+protected:
+    bool BuildCorner(const std::string& mode)
+    {
+        NewBuilder();
+        return Build(R"(<rootnode><components><smartcomponent title="editor" x="0" y="0" w="400" h="200"
+          bg-color="ff303030"><resizablecornercomponent title="corner" x="384" y="184" w="16" h="16" )" +
+                     mode + R"( resize-min-width="300" resize-min-height="150" resize-max-height="250"/>
+          </smartcomponent></components></rootnode>)");
+    }
+};
+
+// The resize corner drags its parent within its limits, on one axis or
+// keeping the ratio by its mode, and follows the parent's corner.
+TEST_F(ResizableCornerTest, TheCornerResizesItsParentByItsMode)
+{
+    struct Case
+    {
+        const char* mode;
+        juce::Point<int> by;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"", {50, 30}, 450, 230},
+        {"", {50, 100}, 450, 250},          // the maximum height
+        {"", {-200, -100}, 300, 150},       // the minimums
+        // Wider than the ratio allows: the limited height sets the width.
+        {R"(mode="uniform")", {50, 100}, 500, 250},
+        {R"(mode="uniform")", {50, 0}, 450, 225},
+        {R"(mode="vertical")", {50, 30}, 400, 230},
+        {R"(mode="horizontal")", {50, 30}, 450, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " by " + c.by.toString().toStdString());
+        ASSERT_TRUE(BuildCorner(c.mode)) << Error();
+        auto* corner = As<ResizableCornerComponent>("corner");
+        ASSERT_NE(corner, nullptr);
+        const juce::Point<int> down(8, 8);
+        corner->mouseDown(Event(*corner, down, down));
+        corner->mouseDrag(Event(*corner, down + c.by, down));
+        SmartComponent* editor = Comp("editor");
+        EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, c.w, c.h));
+        EXPECT_EQ(corner->getRight(), c.w);
+        EXPECT_EQ(corner->getBottom(), c.h);
+        corner->mouseUp(Event(*corner, down + c.by, down));
+    }
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/resizable_corner.png");
+    EXPECT_EQ(WidgetTest::Pixel(image, 10, 10), 0xff303030u);
+}
+
+// ------------------------------------------------------------------ zoomable view in an OpenGL window
+
+// Fills its whole viewport with red through the fixed pipeline.
+class FilledGLWidget : public SmartComponent
+{
+public:
+    explicit FilledGLWidget(const std::string& name) : SmartComponent(name) { SetOpenGLRendered(true); }
+    void RenderOpenGLContent() override
+    {
+        using namespace juce::gl;
+        const auto v = GetRenderContext()->GetViewportTop();
+        glUseProgram(0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, v.getWidth(), 0, v.getHeight(), -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        const float w = static_cast<float>(v.getWidth()), h = static_cast<float>(v.getHeight());
+        glBegin(GL_QUADS);
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(w, 0.0f);
+        glVertex2f(w, h);
+        glVertex2f(0.0f, h);
+        glEnd();
+        ++renders;
+    }
+    std::atomic<int> renders{0};
+};
+
+// An OpenGL widget shown by a zoomable view keeps the frames coming, is in
+// the snapshot, and nothing of it is drawn outside the view's area.
+TEST(ZoomableGLTest, TheContentIsDrawnOnlyInsideTheView)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+    WidgetTest::EnsureToolkit();
+    DeclarativeUI::UIBuilder uiBuilder;
+    DeclarativeUI::ViewComp comp("VIEW");
+    comp.setSize(200, 120);
+    auto* zoom = new ZoomableComponent("zoom", "content", true, false, true, true);
+    zoom->setBounds(50, 30, 100, 40);
+    comp.addAndMakeVisible(zoom);
+    comp.AddSmartChild(zoom);
+    zoom->AttachToParentRenderContext();
+    auto* content = new FilledGLWidget("content");
+    content->setBounds(0, 0, 400, 40);
+    zoom->addAndMakeVisible(content);
+    zoom->AddSmartChild(content);
+    zoom->UpdateAfterChildrenLoading();
+    zoom->GetViewport().SetScrollBars(false, false, true, true);
+    zoom->UpdateChildrenBounds();
+    content->AttachToParentRenderContext();
+    zoom->GetViewport().setViewPosition(150, 0);
+    EXPECT_TRUE(comp.NeedsOpenGLRender());
+
+    auto view = std::make_unique<DeclarativeUI::BaseView>(&uiBuilder, &comp, true);
+    view->setBounds(0, 0, 200, 120);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    comp.AttachToBaseView(view.get());
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+    EXPECT_GT(content->renders.load(), 0);
+    const juce::Image image = comp.TakeSnapshot();
+    ASSERT_EQ(image.getWidth(), 200);
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/zoomable_gl_clip.png");
+    const auto red = [&](juce::Point<int> p) {
+        const juce::Colour c = image.getPixelAt(p.x, p.y);
+        return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60;
+    };
+    for (const auto& p : {juce::Point<int>(52, 32), juce::Point<int>(100, 50), juce::Point<int>(147, 67)})
+        EXPECT_TRUE(red(p)) << p.toString() << " " << image.getPixelAt(p.x, p.y).toDisplayString(true);
+    // Outside the view on every side, where the content would reach unclipped.
+    for (const auto& p : {juce::Point<int>(47, 50), juce::Point<int>(153, 50), juce::Point<int>(100, 27),
+                          juce::Point<int>(100, 73), juce::Point<int>(190, 50)})
+        EXPECT_FALSE(red(p)) << p.toString();
 }
 
 }  // namespace
