@@ -193,7 +193,11 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
     if (hash == Djb2Hash("sendtohw"))
         return SendToHardware::Create(node, title, host, mShared).release();
     if (hash == Djb2Hash("hardware-actions"))
-        return new HardwareActions(title, host, SharedMessagePopupLookup(mShared), nullptr);
+    {
+        auto* actions = new HardwareActions(title, host, SharedMessagePopupLookup(mShared), nullptr);
+        actions->AdoptProgressPopup(SharedProgressPopup(mShared));
+        return actions;
+    }
     if (hash == Djb2Hash("wavetable-converter"))
         return new WavetableConverter(host, SharedMessagePopupLookup(mShared),
                                       ConverterBase::ReadSettings(node, title, mShared), std::nullopt);

@@ -4,11 +4,13 @@
 
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 
 namespace Korvane::Quirvel {
 
 using JuceKorvaneLib::IMessagePopup;
 using JuceKorvaneLib::MessagePopup;
+using JuceKorvaneLib::ProgressBarPopup;
 using JuceKorvaneLib::DeclarativeUI::SShared;
 
 namespace {
@@ -41,7 +43,53 @@ private:
     MessagePopup& mPopup;
 };
 
+// The GUI's progress popup as the actions talk to it.
+class SharedProgress : public IProgressPopup
+{
+public:
+    explicit SharedProgress(SShared& shared) : mShared(shared) {}
+
+    void Open(const std::string& title, const std::string& message, std::function<void()> cancel) override
+    {
+        ProgressBarPopup* popup = Find();
+        if (popup == nullptr)
+            return;
+        popup->SetCancelled(false);
+        popup->SetCancelCallback(std::move(cancel));
+        popup->SetTitleText(title);
+        popup->SetMessageText(message);
+        popup->SetProgress(0.0f);
+        popup->OpenComponent();
+    }
+    void SetProgress(float fraction) override
+    {
+        if (ProgressBarPopup* popup = Find())
+            popup->SetProgress(fraction);
+    }
+    void Close() override
+    {
+        if (ProgressBarPopup* popup = Find())
+            popup->CloseComponent();
+    }
+
+private:
+    // Looked up each time: the component table is the GUI's own and the
+    // popup may come with a rebuilt GUI.
+    ProgressBarPopup* Find() const
+    {
+        const auto it = mShared.mComponents.find("ProgressBarPopup");
+        return it != mShared.mComponents.end() ? dynamic_cast<ProgressBarPopup*>(it->second) : nullptr;
+    }
+
+    SShared& mShared;
+};
+
 } // namespace
+
+std::unique_ptr<IProgressPopup> SharedProgressPopup(SShared& shared)
+{
+    return std::make_unique<SharedProgress>(shared);
+}
 
 IContentPopup& MessagePopupMixin::GetMessagePopup()
 {

@@ -107,6 +107,10 @@ private:
 // The lookup of the component "MessagePopup" in a GUI build context.
 MessagePopupMixin::Lookup SharedMessagePopupLookup(JuceKorvaneLib::DeclarativeUI::SShared& shared);
 
+// The GUI's component "ProgressBarPopup", found on first use; without one
+// (or of another class) the progress operations do nothing.
+std::unique_ptr<IProgressPopup> SharedProgressPopup(JuceKorvaneLib::DeclarativeUI::SShared& shared);
+
 // The popups of an action: the message popup and, when the GUI has one, the
 // progress popup, with the common ways of showing them.
 class PopupsHelper : public MessagePopupMixin
@@ -114,6 +118,12 @@ class PopupsHelper : public MessagePopupMixin
 public:
     PopupsHelper(Lookup lookup, IProgressPopup* progress) : MessagePopupMixin(std::move(lookup)), mProgress(progress)
     {
+    }
+    // Takes over a progress popup of its own (the GUI's, through an adapter).
+    void AdoptProgressPopup(std::unique_ptr<IProgressPopup> progress)
+    {
+        mOwnedProgress = std::move(progress);
+        mProgress = mOwnedProgress.get();
     }
 
     // Information popup with one button, "Ok" (or "Please wait" when wait
@@ -126,6 +136,7 @@ public:
     IProgressPopup* GetProgressPopup() const { return mProgress; }
 
 private:
+    std::unique_ptr<IProgressPopup> mOwnedProgress;
     IProgressPopup* mProgress;
 };
 
