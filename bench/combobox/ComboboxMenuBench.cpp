@@ -90,14 +90,3 @@ BENCHMARK(BM_OpenMenuOf128Entries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    auto gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Toolkit objects held by process-wide singletons go before the toolkit.
-    ALookAndFeel::Destroy();
-    gui.reset();
-    return 0;
-}

@@ -65,15 +65,3 @@ BENCHMARK(BM_FlexLayout300SpaceEvenly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    auto gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Toolkit objects held by process-wide singletons go before the toolkit.
-    Korvane::JuceKorvaneLib::ALookAndFeel::Destroy();
-    Korvane::JuceKorvaneLib::KorvaneImageManager::Destroy();
-    gui.reset();
-    return 0;
-}
