@@ -237,6 +237,12 @@ void DynaList::Layout(std::size_t index)
             if (copy->isVisible())
                 height += p + copy->getHeight();
         setBounds(getX(), getY(), getWidth(), std::max(height, 1));
+        // Each copy keeps its own height: its share of the list is taken
+        // again against the list's new height (a copy recorded when the
+        // list was exactly as tall as it would otherwise take all of it).
+        for (SmartComponent* copy : mElements)
+            if (copy->isVisible())
+                PlaceChildHeight(copy, copy->getHeight());
         PerformLayout();
     } else {
         const int tw = mTemplate != nullptr ? mTemplate->getWidth() : 0;

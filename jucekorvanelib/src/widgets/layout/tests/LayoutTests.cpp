@@ -253,6 +253,36 @@ TEST_F(LayoutWidgetTest, DynamicCopiesAreNamedAfterTheirIndex)
     EXPECT_EQ(list->getHeight(), 2);
 }
 
+// Every copy of a vertical list keeps the template's height, whatever the
+// spacing and however many copies come and go: a copy that joins when the
+// list is exactly as tall as it is must not take the list's whole length.
+TEST_F(LayoutWidgetTest, VerticalCopiesKeepTheTemplatesHeight)
+{
+    for (const int padding : {0, 2}) {
+        SCOPED_TRACE(padding);
+        ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Row"
+            initial-nb-elem="3" padding=")" + std::to_string(padding) + R"(">
+            <smartcomponent title="Row" x="0" y="0" w="100" h="20" check-bounds="0"/></dynalist>)"))
+            << Error();
+        auto* list = As<DynaList>("list");
+        ASSERT_NE(list, nullptr);
+        for (const int count : {3, 5, 2, 4}) {
+            SCOPED_TRACE(count);
+            ASSERT_TRUE(list->Invoke<void(int)>("Resize", count));
+            ASSERT_EQ(list->GetCount(), static_cast<std::size_t>(count));
+            int previousBottom = 0;
+            for (int n = 0; n < count; ++n) {
+                const SmartComponent* row = list->GetElement(static_cast<std::size_t>(n));
+                EXPECT_EQ(row->getHeight(), 20) << n;
+                // In order and never overlapping.
+                EXPECT_GE(row->getY(), previousBottom) << n;
+                previousBottom = row->getBottom();
+            }
+            EXPECT_EQ(list->getHeight(), padding + count * (20 + padding));
+        }
+    }
+}
+
 TEST_F(LayoutWidgetTest, AGridWrapsACopyThatDoesNotFit)
 {
     ASSERT_TRUE(BuildWith(R"(<dynalist title="grid" x="0" y="0" w="100" h="10" template-comp="Cell"
