@@ -22,6 +22,7 @@
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
+#include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
@@ -66,6 +67,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
