@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/actions/ActionParamList.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 
@@ -70,7 +71,7 @@ ExclusiveComboboxValue::~ExclusiveComboboxValue()
 
 void ExclusiveComboboxValue::AddCombobox(SmartComponent* component)
 {
-    auto* flags = dynamic_cast<IComboboxItemFlags*>(component);
+    auto* flags = dynamic_cast<Combobox*>(component);
     if (flags == nullptr)
         return;
     mComboboxes.push_back(Target{component, flags});

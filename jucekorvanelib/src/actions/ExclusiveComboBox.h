@@ -14,16 +14,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-// The per-item disabled flags of a combo box (one flag per item of its
-// parameter; disabled items cannot be chosen). The editor's combo box
-// implements it.
-class IComboboxItemFlags
-{
-public:
-    virtual ~IComboboxItemFlags() = default;
-    virtual int GetNbItemFlags() const = 0;
-    virtual void SetItemFlagDisabled(int index, bool disabled) = 0;
-};
+class Combobox;
 
 class ExclusiveComboboxValue : public DeclarativeUI::IViewControlled, public ISmartComponentListener
 {
@@ -34,7 +25,8 @@ public:
                            const std::vector<int32_t>& paramIds);
     ~ExclusiveComboboxValue() override;
 
-    // A component that has no item flags is ignored.
+    // A component that is no combobox is ignored. The items taken are
+    // disabled through the combobox's per-item disabled flags.
     void AddCombobox(SmartComponent* component);
     void AddNonExclusiveValue(int32_t index) { mNonExclusiveValues.insert(index); }
 
@@ -48,7 +40,7 @@ private:
     struct Target
     {
         SmartComponent* component = nullptr;
-        IComboboxItemFlags* flags = nullptr;
+        Combobox* flags = nullptr;
     };
 
     std::map<int32_t, int32_t> mCurrentIndex;

@@ -48,30 +48,4 @@ void Slider::SetTrigOnMouseDown(bool on)
     SetClickOnPress(on);
 }
 
-// ---------------------------------------------------------------- Combobox
-
-Combobox::Combobox(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
-                   const std::vector<int>& paramIds)
-    : SmartComponent(title), IViewControlled(generator, paramIds, nullptr)
-{
-}
-
-int32_t Combobox::GetParamIdxDisplayed()
-{
-    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
-    return c != nullptr ? Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()) : 0;
-}
-
-void Combobox::SelectParamIdx(int32_t index)
-{
-    DeclarativeUI::IParameterController* c = HasController() ? GetParameterController(-1) : nullptr;
-    if (c == nullptr)
-        return;
-    const int32_t n = c->GetNbValues();
-    const float value = n > 1 ? static_cast<float>(index) / static_cast<float>(n - 1) : 0.0f;
-    SetParamValue(c->GetParamId(), value, true);
-    if (mValueSignal)
-        (*mValueSignal)(static_cast<double>(value));
-}
-
 }  // namespace Korvane::JuceKorvaneLib

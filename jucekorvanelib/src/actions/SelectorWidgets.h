@@ -1,11 +1,11 @@
 #pragma once
 // The widget classes that the actions talk to: the declarative `Button` and
-// its parameter-bound `ButtonControlled` (from the button library), and the
-// least forms of the `Slider` of the third widget set and of the `Combobox`,
-// whose full widgets (images, drawing, their own description attributes)
-// come with the widget sets. Each least form holds exactly the state and
-// operations the actions use, so the full widget can take its place without
-// changing the actions.
+// its parameter-bound `ButtonControlled` (from the button library), the
+// `Combobox` (from the combobox library), and the least form of the `Slider`
+// of the third widget set, whose full widget (images, drawing, its own
+// description attributes) comes with the widget sets. The least form holds
+// exactly the state and operations the actions use, so the full widget can
+// take its place without changing the actions.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -50,20 +51,6 @@ private:
     int32_t mStyle = 0;
     bool mReversed = false;
     bool mTrigOnMouseDown = true;
-};
-
-// The combobox of a discrete parameter, as the actions read and set it.
-class Combobox : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
-{
-public:
-    Combobox(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
-             const std::vector<int>& paramIds);
-    // The index of the parameter value the combobox shows; 0 when unbound.
-    virtual int32_t GetParamIdxDisplayed();
-    // Sets the parameter to index / (number of values - 1) (0 with one
-    // value) with notify, and emits the value signal.
-    virtual void SelectParamIdx(int32_t index);
-    void UpdateViewFromModel(int) override {}
 };
 
 }  // namespace Korvane::JuceKorvaneLib

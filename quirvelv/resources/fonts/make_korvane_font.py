@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # Generates Korvane.ttf, the small icon font of the editor: a down-pointing
 # arrow (a filled chevron) at U+EA4A, used by the value fields that draw their
-# arrow glyph; the close cross U+E905 of windows; the information mark U+E90E
-# of the info, warning and error popups; the bin U+EA0A of delete popups and
-# the floppy disk U+EA1C of save popups. Run it from this folder with
+# arrow glyph; the drop-down triangle of the comboboxes at U+E908; the close
+# cross U+E905 of windows; the information mark U+E90E of the info, warning
+# and error popups; the bin U+EA0A of delete popups and the floppy disk U+EA1C
+# of save popups. Run it from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -79,11 +80,23 @@ def save_glyph():
     return pen.glyph()
 
 
+def dropdown_glyph():
+    # A down-pointing triangle, centred on the advance, a little below the
+    # middle of the em box.
+    pen = TTGlyphPen(None)
+    pen.moveTo((250, 520))
+    pen.lineTo((500, 220))
+    pen.lineTo((750, 520))
+    pen.closePath()
+    return pen.glyph()
+
+
 def main():
     glyphs = {
         ".notdef": (empty_glyph(), (1000, 0)),
         "space": (empty_glyph(), (500, 0)),
         "arrow": (arrow_glyph(), (1000, 200)),
+        "dropdown": (dropdown_glyph(), (1000, 250)),
         "close": (close_glyph(), (1000, 100)),
         "info": (info_glyph(), (1000, 100)),
         "delete": (delete_glyph(), (1000, 150)),
@@ -91,8 +104,8 @@ def main():
     }
     fb = FontBuilder(UNITS, isTTF=True)
     fb.setupGlyphOrder(list(glyphs))
-    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE905: "close", 0xE90E: "info", 0xEA0A: "delete",
-                          0xEA1C: "save"})
+    fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown", 0xE905: "close", 0xE90E: "info",
+                          0xEA0A: "delete", 0xEA1C: "save"})
     fb.setupGlyf({name: glyph for name, (glyph, _) in glyphs.items()})
     fb.setupHorizontalMetrics({name: metrics for name, (_, metrics) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)

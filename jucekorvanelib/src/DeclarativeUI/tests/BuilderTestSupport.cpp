@@ -11,6 +11,7 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
@@ -89,6 +90,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterListElements(GetElementRegistry());
     RegisterTextElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
+    RegisterComboboxElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());

@@ -144,6 +144,11 @@ SmartComponent* ABBuilder::CreateCustomComponent(const XmlNode* node, const std:
             Korvane::SplitString(std::string(a->value(), a->value_size()), names, ",");
         for (const std::string& name : names)
             ids.push_back(FindParamId(name).first);
+        // "testcombo" over a parameter without items stays a bound widget.
+        const bool discrete = !ids.empty() && mModel.params.count(ids.front()) != 0 &&
+                              !mModel.params.at(ids.front()).items.empty();
+        if (!discrete)
+            return new BoundView(title, this, ids);
         return new BoundComponent(title, this, ids);
     }
     if (elementName == "testpopup")

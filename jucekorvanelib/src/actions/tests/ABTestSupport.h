@@ -125,6 +125,17 @@ public:
     }
 };
 
+// A widget bound to parameters that have no item list (a combobox needs one).
+class BoundView : public SmartComponent, public IViewControlled
+{
+public:
+    BoundView(const std::string& title, IParameterControllerGenerator* generator, const std::vector<int>& ids)
+        : SmartComponent(title), IViewControlled(generator, ids, this)
+    {
+    }
+    void UpdateViewFromModel(int) override {}
+};
+
 // "multiple_params" children naming the parameters, in order.
 std::string Params(const std::vector<std::string>& names);
 

@@ -94,8 +94,8 @@ FixtureSource::FixtureSource(const std::string& name) : SmartComponent(name)
 std::string FixtureCombo::Flags() const
 {
     std::string out;
-    for (bool f : flags)
-        out += f ? '1' : '0';
+    for (int i = 0; i < GetNbItemFlags(); ++i)
+        out += IsItemDisabled(static_cast<std::size_t>(i)) ? '1' : '0';
     return out;
 }
 
@@ -139,8 +139,12 @@ SmartComponent* LinkBuilder::CreateCustomComponent(const XmlNode* node, const st
         return new FixtureSource(title);
     if (elementName == "testrecorder")
         return new FixtureRecorder(title);
-    if (elementName == "testcombo")
-        return new FixtureCombo(title, number("items", 0));
+    if (elementName == "testcombo") {
+        std::vector<std::string> items;
+        for (int i = 0; i < number("items", 0); ++i)
+            items.push_back("item" + std::to_string(i));
+        return new FixtureCombo(title, this, mHub.Add(title + " items", 0.0f, items));
+    }
     if (elementName == "testruler")
         return new TimeRuler(title);
     if (elementName == "testeditor")

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/actions/ExclusiveComboBox.h"
 #include "jucekorvanelib/actions/MouseBoundsScroll.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
 
 namespace LinkTest {
 
@@ -105,16 +106,17 @@ public:
     boost::signals2::signal<void(const std::string&)> textSignal;
 };
 
-// A combo box with one disabled flag per item ("items" attribute).
-class FixtureCombo : public SmartComponent, public IComboboxItemFlags
+// A combobox over a parameter of its own with "items" values, so one
+// disabled flag per item.
+class FixtureCombo : public Korvane::JuceKorvaneLib::Combobox
 {
 public:
-    FixtureCombo(const std::string& name, int items) : SmartComponent(name), flags(static_cast<std::size_t>(items)) {}
-    int GetNbItemFlags() const override { return static_cast<int>(flags.size()); }
-    void SetItemFlagDisabled(int index, bool disabled) override { flags[static_cast<std::size_t>(index)] = disabled; }
+    FixtureCombo(const std::string& name, IParameterControllerGenerator* generator, int paramId)
+        : Combobox(name, generator, paramId)
+    {
+    }
     // "1" per disabled item, "0" per enabled one.
     std::string Flags() const;
-    std::vector<bool> flags;
 };
 
 // A point editor: three points whose drags it reports to the scroll action
