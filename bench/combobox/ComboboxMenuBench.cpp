@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "XlibSetup.h"
 
 namespace {
 
