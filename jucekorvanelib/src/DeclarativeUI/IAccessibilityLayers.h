@@ -24,6 +24,13 @@ public:
     // The navigation keys of a member of the layers: Tab and Shift+Tab move
     // the focus, shortcuts give it; true when the key was used.
     virtual bool HandleKey(SmartComponent* component, const juce::KeyPress& key) = 0;
+    // The first (or last) component of the layer's focus order; null when
+    // the layer holds none.
+    virtual SmartComponent* GetFocusOrderEnd(bool first) const
+    {
+        (void)first;
+        return nullptr;
+    }
 };
 
 class IAccessibilityLayers

@@ -68,6 +68,12 @@ public:
     // previous usable member, a shortcut key gives its component the focus.
     // True when the key was used; false for a component outside the layers.
     bool HandleKey(SmartComponent* component, const juce::KeyPress& key) override;
+    SmartComponent* GetFocusOrderEnd(bool first) const override
+    {
+        if (mComponents.empty())
+            return nullptr;
+        return first ? mComponents.front() : mComponents.back();
+    }
 
     void onSmartComponentFocusGained(SmartComponent* component) override;
     void onSmartComponentDeleted(SmartComponent* component) override;

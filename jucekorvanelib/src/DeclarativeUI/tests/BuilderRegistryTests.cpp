@@ -48,6 +48,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     const std::string open = "<" + name + " title=\"r_" + name + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
+    if (name == "window")
+        return open + " window-title=\"Window\"/>";
+    if (name == "toplevel" || name == "opengl-smartcomponent")
+        return open + "/>";
     if (name == "presetmultiloader")
         return open + " nb-child=\"0\"/>";
     if (name == "textbox" || name == "data_message_textbox")
@@ -96,7 +100,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist"});
+                     "sclist", "opengl-smartcomponent", "toplevel", "window"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

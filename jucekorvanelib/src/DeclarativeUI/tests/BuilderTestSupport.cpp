@@ -14,6 +14,7 @@
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
@@ -90,6 +91,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterListElements(GetElementRegistry());
     RegisterTextElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
+    RegisterPanelElements(GetElementRegistry());
     RegisterComboboxElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());

@@ -36,10 +36,12 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // The scale editor needs its data parameter, the parameter label,
         // the spinner and the parameter text their required attributes, the
         // copy-block button its blocks, the undo history list its look and
-        // the modulable button its value and amount parameters (tested with
+        // the modulable button its value and amount parameters, the window
+        // its title and the combobox its discrete parameter (tested with
         // their widgets).
         if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
-            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton")
+            name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" || name == "window" ||
+            name == "combobox")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

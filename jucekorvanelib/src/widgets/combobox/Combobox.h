@@ -143,6 +143,12 @@ protected:
     // Whether a press may go on to the combobox (enabled or reacting when
     // disabled, and not taken by the parameter layer).
     bool AcceptsPress(const juce::MouseEvent& e);
+    // "ClickOnItem" with a value, when connected.
+    void FireClickOnItem(int value)
+    {
+        if (mClickOnItemSignal)
+            (*mClickOnItemSignal)(value);
+    }
 
     float mItemHeightRatio = 1.0f;
 

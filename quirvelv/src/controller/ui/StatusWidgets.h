@@ -1,12 +1,13 @@
 #pragma once
-// The smallest forms of the general widgets that the hardware panels need
-// until the widget library brings them: a status bar that shows a progress
-// value with a text, and the top-level panel of pop-ups whose close-on-click
-// behaviour an update switches off.
+// The smallest form of the status bar that the hardware panels need until
+// the widget library brings it: a bar that shows a progress value with a
+// text. The top-level panel of pop-ups, whose close-on-click behaviour an
+// update switches off, is the panel library's.
 #include <cstdint>
 #include <string>
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -43,18 +44,6 @@ private:
     double mShown = 0.0;
     bool mFlag = false;
     std::string mText;
-};
-
-class ATopLevelComponent : public DeclarativeUI::SmartComponent
-{
-public:
-    static constexpr uint8_t kCloseOnClick = 1;
-    using SmartComponent::SmartComponent;
-    void SetCloseOnClick(bool on) { mFlags = static_cast<uint8_t>(on ? (mFlags | kCloseOnClick) : (mFlags & ~kCloseOnClick)); }
-    bool IsCloseOnClick() const { return (mFlags & kCloseOnClick) != 0; }
-
-private:
-    uint8_t mFlags = kCloseOnClick;
 };
 
 } // namespace Korvane::JuceKorvaneLib

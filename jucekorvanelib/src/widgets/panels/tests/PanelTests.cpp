@@ -1,0 +1,213 @@
+// The panels over the editor built from GUI descriptions through the real UI
+// builder: the overlay, the keys, the focus hand-over, the placement and the
+// window's close button; the painted fixtures are left under
+// artefacts/widgets/.
+#include <memory>
+#include <string>
+
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+class TopLevelTest : public BuilderFixture
+{
+protected:
+    ATopLevelComponent* Top(const std::string& name) { return dynamic_cast<ATopLevelComponent*>(Comp(name)); }
+    // The root on the desktop, so that components can take the focus.
+    void ShowRoot()
+    {
+        root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        root->setVisible(true);
+        root->toFront(true);
+    }
+    void TearDown() override
+    {
+        if (root != nullptr && root->isOnDesktop())
+            root->removeFromDesktop();
+        BuilderFixture::TearDown();
+    }
+};
+
+// A layer whose focus order starts with `first`.
+struct OneLayer : IAccessibilityLayer
+{
+    bool HandleKey(SmartComponent*, const juce::KeyPress&) override { return false; }
+    SmartComponent* GetFocusOrderEnd(bool isFirst) const override { return isFirst ? first : nullptr; }
+    SmartComponent* first = nullptr;
+};
+
+const char* const kPopup = R"(<rootnode><components>
+    <smartcomponent title="under" x="0" y="0" w="1000" h="600"/>
+    <smartcomponent title="opener" x="10" y="10" w="50" h="20"/>
+    <toplevel title="pop" x="0" y="0" w="200" h="100" darkening-parent="1" %s/>
+  </components></rootnode>)";
+
+std::string Popup(const std::string& extra)
+{
+    std::string text = kPopup;
+    text.replace(text.find("%s"), 2, extra);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(TopLevelTest, APlainParentFailsAtChildrenLoading)
+{
+    juce::Component plain;
+    ATopLevelComponent top("Lost", ATopLevelComponent::kCenterOnOpening);
+    plain.addChildComponent(top);
+    const std::string error = ErrorOf([&] { top.UpdateAfterChildrenLoading(); });
+    EXPECT_NE(error.find("The parent component of toplevel Lost should be a smartcomponent"), std::string::npos)
+        << error;
+}
+
+TEST_F(TopLevelTest, OpeningLaysTheDarkenedPanelOverTheParentAndCentres)
+{
+    ASSERT_TRUE(Build(Popup(""))) << Error();
+    root->setVisible(true);
+    ATopLevelComponent* pop = Top("pop");
+    ASSERT_NE(pop, nullptr);
+    pop->OpenComponent();
+    SmartComponent& panel = pop->GetTransparentPanel();
+    EXPECT_EQ(panel.getParentComponent(), root.get());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.getBounds(), root->getLocalBounds());
+    EXPECT_EQ(panel.GetBackground().GetColour(), juce::Colour(0x80000000));
+    EXPECT_EQ(pop->getPosition(), juce::Point<int>(400, 250));
+    // The panel catches what lies outside the popup; the popup lies over it.
+    EXPECT_EQ(root->getComponentAt(20, 20), &panel);
+    EXPECT_EQ(root->getComponentAt(500, 300), pop);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*root, "widgets/toplevel_open.png");
+    pop->CloseComponent();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(pop->isVisible());
+}
+
+TEST_F(TopLevelTest, WithoutOverlayClicksOutsideReachTheComponentsUnderneath)
+{
+    ASSERT_TRUE(Build(Popup(R"(disable-transparent-overlay="1")"))) << Error();
+    root->setVisible(true);
+    ATopLevelComponent* pop = Top("pop");
+    pop->OpenComponent();
+    SmartComponent& panel = pop->GetTransparentPanel();
+    EXPECT_EQ(panel.getParentComponent(), nullptr);
+    // Still sized and coloured, and the popup is placed.
+    EXPECT_EQ(panel.getBounds().getWidth(), 1000);
+    EXPECT_EQ(panel.GetBackground().GetColour(), juce::Colour(0x80000000));
+    EXPECT_EQ(pop->getPosition(), juce::Point<int>(400, 250));
+    EXPECT_EQ(root->getComponentAt(20, 20), Comp("opener"));
+}
+
+TEST_F(TopLevelTest, EscapeClosesOnlyWithoutModifiers)
+{
+    struct Case
+    {
+        const char* extra;
+        juce::ModifierKeys mods;
+        bool handled, stillOpen;
+    };
+    const Case cases[] = {
+        {R"(close-on-escape="1")", {}, true, false},
+        {R"(close-on-escape="1")", juce::ModifierKeys::shiftModifier, false, true},
+        {R"(close-on-escape="1" capture-all-keys="1")", juce::ModifierKeys::shiftModifier, true, true},
+        {"", {}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.extra) + " mods " + std::to_string(c.mods.getRawFlags()));
+        NewBuilder();
+        ASSERT_TRUE(Build(Popup(c.extra))) << Error();
+        ATopLevelComponent* pop = Top("pop");
+        pop->OpenComponent();
+        EXPECT_EQ(pop->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, c.mods, 0)), c.handled);
+        EXPECT_EQ(pop->isVisible(), c.stillOpen);
+    }
+}
+
+TEST_F(TopLevelTest, ClosingGivesTheFocusBackToTheOpener)
+{
+    ASSERT_TRUE(Build(Popup(""))) << Error();
+    ShowRoot();
+    SmartComponent* opener = Comp("opener");
+    opener->setWantsKeyboardFocus(true);
+    opener->grabKeyboardFocus();
+    if (!opener->hasKeyboardFocus(false))
+        GTEST_SKIP() << "the display gives no keyboard focus to test windows";
+    ATopLevelComponent* pop = Top("pop");
+    pop->OpenComponent();
+    EXPECT_EQ(pop->GetPreviousFocusOwner(), opener);
+    EXPECT_TRUE(pop->hasKeyboardFocus(false));
+    pop->CloseComponent();
+    EXPECT_TRUE(opener->hasKeyboardFocus(false));
+    EXPECT_EQ(pop->GetPreviousFocusOwner(), nullptr);
+}
+
+TEST_F(TopLevelTest, AnOpenerDeletedMeanwhileLeavesTheFocusToTheLayersFirstComponent)
+{
+    ASSERT_TRUE(Build(Popup(""))) << Error();
+    ShowRoot();
+    SmartComponent* opener = Comp("opener");
+    opener->setWantsKeyboardFocus(true);
+    opener->grabKeyboardFocus();
+    if (!opener->hasKeyboardFocus(false))
+        GTEST_SKIP() << "the display gives no keyboard focus to test windows";
+    ATopLevelComponent* pop = Top("pop");
+    SmartComponent* under = Comp("under");
+    under->setWantsKeyboardFocus(true);
+    OneLayer layer;
+    layer.first = under;
+    pop->SetAccessibilityLayer(&layer);
+    pop->OpenComponent();
+    ASSERT_EQ(pop->GetPreviousFocusOwner(), opener);
+    root->DeleteChild(opener);
+    EXPECT_EQ(pop->GetPreviousFocusOwner(), nullptr);
+    pop->CloseComponent();
+    EXPECT_TRUE(under->hasKeyboardFocus(false));
+    pop->SetAccessibilityLayer(nullptr);
+}
+
+TEST_F(TopLevelTest, ACentredPanelLargerThanItsParentGetsNegativeCoordinates)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <toplevel title="big" x="0" y="0" w="200" h="100"/></components></rootnode>)"))
+        << Error();
+    Top("big")->setSize(1200, 700);
+    Top("big")->OpenComponent();
+    EXPECT_EQ(Top("big")->getPosition(), juce::Point<int>(-100, -50));
+}
+
+TEST_F(TopLevelTest, TheWindowsCloseButtonStandsSevenPixelsOutAndCloses)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <smartcomponent title="under" x="0" y="0" w="1000" h="600" bg-color="ff202020"/>
+        <window title="win" window-title="Effects" x="0" y="0" w="300" h="200" text-fontsize="14"
+                title-bg-color="ff3a3a48" title-text-color="ffe0e0e0" title-separator-color="ff808080">
+          <label title="win_text" x="20" y="60" w="200" h="20" text="Window content" text-color="ffffffff"/>
+        </window></components></rootnode>)"))
+        << Error();
+    auto* win = dynamic_cast<AWindow*>(Comp("win"));
+    ASSERT_NE(win, nullptr);
+    Button* close = win->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetComponentName(), "win_Close");
+    EXPECT_EQ(close->getBounds(), juce::Rectangle<int>(267, -7, 40, 40));
+    EXPECT_EQ(close->getParentComponent(), win);
+    EXPECT_EQ(close->GetText(), "\xEE\xA4\x85");
+    EXPECT_FLOAT_EQ(win->GetTitleRatio(), 26.0f / 200.0f);
+    win->OpenComponent();
+    EXPECT_EQ(win->getPosition(), juce::Point<int>(350, 200));
+    Korvane::TestSupport::PaintAndSave(*root, "widgets/window_open.png");
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*win, "widgets/window.png");
+    // The title bar and the separator line under it.
+    EXPECT_EQ(image.getPixelAt(150, 5), juce::Colour(0xff3a3a48));
+    EXPECT_EQ(image.getPixelAt(150, 26), juce::Colour(0xff808080));
+    win->onSmartComponentClicked(close);
+    EXPECT_FALSE(win->isVisible());
+}
+
+}  // namespace BuilderTest
