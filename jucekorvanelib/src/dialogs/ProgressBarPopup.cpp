@@ -2,7 +2,7 @@
 
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "jucekorvanelib/widgets/panels/StatusBar.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -73,7 +73,8 @@ SampleMissingPopup::SampleMissingPopup(const std::string& name)
 SampleMissingPopup::~SampleMissingPopup()
 {
     for (const ManagerRecord& record : mManagers)
-        record.manager->RemoveListener(this);
+        if (!IsGone(record.manager))
+            record.manager->RemoveListener(this);
     for (auto& button : mRowButtons)
         button->RemoveListener(this);
 }
@@ -179,10 +180,29 @@ void SampleMissingPopup::UpdateChildrenBounds()
     mRowStyle.buttonFont = mRowStyle.buttonFont.withHeight(wf * mButtonFontRatio / PointsFactor(mRowStyle.buttonFont));
 }
 
+bool SampleMissingPopup::IsGone(const ISamplesManager* manager) const
+{
+    const std::lock_guard<std::mutex> lock(mGoneMutex);
+    return std::find(mGoneManagers.begin(), mGoneManagers.end(), manager) != mGoneManagers.end();
+}
+
+bool SampleMissingPopup::TakeGone(const ISamplesManager* manager)
+{
+    const std::lock_guard<std::mutex> lock(mGoneMutex);
+    const auto it = std::find(mGoneManagers.begin(), mGoneManagers.end(), manager);
+    if (it == mGoneManagers.end())
+        return false;
+    mGoneManagers.erase(it);
+    return true;
+}
+
 void SampleMissingPopup::ListenToSamplesManager(ISamplesManager* manager)
 {
     if (manager == nullptr)
         return;
+    // A new manager where a gone one was: the gone one's rows go first.
+    if (TakeGone(manager))
+        ForgetSamplesManager(manager);
     for (const ManagerRecord& record : mManagers)
         if (record.manager == manager)
             return;
@@ -229,14 +249,30 @@ void SampleMissingPopup::OnSampleResult(uint32_t sampleParamId, int32_t code, co
 
 void SampleMissingPopup::OnSamplesManagerDeleted(ISamplesManager* manager)
 {
-    // The manager is going away: it is not asked anything again.
-    OnMessageThread([this, manager] { ForgetSamplesManager(manager); });
+    // The manager is going away: it is not asked anything again, even before
+    // the message thread forgets it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        ForgetSamplesManager(manager);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mGoneMutex);
+        mGoneManagers.push_back(manager);
+    }
+    OnMessageThread([this, manager] {
+        // Already forgotten when a new manager took its place meanwhile.
+        if (TakeGone(manager))
+            ForgetSamplesManager(manager);
+    });
 }
 
 void SampleMissingPopup::SamplesManagerReplaced(ISamplesManager* manager)
 {
     // The manager now stands for the slot's samples: its ids again.
     OnMessageThread([this, manager] {
+        if (IsGone(manager))
+            return;  // gone since: its deletion forgets it
         ForgetSamplesManager(manager);
         ListenToSamplesManager(manager);
     });
@@ -336,7 +372,7 @@ const SampleMissingPopup::ManagerRecord* SampleMissingPopup::FindRecord(int32_t 
 {
     for (const ManagerRecord& record : mManagers)
         if (std::find(record.sampleIds.begin(), record.sampleIds.end(), sampleId) != record.sampleIds.end())
-            return &record;
+            return IsGone(record.manager) ? nullptr : &record;
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,13 @@ private:
     bool mLayingOut = false;
     RowStyle mRowStyle;
     std::atomic<bool> mNotified{false};
+    // Managers that said they are going away on another thread, until the
+    // message thread has forgotten them: they are never called again.
+    mutable std::mutex mGoneMutex;
+    std::vector<ISamplesManager*> mGoneManagers;
+    bool IsGone(const ISamplesManager* manager) const;
+    // Takes the manager out of the gone list; answers whether it was there.
+    bool TakeGone(const ISamplesManager* manager);
     // The posted work holds a weak reference: dropped once the popup is gone.
     std::shared_ptr<SampleMissingPopup*> mSelf;
 };

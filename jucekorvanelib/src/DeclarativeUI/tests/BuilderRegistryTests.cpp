@@ -52,6 +52,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")
         return open + "/>";
+    if (name == "circularstatusbar")
+        return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "presetmultiloader")
         return open + " nb-child=\"0\"/>";
     if (name == "textbox" || name == "data_message_textbox")
@@ -100,7 +102,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist", "opengl-smartcomponent", "toplevel", "window"});
+                     "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "statusbar", "progressbar", "circularstatusbar"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

@@ -7,16 +7,19 @@
 
 #include "BuilderTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/dialogs/SampleMissingPopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
-#include "jucekorvanelib/widgets/panels/StatusBar.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "testsupport/Artefacts.h"
 
-namespace BuilderTest {
+// Its own namespace: the UI test program is one unity unit, whose other
+// files have helpers of these names.
+namespace BuilderTest::Popups {
 namespace {
 
 using Korvane::JuceKorvaneLib::IButton;
@@ -53,6 +56,15 @@ std::string MessagePopupXml(const std::string& title, const std::string& extra =
            "<ibutton title=\"" + title +
            " Buttons 3\" x=\"200\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\" text-color=\"ffffffff\"/>" +
            "</message-popup>";
+}
+
+// The same popup whose message font is 40 pixels high.
+std::string LargeMessagePopupXml(const std::string& extra = {})
+{
+    std::string xml = MessagePopupXml("MessagePopup", extra);
+    const std::string colour = "text-color=\"ffe0e0e0\"";
+    xml.insert(xml.find(colour) + colour.size(), " text-fontsize=\"40\"");
+    return xml;
 }
 
 class PopupTest : public BuilderFixture
@@ -142,12 +154,13 @@ TEST_F(PopupTest, ButtonCallbackAndCloseFlagBothDecide)
 
 TEST_F(PopupTest, HeightFollowsTheMessageAndButtonsKeepTheirDistance)
 {
-    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup"))) << builder->GetErrorText();
+    ASSERT_TRUE(BuildPopups(LargeMessagePopupXml())) << builder->GetErrorText();
     auto* popup = As<MessagePopup>("MessagePopup");
     ASSERT_NE(popup, nullptr);
-    ASSERT_EQ(popup->getHeight(), 200);
+    // Declared 200 high with a message 50 high: the base is 150, and the
+    // reset after loading fitted the popup to an empty message (22 high).
     EXPECT_EQ(popup->mBaseHeight, 150);
-    popup->mMessage->SetFont(juce::Font(40.0f), false);
+    EXPECT_EQ(popup->getHeight(), 172);
     ASSERT_FLOAT_EQ(popup->MeasureMessageHeight("One line"), 40.0f);
     const int distance = popup->getHeight() - popup->mButtons[0].button->getY();
     popup->ResizeToFitMessage("One line");
@@ -155,19 +168,18 @@ TEST_F(PopupTest, HeightFollowsTheMessageAndButtonsKeepTheirDistance)
     EXPECT_EQ(popup->getHeight(), 212);
     EXPECT_EQ(popup->getHeight() - popup->mButtons[0].button->getY(), distance);
     EXPECT_EQ(popup->mBaseHeight, 150);
-
-    popup->SetTitleText("Quirvel");
-    popup->SetMessageText("The unit is connected.");
-    popup->OpenComponent();
-    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/message_popup.png");
+    // Two lines: one more line height.
+    popup->ResizeToFitMessage("One line\nand another");
+    EXPECT_EQ(popup->mMessage->getHeight(), 102);
+    EXPECT_EQ(popup->getHeight(), 252);
+    EXPECT_EQ(popup->getHeight() - popup->mButtons[0].button->getY(), distance);
 }
 
 TEST_F(PopupTest, WithoutAutoResizeTheHeightStays)
 {
-    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup", "auto-resize=\"0\""))) << builder->GetErrorText();
+    ASSERT_TRUE(BuildPopups(LargeMessagePopupXml("auto-resize=\"0\""))) << builder->GetErrorText();
     auto* popup = As<MessagePopup>("MessagePopup");
     ASSERT_NE(popup, nullptr);
-    popup->mMessage->SetFont(juce::Font(40.0f), false);
     popup->ResizeToFitMessage("One line");
     EXPECT_EQ(popup->getHeight(), 200);
     EXPECT_EQ(popup->mMessage->getHeight(), 50);
@@ -179,14 +191,113 @@ TEST_F(PopupTest, FailedBuildMessageOffersReinstall)
     auto* popup = As<MessagePopup>("MessagePopup");
     ASSERT_NE(popup, nullptr);
     int reinstalls = 0;
-    popup->ShowGuiError("Error on GUI loading: broken", [&] { ++reinstalls; });
+    const std::string message = "Error on GUI loading: [XML] Error on parse file main_gui.xml : Image "
+                                "knob.png not found";
+    popup->ShowGuiError(message, [&] { ++reinstalls; });
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->mTitle->GetText(), "Error");
-    EXPECT_EQ(popup->mMessage->GetText(), "Error on GUI loading: broken");
+    EXPECT_EQ(popup->mMessage->GetText(), message);
+    EXPECT_TRUE(popup->mMessage->isVisible());
+    EXPECT_EQ(popup->mButtons[0].button->GetText(), "Ok");
     EXPECT_EQ(popup->mButtons[1].button->GetText(), "Reinstall");
+    EXPECT_TRUE(popup->mButtons[1].button->isVisible());
+    EXPECT_FALSE(popup->mButtons[2].button->isVisible());
+    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/message_popup_gui_error.png");
     Click(*popup->mButtons[1].button);
     EXPECT_EQ(reinstalls, 1);
     EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(PopupTest, TickedCheckboxRunsItsActionForTheListedButtonsOnly)
+{
+    const std::string checkbox =
+        R"(<smartcomponent title="MessagePopup Checkbox Container" x="10" y="110" w="280" h="30">
+             <ibutton title="MessagePopup Checkbox" x="0" y="0" w="30" h="30"/>
+             <smartcomponent title="MessagePopup Checkbox Text" x="40" y="0" w="240" h="30"/>
+           </smartcomponent>)";
+    std::string xml = MessagePopupXml("MessagePopup");
+    xml.insert(xml.rfind("</message-popup>"), checkbox);
+    ASSERT_TRUE(BuildPopups(xml)) << builder->GetErrorText();
+    auto* popup = As<MessagePopup>("MessagePopup");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->mCheckbox, nullptr);
+    ASSERT_NE(popup->mCheckboxText, nullptr);
+    EXPECT_FALSE(popup->mCheckboxContainer->isVisible());
+
+    struct Case
+    {
+        std::size_t button;
+        bool ticked;
+        int actions;
+    };
+    for (const Case c : {Case{0, true, 1}, Case{1, true, 0}, Case{0, false, 0}})
+    {
+        int actions = 0;
+        popup->Reset(IMessagePopup::Warning);
+        popup->SetupButton(1, "Cancel", [] { return true; }, true);
+        popup->mCheckboxShown = true;
+        popup->mCheckboxContainer->setVisible(true);
+        popup->mCheckboxText->SetText("Do not ask again");
+        popup->mCheckbox->SetToggleState(c.ticked);
+        popup->mCheckboxAction = [&actions] { ++actions; };
+        popup->mCheckboxButtons = {0};
+        popup->OpenComponent();
+        Click(*popup->mButtons[c.button].button);
+        EXPECT_EQ(actions, c.actions) << c.button << c.ticked;
+        EXPECT_FALSE(popup->isVisible()) << c.button << c.ticked;
+    }
+    // A reset forgets the checkbox.
+    popup->Reset(IMessagePopup::Info);
+    EXPECT_FALSE(popup->mCheckboxShown);
+    EXPECT_FALSE(popup->mCheckboxContainer->isVisible());
+    EXPECT_EQ(popup->mCheckboxText->GetText(), "");
+    EXPECT_TRUE(popup->mCheckboxButtons.empty());
+}
+
+TEST_F(PopupTest, AWaitingMessageShowsNoButtonAndEscapeClosesItOnlyWhenAsked)
+{
+    for (const bool closeOnEscape : {false, true})
+    {
+        NewBuilder();
+        ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup", closeOnEscape ? "close-on-escape=\"1\"" : "")))
+            << builder->GetErrorText();
+        auto* popup = As<MessagePopup>("MessagePopup");
+        ASSERT_NE(popup, nullptr);
+        PopupsHelper helper;
+        helper.InitPopups(builder->GetShared());
+        ASSERT_EQ(helper.GetMessagePopup(), popup);
+        EXPECT_EQ(helper.GetTextInputPopup(), nullptr);
+        EXPECT_EQ(helper.GetProgressPopup(), nullptr);
+
+        helper.ShowMessage("Synchronization", "Waiting for the unit", true);
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->mTitle->GetText(), "Synchronization");
+        EXPECT_EQ(popup->mMessage->GetText(), "Waiting for the unit");
+        for (const auto& slot : popup->mButtons)
+            EXPECT_FALSE(slot.button->isVisible()) << closeOnEscape;
+        if (closeOnEscape)
+            Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/message_popup_waiting.png");
+        popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_EQ(popup->isVisible(), !closeOnEscape);
+
+        // Without waiting: "Ok", which closes.
+        helper.ShowMessage("Unit", "Connected", false);
+        EXPECT_TRUE(popup->mButtons[0].button->isVisible());
+        EXPECT_EQ(popup->mButtons[0].button->GetText(), "Ok");
+        Click(*popup->mButtons[0].button);
+        EXPECT_FALSE(popup->isVisible());
+    }
+}
+
+TEST_F(PopupTest, AClickOutsideNeverClosesAMessagePopup)
+{
+    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup", "close-on-click=\"1\""))) << builder->GetErrorText();
+    auto* popup = As<MessagePopup>("MessagePopup");
+    ASSERT_NE(popup, nullptr);
+    popup->OpenComponent();
+    ASSERT_TRUE(popup->GetTransparentPanel().isVisible());
+    Click(popup->GetTransparentPanel());
+    EXPECT_TRUE(popup->isVisible());
 }
 
 // ------------------------------------------------------------ progress and helper
@@ -234,6 +345,37 @@ TEST_F(PopupTest, PostedProgressOfAGoneHelperIsDropped)
     EXPECT_FALSE(popup->isVisible());
 }
 
+TEST_F(PopupTest, CancelWithoutACallbackStillCloses)
+{
+    ASSERT_TRUE(BuildPopups(ProgressPopupXml())) << builder->GetErrorText();
+    auto* popup = As<ProgressBarPopup>("ProgressBarPopup");
+    ASSERT_NE(popup, nullptr);
+    PopupsHelper helper;
+    helper.InitPopups(builder->GetShared());
+    helper.ShowSynchronizationProgress("Sending samples factory content", {});
+    EXPECT_EQ(popup->mButtons[0].button->GetText(), "Cancel");
+    popup->SetProgress(0.125f);
+    EXPECT_EQ(popup->GetProgressBar()->GetText(), "13%");
+    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/progressbar_popup.png");
+    Click(*popup->mButtons[0].button);
+    EXPECT_TRUE(popup->IsCancelled());
+    EXPECT_FALSE(popup->isVisible());
+    // A new synchronisation starts uncancelled.
+    helper.ShowSynchronizationProgress("Sending wavetables factory content", {});
+    EXPECT_FALSE(popup->IsCancelled());
+    EXPECT_EQ(popup->GetProgressBar()->GetText(), "0%");
+}
+
+TEST_F(PopupTest, AProgressPopupNeedsItsBar)
+{
+    std::string xml = ProgressPopupXml();
+    const std::string bar = "<progressbar title=\"ProgressBarPopup ProgressBar\"";
+    xml.replace(xml.find(bar), bar.size(), "<smartcomponent title=\"ProgressBarPopup ProgressBar\"");
+    EXPECT_FALSE(BuildPopups(xml));
+    EXPECT_NE(builder->GetErrorText().find("Missing mandatory ProgressBar in ProgressBarPopup"), std::string::npos)
+        << builder->GetErrorText();
+}
+
 // ------------------------------------------------------------ text entry
 
 TEST_F(PopupTest, OkTrimsTheTextReturnHandsItAsTyped)
@@ -264,6 +406,124 @@ TEST_F(PopupTest, OkTrimsTheTextReturnHandsItAsTyped)
     answer = true;
     Click(*popup->mButtons[0].button);
     EXPECT_FALSE(popup->isVisible());
+}
+
+std::string TextInputPopupXml(const std::string& extra = {})
+{
+    return R"(<text-input-popup title="Rename TextInputPopup" x="100" y="50" w="300" h="160" bg-color="ff2a2a30" )" +
+           extra + R"(>
+        <smartcomponent title="Rename TextInputPopup Title" x="10" y="5" w="280" h="30" text-color="ffffffff"/>
+        <smartcomponent title="Rename TextInputPopup Message" x="10" y="40" w="280" h="30"/>
+        <textbox title="TextInputPopup Text Entry" x="10" y="80" w="280" h="30" editable="1"/>
+        <ibutton title="Rename TextInputPopup Buttons 1" x="20" y="120" w="80" h="30"/>
+        <ibutton title="Rename TextInputPopup Buttons 2" x="110" y="120" w="80" h="30"/>
+      </text-input-popup>)";
+}
+
+TEST_F(PopupTest, WithoutACallbackOkReturnAndEscapeClose)
+{
+    ASSERT_TRUE(BuildPopups(TextInputPopupXml())) << builder->GetErrorText();
+    auto* popup = As<TextInputPopup>("Rename TextInputPopup");
+    ASSERT_NE(popup, nullptr);
+    TextBox* entry = popup->GetTextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(popup->mButtons[1].button->GetText(), "Cancel");
+    for (int way = 0; way < 3; ++way)
+    {
+        popup->OpenComponent();
+        ASSERT_TRUE(popup->isVisible());
+        if (way == 0)
+            Click(*popup->mButtons[0].button);
+        else if (way == 1)
+            entry->textEditorReturnKeyPressed(entry->GetEditor());
+        else  // Escape from a listened component, without "close-on-escape"
+            EXPECT_TRUE(popup->onSmartComponentEscapeKey(popup->mButtons[0].button));
+        EXPECT_FALSE(popup->isVisible()) << way;
+    }
+    int cancels = 0;
+    popup->SetCancelCallback([&cancels] { ++cancels; });
+    popup->OpenComponent();
+    Click(*popup->mButtons[1].button);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(PopupTest, TheEntryEditsOnlyWhenTheDelayEndsWhileOpen)
+{
+    ASSERT_TRUE(BuildPopups(TextInputPopupXml())) << builder->GetErrorText();
+    auto* popup = As<TextInputPopup>("Rename TextInputPopup");
+    ASSERT_NE(popup, nullptr);
+    TextBox* entry = popup->GetTextEntry();
+    popup->OpenComponent();
+    EXPECT_TRUE(popup->isTimerRunning());
+    EXPECT_FALSE(entry->mEditing);
+    // Closed before the delay: the timer never fires.
+    popup->CloseComponent();
+    EXPECT_FALSE(popup->isTimerRunning());
+    EXPECT_FALSE(entry->mEditing);
+
+    popup->OpenComponent();
+    popup->timerCallback();  // the delay ends
+    EXPECT_FALSE(popup->isTimerRunning());
+    EXPECT_TRUE(entry->mEditing);
+    entry->SetTextBoxText("Lead 2");
+    popup->SetTitleText("Rename Preset");
+    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/text_input_popup.png");
+    popup->CloseComponent();
+    EXPECT_FALSE(entry->mEditing);
+}
+
+std::string ComboboxPopupXml()
+{
+    return R"(<combobox-popup title="BrowserComboboxMessagePopup" x="100" y="50" w="300" h="160" bg-color="ff2a2a30">
+        <smartcomponent title="BrowserComboboxMessagePopup Title" x="10" y="5" w="280" h="30"/>
+        <smartcomponent title="BrowserComboboxMessagePopup Title Icon" x="260" y="5" w="30" h="30"/>
+        <smartcomponent title="BrowserComboboxMessagePopup Message" x="10" y="40" w="280" h="30"/>
+        <browsercombobox title="BrowserComboboxMessagePopup Save Pack Selector" x="10" y="80" w="280" h="30">
+          <textbox title="Pack Name" x="0" y="0" w="280" h="30" editable="1"/>
+        </browsercombobox>
+        <ibutton title="BrowserComboboxMessagePopup Buttons 1" x="20" y="120" w="80" h="30"/>
+        <ibutton title="BrowserComboboxMessagePopup Buttons 2" x="110" y="120" w="80" h="30"/>
+      </combobox-popup>)";
+}
+
+TEST_F(PopupTest, ThePackNameFallsBackToTheProposedOneAndIsRestricted)
+{
+    ASSERT_TRUE(BuildPopups(ComboboxPopupXml())) << builder->GetErrorText();
+    auto* popup = As<Korvane::JuceKorvaneLib::BrowserComboboxMessagePopup>("BrowserComboboxMessagePopup");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->GetCombobox(), nullptr);
+    TextBox* box = popup->GetCombobox()->GetTextBox();
+    ASSERT_NE(box, nullptr);
+
+    std::vector<std::string> chosen;
+    popup->Configure("Save Pack", "My Pack", [&chosen](const std::string& name) { chosen.push_back(name); });
+    EXPECT_EQ(popup->mTitle->GetText(), "Save Pack");
+    EXPECT_EQ(popup->mTitleIcon->GetText(), IMessagePopup::GlyphOfType(IMessagePopup::Save));
+    EXPECT_EQ(popup->GetCombobox()->GetReloadCount(), 1);
+    EXPECT_EQ(box->GetText(), "My Pack");
+
+    // Left empty: the proposed name.
+    popup->OpenComponent();
+    box->SetTextBoxText("");
+    Click(*popup->mButtons[0].button);
+    EXPECT_FALSE(popup->isVisible());
+
+    // Typed, then Return on the popup: the typed name, and it closes.
+    popup->OpenComponent();
+    box->SetTextBoxText("Drums");
+    EXPECT_TRUE(popup->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(chosen, (std::vector<std::string>{"My Pack", "Drums"}));
+
+    // At most 32 characters of the name set: "/" is refused.
+    juce::TextEditor& editor = box->GetEditor();
+    editor.setText("", false);
+    editor.insertTextAtCaret(juce::String::repeatedString("a", 33));
+    EXPECT_EQ(editor.getText().length(), 32);
+    editor.setText("", false);
+    editor.insertTextAtCaret("Pads/Keys (2)");
+    EXPECT_EQ(editor.getText(), "PadsKeys (2)");
 }
 
 // ------------------------------------------------------------ missing samples
@@ -303,7 +563,7 @@ protected:
     void SetUp() override
     {
         PopupTest::SetUp();
-        ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="1000" h="900">)" + Popup() +
+        ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="1000" h="600">)" + Popup() +
                           "</smartcomponent></components></rootnode>"))
             << builder->GetErrorText();
         popup = As<SampleMissingPopup>("SampleMissingPopup");
@@ -399,6 +659,58 @@ TEST_F(MissingSampleTest, StatusFromAnotherThreadIsHandledOnTheMessageThread)
     EXPECT_TRUE(popup->isVisible());
 }
 
+TEST_F(MissingSampleTest, ACancelledChooserLeavesTheList)
+{
+    manager.Report(3, 6, "/samples/kit/kick.wav");
+    choice.clear();  // cancelled
+    ClickRow(0);
+    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_TRUE(manager.set.empty());
+    EXPECT_EQ(popup->GetMissingSamples().size(), 1u);
+    EXPECT_TRUE(popup->isVisible());
+}
+
+TEST_F(MissingSampleTest, AGoneManagerTakesItsRowsAlong)
+{
+    auto other = std::make_unique<FakeSamplesManager>(std::vector<uint32_t>{7, 8});
+    popup->ListenToSamplesManager(other.get());
+    manager.Report(3, 6, "/samples/kick.wav");
+    other->Report(7, 6, "/samples/pad.wav");
+    other->Report(8, 4, "/samples/bell.wav");
+    ASSERT_EQ(popup->GetMissingSamples().size(), 3u);
+    other.reset();  // on the message thread: at once
+    ASSERT_EQ(popup->GetMissingSamples().size(), 1u);
+    EXPECT_EQ(popup->GetMissingSamples()[0].sampleId, 3);
+    EXPECT_TRUE(popup->isVisible());
+}
+
+TEST_F(MissingSampleTest, AManagerGoneOnAWorkerIsNeverAskedAgain)
+{
+    auto other = std::make_unique<FakeSamplesManager>(std::vector<uint32_t>{7});
+    popup->ListenToSamplesManager(other.get());
+    other->Report(7, 6, "/samples/pad.wav");
+    ASSERT_EQ(popup->GetMissingSamples().size(), 1u);
+    std::thread([&] { other.reset(); }).join();
+    // Its row is still listed until the message thread hears of it; a
+    // locate meanwhile asks nothing of the gone manager.
+    ASSERT_EQ(popup->GetMissingSamples().size(), 1u);
+    popup->LocateSample(7, "/samples/pad.wav");
+    EXPECT_TRUE(titles.empty());
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return popup->GetMissingSamples().empty(); }));
+    EXPECT_FALSE(popup->isVisible());
+
+    // Gone on a worker, then the popup goes before hearing of it: it does
+    // not stop listening to the gone manager.
+    other = std::make_unique<FakeSamplesManager>(std::vector<uint32_t>{8});
+    popup->ListenToSamplesManager(other.get());
+    std::thread([&] { other.reset(); }).join();
+    NewBuilder();
+    popup = nullptr;
+    bool marker = false;
+    juce::MessageManager::callAsync([&] { marker = true; });
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return marker; }));
+}
+
 class ReimportTest : public MissingSampleTest
 {
 protected:
@@ -438,4 +750,4 @@ TEST_F(ReimportTest, AFileOfTheChosenNameBesideTheMissingOneStays)
 }
 
 }  // namespace
-}  // namespace BuilderTest
+}  // namespace BuilderTest::Popups

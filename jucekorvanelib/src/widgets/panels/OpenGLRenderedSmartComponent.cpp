@@ -65,6 +65,18 @@ void OpenGLRenderedSmartComponent::CachedTexture::releaseResources()
         mFrameBuffer.reset();
 }
 
+juce::RectangleList<int> OpenGLRenderedSmartComponent::CachedTexture::ToDevicePixels(
+    const juce::RectangleList<int>& areas, float scale)
+{
+    juce::RectangleList<int> pixels;
+    for (const auto& r : areas)
+        pixels.add(juce::Rectangle<float>(static_cast<float>(r.getX()) * scale, static_cast<float>(r.getY()) * scale,
+                                          static_cast<float>(r.getWidth()) * scale,
+                                          static_cast<float>(r.getHeight()) * scale)
+                       .getSmallestIntegerContainer());
+    return pixels;
+}
+
 bool OpenGLRenderedSmartComponent::CachedTexture::EnsureFrameBuffer(float scale, juce::OpenGLContext& context)
 {
     const int width = static_cast<int>(static_cast<float>(mOwner.getWidth()) * scale);
@@ -89,10 +101,7 @@ int OpenGLRenderedSmartComponent::CachedTexture::Render(float scale)
         return -1;
     if (!mInvalid.isEmpty())
     {
-        // The invalid areas in device pixels.
-        juce::RectangleList<int> pixels;
-        for (const auto& r : mInvalid)
-            pixels.add(r.toFloat().transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer());
+        const juce::RectangleList<int> pixels = ToDevicePixels(mInvalid, scale);
         const int bufferHeight = mFrameBuffer->getHeight();
 
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -45,6 +45,10 @@ public:
         // is invalid all over); false when none can be made.
         bool EnsureFrameBuffer(float scale, juce::OpenGLContext& context);
 
+        // Areas of the component in device pixels at that scale: each the
+        // smallest integer rectangle that holds the scaled one.
+        static juce::RectangleList<int> ToDevicePixels(const juce::RectangleList<int>& areas, float scale);
+
         const juce::RectangleList<int>& GetInvalidRegion() const { return mInvalid; }
         // The device-pixel areas the last Render cleared and painted.
         const juce::RectangleList<int>& GetLastPaintedRegion() const { return mLastPainted; }

@@ -4,6 +4,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/OpenGLRenderedSmartComponent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -20,6 +21,10 @@ void RegisterPanelElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("window", [](const ElementRequest& r) -> SmartComponent* {
         return AWindow::Create(r.node, r.title, r.builder.GetShared());
     });
+    for (const char* element : {"statusbar", "progressbar", "circularstatusbar"})
+        registry.Register(element, [element](const ElementRequest& r) -> SmartComponent* {
+            return CreateStatusBarElement(element, r.node, r.title, r.builder.GetShared());
+        });
 }
 
 }  // namespace Korvane::JuceKorvaneLib

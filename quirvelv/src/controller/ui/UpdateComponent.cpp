@@ -112,29 +112,3 @@ void UpdateComponent::ResetMessage()
 }
 
 } // namespace Korvane::HwVstTools
-
-namespace Korvane::JuceKorvaneLib {
-
-void StatusBar::Refresh(double value, bool flag, const std::string& text)
-{
-    mShown = value;
-    mFlag = flag;
-    mText = text;
-    repaint();
-}
-
-void StatusBar::PaintContent(juce::Graphics& g)
-{
-    SmartComponent::PaintContent(g);
-    const auto bounds = getLocalBounds().toFloat();
-    const double fraction = mShown < 0.0 ? 0.0 : (mShown > 1.0 ? 1.0 : mShown);
-    g.setColour(juce::Colour(0xff3a7bd5));
-    g.fillRect(bounds.withWidth(bounds.getWidth() * static_cast<float>(fraction)));
-    if (!mText.empty())
-    {
-        g.setColour(juce::Colours::white);
-        g.drawText(juce::String::fromUTF8(mText.c_str()), getLocalBounds(), juce::Justification::centred);
-    }
-}
-
-} // namespace Korvane::JuceKorvaneLib

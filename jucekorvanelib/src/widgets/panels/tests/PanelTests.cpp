@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -208,6 +209,173 @@ TEST_F(TopLevelTest, TheWindowsCloseButtonStandsSevenPixelsOutAndCloses)
     EXPECT_EQ(image.getPixelAt(150, 26), juce::Colour(0xff808080));
     win->onSmartComponentClicked(close);
     EXPECT_FALSE(win->isVisible());
+}
+
+}  // namespace BuilderTest
+
+// ---------------------------------------------------------------- bars
+
+namespace BuilderTest {
+namespace {
+
+class BarTest : public BuilderFixture
+{
+protected:
+    template <class T>
+    T* As(const std::string& name)
+    {
+        auto* c = dynamic_cast<T*>(Comp(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(BarTest, TheProgressBarShowsRoundedPercentagesAndTheStatus)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <progressbar title="bar" x="10" y="10" w="200" h="20" bg-color="ff202020" text-color="ff40a0ff"/>
+        <progressbar title="loading" x="10" y="40" w="200" h="20" concatenate-percent-and-status="1"/>
+      </components></rootnode>)"))
+        << Error();
+    auto* bar = As<ProgressBar>("bar");
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0.5, "50%"}, {0.125, "13%"}, {0.0, "0%"}, {1.0, "100%"}, {1.2, ""}, {-0.1, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        bar->SetProgress(c.value, true);
+        EXPECT_EQ(bar->GetText(), c.text);
+        EXPECT_TRUE(bar->IsRunning());
+    }
+    // Out of range the bar sweeps: the span moves with the time.
+    EXPECT_NE(ProgressBar::Span(1.2, 200.0f, 500'000'000), ProgressBar::Span(1.2, 200.0f, 900'000'000));
+    EXPECT_EQ(ProgressBar::Span(0.25, 200.0f, 0), std::make_pair(0.0f, 50.0f));
+
+    auto* loading = As<ProgressBar>("loading");
+    loading->Refresh(0.25, true, "Loading");
+    EXPECT_EQ(loading->GetText(), "Loading: 25%");
+
+    bar->SetProgress(0.5, true);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*bar, "widgets/progressbar_half.png");
+    EXPECT_EQ(image.getPixelAt(20, 3), juce::Colour(0xff40a0ff));
+    EXPECT_EQ(image.getPixelAt(180, 3), juce::Colour(0xff202020));
+    bar->Stop();
+    EXPECT_FALSE(bar->IsRunning());
+}
+
+TEST_F(BarTest, TheCircularBarDrawsAQuarterArcFromTwelveToThree)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <circularstatusbar title="ring" x="0" y="0" w="100" h="100" radius="40" thickness="8"
+                           bg-color="ff101010" text-color="ffffc000"/>
+      </components></rootnode>)"))
+        << Error();
+    auto* ring = As<CircularStatusBar>("ring");
+    ring->SetProgress(0.25, true);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*ring, "widgets/circularstatusbar_quarter.png");
+    const juce::Colour arc(0xffffc000), background(0xff101010);
+    // On the ring: 1:30 lies inside the quarter, 6 and 9 o'clock do not.
+    EXPECT_EQ(image.getPixelAt(50 + 28, 50 - 28), arc);
+    EXPECT_EQ(image.getPixelAt(52, 10), arc);
+    EXPECT_EQ(image.getPixelAt(90, 48), arc);
+    EXPECT_EQ(image.getPixelAt(50, 90), background);
+    EXPECT_EQ(image.getPixelAt(10, 50), background);
+    EXPECT_EQ(image.getPixelAt(50 - 28, 50 - 28), background);
+}
+
+TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <statusbar title="status" x="0" y="0" w="120" h="16" text-color="ff30c030"/>
+      </components></rootnode>)"))
+        << Error();
+    auto* status = As<StatusBar>("status");
+    EXPECT_FALSE(status->IsRunning());
+    status->Refresh(0.4, false, "Installing");
+    ASSERT_NE(status->GetProgressBar(), nullptr);
+    EXPECT_EQ(status->GetProgressBar()->getBounds(), juce::Rectangle<int>(0, 1, 119, 14));
+    EXPECT_EQ(status->GetShownText(), "Installing");
+    EXPECT_EQ(status->GetProgressBar()->findColour(juce::ProgressBar::foregroundColourId), juce::Colour(0xff30c030));
+    status->Stop();
+    EXPECT_EQ(status->GetProgressBar(), nullptr);
+}
+
+}  // namespace BuilderTest
+
+// ---------------------------------------------------------------- OpenGL base
+
+namespace BuilderTest {
+
+// Without a GL context the texture is installed as the context's arrival
+// installs it; a repaint then only adds to its invalid record, and the
+// software frame no longer shows the component.
+TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
+{
+    WidgetTest::EnsureToolkit();
+    SmartComponent parent("parent");
+    parent.setSize(100, 100);
+    parent.setVisible(true);
+    auto* gl = new OpenGLRenderedSmartComponent("gl");
+    gl->setBounds(10, 10, 60, 40);
+    gl->SetBackgroundColour(juce::Colours::red);
+    parent.addAndMakeVisible(gl);
+    parent.AddSmartChild(gl);
+    EXPECT_TRUE(gl->IsOpenGLRendered());
+    EXPECT_FALSE(gl->NeedsOpenGLRender());
+
+    gl->OpenGLContextCreated();
+    auto* texture = gl->GetCachedTexture();
+    ASSERT_NE(texture, nullptr);
+    // Installing repaints the whole component.
+    EXPECT_EQ(texture->GetInvalidRegion().getBounds(), juce::Rectangle<int>(0, 0, 60, 40));
+    texture->invalidateAll();
+    gl->repaint(juce::Rectangle<int>(2, 2, 10, 10));
+    // The repaint lies inside the whole area already recorded.
+    EXPECT_EQ(texture->GetInvalidRegion().getBounds(), juce::Rectangle<int>(0, 0, 60, 40));
+
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float scale;
+        juce::Rectangle<int> pixels;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, 1.5f, {0, 0, 15, 15}},
+        {{2, 2, 10, 10}, 1.5f, {3, 3, 15, 15}},
+        {{1, 1, 10, 10}, 1.5f, {1, 1, 16, 16}},  // 1.5 .. 16.5
+        {{3, 0, 10, 10}, 1.0f, {3, 0, 10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.area.toString().toStdString() + " at " + std::to_string(c.scale));
+        const juce::RectangleList<int> pixels =
+            OpenGLRenderedSmartComponent::CachedTexture::ToDevicePixels(juce::RectangleList<int>(c.area), c.scale);
+        ASSERT_EQ(pixels.getNumRectangles(), 1);
+        EXPECT_EQ(pixels.getRectangle(0), c.pixels);
+    }
+    // A component of no size records nothing.
+    gl->setSize(0, 40);
+    texture->invalidateAll();
+    EXPECT_TRUE(texture->GetInvalidRegion().isEmpty());
+    gl->setSize(60, 40);
+
+    // The software frame leaves the component out.
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g(image);
+        parent.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);
+
+    gl->OpenGLContextClosing();
+    EXPECT_EQ(gl->GetCachedTexture(), nullptr);
+    EXPECT_EQ(gl->getCachedComponentImage(), nullptr);
 }
 
 }  // namespace BuilderTest

@@ -1,0 +1,346 @@
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// ---------------------------------------------------------------- IStatusBar
+
+IStatusBar::~IStatusBar()
+{
+    stopTimer(kStopTimer);
+    stopTimer(kPollTimer);
+}
+
+void IStatusBar::SetProgress(double value, bool showPercentage)
+{
+    mProgress = value;
+    Start(&mProgress, showPercentage, {});
+}
+
+void IStatusBar::Refresh(double value, bool showPercentage, const std::string& text)
+{
+    mProgress = value;
+    Start(&mProgress, showPercentage, text);
+}
+
+void IStatusBar::Remember(const double* progress, bool showPercentage, const std::string& text)
+{
+    mStatusText = text;
+    mShowPercentage = showPercentage;
+    mShownValue = progress != nullptr ? *progress : 0.0;
+}
+
+void IStatusBar::CloseIfAsked()
+{
+    if (mCloseOnHide)
+        Hide();
+}
+
+void IStatusBar::timerCallback(int timerId)
+{
+    if (timerId == kStopTimer)
+        Stop();
+    else if (timerId == kPollTimer)
+        Poll();
+}
+
+bool IStatusBar::RegisterSlotImpl(const std::string& name)
+{
+    if (name == "SetProgress")
+    {
+        RegisterSlot<void(double)>("SetProgress",
+                                   std::function<void(double)>([this](double v) { SetProgress(v, true); }));
+        return true;
+    }
+    return SmartComponent::RegisterSlotImpl(name);
+}
+
+// ---------------------------------------------------------------- StatusBar
+
+StatusBar::~StatusBar()
+{
+    if (mBar != nullptr)
+        removeChildComponent(mBar.get());
+}
+
+void StatusBar::Start(const double* progress, bool showPercentage, const std::string& text)
+{
+    if (mBar != nullptr)
+        Stop();
+    Remember(progress, showPercentage, text);
+    // The toolkit bar reads the value through a reference it never writes.
+    mBar = std::make_unique<juce::ProgressBar>(*const_cast<double*>(progress));
+    if (const uint32_t colour = TextColour(); colour != kNoColour)
+        mBar->setColour(juce::ProgressBar::foregroundColourId, juce::Colour(colour));
+    if (!showPercentage)
+    {
+        mBar->setPercentageDisplay(false);
+        mBar->setTextToDisplay(juce::String::fromUTF8(text.c_str()));
+    }
+    mBar->setBounds(0, 1, getWidth() - 1, getHeight() - 2);
+    mBar->setVisible(true);
+    addChildComponent(mBar.get());
+}
+
+void StatusBar::Stop()
+{
+    stopTimer(kStopTimer);
+    if (mBar != nullptr)
+    {
+        removeChildComponent(mBar.get());
+        mBar.reset();
+    }
+    CloseIfAsked();
+}
+
+// ---------------------------------------------------------------- IPollingStatusBar
+
+std::string IPollingStatusBar::TextFor(double value, bool showPercentage, const std::string& text) const
+{
+    if (!showPercentage)
+        return text;
+    const std::string prefix = mConcatenate && !text.empty() ? text + ": " : std::string();
+    if (!InRange(value))
+        return prefix;
+    return prefix + std::to_string(std::lround(value * 100.0)) + "%";
+}
+
+void IPollingStatusBar::Start(const double* progress, bool showPercentage, const std::string& text)
+{
+    stopTimer(kStopTimer);
+    stopTimer(kPollTimer);
+    Remember(progress, showPercentage, text);
+    mWatched = progress;
+    mRunning = true;
+    mLastShown = progress != nullptr ? *progress : 0.0;
+    SetText(TextFor(mLastShown, showPercentage, text));
+    if (isVisible())
+    {
+        if (!(mWatched == &mProgress && InRange(mLastShown)))
+            startTimer(kPollTimer, mPollInterval);
+        repaint();
+    }
+}
+
+void IPollingStatusBar::Stop()
+{
+    stopTimer(kStopTimer);
+    mRunning = false;
+    mProgress = 0.0;
+    stopTimer(kPollTimer);
+    CloseIfAsked();
+}
+
+void IPollingStatusBar::Poll()
+{
+    if (mWatched == nullptr)
+        return;
+    if (*mWatched != mLastShown)
+    {
+        mLastShown = *mWatched;
+        if (mShowPercentage && InRange(mLastShown))
+            SetText(TextFor(mLastShown, true, mStatusText));
+        repaint();
+    }
+    else if (!InRange(mLastShown))
+    {
+        repaint();  // the indeterminate sweep moves
+    }
+}
+
+void IPollingStatusBar::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (isVisible() && mRunning)
+        startTimer(kPollTimer, mPollInterval);
+    else
+        stopTimer(kPollTimer);
+}
+
+// ---------------------------------------------------------------- ProgressBar
+
+std::pair<float, float> ProgressBar::Span(double value, float width, int64_t nowNs)
+{
+    if (InRange(value))
+        return {0.0f, std::min(static_cast<float>(value) * width, width)};
+    // A sweep that repeats every 2 s: the time in 100 ns ticks.
+    const int64_t ticks = nowNs / 100;
+    const float a = static_cast<float>((ticks % 20000000) / 10000) * 0.0007f;
+    return {std::max((a - 0.4f) * width, 0.0f), std::min(a * width, width)};
+}
+
+void ProgressBar::PaintContent(juce::Graphics& g)
+{
+    if (mFullHide && !mRunning)
+        return;
+    FillBackground(g);
+    if (mWatched != nullptr && mRunning)
+    {
+        const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+        const auto [x0, x1] = Span(*mWatched, w, DeclarativeUI::ActionClock::NowNs());
+        juce::Graphics::ScopedSaveState state(g);
+        if (const int sides = GetRoundedCorners(); sides != 0)
+        {
+            const bool top = (sides & 1) != 0, bottom = (sides & 2) != 0;
+            const bool left = (sides & 4) != 0, right = (sides & 8) != 0;
+            const float c = GetScaledCornerSize();
+            juce::Path clip;
+            clip.addRoundedRectangle(0.0f, 0.0f, w, h, c, c, top || left, top || right, bottom || left,
+                                     bottom || right);
+            g.reduceClipRegion(clip);
+        }
+        g.setColour(GetTextDrawable().GetTextColour());
+        g.fillRect(x0, 0.0f, x1 - x0, h);
+    }
+    DrawText(g);
+}
+
+// ---------------------------------------------------------------- CircularStatusBar
+
+CircularStatusBar::CircularStatusBar(const std::string& name, float radius, float thickness)
+    : IPollingStatusBar(name), mRadius(radius), mThickness(thickness)
+{
+}
+
+void CircularStatusBar::PaintContent(juce::Graphics& g)
+{
+    FillBackground(g);
+    if (!mRunning || mWatched == nullptr)
+        return;
+    const double v = *mWatched;
+    if (!InRange(v))
+    {
+        DrawText(g);
+        return;
+    }
+    const float s = GetScaleFactor();
+    juce::Path arc;
+    arc.addCentredArc(static_cast<float>(getWidth()) / 2.0f, static_cast<float>(getHeight()) / 2.0f, s * mRadius,
+                      s * mRadius, 0.0f, 0.0f, static_cast<float>(v * juce::MathConstants<double>::twoPi), true);
+    juce::Path stroke;
+    juce::PathStrokeType(s * mThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath(stroke, arc);
+    g.setColour(GetTextDrawable().GetTextColour());
+    g.fillPath(stroke);
+}
+
+// ---------------------------------------------------------------- controlled
+
+template <class T>
+template <class... Args>
+StatusBarControlled<T>::StatusBarControlled(DeclarativeUI::IParameterControllerGenerator* generator,
+                                            const std::vector<int>& ids, Args&&... args)
+    : T(std::forward<Args>(args)...), IViewControlled(generator, ids, this)
+{
+    if (!ids.empty())
+    {
+        if (auto* c = GetParameterControllerAt(0); c != nullptr && c->IsData())
+            throw std::runtime_error("StatusBar first param should be a float (Progress)");
+        mProgressId = ids[0];
+    }
+    if (ids.size() > 1)
+    {
+        if (auto* c = GetParameterControllerAt(1); c == nullptr || !c->IsData())
+            throw std::runtime_error("StatusBar first param should be data (Status)");
+        mStatusId = ids[1];
+    }
+}
+
+template <class T>
+void StatusBarControlled<T>::UpdateViewFromModel(int paramId)
+{
+    if (paramId == mProgressId)
+    {
+        if (auto* c = GetParameterController(mProgressId))
+            this->mProgress = c->GetValue();
+    }
+    else if (paramId == mStatusId)
+    {
+        if (auto* c = GetParameterController(mStatusId))
+        {
+            const auto data = c->GetData();
+            this->mStatusText.clear();
+            if (data.data != nullptr && data.size > 0)
+                this->mStatusText.assign(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
+            if (const auto end = this->mStatusText.find('\0'); end != std::string::npos)
+                this->mStatusText.resize(end);
+        }
+    }
+    if (!this->isVisible())
+        return;
+    const double p = this->mProgress;
+    const std::string text = this->mStatusText;
+    if (text.empty() || (p > 0.0 && p < 1.0))
+    {
+        if (p > 0.0 && p < 1.0)
+            this->Start(&this->mProgress, true, text);
+        else if (!this->isTimerRunning(IStatusBar::kStopTimer))
+            this->startTimer(IStatusBar::kStopTimer, mTimeToHide);
+    }
+    else
+    {
+        this->Start(&this->mProgress, false, text);
+        if (p >= 1.0 && !this->isTimerRunning(IStatusBar::kStopTimer))
+            this->startTimer(IStatusBar::kStopTimer, mTimeToHide);
+    }
+    this->repaint();
+}
+
+template class StatusBarControlled<StatusBar>;
+template class StatusBarControlled<ProgressBar>;
+template class StatusBarControlled<CircularStatusBar>;
+
+// ---------------------------------------------------------------- elements
+
+namespace {
+
+template <class T, class... Args>
+DeclarativeUI::SmartComponent* Make(const DeclarativeUI::ParametersAttributes& params, const XmlNode* node,
+                                    const XmlNode* style, DeclarativeUI::SShared& shared, Args&&... args)
+{
+    const std::vector<int32_t> ids = params.List();
+    if (ids.empty() || ids.front() < 0)
+        return new T(std::forward<Args>(args)...);
+    auto bar = std::make_unique<StatusBarControlled<T>>(shared.mControllerGenerator,
+                                                        std::vector<int>(ids.begin(), ids.end()),
+                                                        std::forward<Args>(args)...);
+    bar->SetTimeToHide(GetAttributeValue<int32_t>("time-to-hide", node, style, 1000, shared.mNumericConstants,
+                                                  std::numeric_limits<int32_t>::max()));
+    bar->SetCloseOnHide(GetBoolAttribute("close-on-hide", node, style, false, shared.mNumericConstants));
+    return bar.release();
+}
+
+}  // namespace
+
+DeclarativeUI::SmartComponent* CreateStatusBarElement(const std::string& element, const XmlNode* node,
+                                                      const std::string& name, DeclarativeUI::SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
+    if (element == "progressbar")
+    {
+        auto* bar = static_cast<ProgressBar*>(Make<ProgressBar>(params, node, style, shared, name));
+        bar->SetFullHide(GetBoolAttribute("full-hide", node, nullptr, false, shared.mNumericConstants));
+        bar->SetConcatenatePercentAndStatus(
+            GetBoolAttribute("concatenate-percent-and-status", node, nullptr, false, shared.mNumericConstants));
+        return bar;
+    }
+    if (element == "circularstatusbar")
+    {
+        const float radius = GetRequiredFloatAttributeWithMax("radius", node, style, shared.mNumericConstants, name,
+                                                              std::numeric_limits<float>::max());
+        const float thickness = GetRequiredFloatAttributeWithMax("thickness", node, style, shared.mNumericConstants, name,
+                                                                 std::numeric_limits<float>::max());
+        return Make<CircularStatusBar>(params, node, style, shared, name, radius, thickness);
+    }
+    return Make<StatusBar>(params, node, style, shared, name);
+}
+
+}  // namespace Korvane::JuceKorvaneLib
