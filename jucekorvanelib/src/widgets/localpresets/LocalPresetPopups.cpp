@@ -1,5 +1,7 @@
 #include "jucekorvanelib/widgets/localpresets/LocalPresetPopups.h"
 
+#include <string>
+
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
@@ -11,8 +13,10 @@ namespace {
 template <class T>
 T* FindPopup(DeclarativeUI::SShared* shared, const char* name, const char* requester)
 {
+    // Strings, not C strings: these pick the build's table over the
+    // process-wide one.
     if (shared != nullptr)
-        return shared->GetRequiredComponentAs<T>(name, requester, "");
+        return shared->GetRequiredComponentAs<T>(std::string(name), std::string(requester), std::string());
     return DeclarativeUI::SShared::GetRequiredComponentAs<T>(name, requester);
 }
 

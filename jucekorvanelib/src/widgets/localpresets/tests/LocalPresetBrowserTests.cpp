@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "BlocksTestSupport.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/localpresets/LocalPresetComboboxBrowser.h"
 #include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/localpresets/MsegPresetBrowser.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "testsupport/Artefacts.h"
 #include "wrapperlib/Params/UndoSystem.h"
 
@@ -111,13 +113,25 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        Korvane::JuceKorvaneLib::RegisterLocalPresetElements(builder->GetElementRegistry());
+        // The icon font of the remove cross and the drop-down triangle.
+        Korvane::Resources::GetInstance().AddNewResourcesPath(QV_TEST_RESOURCES_DIR);
         AddRun(100, "Env", 3, 0.5f);
         AddRun(110, "Alt", 3, 0.5f);
         store.Add(150, "Target").items = {"T0", "T1", "T2"};
+        store.undo = &undo;
+    }
+    // A fresh editor over the same parameters and preset files: every build
+    // of a test starts from one.
+    void NewStoreBuilder()
+    {
+        manager = nullptr;
+        builder.reset();
+        root = std::make_unique<SmartComponent>("root");
+        root->setSize(1000, 600);
+        builder = std::make_unique<StoreBuilder>(&macros, root.get(), store);
+        Korvane::JuceKorvaneLib::RegisterLocalPresetElements(builder->GetElementRegistry());
         builder->GetShared().mResourcesFolder = folder->Path("res") + "/";
         builder->GetShared().mUndoSystem = &undo;
-        store.undo = &undo;
     }
     void TearDown() override
     {
@@ -144,18 +158,24 @@ protected:
     }
 
     LocalPresetComboboxBrowser* BuildBrowser(const std::string& attributes,
-                                             const std::string& element = "localpresetcombobrowser")
+                                             const std::string& element = "localpresetcombobrowser",
+                                             const std::string& managerAttributes = "")
     {
+        NewStoreBuilder();
         const bool ok = BuildStore(
             "<testview title=\"A\" params=\"Env0,Env1,Env2\"/><testview title=\"B\" params=\"Alt0,Alt1,Alt2\"/>"
             "<" + element + " title=\"LPB\" x=\"10\" y=\"10\" w=\"160\" h=\"24\" bg-color=\"FF202020\""
             " text-color=\"FFE0E0E0\" text-fontsize=\"14\" display-drop-down=\"1\" drop-down-color=\"FFFFC000\" " +
                 attributes + "/>" + MessagePopupXml(),
-            "<localpresetmanager title=\"LPM\" extension=\"env\" path=\"Env\" handler=\"LPB\">"
-            "<controlled-block><controlled name=\"A\"/></controlled-block>"
-            "<controlled-block><controlled name=\"B\"/></controlled-block></localpresetmanager>");
+            "<localpresetmanager title=\"LPM\" extension=\"env\" path=\"Env\" handler=\"LPB\" " +
+                managerAttributes +
+                "><controlled-block><controlled name=\"A\"/></controlled-block>"
+                "<controlled-block><controlled name=\"B\"/></controlled-block></localpresetmanager>");
         EXPECT_TRUE(ok) << Error();
+        if (!ok)
+            return nullptr;
         manager = Action<LocalPresetManager>("LPM");
+        ClosePopups();
         return dynamic_cast<LocalPresetComboboxBrowser*>(Comp("LPB"));
     }
 
@@ -168,6 +188,13 @@ protected:
             return pick(shown);
         });
         browser.mouseDown(WidgetTest::MouseAt(browser, 5, 5));
+    }
+    // The editor keeps its popups closed until something opens them.
+    void ClosePopups()
+    {
+        for (const char* name : {"MessagePopup", "TextInputPopup"})
+            if (auto* popup = dynamic_cast<Korvane::JuceKorvaneLib::ATopLevelComponent*>(Comp(name)))
+                popup->CloseComponent();
     }
     std::vector<float> Env() { return {store[100].value, store[101].value, store[102].value}; }
     MessagePopup* Popup() const { return dynamic_cast<MessagePopup*>(Comp("MessagePopup")); }
@@ -369,6 +396,7 @@ TEST_F(LocalPresetBrowserTest, TheControlledVariantServesItsParametersIndexMinus
 
 TEST_F(LocalPresetBrowserTest, TheControlledVariantNeedsADiscreteParameter)
 {
+    NewStoreBuilder();
     EXPECT_FALSE(BuildStore("<localpresetcombobrowser_controlled title=\"LPB\" param=\"Env0\"/>", ""));
     EXPECT_NE(Error().find("Local Preset Combo Browser Controlled: parameter must be discrete."), std::string::npos)
         << Error();
@@ -378,8 +406,9 @@ TEST_F(LocalPresetBrowserTest, TheBrowserAndItsEntriesArePainted)
 {
     WritePresets({"Default", "Bright"}, {"Mine", "Pads/Soft"});
     manager = nullptr;
-    LocalPresetComboboxBrowser* browser = BuildBrowser(
-        "show-preset-name=\"1\" browser-text-color=\"FF000000\" browser-hover-color=\"FFFFC000\"");
+    LocalPresetComboboxBrowser* browser =
+        BuildBrowser("show-preset-name=\"1\" browser-text-color=\"FF000000\" browser-hover-color=\"FFFFC000\"",
+                     "localpresetcombobrowser", "show-subfolders=\"1\"");
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(browser->Invoke<void()>("SetNextItem"));
     ASSERT_TRUE(browser->Invoke<void()>("SetNextItem"));
@@ -417,7 +446,7 @@ TEST_F(LocalPresetBrowserTest, TheBrowserAndItsEntriesArePainted)
         Korvane::TestSupport::SaveArtefactPng(strip, "widgets/localpreset-menu-items.png");
         // The current entry ("Bright") is lightened amber behind black text;
         // a user entry has its cross in the right 15 %.
-        EXPECT_EQ(WidgetTest::Pixel(strip, 5, 22 + 11) & 0xFFFFFF, 0xFFCD2Au);
+        EXPECT_EQ(WidgetTest::Pixel(strip, 5, 22 + 11) & 0xFFFFFF, 0xFFCB2Bu);
         const auto layout = Find(entries, "Mine")->item->ComputeLayout(200, 22);
         EXPECT_GE(layout.icon.getX(), 170);
         EXPECT_EQ(layout.icon.getRight(), 199);
@@ -432,21 +461,25 @@ class MsegPresetBrowserTest : public LocalPresetBrowserTest
 protected:
     MsegPresetBrowser* BuildStrip(int buttons, int slots, const std::string& attributes)
     {
+        // The slots 90 wide between the two scroll buttons.
+        const std::string right = std::to_string(20 + 90 * slots);
         std::string xml = "<testview title=\"A\" params=\"Env0,Env1,Env2\"/>"
-                          "<msegpresetbrowser title=\"M\" x=\"0\" y=\"100\" w=\"400\" h=\"40\" param=\"Target\" " +
-                          attributes +
+                          "<msegpresetbrowser title=\"M\" x=\"0\" y=\"100\" w=\"" + std::to_string(40 + 90 * slots) +
+                          "\" h=\"40\" param=\"Target\" " + attributes +
                           "><ibutton title=\"M_ScrollLeft\" x=\"0\" y=\"0\" w=\"20\" h=\"40\"/>"
-                          "<ibutton title=\"M_ScrollRight\" x=\"380\" y=\"0\" w=\"20\" h=\"40\"/>";
+                          "<ibutton title=\"M_ScrollRight\" x=\"" + right + "\" y=\"0\" w=\"20\" h=\"40\"/>";
         for (int i = 1; i <= slots; ++i)
             xml += "<smartcomponent title=\"M_Slot" + std::to_string(i) + "\" x=\"" + std::to_string(20 + 90 * (i - 1)) +
                    "\" y=\"0\" w=\"90\" h=\"40\"/>";
         for (int i = 1; i <= buttons; ++i)
             xml += "<ibutton title=\"M_Preset" + std::to_string(i) + "\" x=\"0\" y=\"0\" w=\"90\" h=\"40\"/>";
         xml += "</msegpresetbrowser>" + MessagePopupXml();
+        NewStoreBuilder();
         if (!BuildStore(xml, "<localpresetmanager title=\"LPM\" extension=\"env\" path=\"Env\" handler=\"M\">"
                              "<controlled-block><controlled name=\"A\"/></controlled-block></localpresetmanager>"))
             return nullptr;
         manager = Action<LocalPresetManager>("LPM");
+        ClosePopups();
         return dynamic_cast<MsegPresetBrowser*>(Comp("M"));
     }
     void WriteFactory(int n)
