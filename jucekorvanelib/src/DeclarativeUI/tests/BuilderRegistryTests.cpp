@@ -41,17 +41,66 @@ std::string WriteStrip(const TempFolder& folder)
     return file.getFullPathName().toStdString();
 }
 
-// An element of a registered name, titled "r_<name>", with what its widget
-// needs; a widget needs a parameter unless its row says otherwise.
+// The title of the element of a registered name: "r_<name>", but a popup's
+// title holds its kind name, and the missing-sample popup's is fixed.
+std::string TitleOf(const std::string& name)
+{
+    if (name == "message-popup")
+        return "r_message-popup MessagePopup";
+    if (name == "progressbar-popup")
+        return "r_progressbar-popup ProgressBarPopup";
+    if (name == "text-input-popup")
+        return "r_text-input-popup TextInputPopup";
+    if (name == "combobox-popup")
+        return "r_combobox-popup BrowserComboboxMessagePopup";
+    if (name == "sample-missing-popup")
+        return "SampleMissingPopup";
+    return "r_" + name;
+}
+
+// An element of a registered name, titled as TitleOf says, with what its
+// widget needs; a widget needs a parameter unless its row says otherwise.
 std::string ElementOf(const std::string& name, const std::string& strip)
 {
-    const std::string open = "<" + name + " title=\"r_" + name + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
+    const std::string title = TitleOf(name);
+    const std::string open = "<" + name + " title=\"" + title + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"";
+    auto child = [](const std::string& element, const std::string& childTitle) {
+        return "<" + element + " title=\"" + childTitle + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>";
+    };
+    if (name == "message-popup" || name == "progressbar-popup" || name == "text-input-popup" ||
+        name == "combobox-popup") {
+        // The title and the message of every message popup, and its entry.
+        std::string xml = open + ">" + child("smartcomponent", title + " Title") +
+                          child("smartcomponent", title + " Message");
+        if (name == "progressbar-popup")
+            xml += child("progressbar", title + " ProgressBar");
+        if (name == "text-input-popup")
+            xml += child("textbox", "TextInputPopup Text Entry");
+        if (name == "combobox-popup")
+            xml += child("browsercombobox", "BrowserComboboxMessagePopup Save Pack Selector");
+        return xml + "</" + name + ">";
+    }
+    if (name == "sample-missing-popup")
+        return open + ">" + child("smartcomponent", "SampleMissingPopup Top") +
+               child("smartcomponent", "SampleMissingPopup Bottom") +
+               child("ibutton", "SampleMissingPopup Ok Button") + "</sample-missing-popup>";
+    if (name == "browsercombobox")
+        return open + "/>";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
     if (name == "window")
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")
         return open + "/>";
+    if (name == "dialog" || name == "okcanceldialog")
+        return open + " window-title=\"Dialog\"/>";
+    if (name == "confirmationbutton")
+        // It asks through the editor's message popup.
+        return "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"200\" h=\"100\">"
+               "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"200\" h=\"20\"/>"
+               "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"200\" h=\"40\"/>"
+               "</message-popup>" +
+               open + " param=\"Cut\"/>";
     if (name == "circularstatusbar")
         return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "presetmultiloader")
@@ -103,7 +152,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
                      "sclist", "opengl-smartcomponent", "toplevel", "window",
-                     "statusbar", "progressbar", "circularstatusbar"});
+                     "statusbar", "progressbar", "circularstatusbar", "message-popup", "progressbar-popup",
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 
@@ -121,7 +171,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     ASSERT_TRUE(Build(gui)) << Error();
     for (const std::string& name : registered) {
         SCOPED_TRACE(name);
-        SmartComponent* made = Comp("r_" + name);
+        SmartComponent* made = Comp(TitleOf(name));
         ASSERT_NE(made, nullptr);
         EXPECT_NE(typeid(*made), typeid(SmartComponent));
         EXPECT_EQ(log.Count(StandInLine(name)), 0);

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace BuilderTest {
@@ -95,6 +96,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterComboboxElements(GetElementRegistry());
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
+    RegisterDialogElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

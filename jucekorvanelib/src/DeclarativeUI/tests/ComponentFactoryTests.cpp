@@ -37,11 +37,13 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // the spinner and the parameter text their required attributes, the
         // copy-block button its blocks, the undo history list its look and
         // the modulable button its value and amount parameters, the window
-        // its title, the combobox its discrete parameter, the circular bar its
-        // radius (tested with their widgets).
+        // and the dialogs their title, the combobox its discrete parameter, the
+        // circular bar its radius, the missing-sample popup its fixed title
+        // (tested with their widgets).
         if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
             name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" || name == "window" ||
-            name == "combobox" || name == "circularstatusbar")
+            name == "dialog" || name == "okcanceldialog" || name == "combobox" || name == "circularstatusbar" ||
+            name == "sample-missing-popup")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

@@ -49,7 +49,7 @@ std::string MessagePopupXml(const std::string& title, const std::string& extra =
     return "<message-popup title=\"" + title + "\" x=\"100\" y=\"50\" w=\"300\" h=\"200\" bg-color=\"ff2a2a30\" " +
            extra + ">" + "<smartcomponent title=\"" + title + " Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\" " +
            "text-color=\"ffffffff\" text-fontsize=\"16\"/>" + "<smartcomponent title=\"" + title +
-           " Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\" text-color=\"ffe0e0e0\"/>" + "<ibutton title=\"" +
+           " Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\" text-color=\"ffe0e0e0\" text-multiline=\"1\"/>" + "<ibutton title=\"" +
            title + " Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\" text-color=\"ffffffff\"/>" +
            "<ibutton title=\"" + title +
            " Buttons 2\" x=\"110\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\" text-color=\"ffffffff\"/>" +
@@ -343,6 +343,37 @@ TEST_F(PopupTest, PostedProgressOfAGoneHelperIsDropped)
     EXPECT_TRUE(popup->IsCancelled());
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(popup->isVisible());
+}
+
+// A bar that watches a progress its owner shares: it reads the value while
+// the owner keeps it, and stops without reading once the owner lets it go.
+TEST(PollingBarTest, ABarNeverReadsAProgressWhoseOwnerIsGone)
+{
+    WidgetTest::EnsureToolkit();
+    Korvane::JuceKorvaneLib::ProgressBar bar("bar");
+    bar.setBounds(0, 0, 100, 10);
+    bar.setVisible(true);
+    auto progress = std::make_shared<double>(0.25);
+    bar.Watch(progress, true, {});
+    EXPECT_EQ(bar.GetText(), "25%");
+    *progress = 0.5;
+    bar.timerCallback(IStatusBar::kPollTimer);
+    EXPECT_EQ(bar.GetText(), "50%");
+    EXPECT_TRUE(bar.IsRunning());
+
+    progress.reset();
+    bar.timerCallback(IStatusBar::kPollTimer);
+    EXPECT_FALSE(bar.IsRunning());
+    EXPECT_FALSE(bar.isTimerRunning(IStatusBar::kPollTimer));
+    juce::Image image(juce::Image::ARGB, 100, 10, true);
+    {
+        juce::Graphics g(image);
+        bar.paintEntireComponent(g, false);
+    }
+    // Its own progress works as before.
+    bar.SetProgress(0.125, true);
+    EXPECT_TRUE(bar.IsRunning());
+    EXPECT_EQ(bar.GetText(), "13%");
 }
 
 TEST_F(PopupTest, CancelWithoutACallbackStillCloses)

@@ -41,8 +41,25 @@ OpenGLRenderedSmartComponent::CachedTexture::~CachedTexture()
 {
     // GL objects can only go with a current context; without one the driver
     // frees them with the context.
-    if (mFrameBuffer != nullptr && juce::OpenGLContext::getCurrentContext() == nullptr)
-        (void)mFrameBuffer.release();
+    if (mImage.isValid() && juce::OpenGLContext::getCurrentContext() == nullptr)
+        if (juce::OpenGLFrameBuffer* buffer = GetFrameBuffer())
+            buffer->release();
+}
+
+juce::OpenGLFrameBuffer* OpenGLRenderedSmartComponent::CachedTexture::GetFrameBuffer() const
+{
+    return mImage.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(mImage) : nullptr;
+}
+
+void OpenGLRenderedSmartComponent::CachedTexture::paint(juce::Graphics& g)
+{
+    if (juce::OpenGLContext::getCurrentContext() != nullptr && HasFrameBuffer() && mInvalid.isEmpty())
+    {
+        g.drawImage(mImage, 0, 0, mOwner.getWidth(), mOwner.getHeight(), 0, 0, mImage.getWidth(),
+                    mImage.getHeight());
+        return;
+    }
+    mOwner.paintEntireComponent(g, false);
 }
 
 bool OpenGLRenderedSmartComponent::CachedTexture::invalidateAll()
@@ -61,8 +78,8 @@ bool OpenGLRenderedSmartComponent::CachedTexture::invalidate(const juce::Rectang
 
 void OpenGLRenderedSmartComponent::CachedTexture::releaseResources()
 {
-    if (mFrameBuffer != nullptr && juce::OpenGLContext::getCurrentContext() != nullptr)
-        mFrameBuffer.reset();
+    if (mImage.isValid() && juce::OpenGLContext::getCurrentContext() != nullptr)
+        mImage = {};
 }
 
 juce::RectangleList<int> OpenGLRenderedSmartComponent::CachedTexture::ToDevicePixels(
@@ -81,15 +98,16 @@ bool OpenGLRenderedSmartComponent::CachedTexture::EnsureFrameBuffer(float scale,
 {
     const int width = static_cast<int>(static_cast<float>(mOwner.getWidth()) * scale);
     const int height = static_cast<int>(static_cast<float>(mOwner.getHeight()) * scale);
-    if (mFrameBuffer != nullptr && mFrameBuffer->getWidth() == width && mFrameBuffer->getHeight() == height)
+    if (mImage.isValid() && mImage.getWidth() == width && mImage.getHeight() == height)
         return true;
-    mFrameBuffer.reset();
-    if (width <= 0 || height <= 0)
+    mImage = {};
+    if (width <= 0 || height <= 0 || juce::OpenGLContext::getCurrentContext() != &context)
         return false;
-    auto buffer = std::make_unique<juce::OpenGLFrameBuffer>();
-    if (!buffer->initialise(context, width, height) || buffer->getTextureID() == 0 || buffer->getFrameBufferID() == 0)
+    juce::Image image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+    const juce::OpenGLFrameBuffer* buffer = image.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(image) : nullptr;
+    if (buffer == nullptr || buffer->getTextureID() == 0 || buffer->getFrameBufferID() == 0)
         return false;
-    mFrameBuffer = std::move(buffer);
+    mImage = std::move(image);
     invalidateAll();
     return true;
 }
@@ -99,16 +117,17 @@ int OpenGLRenderedSmartComponent::CachedTexture::Render(float scale)
     juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
     if (context == nullptr || !EnsureFrameBuffer(scale, *context))
         return -1;
+    juce::OpenGLFrameBuffer* frameBuffer = GetFrameBuffer();
     if (!mInvalid.isEmpty())
     {
         const juce::RectangleList<int> pixels = ToDevicePixels(mInvalid, scale);
-        const int bufferHeight = mFrameBuffer->getHeight();
+        const int bufferHeight = frameBuffer->getHeight();
 
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glEnable(GL_SCISSOR_TEST);
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer->getFrameBufferID());
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer->getFrameBufferID());
         for (const auto& r : pixels)
         {
             glScissor(r.getX(), bufferHeight - r.getY() - r.getHeight(), r.getWidth(), r.getHeight());
@@ -119,7 +138,7 @@ int OpenGLRenderedSmartComponent::CachedTexture::Render(float scale)
 
         {
             std::unique_ptr<juce::LowLevelGraphicsContext> gc = juce::createOpenGLGraphicsContext(
-                *context, mFrameBuffer->getFrameBufferID(), mFrameBuffer->getWidth(), bufferHeight);
+                *context, frameBuffer->getFrameBufferID(), frameBuffer->getWidth(), bufferHeight);
             gc->clipToRectangleList(pixels);
             gc->addTransform(juce::AffineTransform::scale(scale));
             juce::Graphics g(*gc);
@@ -130,7 +149,7 @@ int OpenGLRenderedSmartComponent::CachedTexture::Render(float scale)
         mLastPainted = pixels;
         mInvalid.clear();
     }
-    return static_cast<int>(mFrameBuffer->getTextureID());
+    return static_cast<int>(frameBuffer->getTextureID());
 }
 
 // ---------------------------------------------------------------- component
@@ -186,33 +205,10 @@ void OpenGLRenderedSmartComponent::RenderOpenGL(juce::Point<int>)
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     RootRenderContext* ctx = GetRenderContext();
     const float scale = ctx != nullptr ? ctx->mRenderScale : 1.0f;
-    const int id = mCachedTexture->Render(scale);
-    if (id >= 0)
-    {
-        // The frame buffer holds premultiplied colours.
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_BLEND);
-        if (ctx != nullptr)
-        {
-            // Painting into the frame buffer moved the viewport and the
-            // scissor: the component's own come back.
-            ctx->ApplyViewport();
-            ctx->SetShader(kTextureShader);
-            if (juce::OpenGLShaderProgram* program = ctx->GetCurrentProgram())
-                glUniform1i(glGetUniformLocation(program->getProgramID(), "texture0"), 0);
-            glActiveTexture(GL_TEXTURE0);
-            glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
-            if (HasMatrixStacks())
-            {
-                glMatrixMode(GL_PROJECTION);
-                glLoadIdentity();
-            }
-            OpenGLGraphicalUtility::DrawTexture(static_cast<unsigned int>(id), getWidth(), getHeight(), false, false);
-            if (HasMatrixStacks())
-                glMatrixMode(GL_MODELVIEW);
-            ctx->SetShader(RootRenderContext::kDefaultShader);
-        }
-    }
+    // The repainted areas go into the frame buffer now; the component pass of
+    // this frame draws its texture.
+    if (mCachedTexture->Render(scale) >= 0 && ctx != nullptr)
+        ctx->ApplyViewport();  // painting into the frame buffer moved the viewport and the scissor
     glPopAttrib();
     WithIdentityProjection([this] { AfterRender(); });
 }

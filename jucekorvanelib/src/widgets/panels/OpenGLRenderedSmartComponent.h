@@ -1,10 +1,14 @@
 #pragma once
 // A component whose whole subtree is painted with the ordinary software
 // painting code, but into an OpenGL frame buffer instead of its parent's
-// software frame: the frame buffer is the component's cached image, and the
-// root view's OpenGL pass draws its texture as one quad. Only the areas that
-// were repainted since the last frame are painted again. Without an OpenGL
-// context the component paints in the software frame like any other.
+// software frame: the frame buffer is the component's cached image. The root
+// view's OpenGL pass paints the areas that were repainted since the last frame
+// into it, and the component pass that follows draws its texture as one quad
+// in the component's place among its siblings (the toolkit draws the painted
+// components over the OpenGL pass, so a quad drawn in that pass would lie
+// under every painted parent). Without an OpenGL context, or where the pass
+// has not painted the frame buffer yet, the component paints in the frame it
+// is drawn into like any other.
 #include <memory>
 #include <string>
 
@@ -30,8 +34,9 @@ public:
         explicit CachedTexture(juce::Component& owner);
         ~CachedTexture() override;
 
-        // Never paints in the software frame.
-        void paint(juce::Graphics&) override {}
+        // On the OpenGL thread, with the frame buffer up to date: its texture
+        // at the component's size; otherwise the component's own painting.
+        void paint(juce::Graphics& g) override;
         bool invalidateAll() override;
         bool invalidate(const juce::Rectangle<int>& area) override;
         // Deletes the frame buffer when a context is current on this thread.
@@ -52,14 +57,16 @@ public:
         const juce::RectangleList<int>& GetInvalidRegion() const { return mInvalid; }
         // The device-pixel areas the last Render cleared and painted.
         const juce::RectangleList<int>& GetLastPaintedRegion() const { return mLastPainted; }
-        juce::OpenGLFrameBuffer* GetFrameBuffer() const { return mFrameBuffer.get(); }
-        bool HasFrameBuffer() const { return mFrameBuffer != nullptr; }
+        juce::OpenGLFrameBuffer* GetFrameBuffer() const;
+        bool HasFrameBuffer() const { return GetFrameBuffer() != nullptr; }
 
     private:
         juce::RectangleList<int> mInvalid;
         juce::RectangleList<int> mLastPainted;
         juce::Component& mOwner;
-        std::unique_ptr<juce::OpenGLFrameBuffer> mFrameBuffer;
+        // An image of the toolkit's OpenGL type: its frame buffer is painted by
+        // Render and drawn as a texture by paint.
+        juce::Image mImage;
     };
 
     static constexpr const char* kTextureShader = "common/Texture";

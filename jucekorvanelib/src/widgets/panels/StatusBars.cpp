@@ -112,8 +112,31 @@ std::string IPollingStatusBar::TextFor(double value, bool showPercentage, const 
     return prefix + std::to_string(std::lround(value * 100.0)) + "%";
 }
 
+void IPollingStatusBar::Watch(const std::shared_ptr<const double>& progress, bool showPercentage,
+                              const std::string& text)
+{
+    Start(progress.get(), showPercentage, text);
+    mWatchedOwner = progress;
+    mWatchesShared = progress != nullptr;
+}
+
+IPollingStatusBar::HeldValue IPollingStatusBar::HoldWatched() const
+{
+    HeldValue held;
+    if (mWatchesShared)
+    {
+        held.owner = mWatchedOwner.lock();
+        if (held.owner == nullptr)
+            return held;
+    }
+    held.value = mWatched;
+    return held;
+}
+
 void IPollingStatusBar::Start(const double* progress, bool showPercentage, const std::string& text)
 {
+    mWatchedOwner.reset();
+    mWatchesShared = false;
     stopTimer(kStopTimer);
     stopTimer(kPollTimer);
     Remember(progress, showPercentage, text);
@@ -140,11 +163,21 @@ void IPollingStatusBar::Stop()
 
 void IPollingStatusBar::Poll()
 {
-    if (mWatched == nullptr)
-        return;
-    if (*mWatched != mLastShown)
+    const HeldValue held = HoldWatched();
+    if (held.value == nullptr)
     {
-        mLastShown = *mWatched;
+        // The owner of the watched progress is gone: nothing left to show.
+        if (mWatchesShared)
+        {
+            mWatched = nullptr;
+            Stop();
+            repaint();
+        }
+        return;
+    }
+    if (*held.value != mLastShown)
+    {
+        mLastShown = *held.value;
         if (mShowPercentage && InRange(mLastShown))
             SetText(TextFor(mLastShown, true, mStatusText));
         repaint();
@@ -181,10 +214,11 @@ void ProgressBar::PaintContent(juce::Graphics& g)
     if (mFullHide && !mRunning)
         return;
     FillBackground(g);
-    if (mWatched != nullptr && mRunning)
+    const HeldValue held = HoldWatched();
+    if (held.value != nullptr && mRunning)
     {
         const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-        const auto [x0, x1] = Span(*mWatched, w, DeclarativeUI::ActionClock::NowNs());
+        const auto [x0, x1] = Span(*held.value, w, DeclarativeUI::ActionClock::NowNs());
         juce::Graphics::ScopedSaveState state(g);
         if (const int sides = GetRoundedCorners(); sides != 0)
         {
@@ -200,6 +234,26 @@ void ProgressBar::PaintContent(juce::Graphics& g)
         g.fillRect(x0, 0.0f, x1 - x0, h);
     }
     DrawText(g);
+    // The fill has the text's colour: where the text lies over the filled
+    // span it is drawn again in the background's colour, so the value stays
+    // readable at every progress.
+    if (mWatched != nullptr && mRunning && GetTextDisplay() && !GetTextDrawable().IsInvisible())
+    {
+        const float w = static_cast<float>(getWidth());
+        const auto [x0, x1] = Span(*mWatched, w, DeclarativeUI::ActionClock::NowNs());
+        if (x1 > x0)
+        {
+            juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(juce::Rectangle<float>(x0, 0.0f, x1 - x0, static_cast<float>(getHeight()))
+                                   .getSmallestIntegerContainer());
+            TextDrawable inverse(GetTextDrawable());
+            inverse.SetRepaintHandler(nullptr);
+            inverse.SetTextColour(GetBackground().GetColour());
+            const auto origin = GetLocalBounds().getTopLeft();
+            g.addTransform(juce::AffineTransform::translation(origin.x, origin.y));
+            inverse.Draw(g);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- CircularStatusBar
@@ -212,9 +266,10 @@ CircularStatusBar::CircularStatusBar(const std::string& name, float radius, floa
 void CircularStatusBar::PaintContent(juce::Graphics& g)
 {
     FillBackground(g);
-    if (!mRunning || mWatched == nullptr)
+    const HeldValue held = HoldWatched();
+    if (!mRunning || held.value == nullptr)
         return;
-    const double v = *mWatched;
+    const double v = *held.value;
     if (!InRange(v))
     {
         DrawText(g);

@@ -83,6 +83,9 @@ public:
     void Stop() override;
     bool IsRunning() const override { return mRunning; }
     void Start(const double* progress, bool showPercentage, const std::string& text) override;
+    // Starts a display of a progress that its owner shares: the bar reads it
+    // only while the owner keeps it, and stops once the owner let it go.
+    void Watch(const std::shared_ptr<const double>& progress, bool showPercentage, const std::string& text);
     void visibilityChanged() override;
     void SetConcatenatePercentAndStatus(bool on) { mConcatenate = on; }
     // The text a value shows (percentage with the status prefix, or the text).
@@ -91,9 +94,20 @@ public:
 
 protected:
     void Poll() override;
+    // The watched value, held for the caller; null without one or once its
+    // owner let it go.
+    struct HeldValue
+    {
+        std::shared_ptr<const double> owner;
+        const double* value = nullptr;
+    };
+    HeldValue HoldWatched() const;
 
     int mPollInterval = 100;
     const double* mWatched = nullptr;
+    // The owner of a watched progress given by Watch.
+    std::weak_ptr<const double> mWatchedOwner;
+    bool mWatchesShared = false;
     double mLastShown = 0.0;
     bool mRunning = false;
     bool mConcatenate = false;

@@ -131,6 +131,25 @@ public:
         return colour;
     }
 
+    // The window's area (0, 0, width, height) as an image (null when it
+    // cannot be read).
+    juce::Image Snapshot(juce::Component& window, int width, int height) const
+    {
+        XImage* image = getImage(display, Handle(window), 0, 0, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        juce::Image out(juce::Image::RGB, width, height, false);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px)
+                out.setPixelAt(px, py,
+                               juce::Colour(0xFF000000u | Korvane::TestSupport::PixelColour(
+                                                              image->f.get_pixel(image, px, py), image->red_mask,
+                                                              image->green_mask, image->blue_mask)));
+        image->f.destroy_image(image);
+        return out;
+    }
+
     void KeepGoingOnErrors()
     {
         if (setErrorHandler != nullptr)

@@ -2,6 +2,7 @@
 // builder: the overlay, the keys, the focus hand-over, the placement and the
 // window's close button; the painted fixtures are left under
 // artefacts/widgets/.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -265,6 +266,22 @@ TEST_F(BarTest, TheProgressBarShowsRoundedPercentagesAndTheStatus)
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*bar, "widgets/progressbar_half.png");
     EXPECT_EQ(image.getPixelAt(20, 3), juce::Colour(0xff40a0ff));
     EXPECT_EQ(image.getPixelAt(180, 3), juce::Colour(0xff202020));
+    // "50%" sits across the end of the fill, which has the text's colour: its
+    // part over the fill shows in the background's colour, the rest in the
+    // text's colour.
+    const auto countNear = [&](juce::Rectangle<int> area, juce::Colour colour) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const juce::Colour p = image.getPixelAt(x, y);
+                    std::abs(p.getRed() - colour.getRed()) + std::abs(p.getGreen() - colour.getGreen()) +
+                        std::abs(p.getBlue() - colour.getBlue()) < 40)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(countNear({80, 2, 20, 16}, juce::Colour(0xff202020)), 4);
+    EXPECT_GT(countNear({100, 2, 20, 16}, juce::Colour(0xff40a0ff)), 4);
+    EXPECT_EQ(countNear({0, 0, 60, 20}, juce::Colour(0xff202020)), 0);
     bar->Stop();
     EXPECT_FALSE(bar->IsRunning());
 }
@@ -313,8 +330,9 @@ TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
 namespace BuilderTest {
 
 // Without a GL context the texture is installed as the context's arrival
-// installs it; a repaint then only adds to its invalid record, and the
-// software frame no longer shows the component.
+// installs it; a repaint then adds to its invalid record, and a frame painted
+// where the frame buffer cannot be drawn (off the OpenGL thread: a snapshot)
+// shows the component as it paints itself.
 TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
 {
     WidgetTest::EnsureToolkit();
@@ -365,13 +383,14 @@ TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
     EXPECT_TRUE(texture->GetInvalidRegion().isEmpty());
     gl->setSize(60, 40);
 
-    // The software frame leaves the component out.
+    // A frame painted off the OpenGL thread shows the component itself.
     juce::Image image(juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g(image);
         parent.paintEntireComponent(g, false);
     }
-    EXPECT_EQ(image.getPixelAt(30, 30).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(30, 30).getARGB(), juce::Colours::red.getARGB());
+    EXPECT_EQ(image.getPixelAt(5, 5).getAlpha(), 0);
 
     gl->OpenGLContextClosing();
     EXPECT_EQ(gl->GetCachedTexture(), nullptr);
