@@ -125,6 +125,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     if (name == "modbutton")
         // Its value and its modulation amount, both on/off.
         return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></modbutton>";
+    if (name == "combobox-custom")
+        // Its window, defined before it, opening below it.
+        return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
+               open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\" rf-alignment=\"BORI\"/>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";
@@ -151,7 +155,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "sclist", "opengl-smartcomponent", "toplevel", "window", "combobox", "combobox-custom",
                      "statusbar", "progressbar", "circularstatusbar", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup"});
     for (const std::string& name : expected)

@@ -38,12 +38,12 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // copy-block button its blocks, the undo history list its look and
         // the modulable button its value and amount parameters, the window
         // and the dialogs their title, the combobox its discrete parameter, the
-        // circular bar its radius, the missing-sample popup its fixed title
-        // (tested with their widgets).
+        // custom combobox its window, the circular bar its radius, the
+        // missing-sample popup its fixed title (tested with their widgets).
         if (name == "scales" || name == "param-label" || name == "spinner" || name == "paramtext" ||
             name == "copyblockcomp" || name == "undosystemdisplaylist" || name == "modbutton" || name == "window" ||
-            name == "dialog" || name == "okcanceldialog" || name == "combobox" || name == "circularstatusbar" ||
-            name == "sample-missing-popup")
+            name == "dialog" || name == "okcanceldialog" || name == "combobox" || name == "combobox-custom" ||
+            name == "circularstatusbar" || name == "sample-missing-popup")
             continue;
         SCOPED_TRACE(name);
         bool buildChildren = true;

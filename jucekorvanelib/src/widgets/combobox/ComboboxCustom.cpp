@@ -276,18 +276,28 @@ void ComboboxCustom::UpdateAfterChildrenLoading()
         mItemHeightRatio = static_cast<float>(mItemHeight) / static_cast<float>(getHeight());
     LayoutDropDown();
     UpdateViewFromModel(-1);
-    if (mWindow != nullptr && mPosition.mChangePosition && mPosition.mExplicitPosition)
-        mPosition.InitRefPosition(mWindow);
+    // The placement must fit the window's parent: a copy is checked, the
+    // window places itself from the description's values at each opening.
+    if (mWindow != nullptr) {
+        DeclarativeUI::ReferencePosition check = mPosition;
+        check.InitRefPosition(mWindow);
+    }
 }
 
 void ComboboxCustom::UpdateChildrenBounds()
 {
     Combobox::UpdateChildrenBounds();
-    if (!mOpen || mWindow == nullptr || !mPosition.mChangePosition || mPosition.mX < 0.0f)
+    if (!mOpen || mTopLevel == nullptr || !mPosition.mChangePosition)
+        return;
+    // The window's copy of the placement, which it turned into fractions of
+    // its parent when it opened; the combobox's own keeps the description's
+    // pixels.
+    const DeclarativeUI::ReferencePosition& placed = mTopLevel->GetReferencePositionData();
+    if (placed.mX < 0.0f || placed.mX > 1.0f || placed.mY < 0.0f || placed.mY > 1.0f)
         return;
     if (juce::Component* parent = mWindow->getParentComponent())
-        mWindow->setTopLeftPosition(static_cast<int>(static_cast<float>(parent->getWidth()) * mPosition.mX),
-                                    static_cast<int>(static_cast<float>(parent->getHeight()) * mPosition.mY));
+        mWindow->setTopLeftPosition(static_cast<int>(static_cast<float>(parent->getWidth()) * placed.mX),
+                                    static_cast<int>(static_cast<float>(parent->getHeight()) * placed.mY));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

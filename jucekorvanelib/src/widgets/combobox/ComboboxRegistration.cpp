@@ -4,6 +4,7 @@
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/combobox/ComboboxCustom.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -14,6 +15,9 @@ void RegisterComboboxElements(DeclarativeUI::ElementRegistry& registry)
     // The creators' errors reach the builder, which fails the build.
     registry.Register("combobox", [](const ElementRequest& r) -> SmartComponent* {
         return Combobox::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
+    });
+    registry.Register("combobox-custom", [](const ElementRequest& r) -> SmartComponent* {
+        return ComboboxCustom::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
     });
 }
 

@@ -2,7 +2,7 @@
 // model: the value shown for normalized values, display orders, exclusions,
 // disabled and renamed entries, sub-menus, the popup choice through an
 // installed menu runner, stepping, the slots' refusals, the drop-down icon's
-// room and a painted picture.
+// room, the icon entries of the popup and painted pictures.
 #include <string>
 #include <utility>
 #include <vector>
@@ -478,6 +478,87 @@ TEST_F(ComboboxFixture, PaintedWithTextAndDropDownGlyph)
     const juce::Image learning = Korvane::TestSupport::PaintAndSave(*c, "widgets/combobox_midi_learn.png");
     EXPECT_NE(learning.getPixelAt(60, 2), image.getPixelAt(60, 2));
     EXPECT_GT(learning.getPixelAt(60, 2).getRed(), image.getPixelAt(60, 2).getRed());
+}
+
+TEST_F(ComboboxFixture, IconEntriesAreItemsOfTheComboboxSizeWithTheCurrentOneMarked)
+{
+    struct Case
+    {
+        const char* attributes;
+        int height;
+    };
+    const Case cases[] = {{"", 20}, {R"(item-height="30")", 30}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.attributes);
+        Combobox* c = Make(std::string(R"(uses-icon="1" bg-active-color="FFE0A030" text-color="FFF0F0F0" )"
+                                       R"(text-fontsize="13" text-justify="l" disable-elements="Noise" )") +
+                           k.attributes);
+        ASSERT_NE(c, nullptr) << Message();
+        model.Set(kWave, At(1));
+        std::vector<std::string> texts;
+        std::vector<juce::Image> pictures;
+        // Each entry while the menu is shown (the combobox owns the items
+        // until it closes).
+        auto inspect = [&](const juce::PopupMenu::Item& item) {
+            SCOPED_TRACE(item.text.toStdString());
+            EXPECT_TRUE(item.isEnabled);
+            EXPECT_FALSE(item.isTicked);
+            ASSERT_NE(item.customComponent, nullptr);
+            int w = 0;
+            int h = 0;
+            item.customComponent->getIdealSize(w, h);
+            EXPECT_EQ(w, 120);
+            EXPECT_EQ(h, k.height);
+            ASSERT_EQ(item.customComponent->getNumChildComponents(), 1);
+            auto* entry = dynamic_cast<Korvane::JuceKorvaneLib::ComboboxIconItem*>(
+                item.customComponent->getChildComponent(0));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->GetName(), item.text.toStdString());
+            EXPECT_EQ(entry->mSelected, item.itemID == 2);
+            EXPECT_TRUE(entry->isEnabled());
+            texts.push_back(entry->GetText());
+            entry->setSize(w, h);
+            pictures.push_back(entry->createComponentSnapshot(entry->getLocalBounds()));
+        };
+        ScopedMenuRunner runner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (!it.getItem().isSectionHeader)
+                    inspect(it.getItem());
+            return 0;
+        });
+        c->OpenDropDown();
+        EXPECT_EQ(texts, (std::vector<std::string>{"Sine", "Saw", "Square", "Noise"}));
+        ASSERT_EQ(pictures.size(), 4u);
+
+        // The entries one under the other on the menu's background, as the
+        // popup shows them.
+        juce::Image popup(juce::Image::ARGB, 120, 4 * k.height, true);
+        {
+            juce::Graphics g(popup);
+            g.fillAll(c->getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId));
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                g.drawImageAt(pictures[i], 0, static_cast<int>(i) * k.height);
+        }
+        Korvane::TestSupport::SaveArtefactPng(popup, "widgets/combobox_icon_popup_" + std::to_string(k.height) + ".png");
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(i);
+            const juce::Image& p = pictures[i];
+            int amber = 0;
+            int light = 0;
+            for (int y = 0; y < p.getHeight(); ++y)
+                for (int x = 0; x < p.getWidth(); ++x) {
+                    const juce::Colour px = p.getPixelAt(x, y);
+                    amber += px.getRed() > 200 && px.getGreen() > 130 && px.getBlue() < 90 ? 1 : 0;
+                    light += px.getBrightness() > 0.8f && px.getSaturation() < 0.2f ? 1 : 0;
+                }
+            // Only the current value's entry has the active background.
+            if (i == 1)
+                EXPECT_GT(amber, p.getWidth() * p.getHeight() / 2);
+            else
+                EXPECT_EQ(amber, 0);
+            EXPECT_GT(light, 10);  // its text
+        }
+    }
 }
 
 }  // namespace
