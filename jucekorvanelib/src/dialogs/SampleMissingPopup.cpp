@@ -313,6 +313,9 @@ void SampleMissingPopup::AddMissingSample(int32_t sampleId, const std::string& p
     box->SetTextColour(juce::Colour(mRowStyle.textBoxText));
     box->SetBackgroundColour(juce::Colour(mRowStyle.textBoxBackground));
     box->SetFont(mRowStyle.textBoxFont, false);
+    // As the builder finishes a text box: its editor shows the path (and the
+    // drawable's copy of the text is not drawn under it).
+    box->UpdateAfterChildrenLoading();
     button->SetTextColour(juce::Colour(mRowStyle.buttonText));
     button->SetBackgroundColour(juce::Colour(mRowStyle.buttonBackground));
     button->SetFont(mRowStyle.buttonFont, false);

@@ -305,10 +305,12 @@ TEST_F(PopupTest, AClickOutsideNeverClosesAMessagePopup)
 std::string ProgressPopupXml()
 {
     return R"(<progressbar-popup title="ProgressBarPopup" x="100" y="50" w="300" h="160" bg-color="ff2a2a30">
-        <smartcomponent title="ProgressBarPopup Title" x="10" y="5" w="280" h="30"/>
-        <smartcomponent title="ProgressBarPopup Message" x="10" y="40" w="280" h="40"/>
-        <progressbar title="ProgressBarPopup ProgressBar" x="10" y="90" w="280" h="20"/>
-        <ibutton title="ProgressBarPopup Buttons 1" x="110" y="120" w="80" h="30"/>
+        <smartcomponent title="ProgressBarPopup Title" x="10" y="5" w="280" h="30" text-color="ffffffff"/>
+        <smartcomponent title="ProgressBarPopup Message" x="10" y="65" w="280" h="40" text-color="ffe0e0e0"/>
+        <progressbar title="ProgressBarPopup ProgressBar" x="10" y="40" w="280" h="20" bg-color="ff101014"
+            text-color="ff40a0e0"/>
+        <ibutton title="ProgressBarPopup Buttons 1" x="110" y="120" w="80" h="30" bg-color="ff4060a0"
+            text-color="ffffffff"/>
       </progressbar-popup>)";
 }
 
@@ -444,10 +446,12 @@ std::string TextInputPopupXml(const std::string& extra = {})
     return R"(<text-input-popup title="Rename TextInputPopup" x="100" y="50" w="300" h="160" bg-color="ff2a2a30" )" +
            extra + R"(>
         <smartcomponent title="Rename TextInputPopup Title" x="10" y="5" w="280" h="30" text-color="ffffffff"/>
-        <smartcomponent title="Rename TextInputPopup Message" x="10" y="40" w="280" h="30"/>
-        <textbox title="TextInputPopup Text Entry" x="10" y="80" w="280" h="30" editable="1"/>
-        <ibutton title="Rename TextInputPopup Buttons 1" x="20" y="120" w="80" h="30"/>
-        <ibutton title="Rename TextInputPopup Buttons 2" x="110" y="120" w="80" h="30"/>
+        <textbox title="TextInputPopup Text Entry" x="10" y="40" w="280" h="30" editable="1"/>
+        <smartcomponent title="Rename TextInputPopup Message" x="10" y="75" w="280" h="30"/>
+        <ibutton title="Rename TextInputPopup Buttons 1" x="20" y="120" w="80" h="30" bg-color="ff4060a0"
+            text-color="ffffffff"/>
+        <ibutton title="Rename TextInputPopup Buttons 2" x="110" y="120" w="80" h="30" bg-color="ff4060a0"
+            text-color="ffffffff"/>
       </text-input-popup>)";
 }
 
@@ -614,7 +618,7 @@ protected:
     }
     virtual std::string Popup() const
     {
-        return R"(<sample-missing-popup title="SampleMissingPopup" x="100" y="0" w="800" h="260"
+        return R"(<sample-missing-popup title="SampleMissingPopup" x="100" y="0" w="800" h="260" bg-color="ff26262e"
             sample-bg-color="ff202028" sample-text-color="ffe0e0e0" sample-button-hover="ff406080">
           <smartcomponent title="SampleMissingPopup Top" x="0" y="0" w="800" h="100" bg-color="ff303040"
               text="Missing samples" text-color="ffffffff"/>

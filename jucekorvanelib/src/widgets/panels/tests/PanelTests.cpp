@@ -2,11 +2,13 @@
 // builder: the overlay, the keys, the focus hand-over, the placement and the
 // window's close button; the painted fixtures are left under
 // artefacts/widgets/.
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "BuilderTestSupport.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
@@ -19,6 +21,12 @@ namespace {
 class TopLevelTest : public BuilderFixture
 {
 protected:
+    // The windows' close glyph comes from the product's icon font.
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        Korvane::Resources::GetInstance().AddNewResourcesPath(std::string(QV_TEST_RESOURCES_DIR) + "/");
+    }
     ATopLevelComponent* Top(const std::string& name) { return dynamic_cast<ATopLevelComponent*>(Comp(name)); }
     // The root on the desktop, so that components can take the focus.
     void ShowRoot()
@@ -395,6 +403,133 @@ TEST(OpenGLRenderedTest, ARepaintIsRecordedAndScaledToEnclosingDevicePixels)
     gl->OpenGLContextClosing();
     EXPECT_EQ(gl->GetCachedTexture(), nullptr);
     EXPECT_EQ(gl->getCachedComponentImage(), nullptr);
+}
+
+}  // namespace BuilderTest
+
+// ---------------------------------------------------------------- OpenGL base on Mesa
+
+namespace BuilderTest {
+namespace {
+
+// Paints one colour that changes without asking for a repaint, so that the
+// test chooses what is invalid.
+class PlainGLComponent : public OpenGLRenderedSmartComponent
+{
+public:
+    PlainGLComponent() : OpenGLRenderedSmartComponent("gl") {}
+    void PaintContent(juce::Graphics& g) override { g.fillAll(colour); }
+    juce::Colour colour = juce::Colours::red;
+};
+
+// On the OpenGL thread: the component's texture painted at 1.5 in each frame
+// the test arms (the message thread leaves the component alone meanwhile),
+// the painted areas and the frame buffer's pixels kept for the test.
+class TextureReader : public juce::OpenGLRenderer
+{
+public:
+    explicit TextureReader(PlainGLComponent& c) : mComponent(c) {}
+    void newOpenGLContextCreated() override {}
+    void openGLContextClosing() override
+    {
+        if (auto* texture = mComponent.GetCachedTexture())
+            texture->releaseResources();
+    }
+    void renderOpenGL() override
+    {
+        if (!armed.load())
+            return;
+        auto* texture = mComponent.GetCachedTexture();
+        if (texture == nullptr || texture->GetInvalidRegion().isEmpty() || texture->Render(1.5f) < 0)
+            return;
+        juce::OpenGLFrameBuffer* buffer = texture->GetFrameBuffer();
+        juce::Image image(juce::Image::ARGB, buffer->getWidth(), buffer->getHeight(), true);
+        {
+            juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+            buffer->readPixels(reinterpret_cast<juce::PixelARGB*>(data.data), image.getBounds());
+        }
+        pixels = image;
+        painted = texture->GetLastPaintedRegion();
+        armed = false;
+        ++frames;
+    }
+    PlainGLComponent& mComponent;
+    juce::Image pixels;
+    juce::RectangleList<int> painted;
+    std::atomic<bool> armed{false};
+    std::atomic<int> frames{0};
+};
+
+// The bounds of the pixels of that colour (premultiplied, opaque).
+juce::Rectangle<int> BoundsOf(const juce::Image& image, juce::Colour colour)
+{
+    juce::Rectangle<int> r;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour p = image.getPixelAt(x, y);
+            if (std::abs(p.getRed() - colour.getRed()) + std::abs(p.getGreen() - colour.getGreen()) +
+                    std::abs(p.getBlue() - colour.getBlue()) < 30)
+                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({x, y, 1, 1});
+        }
+    return r;
+}
+
+}  // namespace
+
+TEST(OpenGLRenderedTest, InTheOpenGLPassARepaintAtOneAndAHalfPaintsItsDevicePixelsOnly)
+{
+    WidgetTest::EnsureToolkit();
+    juce::Component host;
+    host.setBounds(0, 0, 100, 100);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    PlainGLComponent component;
+    component.setBounds(0, 0, 60, 40);
+    host.addAndMakeVisible(component);
+    component.OpenGLContextCreated();
+    ASSERT_NE(component.GetCachedTexture(), nullptr);
+
+    TextureReader reader(component);
+    juce::OpenGLContext context;
+    context.setRenderer(&reader);
+    context.setComponentPaintingEnabled(false);
+    context.setContinuousRepainting(false);
+    context.attachTo(host);
+    const auto frame = [&](int count) {
+        reader.armed = true;
+        return WidgetTest::PumpUntil([&] {
+            if (reader.frames.load() < count)
+                context.triggerRepaint();
+            return reader.frames.load() >= count;
+        });
+    };
+    if (!frame(1))
+    {
+        context.detach();
+        component.OpenGLContextClosing();
+        GTEST_SKIP() << "no OpenGL context";
+    }
+    // First frame: all of the component, 90 x 60 device pixels.
+    EXPECT_EQ(reader.pixels.getBounds(), juce::Rectangle<int>(0, 0, 90, 60));
+    EXPECT_EQ(reader.painted.getBounds(), juce::Rectangle<int>(0, 0, 90, 60));
+    EXPECT_EQ(BoundsOf(reader.pixels, juce::Colours::red), juce::Rectangle<int>(0, 0, 90, 60));
+
+    component.colour = juce::Colour(0xff00ff00);
+    component.repaint(0, 0, 10, 10);
+    ASSERT_TRUE(frame(2));
+    EXPECT_EQ(reader.painted.getBounds(), juce::Rectangle<int>(0, 0, 15, 15));
+    // Only those pixels took the new colour; the frame buffer's rows may run
+    // from the bottom.
+    const juce::Rectangle<int> green = BoundsOf(reader.pixels, juce::Colour(0xff00ff00));
+    EXPECT_EQ(green.getWidth(), 15);
+    EXPECT_EQ(green.getHeight(), 15);
+    EXPECT_EQ(green.getX(), 0);
+    EXPECT_TRUE(green.getY() == 0 || green.getY() == 45) << green.toString();
+    EXPECT_EQ(BoundsOf(reader.pixels, juce::Colours::red), juce::Rectangle<int>(0, 0, 90, 60));
+
+    context.detach();
+    component.OpenGLContextClosing();
 }
 
 }  // namespace BuilderTest
