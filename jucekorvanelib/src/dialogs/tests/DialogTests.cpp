@@ -13,6 +13,7 @@
 #include "jucekorvanelib/dialogs/KorvaneDialog.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
 namespace {
@@ -69,6 +70,7 @@ TEST_F(NamingDialogTest, OkOnAnEmptyFieldAsksForANameThenReturnClosesWithOk)
     EXPECT_TRUE(dialog->GetDescription().getFont().isBold());
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(okCalls, 0);
+    Korvane::TestSupport::PaintAndSave(*dialog, "widgets/okcanceldialog_empty_name.png");
     // Still showing: no outcome and the window is there.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_FALSE(result.has_value());
