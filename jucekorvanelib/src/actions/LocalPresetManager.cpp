@@ -324,7 +324,9 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
         return false;
 
     const std::string presetName = mFolder.GetPresetNameFromIdx(preset);
-    if (mUndo != nullptr) {
+    // Inside a transaction that a caller opened (a browser's own step) the
+    // load joins it and leaves it open.
+    if (mUndo != nullptr && !mUndo->IsInTransaction()) {
         const std::string description = mOptions.historyDescription.empty() ? "Load" : mOptions.historyDescription;
         mUndo->BeginTransaction(description + " " + presetName, mOptions.reverseUndo);
         groupOpen = true;

@@ -23,6 +23,7 @@
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
+#include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
@@ -79,6 +80,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterLayoutElements(GetElementRegistry());
     JuceKorvaneLib::RegisterComboboxElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
