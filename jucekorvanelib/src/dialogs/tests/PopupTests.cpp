@@ -43,6 +43,8 @@ void Click(SmartComponent& c)
     c.mouseUp(e);
 }
 
+std::string ProgressPopupXml();
+
 // A message popup 300 x 200 whose message is 50 high, with its three buttons.
 std::string MessagePopupXml(const std::string& title, const std::string& extra = {})
 {
@@ -104,6 +106,22 @@ TEST_F(PopupTest, TitleMustHoldTheKindName)
                 << builder->GetErrorText();
         }
     }
+}
+
+// The editor shows no popup until something opens one: each kind starts
+// closed, its darkening panel too, unless its description says "hide" is 0.
+TEST_F(PopupTest, PopupsStartClosed)
+{
+    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup") + ProgressPopupXml())) << builder->GetErrorText();
+    for (const char* name : {"MessagePopup", "ProgressBarPopup"}) {
+        auto* popup = As<Korvane::JuceKorvaneLib::ATopLevelComponent>(name);
+        ASSERT_NE(popup, nullptr) << name;
+        EXPECT_FALSE(popup->isVisible()) << name;
+        EXPECT_FALSE(popup->GetTransparentPanel().isVisible()) << name;
+    }
+    NewBuilder();
+    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup", "hide=\"0\""))) << builder->GetErrorText();
+    EXPECT_TRUE(As<MessagePopup>("MessagePopup")->isVisible());
 }
 
 TEST_F(PopupTest, ResetLeavesOneOkButtonThatCloses)

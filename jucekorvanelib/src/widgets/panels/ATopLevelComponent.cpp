@@ -94,6 +94,10 @@ void ATopLevelComponent::SetTopLevelAttributes(const XmlNode* node, const std::s
     }
     mOverlayDisabled = GetBoolAttribute("disable-transparent-overlay", node, style, mOverlayDisabled,
                                         shared.mNumericConstants);
+    // Closed until something opens it, unless the description asks for it
+    // shown ("hide" given as 0).
+    mStartsClosed = !(node != nullptr && node->first_attribute("hide") != nullptr &&
+                      !GetBoolAttribute("hide", node, style, true, shared.mNumericConstants));
 }
 
 void ATopLevelComponent::UpdateAfterChildrenLoading()
@@ -106,6 +110,11 @@ void ATopLevelComponent::UpdateAfterChildrenLoading()
         mParent->RemoveListener(this);
     mParent = parent;
     mParent->AddListener(this);
+    if (mStartsClosed)
+    {
+        mStartsClosed = false;
+        SmartComponent::setVisible(false);
+    }
     if (!mOverlayDisabled)
     {
         mTransparentPanel.setVisible(false);

@@ -103,6 +103,8 @@ private:
     uint8_t mFlags;
     uint32_t mDarkeningColour = kDefaultDarkeningColour;
     bool mOverlayDisabled = false;
+    // Read from the description: hidden once its children are loaded.
+    bool mStartsClosed = false;
     DeclarativeUI::ReferencePosition mDeclaredReferencePosition;
     DeclarativeUI::ReferencePosition mReferencePosition;
     // The active placement holds fractions of the parent's size.
