@@ -226,6 +226,18 @@ MessagePopup::MessagePopup(const std::string& name) : ATopLevelComponent(name, k
 
 MessagePopup::~MessagePopup() = default;
 
+void IMessagePopup::SetupCancelButton(std::function<void()> cancel)
+{
+    mCancelCallback = std::move(cancel);
+    SetupButton(1, "Cancel",
+                [this] {
+                    if (mCancelCallback)
+                        mCancelCallback();
+                    return true;
+                },
+                true);
+}
+
 MessagePopup* MessagePopup::Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared)
 {
     auto popup = std::make_unique<MessagePopup>(name);

@@ -98,6 +98,11 @@ protected:
     // The resize handling of the popups: the panel's own, then the base
     // height follows, except while the popup fits itself to its message.
     void UpdateBaseHeight();
+    // Button 2 becomes "Cancel": it runs the kept cancel callback, if any,
+    // and closes the popup.
+    void SetupCancelButton(std::function<void()> cancel);
+
+    std::function<void()> mCancelCallback;
 };
 
 // The plain message popup. It is also the view's failed-build popup and the

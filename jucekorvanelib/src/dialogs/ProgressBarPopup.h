@@ -39,7 +39,6 @@ public:
 
 private:
     IStatusBar* mProgressBar = nullptr;
-    std::function<void()> mCancelCallback;
     bool mCancelled = false;
 };
 

@@ -63,14 +63,7 @@ void TextInputPopup::UpdateChildrenBounds()
 
 void TextInputPopup::SetCancelCallback(std::function<void()> cancel)
 {
-    mCancelCallback = std::move(cancel);
-    SetupButton(1, "Cancel",
-                [this] {
-                    if (mCancelCallback)
-                        mCancelCallback();
-                    return true;
-                },
-                true);
+    SetupCancelButton(std::move(cancel));
 }
 
 bool TextInputPopup::OnOk()
@@ -209,14 +202,7 @@ void BrowserComboboxMessagePopup::Configure(std::string_view title, std::string 
 
 void BrowserComboboxMessagePopup::SetCancelCallback(std::function<void()> cancel)
 {
-    mCancelCallback = std::move(cancel);
-    SetupButton(1, "Cancel",
-                [this] {
-                    if (mCancelCallback)
-                        mCancelCallback();
-                    return true;
-                },
-                true);
+    SetupCancelButton(std::move(cancel));
 }
 
 void BrowserComboboxMessagePopup::OpenComponent()

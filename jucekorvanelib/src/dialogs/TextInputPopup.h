@@ -49,7 +49,6 @@ private:
 
     TextBox* mTextEntry = nullptr;
     std::function<bool(const std::string&)> mTextCallback;
-    std::function<void()> mCancelCallback;
 };
 
 class BrowserComboboxMessagePopup : public ATopLevelComponent, public IMessagePopup, public juce::Timer
@@ -90,7 +89,6 @@ private:
     std::string mFallbackText;
     BrowserCombobox* mCombobox = nullptr;
     std::function<void(const std::string&)> mValidateCallback;
-    std::function<void()> mCancelCallback;
 };
 
 }  // namespace Korvane::JuceKorvaneLib
