@@ -13,7 +13,7 @@ PACKAGES=(
   librapidxml-dev nlohmann-json3-dev libmsgpack-cxx-dev libutfcpp-dev
   librubberband-dev libhunspell-dev libsqlite3-dev libusb-1.0-0-dev libsndfile1-dev
   libspdlog-dev libfmt-dev libtomlplusplus-dev libresample1-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   xvfb xauth ardour
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
