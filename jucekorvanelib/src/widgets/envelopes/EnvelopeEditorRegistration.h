@@ -1,0 +1,13 @@
+#pragma once
+// The envelope widgets' elements for the UI builder: "envelopeeditor" (the
+// five-handle envelope), "envelopemixer" (the diamond path with its corner
+// weights) and "modulation-curve" (the three-handle response curve).
+namespace Korvane::JuceKorvaneLib {
+
+namespace DeclarativeUI {
+class ElementRegistry;
+}
+
+void RegisterEnvelopeEditorElements(DeclarativeUI::ElementRegistry& registry);
+
+}  // namespace Korvane::JuceKorvaneLib
