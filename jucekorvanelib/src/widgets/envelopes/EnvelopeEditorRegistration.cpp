@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditor.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeMixer.h"
 #include "jucekorvanelib/widgets/envelopes/ModulationCurve.h"
@@ -13,6 +14,9 @@ void RegisterEnvelopeEditorElements(DeclarativeUI::ElementRegistry& registry)
     using DeclarativeUI::ElementRequest;
     using DeclarativeUI::SmartComponent;
     // The creators' errors reach the builder, which fails the build.
+    registry.Register("adsrenvelope", [](const ElementRequest& r) -> SmartComponent* {
+        return ADSREnvelope::Create(r.node, r.title, r.builder.GetShared());
+    });
     registry.Register("envelopeeditor", [](const ElementRequest& r) -> SmartComponent* {
         return EnvelopeEditor::Create(r.node, r.title, r.builder.GetShared());
     });

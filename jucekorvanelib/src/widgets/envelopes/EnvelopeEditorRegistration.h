@@ -1,5 +1,7 @@
 #pragma once
-// The envelope widgets' elements for the UI builder: "envelopeeditor" (the
+// The envelope widgets' elements for the UI builder: "adsrenvelope" (the
+// ADSR editor with its points, curve handles and OpenGL tracer),
+// "envelopeeditor" (the
 // five-handle envelope), "envelopemixer" (the diamond path with its corner
 // weights) and "modulation-curve" (the three-handle response curve).
 namespace Korvane::JuceKorvaneLib {
