@@ -5,6 +5,7 @@
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditor.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeMixer.h"
+#include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 #include "jucekorvanelib/widgets/envelopes/ModulationCurve.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -22,6 +23,11 @@ void RegisterEnvelopeEditorElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("envelopemixer", [](const ElementRequest& r) -> SmartComponent* {
         return EnvelopeMixer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    // Its description errors are std::logic_error, which the builder also
+    // turns into a failed build.
+    registry.Register("joystick-path", [](const ElementRequest& r) -> SmartComponent* {
+        return JoystickPath::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("modulation-curve", [](const ElementRequest& r) -> SmartComponent* {
         return ModulationCurve::Create(r.node, r.title, r.builder.GetShared());

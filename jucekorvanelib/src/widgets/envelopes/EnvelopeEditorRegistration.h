@@ -3,7 +3,8 @@
 // ADSR editor with its points, curve handles and OpenGL tracer),
 // "envelopeeditor" (the
 // five-handle envelope), "envelopemixer" (the diamond path with its corner
-// weights) and "modulation-curve" (the three-handle response curve).
+// weights), "joystick-path" (the path of a two-dimensional modulation) and
+// "modulation-curve" (the three-handle response curve).
 namespace Korvane::JuceKorvaneLib {
 
 namespace DeclarativeUI {
