@@ -111,6 +111,9 @@ ADSREnvelope* ADSREnvelope::Create(const XmlNode* node, const std::string& title
     env->mVerticalGrid = std::max<uint64_t>(1, GetAttributeValue<uint64_t>("vertical-grid", node, style, 1, constants, maxU64));
     env->mSegmentColour = colour("seg-pt-color", kNoColour);
     env->ReadFeedbackAttributes(node, style, shared);
+    // Flagged before the builder attaches it, so that its root view knows it
+    // has OpenGL content.
+    env->SetOpenGLRendered(env->mFeedbackType != kNoFeedback);
     return env.release();
 }
 
@@ -514,6 +517,7 @@ void ADSREnvelope::UpdateAfterChildrenLoading()
     if (mAllowCurveEdition)
         BuildCurveHandles();
     SetOpenGLRendered(mFeedbackType != kNoFeedback);
+    MarkOpenGLContent();
     mReferenceHeight = std::max(getHeight(), 1);
     SetStatus(3);
     UpdateChildrenBounds();
@@ -813,6 +817,9 @@ void ADSREnvelope::RenderOpenGLContent()
     glLoadIdentity();
     glOrtho(0, s.width, 0, s.height, -10, 10);
     glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     OpenGLGraphicalUtility::DrawQuad({0.0f, 0.0f, s.width, s.height}, juce::Colour(s.background));
