@@ -238,6 +238,34 @@ TEST_F(ADSRTest, TheFeedbackMarkerSitsOnTheRunningStage)
     EXPECT_EQ(image.getPixelAt(m.x, m.y - 20).getAlpha(), 0);
 }
 
+// With curve edition, a handle sits on each bound curve; dragging the
+// attack's handle 50 pixels up from straight bends it to e^-1 - 1 and writes
+// that bend through the curve parameter's mapping (-6 .. 6).
+TEST_F(ADSRTest, CurveHandlesBendTheirSegmentAndWriteTheCurveParameter)
+{
+    P(0).value = 0.5f;
+    P(1).value = 0.5f;
+    P(2).value = 0.5f;
+    P(2).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-6.0f, 6.0f, 1, 1.0f);
+    auto e = Make({"attack", "decay", "att_curve"}, " allow-curve-edition=\"1\"");
+    BendableSegment* handle = e->GetCurveHandle(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(e->GetCurveHandle(1), nullptr);
+    EXPECT_EQ(handle->GetName(), "adsr Segments 0");
+    EXPECT_FLOAT_EQ(handle->GetCurve(), 0.0f);
+    // Halfway along the attack.
+    const juce::Point<int> a = Centre(*e, 1), b = Centre(*e, 2);
+    EXPECT_EQ(handle->getBounds().getCentre(), juce::Point<int>((a.x + b.x) / 2, (a.y + b.y) / 2));
+    EXPECT_TRUE(e->hitTest(handle->getBounds().getCentreX(), handle->getBounds().getCentreY()));
+
+    handle->mouseDown(DragEvent(*handle, 25, 25, 25, 25));
+    handle->mouseDrag(DragEvent(*handle, 25, 25, 25, -25));
+    const float bend = std::expm1(-1.0f);
+    EXPECT_NEAR(handle->GetCurve(), bend, 1e-4);
+    EXPECT_NEAR(P(2).value, (bend + 6.0f) / 12.0f, 1e-4);
+    EXPECT_NEAR(e->GetRolePixels(ADSREnvelope::kAttackCurve), bend, 1e-4);
+}
+
 struct RefusedCase
 {
     const char* name;

@@ -6,8 +6,9 @@
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeTestSupport.h"
+#include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditor.h"
-#include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
+#include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeMixer.h"
 #include "jucekorvanelib/widgets/envelopes/ModulationCurve.h"
 
@@ -463,9 +464,26 @@ protected:
     void SetUp() override
     {
         BuilderFixture::SetUp();
-        Korvane::JuceKorvaneLib::RegisterEnvelopeEditorElements(builder->GetElementRegistry());
+        AddParams();
+    }
+    void AddParams()
+    {
         for (int i = 0; i < 14; ++i)
             builder->AddParam(i, "q" + std::to_string(i), {}, 0.5f);
+        builder->AddParam(20, "Joy First Point X", {}, 0.25f);
+        builder->AddParam(21, "Joy Point 2 X", {}, 0.75f);
+        builder->AddParam(22, "Joy First Point Y", {}, 0.5f);
+        builder->AddParam(23, "Joy Point 2 Y", {}, 0.5f);
+        builder->AddParam(24, "Joy Feedback Next Point", {"0", "1"}, 0.0f);
+        builder->AddParam(25, "Joy Feedback Position In Segment", {}, 0.0f);
+    }
+    static std::string JoystickParams()
+    {
+        std::string xml;
+        for (const char* name : {"Joy First Point X", "Joy First Point Y", "Joy Feedback Next Point",
+                                 "Joy Feedback Position In Segment"})
+            xml += std::string("<multiple_params param=\"") + name + "\"/>";
+        return xml;
     }
     static std::string Params(int count)
     {
@@ -483,23 +501,49 @@ TEST_F(EnvelopeBuilderTest, TheElementsBuildTheirWidgetsAndAShortListFailsTheBui
                       "<envelopemixer title=\"mx\" w=\"100\" h=\"100\" compute-coeff=\"true\">" + Params(14) +
                       "</envelopemixer>"
                       "<modulation-curve title=\"mc\" w=\"100\" h=\"100\">" + Params(4) + "</modulation-curve>"
+                      "<adsrenvelope title=\"adsr\" w=\"300\" h=\"100\" point-size=\"20\">"
+                      "<multiple_params param=\"q0\" title=\"attack\"/><multiple_params param=\"q1\" title=\"decay\"/>"
+                      "</adsrenvelope>"
+                      "<joystick-path title=\"joy\" w=\"200\" h=\"200\" nb-points=\"2\">" + JoystickParams() +
+                      "</joystick-path>"
                       "</components></rootnode>"))
         << Error();
     EXPECT_NE(dynamic_cast<EnvelopeEditor*>(Comp("ed")), nullptr);
     EXPECT_NE(dynamic_cast<EnvelopeMixer*>(Comp("mx")), nullptr);
     EXPECT_NE(dynamic_cast<ModulationCurve*>(Comp("mc")), nullptr);
+    // The names are read from the parameters themselves when the list
+    // gives no titles.
+    auto* joy = dynamic_cast<JoystickPath*>(Comp("joy"));
+    ASSERT_NE(joy, nullptr);
+    EXPECT_EQ(joy->IdAt(1), 21);
+    EXPECT_EQ(joy->IdAt(3), 23);
+    auto* adsr = dynamic_cast<ADSREnvelope*>(Comp("adsr"));
+    ASSERT_NE(adsr, nullptr);
+    // Two segments over 300 pixels: an attack at 0.5 ends at 75.
+    EXPECT_EQ(adsr->GetSegmentCount(), 2);
+    EXPECT_EQ(adsr->GetPointAt(2)->GetCentre().x, 75);
+    EXPECT_TRUE(adsr->GetPointAt(3)->isVisible());
     const std::vector<std::string> standIns = builder->StandInElementNames();
-    for (const char* name : {"envelopeeditor", "envelopemixer", "modulation-curve"})
+    for (const char* name : {"adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve"})
         EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
 
-    NewBuilder();
-    Korvane::JuceKorvaneLib::RegisterEnvelopeEditorElements(builder->GetElementRegistry());
-    for (int i = 0; i < 14; ++i)
-        builder->AddParam(i, "q" + std::to_string(i), {}, 0.5f);
-    EXPECT_FALSE(Build("<rootnode><components><envelopemixer title=\"mx\" compute-coeff=\"1\">" + Params(12) +
-                       "</envelopemixer></components></rootnode>"));
-    EXPECT_NE(Error().find("[EnvelopeMixer] mx: 14 parameters needed, the list holds 12"), std::string::npos)
-        << Error();
+    struct Failing
+    {
+        std::string element;
+        std::string message;
+    };
+    for (const Failing& f :
+         {Failing{"<envelopemixer title=\"mx\" compute-coeff=\"1\">" + Params(12) + "</envelopemixer>",
+                  "[EnvelopeMixer] mx: 14 parameters needed, the list holds 12"},
+          Failing{"<joystick-path title=\"joy\" nb-points=\"1\">" + JoystickParams() + "</joystick-path>",
+                  "JoystickPath needs at least 2 points, nb-points is 1"},
+          Failing{"<joystick-path title=\"joy\" nb-points=\"3\">" + JoystickParams() + "</joystick-path>",
+                  "JoystickPath Feedback Next Point needs 3 steps, has 2"}}) {
+        NewBuilder();
+        AddParams();
+        EXPECT_FALSE(Build("<rootnode><components>" + f.element + "</components></rootnode>"));
+        EXPECT_NE(Error().find(f.message), std::string::npos) << Error();
+    }
 }
 
 }  // namespace
