@@ -205,6 +205,8 @@ const AttributeDescriptionMap& ADSREnvelope::GetAttributeDescriptions() const
         m.AddMemberBool("linear-time", &ADSREnvelope::mLinearTime, true);
         m.AddMemberBool("draw-glow", &ADSREnvelope::mDrawGlow, true);
         m.AddMemberBool("shift-drag-enable", &ADSREnvelope::mShiftDrag, false);
+        m.AddColourAccessors("default-color", &ADSREnvelope::GetDefaultColour, &ADSREnvelope::SetDefaultColour);
+        m.AddColourAccessors("hl-color", &ADSREnvelope::GetHighlightColour, &ADSREnvelope::SetHighlightColour);
         return m;
     }();
     return map;

@@ -130,6 +130,20 @@ public:
     // ---- IMouseBoundsScrollComp ----
     DraggablePoint* GetPoint(int index) override;
 
+    // The curve colours of status 0 and status 2 ("default-color", "hl-color").
+    juce::Colour GetDefaultColour() const { return juce::Colour(mDefaultColour); }
+    void SetDefaultColour(juce::Colour c)
+    {
+        mDefaultColour = c.getARGB();
+        repaint();
+    }
+    juce::Colour GetHighlightColour() const { return juce::Colour(mHighlightColour); }
+    void SetHighlightColour(juce::Colour c)
+    {
+        mHighlightColour = c.getARGB();
+        repaint();
+    }
+
     // ---- attributes (set by Create) ----
     uint32_t mDefaultColour = kDefaultColour;
     uint32_t mHighlightColour = kHighlightColour;

@@ -64,7 +64,8 @@ JoystickPath* JoystickPath::Create(const XmlNode* node, const std::string& title
         DraggablePoint& p = *path->mPoints[static_cast<std::size_t>(*imageIndex)];
         p.mShowImage = true;
         p.repaint();
-        p.SetImage("bg-image", path->mPointStyle.imagePath);
+        if (!path->mPointStyle.imagePath.empty())
+            p.SetImage("bg-image", path->mPointStyle.imagePath);
     }
     path->mSegmentColour =
         AColour::GetColourAttribute("segment-color", node, style, juce::Colour(kDefaultSegmentColour), shared).getARGB();

@@ -238,6 +238,22 @@ TEST_F(ADSRTest, TheFeedbackMarkerSitsOnTheRunningStage)
     EXPECT_EQ(image.getPixelAt(m.x, m.y - 20).getAlpha(), 0);
 }
 
+// The attribute table reaches the editor's own settings, so that styles,
+// slots and animations can read and change them by name.
+TEST_F(ADSRTest, TheAttributeTableReadsAndWritesTheEditorsSettings)
+{
+    auto e = Make({"decay"}, " index=\"3\" using-rates=\"1\" hl-color=\"ff112233\" sustain-style=\"line\"");
+    const ADrawable& drawable = *e;
+    EXPECT_EQ(static_cast<int64_t>(drawable.GetAttribute("index")), 3);
+    EXPECT_TRUE(static_cast<bool>(drawable.GetAttribute("using-rates")));
+    EXPECT_EQ(static_cast<int64_t>(drawable.GetAttribute("sustain-style")), ADSREnvelope::kSustainLine);
+    EXPECT_EQ(drawable.GetAttribute("hl-color").GetColour().getARGB(), 0xff112233u);
+    e->SetAttribute("default-color", AttributeValue(juce::Colour(0xff445566u)));
+    EXPECT_EQ(e->mDefaultColour, 0xff445566u);
+    e->SetAttribute("linear-time", AttributeValue(false));
+    EXPECT_FALSE(e->mLinearTime);
+}
+
 // With curve edition, a handle sits on each bound curve; dragging the
 // attack's handle 50 pixels up from straight bends it to e^-1 - 1 and writes
 // that bend through the curve parameter's mapping (-6 .. 6).
