@@ -4,11 +4,11 @@
 // and the descriptions it refuses.
 #include <cmath>
 
-#include "EnvelopeTestSupport.h"
+#include "EnvelopeWidgetTestSupport.h"
 #include "MappingTools/MappingTools.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 
-namespace EnvelopeTest {
+namespace EnvelopeWidgetTest {
 namespace {
 
 using Korvane::TestSupport::PaintAndSave;
@@ -318,4 +318,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace EnvelopeTest
+}  // namespace EnvelopeWidgetTest

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "EnvelopeTestSupport.h"
+#include "EnvelopeWidgetTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 
-namespace EnvelopeTest {
+namespace EnvelopeWidgetTest {
 namespace {
 
 using Korvane::JuceKorvaneLib::DeclarativeUI::BaseView;
@@ -109,4 +109,4 @@ TEST_F(ADSRTracerTest, TheTracerDrawsTheCurveOverItsFillAndIsRebuiltOnlyWhenTheE
 }
 
 }  // namespace
-}  // namespace EnvelopeTest
+}  // namespace EnvelopeWidgetTest

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "BuilderTestSupport.h"
-#include "EnvelopeTestSupport.h"
+#include "EnvelopeWidgetTestSupport.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditor.h"
 #include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeMixer.h"
 #include "jucekorvanelib/widgets/envelopes/ModulationCurve.h"
 
-namespace EnvelopeTest {
+namespace EnvelopeWidgetTest {
 namespace {
 
 using Korvane::TestSupport::PaintAndSave;
@@ -547,4 +547,4 @@ TEST_F(EnvelopeBuilderTest, TheElementsBuildTheirWidgetsAndAShortListFailsTheBui
 }
 
 }  // namespace
-}  // namespace EnvelopeTest
+}  // namespace EnvelopeWidgetTest

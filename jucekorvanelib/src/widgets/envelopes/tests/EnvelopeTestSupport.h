@@ -1,60 +1,76 @@
 #pragma once
-// Helpers of the envelope widget tests: the recording controllers of the
-// slider tests behind a build context that knows the parameters "p0" to
-// "p99" (ids 0 to 99), elements parsed from text, parameter lists written as
-// children, float mouse events and painted pictures kept as artefacts.
-#include <memory>
+// Envelope editors built from GUI descriptions through the real UI builder,
+// over the test builder's parameters: point x and level of point i at the
+// ids 100 + 2i and 101 + 2i, curve j at 300 + j, the point count at 400 and
+// the named extra roles from 500 on.
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "SliderTestSupport.h"
-#include "testsupport/Artefacts.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/widgets/envelopes/BasicMultiPointEnvelopEditor.h"
 
 namespace EnvelopeTest {
 
-using namespace SliderTest;
+using namespace BuilderTest;
 
-// "<multiple_params param="p<first>"/>" ... for `count` consecutive ids, each
-// titled by `titles[i]` when given.
-std::string ParamChildren(int first, int count, const std::vector<std::string>& titles = {});
+// Events on a component at (x, y), pressed at (downX, downY).
+juce::MouseEvent Event(juce::Component& c, float x, float y, float downX, float downY,
+                       juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
 
-// The message of a CException thrown by f without its source location and
-// trailing blanks; "no error" when nothing is thrown.
-std::string Message(const std::function<void()>& f);
+inline const juce::ModifierKeys kLeft(juce::ModifierKeys::leftButtonModifier);
+inline const juce::ModifierKeys kRight(juce::ModifierKeys::rightButtonModifier);
 
-class EnvelopeFixture : public WidgetTest::ToolkitTest
+struct EnvelopeSpec
 {
-protected:
-    EnvelopeFixture();
-    const XmlNode* Node(const std::string& xml) { return nodes.Node(xml); }
-    Param& P(int id) { return generator.params[id]; }
-    // Sets a parameter's value in the model and tells the view.
-    void Set(IViewControlled& view, int id, float value)
+    std::string element = "multisegment";
+    std::string title = "env";
+    int maxPoints = 4;
+    int count = 4;
+    std::vector<float> xs;      // default: evenly spread
+    std::vector<float> ys;      // default: 0.5
+    std::vector<float> curves;  // default: 0.5 (straight)
+    int width = 400;
+    int height = 200;
+    std::string attributes;
+    // Extra parameters: name, number of steps (0: continuous), value.
+    struct Extra
     {
-        P(id).value = value;
-        view.NotifyViewFromModel(id);
-    }
-    void Press(juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
-    {
-        c.mouseDown(Mouse(c, x, y, mods));
-    }
-    void Drag(juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
-    {
-        c.mouseDrag(Mouse(c, x, y, mods));
-    }
-    void Release(juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
-    {
-        c.mouseUp(Mouse(c, x, y, mods));
-    }
-
-    Generator generator;
-    SShared shared;
-    WidgetTest::XmlNodes nodes;
+        std::string name;
+        int steps;
+        float value;
+    };
+    std::vector<Extra> extras;
 };
 
-// A mouse event whose mouse-down position is (downX, downY) and whose
-// position is (x, y).
-juce::MouseEvent DragEvent(juce::Component& c, float downX, float downY, float x, float y,
-                           juce::ModifierKeys mods = {});
+class EnvelopeFixture : public CutParamFixture
+{
+protected:
+    static constexpr int kCountId = 400;
+    static constexpr int kExtraId = 500;
+    static int XId(int i) { return 100 + 2 * i; }
+    static int YId(int i) { return 101 + 2 * i; }
+    static int CurveId(int j) { return 300 + j; }
+    // The value that gives a discrete index on a parameter of `steps` values.
+    static float IndexValue(int index, int steps) { return (static_cast<float>(index) + 0.5f) / static_cast<float>(steps); }
+
+    // Builds the editor; null (with the failure recorded) when the build fails.
+    template <class T = BasicMultiPointEnvelopEditor>
+    T* Make(const EnvelopeSpec& spec)
+    {
+        if (!BuildEnvelope(spec))
+            return nullptr;
+        auto* editor = dynamic_cast<T*>(Comp(spec.title));
+        EXPECT_NE(editor, nullptr);
+        return editor;
+    }
+    bool BuildEnvelope(const EnvelopeSpec& spec);
+    // The id of an extra parameter by its name.
+    int ExtraId(const std::string& name) const;
+    // Sets a parameter in the model and tells the editor.
+    void SetParam(IViewControlled& view, int id, float value);
+    float Param(int id) { return builder->params[id].value; }
+    std::vector<std::string> extraNames;
+};
 
 }  // namespace EnvelopeTest

@@ -88,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 #include <cstdlib>
 
-#include "EnvelopeTestSupport.h"
+#include "EnvelopeWidgetTestSupport.h"
 #include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 
-namespace EnvelopeTest {
+namespace EnvelopeWidgetTest {
 namespace {
 
 using Korvane::TestSupport::PaintAndSave;
@@ -311,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace EnvelopeTest
+}  // namespace EnvelopeWidgetTest
