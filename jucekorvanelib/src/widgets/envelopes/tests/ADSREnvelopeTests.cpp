@@ -238,6 +238,44 @@ TEST_F(ADSRTest, TheFeedbackMarkerSitsOnTheRunningStage)
     EXPECT_EQ(image.getPixelAt(m.x, m.y - 20).getAlpha(), 0);
 }
 
+// The last point's reach is sent as a share of the width (0.3 while the
+// editor is not the editable one); hovering a point names it; pressing a
+// point writes its number to "edited_point" without telling the host.
+TEST_F(ADSRTest, SignalsOfTheLastPointTheHoveredPointAndTheEditedPoint)
+{
+    for (int i = 0; i < 4; ++i)
+        P(i).value = 0.5f;
+    auto e = Make({"attack", "decay", "sustain", "release", "edited_point"}, " index=\"1\"");
+    e->setVisible(true);
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(e->GetSignal("SendLastPtPosition", entry));
+    std::vector<double> sent;
+    boost::any_cast<boost::signals2::signal<void(double)>*>(entry.mValue)->connect([&](double v) { sent.push_back(v); });
+    ASSERT_TRUE(e->Invoke<void()>("LastPtPositionAsked"));
+    ASSERT_EQ(sent.size(), 1u);
+    // Point 4's centre at 198: its box ends at 208 of 400.
+    EXPECT_DOUBLE_EQ(sent.back(), 208.0 / 400.0);
+    EXPECT_FLOAT_EQ(e->GetUsedWidthRatio(), 208.0f / 400.0f);
+    ASSERT_TRUE(e->Invoke<void(int, int)>("adsrenvelope_status", 0, 0));
+    ASSERT_TRUE(e->Invoke<void()>("LastPtPositionAsked"));
+    EXPECT_DOUBLE_EQ(sent.back(), 0.3);
+    EXPECT_FLOAT_EQ(e->GetUsedWidthRatio(), 0.0f);
+    ASSERT_TRUE(e->Invoke<void(int, int)>("adsrenvelope_status", 0, 3));
+    EXPECT_DOUBLE_EQ(sent.back(), 208.0 / 400.0);  // status 3 sends it at once
+
+    std::vector<std::string> journal;
+    WidgetTest::Watch(*e, "PointHovered", journal);
+    DraggablePoint& p3 = *e->GetPointAt(3);
+    p3.mouseEnter(DragEvent(p3, 5, 5, 5, 5));
+    p3.mouseExit(DragEvent(p3, 5, 5, 50, 50));
+    EXPECT_EQ(journal, (std::vector<std::string>{"PointHovered(3)", "PointHovered(-1)"}));
+
+    p3.mouseDown(DragEvent(p3, 10, 10, 10, 10));
+    ASSERT_EQ(P(4).writes.size(), 1u);
+    EXPECT_FLOAT_EQ(P(4).value, 2.0f / 3.0f);  // without a start point, point 3 is number 2 of 3
+    EXPECT_FALSE(P(4).notifies.back());
+}
+
 // The attribute table reaches the editor's own settings, so that styles,
 // slots and animations can read and change them by name.
 TEST_F(ADSRTest, TheAttributeTableReadsAndWritesTheEditorsSettings)
