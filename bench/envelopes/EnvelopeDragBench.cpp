@@ -2,7 +2,8 @@
 // segment bent, at 800 x 300, over in-memory parameters. One step: a drag
 // event on point 16 moving it up or down by 40 px (the editor writes its
 // parameters and rebuilds the bent path), then the editor painted whole into
-// a software image. The counter reports the path replacements per step.
+// a software image. A second figure times the drag alone. The counter
+// reports the path replacements per step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,7 +51,7 @@ private:
 };
 
 // Parameters: x and level of point i at 2i and 2i + 1, curve j at 2N + j,
-// the point count at 3N.
+// the point count at 3N - 1.
 class Generator : public IParameterControllerGenerator
 {
 public:
@@ -79,37 +80,51 @@ juce::MouseEvent DragEvent(juce::Component& c, float dy)
                             false);
 }
 
+struct BentEnvelope
+{
+    BentEnvelope()
+    {
+        for (int id = 0; id <= 3 * kPoints - 1; ++id)
+            ids.push_back(id);
+        editor = std::make_unique<BasicMultiPointEnvelopEditor>("env", &generator, ids);
+        editor->setSize(800, 300);
+        auto doc = Korvane::ParseXmlString(
+            "<multisegment segment-color=\"ff40c0ff\" max-points=\"" + std::to_string(kPoints) + "\"/>", false);
+        ParametersAttributes params;
+        params.ids = ids;
+        editor->InitFromXML(params, doc->mRoot, shared);
+        editor->UpdateAfterChildrenLoading();
+        point = editor->GetPointComponent(kPoints / 2);
+        point->mouseDown(DragEvent(*point, 0.0f));
+    }
+    Generator generator;
+    SShared shared;
+    std::vector<int> ids;
+    std::unique_ptr<BasicMultiPointEnvelopEditor> editor;
+    DraggablePoint* point = nullptr;
+};
+
 void BM_DragStepOfABentThirtyTwoPointEnvelope(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    Generator generator;
-    std::vector<int> ids;
-    for (int id = 0; id <= 3 * kPoints - 1; ++id)
-        ids.push_back(id);
-    BasicMultiPointEnvelopEditor editor("env", &generator, ids);
-    editor.setSize(800, 300);
-    SShared shared;
-    auto doc = Korvane::ParseXmlString(
-        "<multisegment segment-color=\"ff40c0ff\" max-points=\"" + std::to_string(kPoints) + "\"/>", false);
-    ParametersAttributes params;
-    params.ids = ids;
-    editor.InitFromXML(params, doc->mRoot, shared);
-    editor.UpdateAfterChildrenLoading();
-    DraggablePoint* point = editor.GetPointComponent(kPoints / 2);
-    point->mouseDown(DragEvent(*point, 0.0f));
+    BentEnvelope env;
+    const bool paint = state.range(0) != 0;
     juce::Image image(juce::Image::ARGB, 800, 300, true, juce::SoftwareImageType());
-    const int before = editor.GetPathReplacements();
+    const int before = env.editor->GetPathReplacements();
     float dy = 40.0f;
     for (auto _ : state) {
-        point->mouseDrag(DragEvent(*point, dy));
+        env.point->mouseDrag(DragEvent(*env.point, dy));
         dy = -dy;
-        juce::Graphics g(image);
-        editor.paintEntireComponent(g, true);
+        if (paint) {
+            juce::Graphics g(image);
+            env.editor->paintEntireComponent(g, true);
+        }
         benchmark::ClobberMemory();
     }
     state.counters["path_replacements_per_step"] =
-        static_cast<double>(editor.GetPathReplacements() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(env.editor->GetPathReplacements() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DragStepOfABentThirtyTwoPointEnvelope)->Unit(benchmark::kMillisecond);
+// 1: drag and repaint; 0: the drag alone (model and path).
+BENCHMARK(BM_DragStepOfABentThirtyTwoPointEnvelope)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

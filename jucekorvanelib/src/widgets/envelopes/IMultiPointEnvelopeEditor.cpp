@@ -427,6 +427,7 @@ void IMultiPointEnvelopeEditor::UpdateEnvelopePath()
     const float h = static_cast<float>(getHeight());
     const float w = static_cast<float>(getWidth());
     juce::Path path;
+    juce::Path glow;
     path.setUsingNonZeroWinding(true);
     if (mPointCount > 0) {
         const float half = static_cast<float>(GetPointSize() / 2);
@@ -435,6 +436,9 @@ void IMultiPointEnvelopeEditor::UpdateEnvelopePath()
         path.startNewSubPath(-5.0f, baseline);
         path.lineTo(-5.0f, ToDrawnY(static_cast<float>(first.y)));
         path.lineTo(static_cast<float>(first.x), ToDrawnY(static_cast<float>(first.y)));
+        glow.startNewSubPath(-5.0f, baseline);
+        glow.lineTo(-5.0f, ToDrawnY(static_cast<float>(first.y)));
+        glow.lineTo(static_cast<float>(first.x), ToDrawnY(static_cast<float>(first.y)));
         const float r = mMaxTension;
         for (int i = 0; i + 1 < mPointCount; ++i) {
             const juce::Point<int> a = mPoints[static_cast<std::size_t>(i)]->GetCentre();
@@ -446,18 +450,25 @@ void IMultiPointEnvelopeEditor::UpdateEnvelopePath()
             const float b = i < static_cast<int>(mSegments.size())
                                 ? std::clamp(mSegments[static_cast<std::size_t>(i)]->mBend, -r, r)
                                 : 0.0f;
-            if (x0 != x1 && std::fabs(b) >= kStraight)
+            if (x0 != x1 && std::fabs(b) >= kStraight) {
                 for (float x = x0; x < x1; x += 1.0f)
                     path.lineTo(x + 1.0f, InterpolateOnCurve(x0, y0, x1, y1, x, b));
+                for (float x = x0 + kGlowStep; x < x1; x += kGlowStep)
+                    glow.lineTo(x, InterpolateOnCurve(x0, y0, x1, y1, x, b));
+            }
             path.lineTo(x1, y1);
+            glow.lineTo(x1, y1);
         }
         const juce::Point<int> last = mPoints[static_cast<std::size_t>(mPointCount) - 1]->GetCentre();
         path.lineTo(w + 5.0f, ToDrawnY(static_cast<float>(last.y)));
         path.lineTo(w + 5.0f, mBipolar ? h / 2.0f : baseline);
+        glow.lineTo(w + 5.0f, ToDrawnY(static_cast<float>(last.y)));
+        glow.lineTo(w + 5.0f, mBipolar ? h / 2.0f : baseline);
     }
     if (path == mPath)
         return;
     mPath = std::move(path);
+    mGlowPath = std::move(glow);
     ++mPathReplacements;
     repaint();
 }
@@ -821,16 +832,22 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
     const float glow = mSegmentThickness * 8.0f * e;
     const float grow = mDrawGlow ? std::ceil(glow) : std::ceil(e * mSegmentThickness);
     const juce::Rectangle<float> area = getLocalBounds().toFloat().expanded(grow);
-    const juce::Path& drawn = mPath;
     juce::Path clipped;
-    const juce::Path* path = &drawn;
+    const juce::Path* path = &mPath;
+    const juce::Path* glowPath = &mGlowPath;
     if (!area.contains(mPath.getBounds())) {
         clipped = BuildClippedFillPath(area.getX(), area.getWidth(), mBipolar, h, mFillBottom);
         path = &clipped;
+        glowPath = &clipped;
     }
-    if (mDrawGlow)
-        CSingleton<ALookAndFeel>::GetInstance().DrawGlowingPath(g, *path, mSegmentThickness * e, glow, mCurveColour);
-    else {
+    if (mDrawGlow) {
+        // The look-and-feel's glowing path: its glow, then the line mitred
+        // with flat ends; the glow follows the coarser outline.
+        CSingleton<ALookAndFeel>::GetInstance().DrawGlow(g, *glowPath, glow, mCurveColour);
+        g.setColour(mCurveColour);
+        g.strokePath(*path, juce::PathStrokeType(mSegmentThickness * e, juce::PathStrokeType::mitered,
+                                                 juce::PathStrokeType::butt));
+    } else {
         g.setColour(mCurveColour);
         g.strokePath(*path, juce::PathStrokeType(mSegmentThickness * e));
     }

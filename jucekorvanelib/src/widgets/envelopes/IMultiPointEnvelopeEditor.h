@@ -55,6 +55,7 @@ public:
     };
 
     static constexpr float kStraight = 0.0001f;  // bends below this draw a straight line
+    static constexpr float kGlowStep = 4.0f;     // pixels between the glow outline's samples
 
     explicit IMultiPointEnvelopeEditor(const std::string& title);
     ~IMultiPointEnvelopeEditor() override;
@@ -192,6 +193,9 @@ protected:
     std::vector<std::unique_ptr<BendableSegment>> mSegments;
     std::vector<EnvelopeListener*> mListeners;
     juce::Path mPath;
+    // The same outline with bent segments sampled every few pixels: the wide,
+    // faint glow strokes it, the exact path takes the line and the fill.
+    juce::Path mGlowPath;
     int mPathReplacements = 0;
     boost::signals2::signal<void(int)> mPointMoved;
 };

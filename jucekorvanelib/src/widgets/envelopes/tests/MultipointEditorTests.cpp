@@ -369,6 +369,39 @@ TEST_F(MultipointTest, SegmentHandlesBendAndADoubleClickStraightens)
     EXPECT_FLOAT_EQ(Param(CurveId(0)), 0.5f);
 }
 
+TEST_F(MultipointTest, TheCurveGlowsOnlyWhenAskedAndBipolarEditorsDrawTheirMiddleLine)
+{
+    struct Case
+    {
+        std::string attributes;
+        bool glow;
+        bool middleLine;
+    };
+    const Case cases[] = {
+        {"draw-alpha=\"0\"", true, false},
+        {"draw-alpha=\"0\" draw-glow=\"0\"", false, false},
+        {"draw-alpha=\"0\" draw-glow=\"0\" bipolar=\"1\" bipolar-line-color=\"ffff0000\"", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        EnvelopeSpec spec;
+        spec.count = 3;
+        spec.xs = {0.0f, 0.5f, 1.0f};
+        spec.ys = {1.0f, 1.0f, 1.0f};  // a flat line at y = 32
+        spec.attributes = c.attributes;
+        auto* env = Make(spec);
+        ASSERT_NE(env, nullptr) << Error();
+        env->setOpaque(false);
+        const juce::Image image =
+            Korvane::TestSupport::PaintAndSave(*env, "widgets/multisegment-look-" + std::to_string(n++) + ".png");
+        EXPECT_GT(image.getPixelAt(50, 32).getAlpha(), 200);  // the line
+        EXPECT_EQ(image.getPixelAt(50, 32 + 8).getAlpha() > 0, c.glow);  // the glow beside it
+        EXPECT_EQ(image.getPixelAt(50, 100).getRed() > 200 && image.getPixelAt(50, 100).getAlpha() > 200,
+                  c.middleLine);
+    }
+}
+
 TEST_F(MultipointTest, PaintsABentThirtyTwoPointEnvelope)
 {
     EnvelopeSpec spec;
