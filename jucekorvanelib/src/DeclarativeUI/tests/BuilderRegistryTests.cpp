@@ -110,6 +110,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " param=\"Cut\" data-type=\"dec\"/>";
     if (name == "param-label")
         return open + " param=\"Cut\" min-val=\"0\" max-val=\"100\"/>";
+    if (name.find("multisegment") != std::string::npos)
+        // Two points without levels nor curves, both on "Cut".
+        return open + " segment-color=\"ffffffff\" max-points=\"2\" without-level=\"1\" has-tension=\"0\">" +
+               "<multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></" + name + ">";
     if (name == "spinner")
         return open + " period=\"1\"/>";
     if (name == "shadower")
@@ -150,6 +154,26 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         // Its window, defined before it, opening below it.
         return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
                open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\" rf-alignment=\"BORI\"/>";
+    auto repeated = [](int count, const std::string& extra) {
+        std::string xml;
+        for (int i = 0; i < count; ++i)
+            xml += "<multiple_params param=\"Cut\"" + extra + "/>";
+        return xml;
+    };
+    if (name == "adsrenvelope")
+        return open + "><multiple_params param=\"Cut\" title=\"decay\"/></adsrenvelope>";
+    if (name == "envelopeeditor" || name == "envelopemixer" || name == "modulation-curve") {
+        // Their parameter lists are read at fixed positions.
+        const int count = name == "envelopeeditor" ? 11 : name == "envelopemixer" ? 10 : 4;
+        return open + ">" + repeated(count, "") + "</" + name + ">";
+    }
+    if (name == "joystick-path")
+        // Two points: the X and Y blocks take Cut and ScaleData; the
+        // feedback's next point has one step per point.
+        return open + " nb-points=\"2\"><multiple_params param=\"Cut\" title=\"First Point X\"/>"
+                      "<multiple_params param=\"Cut\" title=\"First Point Y\"/>"
+                      "<multiple_params param=\"Cut\" title=\"Feedback Next Point\"/>"
+                      "<multiple_params param=\"Cut\" title=\"Feedback Position In Segment\"/></joystick-path>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";
@@ -179,7 +203,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
-                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup"});
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

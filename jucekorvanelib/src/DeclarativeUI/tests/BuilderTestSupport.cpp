@@ -14,9 +14,11 @@
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
+#include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
@@ -105,6 +107,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterEnvelopeElements(GetElementRegistry());
+    RegisterEnvelopeEditorElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

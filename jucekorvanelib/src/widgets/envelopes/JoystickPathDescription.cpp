@@ -1,0 +1,108 @@
+#include "jucekorvanelib/widgets/envelopes/JoystickPathDescription.h"
+
+#include <stdexcept>
+
+namespace Korvane::JuceKorvaneLib::JoystickPathDescription {
+
+namespace {
+
+constexpr Role kSearchOrder[] = {Role::FirstX,
+                                 Role::FirstY,
+                                 Role::FirstRateSynced,
+                                 Role::FirstRateUnSynced,
+                                 Role::LastActivePointIndex,
+                                 Role::EditedPoint,
+                                 Role::EditedX,
+                                 Role::EditedY,
+                                 Role::EditedRateSynced,
+                                 Role::EditedRateUnSynced,
+                                 Role::FeedbackNextPoint,
+                                 Role::FeedbackPositionInSegment};
+
+bool IsBlock(Role role)
+{
+    return role == Role::FirstX || role == Role::FirstY || role == Role::FirstRateSynced ||
+           role == Role::FirstRateUnSynced;
+}
+
+}  // namespace
+
+const char* RoleText(Role role)
+{
+    switch (role) {
+    case Role::FirstX: return "First Point X";
+    case Role::FirstY: return "First Point Y";
+    case Role::FirstRateSynced: return "First Point Rate Synced";
+    case Role::FirstRateUnSynced: return "First Point Rate UnSynced";
+    case Role::LastActivePointIndex: return "Last Active Point Index";
+    case Role::EditedPoint: return "Edited Point";
+    case Role::EditedX: return "Edited X";
+    case Role::EditedY: return "Edited Y";
+    case Role::EditedRateSynced: return "Edited Rate Synced";
+    case Role::EditedRateUnSynced: return "Edited Rate UnSynced";
+    case Role::FeedbackNextPoint: return "Feedback Next Point";
+    case Role::FeedbackPositionInSegment: return "Feedback Position In Segment";
+    }
+    return "";
+}
+
+std::size_t SingleIndex(Role role, std::size_t n)
+{
+    switch (role) {
+    case Role::FirstX: return 0;
+    case Role::FirstY: return n;
+    case Role::FirstRateSynced: return 2 * n;
+    case Role::FirstRateUnSynced: return 3 * n;
+    case Role::LastActivePointIndex: return 4 * n;
+    case Role::FeedbackNextPoint: return 4 * n + 1;
+    case Role::FeedbackPositionInSegment: return 4 * n + 2;
+    case Role::EditedPoint: return 4 * n + 3;
+    case Role::EditedX: return 4 * n + 4;
+    case Role::EditedY: return 4 * n + 5;
+    case Role::EditedRateSynced: return 4 * n + 6;
+    case Role::EditedRateUnSynced: return 4 * n + 7;
+    }
+    return 0;
+}
+
+std::vector<int32_t> BuildParamIdTable(std::size_t n, const std::vector<std::string>& names,
+                                       const std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> table(4 * n + 8, -1);
+    for (std::size_t p = 0; p < ids.size() && p < names.size(); ++p) {
+        for (Role role : kSearchOrder) {
+            if (names[p].find(RoleText(role)) == std::string::npos)
+                continue;
+            const std::size_t at = SingleIndex(role, n);
+            if (IsBlock(role)) {
+                for (std::size_t i = 0; i < n; ++i)
+                    table[at + i] = ids[p] == -1 ? -1 : ids[p] + static_cast<int32_t>(i);
+            } else {
+                table[at] = ids[p];
+            }
+            break;
+        }
+    }
+    return table;
+}
+
+void Check(std::size_t n, const std::vector<int32_t>& table, int minPoints, std::optional<int> imageIndex)
+{
+    // The path divides by n - 1 and draws its random lengths modulo n - 1.
+    if (n < 2)
+        throw std::logic_error("JoystickPath needs at least 2 points, nb-points is " + std::to_string(n));
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        if (table[i] == -1)
+            throw std::logic_error("JoystickPath mandatory X or Y param missing");
+    if (table[SingleIndex(Role::FeedbackNextPoint, n)] == -1 ||
+        table[SingleIndex(Role::FeedbackPositionInSegment, n)] == -1)
+        throw std::logic_error("JoystickPath mandatory feedback param missing");
+    if (minPoints < 1 || static_cast<std::size_t>(minPoints) > n)
+        throw std::logic_error("JoystickPath min-points " + std::to_string(minPoints) + " outside 1.." +
+                               std::to_string(n));
+    if (imageIndex && (*imageIndex < 0 || static_cast<std::size_t>(*imageIndex) >= n))
+        throw std::logic_error("JoystickPath pt-img-index " + std::to_string(*imageIndex) + " outside 0.." +
+                               std::to_string(n - 1));
+}
+
+}  // namespace Korvane::JuceKorvaneLib::JoystickPathDescription
