@@ -30,6 +30,7 @@
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
+#include "jucekorvanelib/widgets/rolls/RollRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -81,6 +82,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterComboboxElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRollElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
