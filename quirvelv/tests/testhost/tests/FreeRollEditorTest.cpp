@@ -4,9 +4,12 @@
 // opened in a host window on a private Xvfb. A double-click of the pointer
 // through the X server's test extension draws a note, which the screen
 // shows; the host's state taken then and given back after the note was
-// deleted by another double-click brings the note back on the screen.
+// deleted by another double-click brings the note back on the screen; the
+// undo button of the editor's history takes back the last note drawn and
+// leaves the one before.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,11 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
                    track-length-color="00000000" col-inactive-color="00000000">
       <multiple_params param="TestRollNotes" title="Data"/>
     </freepianoroll>
+    <undosystemdisplay title="History" x="0" y="250" w="200" h="24">
+      <button title="Undo" x="0" y="0" w="60" h="24" text="Undo" bg-color="FF3A3A3A"/>
+      <button title="Redo" x="70" y="0" w="60" h="24" text="Redo" bg-color="FF3A3A3A"/>
+      <button title="ShowHistory" x="140" y="0" w="60" h="24" text="History" bg-color="FF3A3A3A"/>
+    </undosystemdisplay>
   </components>
 </rootnode>
 )";
@@ -69,6 +77,7 @@ protected:
         std::string error;
         instance = host.Create(copy, 48000.0, 256, error);
         ASSERT_NE(instance, nullptr) << error;
+        created = std::chrono::steady_clock::now();
     }
     void TearDown() override
     {
@@ -110,6 +119,18 @@ protected:
         return false;
     }
 
+    // A click at a point of the editor.
+    void Click(int px, int py)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), px, py));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(50);
+        x.Button(false);
+        testhost::PumpMessages(100);
+    }
+
+    std::chrono::steady_clock::time_point created;
     testhost::XClient x;
     testhost::JuceHost host;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -140,6 +161,27 @@ TEST_F(FreeRollEditor, ADoubleClickDrawsANoteAndTheHostStateBringsItBack)
     ASSERT_TRUE(DoubleClickUntil(cx, cy, false)) << "the note stayed";
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_TRUE(WaitForNote(cx, cy, true)) << "the host state did not bring the note back";
+}
+
+TEST_F(FreeRollEditor, AnUndoTakesBackTheLastNoteDrawnAndKeepsTheOneBefore)
+{
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    // The history takes no change in its first 3 s after the instance's
+    // start; the margin covers the clock's granularity.
+    while (std::chrono::steady_clock::now() < created + std::chrono::milliseconds(3300))
+        testhost::PumpMessages(50);
+    // Steps 1 and 4 of pitch 65.
+    ASSERT_TRUE(WaitForNote(75, 130, false));
+    ASSERT_TRUE(DoubleClickUntil(75, 130, true)) << "no first note";
+    testhost::PumpMessages(600);
+    ASSERT_TRUE(DoubleClickUntil(225, 130, true)) << "no second note";
+    testhost::PumpMessages(600);
+
+    Click(30, 262);
+    EXPECT_TRUE(WaitForNote(225, 130, false)) << "the undo left the last note";
+    EXPECT_NE(PixelAt(75, 130), 0u) << "the undo took the first note too";
 }
 
 }  // namespace
