@@ -307,5 +307,61 @@ TEST_F(FreeRollEdit, CopyAndPasteGoToTheCursorAndDeleteRemovesTheSelection)
     EXPECT_EQ(StoredNotes().count, 3u);
 }
 
+TEST_F(FreeRollEdit, LegatoStretchesNotesToTheNextStartAndTheLastToTheTrackEnd)
+{
+    SetIndex(kTrackLength, 7);  // 8 steps
+    WriteNotes({{0.0f, 0.5f, 64}, {2.0f, 0.5f, 66}, {5.0f, 0.5f, 64}, {9.0f, 0.5f, 68}});
+    ASSERT_TRUE(roll->Invoke<void()>("legato"));
+    const Notes stored = StoredNotes();
+    ASSERT_EQ(stored.count, 4u);
+    EXPECT_FLOAT_EQ(stored[0].length, 2.0f);
+    EXPECT_FLOAT_EQ(stored[1].length, 3.0f);
+    EXPECT_FLOAT_EQ(stored[2].length, 4.0f);
+    EXPECT_FLOAT_EQ(stored[3].length, 0.5f);  // after the track's end: as it was
+}
+
+TEST_F(FreeRollEdit, ApplyingTheScaleMakesTheSnappedPitchesTheNotesOwn)
+{
+    WriteNotes({{0.0f, 1.0f, 61}, {2.0f, 1.0f, 63}});
+    SetIndex(kScale, 1);  // C major, snapping down
+    EXPECT_EQ(roll->GetCommittedNotes()[0].pitch, 60);
+    EXPECT_EQ(roll->GetCommittedNotes()[1].pitch, 62);
+    SetIndex(kScale, 0);
+    EXPECT_EQ(roll->GetCommittedNotes()[0].pitch, 61);  // back to its own pitch
+    SetIndex(kScale, 1);
+    ASSERT_TRUE(roll->Invoke<void()>("applyscale"));
+    SetIndex(kScale, 0);
+    EXPECT_EQ(roll->GetCommittedNotes()[0].pitch, 60);
+    EXPECT_EQ(roll->GetCommittedNotes()[1].pitch, 62);
+    EXPECT_EQ(StoredNotes()[1].pitch, 62);
+}
+
+TEST_F(FreeRollEdit, TheHoveredNoteSignalTellsThePitchUnderTheMouseAndMinusOneOnLeaving)
+{
+    std::vector<int> pitches;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(roll->GetSignal("HoveredNote", entry));
+    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int p) { pitches.push_back(p); });
+    roll->mouseMove(Ev(*roll, X(1.0f), Y(64)));
+    roll->mouseMove(Ev(*roll, X(1.0f), Y(71)));
+    roll->mouseExit(Ev(*roll, X(1.0f), Y(71)));
+    EXPECT_EQ(pitches, (std::vector<int>{64, 71, -1}));
+}
+
+TEST_F(FreeRollEdit, CtrlXCutsTheSelectionAndClearEmptiesTheRoll)
+{
+    WriteNotes({{1.0f, 1.0f, 64}, {3.0f, 1.0f, 65}});
+    Gesture(X(1.5f), Y(64), {});
+    Key(*roll, 'X', kCtrl);
+    ASSERT_EQ(StoredNotes().count, 1u);
+    EXPECT_EQ(StoredNotes()[0].pitch, 65);
+    Gesture(X(6.2f), Y(70), {});
+    Key(*roll, 'V', kCtrl);
+    EXPECT_NE(At(64, 6.0f), nullptr);
+    ASSERT_TRUE(roll->Invoke<void()>("clear"));
+    EXPECT_EQ(roll->GetCommittedNotes().count, 0u);
+    EXPECT_EQ(StoredNotes().count, 0u);
+}
+
 }  // namespace
 }  // namespace RollTest
