@@ -6,6 +6,7 @@
 #include "RollTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace RollTest {
 namespace {
@@ -224,6 +225,46 @@ TEST_F(FreeRollEdit, ArrowsVisitWholeStepsAndTheAnchorsOwnFraction)
     Gesture(X(9.5f), Y(70), {});
     EXPECT_FALSE(roll->keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
     EXPECT_FALSE(roll->keyPressed(juce::KeyPress('a')));
+}
+
+// Every user action is one host gesture however many times it writes the
+// block on its way.
+TEST_F(FreeRollEdit, EachGestureWritesTheBlockInsideOneHostGesture)
+{
+    const std::string id = std::to_string(kData);
+    auto gestureOnly = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& w : store.writes)
+            if (w.rfind("begin", 0) == 0 || w.rfind("end", 0) == 0)
+                seen.push_back(w);
+        return seen;
+    };
+    const std::vector<std::string> one = {"begin " + id, "end " + id};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"double-click", [&] { DoubleClick(X(5.5f), Y(66)); }},
+        {"move", [&] { Gesture(X(1.5f), Y(64), {X(3.5f)}); }},
+        {"resize", [&] { Gesture(X(2.95f), Y(64), {X(3.5f)}); }},
+        {"key", [&] { Key(*roll, juce::KeyPress::upKey); }},
+        {"duplicate", [&] { roll->Invoke<void()>("duplicate"); }},
+        {"transpose", [&] { roll->Invoke<void(int)>("transpose", -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteNotes({{1.0f, 2.0f, 64}});
+        roll->mouseDown(Ev(*roll, X(1.5f), Y(64), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+        roll->mouseUp(Ev(*roll, X(1.5f), Y(64)));
+        store.writes.clear();
+        c.act();
+        EXPECT_EQ(gestureOnly(), one);
+        EXPECT_GE(store.writes.size(), 3u);
+        EXPECT_EQ(store.writes.front(), "begin " + id);
+        EXPECT_EQ(store.writes.back(), "end " + id);
+    }
 }
 
 TEST_F(FreeRollEdit, DoubleClicksCreateNotesInScaleRowsAndDeleteNotes)

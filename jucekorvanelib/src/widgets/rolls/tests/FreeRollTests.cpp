@@ -152,7 +152,8 @@ TEST_F(FreeRoll, EveryCommitWritesTheWholeBlockInOneGesture)
     notes[0].velocity = 33;
     notes[0].channel = 3;
     roll.CommitNotes(notes);
-    EXPECT_EQ(store.writes, (std::vector<std::string>{std::to_string(kData) + "=[12292]"}));
+    const std::string id = std::to_string(kData);
+    EXPECT_EQ(store.writes, (std::vector<std::string>{"begin " + id, id + "=[12292]", "end " + id}));
     const std::string& bytes = store[kData].bytes;
     ASSERT_EQ(bytes.size(), 12292u);
     // Count 1, then start 2.0f, length 0.5f, pitch, velocity, channel, flags.

@@ -7,9 +7,16 @@
 namespace RollTest {
 
 RollBuilder::RollBuilder(IGuiMacroStore* macros, SmartComponent* root, ParamStore& store)
-    : StoreBuilder(macros, root, store)
+    : StoreBuilder(macros, root, store), mStore(store)
 {
     Korvane::JuceKorvaneLib::RegisterRollElements(GetElementRegistry());
+}
+
+IParameterController* RollBuilder::CreateParameterController(int paramId, SmartComponent*, IViewControlled* view)
+{
+    if (!mStore.Has(paramId))
+        return nullptr;
+    return new GestureController(mStore, paramId, view);
 }
 
 void RollFixture::SetUp()

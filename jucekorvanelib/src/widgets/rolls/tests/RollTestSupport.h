@@ -58,11 +58,32 @@ struct N
     uint8_t flags = 0;
 };
 
-// The store's builder with the roll elements registered.
+// A store controller that also writes the host edit gestures into the
+// store's journal of writes: "begin <id>" and "end <id>".
+class GestureController : public StoreController
+{
+public:
+    GestureController(ParamStore& store, int id, IViewControlled* view)
+        : StoreController(store, id, view), mJournal(store)
+    {
+    }
+    void BeginGesture() override { mJournal.writes.push_back("begin " + std::to_string(GetParamId())); }
+    void EndGesture() override { mJournal.writes.push_back("end " + std::to_string(GetParamId())); }
+
+private:
+    ParamStore& mJournal;
+};
+
+// The store's builder with the roll elements registered; its controllers
+// journal their gestures.
 class RollBuilder : public StoreBuilder
 {
 public:
     RollBuilder(IGuiMacroStore* macros, SmartComponent* root, ParamStore& store);
+    IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled* view) override;
+
+private:
+    ParamStore& mStore;
 };
 
 // Records what a roll tells its listeners.

@@ -132,7 +132,8 @@ TEST_F(VelocityRollTest, LeavingAfterOnlyHoveringWritesTheHoverBitsBack)
     EXPECT_EQ(roll->GetShownNotes()[0].flags & 6, 6);
     vel->mouseExit(Ev(*vel, 150.0f, BarY(100)));
     EXPECT_FALSE(roll->IsEditing());
-    ASSERT_EQ(store.writes.size(), 1u);
+    const std::string id = std::to_string(kData);
+    EXPECT_EQ(store.writes, (std::vector<std::string>{"begin " + id, id + "=[12292]", "end " + id}));
     EXPECT_EQ(StoredNotes()[0].flags, 6);
     EXPECT_EQ(StoredNotes()[1].flags, 0);
 }
