@@ -38,10 +38,13 @@ protected:
     {
         NewRollBuilder();
         const std::string popup =
-            "<message-popup title=\"MessagePopup\" x=\"100\" y=\"150\" w=\"300\" h=\"200\">"
-            "<smartcomponent title=\"MessagePopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
-            "<smartcomponent title=\"MessagePopup Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\"/>"
-            "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\"/></message-popup>";
+            "<message-popup title=\"MessagePopup\" x=\"100\" y=\"150\" w=\"300\" h=\"200\" bg-color=\"ff2a2a30\">"
+            "<smartcomponent title=\"MessagePopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\""
+            " text-color=\"ffffffff\" text-fontsize=\"16\"/>"
+            "<smartcomponent title=\"MessagePopup Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\""
+            " text-color=\"ffe0e0e0\" text-multiline=\"1\"/>"
+            "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\" bg-color=\"ff4060a0\""
+            " text-color=\"ffffffff\"/></message-popup>";
         if (!BuildRolls(RollXml(rollAttributes) + popup))
             return false;
         roll = &TheRoll();
