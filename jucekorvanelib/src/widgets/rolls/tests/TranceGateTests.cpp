@@ -234,5 +234,49 @@ TEST_F(TranceGate, TheCurrentAndHoveredStepsArePaintedOverTheRing)
     EXPECT_TRUE(gate->hitTest(juce::roundToInt(on.x), juce::roundToInt(on.y)));
 }
 
+TEST_F(TranceGate, RotationsMoveTheStepsOfTheCountRoundAndColourSlotsRepaint)
+{
+    store.Add(24, "GateLeft").items = {"Off", "On"};
+    store.Add(25, "GateRight").items = {"Off", "On"};
+    NewRollBuilder();
+    ASSERT_TRUE(BuildRolls(
+        "<trance-gate-sequencer-editor title=\"gate\" x=\"0\" y=\"0\" w=\"200\" h=\"200\">"
+        "<multiple_params param=\"GateSteps\" title=\"steps\"/><multiple_params param=\"GateTies\" title=\"ties\"/>"
+        "<multiple_params param=\"GateCount\" title=\"nb-steps\"/>"
+        "<multiple_params param=\"GateLeft\" title=\"rotate-left\"/>"
+        "<multiple_params param=\"GateRight\" title=\"rotate-right\"/></trance-gate-sequencer-editor>"))
+        << Error();
+    gate = dynamic_cast<TranceGateSequencerEditor*>(Comp("gate"));
+    ASSERT_NE(gate, nullptr);
+    SetSteps(8);
+    SetBytes(kGates, {0, 1, 5});
+    SetBytes(kTies, {0, 7});
+    ASSERT_TRUE(gate->Invoke<void()>("RotateLeft"));
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{0, 4, 7}));
+    EXPECT_EQ(Stored(kTies), (std::vector<int>{6, 7}));
+    ASSERT_TRUE(gate->Invoke<void()>("RotateRight"));
+    ASSERT_TRUE(gate->Invoke<void()>("RotateRight"));
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{1, 2, 6}));
+    // The trigger parameters rotate when they go on, not when they go off;
+    // the bytes past the step count stay.
+    SetBytes(kGates, {0, 9});
+    store[24].value = 1.0f;
+    store.NotifyViews(24);
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{7, 9}));
+    store[24].value = 0.0f;
+    store.NotifyViews(24);
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{7, 9}));
+    store[25].value = 1.0f;
+    store.NotifyViews(25);
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{0, 9}));
+
+    ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetStepOnColor", std::string("ff112233")));
+    ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetCurrentStepOnColor", std::string("ff445566")));
+    EXPECT_EQ(gate->GetColours().stepOn.getARGB(), 0xff112233u);
+    EXPECT_EQ(gate->GetColours().currentOn.getARGB(), 0xff445566u);
+    // Without a colour of its own the hover on step takes the hover colour.
+    EXPECT_EQ(gate->GetColours().hoverOn.getARGB(), gate->GetColours().hover.getARGB());
+}
+
 }  // namespace
 }  // namespace RollTest
