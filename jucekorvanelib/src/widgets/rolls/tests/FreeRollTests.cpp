@@ -192,6 +192,24 @@ TEST_F(FreeRoll, ZeroLengthNotesShowATenthOfAStepAndTheTrackEndStaysInside)
     EXPECT_EQ(shorter.getPixelAt(600, 30).getARGB(), 0xff0000ffu);
 }
 
+TEST_F(FreeRoll, ThePlayLineShowsWhileRunningAtThePlayPosition)
+{
+    AddRollParams(10);
+    ASSERT_TRUE(BuildRolls(RollXml("rows-count=\"12\" min-midi-note=\"60\" track-max-length=\"10\""
+                                   " bg-dark=\"ff000000\" bg-light=\"ff000000\" lines-color=\"ff000000\"")));
+    Roll& roll = TheRoll();
+    SetIndex(kTrackLength, 9);
+    store[kPosition].value = 0.25f;
+    store.NotifyViews(kPosition);
+    EXPECT_FLOAT_EQ(roll.GetPlayPosition(), 2.5f);
+    EXPECT_NE(Paint(roll, "freeroll_stopped").getPixelAt(250, 30).getARGB(), 0xffff4040u);
+    SetIndex(kRunning, 1);
+    ASSERT_TRUE(roll.IsRunning());
+    const juce::Image running = Paint(roll, "freeroll_running");
+    EXPECT_EQ(running.getPixelAt(250, 30).getARGB(), 0xffff4040u);
+    EXPECT_NE(running.getPixelAt(252, 30).getARGB(), 0xffff4040u);
+}
+
 TEST_F(FreeRoll, AFullRollPaintsNotesOverItsColumnsAndScaleRows)
 {
     AddRollParams(32);
