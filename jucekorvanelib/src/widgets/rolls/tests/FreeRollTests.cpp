@@ -42,6 +42,23 @@ TEST_F(FreeRoll, CreationRefusesBadRowsMinimumNotesAndDataSizes)
     }
 }
 
+TEST_F(FreeRoll, AttributesComeFromTheNodeElseItsPredefinedStyle)
+{
+    AddRollParams();
+    ASSERT_TRUE(Build("<rootnode><predefined-styles><predefined-style title=\"rollstyle\" rows-count=\"24\""
+                      " min-midi-note=\"36\" track-max-length=\"64\" notes-color=\"ff102030\"/>"
+                      "</predefined-styles><components x=\"0\" y=\"0\" w=\"1000\" h=\"600\">" +
+                      RollXml("predefined-style=\"rollstyle\" track-max-length=\"16\"") + "</components></rootnode>"))
+        << Error();
+    Roll& roll = TheRoll();
+    EXPECT_EQ(roll.GetRows(), 24u);
+    EXPECT_EQ(roll.GetMinMidiNote(), 36);
+    EXPECT_EQ(roll.GetTrackMaxLength(), 16u);
+    EXPECT_EQ(roll.GetColours().notes.getARGB(), 0xff102030u);
+    EXPECT_EQ(roll.GetColours().bgDark.getARGB(), 0xff4c4c4cu);
+    EXPECT_TRUE(roll.getWantsKeyboardFocus());
+}
+
 TEST_F(FreeRoll, ADataParameterOfAnotherSizeIsRefused)
 {
     AddRollParams();

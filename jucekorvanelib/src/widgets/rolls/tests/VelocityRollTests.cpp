@@ -177,6 +177,29 @@ TEST_F(VelocityRollTest, AWidgetDestroyedBeforeItsRollLeavesItsListeners)
     Paint(*range, "freeroll_rangedisplay_unattached");
 }
 
+TEST_F(VelocityRollTest, WidgetsNamingNoRollStayUnattachedAndEditNothing)
+{
+    NewRollBuilder();
+    ASSERT_TRUE(BuildRolls(
+        "<smartcomponent title=\"notaroll\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
+        "<freevelocityroll title=\"lost\" x=\"0\" y=\"0\" w=\"1000\" h=\"100\" free-rezir-roll=\"nothing\"/>"
+        "<freepianoroll-rangedisplay title=\"other\" x=\"0\" y=\"100\" w=\"1000\" h=\"30\" free-rezir-roll=\"notaroll\"/>"))
+        << Error();
+    auto* lost = dynamic_cast<VelocityRoll*>(Comp("lost"));
+    auto* other = dynamic_cast<RangeDisplay*>(Comp("other"));
+    ASSERT_NE(lost, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(lost->GetRoll(), nullptr);
+    EXPECT_EQ(other->GetRoll(), nullptr);
+    store.writes.clear();
+    Press(*lost, 100.0f, 50.0f);
+    DragTo(*lost, 300.0f, 60.0f);
+    Release(*lost, 300.0f, 60.0f);
+    EXPECT_TRUE(store.writes.empty());
+    EXPECT_EQ(lost->GetNotes().count, 0u);
+    Paint(*lost, "freevelocityroll_unattached");
+}
+
 TEST_F(VelocityRollTest, TheRangeDisplayShowsTheRangeWithTheSelectedSpansOrTheCursor)
 {
     WriteNotes({{1.0f, 2.0f, 64, 100}, {6.0f, 2.0f, 66, 40}});
