@@ -167,8 +167,8 @@ void FreeVelocityRoll<N>::UpdateViewFromModel(int paramId)
     const float sw = StepWidth();
     const float scale = GetScaleFactor();
     auto strip = [&](float step) {
-        repaint(static_cast<int>(std::floor(step * sw - 2.0f * scale)), 0, static_cast<int>(std::ceil(10.0f * scale)) + 1,
-                getHeight());
+        repaint(static_cast<int>(std::floor(step * sw - 2.0f * scale)), 0,
+                static_cast<int>(std::ceil(10.0f * scale)) + 1, getHeight());
     };
     switch (static_cast<std::size_t>(it - ids.begin())) {
     case kIsRunning: {
@@ -363,7 +363,8 @@ void FreeVelocityRoll<N>::PaintContent(juce::Graphics& g)
             if (mStyle.prettyAlpha) {
                 const juce::Colour area = selected ? mStyle.selectedPrettyAlphaColour : mStyle.prettyAlphaColour;
                 const float amount = mStyle.prettyAlphaAmount;
-                const uint8_t alpha = amount <= 0.0f ? 0 : (amount >= 1.0f ? 255 : static_cast<uint8_t>(std::lround(255.0f * amount)));
+                const uint8_t alpha =
+                    amount <= 0.0f ? 0 : (amount >= 1.0f ? 255 : static_cast<uint8_t>(std::lround(255.0f * amount)));
                 g.setGradientFill(juce::ColourGradient(area.withAlpha(alpha), 0.0f, 0.0f, area.withAlpha(uint8_t{0}),
                                                        0.0f, 0.9f * h, false));
                 g.fillRect(x, y, noteWidth, h);

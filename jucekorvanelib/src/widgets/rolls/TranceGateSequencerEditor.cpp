@@ -227,7 +227,8 @@ void TranceGateSequencerEditor::UpdateViewFromModel(int paramId)
         break;
     }
     case kCurrentStep: {
-        const uint32_t step = static_cast<uint32_t>(std::clamp(RollParams::DiscreteIndexOf(c), 0, static_cast<int>(kMaxSteps) - 1));
+        const uint32_t step =
+            static_cast<uint32_t>(std::clamp(RollParams::DiscreteIndexOf(c), 0, static_cast<int>(kMaxSteps) - 1));
         if (step != mCurrentStep) {
             mCurrentStep = step;
             repaint();

@@ -127,6 +127,28 @@ TEST_F(FreeRollEdit, TheEdgeZonesResizeFromEitherSideWithinTheirLimits)
     }
 }
 
+TEST_F(FreeRollEdit, AltDragsChangeTheVelocityOfTheSelectedNotes)
+{
+    struct Case
+    {
+        float dy;  // pixels; the roll is 120 high: 21.2 velocity steps a pixel
+        int velocity;
+    };
+    const Case cases[] = {{-1.0f, 121}, {1.0f, 79}, {-6.0f, 127}, {10.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dy);
+        WriteNotes({{2.0f, 2.0f, 64, 100}, {5.0f, 1.0f, 66, 100}});
+        const juce::ModifierKeys down = kAlt.withFlags(juce::ModifierKeys::leftButtonModifier);
+        roll->mouseDown(Ev(*roll, X(3.0f), Y(64), down));
+        EXPECT_EQ(roll->GetEditMode(), Roll::kVelocity);
+        roll->mouseDrag(Ev(*roll, X(3.0f), Y(64) + c.dy, down));
+        roll->mouseUp(Ev(*roll, X(3.0f), Y(64) + c.dy, kAlt));
+        EXPECT_EQ(StoredNotes()[0].velocity, c.velocity);
+        EXPECT_EQ(StoredNotes()[1].velocity, 100);
+        EXPECT_FLOAT_EQ(StoredNotes()[0].start, 2.0f);
+    }
+}
+
 TEST_F(FreeRollEdit, CtrlMovesCopiesAndLeavesTheNotesUnlessTheBlockIsFull)
 {
     WriteNotes({{2.0f, 2.0f, 64}});
