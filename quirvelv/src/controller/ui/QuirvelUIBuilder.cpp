@@ -32,6 +32,7 @@
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
+#include "jucekorvanelib/widgets/rolls/RollRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -84,6 +85,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEnvelopeEditorElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRollElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEnvelopeElements(GetElementRegistry());
