@@ -1,0 +1,23 @@
+#include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
+
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/keyboards/Keyboard.h"
+#include "jucekorvanelib/widgets/keyboards/KeyboardSelector.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterKeyboardElements(DeclarativeUI::ElementRegistry& registry)
+{
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    // The creators' errors reach the builder, which fails the build.
+    registry.Register("keyboard", [](const ElementRequest& r) -> SmartComponent* {
+        return Keyboard::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("keyboardselector", [](const ElementRequest& r) -> SmartComponent* {
+        return KeyboardSelector::Create(r.node, r.title, r.builder.GetShared());
+    });
+}
+
+}  // namespace Korvane::JuceKorvaneLib
