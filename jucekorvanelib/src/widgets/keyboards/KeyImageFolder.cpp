@@ -8,6 +8,7 @@
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "platform/PathConversion.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -22,7 +23,9 @@ std::vector<std::string> List(const std::string& folder, bool directories)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // Folders from the resources search list may use '\\' separators.
+    const std::filesystem::path native(Platform::ToNativePath(folder));
+    for (std::filesystem::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         const bool isDirectory = it->is_directory(typeError);
         if (typeError || isDirectory != directories)
@@ -45,7 +48,7 @@ KeyImageFolder FindKeyImageFolder(const std::string& path, const std::string& ma
     KeyImageFolder out;
     std::error_code ec;
     if (IsAbsolutePath(sized)) {
-        if (!std::filesystem::exists(wanted, ec))
+        if (!std::filesystem::exists(Platform::ToNativePath(wanted), ec))
             return out;
     } else if (!Resources::GetInstance().FindFile(wanted, out.root, false)) {
         out.root.clear();
