@@ -4,6 +4,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/keyboards/Keyboard.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardSelector.h"
+#include "jucekorvanelib/widgets/keyboards/RangeSelector.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -14,6 +15,9 @@ void RegisterKeyboardElements(DeclarativeUI::ElementRegistry& registry)
     // The creators' errors reach the builder, which fails the build.
     registry.Register("keyboard", [](const ElementRequest& r) -> SmartComponent* {
         return Keyboard::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("rangeselector", [](const ElementRequest& r) -> SmartComponent* {
+        return RangeSelector::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("keyboardselector", [](const ElementRequest& r) -> SmartComponent* {
         return KeyboardSelector::Create(r.node, r.title, r.builder.GetShared());
