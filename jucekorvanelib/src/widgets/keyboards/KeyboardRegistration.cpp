@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/keyboards/EightPositionsKeyboard.h"
 #include "jucekorvanelib/widgets/keyboards/Keyboard.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardSelector.h"
 #include "jucekorvanelib/widgets/keyboards/RangeSelector.h"
@@ -15,6 +16,9 @@ void RegisterKeyboardElements(DeclarativeUI::ElementRegistry& registry)
     // The creators' errors reach the builder, which fails the build.
     registry.Register("keyboard", [](const ElementRequest& r) -> SmartComponent* {
         return Keyboard::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("eight-positions-keyboard", [](const ElementRequest& r) -> SmartComponent* {
+        return EightPositionsKeyboard::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("rangeselector", [](const ElementRequest& r) -> SmartComponent* {
         return RangeSelector::Create(r.node, r.title, r.builder.GetShared());
