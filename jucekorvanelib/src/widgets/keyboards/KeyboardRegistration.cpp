@@ -6,6 +6,7 @@
 #include "jucekorvanelib/widgets/keyboards/Keyboard.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardSelector.h"
 #include "jucekorvanelib/widgets/keyboards/RangeSelector.h"
+#include "jucekorvanelib/widgets/keyboards/SoftKeyboard.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -19,6 +20,9 @@ void RegisterKeyboardElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("eight-positions-keyboard", [](const ElementRequest& r) -> SmartComponent* {
         return EightPositionsKeyboard::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("soft-keyboard", [](const ElementRequest& r) -> SmartComponent* {
+        return SoftKeyboard::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("rangeselector", [](const ElementRequest& r) -> SmartComponent* {
         return RangeSelector::Create(r.node, r.title, r.builder.GetShared());
