@@ -150,6 +150,20 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         // Its window, defined before it, opening below it.
         return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
                open + " param=\"Cut\" custom-comp=\"r_combobox-custom_window\" rf-alignment=\"BORI\"/>";
+    if (name == "keyboard" || name == "eight-positions-keyboard")
+        // A key folder without keys.
+        return open + " param=\"Cut\" img-path=\"" + strip.substr(0, strip.rfind('/')) +
+               "\" midi-first=\"60\" nb-keys=\"0\"/>";
+    if (name == "soft-keyboard")
+        return open + " param=\"Cut\" nb-keys=\"1\" first-midi-note=\"60\">" +
+               child("ibutton", title + " White Key Template") + child("ibutton", title + " Black Key Template") +
+               "</soft-keyboard>";
+    if (name == "rangeselector")
+        return open + " param-id-start=\"Cut\" param-id-stop=\"Cut\">" + child("smartcomponent", title + "_Child") +
+               "</rangeselector>";
+    if (name == "keyboardselector")
+        return open + " nb-keys=\"12\" white-inactive=\"grey\" white-active=\"white\" black-inactive=\"grey\""
+                      " black-active=\"black\"/>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";
@@ -179,7 +193,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
-                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup"});
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

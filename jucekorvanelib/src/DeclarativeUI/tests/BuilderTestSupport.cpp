@@ -16,6 +16,7 @@
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
@@ -105,6 +106,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterKeyboardElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

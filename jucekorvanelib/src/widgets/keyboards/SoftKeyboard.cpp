@@ -62,10 +62,12 @@ SoftKeyboard* SoftKeyboard::Create(const XmlNode* node, const std::string& title
     std::vector<int> ids;
     for (int i = 0; i < handled; ++i)
         ids.push_back(params.mainId + i);
-    if (FindAttribute("white-pressed", node, nullptr) != nullptr)
+    if (FindAttribute("white-pressed", node, nullptr) != nullptr) {
         CLog::Log("gui", kLogWarning,
                   "Using old XML description for <soft-keyboard/>, you might consider moving to the new description "
                   "with templates.");
+        return new SoftKeyboardWithImages(title, shared.mControllerGenerator, ids, keys);
+    }
     return new SoftKeyboard(title, shared.mControllerGenerator, ids, keys);
 }
 
@@ -250,6 +252,47 @@ void SoftKeyboard::SetStartNoteOffset(int offset)
         const int id = GetParamIdFromIdx(i);
         Light(k, id != -1 && GetParameterController(id)->GetValue() > 0.0f);
     }
+}
+
+// ------------------------------------------------------------ older form
+
+SoftKeyboardWithImages::~SoftKeyboardWithImages() = default;
+
+void SoftKeyboardWithImages::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style,
+                                                  DeclarativeUI::SShared& shared)
+{
+    SoftKeyboard::ReadWidgetAttributes(node, style, shared);
+    const std::pair<const char*, const char*> images[] = {{"white-pressed", "WhitePressed"},
+                                                          {"white-released", "WhiteReleased"},
+                                                          {"black-pressed", "BlackPressed"},
+                                                          {"black-released", "BlackReleased"}};
+    for (const auto& [attribute, key] : images)
+        ReloadImage(key, shared.GetRequiredAttribute(attribute, node, style, GetName()));
+    mWhiteMargin = GetAttributeValue<int>("white-margin", node, style, 0, shared.mNumericConstants, 2147483647);
+}
+
+void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
+{
+    int whites = 0;
+    for (int n = GetFirstMidiNote(); n < GetFirstMidiNote() + GetKeyCount(); ++n)
+        whites += IsWhiteNote(n) ? 1 : 0;
+    int ww = 0, wh = 0, bw = 0, bh = 0;
+    GetImageSize("WhiteReleased", ww, wh);
+    GetImageSize("BlackReleased", bw, bh);
+    const int whiteWidth = whites > 0 ? getWidth() / whites - mWhiteMargin : 0;
+    const int blackWidth = ww > 0 ? bw * whiteWidth / ww : 0;
+    const int blackHeight = wh > 0 ? getHeight() * bh / wh : 0;
+    const auto make = [&](const char* suffix, const char* released, const char* pressed, int w, int h) {
+        auto* t = new IButton(GetName() + suffix);
+        t->ReloadImage("bg-image", GetImagePath(released));
+        t->ReloadImage("active-bg-image", GetImagePath(pressed));
+        t->setBounds(0, 0, w, h);
+        addAndMakeVisible(t);
+        AddSmartChild(t);
+    };
+    make(" White Key Template", "WhiteReleased", "WhitePressed", whiteWidth, getHeight());
+    make(" Black Key Template", "BlackReleased", "BlackPressed", blackWidth, blackHeight);
+    SoftKeyboard::UpdateAfterChildrenLoading();
 }
 
 }  // namespace Korvane::JuceKorvaneLib

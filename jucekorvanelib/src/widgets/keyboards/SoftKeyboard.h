@@ -80,4 +80,19 @@ private:
     bool mStretch = true;
 };
 
+// The older form of the element ("soft-keyboard" with "white-pressed"): the
+// two templates are made from four images given as attributes.
+class SoftKeyboardWithImages : public SoftKeyboard
+{
+public:
+    using SoftKeyboard::SoftKeyboard;
+    ~SoftKeyboardWithImages() override;
+
+    void UpdateAfterChildrenLoading() override;
+    void ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, DeclarativeUI::SShared& shared) override;
+
+private:
+    int mWhiteMargin = 0;
+};
+
 }  // namespace Korvane::JuceKorvaneLib

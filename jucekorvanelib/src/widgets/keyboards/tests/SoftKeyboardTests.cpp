@@ -114,5 +114,31 @@ TEST_F(Soft, PlayingAndGlidingOverTheParameterWindow)
     EXPECT_EQ(image.getWidth(), 151);
 }
 
+// The older form: the templates come from four images, the white keys as
+// wide as the width allows (less the margin), the black keys scaled alike.
+TEST_F(Soft, TheOlderFormMakesItsTemplatesFromFourImages)
+{
+    SliderTest::TempImages images;
+    const std::string wp = images.Write("wp.png", juce::Colours::lightblue, 20, 100);
+    const std::string wr = images.Write("wr.png", juce::Colours::white, 20, 100);
+    const std::string bp = images.Write("bp.png", juce::Colours::darkred, 12, 60);
+    const std::string br = images.Write("br.png", juce::Colours::black, 12, 60);
+    SoftKeyboard* k = Build("nb-keys=\"12\" first-midi-note=\"60\" white-margin=\"2\" white-pressed=\"" + wp +
+                                "\" white-released=\"" + wr + "\" black-pressed=\"" + bp + "\" black-released=\"" +
+                                br + "\"",
+                            154);
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(dynamic_cast<Korvane::JuceKorvaneLib::SoftKeyboardWithImages*>(k), nullptr);
+    SmartComponent* white = k->GetChild("sk White Key Template", false);
+    SmartComponent* black = k->GetChild("sk Black Key Template", false);
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(white->getWidth(), 20);   // 154 / 7 - 2
+    EXPECT_EQ(black->getWidth(), 12);   // 12 x 20 / 20
+    EXPECT_EQ(black->getHeight(), 60);  // 100 x 60 / 100
+    EXPECT_EQ(k->GetKey(1)->getWidth(), 12);
+    EXPECT_EQ(k->GetKey(0)->GetImagePath("bg-image"), white->GetImagePath("bg-image"));
+}
+
 }  // namespace
 }  // namespace KeyboardTest
