@@ -174,6 +174,20 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       "<multiple_params param=\"Cut\" title=\"First Point Y\"/>"
                       "<multiple_params param=\"Cut\" title=\"Feedback Next Point\"/>"
                       "<multiple_params param=\"Cut\" title=\"Feedback Position In Segment\"/></joystick-path>";
+    if (name == "keyboard" || name == "eight-positions-keyboard")
+        // A key folder without keys.
+        return open + " param=\"Cut\" img-path=\"" + strip.substr(0, strip.rfind('/')) +
+               "\" midi-first=\"60\" nb-keys=\"0\"/>";
+    if (name == "soft-keyboard")
+        return open + " param=\"Cut\" nb-keys=\"1\" first-midi-note=\"60\">" +
+               child("ibutton", title + " White Key Template") + child("ibutton", title + " Black Key Template") +
+               "</soft-keyboard>";
+    if (name == "rangeselector")
+        return open + " param-id-start=\"Cut\" param-id-stop=\"Cut\">" + child("smartcomponent", title + "_Child") +
+               "</rangeselector>";
+    if (name == "keyboardselector")
+        return open + " nb-keys=\"12\" white-inactive=\"grey\" white-active=\"white\" black-inactive=\"grey\""
+                      " black-active=\"black\"/>";
     if (name == "scales") {
         // The scale editor's data parameter and its twelve note buttons.
         std::string xml = open + " param=\"ScaleData\">";
@@ -204,7 +218,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
-                     "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve"});
+                     "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
+                     "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

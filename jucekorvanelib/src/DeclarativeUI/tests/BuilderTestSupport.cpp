@@ -17,6 +17,7 @@
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -109,6 +110,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterDialogElements(GetElementRegistry());
     RegisterEnvelopeElements(GetElementRegistry());
     RegisterEnvelopeEditorElements(GetElementRegistry());
+    RegisterKeyboardElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -44,7 +44,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // their title, the missing-sample popup its fixed title, the
         // multipoint envelope editors their curve colour, point limit and
         // parameters, and the other envelope widgets and the joystick path
-        // their parameter lists (tested with their widgets).
+        // their parameter lists, the keyboards their key folders or note
+        // counts and the zone marker its parameters (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -73,6 +74,11 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "envelopemixer",
             "joystick-path",
             "modulation-curve",
+            "keyboard",
+            "soft-keyboard",
+            "eight-positions-keyboard",
+            "rangeselector",
+            "keyboardselector",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

@@ -49,6 +49,10 @@ protected:
         const char* gui;        // the text of the copy's GUI file
         const char* parameter;  // the recorded parameter, by the name the host shows
         juce::Point<int> wakeAt;  // the point of the editor whose windows PumpUntil wakes
+        // The bundle copied (the stub one unless given), and what the test
+        // adds to the copy's files besides the GUI file.
+        const char* bundleDir = nullptr;
+        std::function<void(const std::filesystem::path& resources)> prepare = {};
     };
     explicit EditorDrive(const Setup& s) : setup(s) {}
 
@@ -57,7 +61,7 @@ protected:
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
         testhost::UseTempProgramData();
-        const std::string& copy = BundleCopy(setup.tag, setup.gui);
+        const std::string& copy = BundleCopy(setup);
         ASSERT_FALSE(copy.empty()) << "the stub bundle has no GUI file to replace";
         std::string error;
         instance = host.Create(copy, 48000.0, 256, error);
@@ -134,19 +138,23 @@ private:
     // copy stays loaded once opened, so a copy for every test would copy the
     // bundle and load the plug-in once more each time. Empty when the stub
     // bundle has no GUI file to replace.
-    static const std::string& BundleCopy(const std::string& tag, const char* gui)
+    static const std::string& BundleCopy(const Setup& s)
     {
         static std::map<std::string, std::string> copies;
-        auto found = copies.find(tag);
+        auto found = copies.find(s.tag);
         if (found == copies.end()) {
-            std::string made =
-                testhost::CopyBundle(testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR), testhost::MakeTempFolder(tag));
-            const auto file = std::filesystem::path(made) / "Contents" / "Resources" / "Quirvel V_gui.xml";
-            if (std::filesystem::exists(file))
-                std::ofstream(file, std::ios::trunc) << gui;
-            else
+            const char* bundle = s.bundleDir != nullptr ? s.bundleDir : QV_TEST_STUB_BUNDLE_DIR;
+            std::string made = testhost::CopyBundle(testhost::FindBundle(bundle), testhost::MakeTempFolder(s.tag));
+            const auto resources = std::filesystem::path(made) / "Contents" / "Resources";
+            const auto file = resources / "Quirvel V_gui.xml";
+            if (std::filesystem::exists(file)) {
+                std::ofstream(file, std::ios::trunc) << s.gui;
+                if (s.prepare)
+                    s.prepare(resources);
+            } else {
                 made.clear();
-            found = copies.emplace(tag, std::move(made)).first;
+            }
+            found = copies.emplace(s.tag, std::move(made)).first;
         }
         return found->second;
     }
