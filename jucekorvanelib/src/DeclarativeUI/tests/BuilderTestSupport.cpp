@@ -16,6 +16,8 @@
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
+#include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
@@ -105,6 +107,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterKnobElements(GetElementRegistry());
+    RegisterPadElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

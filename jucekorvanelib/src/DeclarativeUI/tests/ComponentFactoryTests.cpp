@@ -41,8 +41,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // template and the zoomable component and header their content and
         // edge, the glow wrapper its width and colour, the combobox its
         // discrete parameter, the custom combobox its window, the dialogs
-        // their title and the missing-sample popup its fixed title (tested
-        // with their widgets).
+        // their title, the missing-sample popup its fixed title and the legacy
+        // knobs, pads and strips their parameters and images (tested with
+        // their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -62,6 +63,17 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "dialog",
             "okcanceldialog",
             "sample-missing-popup",
+            "knob",
+            "fader",
+            "double_knob",
+            "double_fader",
+            "opengl_knob",
+            "hoverable_knob",
+            "xypad",
+            "xyparameterpin",
+            "vocalfilter",
+            "joystick",
+            "ribbon",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;
@@ -147,7 +159,7 @@ TEST_F(FactoryTest, StandInsLoadCompleteDescriptionsAndLogOnce)
     ASSERT_TRUE(Build(R"(<rootnode><components>
         <button title="b1" x="1" y="2" w="30" h="40"><label title="in_button"/></button>
         <button title="b2"/>
-        <knob title="k"><label title="in_knob"/></knob>
+        <knob title="k" image-nb="0"><label title="in_knob"/></knob>
       </components></rootnode>)")) << Error();
     EXPECT_EQ(Comp("b1")->getBounds(), juce::Rectangle<int>(1, 2, 30, 40));
     EXPECT_EQ(Comp("in_button")->getParentComponent(), Comp("b1"));
