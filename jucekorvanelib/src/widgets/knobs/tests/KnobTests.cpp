@@ -286,6 +286,51 @@ TEST_F(KnobFixture, TypedValuesGoThroughTheMappingOrTheDiscreteOffset)
     types->ShowValueEditor(false);
 }
 
+TEST_F(KnobFixture, TheKnobTakesClicksOnlyOnTheOpaquePixelsOfItsFrame)
+{
+    SliderTest::TempImages images;
+    const std::string clear = images.Write("clear.png", juce::Colours::transparentBlack, 20, 20);
+    images.Write("clear1.png", juce::Colours::transparentBlack, 20, 20);
+    images.Write("clear2.png", juce::Colours::white.withAlpha(static_cast<juce::uint8>(64)), 20, 20);
+    struct Case
+    {
+        const char* style;
+        float value;
+        bool alphaTest;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"kRotaryKnob", 0.0f, true, false},    // frame 1: transparent
+        {"kRotaryKnob", 0.9f, true, true},     // frame 2: alpha 64 > 63
+        {"kRotaryKnob", 0.0f, false, true},    // "alpha-hit-test" off
+        {"kHorizontalBar", 0.0f, true, true},  // bars take the whole rectangle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.value));
+        P(0).value = c.value;
+        auto s = Knob(std::string("<knob param=\"p0\" image-nb=\"2\" style=\"") + c.style + "\" image=\"" + clear + "\"/>");
+        s->mNoAlphaHitTest = !c.alphaTest;
+        EXPECT_EQ(s->hitTest(10, 10), c.hit);
+    }
+}
+
+TEST_F(KnobFixture, ACtrlDoubleClickKeepsTheValueAndAPlainOneWritesTheDefault)
+{
+    P(0).value = 0.4567f;
+    P(0).defaultValue = 0.25f;
+    auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\" mapping-min=\"0\" mapping-max=\"100\""
+                  " mapping-precision=\"0\" mapping-precision-finetune=\"2\"/>");
+    s->setSize(20, 100);
+    s->mouseDown(SliderTest::Mouse(*s, 10, 50));
+    EXPECT_NEAR(s->GetRoundingDelta(), -0.33f, 1e-3f);  // 45.67 against 46
+    s->mouseUp(SliderTest::Mouse(*s, 10, 50));
+    s->mouseDoubleClick(SliderTest::Mouse(*s, 10, 50, juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ(s->GetRoundingDelta(), 0.0f);
+    EXPECT_NEAR(P(0).value, 0.46f, 1e-5f);  // the value re-snapped to whole units
+    s->mouseDoubleClick(SliderTest::Mouse(*s, 10, 50));
+    EXPECT_FLOAT_EQ(P(0).value, 0.25f);
+}
+
 TEST_F(KnobFixture, TheFaderHitTestWarningIsLoggedOncePerSlider)
 {
     WidgetTest::LogCapture log;
