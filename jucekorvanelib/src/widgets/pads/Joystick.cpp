@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "basictools/CException.h"
@@ -298,6 +299,23 @@ std::string Joystick::GetParamValueText(int id)
     const MappingTools::MappingHolder& m = index == 0 ? mXMapping : mYMapping;
     DeclarativeUI::IParameterController* c = Axis(static_cast<std::size_t>(index));
     return FormatValueText(m.ToPlain(c != nullptr ? c->GetValue() : 0.0f), m.minDecimals);
+}
+
+void Joystick::GetParamDisplayInfos(std::vector<TooltipContent>& list)
+{
+    DeclarativeUI::IParameterController* x = Axis(0);
+    DeclarativeUI::IParameterController* y = Axis(1);
+    if (x == nullptr || y == nullptr)
+        return;
+    char buffer[30];
+    std::snprintf(buffer, sizeof buffer, "X:%.3f, Y:%.3f", static_cast<double>(mXMapping.ToPlain(x->GetValue())),
+                  static_cast<double>(mYMapping.ToPlain(y->GetValue())));
+    TooltipContent line;
+    line.paramId = mParamIds[0];
+    line.displayName = mTooltipName.empty() ? GetParamDisplayName(mParamIds[0]) : mTooltipName;
+    line.valueText = buffer;
+    line.colour = SmartComponent::kNoColour;
+    list.push_back(std::move(line));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -47,6 +47,8 @@ public:
     void FitSizeToImage(const std::string& key) override;
     void UpdateViewFromModel(int paramId) override;
     std::string GetParamValueText(int id) override;
+    // One line: the mapped x and y values.
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
 
     // The mouse delta in value axes (in place).
     virtual void TransformDelta(float& x, float& y) const;

@@ -440,4 +440,17 @@ std::string XYParameterPin::GetParamValueText(int id)
     return buffer;
 }
 
+void XYParameterPin::GetParamDisplayInfos(std::vector<TooltipContent>& list)
+{
+    if (GetEntries().empty() || GetEntries()[0].controller == nullptr)
+        return;
+    const int id = GetEntries()[0].paramId;
+    TooltipContent line;
+    line.paramId = id;
+    line.displayName = mTooltipName.empty() ? GetParamDisplayName(id) : mTooltipName;
+    line.valueText = GetParamValueText(id);
+    line.colour = SmartComponent::kNoColour;
+    list.push_back(std::move(line));
+}
+
 }  // namespace Korvane::JuceKorvaneLib

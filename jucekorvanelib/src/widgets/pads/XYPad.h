@@ -108,6 +108,8 @@ public:
     void UpdateViewFromModel(int paramId) override;
     void onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent& e) override;
     std::string GetParamValueText(int id) override;
+    // One line: the two values.
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
 
     // Reads the two values and moves there, gliding when asked and set.
     void Place(bool glide);

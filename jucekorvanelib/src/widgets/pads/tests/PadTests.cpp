@@ -272,6 +272,12 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
         EXPECT_EQ(P(0).journal.front(), "begin");
         EXPECT_EQ(P(1).journal.back(), "end");
     }
+    // The tooltip's one line holds both values.
+    std::vector<TooltipContent> lines;
+    j->GetParamDisplayInfos(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].valueText, "X:0.000, Y:1.000");
+    EXPECT_EQ(lines[0].paramId, 0);
     j->mouseDoubleClick(At(*j, 25, 25, 25, 25));
     EXPECT_EQ(P(0).value, 0.5f);
     EXPECT_EQ(P(1).value, 0.5f);
