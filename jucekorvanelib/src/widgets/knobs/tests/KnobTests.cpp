@@ -3,6 +3,7 @@
 // controllers, their reset timer on the action clock, typed values, the
 // double knob and the hoverable knob, and pictures of the styles.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "BuilderTestSupport.h"
@@ -329,6 +330,58 @@ TEST_F(KnobFixture, ACtrlDoubleClickKeepsTheValueAndAPlainOneWritesTheDefault)
     EXPECT_NEAR(P(0).value, 0.46f, 1e-5f);  // the value re-snapped to whole units
     s->mouseDoubleClick(SliderTest::Mouse(*s, 10, 50));
     EXPECT_FLOAT_EQ(P(0).value, 0.25f);
+}
+
+TEST_F(KnobFixture, AWriteTellsItsSignalsTheIndexFirstAndThenThePlainValue)
+{
+    struct Case
+    {
+        int nbValues;
+        const char* attributes;
+        float view;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // A discrete value: its index before the write, then the values.
+        {5, "", 0.55f, {"index 2 at 0.000000", "scaled 0 0.500000", "value 0.500000", "with id 0 0.500000"}},
+        // A continuous one through the element's mapping, kept to whole units.
+        {0, "mapping-min=\"0\" mapping-max=\"200\" mapping-precision=\"0\"", 0.4567f,
+         {"scaled 0 91.000000", "value 0.455000", "with id 0 0.455000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        P(0) = Param{};
+        P(0).nbValues = c.nbValues;
+        auto s = Knob(std::string("<fader param=\"p0\" style=\"kVerticalBar\" ") + c.attributes + "/>");
+        std::vector<std::string> journal;
+        char line[64];
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(s->GetSignal("ValueScaledChanged", entry));
+        boost::any_cast<boost::signals2::signal<void(double, double)>*>(entry.mValue)->connect([&](double id, double v) {
+            std::snprintf(line, sizeof line, "scaled %d %f", static_cast<int>(id), v);
+            journal.push_back(line);
+        });
+        ASSERT_TRUE(s->GetSignal("ParameterValueChanged", entry));
+        boost::any_cast<boost::signals2::signal<void(double)>*>(entry.mValue)->connect([&](double v) {
+            std::snprintf(line, sizeof line, "value %f", v);
+            journal.push_back(line);
+        });
+        ASSERT_TRUE(s->GetSignal("ParameterValueChangedWithParamId", entry));
+        ASSERT_NE(s->mValueWithIdSignal, nullptr);
+        s->mValueWithIdSignal->connect([&](int id, float v) {
+            std::snprintf(line, sizeof line, "with id %d %f", id, static_cast<double>(v));
+            journal.push_back(line);
+        });
+        if (c.nbValues > 0) {
+            ASSERT_TRUE(s->GetSignal("DiscreteParameterValueChanged", entry));
+            boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int i) {
+                std::snprintf(line, sizeof line, "index %d at %f", i, static_cast<double>(P(0).value));
+                journal.push_back(line);
+            });
+        }
+        s->SetValue(c.view);
+        EXPECT_EQ(journal, c.expected);
+    }
 }
 
 TEST_F(KnobFixture, TheFaderHitTestWarningIsLoggedOncePerSlider)
