@@ -911,8 +911,13 @@ void Slider::DrawFrame(juce::Graphics& g, const std::string& key)
     g.setColour(GetBackground().GetColour());
     g.fillRect(r);
     const juce::Colour fg = GetForeground().GetColour();
-    if (fg.getARGB() != kNoColour && fg.getAlpha() != 0) {
-        g.setColour(fg);
+    if (fg.getARGB() != kNoColour) {
+        // The background's gradient switch fades the bar from the value to the origin.
+        if (GetBackground().GetGradientOn())
+            g.setGradientFill(juce::ColourGradient(fg, 0.0f, static_cast<float>(f), juce::Colour(kNoColour), 0.0f,
+                                                   static_cast<float>(o), false));
+        else
+            g.setColour(fg);
         g.fillRect(r);
     }
     DrawBorder(g);

@@ -433,6 +433,15 @@ TEST_F(KnobFixture, FramesFollowTheValueAndThePicturesShowEachStyle)
     EXPECT_EQ(image.getPixelAt(60, 10).getARGB(), 0xffff8000u);  // origin to value
     EXPECT_EQ(image.getPixelAt(85, 10).getARGB(), 0xff202020u);
 
+    // A knob without a strip draws a bar between the value and its origin.
+    P(0).value = 0.7f;
+    auto plainKnob = Knob("<knob param=\"p0\" image-nb=\"0\" origin=\"1\" bg-color=\"ff202020\" fg-color=\"ff30c030\"/>");
+    plainKnob->setSize(20, 100);
+    image = Korvane::TestSupport::PaintAndSave(*plainKnob, "widgets/knob_without_strip.png");
+    EXPECT_EQ(image.getPixelAt(10, 25).getAlpha(), 0);               // above the value (y 30)
+    EXPECT_EQ(image.getPixelAt(10, 35).getARGB(), 0xff30c030u);      // value to the origin at the bottom
+    EXPECT_EQ(image.getPixelAt(10, 95).getARGB(), 0xff30c030u);
+
     P(0).value = 0.25f;
     auto text = Knob("<knob param=\"p0\" style=\"kDraggableText\" mapping=\"linear\" mapping-min=\"0\""
                      " mapping-max=\"100\" mapping-precision=\"1\" bg-color=\"ff101010\" text-color=\"ffe0e0e0\"/>");
