@@ -81,6 +81,9 @@ void DoubleSlider::mouseUp(const juce::MouseEvent& e)
     SelectForEvent(e);
     Slider::mouseUp(e);
     SelectParam(0);
+    // The automatic reset returns the parameter shown again from its own value.
+    if (reset.isTimerRunning())
+        reset.Start(QuantizeValue(GetParamValue()));
 }
 
 void DoubleSlider::mouseDoubleClick(const juce::MouseEvent&)

@@ -505,6 +505,29 @@ TEST_F(KnobFixture, TheDoubleKnobDragsItsSecondParameterWithShiftOnly)
     s->mouseDoubleClick(SliderTest::Mouse(*s, 20, 20));
     EXPECT_FLOAT_EQ(P(0).value, 0.1f);
     EXPECT_FLOAT_EQ(P(1).value, 0.9f);
+    // The automatic reset after a Shift drag returns the knob shown (A)
+    // from its own value, not from B's.
+    DeclarativeUI::ActionClock::SetSource([this] { return now; });
+    P(0) = Param{};
+    P(1) = Param{};
+    P(0).value = 0.8f;
+    P(1).value = 0.3f;
+    auto resetting = DoubleKnob("<double_knob param=\"p0\" image-nb=\"0\" automatic-reset-ms=\"20\">"
+                                "<multiple_params param=\"p0\"/><multiple_params param=\"p1\"/></double_knob>");
+    resetting->setSize(40, 40);
+    Drag(*resetting, 20, 20, 0, -25, shift);
+    EXPECT_NEAR(P(1).value, 0.4f, 1e-5f);
+    TimerReset& reset = resetting->GetResetTimer();
+    ASSERT_TRUE(reset.isTimerRunning());
+    EXPECT_FLOAT_EQ(reset.startValue, 0.8f);
+    while (reset.isTimerRunning()) {
+        now += int64_t{reset.GetPeriodMs()} * 1000000;
+        reset.timerCallback();
+    }
+    EXPECT_FLOAT_EQ(P(0).writes.front(), 0.4f);  // half-way from 0.8 to 0 in two steps
+    EXPECT_EQ(P(0).value, 0.0f);
+    EXPECT_NEAR(P(1).value, 0.4f, 1e-5f);
+
     // Without Ctrl the sensitivity stays 250.
     auto fine = DoubleKnob("<double_knob param=\"p0\" image-nb=\"0\" fine-tune=\"1\" follow-mouse=\"1\">"
                            "<multiple_params param=\"p0\"/><multiple_params param=\"p1\"/></double_knob>");

@@ -93,6 +93,28 @@ TEST_F(PadFixture, APadClickCentresThePinUnderTheMouseOnlyWhenItJumps)
     }
 }
 
+TEST_F(PadFixture, TheHoverOverlayShowsWhileThePointerIsOnThePin)
+{
+    auto pad = Pad("");
+    auto* hover = new SmartComponent("pad Pin Hover");
+    hover->setBounds(0, 0, 10, 10);
+    pad->GetPin()->addChildComponent(hover);
+    pad->GetPin()->AddSmartChild(hover);
+    pad->UpdateAfterChildrenLoading();
+    // The pin rests at (0, 100).
+    struct Step
+    {
+        juce::Point<float> at;
+        bool hovered;
+    };
+    const Step steps[] = {{{50, 50}, false}, {{5, 105}, true}, {{9, 101}, true}, {{20, 105}, false}};
+    for (const Step& s : steps) {
+        pad->mouseMove(At(*pad, s.at.x, s.at.y, s.at.x, s.at.y));
+        EXPECT_EQ(pad->IsHovered(), s.hovered) << s.at.toString();
+        EXPECT_EQ(hover->isVisible(), s.hovered) << s.at.toString();
+    }
+}
+
 TEST_F(PadFixture, WithoutForceLockThePinShowsOnlyWhileOpenOrPressed)
 {
     auto pad = Pad("force-lock=\"0\"", kTwoParams + "<multiple_params param=\"p2\"/>");
@@ -281,6 +303,18 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
     j->mouseDoubleClick(At(*j, 25, 25, 25, 25));
     EXPECT_EQ(P(0).value, 0.5f);
     EXPECT_EQ(P(1).value, 0.5f);
+
+    // Turned by 45 degrees: the pad's corners become the middles of the grid's edges.
+    std::unique_ptr<Joystick> rotated(Joystick::Create(
+        nodes.Node("<joystick rotate=\"1\" image=\"" + strip + "\">" + kTwoParams + "</joystick>"), "rot", nullptr,
+        shared));
+    EXPECT_EQ(rotated->FrameFor(0.5f, 0.5f), 13);
+    EXPECT_EQ(rotated->FrameFor(1.0f, 1.0f), 15);  // right edge, middle row
+    EXPECT_EQ(rotated->FrameFor(0.0f, 0.0f), 11);  // left edge, middle row
+    float dx = 10.0f, dy = 0.0f;
+    rotated->TransformDelta(dx, dy);
+    EXPECT_NEAR(dx, 10.0f, 1e-3f);
+    EXPECT_NEAR(dy, 10.0f, 1e-3f);
 
     // 24 pictures make a 4 x 4 grid; a name without a count needs "image-nb".
     std::unique_ptr<Joystick> four(Joystick::Create(
