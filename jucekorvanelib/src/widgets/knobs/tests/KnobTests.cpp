@@ -456,6 +456,56 @@ TEST_F(KnobFixture, FramesFollowTheValueAndThePicturesShowEachStyle)
     EXPECT_EQ(image.getPixelAt(2, 10).getARGB(), 0xff101010u);
 }
 
+TEST_F(KnobFixture, TheFaderCursorShiftsSidewaysAndMayLeaveTheTrackByItsCropping)
+{
+    SliderTest::TempImages images;
+    const std::string cap = images.Write("cap.png", juce::Colours::white, 20, 10);
+    struct Case
+    {
+        const char* attributes;
+        float x;
+        juce::Rectangle<int> cursor;
+    };
+    const Case cases[] = {
+        {"", 0.5f, {0, 45, 20, 10}},
+        {"shift-px=\"10\"", 0.5f, {5, 45, 10, 10}},
+        {"shift-px=\"10\"", 1.0f, {10, 0, 10, 10}},
+        {"shift-px=\"-10\"", 1.0f, {0, 0, 10, 10}},
+        {"cropping-min=\"5\" cropping-max=\"5\"", 1.0f, {0, -5, 20, 10}},
+        {"cropping-min=\"5\" cropping-max=\"5\"", 0.0f, {0, 95, 20, 10}},
+        {"cropping-min=\"5\" cropping-max=\"5\"", 0.5f, {0, 45, 20, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " " + std::to_string(c.x));
+        auto s = Knob(std::string("<fader param=\"p0\" style=\"kVerticalFader\" image=\"") + cap + "\" " +
+                      c.attributes + "/>");
+        s->setSize(20, 100);
+        s->UpdateAfterChildrenLoading();
+        EXPECT_EQ(s->GetCursorBounds(s->GetImage("image"), c.x), c.cursor);
+    }
+}
+
+TEST_F(KnobFixture, AGhostShowsTheFeedbackValueBesideTheValue)
+{
+    SliderTest::TempImages images;
+    const juce::Colour frames[] = {juce::Colours::red, juce::Colours::green};
+    const std::string strip = images.Write("ghost.png", frames[0], 20, 20);
+    for (int i = 0; i < 2; ++i)
+        images.Write("ghost" + std::to_string(i + 1) + ".png", frames[i], 20, 20);
+    P(0).value = 0.1f;
+    auto plain = Knob("<knob param=\"p0\" image-nb=\"2\" image=\"" + strip + "\"/>");
+    auto ghost = Knob("<knob param=\"p0\" image-nb=\"2\" show-ghost=\"1\" image=\"" + strip + "\"/>");
+    for (Slider* s : {plain.get(), ghost.get()})
+        s->NotifyFeedbackValue(0, 0.9f);
+    // Frame 1 for the value, frame 2 half-way over it for the feedback.
+    const juce::Colour without = Korvane::TestSupport::PaintAndSave(*plain, "widgets/knob_without_ghost.png").getPixelAt(10, 10);
+    const juce::Colour with = Korvane::TestSupport::PaintAndSave(*ghost, "widgets/knob_with_ghost.png").getPixelAt(10, 10);
+    EXPECT_EQ(without.getARGB(), frames[0].getARGB());
+    EXPECT_GT(with.getGreen(), 40);  // green (0, 128, 0) at half opacity
+    EXPECT_LT(with.getRed(), 200);
+    EXPECT_GT(with.getRed(), 100);
+}
+
 TEST_F(KnobFixture, ThePointerReturnsToTheThumbOfTheValue)
 {
     struct Case
