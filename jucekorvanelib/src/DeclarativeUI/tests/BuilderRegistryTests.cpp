@@ -145,6 +145,23 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                " attached_comp=\"r_zoomableheader_content\"><smartcomponent title=\"r_zoomableheader_content\""
                " x=\"0\" y=\"0\" w=\"80\" h=\"80\" check-bounds=\"0\"/>" +
                open + " fixed-edge=\"top\"/></zoomablecomponent>";
+    // The legacy knobs on the four-frame picture; the fader slides it whole.
+    if (name == "knob" || name == "double_knob")
+        return open + " param=\"Cut\" image-nb=\"4\" image=\"" + strip + "\"/>";
+    if (name == "fader" || name == "double_fader")
+        return open + " param=\"Cut\" style=\"kVerticalFader\" image=\"" + strip + "\"/>";
+    if (name == "opengl_knob")
+        return open + " param=\"Cut\" image-nb=\"0\"/>";
+    if (name == "hoverable_knob")
+        return open + " param=\"Cut\" image-nb=\"4\" image=\"" + strip + "\" hover-image=\"" + strip + "\"/>";
+    if (name == "joystick" || name == "ribbon")
+        return open + " param=\"Cut\" image=\"" + strip + "\"/>";
+    if (name == "xypad")
+        // Its X and Y parameters and its pin.
+        return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/>" +
+               child("smartcomponent", title + " Pin") + "</xypad>";
+    if (name == "xyparameterpin" || name == "vocalfilter")
+        return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></" + name + ">";
     if (name == "softimageknob")
         return open + " param=\"Cut\" center-image=\"" + strip + "\"/>";
     if (name == "modbutton")
@@ -219,7 +236,9 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
-                     "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector"});
+                     "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
+                     "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
+                     "xyparameterpin", "vocalfilter", "joystick", "ribbon"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

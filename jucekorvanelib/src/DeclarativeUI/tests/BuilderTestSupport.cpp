@@ -18,6 +18,8 @@
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
+#include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
+#include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -111,6 +113,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterEnvelopeElements(GetElementRegistry());
     RegisterEnvelopeEditorElements(GetElementRegistry());
     RegisterKeyboardElements(GetElementRegistry());
+    RegisterKnobElements(GetElementRegistry());
+    RegisterPadElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -153,7 +153,7 @@ TEST_F(BuilderBuildTest, GroupsSkippedElementsAndGenericComponents)
 TEST_F(BuilderBuildTest, UsedComponentsRecordOnlyWithItsOption)
 {
     const std::string gui = R"(<rootnode><components>
-        <label title="a"/><smartcomponent title="b"><knob title="k"/></smartcomponent><graphics/>
+        <label title="a"/><smartcomponent title="b"><knob title="k" image-nb="0"/></smartcomponent><graphics/>
       </components></rootnode>)";
     const std::string record = folder->Path("usedcomponents_main_gui.csv");
     ASSERT_TRUE(Build(gui));

@@ -45,7 +45,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // multipoint envelope editors their curve colour, point limit and
         // parameters, and the other envelope widgets and the joystick path
         // their parameter lists, the keyboards their key folders or note
-        // counts and the zone marker its parameters (tested with their widgets).
+        // counts, the zone marker its parameters and the legacy knobs, pads
+        // and strips their parameters and images (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -79,6 +80,17 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "eight-positions-keyboard",
             "rangeselector",
             "keyboardselector",
+            "knob",
+            "fader",
+            "double_knob",
+            "double_fader",
+            "opengl_knob",
+            "hoverable_knob",
+            "xypad",
+            "xyparameterpin",
+            "vocalfilter",
+            "joystick",
+            "ribbon",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;
@@ -164,7 +176,7 @@ TEST_F(FactoryTest, StandInsLoadCompleteDescriptionsAndLogOnce)
     ASSERT_TRUE(Build(R"(<rootnode><components>
         <button title="b1" x="1" y="2" w="30" h="40"><label title="in_button"/></button>
         <button title="b2"/>
-        <knob title="k"><label title="in_knob"/></knob>
+        <knob title="k" image-nb="0"><label title="in_knob"/></knob>
       </components></rootnode>)")) << Error();
     EXPECT_EQ(Comp("b1")->getBounds(), juce::Rectangle<int>(1, 2, 30, 40));
     EXPECT_EQ(Comp("in_button")->getParentComponent(), Comp("b1"));

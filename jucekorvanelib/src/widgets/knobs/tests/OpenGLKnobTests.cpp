@@ -1,0 +1,172 @@
+// The OpenGL knob in a real editor window on the X display (Xvfb with Mesa):
+// drawn by the view's OpenGL pass and read back from the frame buffer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "SliderTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/widgets/knobs/OpenGLSlider.h"
+
+namespace KnobTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+using namespace juce::gl;
+
+constexpr int kSize = 64;
+
+// The knob, reading back what it drew in each pass (bottom row first).
+class ReadBackKnob : public Korvane::OpenGLSlider
+{
+public:
+    using OpenGLSlider::OpenGLSlider;
+    void RenderOpenGLContent() override
+    {
+        RootRenderContext* ctx = GetRenderContext();
+        const auto v = ctx->GetViewportTop();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        OpenGLSlider::RenderOpenGLContent();
+        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::lock_guard<std::mutex> lock(mutex);
+        mPixels = std::move(pixels);
+        mWidth = v.getWidth();
+        ++renders;
+    }
+    // The colour at (x, y), y upwards from the bottom of the knob.
+    juce::Colour At(int x, int y)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
+        if (i + 3 >= mPixels.size())
+            return {};
+        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
+    }
+    std::atomic<int> renders{0};
+
+private:
+    std::mutex mutex;
+    std::vector<juce::uint8> mPixels;
+    int mWidth = 0;
+};
+
+class OpenGLKnobTest : public SliderTest::SliderFixture
+{
+protected:
+    void SetUp() override
+    {
+        SliderTest::SliderFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+        Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+    }
+    static bool IsDisc(juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 80 && c.getBlue() < 80; }
+    static bool IsTrack(juce::Colour c)
+    {
+        return std::abs(c.getRed() - 0x25) < 12 && std::abs(c.getGreen() - 0x25) < 12 && std::abs(c.getBlue() - 0x25) < 12;
+    }
+};
+
+TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromTheTop)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    UIBuilder builder;
+    ViewComp comp{"VIEW"};
+    comp.setSize(kSize, kSize);
+    const auto build = [&](bool bipolar) {
+        const std::string xml = std::string("<opengl_knob param=\"p0\" image-nb=\"0\" disc_color=\"ffff0000\" bipolar=\"") +
+                                (bipolar ? "1" : "0") + "\"/>";
+        SSliderAttribute attributes = Slider::InitFromXML(nodes.Node(xml), shared);
+        auto* knob = new ReadBackKnob("knob", attributes, &generator, 0);
+        knob->discColour = juce::Colour(0xffff0000);
+        knob->bipolar = bipolar;
+        return knob;
+    };
+    ReadBackKnob* unipolar = build(false);
+    unipolar->setBounds(0, 0, kSize, kSize);
+    comp.addAndMakeVisible(unipolar);
+    comp.AddSmartChild(unipolar);
+    unipolar->AttachToParentRenderContext();
+    auto view = std::make_unique<BaseView>(&builder, &comp, true);
+    view->setBounds(0, 0, kSize, kSize);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    comp.AttachToBaseView(view.get());
+
+    // Points of the value ring (radius 22 about the centre (32, 34.25)), by
+    // their angle counter-clockwise from the right.
+    const auto ring = [](float degrees) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        return juce::Point<int>(juce::roundToInt(32.0f + 22.0f * std::cos(a)),
+                                juce::roundToInt(34.25f + 22.0f * std::sin(a)));
+    };
+    struct Case
+    {
+        bool bipolar;
+        float value;
+        float degrees;
+        bool disc;  // the value arc (or pointer) there, else the track
+    };
+    const Case cases[] = {
+        {false, 0.0f, 180.0f, false},  // at 0 no arc
+        {false, 0.0f, 270.0f, false},
+        {false, 1.0f, 180.0f, true},   // at 1 all the way round
+        {false, 1.0f, 270.0f, true},
+        {false, 1.0f, 30.0f, true},    // past 2 pi, up to 7 pi / 3
+        {false, 0.5f, 180.0f, true},   // from 2 pi / 3 to 3 pi / 2
+        {false, 0.5f, 315.0f, false},
+        {true, 0.5f, 180.0f, false},   // bipolar at the middle: no arc
+        {true, 0.5f, 225.0f, false},
+        {true, 0.5f, 315.0f, false},
+        {true, 0.25f, 225.0f, true},   // below the middle: from the value to the bottom
+        {true, 0.25f, 315.0f, false},
+        {true, 0.75f, 315.0f, true},   // above: from the bottom to the value
+        {true, 0.75f, 225.0f, false},
+    };
+    ReadBackKnob* bipolar = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bipolar ? "bipolar " : "") + std::to_string(c.value) + " at " +
+                     std::to_string(c.degrees));
+        ReadBackKnob* knob = unipolar;
+        if (c.bipolar && bipolar == nullptr) {
+            unipolar->setVisible(false);
+            bipolar = build(true);
+            bipolar->setBounds(0, 0, kSize, kSize);
+            comp.addAndMakeVisible(bipolar);
+            comp.AddSmartChild(bipolar);
+            bipolar->AttachToParentRenderContext();
+        }
+        if (c.bipolar)
+            knob = bipolar;
+        P(0).value = c.value;
+        knob->UpdateViewFromModel(0);
+        const int seen = knob->renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return knob->renders.load() >= seen + 2; })) << "no frames";
+        const juce::Point<int> p = ring(c.degrees);
+        const juce::Colour colour = knob->At(p.x, p.y);
+        EXPECT_EQ(IsDisc(colour), c.disc) << colour.toString();
+        if (!c.disc) {
+            EXPECT_TRUE(IsTrack(colour)) << colour.toString();
+        }
+    }
+    // The bipolar knob's centre dot under the ring.
+    ASSERT_NE(bipolar, nullptr);
+    EXPECT_TRUE(IsDisc(bipolar->At(32, 2)));
+    view.reset();
+}
+
+}  // namespace
+}  // namespace KnobTest

@@ -1,0 +1,142 @@
+#pragma once
+// Two widgets that move a pair of parameters (X and Y, 0..1) with one handle:
+// the XY pad ("xypad"), which places its child pin from the two values and
+// moves it with clicks and drags (a third parameter may open and close the
+// pin), and the parameter pin ("xyparameterpin"), a handle dragged inside any
+// parent, which can glide to new values and reset from its parent's double
+// click.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace DeclarativeUI {
+class IMidiAssignmentManager;
+}
+
+class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+{
+public:
+    static XYPad* Create(const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midi,
+                         DeclarativeUI::SShared& shared);
+
+    XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<int>& ids);
+    ~XYPad() override;
+
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void UpdateAfterChildrenLoading() override;
+    void UpdateChildrenBounds() override;
+    bool RegisterSlotImpl(const std::string& name) override;
+    void UpdateViewFromModel(int paramId) override;
+
+    // The values (X, Y) that a mouse position gives.
+    virtual juce::Point<float> ComputeValuesFromPosition(float x, float y) const;
+    void ForceLock(bool on);
+    void AutoClose();
+    void PlacePin();
+
+    SmartComponent* GetPin() const { return mPin; }
+    bool IsJumpToMouse() const { return mJumpToMouse; }
+    bool IsForceLocked() const { return mForceLock; }
+    bool IsHovered() const override { return mHovered; }
+    void SetJumpToMouse(bool on) { mJumpToMouse = on; }
+
+private:
+    bool HitsPin(juce::Point<int> p) const;
+    void SetHover(bool hovered, const juce::MouseEvent& e);
+    void SetFromPosition(juce::Point<int> p);
+    float Value(std::size_t index);
+    bool HasOpenParam() const;
+
+    bool mJumpToMouse = true;
+    SmartComponent* mPin = nullptr;
+    SmartComponent* mPinHover = nullptr;
+    float mX = 0.0f;
+    float mY = 0.0f;
+    bool mForceLock = true;
+    bool mGrabbed = false;
+    bool mHovered = false;
+};
+
+class XYParameterPin;
+
+// Moves a gliding pin one step every 20 ms.
+class XYParameterPinTimer : public juce::Timer
+{
+public:
+    explicit XYParameterPinTimer(XYParameterPin& pin) : mPin(pin) {}
+    ~XYParameterPinTimer() override { stopTimer(); }
+    void timerCallback() override;
+
+private:
+    XYParameterPin& mPin;
+};
+
+class XYParameterPin : public DeclarativeUI::SmartComponent,
+                       public DeclarativeUI::IViewControlled,
+                       public DeclarativeUI::ISmartComponentListener
+{
+public:
+    static XYParameterPin* Create(const XmlNode* node, const std::string& name,
+                                  DeclarativeUI::IMidiAssignmentManager* midi, DeclarativeUI::SShared& shared);
+
+    XYParameterPin(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                   const std::vector<int>& ids);
+    ~XYParameterPin() override;
+
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void parentSizeChanged() override;
+    void InitAfterAllGUILoaded() override;
+    void UpdateChildrenBounds() override;
+    bool GetShouldSaveBounds() const override { return false; }
+    void UpdateViewFromModel(int paramId) override;
+    void onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent& e) override;
+    std::string GetParamValueText(int id) override;
+    // One line: the two values.
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
+
+    // Reads the two values and moves there, gliding when asked and set.
+    void Place(bool glide);
+    // One step of the glide, at the action clock's time.
+    void GlideStep();
+    void SetGlideMs(int ms);
+    void SetResetFromParent(bool on) { mResetFromParent = on; }
+
+    XYParameterPinTimer* GetTimer() const { return mTimer.get(); }
+    float GetValueX() const { return mValueX; }
+    float GetValueY() const { return mValueY; }
+    int GetGlideMs() const { return mGlideMs; }
+
+private:
+    SmartComponent* Parent();
+
+    std::unique_ptr<XYParameterPinTimer> mTimer;
+    SmartComponent* mParent = nullptr;
+    float mValueX = 0.0f;
+    float mValueY = 0.0f;
+    int mGlideMs = 0;
+    juce::Point<int> mGlideFrom;
+    juce::Point<int> mGlideTo;
+    bool mPlaced = false;
+    int64_t mGlideStart = 0;
+    juce::Point<int> mPressPosition;
+    bool mResetFromParent = false;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,448 @@
+// The pads and strips: the XY pad and its pin, the gliding parameter pin,
+// the vocal filter's handle, the film-strip joystick and the ribbon, built
+// by their creators and by the real builder, driven by synthesised events
+// against recording controllers with their timers on the action clock.
+#include <cmath>
+
+#include "BuilderTestSupport.h"
+#include "SliderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/knobs/Slider.h"
+#include "jucekorvanelib/widgets/pads/Joystick.h"
+#include "jucekorvanelib/widgets/pads/Ribbon.h"
+#include "jucekorvanelib/widgets/pads/VocalFilterComponentXY.h"
+#include "jucekorvanelib/widgets/pads/XYPad.h"
+#include "testsupport/Artefacts.h"
+
+namespace PadTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+using SliderTest::Param;
+
+const std::string kTwoParams = "<multiple_params param=\"p0\"/><multiple_params param=\"p1\"/>";
+
+class PadFixture : public SliderTest::SliderFixture
+{
+protected:
+    void SetUp() override
+    {
+        SliderTest::SliderFixture::SetUp();
+        DeclarativeUI::ActionClock::SetSource([this] { return now; });
+    }
+    void TearDown() override { DeclarativeUI::ActionClock::Reset(); }
+    // A mouse event at (x, y) of `c` whose press was at (downX, downY).
+    static juce::MouseEvent At(juce::Component& c, float x, float y, float downX, float downY, int mods = 0)
+    {
+        return MakeSimulatedMouseEvent({x, y, &c, downX, downY, mods});
+    }
+    // A 110 x 110 pad with its 10 x 10 pin (100 pixels of travel each way).
+    std::unique_ptr<XYPad> Pad(const std::string& attributes, const std::string& params = kTwoParams)
+    {
+        std::unique_ptr<XYPad> pad(
+            XYPad::Create(nodes.Node("<xypad " + attributes + ">" + params + "</xypad>"), "pad", nullptr, shared));
+        pad->setSize(110, 110);
+        auto* pin = new SmartComponent("pad Pin");
+        pin->setBounds(0, 0, 10, 10);
+        pad->addAndMakeVisible(pin);
+        pad->AddSmartChild(pin);
+        pad->UpdateAfterChildrenLoading();
+        return pad;
+    }
+    int64_t now = 0;
+};
+
+// ---------------------------------------------------------------- XY pad
+
+TEST_F(PadFixture, APadClickCentresThePinUnderTheMouseOnlyWhenItJumps)
+{
+    struct Case
+    {
+        const char* attributes;
+        juce::Point<float> press;
+        juce::Point<float> release;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {"", {30, 80}, {30, 80}, 0.25f, 0.25f},
+        {"jump-to-mouse=\"true\"", {200, -50}, {200, -50}, 1.0f, 1.0f},  // within the pad
+        {"jump-to-mouse=\"0\"", {60, 60}, {90, 20}, 0.0f, 0.0f},         // off the pin: nothing
+        {"jump-to-mouse=\"0\"", {5, 105}, {55, 55}, 0.5f, 0.5f},         // on the pin: dragged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        P(0) = Param{};
+        P(1) = Param{};
+        auto pad = Pad(c.attributes);
+        pad->mouseDown(At(*pad, c.press.x, c.press.y, c.press.x, c.press.y));
+        pad->mouseDrag(At(*pad, c.release.x, c.release.y, c.press.x, c.press.y));
+        pad->mouseUp(At(*pad, c.release.x, c.release.y, c.press.x, c.press.y));
+        EXPECT_FLOAT_EQ(P(0).value, c.x);
+        EXPECT_FLOAT_EQ(P(1).value, c.y);
+        // Each write is one host gesture, told to nobody but the host.
+        if (!P(0).writes.empty()) {
+            EXPECT_EQ(P(0).journal[0], "begin");
+            EXPECT_EQ(P(0).journal[2], "end");
+            EXPECT_FALSE(P(0).notifies.front());
+        }
+        // The pin lies where the values put it.
+        EXPECT_EQ(pad->GetPin()->getPosition(),
+                  juce::Point<int>(static_cast<int>(100 * c.x), 110 - static_cast<int>(100 * c.y) - 10));
+    }
+}
+
+TEST_F(PadFixture, TheHoverOverlayShowsWhileThePointerIsOnThePin)
+{
+    auto pad = Pad("");
+    auto* hover = new SmartComponent("pad Pin Hover");
+    hover->setBounds(0, 0, 10, 10);
+    pad->GetPin()->addChildComponent(hover);
+    pad->GetPin()->AddSmartChild(hover);
+    pad->UpdateAfterChildrenLoading();
+    // The pin rests at (0, 100).
+    struct Step
+    {
+        juce::Point<float> at;
+        bool hovered;
+    };
+    const Step steps[] = {{{50, 50}, false}, {{5, 105}, true}, {{9, 101}, true}, {{20, 105}, false}};
+    for (const Step& s : steps) {
+        pad->mouseMove(At(*pad, s.at.x, s.at.y, s.at.x, s.at.y));
+        EXPECT_EQ(pad->IsHovered(), s.hovered) << s.at.toString();
+        EXPECT_EQ(hover->isVisible(), s.hovered) << s.at.toString();
+    }
+}
+
+TEST_F(PadFixture, WithoutForceLockThePinShowsOnlyWhileOpenOrPressed)
+{
+    auto pad = Pad("force-lock=\"0\"", kTwoParams + "<multiple_params param=\"p2\"/>");
+    SmartComponent* pin = pad->GetPin();
+    EXPECT_FALSE(pin->isVisible());
+    pad->mouseDown(At(*pad, 50, 50, 50, 50));
+    EXPECT_TRUE(pin->isVisible());
+    pad->mouseUp(At(*pad, 50, 50, 50, 50));
+    EXPECT_FALSE(pin->isVisible());
+    P(2).value = 1.0f;
+    pad->UpdateViewFromModel(2);
+    EXPECT_TRUE(pin->isVisible());
+    ASSERT_TRUE(pad->Invoke<void(int)>("ForceLock", 1));
+    P(2).value = 0.0f;
+    pad->UpdateViewFromModel(2);
+    EXPECT_TRUE(pin->isVisible());  // locked: stays
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  XYPad::Create(nodes.Node("<xypad param=\"p0\"/>"), "pad", nullptr, shared);
+              }),
+              "XYPad pad: needs to have at least X and Y params.");
+    std::unique_ptr<XYPad> bare(XYPad::Create(nodes.Node("<xypad>" + kTwoParams + "</xypad>"), "bare", nullptr, shared));
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { bare->UpdateAfterChildrenLoading(); }),
+              "XYPad bare: needs to have a Pin smartcomponent called \"bare Pin\" inside it.");
+}
+
+TEST_F(PadFixture, APinGlidesOverItsTimeOnTheActionClockButNeverOnItsFirstPlacement)
+{
+    SmartComponent parent("area");
+    parent.setSize(110, 110);
+    std::unique_ptr<XYParameterPin> pin(XYParameterPin::Create(
+        nodes.Node("<xyparameterpin time-ms=\"200\" reset-from-parent=\"1\">" + kTwoParams + "</xyparameterpin>"),
+        "pin", nullptr, shared));
+    P(0).value = 0.1f;
+    P(1).value = 1.0f;
+    parent.addAndMakeVisible(pin.get());
+    pin->setSize(10, 10);  // the first placement: at once
+    EXPECT_EQ(pin->getPosition(), juce::Point<int>(10, 0));
+    ASSERT_NE(pin->GetTimer(), nullptr);
+    EXPECT_FALSE(pin->GetTimer()->isTimerRunning());
+    P(0).value = 0.0f;
+    pin->parentSizeChanged();  // at once too
+    EXPECT_EQ(pin->getPosition(), juce::Point<int>(0, 0));
+    ASSERT_NE(pin->GetTimer(), nullptr);
+    EXPECT_FALSE(pin->GetTimer()->isTimerRunning());
+
+    P(0).value = 1.0f;
+    P(1).value = 0.0f;
+    pin->UpdateViewFromModel(0);
+    EXPECT_TRUE(pin->GetTimer()->isTimerRunning());
+    EXPECT_EQ(pin->GetTimer()->getTimerInterval(), 20);
+    const struct
+    {
+        int64_t ms;
+        juce::Point<int> at;
+        bool running;
+    } steps[] = {{20, {10, 10}, true}, {100, {50, 50}, true}, {200, {100, 100}, false}};
+    for (const auto& s : steps) {
+        now = s.ms * 1000000;
+        pin->GetTimer()->timerCallback();
+        EXPECT_EQ(pin->getPosition(), s.at) << s.ms;
+        EXPECT_EQ(pin->GetTimer()->isTimerRunning(), s.running) << s.ms;
+    }
+
+    // A drag past the parent's edges stops at 0 and 1.
+    pin->mouseDown(At(*pin, 5, 5, 5, 5));
+    pin->mouseDrag(At(*pin, 5 + 400, 5 - 400, 5, 5));
+    EXPECT_EQ(P(0).value, 1.0f);
+    EXPECT_EQ(P(1).value, 1.0f);
+    pin->mouseDrag(At(*pin, 5 - 400, 5 + 400, 5, 5));
+    EXPECT_EQ(P(0).value, 0.0f);
+    EXPECT_EQ(P(1).value, 0.0f);
+    EXPECT_EQ(pin->GetParamValueText(0), "X:0.000, Y:0.000");
+
+    // A double click on the parent resets both to their defaults.
+    P(0).defaultValue = 0.5f;
+    P(1).defaultValue = 0.25f;
+    pin->InitAfterAllGUILoaded();
+    parent.mouseDoubleClick(At(parent, 1, 1, 1, 1));
+    EXPECT_EQ(P(0).value, 0.5f);
+    EXPECT_EQ(P(1).value, 0.25f);
+    parent.removeChildComponent(pin.get());
+}
+
+// ---------------------------------------------------------------- vocal filter
+
+TEST_F(PadFixture, TheVocalHandleStaysOnItsCircleAndMovesOffTheCentreOnce)
+{
+    std::unique_ptr<VocalFilterComponentXY> vf(VocalFilterComponentXY::Create(
+        nodes.Node("<vocalfilter>" + kTwoParams + "</vocalfilter>"), "vocal", nullptr, shared));
+    vf->setSize(100, 100);
+    vf->GetForeground().SetColour(juce::Colour(0xff40c0ff));
+    vf->UpdateAfterChildrenLoading();
+    struct Case
+    {
+        juce::Point<float> to;
+        float x;
+        float y;  // the handle's height fraction from the top
+    };
+    const float k = 0.5f + 0.5f * std::sqrt(0.5f);
+    const Case cases[] = {{{100, 100}, k, k}, {{0, 0}, 1.0f - k, 1.0f - k}, {{60, 40}, 0.6f, 0.4f}};
+    for (const Case& c : cases) {
+        vf->mouseDown(At(*vf, 50, 50, 50, 50));
+        vf->mouseDrag(At(*vf, c.to.x, c.to.y, 50, 50));
+        vf->mouseUp(At(*vf, c.to.x, c.to.y, 50, 50));
+        EXPECT_NEAR(vf->GetX(), c.x, 1e-4f);
+        EXPECT_NEAR(vf->GetY(), c.y, 1e-4f);
+        EXPECT_NEAR(P(0).value, c.x, 1e-4f);
+        EXPECT_NEAR(P(1).value, 1.0f - c.y, 1e-4f);
+    }
+    // A drag to the corner: on the circle of radius half the side.
+    vf->mouseDown(At(*vf, 50, 50, 50, 50));
+    vf->mouseDrag(At(*vf, 100, 100, 50, 50));
+    EXPECT_NEAR(std::hypot(vf->GetX() - 0.5f, vf->GetY() - 0.5f) * 100.0f, 50.0f, 1e-3f);
+    Korvane::TestSupport::PaintAndSave(*vf, "widgets/vocalfilter_corner.png");
+
+    // Shown on the desktop the handle follows the parameters.
+    vf->addToDesktop(0);
+    vf->setVisible(true);
+    P(0).value = 0.5f;
+    P(1).value = 0.5f;
+    vf->UpdateViewFromModel(-1);
+    ASSERT_TRUE(vf->Invoke<void()>("initcurrentxy"));
+    EXPECT_FLOAT_EQ(P(0).value, 0.6f);
+    EXPECT_FLOAT_EQ(P(1).value, 0.4f);
+    EXPECT_FLOAT_EQ(vf->GetX(), 0.6f);
+    const std::size_t writes = P(0).writes.size();
+    vf->Invoke<void()>("initcurrentxy");
+    EXPECT_EQ(P(0).writes.size(), writes);  // off the centre: nothing
+    vf->removeFromDesktop();
+}
+
+// ---------------------------------------------------------------- joystick
+
+TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
+{
+    SliderTest::TempImages images;
+    const std::string strip = images.Write("stick_25.png", juce::Colours::grey, 50, 50);
+    std::unique_ptr<Joystick> j(
+        Joystick::Create(nodes.Node("<joystick image=\"" + strip + "\">" + kTwoParams + "</joystick>"), "joy", nullptr,
+                         shared));
+    EXPECT_EQ(j->GetNumberOfImages(), 25);
+    struct Frame
+    {
+        float x;
+        float y;
+        int frame;
+    };
+    const Frame frames[] = {{0.0f, 1.0f, 1}, {1.0f, 0.0f, 25}, {0.5f, 0.5f, 13}, {0.0f, 0.0f, 21}};
+    for (const Frame& f : frames) {
+        P(0).value = f.x;
+        P(1).value = f.y;
+        j->UpdateViewFromModel(0);
+        EXPECT_EQ(j->GetCurrentFrame(), f.frame) << f.x << "," << f.y;
+    }
+
+    struct Drag
+    {
+        float dx;
+        float dy;
+        int mods;
+        float x;
+        float y;
+    };
+    const Drag drags[] = {
+        {250, 0, 0, 1.0f, 0.0f},                                  // right: x by 1, y unchanged
+        {250, 0, juce::ModifierKeys::ctrlModifier, 0.0625f, 0.0f},
+        {0, -250, 0, 0.0f, 1.0f},                                 // up raises y
+    };
+    for (const Drag& d : drags) {
+        P(0) = Param{};
+        P(1) = Param{};
+        j->mouseDown(At(*j, 25, 25, 25, 25, d.mods));
+        j->mouseDrag(At(*j, 25 + d.dx, 25 + d.dy, 25, 25, d.mods));
+        j->mouseUp(At(*j, 25 + d.dx, 25 + d.dy, 25, 25, d.mods));
+        EXPECT_FLOAT_EQ(P(0).value, d.x);
+        EXPECT_FLOAT_EQ(P(1).value, d.y);
+        EXPECT_EQ(P(0).journal.front(), "begin");
+        EXPECT_EQ(P(1).journal.back(), "end");
+    }
+    // The tooltip's one line holds both values.
+    std::vector<TooltipContent> lines;
+    j->GetParamDisplayInfos(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].valueText, "X:0.000, Y:1.000");
+    EXPECT_EQ(lines[0].paramId, 0);
+    j->mouseDoubleClick(At(*j, 25, 25, 25, 25));
+    EXPECT_EQ(P(0).value, 0.5f);
+    EXPECT_EQ(P(1).value, 0.5f);
+
+    // Turned by 45 degrees: the pad's corners become the middles of the grid's edges.
+    std::unique_ptr<Joystick> rotated(Joystick::Create(
+        nodes.Node("<joystick rotate=\"1\" image=\"" + strip + "\">" + kTwoParams + "</joystick>"), "rot", nullptr,
+        shared));
+    EXPECT_EQ(rotated->FrameFor(0.5f, 0.5f), 13);
+    EXPECT_EQ(rotated->FrameFor(1.0f, 1.0f), 15);  // right edge, middle row
+    EXPECT_EQ(rotated->FrameFor(0.0f, 0.0f), 11);  // left edge, middle row
+    float dx = 10.0f, dy = 0.0f;
+    rotated->TransformDelta(dx, dy);
+    EXPECT_NEAR(dx, 10.0f, 1e-3f);
+    EXPECT_NEAR(dy, 10.0f, 1e-3f);
+
+    // 24 pictures make a 4 x 4 grid; a name without a count needs "image-nb".
+    std::unique_ptr<Joystick> four(Joystick::Create(
+        nodes.Node("<joystick image=\"" + images.Write("pad_24.png", juce::Colours::grey) + "\">" + kTwoParams +
+                   "</joystick>"),
+        "four", nullptr, shared));
+    EXPECT_EQ(four->FrameFor(1.0f, 0.0f), 16);
+    const std::string bare = images.Write("pad.png", juce::Colours::grey);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  Joystick::Create(nodes.Node("<joystick image=\"" + bare + "\">" + kTwoParams + "</joystick>"), "j",
+                                   nullptr, shared);
+              }),
+              "j: Attribute (image-nb) required not defined");
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  Joystick::Create(nodes.Node("<joystick image-nb=\"4\" mapping-min=\"0\" image=\"" + bare + "\">" +
+                                              kTwoParams + "</joystick>"),
+                                   "j", nullptr, shared);
+              }),
+              "j: Attribute (mapping-max) required not defined");
+}
+
+// ---------------------------------------------------------------- ribbon
+
+TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
+{
+    SliderTest::TempImages images;
+    const std::string dot = images.Write("dot.png", juce::Colours::white, 20, 20);
+    const auto build = [&] {
+        std::unique_ptr<Ribbon> r(
+            Ribbon::Create(nodes.Node("<ribbon param=\"p0\" image=\"" + dot + "\"/>"), "ribbon", nullptr, shared));
+        r->setSize(101, 20);  // 100 pixels of travel
+        return r;
+    };
+    struct Case
+    {
+        float touch;
+        float to;
+        int touchX;
+        float value;
+    };
+    const Case cases[] = {
+        {2.0f, 100.0f, 0, 1.0f},     // within 2 % of the left edge: the edge
+        {3.0f, 100.0f, 3, 0.985f},
+        {99.0f, 1.0f, 101, 0.0f},    // within 2 % of the right edge
+        {50.0f, 0.0f, 50, 0.25f},
+        {50.0f, 100.0f, 50, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.touch);
+        P(0) = Param{};
+        P(0).value = 0.5f;
+        auto r = build();
+        r->mouseDown(At(*r, c.touch, 10, c.touch, 10));
+        EXPECT_TRUE(P(0).writes.empty());  // a touch changes nothing
+        EXPECT_EQ(r->GetTouchX(), c.touchX);
+        r->mouseDrag(At(*r, c.to, 10, c.touch, 10));
+        EXPECT_NEAR(P(0).value, c.value, 1e-5f);
+        r->mouseUp(At(*r, c.to, 10, c.touch, 10));
+        EXPECT_EQ(P(0).value, 0.5f);
+        EXPECT_FALSE(P(0).notifies.back());
+        EXPECT_EQ(P(0).journal.front(), "begin");
+        EXPECT_EQ(P(0).journal.back(), "end");
+    }
+
+    // A press and release without a move writes only the centre, once.
+    P(0) = Param{};
+    P(0).value = 0.5f;
+    auto r = build();
+    r->mouseDown(At(*r, 50, 10, 50, 10));
+    r->mouseUp(At(*r, 50, 10, 50, 10));
+    EXPECT_EQ(P(0).writes, std::vector<float>{0.5f});
+
+    // A change from elsewhere shows the picture at 0.8 of the usable width;
+    // back at the centre it hides one second later by the action clock.
+    auto shown = build();
+    EXPECT_FALSE(shown->IsShown());
+    P(0).value = 0.8f;
+    shown->UpdateViewFromModel(0);
+    EXPECT_TRUE(shown->IsShown());
+    EXPECT_EQ(shown->GetPictureX(), 64);  // 100 x 0.8 - 20 x 0.8
+    juce::Image image = Korvane::TestSupport::PaintAndSave(*shown, "widgets/ribbon_at_0.8.png");
+    EXPECT_EQ(image.getPixelAt(70, 10).getARGB(), 0xffffffffu);
+    P(0).value = 0.5f;
+    shown->UpdateViewFromModel(0);
+    EXPECT_TRUE(shown->isTimerRunning());
+    now = 999 * int64_t{1000000};
+    shown->timerCallback();
+    EXPECT_TRUE(shown->IsShown());
+    now = 1000 * int64_t{1000000};
+    shown->timerCallback();
+    EXPECT_FALSE(shown->IsShown());
+    EXPECT_FALSE(shown->isTimerRunning());
+}
+
+// ---------------------------------------------------------------- the builder
+
+using PadBuilderTest = BuilderTest::BuilderFixture;
+
+TEST_F(PadBuilderTest, TheRegisteredNamesBuildTheirWidgetsFromADescription)
+{
+    builder->AddParam(1, "X", {}, 0.25f);
+    builder->AddParam(2, "Y", {}, 0.75f);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <fader title="f" param="X" style="kVerticalBar" x="0" y="0" w="20" h="100"/>
+        <xypad title="pad" x="30" y="0" w="110" h="110">
+          <multiple_params param="X"/><multiple_params param="Y"/>
+          <smartcomponent title="pad Pin" x="0" y="0" w="10" h="10"/>
+        </xypad>
+        <vocalfilter title="v" x="0" y="120" w="50" h="50"><multiple_params param="X"/><multiple_params param="Y"/></vocalfilter>
+      </components></rootnode>)"))
+        << Error();
+    auto* fader = dynamic_cast<Slider*>(Comp("f"));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->GetStyle(), kVerticalBar);
+    EXPECT_EQ(fader->GetInitialHeight(), 100);
+    auto* pad = dynamic_cast<XYPad*>(Comp("pad"));
+    ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->GetPin(), Comp("pad Pin"));
+    EXPECT_EQ(pad->GetPin()->getPosition(), juce::Point<int>(25, 110 - 75 - 10));
+    EXPECT_NE(dynamic_cast<VocalFilterComponentXY*>(Comp("v")), nullptr);
+
+    EXPECT_FALSE(Build(R"(<rootnode><components>
+        <xypad title="lonely" x="0" y="0" w="50" h="50"><multiple_params param="X"/><multiple_params param="Y"/></xypad>
+      </components></rootnode>)"));
+    EXPECT_NE(Error().find("XYPad lonely: needs to have a Pin smartcomponent called \"lonely Pin\" inside it."),
+              std::string::npos)
+        << Error();
+}
+
+}  // namespace
+}  // namespace PadTest
