@@ -323,6 +323,32 @@ TEST_F(FreeRollEdit, AClickOnEmptySpaceLeavesACursorAndShiftMovesTheNearerBound)
     EXPECT_EQ(roll->GetRange(), (std::pair<float, float>{2.0f, 7.0f}));
 }
 
+TEST_F(FreeRollEdit, ShiftClicksAddNotesToTheSelectionAndTakeThemOut)
+{
+    WriteNotes({{1.0f, 1.0f, 64}, {4.0f, 2.0f, 66}, {8.0f, 1.0f, 68}});
+    auto click = [&](float step, int pitch, juce::ModifierKeys mods) {
+        roll->mouseDown(Ev(*roll, X(step), Y(pitch), mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
+        roll->mouseUp(Ev(*roll, X(step), Y(pitch), mods));
+    };
+    auto selected = [&] {
+        std::vector<int> out;
+        const Notes& n = roll->GetCommittedNotes();
+        for (std::size_t i = 0; i < n.count; ++i)
+            if (n[i].IsSelected())
+                out.push_back(n[i].pitch);
+        return out;
+    };
+    click(1.5f, 64, {});
+    click(5.0f, 66, kShift);
+    EXPECT_EQ(selected(), (std::vector<int>{64, 66}));
+    EXPECT_EQ(roll->GetRange(), (std::pair<float, float>{1.0f, 2.0f}));  // a range is kept
+    click(1.5f, 64, kShift);
+    EXPECT_EQ(selected(), (std::vector<int>{66}));
+    EXPECT_EQ(roll->GetRange(), (std::pair<float, float>{4.0f, 6.0f}));  // fitted to what is left
+    click(8.5f, 68, {});
+    EXPECT_EQ(selected(), (std::vector<int>{68}));
+}
+
 TEST_F(FreeRollEdit, DuplicateWithoutSelectionDoublesTheTrackAndPasteStopsAtTheEnd)
 {
     SetIndex(kTrackLength, 3);  // 4 steps

@@ -209,6 +209,32 @@ TEST_F(FreeRoll, ZeroLengthNotesShowATenthOfAStepAndTheTrackEndStaysInside)
     EXPECT_EQ(shorter.getPixelAt(600, 30).getARGB(), 0xff0000ffu);
 }
 
+TEST_F(FreeRoll, ColumnsSpanFourStepsAndAlternateTheirColours)
+{
+    struct Case
+    {
+        int trackMaxLength;
+        uint32_t left;   // at x 50
+        uint32_t right;  // at x 950
+    };
+    // Dark red, light blue; no columns at all under four steps (the roll's
+    // own background shows).
+    const Case cases[] = {{8, 0xff800000u, 0xff000080u}, {6, 0xff800000u, 0xff800000u}, {3, 0u, 0u}};
+    AddRollParams(64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trackMaxLength);
+        NewRollBuilder();
+        ASSERT_TRUE(BuildRolls(RollXml("rows-count=\"12\" min-midi-note=\"60\" track-max-length=\"" +
+                                       std::to_string(c.trackMaxLength) +
+                                       "\" bg-dark=\"ff800000\" bg-light=\"ff000080\" col-inactive-color=\"00000000\"")));
+        SetIndex(kTrackLength, 63);
+        const juce::Image image = Paint(TheRoll(), "freeroll_columns_" + std::to_string(c.trackMaxLength));
+        // Row 71 (B, a white key) at y 5.
+        EXPECT_EQ(image.getPixelAt(55, 5).getARGB(), c.left);
+        EXPECT_EQ(image.getPixelAt(945, 5).getARGB(), c.right);
+    }
+}
+
 TEST_F(FreeRoll, ThePlayLineShowsWhileRunningAtThePlayPosition)
 {
     AddRollParams(10);

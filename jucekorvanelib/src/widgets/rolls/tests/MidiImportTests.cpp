@@ -106,6 +106,33 @@ TEST_F(MidiImport, QuarterNotesBecomeStepsAndTheChannelAndVelocityAreKept)
     EXPECT_FALSE(popupView->isVisible());
 }
 
+TEST_F(MidiImport, TempoChangesDoNotMoveTheSteps)
+{
+    ASSERT_TRUE(BuildImport("")) << Error();
+    const std::string path = Write("tempo.mid", {{{0, 960, 60}, {480, 1200, 62}}});
+    // A tempo change in a track of its own, read but not counted.
+    juce::MidiFile file;
+    {
+        juce::FileInputStream in{juce::File(path)};
+        ASSERT_TRUE(file.readFrom(in));
+    }
+    juce::MidiMessageSequence tempo;
+    tempo.addEvent(juce::MidiMessage::tempoMetaEvent(250000), 240);
+    file.addTrack(tempo);
+    juce::File(path).deleteFile();
+    {
+        juce::FileOutputStream out{juce::File(path)};
+        ASSERT_TRUE(file.writeTo(out));
+    }
+    Load(path);
+    const Notes stored = StoredNotes();
+    ASSERT_EQ(stored.count, 2u);
+    EXPECT_FLOAT_EQ(stored[0].start, 0.0f);
+    EXPECT_FLOAT_EQ(stored[0].length, 2.0f);
+    EXPECT_FLOAT_EQ(stored[1].start, 1.0f);
+    EXPECT_FLOAT_EQ(stored[1].length, 1.5f);
+}
+
 TEST_F(MidiImport, NotesAreFittedIntoTheRowsByOctavesAndTheRestDropped)
 {
     struct Case

@@ -221,6 +221,21 @@ TEST_F(VelocityRollTest, TheRangeDisplayShowsTheRangeWithTheSelectedSpansOrTheCu
     EXPECT_EQ(cursor.getPixelAt(450, 17).getARGB(), 0xff202020u);
 }
 
+TEST_F(VelocityRollTest, TheVelocityRollFollowsThePlayPositionAndTheTrackLength)
+{
+    SetIndex(kTrackLength, 5);  // 6 steps: grey from x 601 on
+    store[kPosition].value = 0.35f;
+    store.NotifyViews(kPosition);
+    SetIndex(kRunning, 1);
+    const juce::Image image = Paint(*vel, "freevelocityroll_running");
+    EXPECT_EQ(image.getPixelAt(350, 50).getARGB(), 0xffff4040u);  // the play line at step 3.5
+    EXPECT_EQ(image.getPixelAt(600, 50).getARGB(), 0xffffffffu);  // the track length line
+    EXPECT_EQ(image.getPixelAt(800, 50).getARGB(), 0xff404040u);  // after the track
+    EXPECT_EQ(image.getPixelAt(450, 50).getARGB(), 0xff4c4c4cu);  // inside it
+    SetIndex(kRunning, 0);
+    EXPECT_NE(Paint(*vel, "freevelocityroll_stopped").getPixelAt(350, 50).getARGB(), 0xffff4040u);
+}
+
 TEST_F(VelocityRollTest, PaintsBarsCirclesAndFadingAreas)
 {
     std::vector<N> notes;
