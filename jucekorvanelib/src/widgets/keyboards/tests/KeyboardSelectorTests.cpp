@@ -306,5 +306,53 @@ TEST_F(Selector, APaintedZoneWithFadesAndRoot)
     EXPECT_EQ(WidgetTest::Pixel(image, s->GetRootMarker().getCentreX(), s->GetRootMarker().getCentreY()), 0xFFFF0000u);
 }
 
+// A playable keyboard that hides itself while the whole range is free: with
+// the zone 0..127 only the component's own background is painted; a zone
+// that ends inside the keys is drawn.
+TEST_F(Selector, AFreeRangeIsNotDrawnWhenAskedSo)
+{
+    Q(0).value = 0.0f;
+    Q(1).value = 1.0f;
+    auto s = Make("nb-keys=\"61\" first-key=\"36\" dontDisplayIfAllRangeAvailable=\"1\" bg-color=\"FF0000FF\"",
+                  Role(0, "FirstNote") + Role(1, "LastNote"), 360, 60);
+    s->NotifyViewFromModel(0);
+    s->NotifyViewFromModel(1);
+    const int x = s->GetKeyRect(40).getCentreX() + 1;
+    EXPECT_EQ(WidgetTest::Pixel(WidgetTest::Render(*s), x, 55), 0xFF0000FFu);
+    Q(1).value = N(96);
+    s->NotifyViewFromModel(1);
+    EXPECT_EQ(WidgetTest::Pixel(WidgetTest::Render(*s), x, 55), 0xFFFFFFFFu);
+}
+
+// Built by the real builder: the roles come from the titles of the
+// element's parameters, and the zone signal says "no drag" once the whole
+// GUI is loaded.
+class BuiltSelector : public BuilderTest::BuilderFixture
+{
+};
+
+TEST_F(BuiltSelector, RolesComeFromTheParameterTitles)
+{
+    builder.reset();
+    KeyboardBuilder kb(&macros, root.get());
+    folder->Write("main_gui.xml", BuilderTest::Placed(std::string("<rootnode><components><keyboardselector title=\"sel\""
+                                                                  " x=\"0\" y=\"0\" w=\"750\" h=\"100\" nb-keys=\"128\"") +
+                                                      kColours +
+                                                      "><multiple_params param=\"k1\" title=\"LastNote\"/>"
+                                                      "<multiple_params param=\"k0\" title=\"FirstNote\"/>"
+                                                      "</keyboardselector></components></rootnode>"));
+    ASSERT_TRUE(kb.BuildUI(mainPath, "", "", false, nullptr)) << kb.GetLastError();
+    auto* s = dynamic_cast<KeyboardSelector*>(kb.GetShared().mComponents.at("sel"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kFirstNoteRole), KeyboardBuilder::kFirstId + 0);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kLastNoteRole), KeyboardBuilder::kFirstId + 1);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kRootNoteRole), -1);
+    EXPECT_TRUE(s->Invoke<void(int, int)>("SetActiveZone", 24, 48));
+    EXPECT_FLOAT_EQ(kb.values.at(KeyboardBuilder::kFirstId + 0).value, 24.0f / 127.0f);
+    EXPECT_FLOAT_EQ(kb.values.at(KeyboardBuilder::kFirstId + 1).value, 48.0f / 127.0f);
+    EXPECT_EQ(s->GetFirstNote(), 24);
+    EXPECT_EQ(s->GetLastNote(), 48);
+}
+
 }  // namespace
 }  // namespace KeyboardTest
