@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "KeyboardTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/widgets/keyboards/Keyboard.h"
 #include "testsupport/Artefacts.h"
 
@@ -231,6 +233,37 @@ TEST_F(ImageKeyboard, BadFoldersAndElementsStopTheCreation)
         EXPECT_EQ(WidgetTest::ErrorOf([&] { delete Keyboard::Create(node, "kbd", shared); }),
                   std::string("Attribute (") + missing + ") required not defined");
     }
+}
+
+// A folder found through the resources search list with the image
+// manager's size in place of "__SIZE__": the stored paths keep the
+// constant unless the keyboard takes its images from the sized folder
+// itself; a folder named with another case than on disk is not found.
+TEST_F(ImageKeyboard, TheFolderIsFoundThroughTheResourcesWithTheCurrentSize)
+{
+    auto& images = Korvane::JuceKorvaneLib::KorvaneImageManager::GetInstance();
+    const std::string size = images.GetCurrentSize();
+    images.SetSize("200p");
+    keys.Write("key_up_60_bounds_0_20.png", 20, 100, juce::Colours::white, {}, "200p/piano");
+    keys.Write("key_up_61_bounds_14_26.png", 12, 100, juce::Colours::black, {}, "200p/piano");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(keys.Path() + "/");
+    const auto make = [&](const std::string& path, const std::string& extra) {
+        const XmlNode* node = nodes.Node("<keyboard param=\"p0\" img-path=\"" + path +
+                                         "\" midi-first=\"60\" nb-keys=\"2\" " + extra + "/>");
+        return std::unique_ptr<Keyboard>(Keyboard::Create(node, "kbd", shared));
+    };
+    auto kept = make("__SIZE__/piano", "only-200p-images=\"0\"");
+    EXPECT_NE(kept->GetKeyInfos().at(60).upPath.find("__SIZE__/piano/key_up_60_bounds_0_20.png"), std::string::npos)
+        << kept->GetKeyInfos().at(60).upPath;
+    kept->setBounds(0, 0, 20, 100);
+    kept->InitAsynchronouslyAtTheEnd();
+    EXPECT_TRUE(kept->GetKey(60)->GetImage("img-off").isValid());
+    auto sized = make("__SIZE__/piano", "");
+    EXPECT_NE(sized->GetKeyInfos().at(61).upPath.find("200p/piano/key_up_61"), std::string::npos)
+        << sized->GetKeyInfos().at(61).upPath;
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { make("__SIZE__/Piano", ""); }),
+              "Nb keys in xml (2) is different of nb resources files (0)");
+    images.SetSize(size);
 }
 
 TEST_F(ImageKeyboard, ADiscreteKeyParameterIsRefused)
