@@ -266,6 +266,43 @@ TEST_F(ImageKeyboard, TheFolderIsFoundThroughTheResourcesWithTheCurrentSize)
     images.SetSize(size);
 }
 
+// "adjust-spacing" evens the gaps between white keys to the smallest one,
+// or to "minimal-spacing" when that is larger, by widening the white key
+// left of each gap.
+TEST_F(ImageKeyboard, AdjustedSpacingEvensTheGapsBetweenWhiteKeys)
+{
+    for (const char* state : {"up", "down"}) {
+        const std::string key = std::string("key_") + state + "_";
+        keys.Write(key + "60_bounds_0_20.png", 20, 100, juce::Colours::white);
+        keys.Write(key + "61_bounds_14_26.png", 12, 100, juce::Colours::black, {{0, 60, 12, 40}});
+        keys.Write(key + "62_bounds_24_44.png", 20, 100, juce::Colours::white);
+        keys.Write(key + "63_bounds_38_50.png", 12, 100, juce::Colours::black, {{0, 60, 12, 40}});
+        keys.Write(key + "64_bounds_50_70.png", 20, 100, juce::Colours::white);
+    }
+    struct Case
+    {
+        const char* extra;
+        int c, d, e;  // the widths of the white keys
+    };
+    const Case cases[] = {
+        {"", 20, 20, 20},
+        {" adjust-spacing=\"1\"", 20, 22, 20},
+        {" adjust-spacing=\"1\" minimal-spacing=\"5\"", 19, 21, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto made = MakeKeyboard("<keyboard param=\"p0\" img-path=\"" + keys.Path() +
+                                     "\" midi-first=\"60\" nb-keys=\"5\"" + c.extra + "/>",
+                                 70, 100);
+        auto* kbd = static_cast<Keyboard*>(made.get());
+        EXPECT_EQ(kbd->GetKey(60)->getWidth(), c.c);
+        EXPECT_EQ(kbd->GetKey(62)->getWidth(), c.d);
+        EXPECT_EQ(kbd->GetKey(64)->getWidth(), c.e);
+        EXPECT_EQ(kbd->GetKey(62)->getX(), 24);
+        EXPECT_EQ(kbd->GetKey(61)->getWidth(), 12);
+    }
+}
+
 TEST_F(ImageKeyboard, ADiscreteKeyParameterIsRefused)
 {
     WritePianoKeys(keys, 60, 5);
