@@ -285,6 +285,37 @@ TEST_F(Selector, ARealKeyboardHoldsOneKeyAndNothingBeyondItsLastKey)
     s->mouseUp(Mouse(*s, 182.0f, 90.0f));
 }
 
+// The colour slots read hexadecimal ARGB; text that is no number gives
+// transparent white. Pressed keys show in the pressed colours.
+TEST_F(Selector, ColourSlotsAndPressedKeys)
+{
+    // A playable keyboard hides itself while the whole range is free unless
+    // told otherwise.
+    auto s = Make("nb-keys=\"15\" first-key=\"48\" is-real-kbd=\"1\" fill-black-notes=\"0\""
+                  " dontDisplayIfAllRangeAvailable=\"0\"",
+                  Role(5, "NotePressed"), 180, 100);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetAllPressedColor", "FF00FF00"));
+    EXPECT_EQ(s->whitePressedActive.getARGB(), 0xFF00FF00u);
+    EXPECT_EQ(s->blackPressedInactive.getARGB(), 0xFF00FF00u);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetBlackActiveColor", "not a colour"));
+    EXPECT_EQ(s->blackActive.getARGB(), 0x00FFFFFFu);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetWhiteActiveColor", "FFFFFF00"));
+    EXPECT_EQ(s->whiteActive.getARGB(), 0xFFFFFF00u);
+    s->mouseDown(At(*s, 50));
+    // A held white key, and a black key drawn as an outline over the white
+    // colour when black keys are not filled.
+    Q(5 + 1).value = 1.0f;
+    s->NotifyViewFromModel(5 + 1);
+    const juce::Image image = WidgetTest::Render(*s);
+    const auto d = s->GetKeyRect(50);
+    EXPECT_EQ(WidgetTest::Pixel(image, d.getX() + d.getWidth() / 2 + 1, 90), 0xFF00FF00u);
+    const auto cs = s->GetKeyRect(49);
+    EXPECT_EQ(WidgetTest::Pixel(image, cs.getCentreX(), cs.getCentreY()), 0xFF00FF00u);  // held by the host
+    const auto ds = s->GetKeyRect(51);
+    EXPECT_EQ(WidgetTest::Pixel(image, ds.getCentreX(), ds.getCentreY()), 0xFFFFFF00u);  // the white colour inside
+    s->mouseUp(At(*s, 50));
+}
+
 TEST_F(Selector, APaintedZoneWithFadesAndRoot)
 {
     Q(0).value = N(52);
