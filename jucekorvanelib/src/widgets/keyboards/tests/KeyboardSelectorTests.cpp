@@ -247,6 +247,29 @@ TEST_F(Selector, ABlackKeyWinsOverTheWhiteKeyItCoversAtAnyHeight)
     EXPECT_EQ(faded->GetKeyRect(60).getHeight(), 80);
 }
 
+// The key layout: white keys abut from the left edge, black key centres lie
+// 0.95, 2.05, 3.9, 5.0 and 6.1 white widths right of their C; with
+// constant spacing every key is a slot of the same width.
+TEST_F(Selector, KeyLayoutOfWhiteBlackAndConstantlySpacedKeys)
+{
+    auto s = Make("nb-keys=\"12\" first-key=\"60\" black-width=\"0.5\"", {}, 140, 100);
+    // 140 / 7 white keys: ww 20; the first 19 wide, the others 20 from x - 1.
+    EXPECT_EQ(s->GetKeyRect(60), juce::Rectangle<int>(0, 0, 19, 100));
+    EXPECT_EQ(s->GetKeyRect(62), juce::Rectangle<int>(19, 0, 20, 100));
+    EXPECT_EQ(s->GetKeyRect(71), juce::Rectangle<int>(119, 0, 20, 100));
+    const std::pair<int, float> centres[] = {{61, 0.95f}, {63, 2.05f}, {66, 3.9f}, {68, 5.0f}, {70, 6.1f}};
+    for (const auto& [note, centre] : centres) {
+        SCOPED_TRACE(note);
+        const auto r = s->GetKeyRect(note);
+        EXPECT_NEAR(r.getX() + r.getWidth() / 2.0f, centre * 20.0f, 1.0f);
+        EXPECT_EQ(r.getWidth(), 10);
+        EXPECT_EQ(r.getHeight(), 50);
+    }
+    auto even = Make("nb-keys=\"12\" first-key=\"60\" constant-spaced-notes=\"1\"", {}, 120, 100);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(even->GetKeyRect(60 + i), juce::Rectangle<int>(i * 10, 0, 10, 100)) << i;
+}
+
 // Playable mode: one key held at a time; right of the last key the held
 // key is released and nothing is pressed, since no pressed parameter
 // belongs to the note after the last key.
