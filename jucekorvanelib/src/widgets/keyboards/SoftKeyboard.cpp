@@ -5,6 +5,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
@@ -20,7 +21,8 @@ float Clamped(float v)
     return std::clamp(v, kSoftStep, 1.0f);
 }
 
-// The key takes the template's size and look: its images and colours.
+// The key takes the template's size and look: its images, colours and
+// effects.
 void TakeTemplate(IButton& key, IButton& from)
 {
     key.setSize(from.getWidth(), from.getHeight());
@@ -33,6 +35,8 @@ void TakeTemplate(IButton& key, IButton& from)
     key.mActiveDrawable.SetBackgroundColour(from.mActiveDrawable.GetBackground().GetColour());
     key.SetBorderEnabled(from.GetBorder().GetColour().getAlpha() != 0);
     key.SetBorderColour(from.GetBorder().GetColour());
+    if (const ComponentFXStack* effects = from.GetEffectsStack())
+        ComponentFXStack::CopyTo(*effects, key);
 }
 
 }  // namespace

@@ -144,13 +144,17 @@ TEST_F(KeyboardPlay, AHeldKeyPlaysItsNoteUntilItIsReleased)
     }
     ASSERT_TRUE(down) << "no press reached the key";
     const double held = Level(0.5);
-    EXPECT_GT(held, 0.01) << "the engine does not sound while the key is held";
-    EXPECT_GT(Level(0.5), 0.01) << "the note does not last while the key is held";
+    RecordProperty("held_rms", std::to_string(held));
+    // The init patch plays a held C4 at about -40 dB RMS; silence is below
+    // -80 dB.
+    EXPECT_GT(held, 0.003) << "the engine does not sound while the key is held";
+    EXPECT_GT(Level(0.5), 0.003) << "the note does not last while the key is held";
 
     x.Button(false);
     EXPECT_EQ(ColourAt(cx, cy, 0xFFFFFF), 0xFFFFFFu) << "the release did not reach the key";
     Level(1.0);  // the release of the envelope
     const double after = Level(0.5);
+    RecordProperty("released_rms", std::to_string(after));
     EXPECT_LT(after, held * 0.01) << "the note goes on after the release";
     // Playing is no edit of the host's parameters.
     EXPECT_TRUE(recorder.journal.empty());

@@ -247,6 +247,29 @@ TEST_F(Selector, ABlackKeyWinsOverTheWhiteKeyItCoversAtAnyHeight)
     EXPECT_EQ(faded->GetKeyRect(60).getHeight(), 80);
 }
 
+// The key layout: white keys abut from the left edge, black key centres lie
+// 0.95, 2.05, 3.9, 5.0 and 6.1 white widths right of their C; with
+// constant spacing every key is a slot of the same width.
+TEST_F(Selector, KeyLayoutOfWhiteBlackAndConstantlySpacedKeys)
+{
+    auto s = Make("nb-keys=\"12\" first-key=\"60\" black-width=\"0.5\"", {}, 140, 100);
+    // 140 / 7 white keys: ww 20; the first 19 wide, the others 20 from x - 1.
+    EXPECT_EQ(s->GetKeyRect(60), juce::Rectangle<int>(0, 0, 19, 100));
+    EXPECT_EQ(s->GetKeyRect(62), juce::Rectangle<int>(19, 0, 20, 100));
+    EXPECT_EQ(s->GetKeyRect(71), juce::Rectangle<int>(119, 0, 20, 100));
+    const std::pair<int, float> centres[] = {{61, 0.95f}, {63, 2.05f}, {66, 3.9f}, {68, 5.0f}, {70, 6.1f}};
+    for (const auto& [note, centre] : centres) {
+        SCOPED_TRACE(note);
+        const auto r = s->GetKeyRect(note);
+        EXPECT_NEAR(r.getX() + r.getWidth() / 2.0f, centre * 20.0f, 1.0f);
+        EXPECT_EQ(r.getWidth(), 10);
+        EXPECT_EQ(r.getHeight(), 50);
+    }
+    auto even = Make("nb-keys=\"12\" first-key=\"60\" constant-spaced-notes=\"1\"", {}, 120, 100);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(even->GetKeyRect(60 + i), juce::Rectangle<int>(i * 10, 0, 10, 100)) << i;
+}
+
 // Playable mode: one key held at a time; right of the last key the held
 // key is released and nothing is pressed, since no pressed parameter
 // belongs to the note after the last key.
@@ -285,6 +308,37 @@ TEST_F(Selector, ARealKeyboardHoldsOneKeyAndNothingBeyondItsLastKey)
     s->mouseUp(Mouse(*s, 182.0f, 90.0f));
 }
 
+// The colour slots read hexadecimal ARGB; text that is no number gives
+// transparent white. Pressed keys show in the pressed colours.
+TEST_F(Selector, ColourSlotsAndPressedKeys)
+{
+    // A playable keyboard hides itself while the whole range is free unless
+    // told otherwise.
+    auto s = Make("nb-keys=\"15\" first-key=\"48\" is-real-kbd=\"1\" fill-black-notes=\"0\""
+                  " dontDisplayIfAllRangeAvailable=\"0\"",
+                  Role(5, "NotePressed"), 180, 100);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetAllPressedColor", "FF00FF00"));
+    EXPECT_EQ(s->whitePressedActive.getARGB(), 0xFF00FF00u);
+    EXPECT_EQ(s->blackPressedInactive.getARGB(), 0xFF00FF00u);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetBlackActiveColor", "not a colour"));
+    EXPECT_EQ(s->blackActive.getARGB(), 0x00FFFFFFu);
+    EXPECT_TRUE(s->Invoke<void(const std::string&)>("SetWhiteActiveColor", "FFFFFF00"));
+    EXPECT_EQ(s->whiteActive.getARGB(), 0xFFFFFF00u);
+    s->mouseDown(At(*s, 50));
+    // A held white key, and a black key drawn as an outline over the white
+    // colour when black keys are not filled.
+    Q(5 + 1).value = 1.0f;
+    s->NotifyViewFromModel(5 + 1);
+    const juce::Image image = WidgetTest::Render(*s);
+    const auto d = s->GetKeyRect(50);
+    EXPECT_EQ(WidgetTest::Pixel(image, d.getX() + d.getWidth() / 2 + 1, 90), 0xFF00FF00u);
+    const auto cs = s->GetKeyRect(49);
+    EXPECT_EQ(WidgetTest::Pixel(image, cs.getCentreX(), cs.getCentreY()), 0xFF00FF00u);  // held by the host
+    const auto ds = s->GetKeyRect(51);
+    EXPECT_EQ(WidgetTest::Pixel(image, ds.getCentreX(), ds.getCentreY()), 0xFFFFFF00u);  // the white colour inside
+    s->mouseUp(At(*s, 50));
+}
+
 TEST_F(Selector, APaintedZoneWithFadesAndRoot)
 {
     Q(0).value = N(52);
@@ -304,6 +358,54 @@ TEST_F(Selector, APaintedZoneWithFadesAndRoot)
     EXPECT_EQ(WidgetTest::Pixel(image, s->GetKeyRect(79).getCentreX(), keyY(79)), 0xFF909090u);
     // The root marker is drawn in its active colour over the C.
     EXPECT_EQ(WidgetTest::Pixel(image, s->GetRootMarker().getCentreX(), s->GetRootMarker().getCentreY()), 0xFFFF0000u);
+}
+
+// A playable keyboard that hides itself while the whole range is free: with
+// the zone 0..127 only the component's own background is painted; a zone
+// that ends inside the keys is drawn.
+TEST_F(Selector, AFreeRangeIsNotDrawnWhenAskedSo)
+{
+    Q(0).value = 0.0f;
+    Q(1).value = 1.0f;
+    auto s = Make("nb-keys=\"61\" first-key=\"36\" dontDisplayIfAllRangeAvailable=\"1\" bg-color=\"FF0000FF\"",
+                  Role(0, "FirstNote") + Role(1, "LastNote"), 360, 60);
+    s->NotifyViewFromModel(0);
+    s->NotifyViewFromModel(1);
+    const int x = s->GetKeyRect(40).getCentreX() + 1;
+    EXPECT_EQ(WidgetTest::Pixel(WidgetTest::Render(*s), x, 55), 0xFF0000FFu);
+    Q(1).value = N(96);
+    s->NotifyViewFromModel(1);
+    EXPECT_EQ(WidgetTest::Pixel(WidgetTest::Render(*s), x, 55), 0xFFFFFFFFu);
+}
+
+// Built by the real builder: the roles come from the titles of the
+// element's parameters, and the zone signal says "no drag" once the whole
+// GUI is loaded.
+class BuiltSelector : public BuilderTest::BuilderFixture
+{
+};
+
+TEST_F(BuiltSelector, RolesComeFromTheParameterTitles)
+{
+    builder.reset();
+    KeyboardBuilder kb(&macros, root.get());
+    folder->Write("main_gui.xml", BuilderTest::Placed(std::string("<rootnode><components><keyboardselector title=\"sel\""
+                                                                  " x=\"0\" y=\"0\" w=\"750\" h=\"100\" nb-keys=\"128\"") +
+                                                      kColours +
+                                                      "><multiple_params param=\"k1\" title=\"LastNote\"/>"
+                                                      "<multiple_params param=\"k0\" title=\"FirstNote\"/>"
+                                                      "</keyboardselector></components></rootnode>"));
+    ASSERT_TRUE(kb.BuildUI(mainPath, "", "", false, nullptr)) << kb.GetLastError();
+    auto* s = dynamic_cast<KeyboardSelector*>(kb.GetShared().mComponents.at("sel"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kFirstNoteRole), KeyboardBuilder::kFirstId + 0);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kLastNoteRole), KeyboardBuilder::kFirstId + 1);
+    EXPECT_EQ(s->GetRoleId(KeyboardSelector::kRootNoteRole), -1);
+    EXPECT_TRUE(s->Invoke<void(int, int)>("SetActiveZone", 24, 48));
+    EXPECT_FLOAT_EQ(kb.values.at(KeyboardBuilder::kFirstId + 0).value, 24.0f / 127.0f);
+    EXPECT_FLOAT_EQ(kb.values.at(KeyboardBuilder::kFirstId + 1).value, 48.0f / 127.0f);
+    EXPECT_EQ(s->GetFirstNote(), 24);
+    EXPECT_EQ(s->GetLastNote(), 48);
 }
 
 }  // namespace

@@ -18,10 +18,15 @@ KeyFolder::~KeyFolder()
 }
 
 std::string KeyFolder::Write(const std::string& name, int w, int h, juce::Colour colour,
-                             const std::vector<juce::Rectangle<int>>& holes, const std::string& sub)
+                             const std::vector<juce::Rectangle<int>>& holes, const std::string& sub, bool outline)
 {
     juce::Image image(juce::Image::ARGB, w, h, true);
     image.clear(image.getBounds(), colour);
+    if (outline) {
+        // A grey edge on each side, so that abutting keys show apart.
+        image.clear({0, 0, 1, h}, juce::Colours::grey);
+        image.clear({w - 1, 0, 1, h}, juce::Colours::grey);
+    }
     for (const auto& r : holes)
         image.clear(r, juce::Colours::transparentBlack);
     juce::File dir = sub.empty() ? mDir : mDir.getChildFile(juce::String(sub));
@@ -60,9 +65,9 @@ void WritePianoKeys(KeyFolder& folder, int first, int count, int downWiden)
         if (note < first + count - 1 && IKeyboard::IsBlackNote(note + 1))
             holes.emplace_back(14, 0, 6, 60);
         const std::string bounds = "_bounds_" + std::to_string(whiteX) + "_" + std::to_string(whiteX + 20) + ".png";
-        folder.Write("key_up_" + std::to_string(note) + bounds, 20, 100, juce::Colours::white, holes);
+        folder.Write("key_up_" + std::to_string(note) + bounds, 20, 100, juce::Colours::white, holes, {}, true);
         folder.Write("key_down_" + std::to_string(note) + bounds, 20 + downWiden, 100, juce::Colours::lightblue,
-                     holes);
+                     holes, {}, true);
         whiteX += 20;
     }
 }

@@ -22,10 +22,12 @@ public:
     ~KeyFolder();
     KeyFolder(const KeyFolder&) = delete;
     KeyFolder& operator=(const KeyFolder&) = delete;
-    // A w x h image in `colour`, transparent where `holes` lie; in the
-    // sub-folder `sub` when given. Answers the full path.
+    // A w x h image in `colour`, transparent where `holes` lie, with grey
+    // left and right edges when `outline`; in the sub-folder `sub` when
+    // given. Answers the full path.
     std::string Write(const std::string& name, int w, int h, juce::Colour colour,
-                      const std::vector<juce::Rectangle<int>>& holes = {}, const std::string& sub = {});
+                      const std::vector<juce::Rectangle<int>>& holes = {}, const std::string& sub = {},
+                      bool outline = false);
     void WriteText(const std::string& name, const std::string& text);
     std::string Path() const { return mDir.getFullPathName().toStdString(); }
 

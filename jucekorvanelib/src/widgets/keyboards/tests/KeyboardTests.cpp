@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "KeyboardTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/widgets/keyboards/Keyboard.h"
 #include "testsupport/Artefacts.h"
 
@@ -230,6 +232,74 @@ TEST_F(ImageKeyboard, BadFoldersAndElementsStopTheCreation)
         const XmlNode* node = nodes.Node(xml + "/>");
         EXPECT_EQ(WidgetTest::ErrorOf([&] { delete Keyboard::Create(node, "kbd", shared); }),
                   std::string("Attribute (") + missing + ") required not defined");
+    }
+}
+
+// A folder found through the resources search list with the image
+// manager's size in place of "__SIZE__": the stored paths keep the
+// constant unless the keyboard takes its images from the sized folder
+// itself; a folder named with another case than on disk is not found.
+TEST_F(ImageKeyboard, TheFolderIsFoundThroughTheResourcesWithTheCurrentSize)
+{
+    auto& images = Korvane::JuceKorvaneLib::KorvaneImageManager::GetInstance();
+    const std::string size = images.GetCurrentSize();
+    images.SetSize("200p");
+    keys.Write("key_up_60_bounds_0_20.png", 20, 100, juce::Colours::white, {}, "200p/piano");
+    keys.Write("key_up_61_bounds_14_26.png", 12, 100, juce::Colours::black, {}, "200p/piano");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(keys.Path() + "/");
+    const auto make = [&](const std::string& path, const std::string& extra) {
+        const XmlNode* node = nodes.Node("<keyboard param=\"p0\" img-path=\"" + path +
+                                         "\" midi-first=\"60\" nb-keys=\"2\" " + extra + "/>");
+        return std::unique_ptr<Keyboard>(Keyboard::Create(node, "kbd", shared));
+    };
+    auto kept = make("__SIZE__/piano", "only-200p-images=\"0\"");
+    EXPECT_NE(kept->GetKeyInfos().at(60).upPath.find("__SIZE__/piano/key_up_60_bounds_0_20.png"), std::string::npos)
+        << kept->GetKeyInfos().at(60).upPath;
+    kept->setBounds(0, 0, 20, 100);
+    kept->InitAsynchronouslyAtTheEnd();
+    EXPECT_TRUE(kept->GetKey(60)->GetImage("img-off").isValid());
+    auto sized = make("__SIZE__/piano", "");
+    EXPECT_NE(sized->GetKeyInfos().at(61).upPath.find("200p/piano/key_up_61"), std::string::npos)
+        << sized->GetKeyInfos().at(61).upPath;
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { make("__SIZE__/Piano", ""); }),
+              "Nb keys in xml (2) is different of nb resources files (0)");
+    images.SetSize(size);
+}
+
+// "adjust-spacing" evens the gaps between white keys to the smallest one,
+// or to "minimal-spacing" when that is larger, by widening the white key
+// left of each gap.
+TEST_F(ImageKeyboard, AdjustedSpacingEvensTheGapsBetweenWhiteKeys)
+{
+    for (const char* state : {"up", "down"}) {
+        const std::string key = std::string("key_") + state + "_";
+        keys.Write(key + "60_bounds_0_20.png", 20, 100, juce::Colours::white);
+        keys.Write(key + "61_bounds_14_26.png", 12, 100, juce::Colours::black, {{0, 60, 12, 40}});
+        keys.Write(key + "62_bounds_24_44.png", 20, 100, juce::Colours::white);
+        keys.Write(key + "63_bounds_38_50.png", 12, 100, juce::Colours::black, {{0, 60, 12, 40}});
+        keys.Write(key + "64_bounds_50_70.png", 20, 100, juce::Colours::white);
+    }
+    struct Case
+    {
+        const char* extra;
+        int c, d, e;  // the widths of the white keys
+    };
+    const Case cases[] = {
+        {"", 20, 20, 20},
+        {" adjust-spacing=\"1\"", 20, 22, 20},
+        {" adjust-spacing=\"1\" minimal-spacing=\"5\"", 19, 21, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        auto made = MakeKeyboard("<keyboard param=\"p0\" img-path=\"" + keys.Path() +
+                                     "\" midi-first=\"60\" nb-keys=\"5\"" + c.extra + "/>",
+                                 70, 100);
+        auto* kbd = static_cast<Keyboard*>(made.get());
+        EXPECT_EQ(kbd->GetKey(60)->getWidth(), c.c);
+        EXPECT_EQ(kbd->GetKey(62)->getWidth(), c.d);
+        EXPECT_EQ(kbd->GetKey(64)->getWidth(), c.e);
+        EXPECT_EQ(kbd->GetKey(62)->getX(), 24);
+        EXPECT_EQ(kbd->GetKey(61)->getWidth(), 12);
     }
 }
 

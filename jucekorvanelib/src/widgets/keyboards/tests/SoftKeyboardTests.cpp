@@ -2,6 +2,7 @@
 // buttons: where the keys go with and without stretching, playing and
 // gliding over a window of parameters, lighting, and a painted picture.
 #include "KeyboardTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/keyboards/SoftKeyboard.h"
 #include "testsupport/Artefacts.h"
@@ -23,7 +24,7 @@ protected:
                       "<rootnode><components><soft-keyboard title=\"sk\" param=\"k60\" x=\"0\" y=\"0\" w=\"" +
                           std::to_string(width) + "\" h=\"100\" " + attributes +
                           "><ibutton title=\"sk White Key Template\" x=\"0\" y=\"0\" w=\"20\" h=\"100\""
-                          " bg-color=\"FFFFFFFF\"/><ibutton title=\"sk Black Key Template\" x=\"0\" y=\"0\" w=\"12\""
+                          " bg-color=\"FFFFFFFF\" fx1=\"inner-shadow\"/><ibutton title=\"sk Black Key Template\" x=\"0\" y=\"0\" w=\"12\""
                           " h=\"60\" bg-color=\"FF202020\"/></soft-keyboard></components></rootnode>"));
         EXPECT_TRUE(kb->BuildUI(mainPath, "", "", false, nullptr)) << kb->GetLastError();
         const auto& all = kb->GetShared().mComponents;
@@ -57,6 +58,10 @@ TEST_F(Soft, WhiteKeysSpreadOverTheWidth)
     EXPECT_EQ(k->GetKey(1)->getWidth(), 12);
     EXPECT_EQ(k->GetKey(0)->GetName(), "sk_Key0");
     EXPECT_FALSE(k->GetChild("sk White Key Template", false)->isVisible());
+    // The white keys carry the white template's effects, the black ones none.
+    ASSERT_NE(k->GetKey(0)->GetEffectsStack(), nullptr);
+    EXPECT_EQ(k->GetKey(0)->GetEffectsStack()->GetSize(), 1u);
+    EXPECT_EQ(k->GetKey(1)->GetEffectsStack(), nullptr);
 }
 
 // Without stretching the row is centred: the first white key at
