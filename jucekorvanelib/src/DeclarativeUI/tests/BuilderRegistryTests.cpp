@@ -179,7 +179,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
-                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup"});
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "paramdata-functioneditor"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

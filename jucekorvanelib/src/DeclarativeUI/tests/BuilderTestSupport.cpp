@@ -14,6 +14,7 @@
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/functions/FunctionRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
@@ -105,6 +106,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterFunctionElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

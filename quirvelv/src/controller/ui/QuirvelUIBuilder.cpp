@@ -25,6 +25,7 @@
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/functions/FunctionRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
@@ -83,6 +84,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterFunctionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
