@@ -14,12 +14,13 @@
 #include "XlibSetup.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
@@ -31,6 +32,15 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 
 namespace {
+
+// CPU time of the calling thread: the figures count our own work, not the
+// time the thread waits for a core while llvmpipe's rasteriser runs.
+uint64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
 
 enum : int
 {
@@ -87,11 +97,9 @@ public:
     using ParamDataFunctionEditor::ParamDataFunctionEditor;
     void RenderOpenGL(juce::Point<int> offset) override
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const uint64_t t0 = ThreadCpuNs();
         ParamDataFunctionEditor::RenderOpenGL(offset);
-        const auto t1 = std::chrono::steady_clock::now();
-        nanoseconds.fetch_add(
-            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
+        nanoseconds.fetch_add(ThreadCpuNs() - t0);
         passes.fetch_add(1);
     }
     std::atomic<uint64_t> nanoseconds{0};
@@ -173,6 +181,8 @@ void RunMarker(benchmark::State& state, int dragEvery)
         const uint64_t passes0 = e.editor->passes.load();
         const uint64_t ns0 = e.editor->nanoseconds.load();
         const uint64_t builds0 = e.editor->GetPolylineBuildCount();
+        const uint64_t published0 = e.editor->GetUpdateNanoseconds();
+        uint64_t triggerNs = 0;
         const double cpu0 = Korvane::TestSupport::ProcessCpuSeconds();
         const double wall0 = juce::Time::getMillisecondCounterHiRes();
         const double seconds = BenchSeconds();
@@ -180,7 +190,7 @@ void RunMarker(benchmark::State& state, int dragEvery)
         float phase = 0.0f;
         int segment = 1;
         while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const uint64_t t0 = ThreadCpuNs();
             phase += 0.25f;
             if (phase >= 1.0f) {
                 phase -= 1.0f;
@@ -198,9 +208,13 @@ void RunMarker(benchmark::State& state, int dragEvery)
                 e.editor->MarkPolylineDirty();
                 ++modelChanges;
             }
-            const auto t1 = std::chrono::steady_clock::now();
-            updateNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            const uint64_t t1 = ThreadCpuNs();
+            updateNs += t1 - t0;
             ++updates;
+            // what asking the render thread for a frame costs on its own
+            // (part of each update above)
+            e.editor->TriggerOpenGLRepaint();
+            triggerNs += ThreadCpuNs() - t1;
             mm->runDispatchLoopUntil(1000 / ViewComp::kFrameRate);
         }
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
@@ -210,10 +224,11 @@ void RunMarker(benchmark::State& state, int dragEvery)
         const double ns = static_cast<double>(e.editor->nanoseconds.load() - ns0);
         // the deferred publishing (sampling, uploads to the shared state)
         // runs from the message loop; it is counted by the editor itself
-        const double published = static_cast<double>(e.editor->GetUpdateNanoseconds());
+        const double published = static_cast<double>(e.editor->GetUpdateNanoseconds() - published0);
         state.counters["render_us_per_frame"] = passes > 0 ? ns / passes / 1000.0 : 0.0;
         state.counters["update_us_per_frame"] = updates > 0 ? static_cast<double>(updateNs) / updates / 1000.0 : 0.0;
-        state.counters["publish_us_total_per_frame"] = frames > 0 ? published / frames / 1000.0 : 0.0;
+        state.counters["publish_us_per_frame"] = frames > 0 ? published / frames / 1000.0 : 0.0;
+        state.counters["frame_request_us"] = updates > 0 ? static_cast<double>(triggerNs) / updates / 1000.0 : 0.0;
         state.counters["curve_samplings"] = static_cast<double>(e.editor->GetPolylineBuildCount() - builds0);
         state.counters["model_changes"] = static_cast<double>(modelChanges);
         state.counters["vertices"] = static_cast<double>(e.editor->GetPublishedPolyline().size() / 2);

@@ -28,6 +28,7 @@
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/functions/FunctionPoints.h"
+#include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/widgets/panels/OpenGLRenderedSmartComponent.h"
 
 namespace juce {
@@ -323,7 +324,10 @@ private:
     std::vector<float> mPublishedVertices;  // guarded
     int mPublishedVertexCount = 0;           // guarded
     juce::Rectangle<float> mPublishedLasso;  // guarded
+    uint64_t mPublishedVersion = 0;          // guarded
     std::vector<float> mRenderVertices;      // OpenGL thread only
+    std::vector<OpenGLGraphicalUtility::Point> mRenderPoints;  // OpenGL thread only
+    uint64_t mRenderVersion = ~uint64_t{0};  // OpenGL thread only
     std::atomic<float> mShownWidth{0.0f};
     std::atomic<float> mShownHeight{0.0f};
     std::atomic<float> mShownScale{1.0f};

@@ -157,6 +157,7 @@ void FunctionEditor::PublishDisplayState()
         const std::lock_guard<std::mutex> lock(mDisplayMutex);
         mPublishedVertexCount = static_cast<int>(vertices.size() / 2);
         mPublishedVertices.swap(vertices);
+        ++mPublishedVersion;
         mPublishedLasso = mLasso;
     } else {
         const std::lock_guard<std::mutex> lock(mDisplayMutex);
@@ -247,9 +248,13 @@ void FunctionEditor::RenderCurve()
     juce::Rectangle<float> lasso;
     {
         const std::lock_guard<std::mutex> lock(mDisplayMutex);
-        if (mRenderVertices.size() != mPublishedVertices.size() ||
-            !std::equal(mRenderVertices.begin(), mRenderVertices.end(), mPublishedVertices.begin()))
+        if (mRenderVersion != mPublishedVersion) {
             mRenderVertices = mPublishedVertices;
+            mRenderVersion = mPublishedVersion;
+            mRenderPoints.resize(mRenderVertices.size() / 2);
+            for (std::size_t i = 0; i < mRenderPoints.size(); ++i)
+                mRenderPoints[i] = {mRenderVertices[2 * i], mRenderVertices[2 * i + 1]};
+        }
         lasso = mPublishedLasso;
     }
     const int count = static_cast<int>(mRenderVertices.size() / 2);
@@ -269,13 +274,9 @@ void FunctionEditor::RenderCurve()
     if (mPreviousFrameNs != 0)
         mTime += static_cast<float>((now - mPreviousFrameNs) / 1000) * 0.000001f;
     mPreviousFrameNs = now;
-    std::vector<OpenGLGraphicalUtility::Point> points(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        points[static_cast<std::size_t>(i)] = {mRenderVertices[static_cast<std::size_t>(2 * i)],
-                                               mRenderVertices[static_cast<std::size_t>(2 * i + 1)]};
     const TracerUniforms u = ComputeUniforms();
     OpenGLGraphicalUtility::DrawSegments(
-        points, count, static_cast<int>(std::ceil(u.glowSize)), juce::Rectangle<float>(0.0f, 0.0f, w, h),
+        mRenderPoints, count, static_cast<int>(std::ceil(u.glowSize)), juce::Rectangle<float>(0.0f, 0.0f, w, h),
         [this](juce::OpenGLShaderProgram& p) { SetShaderUniforms(p); }, program);
     ctx->SetShader(RootRenderContext::kDefaultShader);
     glUseProgram(0);

@@ -524,6 +524,30 @@ TEST_F(FunctionEditorTest, TheCopyMenuIsTheCopyBlockButtonsAndCopiesThroughIt)
     connection.disconnect();
 }
 
+TEST_F(FunctionEditorTest, TheCurrentPresetPathIsTheArgumentUnderThePresetFolderCutToTheParameter)
+{
+    ASSERT_NE(Make(std::string(kWrapping) + R"( preset-folder="Shapes")", AllParams()), nullptr);
+    const std::string root = builder->GetShared().mResourcesFolder;
+    std::string expected = root;
+    if (!expected.empty() && expected.back() != '\\' && expected.back() != '/')
+        expected += '\\';
+    expected += "Shapes\\Lfo\\Saw.xml";
+    EXPECT_TRUE(editor->Invoke<void(const std::string&)>("SetCurrentPresetRelativeToPresetRootFolder",
+                                                         std::string("Lfo\\Saw.xml")));
+    const DataState& path = Builder().data.at(kPath);
+    ASSERT_EQ(path.writes.size(), 1u);
+    ASSERT_EQ(path.bytes.size(), 64u);
+    std::vector<uint8_t> want(64, 0);
+    std::copy_n(expected.begin(), std::min<std::size_t>(expected.size(), 64), want.begin());
+    EXPECT_EQ(path.bytes, want);
+    // unbound: nothing is written
+    SetUp();
+    ASSERT_NE(Make(kWrapping, R"(<multiple_params title="function-data" param="FnData"/>)"), nullptr);
+    EXPECT_TRUE(editor->Invoke<void(const std::string&)>("SetCurrentPresetRelativeToPresetRootFolder",
+                                                         std::string("a.xml")));
+    EXPECT_TRUE(Builder().data.at(kPath).writes.empty());
+}
+
 // ---- gestures ----
 
 TEST_F(FunctionEditorTest, APressOnTheBackgroundAddsAPointThatFollowsTheDrag)
