@@ -106,12 +106,6 @@ void FunctionEditorAttributes::Read(const XmlNode* node, const XmlNode* style, S
     if (const XmlAttribute* a = FindAttribute("preset-folder", node, style))
         presetFolder = shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
 
-    pinSize = GetAttributeValue<float>("pin-size", node, style, pinSize, k, FLT_MAX);
-    pinColour = colour("pin-color", pinColour);
-    loopColour = colour("loop-color", loopColour);
-    supportEmptyLoop = GetBoolAttribute("support-empty-loop", node, style, supportEmptyLoop, k);
-    loopOnLastPoint = GetBoolAttribute("loop-on-last-point", node, style, loopOnLastPoint, k);
-    pinLineSize = GetAttributeValue<float>("pin-line-size", node, style, pinLineSize, k, FLT_MAX);
 }
 
 // ---- construction -----------------------------------------------------------------------------
@@ -137,8 +131,10 @@ FunctionEditor::FunctionEditor(const std::string& name, const ParamList& list,
         if (!IsBound(kFeedbackSegmentAdditional))
             throw CException("Mandatory param feedback-next-segment-index-additional not found ", kSource, 106);
     }
-    if (node != nullptr && shared != nullptr)
+    if (node != nullptr && shared != nullptr) {
         DraggablePoint::Owner::InitFromXML(node, *shared);
+        LooperPinAttributes::InitFromXML(node, *shared);
+    }
     if (shared != nullptr) {
         mBaseFolder = isSamplePath && shared->mSampleFolderSource ? shared->mSampleFolderSource()
                                                                   : shared->mResourcesFolder;
@@ -172,8 +168,8 @@ FunctionEditor::FunctionEditor(const std::string& name, const ParamList& list,
     mSustainColour = mLoopStartColour = pointColour;
     mShownCurveColour = curveColour;
     setWantsKeyboardFocus(true);
-    mStartPin = std::make_unique<DeclarativeUI::SmartComponent>(name + "StartPin");
-    mEndPin = std::make_unique<DeclarativeUI::SmartComponent>(name + "EndPin");
+    mStartPin = std::make_unique<LooperPin>(name + "StartPin", 0, this);
+    mEndPin = std::make_unique<LooperPin>(name + "EndPin", 1, this);
     SetOpenGLRendered(true);
 }
 
@@ -217,7 +213,7 @@ void FunctionEditor::UpdateAfterChildrenLoading()
     ApplyScreen();
     BuildDrawCursor();
     for (auto* pin : {mStartPin.get(), mEndPin.get()}) {
-        const int side = static_cast<int>(InnerHeight() * pinSize);
+        const int side = static_cast<int>(InnerHeight() * mPinSize);
         pin->setSize(side, side);
         addChildComponent(*pin);
         pin->setVisible(mMode == kLoopable);
@@ -258,7 +254,7 @@ void FunctionEditor::UpdateChildrenBounds()
     mContainer->setBounds(getLocalBounds());
     if (!mPoints.empty())
         MarkPolylineDirty();
-    const int side = static_cast<int>(InnerHeight() * pinSize);
+    const int side = static_cast<int>(InnerHeight() * mPinSize);
     mStartPin->setSize(side, side);
     mEndPin->setSize(side, side);
     PlacePins();
@@ -728,12 +724,12 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
         });
     if (name == "SetLoopColor")
         return colourSlot([this](uint32_t c) {
-            loopColour = c;
+            mLoopColour = juce::Colour(c);
             repaint();
         });
     if (name == "SetPinColor")
         return colourSlot([this](uint32_t c) {
-            pinColour = c;
+            mPinColour = juce::Colour(c);
             repaint();
         });
     return SmartComponent::RegisterSlotImpl(name);

@@ -27,6 +27,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/envelopes/LooperPin.h"
 #include "jucekorvanelib/widgets/functions/FunctionPoints.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/widgets/panels/OpenGLRenderedSmartComponent.h"
@@ -76,23 +77,17 @@ struct FunctionEditorAttributes
     bool isSamplePath = false;
     std::string presetFolder;
 
-    // The loop style of the pins.
-    float pinSize = 0.07f;
-    uint32_t pinColour = 0xFFFFFFFFu;
-    uint32_t loopColour = 0xFFFF0000u;
-    bool supportEmptyLoop = false;
-    bool loopOnLastPoint = false;
-    float pinLineSize = 1.77f;
-
     // Throws CException for an unknown "feedback-type".
     void Read(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared);
 };
 
 class FunctionEditor : public DeclarativeUI::SmartComponent,
                        public FunctionEditorAttributes,
+                       public LooperPinAttributes,
                        public DeclarativeUI::IViewControlledWithParamList,
                        public DraggablePoint::Owner,
                        public BendableSegment::Owner,
+                       public LooperPin::Owner,
                        public ScreenProperty,
                        private juce::AsyncUpdater
 {
@@ -170,14 +165,14 @@ public:
     const std::vector<DraggablePoint*>& GetPointSelection() const { return mPointSelection; }
     const std::vector<BendableSegment*>& GetSegmentSelection() const { return mSegmentSelection; }
     juce::Rectangle<float> GetLasso() const { return mLasso; }
-    DeclarativeUI::SmartComponent* GetPin(int index) const { return index == 0 ? mStartPin.get() : mEndPin.get(); }
+    LooperPin* GetPin(int index) const { return index == 0 ? mStartPin.get() : mEndPin.get(); }
     const std::vector<unsigned char>& GetColumnTable() const { return mColumnTable; }
     const std::vector<unsigned char>& GetRowTable() const { return mRowTable; }
 
-    // ---- loop pins ----
-    void PinPressed(int pin);
-    void PinReleased(int pin);
-    void PinDragged(int pin, juce::Point<int> position);
+    // ---- LooperPin::Owner ----
+    void PinPressed(int pin) override;
+    void PinReleased(int pin) override;
+    void PinDragged(int pin, juce::Point<int> position) override;
     void PlacePins();
 
     // ---- menus (the choice is taken from the editor's menu runner) ----
@@ -304,8 +299,8 @@ private:
     int mDrawMode = 0;
     float mMaxTensionValue = 1000.0f;
     bool mUpdatingFromParameter = false;
-    std::unique_ptr<DeclarativeUI::SmartComponent> mStartPin;
-    std::unique_ptr<DeclarativeUI::SmartComponent> mEndPin;
+    std::unique_ptr<LooperPin> mStartPin;
+    std::unique_ptr<LooperPin> mEndPin;
     int mActivePin = -1;
     std::unique_ptr<boost::signals2::signal<void()>> mResetSignal;
     CopyBlockComponent* mCopyBlock = nullptr;

@@ -77,9 +77,12 @@ void FunctionEditor::PaintGrid(juce::Graphics& g)
 void FunctionEditor::PaintDebugBounds(juce::Graphics& g)
 {
     if (mMode == kEnvelope && !mPoints.empty()) {
-        const float x = static_cast<float>(mEndPin->getX()) + mMargin - std::max(pinLineSize / 2.0f, 1.0f);
-        g.setColour(juce::Colour(pinColour));
-        g.fillRect(juce::Rectangle<float>(x, mMargin, pinLineSize, mHeight - 2.0f * mMargin));
+        const float x = static_cast<float>(mEndPin->getX()) + mMargin - std::max(mPinLineSize / 2.0f, 1.0f);
+        g.setColour(mPinColour);
+        g.fillRect(juce::Rectangle<float>(x, mMargin, mPinLineSize, mHeight - 2.0f * mMargin));
+    } else if (mMode == kLoopable && !mPoints.empty()) {
+        PaintLoop(*mStartPin, *mEndPin, g, mHeight - 2.0f * mMargin,
+                  (2.0f * mMargin - static_cast<float>(mStartPin->getHeight())) / 2.0f);
     }
     SmartComponent::PaintDebugBounds(g);
 }

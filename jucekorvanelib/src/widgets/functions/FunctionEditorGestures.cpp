@@ -312,12 +312,12 @@ void FunctionEditor::PinDragged(int pin, juce::Point<int> position)
     mBatch = true;
     if (pin == 0) {
         const int i = NearestPointIndex(static_cast<float>(position.x));
-        const int limit = supportEmptyLoop ? mSustainIndex : mSustainIndex - 1;
+        const int limit = mSupportEmptyLoop ? mSustainIndex : mSustainIndex - 1;
         SetLoopStartPoint(std::max(std::min(i, limit), 0));
     } else {
         const int i = NearestPointIndex(static_cast<float>(position.x + mEndPin->getWidth()));
-        const int upper = loopOnLastPoint ? count - 1 : count - 2;
-        const int lower = supportEmptyLoop ? mLoopStartIndex : mLoopStartIndex + 1;
+        const int upper = mLoopOnLastPoint ? count - 1 : count - 2;
+        const int lower = mSupportEmptyLoop ? mLoopStartIndex : mLoopStartIndex + 1;
         SetSustainPoint(std::max(std::min(upper, std::max(lower, i)), 0));
     }
     mBatch = false;

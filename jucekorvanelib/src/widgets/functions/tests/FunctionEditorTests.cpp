@@ -761,6 +761,21 @@ TEST_F(FunctionEditorTest, PaintedEditorsShowTheirPointsHandlesAndGrid)
     EXPECT_GT(greenPixels(PointAt(3)), 6);
     EXPECT_EQ(greenPixels(PointAt(1)), 0);
     EXPECT_EQ(greenPixels(PointAt(2)), 0);
+
+    // loopable: the loop band between the pins, from point 1 to point 3
+    editor->SetFunctionMode(FunctionEditor::kLoopable);
+    editor->SetLoopStartPoint(1);
+    editor->Invoke<void(const std::string&)>("SetLoopColor", std::string("80ff0000"));
+    const juce::Image loop = Korvane::TestSupport::PaintAndSave(*editor, "widgets/function_editor_loop.png");
+    EXPECT_EQ(editor->GetPin(0)->getX(), 90);
+    EXPECT_EQ(editor->GetPin(1)->getRight(), 250);
+    // between grid lines (every 40 pixels from 10, rows every 25)
+    const juce::Colour inside = loop.getPixelAt(190, 47), outside = loop.getPixelAt(310, 47);
+    EXPECT_GT(inside.getRed(), 200);
+    EXPECT_LT(inside.getGreen(), 120);
+    EXPECT_NEAR(inside.getAlpha(), 128, 20);
+    EXPECT_LT(outside.getAlpha(), 60);
+    EXPECT_EQ(PointAt(1)->mColour, 0xFF7FFF00u);  // the loop start wears the specific colour too
 }
 
 }  // namespace
