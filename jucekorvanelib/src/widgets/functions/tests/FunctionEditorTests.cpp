@@ -381,6 +381,18 @@ TEST_F(FunctionEditorTest, TheEndPinStopsOnePointAfterTheLoopStartUnlessEmptyLoo
         editor->PinPressed(0);
         editor->PinDragged(0, {330, 10});
         EXPECT_EQ(editor->GetLoopStartIndex(), empty ? 3 : 2);
+        editor->PinReleased(0);
+        // through the pin component itself: dragged 200 pixels to the left
+        editor->SetLoopStartPoint(0);
+        ASSERT_EQ(editor->GetSustainIndex(), 3);
+        LooperPin* end = editor->GetPin(1);
+        const float c = static_cast<float>(end->getWidth()) / 2.0f;
+        end->mouseDown(Event(*end, c, c, c, c));
+        end->mouseDrag(Event(*end, c - 200.0f, c, c, c));
+        end->mouseUp(Event(*end, c - 200.0f, c, c, c));
+        EXPECT_EQ(editor->GetSustainIndex(), empty ? 0 : 1);
+        EXPECT_EQ(end->getRight(), static_cast<int>(editor->GetPoints()[static_cast<std::size_t>(
+                                       editor->GetSustainIndex())].x));
         TearDown();
     }
 }
