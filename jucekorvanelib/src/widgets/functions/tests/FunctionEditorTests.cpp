@@ -167,6 +167,28 @@ TEST_F(FunctionEditorTest, AStraightRisingRecordIsOneLineWithTheWrapSegmentHidde
     EXPECT_EQ(editor->GetPolylineBuildCount(), builds + 1);
 }
 
+TEST_F(FunctionEditorTest, TheTensionModeParameterReshapesTheCurveAndMovesTheHandles)
+{
+    ASSERT_NE(Make(kWrapping, AllParams()), nullptr);
+    // a slight bend: tension 2 of 1000
+    Load(Record({{0.25f, 0.0f, 0.501f}, {0.75f, 1.0f, 0.5f}}));
+    const std::vector<float> before = editor->GetPublishedPolyline();
+    const int handleBefore = SegmentAt(0)->getBounds().getCentreY();
+    SetIndex(kTension, 1);
+    const std::vector<float> after = editor->GetPublishedPolyline();
+    EXPECT_NE(after, before);
+    // the cosine-power curve half way: g = (1 - cos(pi 0.5^k)) / 2
+    const float k = (std::exp(1.5f * 2.0f / 1000.0f) - 1.0f) * 1000.0f * 0.2872169f + 1.0f;
+    const float g = (1.0f - std::cos(3.1415927f * std::pow(0.5f, k))) / 2.0f;
+    EXPECT_NEAR(SegmentAt(0)->getBounds().getCentreY(), PixelY(g), 1.0f);
+    EXPECT_GT(std::abs(SegmentAt(0)->getBounds().getCentreY() - handleBefore), 3);
+    // the straight wrap segment is a raised cosine now: its middle level is
+    // still half way
+    EXPECT_NEAR(SegmentAt(1)->getBounds().getCentreY(), PixelY(0.5f), 1.0f);
+    SetIndex(kTension, 0);
+    EXPECT_EQ(editor->GetPublishedPolyline(), before);
+}
+
 TEST_F(FunctionEditorTest, BendingASegmentStoresItsNormalizedCurve)
 {
     ASSERT_NE(Make(kWrapping, AllParams()), nullptr);
