@@ -235,6 +235,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "paramdata-functioneditor",
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",

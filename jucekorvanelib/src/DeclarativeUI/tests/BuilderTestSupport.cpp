@@ -14,6 +14,7 @@
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/functions/FunctionRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
@@ -111,6 +112,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
     RegisterEnvelopeElements(GetElementRegistry());
+    RegisterFunctionElements(GetElementRegistry());
     RegisterEnvelopeEditorElements(GetElementRegistry());
     RegisterKeyboardElements(GetElementRegistry());
     RegisterKnobElements(GetElementRegistry());

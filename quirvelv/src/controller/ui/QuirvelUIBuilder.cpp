@@ -25,6 +25,7 @@
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
+#include "jucekorvanelib/widgets/functions/FunctionRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
@@ -93,6 +94,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPopupElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDialogElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEnvelopeElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterFunctionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterKnobElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
