@@ -157,6 +157,14 @@ std::string ElementOf(const std::string& name, const std::string& strip)
             xml += std::string("<ibutton title=\"r_scales_") + note + "\" x=\"0\" y=\"0\" w=\"4\" h=\"4\"/>";
         return xml + "</scales>";
     }
+    if (name == "pianoroll") {
+        // The float-parameter roll of one step of one note: nine parameters.
+        std::string xml = open + " param-type=\"float\" steps-count=\"1\" max-steps-per-column=\"1\">";
+        for (const char* role : {"IsRunning", "PositionPointerCurrentStep", "PositionPointerInStep", "Pitch_S0_I0",
+                                 "Length_S0_I0", "Velocity_S0_I0", "StepState_S0", "TrackLength", "OnOff"})
+            xml += std::string("<multiple_params param=\"Cut\" title=\"") + role + "\"/>";
+        return xml + "</pianoroll>";
+    }
     return open + " param=\"Cut\"/>";
 }
 

@@ -41,8 +41,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // template and the zoomable component and header their content and
         // edge, the glow wrapper its width and colour, the combobox its
         // discrete parameter, the custom combobox its window, the dialogs
-        // their title and the missing-sample popup its fixed title (tested
-        // with their widgets).
+        // their title, the missing-sample popup its fixed title and the step
+        // editors their sequencer parameters (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -62,6 +62,7 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "dialog",
             "okcanceldialog",
             "sample-missing-popup",
+            "pianoroll",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

@@ -1,0 +1,12 @@
+#pragma once
+// The step editors' elements for the UI builder: "pianoroll" (both parameter
+// kinds).
+namespace Korvane::JuceKorvaneLib {
+
+namespace DeclarativeUI {
+class ElementRegistry;
+}
+
+void RegisterStepElements(DeclarativeUI::ElementRegistry& registry);
+
+}  // namespace Korvane::JuceKorvaneLib
