@@ -63,6 +63,10 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "okcanceldialog",
             "sample-missing-popup",
             "pianoroll",
+            "velocityroll",
+            "cursor",
+            "rhythmic-pattern-editor",
+            "step-sequencer",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

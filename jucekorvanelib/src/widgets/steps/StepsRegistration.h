@@ -1,6 +1,7 @@
 #pragma once
 // The step editors' elements for the UI builder: "pianoroll" (both parameter
-// kinds).
+// kinds), "velocityroll", "pianoruler", "velocityviewer", "cursor",
+// "rhythmic-pattern-editor" and "step-sequencer".
 namespace Korvane::JuceKorvaneLib {
 
 namespace DeclarativeUI {

@@ -47,6 +47,23 @@ void Gesture(juce::Component& c, const std::vector<juce::Point<float>>& points, 
     c.mouseUp(Event(c, points.back().x, points.back().y, button | extra));
 }
 
+// Records every emission of a named signal of the component as text.
+template <class Sig, class... Args>
+void Watch(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent& c, const std::string& name,
+           std::vector<std::string>& journal)
+{
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(c.GetSignal(name, entry)) << name;
+    auto* s = boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue);
+    s->connect([&journal, name](Args... args) {
+        std::string text = name + "(";
+        ((text += testing::PrintToString(args) + ","), ...);
+        if (text.back() == ',')
+            text.pop_back();
+        journal.push_back(text + ")");
+    });
+}
+
 // ------------------------------------------------------------ the data roll
 
 // 4 rows of 8 steps on 160 x 80 pixels: cells of 20 x 20.
@@ -370,6 +387,39 @@ TEST_F(RollFixture, PaintsNotesTrackLengthsAndThePlaybackLine)
     EXPECT_EQ(off.getPixelAt(30, 10), juce::Colour(0xff404040u)) << "a roll that is off is covered";
 }
 
+TEST_F(RollFixture, EditedStepSignalsReportTheCellAndTheValueSlotsEditIt)
+{
+    RezirRoll* roll = Make("edit=\"1\"", kMandatory + Bind("P1", "SequencerParam1State"));
+    ASSERT_NE(roll, nullptr) << Message();
+    std::vector<std::string> journal;
+    Watch<void(const std::string&), std::string>(*roll, "CurrentEditedStepInfo", journal);
+    Watch<void(int), int>(*roll, "CurrentEditedNoteOn", journal);
+    Watch<void(double), double>(*roll, "CurrentEditedLength", journal);
+    Watch<void(double), double>(*roll, "CurrentEditedParam1", journal);
+    roll->NotifyEditedStep();
+    EXPECT_THAT(journal, testing::ElementsAre("CurrentEditedStepInfo(\"[0,0]\")", "CurrentEditedNoteOn(0)"));
+    journal.clear();
+    Click(*roll, 2, 5);  // adds the note and selects it
+    EXPECT_THAT(journal, testing::ElementsAre("CurrentEditedStepInfo(\"[2,5]\")", "CurrentEditedNoteOn(1)",
+                                              "CurrentEditedLength(0.125)", "CurrentEditedParam1(0)"));
+    EXPECT_EQ(roll->GetSelectedCell(), std::make_pair(2, 5));
+    // The slots edit the selected note and write its grid.
+    ASSERT_TRUE(ActionTest::Invoke<void(int, float)>(*roll, "CurrentEditedLengthChanged", 0, 0.375f));
+    EXPECT_EQ(Written(), (std::vector<Note>{{2, 5, 3.0f}}));
+    ASSERT_TRUE(ActionTest::Invoke<void(int, float)>(*roll, "CurrentEditedParam1Changed", 0, 0.5f));
+    EXPECT_FLOAT_EQ(Floats(model.Get(kP1).bytes)[2 * kSteps + 5], 0.5f);
+    // A row's param1 at once, and nothing without param1.
+    ASSERT_TRUE(ActionTest::Invoke<void(double, int)>(*roll, "Param1TrackChanged", 0.25, 1));
+    const std::vector<float> p1 = Floats(model.Get(kP1).bytes);
+    for (int c = 0; c < kSteps; ++c)
+        EXPECT_FLOAT_EQ(p1[1 * kSteps + c], 0.25f) << c;
+    RezirRoll* bare = Make("");
+    ASSERT_NE(bare, nullptr);
+    const int writes = model.Get(kP1).writes;
+    ASSERT_TRUE(ActionTest::Invoke<void(double, int)>(*bare, "Param1TrackChanged", 0.75, 1));
+    EXPECT_EQ(model.Get(kP1).writes, writes);
+}
+
 // ------------------------------------------------------- the float-parameter roll
 
 TEST(FloatStepLayoutTest, TheProductsSequencerHas1221EntriesInBlocks)
@@ -552,6 +602,38 @@ TEST_F(FloatRollFixture, NotesOfAStepFillSlotsFromTheLowestPitchAndEmptySlotsAre
         Gesture(*roll, {Cell(p, 3)});
     EXPECT_EQ(NotesOf(roll->GetStateGrid(), kSteps64).size(), 6u);
     EXPECT_FLOAT_EQ(roll->State(127 - 60, 3), 0.0f) << "the seventh note is refused";
+}
+
+TEST_F(FloatRollFixture, ClickingANoteReportsItsStepAndRankFromTheLowestPitch)
+{
+    RezirRollWithFloatParams* roll = Make("");
+    ASSERT_NE(roll, nullptr) << Message();
+    Engine(7, 0, 40, 0);
+    Engine(7, 1, 52, 0);
+    Engine(7, 2, 64, 0);
+    std::vector<std::string> journal;
+    Watch<void(int, int), int, int>(*roll, "CurentNoteChanged", journal);
+    Gesture(*roll, {Cell(52, 7)});
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "CurentNoteChanged(7,1)");
+    // The slot shows a slot's note as edited; (-1, -1) clears.
+    ASSERT_TRUE(ActionTest::Invoke<void(int, int)>(*roll, "SetEditedNote", 7, 2));
+    EXPECT_EQ(roll->GetEditedCell(), std::make_pair(127 - 64, 7));
+    EXPECT_EQ(roll->GetLastReportedNote(), std::make_pair(7, 2));
+    ASSERT_TRUE(ActionTest::Invoke<void(int, int)>(*roll, "SetEditedNote", -1, -1));
+    EXPECT_EQ(roll->GetEditedCell(), std::make_pair(-1, -1));
+}
+
+TEST_F(FloatRollFixture, AMissingNoteParameterFailsTheBuild)
+{
+    const std::string missing = "<multiple_params param=\"Pitch_S0_I2\" title=\"Pitch_S0_I2\"/>";
+    const std::size_t at = mParams.find(missing);
+    ASSERT_NE(at, std::string::npos);
+    mParams.erase(at, missing.size());
+    EXPECT_EQ(Make(""), nullptr);
+    EXPECT_THAT(Message(), testing::HasSubstr("Rezir Roll : unable to find mandatory parameter : IsRunning, "
+                                              "PositionPointerCurrentStep, PositionPointerInStep, Pitch_S_x_Ix, "
+                                              "Length_S_x_Ix, and Velocity_S_x_Ix"));
 }
 
 TEST_F(FloatRollFixture, PaintsTheProductSizedRoll)
