@@ -363,6 +363,59 @@ TEST_F(RollFixture, DragsMoveResizeAndCopyNotes)
     }
 }
 
+TEST_F(RollFixture, ALassoSelectsNotesThatMoveAndDeleteTogether)
+{
+    RezirRoll* roll = Make("multi-select=\"1\" enable-del-key=\"1\" enable-select-all=\"1\"");
+    ASSERT_NE(roll, nullptr) << Message();
+    EXPECT_TRUE(roll->getWantsKeyboardFocus());
+    std::vector<float> grid(kRows * kSteps, 0.0f);
+    grid[0 * kSteps + 1] = 1.0f;
+    grid[1 * kSteps + 3] = 1.0f;
+    grid[3 * kSteps + 6] = 1.0f;
+    model.SetBytes(kState, Bytes(grid));
+    using Cells = std::vector<std::pair<int, int>>;
+    // From an empty cell over two notes.
+    Gesture(*roll, {Cell(0, 0), Cell(1, 2), Cell(1, 4)});
+    EXPECT_EQ(roll->GetSelection(), (Cells{{0, 1}, {1, 3}}));
+    EXPECT_EQ(Written(), (std::vector<Note>{{0, 1, 1.0f}, {1, 3, 1.0f}, {3, 6, 1.0f}})) << "a lasso adds nothing";
+    // Dragging one selected note moves both.
+    Gesture(*roll, {Cell(0, 1), Cell(0, 2), Cell(0, 3)});
+    EXPECT_EQ(Written(), (std::vector<Note>{{0, 3, 1.0f}, {1, 5, 1.0f}, {3, 6, 1.0f}}));
+    EXPECT_EQ(roll->GetSelection(), (Cells{{0, 3}, {1, 5}}));
+    // The delete key removes the selection.
+    EXPECT_TRUE(roll->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(Written(), (std::vector<Note>{{3, 6, 1.0f}}));
+    EXPECT_TRUE(roll->GetSelection().empty());
+    // Ctrl+A selects every note; a press outside the selection only clears it.
+    grid.assign(kRows * kSteps, 0.0f);
+    grid[0 * kSteps + 0] = 2.0f;
+    grid[2 * kSteps + 5] = 1.0f;
+    model.SetBytes(kState, Bytes(grid));
+    EXPECT_TRUE(roll->keyPressed(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ(roll->GetSelection(), (Cells{{0, 0}, {2, 5}}));
+    Click(*roll, 3, 3);
+    EXPECT_TRUE(roll->GetSelection().empty());
+    EXPECT_EQ(Written(), (std::vector<Note>{{0, 0, 2.0f}, {2, 5, 1.0f}})) << "that press adds no note";
+}
+
+TEST_F(RollFixture, InHalfStepsALeftEdgeDragKeepsHalfAStep)
+{
+    RezirRoll* roll = Make("length-in-half-steps=\"1\"");
+    ASSERT_NE(roll, nullptr) << Message();
+    std::vector<float> grid(kRows * kSteps, 0.0f);
+    grid[1 * kSteps + 2] = 1.5f;
+    model.SetBytes(kState, Bytes(grid));
+    Gesture(*roll, {{42, 30}, {150, 30}});
+    EXPECT_EQ(Written(), (std::vector<Note>{{1, 3, 0.5f}}));
+    // Its right edge dragged into the second half of step 4: it ends with
+    // step 4, two steps long.
+    Gesture(*roll, {{68, 30}, {92, 30}});
+    EXPECT_EQ(Written(), (std::vector<Note>{{1, 3, 2.0f}}));
+    // Back into the first half of step 3: half a step.
+    Gesture(*roll, {{98, 30}, {62, 30}});
+    EXPECT_EQ(Written(), (std::vector<Note>{{1, 3, 0.5f}}));
+}
+
 TEST_F(RollFixture, PaintsNotesTrackLengthsAndThePlaybackLine)
 {
     RezirRoll* roll = Make("steps-color=\"ff2080ff\" playback-line-color=\"ffff0000\"",

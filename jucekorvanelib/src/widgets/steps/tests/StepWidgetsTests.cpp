@@ -195,6 +195,18 @@ TEST_F(CursorFixture, AHorizontalDragSelectsTheNearestStep)
     }
 }
 
+TEST_F(CursorFixture, ClampedToTheEdgesTheBarStaysInsideTheTrack)
+{
+    Cursor* free = MakeCursor("horizontal=\"1\" cursor-thickness=\"6\"");
+    ASSERT_NE(free, nullptr) << Message();
+    EXPECT_FLOAT_EQ(free->GetCursorRect().getX(), -3.0f) << "centred on the track's start";
+    Cursor* clamped = MakeCursor("horizontal=\"1\" cursor-thickness=\"6\" selector-clamp-to-edges=\"1\"");
+    ASSERT_NE(clamped, nullptr) << Message();
+    EXPECT_FLOAT_EQ(clamped->GetCursorRect().getX(), 0.0f);
+    model.Set(kSel, 1.0f);
+    EXPECT_FLOAT_EQ(clamped->GetCursorRect().getRight(), 100.0f);
+}
+
 TEST_F(CursorFixture, PastTheEndTheBarTurnsBackAsSoonAsThePointerDoes)
 {
     Cursor* cursor = MakeCursor("horizontal=\"1\"");
