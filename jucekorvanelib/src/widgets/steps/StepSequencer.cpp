@@ -77,7 +77,9 @@ StepSequencer::StepSequencer(const std::string& name, const StepSequencerAttribu
     if (mAttr.accent && count < n + a)
         throw CException("[StepSequencer] Not enough accent parameters given", kSequencerSource, __LINE__);
     mHorizontalChoices.insert(mHorizontalChoices.end(), {16, 24, 32});
-    mFirstGridParam = mAttr.accent ? a + n : c0 + 1;
+    // The grid choices follow the last block in use: with ties and no
+    // accents they come after the ties rather than inside them.
+    mFirstGridParam = mAttr.accent ? a + n : (mAttr.link ? n + c0 : c0 + 1);
     auto readChoices = [&](std::size_t position, std::vector<int>& choices) {
         if (position >= count || GetParamIdFromIdx(static_cast<int>(position)) == -1)
             return;

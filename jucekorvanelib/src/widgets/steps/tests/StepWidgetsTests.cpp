@@ -420,6 +420,49 @@ TEST_F(SequencerFixture, EraseAllResetsAndShiftRotatesOnlyTheStepsInsideTheLengt
     Korvane::TestSupport::PaintAndSave(*seq, "widgets/stepsequencer.png");
 }
 
+TEST_F(SequencerFixture, TiesWidenStepsThePlayingStepIsColouredAndARightPressLetsTheSliderDrag)
+{
+    for (int i = 0; i < 4; ++i)
+        model.Add(90 + i, "Tie" + std::to_string(i));
+    std::string xml = "<step-sequencer title=\"seq\" x=\"0\" y=\"0\" w=\"80\" h=\"100\" max-step=\"4\" "
+                      "min-step=\"1\" accent=\"0\" current-color=\"ffff0000\"><multiple_params param=\"SeqLen\"/>"
+                      "<multiple_params param=\"SeqPlay\"/>";
+    for (int i = 0; i < 4; ++i)
+        xml += "<multiple_params param=\"Tie" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < 4; ++i)
+        xml += "<slider title=\"st" + std::to_string(i) + "\" param=\"Step" + std::to_string(i) + "\" x=\"" +
+               std::to_string(i * 20) + "\" y=\"0\" w=\"16\" h=\"100\"/>";
+    ASSERT_TRUE(Make(xml + "</step-sequencer>")) << Message();
+    auto* seq = As<StepSequencer>("seq");
+    ASSERT_NE(seq, nullptr);
+    const std::vector<ISlider*>& steps = seq->GetSteps();
+    ASSERT_EQ(steps.size(), 4u);
+    model.Set(91, 1.0f);
+    EXPECT_EQ(steps[1]->getWidth(), 20) << "a tied step reaches the next one";
+    EXPECT_EQ(steps[0]->getWidth(), 16);
+    model.Set(91, 0.0f);
+    EXPECT_EQ(steps[1]->getWidth(), 16) << "untying restores the width";
+    model.Set(kSeqPlaying, 0.5f);
+    EXPECT_EQ(seq->GetPlayingStep(), 2);
+    EXPECT_EQ(steps[2]->GetCurrentDrawable().GetForeground().GetColour(), juce::Colour(0xffff0000u));
+    EXPECT_NE(steps[1]->GetCurrentDrawable().GetForeground().GetColour(), juce::Colour(0xffff0000u));
+
+    // A right press in the draw tool hands the drag to the slider itself.
+    const std::vector<float> before = Values();
+    seq->onSmartComponentMouseDown(steps[1], At(*steps[1], 8, 10, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(seq->GetTool(), StepSequencer::kDirect);
+    EXPECT_FALSE(steps[1]->mDisableDrag);
+    seq->onSmartComponentDrag(steps[1], At(*steps[1], 50, 90, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(Values(), before) << "the sequencer's tools stay out of that drag";
+    seq->onSmartComponentMouseUp(steps[1], At(*steps[1], 50, 90, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(seq->GetTool(), StepSequencer::kDraw);
+    EXPECT_TRUE(steps[1]->mDisableDrag);
+    // The draw tool again: a press sets the step under the pointer.
+    seq->onSmartComponentMouseDown(steps[3], At(*steps[3], 8, 25));
+    seq->onSmartComponentMouseUp(steps[3], At(*steps[3], 8, 25));
+    EXPECT_NEAR(model.Get(kSeqStep + 3).value, 0.75f, 1e-5f);
+}
+
 // ------------------------------------------------------------ velocity lane
 
 // Four steps of two notes on 160 pixels: 40 pixels a step.
