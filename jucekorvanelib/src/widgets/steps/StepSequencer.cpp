@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "basictools/CException.h"
@@ -130,12 +131,17 @@ StepSequencer::~StepSequencer()
         s->RemoveListener(this);
 }
 
-StepSequencer* StepSequencer::Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared)
+StepSequencer* StepSequencer::Create(const XmlNode* node, const std::string& name,
+                                     DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared)
 {
     StepSequencerAttributes attributes;
     GetStepSequencerAttributes(attributes, node, shared);
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
-    return new StepSequencer(name, attributes, shared.mControllerGenerator, params.List());
+    std::unique_ptr<StepSequencer> sequencer(
+        new StepSequencer(name, attributes, shared.mControllerGenerator, params.List()));
+    sequencer->InitMidiAssignables(midiManager, sequencer.get());
+    DeclarativeUI::RegisterParamTooltip(sequencer.get(), *sequencer, shared.mParamTooltipManager, params);
+    return sequencer.release();
 }
 
 float StepSequencer::ParamValueAt(std::size_t position)

@@ -56,7 +56,10 @@ public:
                   DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<int>& ids);
     ~StepSequencer() override;
 
-    static StepSequencer* Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared);
+    // "step-sequencer": its MIDI-assignable entries go to the manager (none
+    // without one), and it shows its parameters' tooltips.
+    static StepSequencer* Create(const XmlNode* node, const std::string& name,
+                                 DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared);
 
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;

@@ -1,5 +1,6 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/steps/Cursor.h"
@@ -32,7 +33,7 @@ void RegisterStepElements(DeclarativeUI::ElementRegistry& registry)
         return RhythmicPatternEditor::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("step-sequencer", [](const ElementRequest& r) -> SmartComponent* {
-        return StepSequencer::Create(r.node, r.title, r.builder.GetShared());
+        return StepSequencer::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
     });
 }
 
