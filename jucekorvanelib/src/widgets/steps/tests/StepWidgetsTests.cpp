@@ -108,6 +108,29 @@ TEST_F(StepWidgetsFixture, TheRulerDrawsOneKeyPerNoteWithTheBlackKeysDark)
     EXPECT_GT(inked(hovered, (128 - 64) * 4 - 12, (128 - 64) * 4), 0) << "the hovered note's label";
 }
 
+TEST_F(StepWidgetsFixture, HoveringC3ReplacesItsOctaveLabel)
+{
+    ASSERT_TRUE(Make(kRulerGui)) << Message();
+    auto* ruler = As<RezirRuler>("ruler");
+    ASSERT_NE(ruler, nullptr);
+    // The strongest ink of the label area above the bottom of note 60: the
+    // octave label is opaque, the hovered note's label 80 % opaque.
+    auto strongest = [&](const juce::Image& image) {
+        int alpha = 0;
+        const int bottom = (128 - 60) * 4;
+        for (int y = bottom - 16; y < bottom; ++y)
+            for (int x = 0; x < 30; ++x)
+                alpha = std::max(alpha, static_cast<int>(image.getPixelAt(x, y).getAlpha()));
+        return alpha;
+    };
+    EXPECT_EQ(strongest(Korvane::TestSupport::PaintAndSave(*ruler, "widgets/rezirruler_c3.png")), 255);
+    ASSERT_TRUE(ActionTest::Invoke<void(int)>(*ruler, "SetHoveredNote", 60));
+    EXPECT_EQ(ruler->GetHoveredNote(), 60);
+    const int hovered = strongest(Korvane::TestSupport::PaintAndSave(*ruler, "widgets/rezirruler_c3_hover.png"));
+    EXPECT_GT(hovered, 0) << "the hovered note's label";
+    EXPECT_LE(hovered, 204) << "the opaque octave label is not drawn under it";
+}
+
 TEST_F(StepWidgetsFixture, RulerDragsScrollVerticallyAndZoomHorizontallyUpToTheMaximum)
 {
     ASSERT_TRUE(Make(kRulerGui)) << Message();
@@ -205,6 +228,31 @@ TEST_F(CursorFixture, ClampedToTheEdgesTheBarStaysInsideTheTrack)
     EXPECT_FLOAT_EQ(clamped->GetCursorRect().getX(), 0.0f);
     model.Set(kSel, 1.0f);
     EXPECT_FLOAT_EQ(clamped->GetCursorRect().getRight(), 100.0f);
+}
+
+TEST_F(CursorFixture, TheSelectorFollowsTheBarDragsLikeItAndShowsWhileHovered)
+{
+    ASSERT_TRUE(Make(R"(<cursor title="cur" param="Sel" x="0" y="0" w="100" h="20" horizontal="1"
+                                selector-hover-only="1">
+                          <smartcomponent title="cur_CursorSelector" x="0" y="0" w="10" h="10"/>
+                        </cursor>)"))
+        << Message();
+    auto* cursor = As<Cursor>("cur");
+    ASSERT_NE(cursor, nullptr);
+    DeclarativeUI::SmartComponent* selector = cursor->GetSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_FALSE(selector->isVisible()) << "hidden until the mouse comes";
+    cursor->mouseEnter(At(*cursor, 50, 10, 0));
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->getBounds().getCentreX(), 0);
+    // Dragging the selector moves the value like the bar.
+    selector->mouseDown(At(*selector, 5, 5));
+    selector->mouseDrag(At(*selector, 65, 5));
+    EXPECT_FLOAT_EQ(model.Get(kSel).value, 0.5f);
+    EXPECT_EQ(selector->getBounds().getCentreX(), 50) << "the selector follows the bar";
+    selector->mouseUp(At(*selector, 15, 5));
+    cursor->mouseExit(At(*cursor, 5, 50, 0));
+    EXPECT_FALSE(selector->isVisible());
 }
 
 TEST_F(CursorFixture, PastTheEndTheBarTurnsBackAsSoonAsThePointerDoes)
