@@ -468,6 +468,26 @@ TEST_F(SequencerFixture, EraseAllResetsAndShiftRotatesOnlyTheStepsInsideTheLengt
     Korvane::TestSupport::PaintAndSave(*seq, "widgets/stepsequencer.png");
 }
 
+TEST_F(SequencerFixture, StepsBeyondTheLengthAreShadedInTheFirstStepsDisabledColour)
+{
+    std::string xml = "<step-sequencer title=\"seq\" x=\"0\" y=\"0\" w=\"160\" h=\"100\" max-step=\"8\" "
+                      "min-step=\"2\" link=\"0\" accent=\"0\" draw-gradient=\"0\" axis-color=\"ff00ff00\">"
+                      "<multiple_params param=\"SeqLen\"/><multiple_params param=\"SeqPlay\"/>";
+    for (int i = 0; i < 8; ++i)
+        xml += "<slider title=\"st" + std::to_string(i) + "\" param=\"Step" + std::to_string(i) + "\" x=\"" +
+               std::to_string(i * 20) + "\" y=\"0\" w=\"20\" h=\"100\"" +
+               (i == 0 ? " bg-disable-color=\"ff202020\"" : "") + "/>";
+    ASSERT_TRUE(Make(xml + "</step-sequencer>")) << Message();
+    auto* seq = As<StepSequencer>("seq");
+    ASSERT_NE(seq, nullptr);
+    model.Set(kSeqLength, 4.0f / 6.0f);  // six steps
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*seq, "widgets/stepsequencer_length.png");
+    EXPECT_EQ(image.getPixelAt(130, 20), juce::Colour(0xff202020u)) << "step 6 is shaded";
+    EXPECT_EQ(image.getPixelAt(150, 80), juce::Colour(0xff202020u)) << "step 7 is shaded";
+    EXPECT_NE(image.getPixelAt(110, 20), juce::Colour(0xff202020u)) << "step 5 is not";
+    EXPECT_EQ(image.getPixelAt(70, 50), juce::Colour(0xff00ff00u)) << "the axis across the middle";
+}
+
 TEST_F(SequencerFixture, TiesWidenStepsThePlayingStepIsColouredAndARightPressLetsTheSliderDrag)
 {
     for (int i = 0; i < 4; ++i)
