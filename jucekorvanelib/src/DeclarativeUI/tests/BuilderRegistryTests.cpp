@@ -59,6 +59,17 @@ std::string TitleOf(const std::string& name)
     return "r_" + name;
 }
 
+// The nine parameters of a float-parameter sequencer of one step of one
+// note, all on "Cut".
+std::string NineSequencerParams()
+{
+    std::string xml;
+    for (const char* role : {"IsRunning", "PositionPointerCurrentStep", "PositionPointerInStep", "Pitch_S0_I0",
+                             "Length_S0_I0", "Velocity_S0_I0", "StepState_S0", "TrackLength", "OnOff"})
+        xml += std::string("<multiple_params param=\"Cut\" title=\"") + role + "\"/>";
+    return xml;
+}
+
 // An element of a registered name, titled as TitleOf says, with what its
 // widget needs; a widget needs a parameter unless its row says otherwise.
 std::string ElementOf(const std::string& name, const std::string& strip)
@@ -212,6 +223,36 @@ std::string ElementOf(const std::string& name, const std::string& strip)
             xml += std::string("<ibutton title=\"r_scales_") + note + "\" x=\"0\" y=\"0\" w=\"4\" h=\"4\"/>";
         return xml + "</scales>";
     }
+    if (name == "velocityroll")
+        // One step of one note, and its fader.
+        return open + " steps-count=\"1\" max-steps-per-column=\"1\">" + NineSequencerParams() +
+               "<slider title=\"r_velocityroll_Slider_S0_I0\" param=\"Cut\" x=\"0\" y=\"0\" w=\"10\" h=\"40\"/>"
+               "</velocityroll>";
+    if (name == "pianoruler")
+        // The ruler drives a zoomable view.
+        return "<zoomablecomponent title=\"r_pianoruler_view\" x=\"0\" y=\"0\" w=\"40\" h=\"40\""
+               " attached_comp=\"r_pianoruler_content\"><smartcomponent title=\"r_pianoruler_content\" x=\"0\""
+               " y=\"0\" w=\"40\" h=\"80\" check-bounds=\"0\"/></zoomablecomponent>" +
+               open + " zoomable-comp=\"r_pianoruler_view\"/>";
+    if (name == "velocityviewer")
+        return open + "/>";
+    if (name == "rhythmic-pattern-editor")
+        // Its pattern record and its lengths, and two step buttons.
+        return open + "><multiple_params param=\"Pattern\" title=\"pattern\"/><multiple_params param=\"Steps\""
+                      " title=\"length\"/><button title=\"r_rpe_0\" x=\"0\" y=\"0\" w=\"4\" h=\"4\"/>"
+                      "<button title=\"r_rpe_1\" x=\"4\" y=\"0\" w=\"4\" h=\"4\"/></rhythmic-pattern-editor>";
+    if (name == "step-sequencer")
+        // Two steps without ties or accents: the length, the playing step
+        // and the two step sliders.
+        return open + " max-step=\"2\" min-step=\"1\" link=\"0\" accent=\"0\"><multiple_params param=\"Cut\"/>"
+                      "<multiple_params param=\"Cut\"/><slider title=\"r_ss_0\" param=\"Cut\" x=\"0\" y=\"0\""
+                      " w=\"20\" h=\"40\"/><slider title=\"r_ss_1\" param=\"Cut\" x=\"20\" y=\"0\" w=\"20\""
+                      " h=\"40\"/></step-sequencer>";
+    if (name == "pianoroll") {
+        // The float-parameter roll of one step of one note: nine parameters.
+        return open + " param-type=\"float\" steps-count=\"1\" max-steps-per-column=\"1\">" + NineSequencerParams() +
+               "</pianoroll>";
+    }
     return open + " param=\"Cut\"/>";
 }
 
@@ -219,6 +260,9 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
 {
     builder->AddParam(4, "Cut", {"Off", "On"}, 0.0f);
     builder->AddParam(5, "ScaleData", std::vector<std::string>(4096, "x"), 0.0f);
+    builder->AddParam(6, "Pattern", {}, 0.0f);
+    builder->params[6].dataSize = 17;
+    builder->AddParam(7, "Steps", {"1", "2"}, 0.0f);
     BasicPresetManager presets;
     presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
     builder->GetShared().mPresetManager = &presets;

@@ -26,6 +26,7 @@
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
@@ -111,6 +112,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterStepElements(GetElementRegistry());
     RegisterEnvelopeElements(GetElementRegistry());
     RegisterFunctionElements(GetElementRegistry());
     RegisterEnvelopeEditorElements(GetElementRegistry());
@@ -135,7 +137,7 @@ std::pair<int32_t, bool> TestBuilder::FindParamId(const std::string& name)
 void TestBuilder::AddParam(int id, const std::string& name, std::vector<std::string> items, float value)
 {
     ids[name] = id;
-    params[id] = ParamState{name, std::move(items), value, {}};
+    params[id] = ParamState{name, std::move(items), value, {}, 0, {}};
 }
 
 void BuilderFixture::SetUp()

@@ -56,13 +56,16 @@ public:
     std::map<std::pair<std::string, uint32_t>, double> numbers;
 };
 
-// A discrete parameter: item texts and a normalised value.
+// A discrete parameter: item texts and a normalised value; with a data
+// size, a data parameter holding that many bytes.
 struct ParamState
 {
     std::string name;
     std::vector<std::string> items;
     float value = 0.0f;
     std::vector<float> guiWrites;
+    int32_t dataSize = 0;
+    std::string bytes;
 };
 
 class StubController : public IParameterController
@@ -82,6 +85,17 @@ public:
         mState.guiWrites.push_back(value);
     }
     int32_t GetParamId() const override { return mId; }
+    bool IsData() const override { return mState.dataSize > 0; }
+    int32_t GetDataSize() const override { return mState.dataSize; }
+    DataView GetData() const override
+    {
+        return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};
+    }
+    void SetDataFromGui(DataView data, bool) override
+    {
+        if (data.data != nullptr && data.size > 0)
+            mState.bytes.assign(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
+    }
 
 private:
     int mId;

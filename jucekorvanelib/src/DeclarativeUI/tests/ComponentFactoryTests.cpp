@@ -41,12 +41,12 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // template and the zoomable component and header their content and
         // edge, the glow wrapper its width and colour, the combobox its
         // discrete parameter, the custom combobox its window, the dialogs
-        // their title, the missing-sample popup its fixed title, the
+        // their title,, the missing-sample popup its fixed title, the
         // multipoint envelope editors their curve colour, point limit and
         // parameters, and the other envelope widgets and the joystick path
         // their parameter lists, the keyboards their key folders or note
         // counts, the zone marker its parameters and the legacy knobs, pads
-        // and strips their parameters and images (tested with their widgets).
+        // and strips their parameters and images and the step editors their sequencer parameters (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -66,6 +66,11 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "dialog",
             "okcanceldialog",
             "sample-missing-popup",
+            "pianoroll",
+            "velocityroll",
+            "cursor",
+            "rhythmic-pattern-editor",
+            "step-sequencer",
             "multisegment",
             "loopablemultisegment",
             "regen-drawing_multisegment",
