@@ -663,6 +663,17 @@ TEST_F(KnobFixture, TheHoverableKnobGrowsUnderTheMouseAndHitsInsideItsCircle)
         auto k = build(c.radius);
         EXPECT_EQ(k->hitTest(c.at.x, c.at.y), c.hit);
     }
+    // A transparent pixel inside the circle: refused by the knob style, taken by a bar.
+    const std::string clear = images.Write("clear.png", juce::Colours::transparentBlack, 80, 80);
+    for (int i = 1; i <= 2; ++i)
+        images.Write("clear" + std::to_string(i) + ".png", juce::Colours::transparentBlack, 80, 80);
+    for (const char* style : {"kRotaryKnob", "kHorizontalBar"}) {
+        std::unique_ptr<Slider> k(HoverableSlider::Create(
+            nodes.Node(std::string("<hoverable_knob param=\"p0\" image-nb=\"2\" style=\"") + style + "\" image=\"" +
+                       clear + "\" hover-image=\"" + hover + "\"/>"),
+            "clear", nullptr, shared));
+        EXPECT_EQ(k->hitTest(50, 50), std::string(style) == "kHorizontalBar") << style;
+    }
     EXPECT_EQ(WidgetTest::ErrorOf([&] {
                   HoverableSlider::Create(nodes.Node("<hoverable_knob param=\"p0\" image-nb=\"2\" image=\"" + normal +
                                                      "\"/>"),
