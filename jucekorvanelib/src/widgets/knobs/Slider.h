@@ -101,7 +101,9 @@ public:
     // "knob" and "fader".
     static Slider* Create(const XmlNode* node, const std::string& title,
                           DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared);
-    static SSliderAttribute InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared);
+    // A rotary knob needs its strip's frame count ("image-nb" or the image
+    // name's "_<n>"), unless it draws no strip (`stripRequired` off).
+    static SSliderAttribute InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared, bool stripRequired = true);
 
     Slider(const std::string& title, const SSliderAttribute& attributes,
            DeclarativeUI::IParameterControllerGenerator* generator, int paramId);

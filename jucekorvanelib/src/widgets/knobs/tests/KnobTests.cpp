@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/knobs/DoubleSlider.h"
 #include "jucekorvanelib/widgets/knobs/HoverableSlider.h"
+#include "jucekorvanelib/widgets/knobs/OpenGLSlider.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/knobs/Slider.h"
 #include "testsupport/Artefacts.h"
@@ -612,6 +613,34 @@ TEST_F(KnobFixture, AnOffsetTextOnAContinuousSecondParameterIsRefusedWhenTheKnob
             EXPECT_EQ(error, "double: The slider attribute discrete-value-offset can be used only for discrete "
                              "parameters.");
         }
+    }
+}
+
+// ---------------------------------------------------------------- OpenGL knob
+
+TEST_F(KnobFixture, TheOpenGLKnobReadsItsDiscColourAndBipolarExpressionAndNeedsNoStrip)
+{
+    struct Case
+    {
+        const char* attributes;
+        uint32_t disc;
+        bool bipolar;
+    };
+    const Case cases[] = {
+        {"", 0x00000000u, false},
+        {"disc_color=\"ff00ff00\" bipolar=\"2\"", 0xff00ff00u, true},
+        {"disc_color=\"ff0000ff\" bipolar=\"1-1\"", 0xff0000ffu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::unique_ptr<Slider> s(Korvane::OpenGLSlider::Create(
+            nodes.Node(std::string("<opengl_knob param=\"p0\" ") + c.attributes + "/>"), "gl", nullptr, shared));
+        auto* knob = dynamic_cast<Korvane::OpenGLSlider*>(s.get());
+        ASSERT_NE(knob, nullptr);
+        EXPECT_TRUE(knob->IsOpenGLRendered());
+        EXPECT_EQ(knob->discColour.getARGB(), c.disc);
+        EXPECT_EQ(knob->bipolar, c.bipolar);
+        EXPECT_EQ(knob->GetImageCount(), 0);
     }
 }
 

@@ -87,9 +87,9 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
     ViewComp comp{"VIEW"};
     comp.setSize(kSize, kSize);
     const auto build = [&](bool bipolar) {
-        const std::string xml = std::string("<opengl_knob param=\"p0\" image-nb=\"0\" disc_color=\"ffff0000\" bipolar=\"") +
+        const std::string xml = std::string("<opengl_knob param=\"p0\" disc_color=\"ffff0000\" bipolar=\"") +
                                 (bipolar ? "1" : "0") + "\"/>";
-        SSliderAttribute attributes = Slider::InitFromXML(nodes.Node(xml), shared);
+        SSliderAttribute attributes = Slider::InitFromXML(nodes.Node(xml), shared, false);
         auto* knob = new ReadBackKnob("knob", attributes, &generator, 0);
         knob->discColour = juce::Colour(0xffff0000);
         knob->bipolar = bipolar;
