@@ -175,6 +175,50 @@ TEST_F(KnobFixture, ADragMovesTheValueByItsPixelsOverTheSensitivity)
     EXPECT_EQ(discrete->GetDragSensitivity(SliderTest::Mouse(*discrete, 1, 1)), 240.0f);
 }
 
+TEST_F(KnobFixture, DisabledOrLearningKnobsDoNotMoveTheirParameter)
+{
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        bool reacts;
+        bool learning;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"enabled", true, false, false, true},
+        {"disabled", false, false, false, false},
+        {"disabled, reacting to the mouse", false, true, false, true},
+        {"learning a controller", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P(0) = Param{};
+        P(0).value = 0.5f;
+        auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
+        s->setSize(20, 100);
+        s->setEnabled(c.enabled);
+        s->SetReactToMouseWhenDisabled(c.reacts);
+        s->GetMidiAssignable(0).learnMode = c.learning;
+        Drag(*s, 10, 50, 0, -25);
+        EXPECT_EQ(P(0).writes.empty(), !c.moves);
+        EXPECT_FALSE(s->IsGestureOpen());
+    }
+}
+
+TEST_F(KnobFixture, TheReverseSlotMirrorsTheValueShown)
+{
+    P(0).value = 0.2f;
+    auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
+    EXPECT_FLOAT_EQ(s->QuantizeValue(0.2f), 0.2f);
+    ASSERT_TRUE(s->Invoke<void(int)>("Reverse", 1));
+    EXPECT_FLOAT_EQ(s->QuantizeValue(0.2f), 0.8f);
+    s->SetValue(0.9f);  // in view space: 0.1 for the parameter
+    EXPECT_NEAR(P(0).value, 0.1f, 1e-6f);
+    ASSERT_TRUE(s->Invoke<void(int)>("Reverse", 0));
+    EXPECT_FALSE(s->IsReversed());
+}
+
 TEST_F(KnobFixture, DragStepsMoveOneStepPerTenthAndTwoStepsToggleOnAClick)
 {
     auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
