@@ -90,6 +90,8 @@ TEST_F(PadFixture, APadClickCentresThePinUnderTheMouseOnlyWhenItJumps)
         // The pin lies where the values put it.
         EXPECT_EQ(pad->GetPin()->getPosition(),
                   juce::Point<int>(static_cast<int>(100 * c.x), 110 - static_cast<int>(100 * c.y) - 10));
+        // The value popup stands right of the pin, at its middle height.
+        EXPECT_EQ(pad->GetPopupPosition(), pad->GetPin()->getPosition() + juce::Point<int>(10, 5));
     }
 }
 
