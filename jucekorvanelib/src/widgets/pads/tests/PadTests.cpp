@@ -397,8 +397,16 @@ TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
     shown->UpdateViewFromModel(0);
     EXPECT_TRUE(shown->IsShown());
     EXPECT_EQ(shown->GetPictureX(), 64);  // 100 x 0.8 - 20 x 0.8
-    juce::Image image = Korvane::TestSupport::PaintAndSave(*shown, "widgets/ribbon_at_0.8.png");
+    // Its picture over a dark strip.
+    juce::Image image(juce::Image::ARGB, 101, 20, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff303038));
+        shown->PaintContent(g);
+    }
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/ribbon_at_0.8.png");
     EXPECT_EQ(image.getPixelAt(70, 10).getARGB(), 0xffffffffu);
+    EXPECT_EQ(image.getPixelAt(30, 10).getARGB(), 0xff303038u);
     P(0).value = 0.5f;
     shown->UpdateViewFromModel(0);
     EXPECT_TRUE(shown->isTimerRunning());
