@@ -419,6 +419,27 @@ TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
     EXPECT_FALSE(shown->isTimerRunning());
 }
 
+TEST_F(PadFixture, BadAttributesOfThePadsAndStripsFailTheirCreation)
+{
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Ribbon::Create(nodes.Node("<ribbon param=\"p0\"/>"), "r", nullptr, shared); }),
+              "Attribute (image) required not defined");
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  Ribbon::Create(nodes.Node("<ribbon param=\"p0\" image=\"/nonexistent/dot.png\"/>"), "r", nullptr,
+                                 shared);
+              }),
+              "Can't find image /nonexistent/dot.png for ribbon r");
+    EXPECT_THROW(XYParameterPin::Create(nodes.Node("<xyparameterpin time-ms=\"soon\">" + kTwoParams + "</xyparameterpin>"),
+                                        "pin", nullptr, shared),
+                 std::invalid_argument);
+    EXPECT_THROW(XYPad::Create(nodes.Node("<xypad force-lock=\"x\">" + kTwoParams + "</xypad>"), "pad", nullptr, shared),
+                 std::invalid_argument);
+    EXPECT_NE(WidgetTest::ErrorOf([&] {
+                  XYPad::Create(nodes.Node("<xypad jump-to-mouse=\"yes\">" + kTwoParams + "</xypad>"), "pad", nullptr,
+                                shared);
+              }).find("Invalid argument for attribute jump-to-mouse"),
+              std::string::npos);
+}
+
 // ---------------------------------------------------------------- the builder
 
 using PadBuilderTest = BuilderTest::BuilderFixture;
