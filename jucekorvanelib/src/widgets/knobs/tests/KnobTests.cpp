@@ -332,6 +332,20 @@ TEST_F(KnobFixture, TypedValuesGoThroughTheMappingOrTheDiscreteOffset)
     types->ShowValueEditor(false);
 }
 
+TEST_F(KnobFixture, ADiscreteTextSliderShowsTheNameOfItsValue)
+{
+    P(0).nbValues = 3;
+    P(0).items = {"Saw", "Square", "Triangle"};
+    P(0).value = 0.5f;
+    auto s = Knob("<knob param=\"p0\" style=\"kDraggableText\" discrete-value-offset=\"1\"/>");
+    EXPECT_EQ(s->GetText(), "Square");
+    EXPECT_EQ(s->GetParamValueAsText(0), "2");  // index 1 and the offset
+    P(0).value = 1.0f;
+    s->UpdateViewFromModel(0);
+    EXPECT_EQ(s->GetText(), "Triangle");
+    EXPECT_EQ(s->GetParamValueAsText(0), "3");
+}
+
 TEST_F(KnobFixture, TheKnobTakesClicksOnlyOnTheOpaquePixelsOfItsFrame)
 {
     SliderTest::TempImages images;
