@@ -258,6 +258,7 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
         Joystick::Create(nodes.Node("<joystick image=\"" + strip + "\">" + kTwoParams + "</joystick>"), "joy", nullptr,
                          shared));
     EXPECT_EQ(j->GetNumberOfImages(), 25);
+    EXPECT_EQ(j->getBounds(), juce::Rectangle<int>(0, 0, 50, 2));  // one picture: 25 frames stacked
     struct Frame
     {
         float x;
