@@ -137,8 +137,10 @@ public:
 
     // ---- IViewControlled ----
     void UpdateViewFromModel(int paramId) override;
-    // The engine's feedback value of a parameter (drawn as a ghost).
+    // The engine's feedback value of a parameter (drawn as a ghost); the
+    // parameter binding hands it over as a value change from the hardware.
     virtual void NotifyFeedbackValue(int paramId, float value);
+    void OnParamValueChanged(int paramId, float value) override { NotifyFeedbackValue(paramId, value); }
     virtual std::string GetParamValueAsText(int paramId);
 
     // ---- juce::TextEditor::Listener ----

@@ -554,8 +554,9 @@ TEST_F(KnobFixture, AGhostShowsTheFeedbackValueBesideTheValue)
     P(0).value = 0.1f;
     auto plain = Knob("<knob param=\"p0\" image-nb=\"2\" image=\"" + strip + "\"/>");
     auto ghost = Knob("<knob param=\"p0\" image-nb=\"2\" show-ghost=\"1\" image=\"" + strip + "\"/>");
+    // The feedback arrives as the binding's value change from the hardware.
     for (Slider* s : {plain.get(), ghost.get()})
-        s->NotifyFeedbackValue(0, 0.9f);
+        s->NotifyParamValueChanged(0, 0.9f);
     // Frame 1 for the value, frame 2 half-way over it for the feedback.
     const juce::Colour without = Korvane::TestSupport::PaintAndSave(*plain, "widgets/knob_without_ghost.png").getPixelAt(10, 10);
     const juce::Colour with = Korvane::TestSupport::PaintAndSave(*ghost, "widgets/knob_with_ghost.png").getPixelAt(10, 10);
