@@ -36,7 +36,8 @@ KJ::Slider* OpenGLSlider::Create(const XmlNode* node, const std::string& title,
     const XmlNode* style = shared.GetStyle(node);
     const KJ::DeclarativeUI::ParametersAttributes params =
         KJ::DeclarativeUI::GetParametersAttributes(node, title, shared, "param");
-    const KJ::SSliderAttribute attributes = InitFromXML(node, shared);
+    // The rings need no strip.
+    const KJ::SSliderAttribute attributes = InitFromXML(node, shared, false);
     SOpenGLSliderAttribute own;
     if (const XmlAttribute* a = KJ::FindAttribute("disc_color", node, style))
         own.discColour = KJ::AColour::GetColourFromAttribute(a, shared);

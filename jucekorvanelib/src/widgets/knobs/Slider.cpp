@@ -120,7 +120,7 @@ void TimerReset::timerCallback()
 
 // ------------------------------------------------------------------ attributes
 
-SSliderAttribute Slider::InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared)
+SSliderAttribute Slider::InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared, bool stripRequired)
 {
     SSliderAttribute a;
     const XmlNode* style = shared.GetStyle(node);
@@ -170,9 +170,9 @@ SSliderAttribute Slider::InitFromXML(const XmlNode* node, DeclarativeUI::SShared
         const auto n = underscore != std::string::npos ? WholeInt(a.image.substr(underscore + 1)) : std::nullopt;
         if (n)
             a.imageCount = *n;
-        else if (a.style == kRotaryKnob)
+        else if (a.style == kRotaryKnob && stripRequired)
             throw CException("Attribute (image-nb) required not defined", kSliderSource, __LINE__);
-    } else if (a.style == kRotaryKnob) {
+    } else if (a.style == kRotaryKnob && stripRequired) {
         throw CException("Attribute (image-nb) required not defined", kSliderSource, __LINE__);
     }
 

@@ -101,7 +101,9 @@ public:
     // "knob" and "fader".
     static Slider* Create(const XmlNode* node, const std::string& title,
                           DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared);
-    static SSliderAttribute InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared);
+    // A rotary knob needs its strip's frame count ("image-nb" or the image
+    // name's "_<n>"), unless it draws no strip (`stripRequired` off).
+    static SSliderAttribute InitFromXML(const XmlNode* node, DeclarativeUI::SShared& shared, bool stripRequired = true);
 
     Slider(const std::string& title, const SSliderAttribute& attributes,
            DeclarativeUI::IParameterControllerGenerator* generator, int paramId);
@@ -135,8 +137,10 @@ public:
 
     // ---- IViewControlled ----
     void UpdateViewFromModel(int paramId) override;
-    // The engine's feedback value of a parameter (drawn as a ghost).
+    // The engine's feedback value of a parameter (drawn as a ghost); the
+    // parameter binding hands it over as a value change from the hardware.
     virtual void NotifyFeedbackValue(int paramId, float value);
+    void OnParamValueChanged(int paramId, float value) override { NotifyFeedbackValue(paramId, value); }
     virtual std::string GetParamValueAsText(int paramId);
 
     // ---- juce::TextEditor::Listener ----

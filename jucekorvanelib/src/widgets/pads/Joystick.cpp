@@ -281,13 +281,17 @@ void Joystick::PaintContent(juce::Graphics& g)
 
 void Joystick::FitSizeToImage(const std::string& key)
 {
+    // A strip of frame files gives one frame's size; a single picture of
+    // the frames stacked vertically is cut by their number.
     int w = 0, h = 0;
-    if (!GetFrameSize(key, mCurrentFrame, w, h) && !GetImageSize(key, w, h))
-        return;
-    int width = getWidth() > 0 ? getWidth() : w;
-    int height = getHeight();
-    if (height <= 0)
-        height = mNumberOfImages < 2 ? h : h;
+    if (!GetFrameSize(key, mCurrentFrame, w, h)) {
+        if (!GetImageSize(key, w, h))
+            return;
+        if (mNumberOfImages >= 2)
+            h /= mNumberOfImages;
+    }
+    const int width = getWidth() > 0 ? getWidth() : w;
+    const int height = getHeight() > 0 ? getHeight() : h;
     setBounds(getX(), getY(), width, height);
 }
 

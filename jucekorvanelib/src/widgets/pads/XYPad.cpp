@@ -245,6 +245,14 @@ void XYPad::UpdateChildrenBounds()
     PlacePin();
 }
 
+juce::Point<int> XYPad::GetPopupPosition()
+{
+    if (mPin == nullptr)
+        return SmartComponent::GetPopupPosition();
+    const juce::Rectangle<int> r = mPin->getBoundsInParent();
+    return {mPin->getX() + mPin->getWidth(), r.getY() + r.getHeight() / 2};
+}
+
 bool XYPad::RegisterSlotImpl(const std::string& name)
 {
     if (name == "ForceLock") {
@@ -438,6 +446,18 @@ std::string XYParameterPin::GetParamValueText(int id)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "X:%.3f, Y:%.3f", static_cast<double>(mValueX), static_cast<double>(mValueY));
     return buffer;
+}
+
+juce::Point<int> XYParameterPin::GetPopupPosition()
+{
+    SmartComponent* parent = Parent();
+    if (parent == nullptr)
+        return getPosition();
+    const juce::Component* top = getTopLevelComponent();
+    const juce::Point<int> inTop = top != nullptr ? top->getLocalPoint(this, juce::Point<int>()) : getPosition();
+    const float scale = GetScaleFactor() > 0.0f ? GetScaleFactor() : 1.0f;
+    return {static_cast<int>(static_cast<float>(inTop.x + getWidth()) / scale),
+            static_cast<int>(static_cast<float>(inTop.y - getY()) / scale)};
 }
 
 void XYParameterPin::GetParamDisplayInfos(std::vector<TooltipContent>& list)

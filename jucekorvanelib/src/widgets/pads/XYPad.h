@@ -40,6 +40,8 @@ public:
     void UpdateChildrenBounds() override;
     bool RegisterSlotImpl(const std::string& name) override;
     void UpdateViewFromModel(int paramId) override;
+    // The value popup's anchor: right of the pin, at its middle height.
+    juce::Point<int> GetPopupPosition() override;
 
     // The values (X, Y) that a mouse position gives.
     virtual juce::Point<float> ComputeValuesFromPosition(float x, float y) const;
@@ -108,6 +110,8 @@ public:
     void UpdateViewFromModel(int paramId) override;
     void onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent& e) override;
     std::string GetParamValueText(int id) override;
+    // The value popup's anchor: right of the pin.
+    juce::Point<int> GetPopupPosition() override;
     // One line: the two values.
     void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
 

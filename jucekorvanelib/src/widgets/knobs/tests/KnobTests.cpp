@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/knobs/DoubleSlider.h"
 #include "jucekorvanelib/widgets/knobs/HoverableSlider.h"
+#include "jucekorvanelib/widgets/knobs/OpenGLSlider.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/knobs/Slider.h"
 #include "testsupport/Artefacts.h"
@@ -174,6 +175,50 @@ TEST_F(KnobFixture, ADragMovesTheValueByItsPixelsOverTheSensitivity)
     EXPECT_EQ(discrete->GetDragSensitivity(SliderTest::Mouse(*discrete, 1, 1)), 240.0f);
 }
 
+TEST_F(KnobFixture, DisabledOrLearningKnobsDoNotMoveTheirParameter)
+{
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        bool reacts;
+        bool learning;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"enabled", true, false, false, true},
+        {"disabled", false, false, false, false},
+        {"disabled, reacting to the mouse", false, true, false, true},
+        {"learning a controller", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P(0) = Param{};
+        P(0).value = 0.5f;
+        auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
+        s->setSize(20, 100);
+        s->setEnabled(c.enabled);
+        s->SetReactToMouseWhenDisabled(c.reacts);
+        s->GetMidiAssignable(0).learnMode = c.learning;
+        Drag(*s, 10, 50, 0, -25);
+        EXPECT_EQ(P(0).writes.empty(), !c.moves);
+        EXPECT_FALSE(s->IsGestureOpen());
+    }
+}
+
+TEST_F(KnobFixture, TheReverseSlotMirrorsTheValueShown)
+{
+    P(0).value = 0.2f;
+    auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
+    EXPECT_FLOAT_EQ(s->QuantizeValue(0.2f), 0.2f);
+    ASSERT_TRUE(s->Invoke<void(int)>("Reverse", 1));
+    EXPECT_FLOAT_EQ(s->QuantizeValue(0.2f), 0.8f);
+    s->SetValue(0.9f);  // in view space: 0.1 for the parameter
+    EXPECT_NEAR(P(0).value, 0.1f, 1e-6f);
+    ASSERT_TRUE(s->Invoke<void(int)>("Reverse", 0));
+    EXPECT_FALSE(s->IsReversed());
+}
+
 TEST_F(KnobFixture, DragStepsMoveOneStepPerTenthAndTwoStepsToggleOnAClick)
 {
     auto s = Knob("<fader param=\"p0\" style=\"kVerticalBar\"/>");
@@ -285,6 +330,20 @@ TEST_F(KnobFixture, TypedValuesGoThroughTheMappingOrTheDiscreteOffset)
     types->mouseDoubleClick(SliderTest::Mouse(*types, 5, 5));
     EXPECT_TRUE(types->GetValueEditor()->isVisible());
     types->ShowValueEditor(false);
+}
+
+TEST_F(KnobFixture, ADiscreteTextSliderShowsTheNameOfItsValue)
+{
+    P(0).nbValues = 3;
+    P(0).items = {"Saw", "Square", "Triangle"};
+    P(0).value = 0.5f;
+    auto s = Knob("<knob param=\"p0\" style=\"kDraggableText\" discrete-value-offset=\"1\"/>");
+    EXPECT_EQ(s->GetText(), "Square");
+    EXPECT_EQ(s->GetParamValueAsText(0), "2");  // index 1 and the offset
+    P(0).value = 1.0f;
+    s->UpdateViewFromModel(0);
+    EXPECT_EQ(s->GetText(), "Triangle");
+    EXPECT_EQ(s->GetParamValueAsText(0), "3");
 }
 
 TEST_F(KnobFixture, TheKnobTakesClicksOnlyOnTheOpaquePixelsOfItsFrame)
@@ -495,8 +554,9 @@ TEST_F(KnobFixture, AGhostShowsTheFeedbackValueBesideTheValue)
     P(0).value = 0.1f;
     auto plain = Knob("<knob param=\"p0\" image-nb=\"2\" image=\"" + strip + "\"/>");
     auto ghost = Knob("<knob param=\"p0\" image-nb=\"2\" show-ghost=\"1\" image=\"" + strip + "\"/>");
+    // The feedback arrives as the binding's value change from the hardware.
     for (Slider* s : {plain.get(), ghost.get()})
-        s->NotifyFeedbackValue(0, 0.9f);
+        s->NotifyParamValueChanged(0, 0.9f);
     // Frame 1 for the value, frame 2 half-way over it for the feedback.
     const juce::Colour without = Korvane::TestSupport::PaintAndSave(*plain, "widgets/knob_without_ghost.png").getPixelAt(10, 10);
     const juce::Colour with = Korvane::TestSupport::PaintAndSave(*ghost, "widgets/knob_with_ghost.png").getPixelAt(10, 10);
@@ -615,6 +675,34 @@ TEST_F(KnobFixture, AnOffsetTextOnAContinuousSecondParameterIsRefusedWhenTheKnob
     }
 }
 
+// ---------------------------------------------------------------- OpenGL knob
+
+TEST_F(KnobFixture, TheOpenGLKnobReadsItsDiscColourAndBipolarExpressionAndNeedsNoStrip)
+{
+    struct Case
+    {
+        const char* attributes;
+        uint32_t disc;
+        bool bipolar;
+    };
+    const Case cases[] = {
+        {"", 0x00000000u, false},
+        {"disc_color=\"ff00ff00\" bipolar=\"2\"", 0xff00ff00u, true},
+        {"disc_color=\"ff0000ff\" bipolar=\"1-1\"", 0xff0000ffu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::unique_ptr<Slider> s(Korvane::OpenGLSlider::Create(
+            nodes.Node(std::string("<opengl_knob param=\"p0\" ") + c.attributes + "/>"), "gl", nullptr, shared));
+        auto* knob = dynamic_cast<Korvane::OpenGLSlider*>(s.get());
+        ASSERT_NE(knob, nullptr);
+        EXPECT_TRUE(knob->IsOpenGLRendered());
+        EXPECT_EQ(knob->discColour.getARGB(), c.disc);
+        EXPECT_EQ(knob->bipolar, c.bipolar);
+        EXPECT_EQ(knob->GetImageCount(), 0);
+    }
+}
+
 // ---------------------------------------------------------------- hoverable knob
 
 TEST_F(KnobFixture, TheHoverableKnobGrowsUnderTheMouseAndHitsInsideItsCircle)
@@ -662,6 +750,17 @@ TEST_F(KnobFixture, TheHoverableKnobGrowsUnderTheMouseAndHitsInsideItsCircle)
         SCOPED_TRACE(std::string(c.radius) + " " + c.at.toString().toStdString());
         auto k = build(c.radius);
         EXPECT_EQ(k->hitTest(c.at.x, c.at.y), c.hit);
+    }
+    // A transparent pixel inside the circle: refused by the knob style, taken by a bar.
+    const std::string clear = images.Write("clear.png", juce::Colours::transparentBlack, 80, 80);
+    for (int i = 1; i <= 2; ++i)
+        images.Write("clear" + std::to_string(i) + ".png", juce::Colours::transparentBlack, 80, 80);
+    for (const char* style : {"kRotaryKnob", "kHorizontalBar"}) {
+        std::unique_ptr<Slider> k(HoverableSlider::Create(
+            nodes.Node(std::string("<hoverable_knob param=\"p0\" image-nb=\"2\" style=\"") + style + "\" image=\"" +
+                       clear + "\" hover-image=\"" + hover + "\"/>"),
+            "clear", nullptr, shared));
+        EXPECT_EQ(k->hitTest(50, 50), std::string(style) == "kHorizontalBar") << style;
     }
     EXPECT_EQ(WidgetTest::ErrorOf([&] {
                   HoverableSlider::Create(nodes.Node("<hoverable_knob param=\"p0\" image-nb=\"2\" image=\"" + normal +

@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/knobs/OpenGLSlider.h"
+#include "testsupport/Artefacts.h"
 
 namespace KnobTest {
 namespace {
@@ -55,6 +56,19 @@ public:
             return {};
         return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
     }
+    // What the last pass drew, top row first.
+    juce::Image Picture()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const int h = mWidth > 0 ? static_cast<int>(mPixels.size() / 4) / mWidth : 0;
+        juce::Image image(juce::Image::ARGB, std::max(mWidth, 1), std::max(h, 1), true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < mWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(((h - 1 - y) * mWidth + x) * 4);
+                image.setPixelAt(x, y, juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
+            }
+        return image;
+    }
     std::atomic<int> renders{0};
 
 private:
@@ -87,9 +101,9 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
     ViewComp comp{"VIEW"};
     comp.setSize(kSize, kSize);
     const auto build = [&](bool bipolar) {
-        const std::string xml = std::string("<opengl_knob param=\"p0\" image-nb=\"0\" disc_color=\"ffff0000\" bipolar=\"") +
+        const std::string xml = std::string("<opengl_knob param=\"p0\" disc_color=\"ffff0000\" bipolar=\"") +
                                 (bipolar ? "1" : "0") + "\"/>";
-        SSliderAttribute attributes = Slider::InitFromXML(nodes.Node(xml), shared);
+        SSliderAttribute attributes = Slider::InitFromXML(nodes.Node(xml), shared, false);
         auto* knob = new ReadBackKnob("knob", attributes, &generator, 0);
         knob->discColour = juce::Colour(0xffff0000);
         knob->bipolar = bipolar;
@@ -161,6 +175,11 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
         if (!c.disc) {
             EXPECT_TRUE(IsTrack(colour)) << colour.toString();
         }
+        if (c.degrees == 180.0f || (c.bipolar && c.degrees == 225.0f))
+            Korvane::TestSupport::SaveArtefactPng(knob->Picture(), std::string("widgets/opengl_knob_") +
+                                                                      (c.bipolar ? "bipolar_" : "") +
+                                                                      std::to_string(static_cast<int>(c.value * 100)) +
+                                                                      ".png");
     }
     // The bipolar knob's centre dot under the ring.
     ASSERT_NE(bipolar, nullptr);

@@ -90,6 +90,8 @@ TEST_F(PadFixture, APadClickCentresThePinUnderTheMouseOnlyWhenItJumps)
         // The pin lies where the values put it.
         EXPECT_EQ(pad->GetPin()->getPosition(),
                   juce::Point<int>(static_cast<int>(100 * c.x), 110 - static_cast<int>(100 * c.y) - 10));
+        // The value popup stands right of the pin, at its middle height.
+        EXPECT_EQ(pad->GetPopupPosition(), pad->GetPin()->getPosition() + juce::Point<int>(10, 5));
     }
 }
 
@@ -256,6 +258,7 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
         Joystick::Create(nodes.Node("<joystick image=\"" + strip + "\">" + kTwoParams + "</joystick>"), "joy", nullptr,
                          shared));
     EXPECT_EQ(j->GetNumberOfImages(), 25);
+    EXPECT_EQ(j->getBounds(), juce::Rectangle<int>(0, 0, 50, 2));  // one picture: 25 frames stacked
     struct Frame
     {
         float x;
@@ -395,8 +398,16 @@ TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
     shown->UpdateViewFromModel(0);
     EXPECT_TRUE(shown->IsShown());
     EXPECT_EQ(shown->GetPictureX(), 64);  // 100 x 0.8 - 20 x 0.8
-    juce::Image image = Korvane::TestSupport::PaintAndSave(*shown, "widgets/ribbon_at_0.8.png");
+    // Its picture over a dark strip.
+    juce::Image image(juce::Image::ARGB, 101, 20, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff303038));
+        shown->PaintContent(g);
+    }
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/ribbon_at_0.8.png");
     EXPECT_EQ(image.getPixelAt(70, 10).getARGB(), 0xffffffffu);
+    EXPECT_EQ(image.getPixelAt(30, 10).getARGB(), 0xff303038u);
     P(0).value = 0.5f;
     shown->UpdateViewFromModel(0);
     EXPECT_TRUE(shown->isTimerRunning());
@@ -407,6 +418,27 @@ TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
     shown->timerCallback();
     EXPECT_FALSE(shown->IsShown());
     EXPECT_FALSE(shown->isTimerRunning());
+}
+
+TEST_F(PadFixture, BadAttributesOfThePadsAndStripsFailTheirCreation)
+{
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Ribbon::Create(nodes.Node("<ribbon param=\"p0\"/>"), "r", nullptr, shared); }),
+              "Attribute (image) required not defined");
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  Ribbon::Create(nodes.Node("<ribbon param=\"p0\" image=\"/nonexistent/dot.png\"/>"), "r", nullptr,
+                                 shared);
+              }),
+              "Can't find image /nonexistent/dot.png for ribbon r");
+    EXPECT_THROW(XYParameterPin::Create(nodes.Node("<xyparameterpin time-ms=\"soon\">" + kTwoParams + "</xyparameterpin>"),
+                                        "pin", nullptr, shared),
+                 std::invalid_argument);
+    EXPECT_THROW(XYPad::Create(nodes.Node("<xypad force-lock=\"x\">" + kTwoParams + "</xypad>"), "pad", nullptr, shared),
+                 std::invalid_argument);
+    EXPECT_NE(WidgetTest::ErrorOf([&] {
+                  XYPad::Create(nodes.Node("<xypad jump-to-mouse=\"yes\">" + kTwoParams + "</xypad>"), "pad", nullptr,
+                                shared);
+              }).find("Invalid argument for attribute jump-to-mouse"),
+              std::string::npos);
 }
 
 // ---------------------------------------------------------------- the builder
