@@ -21,7 +21,7 @@ juce::MouseEvent Event(juce::Component& c, float x, float y, float downX, float 
 inline const juce::ModifierKeys kLeft(juce::ModifierKeys::leftButtonModifier);
 inline const juce::ModifierKeys kRight(juce::ModifierKeys::rightButtonModifier);
 
-struct EnvelopeSpec
+struct EnvelopeSetup
 {
     std::string element = "multisegment";
     std::string title = "env";
@@ -56,15 +56,15 @@ protected:
 
     // Builds the editor; null (with the failure recorded) when the build fails.
     template <class T = BasicMultiPointEnvelopEditor>
-    T* Make(const EnvelopeSpec& spec)
+    T* Make(const EnvelopeSetup& setup)
     {
-        if (!BuildEnvelope(spec))
+        if (!BuildEnvelope(setup))
             return nullptr;
-        auto* editor = dynamic_cast<T*>(Comp(spec.title));
+        auto* editor = dynamic_cast<T*>(Comp(setup.title));
         EXPECT_NE(editor, nullptr);
         return editor;
     }
-    bool BuildEnvelope(const EnvelopeSpec& spec);
+    bool BuildEnvelope(const EnvelopeSetup& setup);
     // The id of an extra parameter by its name.
     int ExtraId(const std::string& name) const;
     // Sets a parameter in the model and tells the editor.

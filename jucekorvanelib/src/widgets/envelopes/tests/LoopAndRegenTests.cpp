@@ -22,16 +22,16 @@ protected:
     // Six points over 500 px (centres 0, 100, ... 500), loop 1..3 in loop mode.
     Loopable* MakeLoop(const std::string& attributes, int start = 1, int end = 3, bool loopMode = true)
     {
-        EnvelopeSpec spec;
-        spec.element = "loopablemultisegment";
-        spec.maxPoints = 6;
-        spec.count = 6;
-        spec.width = 500;
-        spec.attributes = attributes;
-        spec.extras = {{"Env Loop Start", 6, IndexValue(start, 6)},
+        EnvelopeSetup setup;
+        setup.element = "loopablemultisegment";
+        setup.maxPoints = 6;
+        setup.count = 6;
+        setup.width = 500;
+        setup.attributes = attributes;
+        setup.extras = {{"Env Loop Start", 6, IndexValue(start, 6)},
                        {"Env Sustain Point", 6, IndexValue(end, 6)},
                        {"Env Display Sust Point", 2, loopMode ? 1.0f : 0.0f}};
-        return Make<Loopable>(spec);
+        return Make<Loopable>(setup);
     }
     int StartId() const { return ExtraId("Env Loop Start"); }
     int EndId() const { return ExtraId("Env Sustain Point"); }
@@ -132,6 +132,28 @@ TEST_F(LoopTest, InsertingBeforeTheLoopKeepsItOnTheSamePoints)
     EXPECT_EQ(LoopParam(EndId()), 4);
 }
 
+TEST_F(LoopTest, ShrinkingThePointCountDropsTheLastPoints)
+{
+    EnvelopeSetup setup;
+    setup.element = "loopablemultisegment";
+    setup.maxPoints = 6;
+    setup.count = 6;
+    setup.width = 500;
+    setup.ys = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    setup.extras = {{"Env Loop Start", 6, IndexValue(0, 6)}, {"Env Sustain Point", 6, IndexValue(1, 6)}};
+    auto* env = Make<Loopable>(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    SetParam(*env, kCountId, IndexValue(3, 6));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(env->mY[static_cast<std::size_t>(i)], setup.ys[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(env->GetPointComponent(3)->GetCentre().x, 500);  // the last one still on the right edge
+    // Growing again adds points at the last point.
+    SetParam(*env, kCountId, IndexValue(5, 6));
+    EXPECT_EQ(env->GetPointCount(), 6);
+    EXPECT_EQ(env->GetPointComponent(5)->GetCentre().x, 500);
+}
+
 TEST_F(LoopTest, SustainModeMarksThePointThatADoubleClickChooses)
 {
     auto* env = MakeLoop("", 1, 3, false);
@@ -156,17 +178,17 @@ class RegenTest : public EnvelopeFixture
 protected:
     RegenBasic* MakeRegen(const std::string& attributes = "", const std::string& title = "env")
     {
-        EnvelopeSpec spec;
-        spec.element = "regen-drawing_multisegment";
-        spec.title = title;
-        spec.maxPoints = 8;
-        spec.count = 5;
-        spec.width = 400;
-        spec.xs = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
-        spec.ys = {0.2f, 0.4f, 0.6f, 0.8f, 0.3f};
-        spec.attributes = attributes;
-        spec.extras = {{"Regen On", 2, 0.0f}, {"Env Regen Amount", 0, 0.0f}, {"Drawing Tool", 4, 0.0f}};
-        return Make<RegenBasic>(spec);
+        EnvelopeSetup setup;
+        setup.element = "regen-drawing_multisegment";
+        setup.title = title;
+        setup.maxPoints = 8;
+        setup.count = 5;
+        setup.width = 400;
+        setup.xs = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+        setup.ys = {0.2f, 0.4f, 0.6f, 0.8f, 0.3f};
+        setup.attributes = attributes;
+        setup.extras = {{"Regen On", 2, 0.0f}, {"Env Regen Amount", 0, 0.0f}, {"Drawing Tool", 4, 0.0f}};
+        return Make<RegenBasic>(setup);
     }
 };
 

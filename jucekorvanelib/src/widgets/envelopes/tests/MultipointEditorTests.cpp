@@ -1,6 +1,7 @@
 // The multipoint envelope editors built by the real UI builder over the test
 // builder's parameters, driven by synthesised mouse events and painted into
 // images (left under artefacts/widgets/).
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -88,11 +89,11 @@ class MultipointTest : public EnvelopeFixture
 
 TEST_F(MultipointTest, PointsAndCurvesComeFromTheParameterLayout)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.xs = {0.0f, 0.25f, 1.0f};
-    spec.ys = {0.0f, 1.0f, 0.5f};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.25f, 1.0f};
+    setup.ys = {0.0f, 1.0f, 0.5f};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     ASSERT_EQ(env->GetPointCount(), 3);
     // Levels in the area that leaves half a point (64 px) at top and bottom.
@@ -114,12 +115,12 @@ TEST_F(MultipointTest, BendsBelowTheThresholdDrawStraightAndEqualCentresAVertica
     const Case cases[] = {{0.5f, true}, {0.500004f, true}, {0.50001f, false}, {0.2f, false}, {0.9f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.curve);
-        EnvelopeSpec spec;
-        spec.count = 2;
-        spec.maxPoints = 2;
-        spec.ys = {0.0f, 1.0f};
-        spec.curves = {c.curve};
-        auto* env = Make(spec);
+        EnvelopeSetup setup;
+        setup.count = 2;
+        setup.maxPoints = 2;
+        setup.ys = {0.0f, 1.0f};
+        setup.curves = {c.curve};
+        auto* env = Make(setup);
         ASSERT_NE(env, nullptr) << Error();
         // Baseline, left edge, point 0, then one line per pixel when bent, the
         // last point, the right edge and back to the baseline.
@@ -130,12 +131,12 @@ TEST_F(MultipointTest, BendsBelowTheThresholdDrawStraightAndEqualCentresAVertica
             EXPECT_GT(elements, 400);
     }
 
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.xs = {0.0f, 0.5f, 1.0f};
-    spec.ys = {0.0f, 1.0f, 0.0f};
-    spec.attributes = "constrained-last-point=\"0\"";
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    setup.ys = {0.0f, 1.0f, 0.0f};
+    setup.attributes = "constrained-last-point=\"0\"";
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     // Point 2 dragged onto point 1's column: the segment is a vertical line
     // and its handle sits at the mean height.
@@ -148,11 +149,11 @@ TEST_F(MultipointTest, BendsBelowTheThresholdDrawStraightAndEqualCentresAVertica
 
 TEST_F(MultipointTest, ClicksOnTheBackgroundAddPointsUntilMaxPoints)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.maxPoints = 4;
-    spec.xs = {0.0f, 0.5f, 1.0f};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.maxPoints = 4;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     env->mouseDown(Event(*env, 100, 60, 100, 60));
     env->mouseUp(Event(*env, 100, 60, 100, 60));
@@ -171,10 +172,10 @@ TEST_F(MultipointTest, ClicksOnTheBackgroundAddPointsUntilMaxPoints)
 
 TEST_F(MultipointTest, AddingAndRemovingAPointIsOneUndoStep)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.xs = {0.0f, 0.5f, 1.0f};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     RecordingUndo undo([this] { return builder->params[kCountId].guiWrites.size(); });
     env->SetUndoSystem(&undo);
@@ -193,12 +194,54 @@ TEST_F(MultipointTest, AddingAndRemovingAPointIsOneUndoStep)
     EXPECT_EQ(env->GetPointCount(), 4);
 }
 
+// Follows an editor's points and may refuse removals.
+class RecordingListener : public IMultiPointEnvelopeEditor::EnvelopeListener
+{
+public:
+    void OnPointAdded(int index) override { journal.push_back("added " + std::to_string(index)); }
+    bool CanRemovePoint(int index) override
+    {
+        journal.push_back("remove? " + std::to_string(index));
+        return allowRemoval;
+    }
+    void OnPointMoved(DraggablePoint*, int index) override { moved.push_back(index); }
+    std::vector<std::string> journal;
+    std::vector<int> moved;
+    bool allowRemoval = false;
+};
+
+TEST_F(MultipointTest, ListenersHearAddedAndMovedPointsAndMayRefuseARemoval)
+{
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    RecordingListener listener;
+    env->AddEnvelopeListener(&listener);
+    env->AddEnvelopeListener(&listener);  // once only
+    env->mouseDown(Event(*env, 300, 60, 300, 60));
+    env->mouseUp(Event(*env, 300, 60, 300, 60));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2"}));
+    EXPECT_NE(std::find(listener.moved.begin(), listener.moved.end(), 2), listener.moved.end());
+    auto& p2 = *env->GetPointComponent(2);
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 4);  // refused
+    listener.allowRemoval = true;
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 3);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2", "remove? 2", "remove? 2"}));
+}
+
 TEST_F(MultipointTest, RightClicksRemovePointsButNeverPointZeroNorTheConstrainedLast)
 {
-    EnvelopeSpec spec;
-    spec.count = 4;
-    spec.attributes = "min-points=\"2\"";
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 4;
+    setup.attributes = "min-points=\"2\"";
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     Click(*env->GetPointComponent(0), kRight);
     EXPECT_EQ(env->GetPointCount(), 4);
@@ -218,11 +261,11 @@ TEST_F(MultipointTest, TheConstrainedLastPointStaysOnTheRightEdge)
 {
     for (const bool constrained : {true, false}) {
         SCOPED_TRACE(constrained);
-        EnvelopeSpec spec;
-        spec.count = 3;
-        spec.xs = {0.0f, 0.25f, 0.75f};
-        spec.attributes = std::string("constrained-last-point=\"") + (constrained ? "1" : "0") + "\"";
-        auto* env = Make(spec);
+        EnvelopeSetup setup;
+        setup.count = 3;
+        setup.xs = {0.0f, 0.25f, 0.75f};
+        setup.attributes = std::string("constrained-last-point=\"") + (constrained ? "1" : "0") + "\"";
+        auto* env = Make(setup);
         ASSERT_NE(env, nullptr) << Error();
         DraggablePoint& last = *env->GetPointComponent(2);
         EXPECT_EQ(last.GetCentre().x, constrained ? 400 : 300);
@@ -237,10 +280,10 @@ TEST_F(MultipointTest, TheConstrainedLastPointStaysOnTheRightEdge)
 
 TEST_F(MultipointTest, CtrlDragsMoveAQuarterAndWriteTheParametersOnEveryStep)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.xs = {0.0f, 0.5f, 1.0f};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     DraggablePoint& p = *env->GetPointComponent(1);
     builder->params[XId(1)].guiWrites.clear();
@@ -253,13 +296,39 @@ TEST_F(MultipointTest, CtrlDragsMoveAQuarterAndWriteTheParametersOnEveryStep)
     EXPECT_EQ(env->mDragX, 225);
 }
 
+TEST_F(MultipointTest, DraggingAPointNearTheVisibleEdgeScrollsTheTimeRuler)
+{
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.width = 1000;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    TimeRuler ruler("ruler");
+    ruler.setBounds(-100, 0, 1000, 20);
+    ruler.mVisibleWidth = 400;
+    MouseBoundsScroll scroll("scroll", &ruler, env);
+    // Point 1 dragged to x = 102 of the editor: 2 px into the visible area,
+    // inside the margin of half the point's drawn size (25.6 / 2, so 12).
+    DraggablePoint& p = *env->GetPointComponent(1);
+    const float c = static_cast<float>(p.getWidth() / 2);
+    p.mouseDown(Event(p, c, c, c, c));
+    p.mouseDrag(Event(p, c - 398, c, c, c));
+    EXPECT_EQ(env->mDragX, 102);
+    EXPECT_EQ(ruler.getX(), -90);
+    EXPECT_EQ(ruler.mScrollAmount, 10);
+    EXPECT_TRUE(scroll.isTimerRunning());
+    p.mouseUp(Event(p, c - 398, c, c, c));
+    EXPECT_FALSE(scroll.isTimerRunning());
+}
+
 TEST_F(MultipointTest, GridSizesAndSnapping)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.extras = {{"Env Snap To Grid", 2, 0.0f}};
-    spec.attributes = "grid-size=\"8\" magnetism=\"0.3\"";
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.extras = {{"Env Snap To Grid", 2, 0.0f}};
+    setup.attributes = "grid-size=\"8\" magnetism=\"0.3\"";
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     const std::pair<double, int> sizes[] = {{0.2, 128}, {0.4, 64}, {0.9, 32}, {-1.0, 128}, {5.0, 32}};
     for (const auto& [x, columns] : sizes) {
@@ -274,17 +343,17 @@ TEST_F(MultipointTest, GridSizesAndSnapping)
     EXPECT_FLOAT_EQ(env->PixelToPointX(106, 0), 106.0f / 400.0f);
 
     // "Snap To Grid" makes "grid-size" required.
-    spec.attributes.clear();
-    EXPECT_FALSE(BuildEnvelope(spec));
+    setup.attributes.clear();
+    EXPECT_FALSE(BuildEnvelope(setup));
     EXPECT_THAT(Error(), ::testing::HasSubstr("Attribute (grid-size) required not defined"));
 }
 
 TEST_F(MultipointTest, AModelReportingMorePointsThanMaxPointsIsHeldToIt)
 {
-    EnvelopeSpec spec;
-    spec.maxPoints = 8;
-    spec.count = 200;  // the count parameter has 200 steps and names the last
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.maxPoints = 8;
+    setup.count = 200;  // the count parameter has 200 steps and names the last
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     EXPECT_EQ(env->GetPointCount(), 8);
     EXPECT_EQ(env->GetPointComponent(7)->GetCentre().x, 400);
@@ -297,11 +366,36 @@ TEST_F(MultipointTest, AModelReportingMorePointsThanMaxPointsIsHeldToIt)
     EXPECT_EQ(env->GetPointCount(), 8);
 }
 
+TEST_F(MultipointTest, RandomMarkersFollowTheRandomParameters)
+{
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    setup.extras = {{"RandX2", 0, 0.4f}, {"RandY2", 0, 0.6f}, {"RandX1", 0, 0.0f}};
+    auto* env = Make(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_EQ(env->GetMarkerComponent(1), nullptr);
+    ASSERT_TRUE(env->Invoke<void(int)>("ShowRandom", 1));
+    RandomnessMarker* marker = env->GetMarkerComponent(1);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetName(), "RandMarker 1");
+    EXPECT_FLOAT_EQ(marker->mAmountX, 0.4f);
+    EXPECT_FLOAT_EQ(marker->mAmountY, 0.6f);
+    EXPECT_EQ(marker->getBounds().getCentre(), env->GetPointComponent(1)->GetCentre());
+    EXPECT_EQ(marker->getWidth(), 100);  // a quarter of the editor's width
+    SetParam(*env, ExtraId("RandY2"), 0.25f);
+    EXPECT_FLOAT_EQ(marker->mAmountY, 0.25f);
+    // The first point never moves horizontally: its random x is put back to 0.
+    SetParam(*env, ExtraId("RandX1"), 0.7f);
+    EXPECT_FLOAT_EQ(env->GetMarkerComponent(0)->mAmountX, 0.0f);
+    EXPECT_FLOAT_EQ(Param(ExtraId("RandX1")), 0.0f);
+}
+
 TEST_F(MultipointTest, StatusSlotsAddressOnlyTheirEditor)
 {
-    EnvelopeSpec spec;
-    spec.attributes = "index=\"2\" display-color=\"ff00ff00\" hl-color=\"ffff0000\"";
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.attributes = "index=\"2\" display-color=\"ff00ff00\" hl-color=\"ffff0000\"";
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     ASSERT_TRUE(env->Invoke<void(int, int)>("Status", 0, 1));  // index + 1 = 1: not this editor
     EXPECT_EQ(env->GetStatus(), 3);
@@ -316,12 +410,12 @@ TEST_F(MultipointTest, StatusSlotsAddressOnlyTheirEditor)
 
 TEST_F(MultipointTest, ThePlaybackMarkerFollowsTheFeedbackParameters)
 {
-    EnvelopeSpec spec;
-    spec.count = 3;
-    spec.xs = {0.0f, 0.5f, 1.0f};
-    spec.ys = {0.0f, 1.0f, 0.0f};
-    spec.extras = {{"Env Feedback Current Phase", 4, 0.0f}, {"Env Current Phase Position", 0, 0.0f}};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.5f, 1.0f};
+    setup.ys = {0.0f, 1.0f, 0.0f};
+    setup.extras = {{"Env Feedback Current Phase", 4, 0.0f}, {"Env Current Phase Position", 0, 0.0f}};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     EXPECT_FALSE(env->GetPlaybackMarker().has_value());  // segment 0: no marker
     SetParam(*env, ExtraId("Env Feedback Current Phase"), IndexValue(1, 4));
@@ -349,11 +443,11 @@ TEST_F(MultipointTest, ShortParameterListsAreRefused)
 
 TEST_F(MultipointTest, SegmentHandlesBendAndADoubleClickStraightens)
 {
-    EnvelopeSpec spec;
-    spec.count = 2;
-    spec.maxPoints = 2;
-    spec.ys = {0.0f, 1.0f};
-    auto* env = Make(spec);
+    EnvelopeSetup setup;
+    setup.count = 2;
+    setup.maxPoints = 2;
+    setup.ys = {0.0f, 1.0f};
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     auto& segment = *env->GetSegmentComponent(0);
     segment.mouseDown(Event(segment, 13, 19, 13, 19));
@@ -385,12 +479,12 @@ TEST_F(MultipointTest, TheCurveGlowsOnlyWhenAskedAndBipolarEditorsDrawTheirMiddl
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        EnvelopeSpec spec;
-        spec.count = 3;
-        spec.xs = {0.0f, 0.5f, 1.0f};
-        spec.ys = {1.0f, 1.0f, 1.0f};  // a flat line at y = 32
-        spec.attributes = c.attributes;
-        auto* env = Make(spec);
+        EnvelopeSetup setup;
+        setup.count = 3;
+        setup.xs = {0.0f, 0.5f, 1.0f};
+        setup.ys = {1.0f, 1.0f, 1.0f};  // a flat line at y = 32
+        setup.attributes = c.attributes;
+        auto* env = Make(setup);
         ASSERT_NE(env, nullptr) << Error();
         env->setOpaque(false);
         const juce::Image image =
@@ -404,17 +498,17 @@ TEST_F(MultipointTest, TheCurveGlowsOnlyWhenAskedAndBipolarEditorsDrawTheirMiddl
 
 TEST_F(MultipointTest, PaintsABentThirtyTwoPointEnvelope)
 {
-    EnvelopeSpec spec;
-    spec.maxPoints = 32;
-    spec.count = 32;
-    spec.width = 800;
-    spec.height = 300;
+    EnvelopeSetup setup;
+    setup.maxPoints = 32;
+    setup.count = 32;
+    setup.width = 800;
+    setup.height = 300;
     for (int i = 0; i < 32; ++i) {
-        spec.ys.push_back(0.5f + 0.45f * std::sin(static_cast<float>(i) * 0.6f));
-        spec.curves.push_back(i % 2 == 0 ? 0.3f : 0.7f);
+        setup.ys.push_back(0.5f + 0.45f * std::sin(static_cast<float>(i) * 0.6f));
+        setup.curves.push_back(i % 2 == 0 ? 0.3f : 0.7f);
     }
-    spec.attributes = "draw-glow=\"0\"";
-    auto* env = Make(spec);
+    setup.attributes = "draw-glow=\"0\"";
+    auto* env = Make(setup);
     ASSERT_NE(env, nullptr) << Error();
     env->setOpaque(false);
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*env, "widgets/multisegment-32.png");
