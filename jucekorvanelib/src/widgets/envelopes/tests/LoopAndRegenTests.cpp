@@ -132,6 +132,28 @@ TEST_F(LoopTest, InsertingBeforeTheLoopKeepsItOnTheSamePoints)
     EXPECT_EQ(LoopParam(EndId()), 4);
 }
 
+TEST_F(LoopTest, ShrinkingThePointCountDropsTheLastPoints)
+{
+    EnvelopeSpec spec;
+    spec.element = "loopablemultisegment";
+    spec.maxPoints = 6;
+    spec.count = 6;
+    spec.width = 500;
+    spec.ys = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    spec.extras = {{"Env Loop Start", 6, IndexValue(0, 6)}, {"Env Sustain Point", 6, IndexValue(1, 6)}};
+    auto* env = Make<Loopable>(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    SetParam(*env, kCountId, IndexValue(3, 6));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(env->mY[static_cast<std::size_t>(i)], spec.ys[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(env->GetPointComponent(3)->GetCentre().x, 500);  // the last one still on the right edge
+    // Growing again adds points at the last point.
+    SetParam(*env, kCountId, IndexValue(5, 6));
+    EXPECT_EQ(env->GetPointCount(), 6);
+    EXPECT_EQ(env->GetPointComponent(5)->GetCentre().x, 500);
+}
+
 TEST_F(LoopTest, SustainModeMarksThePointThatADoubleClickChooses)
 {
     auto* env = MakeLoop("", 1, 3, false);

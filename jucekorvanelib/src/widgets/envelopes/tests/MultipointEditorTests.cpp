@@ -1,6 +1,7 @@
 // The multipoint envelope editors built by the real UI builder over the test
 // builder's parameters, driven by synthesised mouse events and painted into
 // images (left under artefacts/widgets/).
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -191,6 +192,48 @@ TEST_F(MultipointTest, AddingAndRemovingAPointIsOneUndoStep)
     env->mouseDown(Event(*env, 100, 60, 100, 60));
     EXPECT_EQ(undo.journal.size(), 4u);
     EXPECT_EQ(env->GetPointCount(), 4);
+}
+
+// Follows an editor's points and may refuse removals.
+class RecordingListener : public IMultiPointEnvelopeEditor::EnvelopeListener
+{
+public:
+    void OnPointAdded(int index) override { journal.push_back("added " + std::to_string(index)); }
+    bool CanRemovePoint(int index) override
+    {
+        journal.push_back("remove? " + std::to_string(index));
+        return allowRemoval;
+    }
+    void OnPointMoved(DraggablePoint*, int index) override { moved.push_back(index); }
+    std::vector<std::string> journal;
+    std::vector<int> moved;
+    bool allowRemoval = false;
+};
+
+TEST_F(MultipointTest, ListenersHearAddedAndMovedPointsAndMayRefuseARemoval)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    RecordingListener listener;
+    env->AddEnvelopeListener(&listener);
+    env->AddEnvelopeListener(&listener);  // once only
+    env->mouseDown(Event(*env, 300, 60, 300, 60));
+    env->mouseUp(Event(*env, 300, 60, 300, 60));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2"}));
+    EXPECT_NE(std::find(listener.moved.begin(), listener.moved.end(), 2), listener.moved.end());
+    auto& p2 = *env->GetPointComponent(2);
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 4);  // refused
+    listener.allowRemoval = true;
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 3);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2", "remove? 2", "remove? 2"}));
 }
 
 TEST_F(MultipointTest, RightClicksRemovePointsButNeverPointZeroNorTheConstrainedLast)
