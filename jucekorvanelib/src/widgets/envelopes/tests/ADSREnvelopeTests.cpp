@@ -218,6 +218,11 @@ TEST_F(ADSRTest, GridColumnsOf32TakeThreeAlphas)
         EXPECT_EQ(image.getPixelAt(1 + 10 * c.i, 30).getAlpha(), c.alpha) << c.i;
     // The one row in the middle at 0.35.
     EXPECT_EQ(image.getPixelAt(155, 50).getAlpha(), 89);
+    // For reviewers: the same grid on a dark background with a drawn curve.
+    e->GetBackground().SetColour(juce::Colour(0xff202428u));
+    e->GetForeground().SetColour(juce::Colour(0xffff9000u));
+    Set(*e, 0, 0.6f);
+    PaintAndSave(*e, "widgets/adsr_grid32_dark.png");
 }
 
 TEST_F(ADSRTest, TheFeedbackMarkerSitsOnTheRunningStage)
