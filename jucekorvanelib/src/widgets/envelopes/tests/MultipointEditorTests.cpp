@@ -340,6 +340,31 @@ TEST_F(MultipointTest, AModelReportingMorePointsThanMaxPointsIsHeldToIt)
     EXPECT_EQ(env->GetPointCount(), 8);
 }
 
+TEST_F(MultipointTest, RandomMarkersFollowTheRandomParameters)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    spec.extras = {{"RandX2", 0, 0.4f}, {"RandY2", 0, 0.6f}, {"RandX1", 0, 0.0f}};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_EQ(env->GetMarkerComponent(1), nullptr);
+    ASSERT_TRUE(env->Invoke<void(int)>("ShowRandom", 1));
+    RandomnessMarker* marker = env->GetMarkerComponent(1);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetName(), "RandMarker 1");
+    EXPECT_FLOAT_EQ(marker->mAmountX, 0.4f);
+    EXPECT_FLOAT_EQ(marker->mAmountY, 0.6f);
+    EXPECT_EQ(marker->getBounds().getCentre(), env->GetPointComponent(1)->GetCentre());
+    EXPECT_EQ(marker->getWidth(), 100);  // a quarter of the editor's width
+    SetParam(*env, ExtraId("RandY2"), 0.25f);
+    EXPECT_FLOAT_EQ(marker->mAmountY, 0.25f);
+    // The first point never moves horizontally: its random x is put back to 0.
+    SetParam(*env, ExtraId("RandX1"), 0.7f);
+    EXPECT_FLOAT_EQ(env->GetMarkerComponent(0)->mAmountX, 0.0f);
+    EXPECT_FLOAT_EQ(Param(ExtraId("RandX1")), 0.0f);
+}
+
 TEST_F(MultipointTest, StatusSlotsAddressOnlyTheirEditor)
 {
     EnvelopeSpec spec;
