@@ -296,6 +296,32 @@ TEST_F(MultipointTest, CtrlDragsMoveAQuarterAndWriteTheParametersOnEveryStep)
     EXPECT_EQ(env->mDragX, 225);
 }
 
+TEST_F(MultipointTest, DraggingAPointNearTheVisibleEdgeScrollsTheTimeRuler)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.width = 1000;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    TimeRuler ruler("ruler");
+    ruler.setBounds(-100, 0, 1000, 20);
+    ruler.mVisibleWidth = 400;
+    MouseBoundsScroll scroll("scroll", &ruler, env);
+    // Point 1 dragged to x = 102 of the editor: 2 px into the visible area,
+    // inside the margin of half the point's drawn size (25.6 / 2, so 12).
+    DraggablePoint& p = *env->GetPointComponent(1);
+    const float c = static_cast<float>(p.getWidth() / 2);
+    p.mouseDown(Event(p, c, c, c, c));
+    p.mouseDrag(Event(p, c - 398, c, c, c));
+    EXPECT_EQ(env->mDragX, 102);
+    EXPECT_EQ(ruler.getX(), -90);
+    EXPECT_EQ(ruler.mScrollAmount, 10);
+    EXPECT_TRUE(scroll.isTimerRunning());
+    p.mouseUp(Event(p, c - 398, c, c, c));
+    EXPECT_FALSE(scroll.isTimerRunning());
+}
+
 TEST_F(MultipointTest, GridSizesAndSnapping)
 {
     EnvelopeSpec spec;
