@@ -6,6 +6,7 @@
 
 #include "EnvelopeWidgetTestSupport.h"
 #include "MappingTools/MappingTools.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 
 namespace EnvelopeWidgetTest {
@@ -217,6 +218,11 @@ TEST_F(ADSRTest, GridColumnsOf32TakeThreeAlphas)
         EXPECT_EQ(image.getPixelAt(1 + 10 * c.i, 30).getAlpha(), c.alpha) << c.i;
     // The one row in the middle at 0.35.
     EXPECT_EQ(image.getPixelAt(155, 50).getAlpha(), 89);
+    // For reviewers: the same grid on a dark background with a drawn curve.
+    e->GetBackground().SetColour(juce::Colour(0xff202428u));
+    e->GetForeground().SetColour(juce::Colour(0xffff9000u));
+    Set(*e, 0, 0.6f);
+    PaintAndSave(*e, "widgets/adsr_grid32_dark.png");
 }
 
 TEST_F(ADSRTest, TheFeedbackMarkerSitsOnTheRunningStage)
@@ -274,6 +280,51 @@ TEST_F(ADSRTest, SignalsOfTheLastPointTheHoveredPointAndTheEditedPoint)
     ASSERT_EQ(P(4).writes.size(), 1u);
     EXPECT_FLOAT_EQ(P(4).value, 2.0f / 3.0f);  // without a start point, point 3 is number 2 of 3
     EXPECT_FALSE(P(4).notifies.back());
+}
+
+// The look slots: the inner dot of every point, the colour of the curve
+// handles that exist, and a point grown as under hover until told to shrink.
+TEST_F(ADSRTest, LookSlotsReachThePointsAndTheCurveHandles)
+{
+    for (int i = 0; i < 3; ++i)
+        P(i).value = 0.5f;
+    auto e = Make({"attack", "decay", "dec_curve"}, " allow-curve-edition=\"1\" pt-dot-size=\"0.3\"");
+    ASSERT_TRUE(e->Invoke<void(const std::string&)>("SetPointInnerDotColor", "ff00ff00"));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(e->GetPointAt(i)->mDotColour, 0xff00ff00u) << i;
+        EXPECT_FLOAT_EQ(e->GetPointAt(i)->mDotSize, 0.3f) << i;
+    }
+    ASSERT_TRUE(e->RegisterSlotImpl("SetSegmentPointColor"));
+    ASSERT_TRUE(e->Invoke<void(const std::string&)>("SetSegmentPointColor", "ff123456"));
+    EXPECT_EQ(e->GetCurveHandle(0), nullptr);
+    ASSERT_NE(e->GetCurveHandle(1), nullptr);
+    EXPECT_EQ(e->GetCurveHandle(1)->mColour.getARGB(), 0xff123456u);
+
+    ASSERT_TRUE(e->RegisterSlotImpl("HighlightPoint_2"));
+    EXPECT_FALSE(e->RegisterSlotImpl("HighlightPoint_5"));
+    DraggablePoint& p2 = *e->GetPointAt(2);
+    const float rest = p2.GetDiameter();
+    // The hover animation steps one pixel per 20 ms of the action clock.
+    int64_t now = 1'000'000'000;
+    DeclarativeUI::ActionClock::SetSource([&now] { return now; });
+    struct ClockBack
+    {
+        ~ClockBack() { DeclarativeUI::ActionClock::Reset(); }
+    } clockBack;
+    auto tick = [&] {
+        now += 20'000'000;
+        p2.timerCallback();
+    };
+    ASSERT_TRUE(e->Invoke<void(int)>("HighlightPoint_2", 1));
+    EXPECT_TRUE(p2.IsGrowing());
+    EXPECT_TRUE(p2.isTimerRunning());
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_GT(p2.GetDiameter(), rest);
+    ASSERT_TRUE(e->Invoke<void(int)>("HighlightPoint_2", 0));
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_FLOAT_EQ(p2.GetDiameter(), rest);
 }
 
 // The attribute table reaches the editor's own settings, so that styles,

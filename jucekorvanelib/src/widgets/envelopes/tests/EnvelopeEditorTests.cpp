@@ -200,6 +200,24 @@ INSTANTIATE_TEST_SUITE_P(Drags, EditorDragTest,
                                            EditorDragCase{"lastLocked", 5, false, true, 1.0, 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In the alternative mode (position 10 set) the last handle is drawn from
+// position 9; its drag still writes position 7.
+TEST_F(EnvelopeEditorTest, TheAlternativeModeDrawsTheLastHandleFromItsOtherTime)
+{
+    SetAll(0.5f, 0.5f);
+    P(9).value = 0.1f;
+    P(10).value = 1.0f;
+    auto e = Make();
+    EXPECT_NEAR(e->GetHandles()[4].t, 1.5 + 0.2 + 0.1, 1e-6);
+    const auto& h = e->GetHandles()[4];
+    const juce::Point<float> from = At(h.t, h.l), to = At(h.t + 0.3, h.l);
+    Press(*e, from.x, from.y);
+    ASSERT_EQ(e->GetSelectedHandle(), 4);
+    e->mouseDrag(DragEvent(*e, from.x, from.y, to.x, to.y));
+    EXPECT_NEAR(P(7).value, 0.5 + 0.3, 1e-4);
+    EXPECT_TRUE(P(9).writes.empty());
+}
+
 TEST_F(EnvelopeEditorTest, APressFarFromEveryHandleSelectsNothing)
 {
     SetAll(0.5f, 0.5f);
@@ -454,6 +472,51 @@ TEST_F(ModulationCurveTest, DraggingTheStartHandleSidewaysChangesNothingButItsLe
     const juce::Point<float> up = At(0.4, 0.6);
     curve->mouseDrag(DragEvent(*curve, p.x, p.y, up.x, up.y));
     EXPECT_NEAR(P(0).value, 0.6, 1e-4);
+}
+
+// ---------------------------------------------------------------- disabled widgets
+
+// A disabled widget (or one in a disabled parent) ignores the mouse unless
+// it reacts to the mouse when disabled.
+TEST_F(EnvelopeFixture, DisabledWidgetsIgnoreTheMouseUnlessTheyReactWhenDisabled)
+{
+    struct Case
+    {
+        std::string element;
+        int count;
+        juce::Point<float> handle;  // a handle's place in the 200 x 200 widget
+    };
+    // The editor's handle 1 at (0, 0.5); the mixer's points all at the
+    // centre; the curve's control handle at (0.5, 0.5).
+    const Case cases[] = {{"envelopeeditor", 11, {0.05f / 4.29f * 200.0f, 0.53f / 1.06f * 200.0f}},
+                          {"envelopemixer", 10, {100.0f, 100.0f}},
+                          {"modulation-curve", 4, {0.555f / 1.1f * 200.0f, 0.6f / 1.2f * 200.0f}}};
+    for (const Case& c : cases) {
+        for (bool parentDisabled : {false, true})
+            for (bool react : {false, true}) {
+                SCOPED_TRACE(c.element + (parentDisabled ? " in a disabled parent" : " disabled") +
+                             (react ? ", reacting" : ""));
+                for (int i = 0; i < 14; ++i) {
+                    P(i) = Param{};
+                    P(i).value = 0.5f;
+                }
+                const XmlNode* node = Node("<" + c.element + " title=\"w\">" + ParamChildren(0, c.count) + "</" +
+                                           c.element + ">");
+                std::unique_ptr<SmartComponent> w = MakeWidget(c.element, node, shared);
+                w->setBounds(0, 0, 200, 200);
+                SmartComponent parent("parent");
+                parent.addChildComponent(w.get());
+                (parentDisabled ? static_cast<juce::Component&>(parent) : *w).setEnabled(false);
+                w->SetReactToMouseWhenDisabled(react);
+                Press(*w, c.handle.x, c.handle.y);
+                w->mouseDrag(DragEvent(*w, c.handle.x, c.handle.y, c.handle.x + 20.0f, c.handle.y - 20.0f));
+                bool written = false;
+                for (int i = 0; i < c.count; ++i)
+                    written = written || !P(i).writes.empty();
+                EXPECT_EQ(written, react);
+                parent.removeChildComponent(w.get());
+            }
+    }
 }
 
 // ---------------------------------------------------------------- through the builder
