@@ -291,6 +291,11 @@ public:
     // ---- debug ----
     std::string DumpForDebug(int mouseX, int mouseY) const;
     void EmitGuiEvent(const char* eventName, const juce::MouseEvent& e) const;
+    // Ends the unbounded mouse movement of the event's source and puts the
+    // pointer at the screen position given, else at the event's mouse-down
+    // position on the screen.
+    static void SetMouseScreenPosition(const juce::MouseEvent& e,
+                                       std::optional<juce::Point<int>> screenPosition = std::nullopt);
 
     // ---- signals and slots ----
     bool RegisterSignalImpl(const std::string& name) override;

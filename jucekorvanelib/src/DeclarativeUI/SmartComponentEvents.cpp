@@ -73,6 +73,14 @@ void SmartComponent::RemoveListener(SmartComponent* component, ISmartComponentLi
 
 // ------------------------------------------------------------ mouse
 
+void SmartComponent::SetMouseScreenPosition(const juce::MouseEvent& e, std::optional<juce::Point<int>> screenPosition)
+{
+    juce::MouseInputSource source = e.source;
+    source.enableUnboundedMouseMovement(false);
+    source.setScreenPosition(screenPosition ? screenPosition->toFloat()
+                                            : e.getMouseDownScreenPosition().toFloat());
+}
+
 bool SmartComponent::IsMouseDisabled() const
 {
     return !isEnabled() && !mMouseWhenDisabled;

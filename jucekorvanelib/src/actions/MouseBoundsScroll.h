@@ -6,8 +6,9 @@
 // "multienvautozoom" answers a request for the horizontal position of the
 // last point over several editors with the largest of their answers.
 //
-// DraggablePoint and TimeRuler carry here only what these actions use of the
-// editors' widgets; the widgets themselves derive from them.
+// TimeRuler carries here only what these actions use of the ruler widget;
+// the widget itself derives from it. The dragged points are the editors'
+// DraggablePoint handles.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,27 +19,9 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/actions/ActionUtils.h"
+#include "jucekorvanelib/widgets/points/DraggablePoint.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-// A point of an editor that the user drags.
-class DraggablePoint : public SmartComponent
-{
-public:
-    // The editor that owns points.
-    class Owner
-    {
-    public:
-        virtual ~Owner() = default;
-        // Horizontal position of the owner's last point.
-        virtual float GetLastPointPosition() { return 0.0f; }
-    };
-
-    using SmartComponent::SmartComponent;
-
-    float mRadius = 0.0f;   // drawn radius
-    int mDragOriginX = 0;   // horizontal origin of the running drag
-};
 
 // The time ruler of the editors: wider than its visible area and scrolled
 // by moving it within its parent.

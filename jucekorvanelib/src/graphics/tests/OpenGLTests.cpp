@@ -291,4 +291,60 @@ TEST_F(OpenGLTest, SegmentsShaderDrawsTheCurve)
     EXPECT_EQ(At(p, 10, 40).getAlpha(), 0);
 }
 
+TEST_F(OpenGLTest, FunctionTracerDrawsTheLineTheFillUnderItAndTheFeedbackTrail)
+{
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i <= 64; ++i)
+        points.emplace_back(static_cast<float>(i), 40.0f);
+    auto draw = [&](int feedbackType, bool& loaded) {
+        return DrawOffscreen([&] {
+            render.SetShader("common/FunctionTracer");
+            juce::OpenGLShaderProgram* program = render.GetCurrentProgram();
+            loaded = program != nullptr;
+            GL::DrawSegments(points, static_cast<int>(points.size()), 3, {0, 0, kSize, kSize},
+                             [feedbackType](juce::OpenGLShaderProgram& prog) {
+                                 const GLuint id = prog.getProgramID();
+                                 glUniform1f(glGetUniformLocation(id, "thickness"), 3);
+                                 glUniform1f(glGetUniformLocation(id, "glow_size"), 0);
+                                 glUniform1i(glGetUniformLocation(id, "fill_under_curve"), 1);
+                                 glUniform1i(glGetUniformLocation(id, "alpha_fill"), 1);
+                                 glUniform1i(glGetUniformLocation(id, "bipolar"), 0);
+                                 glUniform4f(glGetUniformLocation(id, "color"), 1, 0, 0, 1);
+                                 glUniform1i(glGetUniformLocation(id, "curve_feedback"), 1);
+                                 glUniform1i(glGetUniformLocation(id, "fill_feedback"), 1);
+                                 glUniform1f(glGetUniformLocation(id, "feedback_width"), 16);
+                                 glUniform1f(glGetUniformLocation(id, "feedback_x0"), 40);
+                                 glUniform1f(glGetUniformLocation(id, "feedback_x1"), 40);
+                                 glUniform4f(glGetUniformLocation(id, "feedback_color"), 0, 1, 0, 1);
+                                 glUniform1i(glGetUniformLocation(id, "feedback_type"), feedbackType);
+                                 glUniform1i(glGetUniformLocation(id, "stereo"), 0);
+                                 glUniform1f(glGetUniformLocation(id, "margin_bottom"), 1);
+                                 glUniform1i(glGetUniformLocation(id, "vintage_curve_color"), 0);
+                             },
+                             program);
+            render.SetShader(RootRenderContext::kDefaultShader);
+        });
+    };
+    bool loaded = false;
+    const auto plain = draw(0, loaded);
+    ASSERT_TRUE(loaded);
+    // Heights count upward from the bottom row.
+    const auto at = [](const auto& p, int x, int y) { return At(p, x, y); };
+    EXPECT_GT(at(plain, 10, 40).getRed(), 200);
+    EXPECT_GT(at(plain, 10, 40).getAlpha(), 200);
+    // Under the curve the fill, lighter than the line; above it nothing.
+    EXPECT_GT(at(plain, 10, 20).getAlpha(), 0);
+    EXPECT_LT(at(plain, 10, 20).getAlpha(), at(plain, 10, 40).getAlpha());
+    EXPECT_EQ(at(plain, 10, 55).getAlpha(), 0);
+    EXPECT_EQ(at(plain, 36, 40).getGreen(), 0);
+
+    const auto trail = draw(1, loaded);
+    // Just behind the marker the line turns to the feedback colour; ahead
+    // of it and far behind it the curve keeps its own.
+    EXPECT_GT(at(trail, 38, 40).getGreen(), 150);
+    EXPECT_EQ(at(trail, 50, 40).getGreen(), 0);
+    EXPECT_EQ(at(trail, 10, 40).getGreen(), 0);
+    EXPECT_GT(at(trail, 10, 40).getRed(), 200);
+}
+
 }  // namespace
