@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/curves/BasicCurveEditor.h"
 #include "jucekorvanelib/widgets/curves/BrowsableVelocityEditor.h"
 #include "jucekorvanelib/widgets/curves/CurveEditor.h"
 #include "jucekorvanelib/widgets/curves/DeprecatedCurveEditors.h"
@@ -33,9 +34,16 @@ void RegisterCurveElements(DeclarativeUI::ElementRegistry& registry, bool legacy
     registry.Register("mini_file_browser", [](const ElementRequest& r) -> SmartComponent* {
         return MiniFileBrowser::Create(r.node, r.title, r.builder.GetShared());
     });
+    registry.Register("basiccurveeditor", [](const ElementRequest& r) -> SmartComponent* {
+        return BasicCurveEditor::Create(r.node, r.title, r.builder.GetShared());
+    });
     if (legacyVelocityEditor)
         registry.Register("velocitycurveeditor", [](const ElementRequest& r) -> SmartComponent* {
             return DeprecatedVelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
+        });
+    else
+        registry.Register("velocitycurveeditor", [](const ElementRequest& r) -> SmartComponent* {
+            return VelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
         });
 }
 
