@@ -70,7 +70,7 @@ int BasicCurveEditor::AddPoint(float x, float y)
     for (const char* key : {kPointImage, kPointHoverImage}) {
         const std::string path = GetImagePath(key);
         if (!path.empty())
-            point->SetImage(key, path);
+            point->ReloadImage(key, path);
     }
     addAndMakeVisible(point.get());
     const int ix = static_cast<int>(x);

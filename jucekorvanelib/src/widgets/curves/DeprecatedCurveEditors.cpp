@@ -116,7 +116,7 @@ void DeprecatedBasicCurveEditor::AddPoint(float a, float b)
     for (const char* key : {kImage, kHoverImage}) {
         const std::string path = GetImagePath(key);
         if (!path.empty())
-            point->SetImage(key, path);
+            point->ReloadImage(key, path);
     }
     addAndMakeVisible(point);
     const auto at = std::find_if(mPoints.begin(), mPoints.end(), [x](const DeprecatedBasicPoint* p) { return p->getX() > x; });

@@ -61,7 +61,7 @@ void DrelwinWaveDrawer::UpdateAfterChildrenLoading()
         const std::string n = std::to_string(i + 1);
         auto handle = std::make_unique<SmartComponent>(GetComponentName() + "Slider" + n);
         const std::string image = mImageName + "[" + n + "]";
-        if (!handle->SetImage("bg-image", image))
+        if (!handle->ReloadImage("bg-image", image))
             throw CException("Can't find image " + image + " for drelwin-wavedrawer " + GetComponentName(),
                              "Korvane::JuceKorvaneLib::DrelwinWaveDrawer::UpdateAfterChildrenLoading", __LINE__);
         const juce::Image frame = handle->GetImage("bg-image");
@@ -69,8 +69,8 @@ void DrelwinWaveDrawer::UpdateAfterChildrenLoading()
         handle->setInterceptsMouseClicks(false, false);
         SmartComponent* raw = handle.get();
         AddSmartChild(handle.release());
-        raw->setVisible(true);
-        raw->toFront(false);
+        // In front of the handles added before.
+        addAndMakeVisible(raw);
         const int id = mParamIds[static_cast<std::size_t>(i)];
         mSliders[id] = raw;
         mSliderX[id] = static_cast<int>(std::lround(static_cast<double>(getWidth()) * 0.98 * i / mSliderCount));

@@ -181,16 +181,21 @@ TEST_F(HistogramTest, BarsArePaintedFromTheBottomAndLockedOnesAtHalfOpacity)
 class DrawerTest : public CurveFixture
 {
 protected:
-    // A strip of n frames of 10 x 20 pixels.
+    // Handle images of 10 x 20 pixels as separate frame files
+    // "handles<k>.png"; answers the image name "handles.png".
     std::string Strip(int n)
     {
-        juce::Image image(juce::Image::ARGB, 10, 20 * n, true);
-        image.clear(image.getBounds(), juce::Colours::orange);
-        const std::string name = "handles_" + std::to_string(n) + ".png";
-        const juce::File file(folder->Path(name));
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-        return name;
+        auto write = [this](const std::string& name, juce::Colour colour) {
+            juce::Image image(juce::Image::ARGB, 10, 20, true);
+            image.clear(image.getBounds(), colour);
+            const juce::File file(folder->Path(name));
+            juce::FileOutputStream out(file);
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        };
+        write("handles.png", juce::Colours::orange);
+        for (int k = 1; k <= n; ++k)
+            write("handles" + std::to_string(k) + ".png", juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(k)));
+        return "handles.png";
     }
 public:
     DrawerTest& Params(int n)
@@ -227,6 +232,9 @@ TEST_F(DrawerTest, HandlesSitAtTheirColumnsAndLeanRightAsTheyGoDown)
     ASSERT_NE(d, nullptr) << Error();
     const int top[] = {0, 98, 196, 294};
     for (int i = 0; i < 4; ++i) {
+        // Each handle takes the size of its frame.
+        EXPECT_EQ(d->GetHandle(i)->getWidth(), 10) << i;
+        EXPECT_EQ(d->GetHandle(i)->getHeight(), 20) << i;
         EXPECT_EQ(d->GetSliderX(kBars + i), top[i]) << i;
         P(kBars + i).value = 1.0f;
         d->UpdateViewFromModel(kBars + i);
@@ -236,8 +244,14 @@ TEST_F(DrawerTest, HandlesSitAtTheirColumnsAndLeanRightAsTheyGoDown)
     P(kBars + 1).value = 0.0f;
     d->UpdateViewFromModel(kBars + 1);
     EXPECT_EQ(d->GetHandle(1)->getX(), 99);
-    EXPECT_EQ(d->GetHandle(1)->getY(), 100 - d->GetHandle(1)->getHeight());
-    Korvane::TestSupport::PaintAndSave(*d, "widgets/organ_wave_drawer.png");
+    EXPECT_EQ(d->GetHandle(1)->getY(), 80);
+    P(kBars + 2).value = 0.5f;
+    d->UpdateViewFromModel(kBars + 2);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*d, "widgets/organ_wave_drawer.png");
+    // The handles' images, where the levels put them.
+    EXPECT_GT(image.getPixelAt(300, 5).getAlpha(), 200);
+    EXPECT_GT(image.getPixelAt(102, 90).getAlpha(), 200);
+    EXPECT_EQ(image.getPixelAt(102, 30).getAlpha(), 0);
 }
 
 TEST_F(DrawerTest, ASweepDrawsTheLevelsAndCtrlKeepsTheFirstHandle)
@@ -291,7 +305,7 @@ TEST_F(DrawerTest, MoreHandlesThanParametersOnlyShowAndAMissingImageFailsTheBuil
     EXPECT_TRUE(d->IsDisplayOnly());
     ASSERT_NE(d->GetHandle(8), nullptr);
     // Centred: the value 0.5.
-    EXPECT_EQ(d->GetHandle(8)->getY(), static_cast<int>((100.0f - static_cast<float>(d->GetHandle(8)->getHeight())) * 0.5f));
+    EXPECT_EQ(d->GetHandle(8)->getY(), 40);
     d->mouseDown(Mouse(*d, 10, 10));
     d->mouseUp(Mouse(*d, 10, 10));
     for (int i = 0; i < 8; ++i)
