@@ -110,6 +110,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " param=\"Cut\" data-type=\"dec\"/>";
     if (name == "param-label")
         return open + " param=\"Cut\" min-val=\"0\" max-val=\"100\"/>";
+    if (name.find("multisegment") != std::string::npos)
+        // Two points without levels nor curves, both on "Cut".
+        return open + " segment-color=\"ffffffff\" max-points=\"2\" without-level=\"1\" has-tension=\"0\">" +
+               "<multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></" + name + ">";
     if (name == "spinner")
         return open + " period=\"1\"/>";
     if (name == "shadower")

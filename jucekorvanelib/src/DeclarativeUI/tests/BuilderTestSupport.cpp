@@ -17,6 +17,7 @@
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
+#include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
@@ -105,6 +106,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetElements(GetElementRegistry());
     RegisterPopupElements(GetElementRegistry());
     RegisterDialogElements(GetElementRegistry());
+    RegisterEnvelopeElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -41,8 +41,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // template and the zoomable component and header their content and
         // edge, the glow wrapper its width and colour, the combobox its
         // discrete parameter, the custom combobox its window, the dialogs
-        // their title and the missing-sample popup its fixed title (tested
-        // with their widgets).
+        // their title, the missing-sample popup its fixed title and the
+        // envelope editors their curve colour, point limit and parameters
+        // (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -62,6 +63,10 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "dialog",
             "okcanceldialog",
             "sample-missing-popup",
+            "multisegment",
+            "loopablemultisegment",
+            "regen-drawing_multisegment",
+            "regen-drawing_loopablemultisegment",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

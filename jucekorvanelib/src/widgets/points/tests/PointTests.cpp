@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SliderTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/widgets/points/BendableSegment.h"
@@ -272,6 +274,36 @@ TEST_F(PointFixture, TheFillTakesAlpha76AtRestAnd153UnderTheMouse)
         EXPECT_EQ(px.getAlpha(), juce::Colour(c.centre).getAlpha());
         // The painted pixel is premultiplied and read back: compare the hue loosely.
         EXPECT_NEAR(px.getGreen(), juce::Colour(c.centre).getGreen(), 3);
+    }
+}
+
+TEST_F(PointFixture, SquaresAlwaysShowTheirImageCirclesOnlyWhenAsked)
+{
+    SliderTest::TempImages images;
+    const std::string red = images.Write("point.png", juce::Colours::red, 16, 16);
+    struct Case
+    {
+        int shape;
+        bool showImage;
+        bool imageShown;
+    };
+    const Case cases[] = {{1, false, true}, {1, true, true}, {0, false, false}, {0, true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        DraggablePoint::PointStyle style;
+        style.shape = c.shape;
+        style.showImage = c.showImage;
+        style.fill = true;
+        style.colour = 0xFF0000FFu;
+        style.imagePath = red;
+        DraggablePoint point("p", nullptr, 0, 13, 13);
+        point.ApplyPointStyle(style);
+        KorvaneImageManager::GetInstance().ReloadImage(point.GetImagePath("bg-image"));
+        ASSERT_TRUE(point.GetImage("bg-image").isValid());
+        const juce::Colour centre = CentrePixel(point, "widgets/point-image-" + std::to_string(n++) + ".png");
+        EXPECT_EQ(centre.getRed() > 200 && centre.getBlue() < 50, c.imageShown);
+        EXPECT_EQ(centre.getBlue() > 200, !c.imageShown);
     }
 }
 

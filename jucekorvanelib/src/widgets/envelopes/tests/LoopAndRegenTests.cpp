@@ -1,0 +1,299 @@
+// The loopable envelope editor's pins and loop parameters, and the
+// regeneration, drawing and range-delete tools, built by the real UI builder.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EnvelopeTestSupport.h"
+#include "jucekorvanelib/widgets/envelopes/LoopableMultipointEnvelopEditor.h"
+#include "jucekorvanelib/widgets/envelopes/MsegRegenDrawingFeature.h"
+#include "testsupport/Artefacts.h"
+
+namespace EnvelopeTest {
+namespace {
+
+using Loopable = LoopableMultipointEnvelopEditor;
+using RegenBasic = MsegRegenDrawingFeature<BasicMultiPointEnvelopEditor>;
+
+
+class LoopTest : public EnvelopeFixture
+{
+protected:
+    // Six points over 500 px (centres 0, 100, ... 500), loop 1..3 in loop mode.
+    Loopable* MakeLoop(const std::string& attributes, int start = 1, int end = 3, bool loopMode = true)
+    {
+        EnvelopeSpec spec;
+        spec.element = "loopablemultisegment";
+        spec.maxPoints = 6;
+        spec.count = 6;
+        spec.width = 500;
+        spec.attributes = attributes;
+        spec.extras = {{"Env Loop Start", 6, IndexValue(start, 6)},
+                       {"Env Sustain Point", 6, IndexValue(end, 6)},
+                       {"Env Display Sust Point", 2, loopMode ? 1.0f : 0.0f}};
+        return Make<Loopable>(spec);
+    }
+    int StartId() const { return ExtraId("Env Loop Start"); }
+    int EndId() const { return ExtraId("Env Sustain Point"); }
+    // The loop index a parameter holds, as index / (N - 1).
+    int LoopParam(int id) { return static_cast<int>(std::lround(Param(id) * 5.0f)); }
+    void DragPin(LooperPin& pin, int toX)
+    {
+        pin.mouseDown(Event(pin, 2, 2, 2, 2));
+        pin.mouseDrag(Event(pin, static_cast<float>(2 + toX - pin.getX()), 2, 2, 2));
+        pin.mouseUp(Event(pin, 2, 2, 2, 2));
+    }
+};
+
+TEST_F(LoopTest, PinsSitOnTheLoopPoints)
+{
+    auto* env = MakeLoop("loop-color=\"40ff8000\" pin-color=\"ffffe000\"");
+    ASSERT_NE(env, nullptr) << Error();
+    ASSERT_TRUE(env->IsLoopMode());
+    EXPECT_EQ(env->mLoopColour, juce::Colour(0x40ff8000u));
+    EXPECT_EQ(env->GetLoopStart(), 1);
+    EXPECT_EQ(env->GetLoopEnd(), 3);
+    const int side = static_cast<int>(200 * 0.07f);
+    EXPECT_EQ(env->GetPin(0)->getBounds(), juce::Rectangle<int>(100, 0, side, side));
+    EXPECT_EQ(env->GetPin(1)->getBounds(), juce::Rectangle<int>(300 - side, 0, side, side));
+    EXPECT_TRUE(env->GetPin(0)->isVisible());
+    env->setOpaque(false);
+    Korvane::TestSupport::PaintAndSave(*env, "widgets/loopablemultisegment.png");
+}
+
+TEST_F(LoopTest, PinDragsKeepTheLoopWithinItsRules)
+{
+    struct Case
+    {
+        bool empty, onLast;
+        int startOnEnd;  // start pin dragged onto the end point
+        int endOnLast;   // end pin dragged onto the last point
+    };
+    const Case cases[] = {{false, false, 2, 4}, {true, false, 3, 4}, {false, true, 2, 5}, {true, true, 3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.empty) + std::to_string(c.onLast));
+        const std::string attributes = std::string("support-empty-loop=\"") + (c.empty ? "1" : "0") +
+                                       "\" loop-on-last-point=\"" + (c.onLast ? "1" : "0") + "\"";
+        auto* env = MakeLoop(attributes);
+        ASSERT_NE(env, nullptr) << Error();
+        DragPin(*env->GetPin(0), 300);
+        EXPECT_EQ(env->GetLoopStart(), c.startOnEnd);
+        EXPECT_EQ(LoopParam(StartId()), c.startOnEnd);
+        DragPin(*env->GetPin(1), 500);
+        EXPECT_EQ(env->GetLoopEnd(), c.endOnLast);
+        EXPECT_EQ(LoopParam(EndId()), c.endOnLast);
+    }
+}
+
+TEST_F(LoopTest, ALoopEndOnTheLastPointIsPulledBackAndLogged)
+{
+    auto* env = MakeLoop("");
+    ASSERT_NE(env, nullptr) << Error();
+    LogCapture log;
+    SetParam(*env, EndId(), IndexValue(5, 6));
+    EXPECT_EQ(env->GetLoopEnd(), 4);
+    EXPECT_EQ(LoopParam(EndId()), 4);
+    EXPECT_EQ(log.Count("[MSEG] Pt 4"), 1);
+}
+
+TEST_F(LoopTest, ANegativeLoopStartNamesTheFirstPoint)
+{
+    // A loop start read below 0 (a host or preset value out of range, or a
+    // parameter without steps) goes to point 0, never to a missing point.
+    auto* env = MakeLoop("");
+    ASSERT_NE(env, nullptr) << Error();
+    SetParam(*env, StartId(), -0.4f);
+    EXPECT_EQ(env->GetLoopStart(), 0);
+    EXPECT_EQ(env->GetPin(0)->getX(), 0);
+    SetParam(*env, EndId(), IndexValue(2, 6));
+    EXPECT_EQ(env->GetLoopEnd(), 2);
+    builder->params[StartId()].items.clear();  // no steps at all
+    SetParam(*env, StartId(), 0.7f);
+    EXPECT_EQ(env->GetLoopStart(), 0);
+}
+
+TEST_F(LoopTest, InsertingBeforeTheLoopKeepsItOnTheSamePoints)
+{
+    auto* env = MakeLoop("", 2, 4);
+    ASSERT_NE(env, nullptr) << Error();
+    // Five points: room for one more. Remove point 1 first (loop 1..3), then add it back.
+    auto& p1 = *env->GetPointComponent(1);
+    p1.mouseDown(Event(p1, 30, 30, 30, 30, kRight));
+    p1.mouseUp(Event(p1, 30, 30, 30, 30, kRight));
+    ASSERT_EQ(env->GetPointCount(), 5);
+    EXPECT_EQ(env->GetLoopStart(), 1);
+    EXPECT_EQ(env->GetLoopEnd(), 3);
+    env->mouseDown(Event(*env, 50, 100, 50, 100));
+    env->mouseUp(Event(*env, 50, 100, 50, 100));
+    ASSERT_EQ(env->GetPointCount(), 6);
+    EXPECT_EQ(env->GetLoopStart(), 2);
+    EXPECT_EQ(env->GetLoopEnd(), 4);
+    EXPECT_EQ(LoopParam(StartId()), 2);
+    EXPECT_EQ(LoopParam(EndId()), 4);
+}
+
+TEST_F(LoopTest, ShrinkingThePointCountDropsTheLastPoints)
+{
+    EnvelopeSpec spec;
+    spec.element = "loopablemultisegment";
+    spec.maxPoints = 6;
+    spec.count = 6;
+    spec.width = 500;
+    spec.ys = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    spec.extras = {{"Env Loop Start", 6, IndexValue(0, 6)}, {"Env Sustain Point", 6, IndexValue(1, 6)}};
+    auto* env = Make<Loopable>(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    SetParam(*env, kCountId, IndexValue(3, 6));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(env->mY[static_cast<std::size_t>(i)], spec.ys[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(env->GetPointComponent(3)->GetCentre().x, 500);  // the last one still on the right edge
+    // Growing again adds points at the last point.
+    SetParam(*env, kCountId, IndexValue(5, 6));
+    EXPECT_EQ(env->GetPointCount(), 6);
+    EXPECT_EQ(env->GetPointComponent(5)->GetCentre().x, 500);
+}
+
+TEST_F(LoopTest, SustainModeMarksThePointThatADoubleClickChooses)
+{
+    auto* env = MakeLoop("", 1, 3, false);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_FALSE(env->GetPin(0)->isVisible());
+    EXPECT_TRUE(env->GetPointComponent(3)->mShowImage);
+    auto& p2 = *env->GetPointComponent(2);
+    p2.mouseDoubleClick(Event(p2, 30, 30, 30, 30));
+    EXPECT_EQ(env->GetLoopEnd(), 2);
+    EXPECT_EQ(LoopParam(EndId()), 2);
+    EXPECT_TRUE(p2.mShowImage);
+    EXPECT_FALSE(env->GetPointComponent(3)->mShowImage);
+    auto& p0 = *env->GetPointComponent(0);
+    p0.mouseDoubleClick(Event(p0, 30, 30, 30, 30));
+    EXPECT_EQ(env->GetLoopEnd(), 2);  // the first point is never the sustain point
+}
+
+// ------------------------------------------------------------------ regeneration
+
+class RegenTest : public EnvelopeFixture
+{
+protected:
+    RegenBasic* MakeRegen(const std::string& attributes = "", const std::string& title = "env")
+    {
+        EnvelopeSpec spec;
+        spec.element = "regen-drawing_multisegment";
+        spec.title = title;
+        spec.maxPoints = 8;
+        spec.count = 5;
+        spec.width = 400;
+        spec.xs = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+        spec.ys = {0.2f, 0.4f, 0.6f, 0.8f, 0.3f};
+        spec.attributes = attributes;
+        spec.extras = {{"Regen On", 2, 0.0f}, {"Env Regen Amount", 0, 0.0f}, {"Drawing Tool", 4, 0.0f}};
+        return Make<RegenBasic>(spec);
+    }
+};
+
+TEST_F(RegenTest, TheAmountMorphsBetweenTheCapturedShapeAndItsRandomTarget)
+{
+    auto* env = MakeRegen();
+    ASSERT_NE(env, nullptr) << Error();
+    env->setVisible(true);
+    SetParam(*env, ExtraId("Regen On"), 1.0f);
+    ASSERT_TRUE(env->IsRegenActive());
+    const std::vector<float> start = env->GetStartShape();
+    const std::vector<float> target = env->GetTargetShape();
+    ASSERT_EQ(start.size(), 5u);
+    EXPECT_FLOAT_EQ(start[1], 0.4f);
+    SetParam(*env, ExtraId("Env Regen Amount"), 1.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(Param(YId(i)), std::clamp(target[static_cast<std::size_t>(i)], 0.0f, 1.0f)) << i;
+    SetParam(*env, ExtraId("Env Regen Amount"), 0.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(Param(YId(i)), start[static_cast<std::size_t>(i)]) << i;
+    // On again without off: no new capture.
+    SetParam(*env, ExtraId("Regen On"), 1.0f);
+    EXPECT_EQ(env->GetTargetShape(), target);
+}
+
+TEST_F(RegenTest, WithTheWrapFlagTheLastPointFollowsTheFirst)
+{
+    auto* env = MakeRegen("link-first-last=\"1\"");
+    ASSERT_NE(env, nullptr) << Error();
+    env->setVisible(true);
+    SetParam(*env, ExtraId("Regen On"), 1.0f);
+    EXPECT_FLOAT_EQ(env->GetTargetShape().back(), env->GetStartShape().front());
+    for (const float amount : {0.3f, 1.0f, 0.7f}) {
+        SetParam(*env, ExtraId("Env Regen Amount"), amount);
+        EXPECT_FLOAT_EQ(Param(YId(4)), Param(YId(0))) << amount;
+    }
+}
+
+TEST_F(RegenTest, TwoEditorsDrawTheSameRandomSequence)
+{
+    auto* first = MakeRegen();
+    ASSERT_NE(first, nullptr) << Error();
+    first->setVisible(true);
+    SetParam(*first, ExtraId("Regen On"), 1.0f);
+    const std::vector<float> a = first->GetTargetShape();
+    auto* second = MakeRegen();
+    ASSERT_NE(second, nullptr) << Error();
+    second->setVisible(true);
+    SetParam(*second, ExtraId("Regen On"), 1.0f);
+    EXPECT_EQ(second->GetTargetShape(), a);
+}
+
+TEST_F(RegenTest, DrawingLeftAndRightOfTheEditorUsesTheEdgeCells)
+{
+    auto* env = MakeRegen("grid-size=\"4\"");
+    ASSERT_NE(env, nullptr) << Error();
+    env->mGridColumns = 4;
+    SetParam(*env, ExtraId("Drawing Tool"), IndexValue(1, 4));  // flat step
+    ASSERT_EQ(env->GetDrawingTool(), 1);
+    env->DrawStep(-40, 80);  // cell 0
+    // The second and third cell points hold the mouse height at the cell's edges.
+    int atLeft = 0, flat = 0;
+    for (int i = 0; i < env->GetPointCount(); ++i) {
+        const auto c = env->GetPointComponent(i)->GetCentre();
+        atLeft += c.x == 0 ? 1 : 0;
+        flat += c.x <= 100 && c.y == 80 ? 1 : 0;
+    }
+    EXPECT_GE(atLeft, 1);
+    EXPECT_EQ(flat, 2);
+    const int before = env->GetPointCount();
+    env->DrawStep(-10, 90);  // same cell: no point added or removed
+    EXPECT_EQ(env->GetPointCount(), before);
+    env->mouseUp(Event(*env, 0, 0, 0, 0));
+    const juce::Point<int> last = env->GetPointComponent(env->GetPointCount() - 1)->GetCentre();
+    env->DrawStep(900, 60);  // right of the editor: the last cell
+    EXPECT_EQ(env->GetPointComponent(env->GetPointCount() - 1)->GetCentre().x, last.x);
+    int inLast = 0;
+    for (int i = 0; i < env->GetPointCount(); ++i) {
+        const auto c = env->GetPointComponent(i)->GetCentre();
+        inLast += c.x >= 300 && c.y == 60 ? 1 : 0;
+    }
+    EXPECT_GE(inLast, 1);
+}
+
+TEST_F(RegenTest, ARightButtonDragDeletesTheRangeButNeverPointZero)
+{
+    auto* env = MakeRegen();
+    ASSERT_NE(env, nullptr) << Error();
+    ASSERT_EQ(env->GetPointCount(), 5);
+    // Points 0 to 3 lie within 0 .. 310 px.
+    env->mouseDown(Event(*env, 0, 50, 0, 50, kRight));
+    env->mouseDrag(Event(*env, 310, 50, 0, 50, kRight));
+    EXPECT_EQ(env->GetSelection().getWidth(), 310);
+    env->setOpaque(false);
+    Korvane::TestSupport::PaintAndSave(*env, "widgets/regen-selection.png");
+    env->mouseUp(Event(*env, 310, 50, 0, 50, kRight));
+    EXPECT_EQ(env->GetPointCount(), 2);
+    EXPECT_EQ(env->GetPointComponent(0)->GetCentre().x, 0);
+    EXPECT_EQ(env->GetSelection().getWidth(), 0);
+    EXPECT_EQ(env->GetPointCentres().size(), 2u);
+    // A right click without a drag leaves every point.
+    env->mouseDown(Event(*env, 0, 50, 0, 50, kRight));
+    env->mouseUp(Event(*env, 0, 50, 0, 50, kRight));
+    EXPECT_EQ(env->GetPointCount(), 2);
+}
+
+}  // namespace
+}  // namespace EnvelopeTest

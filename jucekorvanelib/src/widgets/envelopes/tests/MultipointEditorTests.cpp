@@ -1,0 +1,471 @@
+// The multipoint envelope editors built by the real UI builder over the test
+// builder's parameters, driven by synthesised mouse events and painted into
+// images (left under artefacts/widgets/).
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EnvelopeTestSupport.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "testsupport/Artefacts.h"
+
+namespace EnvelopeTest {
+namespace {
+
+
+int PathElements(const juce::Path& path)
+{
+    int n = 0;
+    juce::Path::Iterator it(path);
+    while (it.next())
+        ++n;
+    return n;
+}
+
+// A press and a release on a point, with the given buttons.
+void Click(DraggablePoint& p, juce::ModifierKeys mods)
+{
+    const auto e = Event(p, 30, 30, 30, 30, mods);
+    p.mouseDown(e);
+    p.mouseUp(e);
+}
+
+// Drags a point by (dx, dy) from its centre.
+void Drag(DraggablePoint& p, float dx, float dy, juce::ModifierKeys mods = kLeft)
+{
+    const float c = static_cast<float>(p.getWidth() / 2);
+    p.mouseDown(Event(p, c, c, c, c, mods));
+    p.mouseDrag(Event(p, c + dx, c + dy, c, c, mods));
+    p.mouseUp(Event(p, c + dx, c + dy, c, c, mods));
+}
+
+// An undo history that records its transactions and whether one is open.
+class RecordingUndo : public IUndoSystem
+{
+public:
+    explicit RecordingUndo(std::function<std::size_t()> writes) : mWrites(std::move(writes)) {}
+    void AddLambdaChange(std::function<bool()>, std::function<bool()>, const std::string&) override {}
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int GetCurrentIndex() const override { return 0; }
+    int GetTransactionCount() const override { return 0; }
+    std::string GetTransactionName(int) const override { return {}; }
+    void Undo() override {}
+    bool CanUndo() const override { return false; }
+    void Redo() override {}
+    bool CanRedo() const override { return false; }
+    bool IsBusy() const override { return false; }
+    void Clear() override {}
+    void GoTo(int) override {}
+    void BeginTransaction(const std::string& name, bool) override
+    {
+        open = true;
+        journal.push_back("begin " + name + " at " + std::to_string(mWrites()));
+    }
+    void EndTransaction(bool) override
+    {
+        open = false;
+        journal.push_back("end at " + std::to_string(mWrites()));
+    }
+    void SetNextTransactionName(const std::string&) override {}
+    void OpenTransaction() override {}
+    void TouchLastChange() override {}
+    bool IsInTransaction() const override { return open; }
+    bool HasPendingName() const override { return false; }
+    bool WouldOpenNewTransaction() const override { return false; }
+    void SetTransactionOrder(bool) override {}
+    std::vector<std::string> journal;
+    bool open = false;
+
+private:
+    std::function<std::size_t()> mWrites;
+};
+
+class MultipointTest : public EnvelopeFixture
+{
+};
+
+TEST_F(MultipointTest, PointsAndCurvesComeFromTheParameterLayout)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.25f, 1.0f};
+    spec.ys = {0.0f, 1.0f, 0.5f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    ASSERT_EQ(env->GetPointCount(), 3);
+    // Levels in the area that leaves half a point (64 px) at top and bottom.
+    EXPECT_EQ(env->GetPointComponent(0)->GetCentre(), juce::Point<int>(0, 200 - 32));
+    EXPECT_EQ(env->GetPointComponent(1)->GetCentre(), juce::Point<int>(100, 32));
+    EXPECT_EQ(env->GetPointComponent(2)->GetCentre(), juce::Point<int>(400, 100));  // pinned right
+    EXPECT_EQ(env->GetPoint(0), nullptr);  // the scroll action never drags point 0
+    EXPECT_EQ(env->GetPoint(1), env->GetPointComponent(1));
+    EXPECT_EQ(env->GetPoint(3), nullptr);
+}
+
+TEST_F(MultipointTest, BendsBelowTheThresholdDrawStraightAndEqualCentresAVerticalLine)
+{
+    struct Case
+    {
+        float curve;  // bend = 2 R c - R with R = 10
+        bool straight;
+    };
+    const Case cases[] = {{0.5f, true}, {0.500004f, true}, {0.50001f, false}, {0.2f, false}, {0.9f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.curve);
+        EnvelopeSpec spec;
+        spec.count = 2;
+        spec.maxPoints = 2;
+        spec.ys = {0.0f, 1.0f};
+        spec.curves = {c.curve};
+        auto* env = Make(spec);
+        ASSERT_NE(env, nullptr) << Error();
+        // Baseline, left edge, point 0, then one line per pixel when bent, the
+        // last point, the right edge and back to the baseline.
+        const int elements = PathElements(env->GetEnvelopePath());
+        if (c.straight)
+            EXPECT_EQ(elements, 6);
+        else
+            EXPECT_GT(elements, 400);
+    }
+
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    spec.ys = {0.0f, 1.0f, 0.0f};
+    spec.attributes = "constrained-last-point=\"0\"";
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    // Point 2 dragged onto point 1's column: the segment is a vertical line
+    // and its handle sits at the mean height.
+    env->MovePoint(200, 168, 2, true, false);
+    ASSERT_EQ(env->GetPointComponent(2)->GetCentre().x, 200);
+    auto* segment = env->GetSegmentComponent(1);
+    EXPECT_EQ(segment->getBounds().getCentreY(), (32 + 168) / 2);
+    EXPECT_EQ(segment->getBounds().getCentreX(), 200);
+}
+
+TEST_F(MultipointTest, ClicksOnTheBackgroundAddPointsUntilMaxPoints)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.maxPoints = 4;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    env->mouseDown(Event(*env, 100, 60, 100, 60));
+    env->mouseUp(Event(*env, 100, 60, 100, 60));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    EXPECT_EQ(env->GetPointComponent(1)->GetCentre(), juce::Point<int>(100, 60));
+    EXPECT_NEAR(Param(XId(1)), 0.25f, 1e-6);
+    EXPECT_EQ(env->GetSelectedPoint(), 1);
+    // The count parameter: index 3 of 4 as 3 / (N - 1).
+    EXPECT_FLOAT_EQ(Param(kCountId), 1.0f);
+
+    // At max-points the click adds nothing and starts no drag.
+    env->mouseDown(Event(*env, 300, 60, 300, 60));
+    EXPECT_EQ(env->GetPointCount(), 4);
+    EXPECT_EQ(env->mBackgroundAddedPoint, -1);
+}
+
+TEST_F(MultipointTest, AddingAndRemovingAPointIsOneUndoStep)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    RecordingUndo undo([this] { return builder->params[kCountId].guiWrites.size(); });
+    env->SetUndoSystem(&undo);
+    env->mouseDown(Event(*env, 100, 60, 100, 60));
+    env->mouseUp(Event(*env, 100, 60, 100, 60));
+    auto& p1 = *env->GetPointComponent(1);
+    p1.mouseDown(Event(p1, 30, 30, 30, 30, kRight));
+    p1.mouseUp(Event(p1, 30, 30, 30, 30, kRight));
+    // The point count is written inside each transaction.
+    EXPECT_EQ(undo.journal, (std::vector<std::string>{"begin env : Adding Point at 0", "end at 1",
+                                                      "begin env : Removing Point at 1", "end at 2"}));
+    // A transaction already open is joined, not nested.
+    undo.open = true;
+    env->mouseDown(Event(*env, 100, 60, 100, 60));
+    EXPECT_EQ(undo.journal.size(), 4u);
+    EXPECT_EQ(env->GetPointCount(), 4);
+}
+
+// Follows an editor's points and may refuse removals.
+class RecordingListener : public IMultiPointEnvelopeEditor::EnvelopeListener
+{
+public:
+    void OnPointAdded(int index) override { journal.push_back("added " + std::to_string(index)); }
+    bool CanRemovePoint(int index) override
+    {
+        journal.push_back("remove? " + std::to_string(index));
+        return allowRemoval;
+    }
+    void OnPointMoved(DraggablePoint*, int index) override { moved.push_back(index); }
+    std::vector<std::string> journal;
+    std::vector<int> moved;
+    bool allowRemoval = false;
+};
+
+TEST_F(MultipointTest, ListenersHearAddedAndMovedPointsAndMayRefuseARemoval)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    RecordingListener listener;
+    env->AddEnvelopeListener(&listener);
+    env->AddEnvelopeListener(&listener);  // once only
+    env->mouseDown(Event(*env, 300, 60, 300, 60));
+    env->mouseUp(Event(*env, 300, 60, 300, 60));
+    ASSERT_EQ(env->GetPointCount(), 4);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2"}));
+    EXPECT_NE(std::find(listener.moved.begin(), listener.moved.end(), 2), listener.moved.end());
+    auto& p2 = *env->GetPointComponent(2);
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 4);  // refused
+    listener.allowRemoval = true;
+    p2.mouseDown(Event(p2, 30, 30, 30, 30, kRight));
+    p2.mouseUp(Event(p2, 30, 30, 30, 30, kRight));
+    EXPECT_EQ(env->GetPointCount(), 3);
+    EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2", "remove? 2", "remove? 2"}));
+}
+
+TEST_F(MultipointTest, RightClicksRemovePointsButNeverPointZeroNorTheConstrainedLast)
+{
+    EnvelopeSpec spec;
+    spec.count = 4;
+    spec.attributes = "min-points=\"2\"";
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    Click(*env->GetPointComponent(0), kRight);
+    EXPECT_EQ(env->GetPointCount(), 4);
+    Click(*env->GetPointComponent(3), kRight);  // the constrained last point
+    EXPECT_EQ(env->GetPointCount(), 4);
+    Click(*env->GetPointComponent(1), kRight);
+    EXPECT_EQ(env->GetPointCount(), 3);
+    Click(*env->GetPointComponent(1), kLeft);
+    EXPECT_EQ(env->GetPointCount(), 3);
+    Click(*env->GetPointComponent(1), kRight);
+    EXPECT_EQ(env->GetPointCount(), 2);
+    Click(*env->GetPointComponent(1), kRight);  // min-points
+    EXPECT_EQ(env->GetPointCount(), 2);
+}
+
+TEST_F(MultipointTest, TheConstrainedLastPointStaysOnTheRightEdge)
+{
+    for (const bool constrained : {true, false}) {
+        SCOPED_TRACE(constrained);
+        EnvelopeSpec spec;
+        spec.count = 3;
+        spec.xs = {0.0f, 0.25f, 0.75f};
+        spec.attributes = std::string("constrained-last-point=\"") + (constrained ? "1" : "0") + "\"";
+        auto* env = Make(spec);
+        ASSERT_NE(env, nullptr) << Error();
+        DraggablePoint& last = *env->GetPointComponent(2);
+        EXPECT_EQ(last.GetCentre().x, constrained ? 400 : 300);
+        Drag(last, -150, 0);
+        EXPECT_EQ(last.GetCentre().x, constrained ? 400 : 150);
+        EXPECT_NEAR(Param(XId(2)), constrained ? 1.0f : 0.375f, 1e-6);
+        // An inner point never passes its neighbours.
+        Drag(*env->GetPointComponent(1), 500, 0);
+        EXPECT_EQ(env->GetPointComponent(1)->GetCentre().x, last.GetCentre().x);
+    }
+}
+
+TEST_F(MultipointTest, CtrlDragsMoveAQuarterAndWriteTheParametersOnEveryStep)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    DraggablePoint& p = *env->GetPointComponent(1);
+    builder->params[XId(1)].guiWrites.clear();
+    Drag(p, 100, 0, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ(p.GetCentre().x, 225);
+    EXPECT_FLOAT_EQ(Param(XId(1)), 225.0f / 400.0f);
+    EXPECT_FALSE(builder->params[XId(1)].guiWrites.empty());
+    // The scroll action's drag state follows the dragged point.
+    EXPECT_EQ(env->mDragIndex, 1);
+    EXPECT_EQ(env->mDragX, 225);
+}
+
+TEST_F(MultipointTest, GridSizesAndSnapping)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.extras = {{"Env Snap To Grid", 2, 0.0f}};
+    spec.attributes = "grid-size=\"8\" magnetism=\"0.3\"";
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    const std::pair<double, int> sizes[] = {{0.2, 128}, {0.4, 64}, {0.9, 32}, {-1.0, 128}, {5.0, 32}};
+    for (const auto& [x, columns] : sizes) {
+        ASSERT_TRUE(env->Invoke<void(double, double)>("SetGridSize", x, 0.0));
+        EXPECT_EQ(env->GetGridColumns(), columns) << x;
+    }
+    ASSERT_TRUE(env->Invoke<void(double, double)>("SetGridSize", 0.9, 0.0));  // 32 columns of 12.5 px
+    SetParam(*env, ExtraId("Env Snap To Grid"), 1.0f);
+    ASSERT_TRUE(env->IsSnapActive());
+    // 103 px is 8.24 columns: within 0.3 of column 8; 106 px (8.48) is not.
+    EXPECT_FLOAT_EQ(env->PixelToPointX(103, 0), 8.0f / 32.0f);
+    EXPECT_FLOAT_EQ(env->PixelToPointX(106, 0), 106.0f / 400.0f);
+
+    // "Snap To Grid" makes "grid-size" required.
+    spec.attributes.clear();
+    EXPECT_FALSE(BuildEnvelope(spec));
+    EXPECT_THAT(Error(), ::testing::HasSubstr("Attribute (grid-size) required not defined"));
+}
+
+TEST_F(MultipointTest, AModelReportingMorePointsThanMaxPointsIsHeldToIt)
+{
+    EnvelopeSpec spec;
+    spec.maxPoints = 8;
+    spec.count = 200;  // the count parameter has 200 steps and names the last
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_EQ(env->GetPointCount(), 8);
+    EXPECT_EQ(env->GetPointComponent(7)->GetCentre().x, 400);
+    // A later change of the model to 200 points again, and back to 3.
+    SetParam(*env, kCountId, IndexValue(199, 200));
+    EXPECT_EQ(env->GetPointCount(), 8);
+    SetParam(*env, kCountId, IndexValue(2, 200));
+    EXPECT_EQ(env->GetPointCount(), 3);
+    SetParam(*env, kCountId, IndexValue(150, 200));
+    EXPECT_EQ(env->GetPointCount(), 8);
+}
+
+TEST_F(MultipointTest, StatusSlotsAddressOnlyTheirEditor)
+{
+    EnvelopeSpec spec;
+    spec.attributes = "index=\"2\" display-color=\"ff00ff00\" hl-color=\"ffff0000\"";
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    ASSERT_TRUE(env->Invoke<void(int, int)>("Status", 0, 1));  // index + 1 = 1: not this editor
+    EXPECT_EQ(env->GetStatus(), 3);
+    ASSERT_TRUE(env->Invoke<void(int, int)>("Status", 1, 1));
+    EXPECT_EQ(env->GetStatus(), 1);
+    EXPECT_EQ(env->mCurveColour, juce::Colour(0xff00ff00u));
+    EXPECT_FALSE(env->GetPointComponent(1)->isVisible());
+    ASSERT_TRUE(env->Invoke<void(int, int)>("Status", 1, 3));
+    EXPECT_EQ(env->mCurveColour, juce::Colour(0xff40c0ffu));
+    EXPECT_TRUE(env->GetPointComponent(1)->isVisible());
+}
+
+TEST_F(MultipointTest, ThePlaybackMarkerFollowsTheFeedbackParameters)
+{
+    EnvelopeSpec spec;
+    spec.count = 3;
+    spec.xs = {0.0f, 0.5f, 1.0f};
+    spec.ys = {0.0f, 1.0f, 0.0f};
+    spec.extras = {{"Env Feedback Current Phase", 4, 0.0f}, {"Env Current Phase Position", 0, 0.0f}};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_FALSE(env->GetPlaybackMarker().has_value());  // segment 0: no marker
+    SetParam(*env, ExtraId("Env Feedback Current Phase"), IndexValue(1, 4));
+    SetParam(*env, ExtraId("Env Current Phase Position"), 0.5f);
+    const auto marker = env->GetPlaybackMarker();
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_FLOAT_EQ(marker->x, 100.0f);
+    EXPECT_FLOAT_EQ(marker->y, (168.0f + 32.0f) / 2.0f);  // a straight segment: halfway up
+}
+
+TEST_F(MultipointTest, ShortParameterListsAreRefused)
+{
+    NewBuilder();
+    builder->AddParam(1, "A", {}, 0.0f);
+    builder->AddParam(2, "B", {}, 0.0f);
+    EXPECT_FALSE(Build(R"(<rootnode><components><multisegment title="e" x="0" y="0" w="100" h="50"
+        segment-color="ffffffff" max-points="2"><multiple_params param="A"/><multiple_params param="B"/>
+        </multisegment></components></rootnode>)"));
+    EXPECT_THAT(Error(), ::testing::HasSubstr("BasicMultiPointEnvelopEditor needs at least 2 points"));
+    EXPECT_FALSE(Build(R"(<rootnode><components><multisegment title="e" x="0" y="0" w="100" h="50"
+        max-points="2" without-level="1"><multiple_params param="A"/><multiple_params param="B"/>
+        </multisegment></components></rootnode>)"));
+    EXPECT_THAT(Error(), ::testing::HasSubstr("Attribute (segment-color) required not defined"));
+}
+
+TEST_F(MultipointTest, SegmentHandlesBendAndADoubleClickStraightens)
+{
+    EnvelopeSpec spec;
+    spec.count = 2;
+    spec.maxPoints = 2;
+    spec.ys = {0.0f, 1.0f};
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    auto& segment = *env->GetSegmentComponent(0);
+    segment.mouseDown(Event(segment, 13, 19, 13, 19));
+    // 50 px down on a rising segment: e - 1, within the range of 10.
+    segment.mouseDrag(Event(segment, 13, 69, 13, 19));
+    EXPECT_NEAR(segment.mBend, std::expm1(1.0f), 1e-5);
+    EXPECT_NEAR(Param(CurveId(0)), (10.0f + std::expm1(1.0f)) / 20.0f, 1e-5);
+    // Back up 100 px with Ctrl: a tenth of the speed, (1 + b) e^-0.2 - 1.
+    segment.mouseDrag(Event(segment, 13, -31, 13, 19, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)));
+    EXPECT_NEAR(segment.mBend, std::exp(1.0f) * std::exp(-0.2f) - 1.0f, 1e-4);
+    segment.mouseDoubleClick(Event(segment, 13, 19, 13, 19));
+    EXPECT_FLOAT_EQ(segment.mBend, 0.0f);
+    EXPECT_FLOAT_EQ(Param(CurveId(0)), 0.5f);
+}
+
+TEST_F(MultipointTest, TheCurveGlowsOnlyWhenAskedAndBipolarEditorsDrawTheirMiddleLine)
+{
+    struct Case
+    {
+        std::string attributes;
+        bool glow;
+        bool middleLine;
+    };
+    const Case cases[] = {
+        {"draw-alpha=\"0\"", true, false},
+        {"draw-alpha=\"0\" draw-glow=\"0\"", false, false},
+        {"draw-alpha=\"0\" draw-glow=\"0\" bipolar=\"1\" bipolar-line-color=\"ffff0000\"", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        EnvelopeSpec spec;
+        spec.count = 3;
+        spec.xs = {0.0f, 0.5f, 1.0f};
+        spec.ys = {1.0f, 1.0f, 1.0f};  // a flat line at y = 32
+        spec.attributes = c.attributes;
+        auto* env = Make(spec);
+        ASSERT_NE(env, nullptr) << Error();
+        env->setOpaque(false);
+        const juce::Image image =
+            Korvane::TestSupport::PaintAndSave(*env, "widgets/multisegment-look-" + std::to_string(n++) + ".png");
+        EXPECT_GT(image.getPixelAt(50, 32).getAlpha(), 200);  // the line
+        EXPECT_EQ(image.getPixelAt(50, 32 + 8).getAlpha() > 0, c.glow);  // the glow beside it
+        EXPECT_EQ(image.getPixelAt(50, 100).getRed() > 200 && image.getPixelAt(50, 100).getAlpha() > 200,
+                  c.middleLine);
+    }
+}
+
+TEST_F(MultipointTest, PaintsABentThirtyTwoPointEnvelope)
+{
+    EnvelopeSpec spec;
+    spec.maxPoints = 32;
+    spec.count = 32;
+    spec.width = 800;
+    spec.height = 300;
+    for (int i = 0; i < 32; ++i) {
+        spec.ys.push_back(0.5f + 0.45f * std::sin(static_cast<float>(i) * 0.6f));
+        spec.curves.push_back(i % 2 == 0 ? 0.3f : 0.7f);
+    }
+    spec.attributes = "draw-glow=\"0\"";
+    auto* env = Make(spec);
+    ASSERT_NE(env, nullptr) << Error();
+    env->setOpaque(false);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*env, "widgets/multisegment-32.png");
+    // The stroke passes through point 5's centre; above the curve nothing.
+    const juce::Point<int> c = env->GetPointComponent(5)->GetCentre();
+    EXPECT_GT(image.getPixelAt(c.x, c.y).getAlpha(), 100);
+    EXPECT_EQ(image.getPixelAt(c.x, 2).getAlpha() > 0, c.y < 20);
+}
+
+}  // namespace
+}  // namespace EnvelopeTest
