@@ -8,6 +8,7 @@
 #include "jucekorvanelib/widgets/curves/DrelwinWaveDrawer.h"
 #include "jucekorvanelib/widgets/curves/Histogram.h"
 #include "jucekorvanelib/widgets/curves/MiniFileBrowser.h"
+#include "jucekorvanelib/widgets/curves/NoteCurveEditor.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -33,6 +34,9 @@ void RegisterCurveElements(DeclarativeUI::ElementRegistry& registry, bool legacy
     });
     registry.Register("mini_file_browser", [](const ElementRequest& r) -> SmartComponent* {
         return MiniFileBrowser::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("notecurveeditor", [](const ElementRequest& r) -> SmartComponent* {
+        return NoteCurveEditor::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("basiccurveeditor", [](const ElementRequest& r) -> SmartComponent* {
         return BasicCurveEditor::Create(r.node, r.title, r.builder.GetShared());

@@ -1,7 +1,7 @@
 #pragma once
 // The curve widgets' element names: the curve view and editor, the
-// harmonic histogram, the organ-waveform drawer, the velocity-curve editors
-// and their preset browser, and the mini file browser.
+// harmonic histogram, the organ-waveform drawer, the point, velocity and
+// note curve editors, the velocity curves' browser and the mini file browser.
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 
 namespace Korvane::JuceKorvaneLib {
