@@ -22,6 +22,7 @@
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
+#include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/localpresets/LocalPresetRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
@@ -89,6 +90,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterComboboxElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterLocalPresetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterCurveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEnvelopeEditorElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRollElements(GetElementRegistry());
     JuceKorvaneLib::RegisterKeyboardElements(GetElementRegistry());
