@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/widgets/curves/MiniFileBrowser.h"
 #include "jucekorvanelib/widgets/lists/CopyBlockComponent.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -218,9 +219,12 @@ void FunctionEditor::UpdateAfterChildrenLoading()
         addChildComponent(*pin);
         pin->setVisible(mMode == kLoopable);
     }
-    for (auto* child : getChildren())
+    for (auto* child : getChildren()) {
         if (auto* copy = dynamic_cast<CopyBlockComponent*>(child))
             mCopyBlock = copy;
+        if (auto* browser = dynamic_cast<MiniFileBrowser*>(child))
+            mPresetBrowser = browser;
+    }
     PlacePins();
 }
 

@@ -42,6 +42,7 @@ namespace DeclarativeUI {
 class SShared;
 }
 class CopyBlockComponent;
+class MiniFileBrowser;
 
 // The editor's own attributes, read from its element or its predefined style.
 struct FunctionEditorAttributes
@@ -304,6 +305,8 @@ private:
     int mActivePin = -1;
     std::unique_ptr<boost::signals2::signal<void()>> mResetSignal;
     CopyBlockComponent* mCopyBlock = nullptr;
+    // Offers "Save as..." in the background menu when present.
+    MiniFileBrowser* mPresetBrowser = nullptr;
     std::string mBaseFolder;
     std::string mPresetRoot;
     std::vector<juce::Point<int>> mDragOrigins;

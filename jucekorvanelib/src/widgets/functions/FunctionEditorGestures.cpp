@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/widgets/functions/FunctionEditor.h"
+#include "jucekorvanelib/widgets/curves/MiniFileBrowser.h"
 #include "jucekorvanelib/widgets/lists/CopyBlockComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -368,6 +369,8 @@ void FunctionEditor::ShowBackgroundMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
     constexpr int kFirstCopyId = 6;
+    // Beyond every copy item: the copy block numbers its items by block.
+    constexpr int kSaveAsId = 10000;
     int copyItems = 0;
     if (!mPointSelection.empty()) {
         menu.addItem(5, "Delete selected points");
@@ -376,6 +379,8 @@ void FunctionEditor::ShowBackgroundMenu()
         menu.addItem(2, "Duplicate");
         menu.addItem(3, "Horizontal Flip");
         menu.addItem(4, "Vertical Flip");
+        if (mPresetBrowser != nullptr)
+            menu.addItem(kSaveAsId, "Save as...");
         if (mCopyBlock != nullptr) {
             juce::PopupMenu copy;
             mCopyBlock->FillCopyMenu(copy, kFirstCopyId, "");
@@ -399,6 +404,10 @@ void FunctionEditor::ShowBackgroundMenu()
         case 5:
             DeleteSelection();
             ClearSelection();
+            break;
+        case kSaveAsId:
+            if (mPresetBrowser != nullptr)
+                mPresetBrowser->SaveAs(".xml");
             break;
         default:
             if (mCopyBlock != nullptr && result >= kFirstCopyId && result < kFirstCopyId + copyItems)

@@ -7,7 +7,11 @@
 
 #include "FunctionTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "testsupport/Artefacts.h"
+
+#include <cstdint>
+#include <filesystem>
 
 namespace FunctionTest {
 namespace {
@@ -556,6 +560,42 @@ TEST_F(FunctionEditorTest, TheCopyMenuIsTheCopyBlockButtonsAndCopiesThroughIt)
     EXPECT_EQ(from, 1);
     EXPECT_EQ(to, 2);
     connection.disconnect();
+}
+
+TEST_F(FunctionEditorTest, WithAPresetBrowserTheBackgroundMenuSavesAsAnXmlFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("qv_function_presets_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(dir);
+    const std::string popup =
+        R"(<text-input-popup title="TextInputPopup" x="0" y="0" w="300" h="110">)"
+        R"(<smartcomponent title="TextInputPopup Title" x="10" y="5" w="280" h="20"/>)"
+        R"(<smartcomponent title="TextInputPopup Message" x="10" y="30" w="280" h="20"/>)"
+        R"(<textbox title="TextInputPopup Text Entry" x="10" y="55" w="280" h="20" editable="1"/>)"
+        R"(<ibutton title="TextInputPopup Buttons 1" x="20" y="80" w="80" h="25"/>)"
+        R"(<ibutton title="TextInputPopup Buttons 2" x="110" y="80" w="80" h="25"/></text-input-popup>)";
+    ASSERT_NE(Make(kWrapping, AllParams() + popup + R"(<mini_file_browser title="presets" x="0" y="0" w="100" h="20")" +
+                                  R"( extension=".xml"><folder path=")" + dir.generic_string() +
+                                  R"("/><save_as/></mini_file_browser>)"),
+              nullptr);
+    Load(Record({{0.5f, 0.5f, 0.5f}}));
+    auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(editor->GetChild("TextInputPopup", true));
+    ASSERT_NE(input, nullptr);
+    ASSERT_FALSE(input->isVisible());
+    int saveAs = 0;
+    {
+        MenuSpy menu;
+        editor->mouseDown(Event(*editor, 170, 60, 170, 60, juce::ModifierKeys::rightButtonModifier));
+        for (const auto& [id, text] : menu.items)
+            if (text == "Save as...")
+                saveAs = id;
+    }
+    ASSERT_NE(saveAs, 0);
+    MenuSpy menu(saveAs);
+    editor->mouseDown(Event(*editor, 170, 60, 170, 60, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_TRUE(Data().writes.empty());  // the function itself is untouched
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FunctionEditorTest, TheCurrentPresetPathIsTheArgumentUnderThePresetFolderCutToTheParameter)

@@ -1,5 +1,7 @@
 #include "FunctionTestSupport.h"
 
+#include "jucekorvanelib/widgets/curves/CurveRegistration.h"
+
 #include <memory>
 
 namespace FunctionTest {
@@ -51,6 +53,8 @@ void EditorFixture::SetUp()
     BuilderFixture::SetUp();
     builder = std::make_unique<FunctionBuilder>(&macros, root.get(), 0);
     FunctionBuilder& b = Builder();
+    // The preset browser an editor may hold.
+    RegisterCurveElements(b.GetElementRegistry());
     std::vector<std::string> columns = Numbers(1, 12);
     columns.insert(columns.end(), {"16", "24", "32"});
     b.AddParam(kHGrid, "HGrid", columns, 0.0f);
