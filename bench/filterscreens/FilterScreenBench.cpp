@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "MappingTools/MappingTools.h"
 #include "basictools/XmlTools.h"
@@ -115,8 +116,8 @@ public:
 
 struct Editor
 {
-    Editor()
-        : shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; })
+    explicit Editor(bool glow)
+        : glowText(glow ? "1" : "0"), shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; })
     {
         shared.mControllerGenerator = &generator;
         generator.params[0].mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(20.0f, 20000.0f, 4, 6.0f);
@@ -144,7 +145,7 @@ struct Editor
     template <class Screen>
     void Add(int slot, const std::string& own)
     {
-        const std::string xml = "<screen title=\"s\" draw-glow=\"1\"><multiple_params param=\"p0\" title=\"Cutoff\"/>"
+        const std::string xml = "<screen title=\"s\" draw-glow=\"" + glowText + "\"><multiple_params param=\"p0\" title=\"Cutoff\"/>"
                                 "<multiple_params param=\"p2\" title=\"Resonance\"/>" + own + "</screen>";
         docs.push_back(Korvane::ParseXmlString(xml, false));
         auto* s = IFilterScreen::CreateScreen<Timed<Screen>>(docs.back()->mRoot, "s" + std::to_string(slot), shared);
@@ -174,6 +175,7 @@ struct Editor
             n += s->GetEvaluationCount();
         return n;
     }
+    std::string glowText;
     Generator generator;
     SShared shared;
     std::vector<std::unique_ptr<Korvane::XmlDocument>> docs;
@@ -183,6 +185,47 @@ struct Editor
     std::vector<std::atomic<uint64_t>*> nanoseconds;
     std::vector<std::atomic<uint64_t>*> passes;
 };
+
+// The six screens' own work for one frame without a window: the cutoff
+// change on the message thread and the rebuild (evaluation, curve, glow
+// strip and fill outline) that the OpenGL pass runs before it draws.
+void BM_SixFilterScreensUpdateAndRebuild(benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI gui;
+    Generator generator;
+    SShared shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; });
+    shared.mControllerGenerator = &generator;
+    generator.params[0].mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(20.0f, 20000.0f, 4, 6.0f);
+    generator.params[2].value = 0.7f;
+    std::vector<std::unique_ptr<Korvane::XmlDocument>> docs;
+    std::vector<std::unique_ptr<IFilterScreen>> screens;
+    auto add = [&](auto* tag, const std::string& own) {
+        using Screen = std::remove_pointer_t<decltype(tag)>;
+        const std::string xml = "<screen title=\"s\" draw-glow=\"1\"><multiple_params param=\"p0\" title=\"Cutoff\"/>"
+                                "<multiple_params param=\"p2\" title=\"Resonance\"/>" + own + "</screen>";
+        docs.push_back(Korvane::ParseXmlString(xml, false));
+        screens.emplace_back(IFilterScreen::CreateScreen<Screen>(docs.back()->mRoot, "s", shared));
+        screens.back()->setBounds(0, 0, 400, 200);
+        screens.back()->UpdateChildrenBounds();
+        screens.back()->UpdateAfterChildrenLoading();
+    };
+    add(static_cast<RageFilterScreen*>(nullptr), "<multiple_params param=\"p4\" title=\"Drive\"/>");
+    add(static_cast<SvfMorphFilterScreen*>(nullptr), "<multiple_params param=\"p5\" title=\"Mode\"/>");
+    add(static_cast<SurgeonFilterScreen*>(nullptr), "");
+    add(static_cast<ClusterFilterScreen*>(nullptr), "");
+    add(static_cast<ReverbFilterScreen*>(nullptr), "<multiple_params param=\"p6\" title=\"Damping\"/>");
+    add(static_cast<PhaserFilterScreen*>(nullptr), "");
+    float v = 0.2f;
+    for (auto _ : state) {
+        v = v > 0.8f ? 0.2f : v + 0.005f;
+        generator.params[0].value = v;
+        for (auto& s : screens) {
+            s->UpdateViewFromModel(0);
+            s->PrepareFrame();
+        }
+    }
+}
+BENCHMARK(BM_SixFilterScreensUpdateAndRebuild)->Unit(benchmark::kMicrosecond);
 
 double BenchSeconds()
 {
@@ -199,7 +242,7 @@ void BM_SixFilterScreensCutoffMoving(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        Editor editor;
+        Editor editor(state.range(0) != 0);
         auto* mm = juce::MessageManager::getInstance();
         for (int i = 0; i < 50; ++i) {
             for (auto* s : editor.screens)
@@ -256,6 +299,7 @@ void BM_SixFilterScreensCutoffMoving(benchmark::State& state)
         state.counters["evaluations_at_rest"] = static_cast<double>(editor.Evaluations() - restEvaluations0);
     }
 }
-BENCHMARK(BM_SixFilterScreensCutoffMoving)->Iterations(1)->Unit(benchmark::kSecond);
+// Argument 1: with the glow ("draw-glow"), 0: without (the default).
+BENCHMARK(BM_SixFilterScreensCutoffMoving)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

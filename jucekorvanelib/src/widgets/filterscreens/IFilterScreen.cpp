@@ -164,6 +164,8 @@ void IFilterScreen::UpdateViewFromModel(int paramId)
 
 void IFilterScreen::UpdateAfterChildrenLoading()
 {
+    // The look is read by now: the curve colours are taken for the OpenGL pass.
+    RefreshColours();
     if (IsBound(kCutoff))
         UpdateViewFromModel(GetOrderedId(kCutoff));
     if (IsBound(kResonance))
@@ -298,7 +300,22 @@ std::vector<float> IFilterScreen::GetFillPolygon() const
 
 void IFilterScreen::PaintContent(juce::Graphics& g)
 {
-    (void)g;  // drawn through OpenGL only
+    (void)g;  // drawn through OpenGL only; the look of the moment is handed over
+    RefreshColours();
+}
+
+void IFilterScreen::mouseEnter(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseEnter(e);
+    RefreshColours();
+    TriggerOpenGLRepaint();
+}
+
+void IFilterScreen::mouseExit(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseExit(e);
+    RefreshColours();
+    TriggerOpenGLRepaint();
 }
 
 void IFilterScreen::RenderOpenGLContent()

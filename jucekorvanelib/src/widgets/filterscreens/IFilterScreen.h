@@ -101,6 +101,8 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void RenderOpenGLContent() override;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BuilderTestSupport.h"
 #include "SliderTestSupport.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
 
@@ -317,6 +318,55 @@ TEST_F(FilterScreenFixture, BiquadTypesFamiliesAndTheModeAttribute)
         delete MultiModeBiquadScreen::Create(nodes.Node("<screen title=\"scr\" mode=\"eLP99\"/>"), "scr", shared);
     });
     EXPECT_NE(bad.find("Unknown filter mode eLP99"), std::string::npos) << bad;
+}
+
+// The element names through the real builder: the screens are made from
+// their elements, with their bindings and attributes, and a log axis
+// without a positive bottom fails the build naming the screen.
+class FilterScreenBuilderTest : public BuilderTest::BuilderFixture
+{
+};
+
+TEST_F(FilterScreenBuilderTest, TheScreensAreBuiltFromTheirElements)
+{
+    builder->AddParam(1, "FType", {"a", "b", "c"}, 0.0f);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <filterscreen_multimode title="bq" mode="eLP24" x="0" y="0" w="100" h="50"/>
+        <filterscreen_cluster title="cl" adaptative-y-axis="1" x="0" y="60" w="100" h="50"/>
+        <filterscreen_comb title="comb" with-q="1" x="0" y="120" w="100" h="50"/>
+        <filterscreen_hplp title="hplp" x="0" y="180" w="100" h="50">
+          <multiple_params param="FType" title="Type"/>
+        </filterscreen_hplp>
+        <filterscreen_rage title="rage" fg-color="ffff0000" x="0" y="240" w="100" h="50"/>
+      </components></rootnode>)")) << Error();
+    auto* bq = dynamic_cast<MultiModeBiquadScreen*>(Comp("bq"));
+    ASSERT_NE(bq, nullptr);
+    EXPECT_EQ(bq->GetFamily(), 0);
+    EXPECT_EQ(bq->GetSlope(), 1);
+    auto* cl = dynamic_cast<ClusterFilterScreen*>(Comp("cl"));
+    ASSERT_NE(cl, nullptr);
+    EXPECT_FALSE(cl->IsAdaptiveYAxis());  // the cluster sets its own range
+    ASSERT_NE(dynamic_cast<CombFilterScreen*>(Comp("comb")), nullptr);
+    auto* hplp = dynamic_cast<HpLpFilterScreen*>(Comp("hplp"));
+    ASSERT_NE(hplp, nullptr);
+    // the own parameters are heard on their changes: "Type" at index 0
+    EXPECT_EQ(hplp->GetMode(), 1);
+    hplp->UpdateViewFromModel(1);
+    EXPECT_EQ(hplp->GetMode(), 0);
+    EXPECT_FALSE(HasSlot(*hplp, "SetMode"));
+    auto* rage = dynamic_cast<RageFilterScreen*>(Comp("rage"));
+    ASSERT_NE(rage, nullptr);
+    EXPECT_EQ(rage->CurveColour().getARGB(), 0xffff0000u);
+    EXPECT_EQ(rage->GetFrequencies().size(), 200u);
+}
+
+TEST_F(FilterScreenBuilderTest, ALogAxisFromZeroFailsTheBuildNamingTheScreen)
+{
+    EXPECT_FALSE(Build(R"(<rootnode><components>
+        <filterscreen_phaser title="ph" freq-min="0" x="0" y="0" w="100" h="50"/>
+      </components></rootnode>)"));
+    EXPECT_NE(Error().find("[ph]"), std::string::npos) << Error();
+    EXPECT_NE(Error().find("freq-min"), std::string::npos) << Error();
 }
 
 }  // namespace
