@@ -37,6 +37,14 @@ namespace FSM = Korvane::JuceKorvaneLib::FilterScreenMath;
 
 namespace {
 
+// The toolkit for the whole run, never shut down: its shutdown at exit would
+// run after other statics are gone.
+void EnsureToolkit()
+{
+    static juce::ScopedJuceInitialiser_GUI* gui = new juce::ScopedJuceInitialiser_GUI();
+    (void)gui;
+}
+
 double ThreadCpuNs()
 {
     timespec t{};
@@ -191,7 +199,7 @@ struct Editor
 // strip and fill outline) that the OpenGL pass runs before it draws.
 void BM_SixFilterScreensUpdateAndRebuild(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    EnsureToolkit();
     Generator generator;
     SShared shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; });
     shared.mControllerGenerator = &generator;
@@ -236,7 +244,7 @@ double BenchSeconds()
 
 void BM_SixFilterScreensCutoffMoving(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    EnsureToolkit();
     if (!displaybench::kXReady || std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("needs an X display (xvfb-run)");
         return;

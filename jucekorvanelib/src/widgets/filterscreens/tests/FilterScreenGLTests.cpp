@@ -213,9 +213,17 @@ TEST_F(FilterScreenGLTest, OtherScreensArePaintedForInspection)
     {
         using Screen = ReadBack<FormantFilterScreen>;
         P(6).value = 1.0f;
+        P(7).mapping = std::make_unique<MappingHolder>(0.0f, 20.0f, 1, 0.0f);
+        P(7).value = 0.5f;   // Q 10
+        P(8).value = 0.25f;  // vowel 1
         Screen* s(IFilterScreen::CreateScreen<Screen>(
-            nodes.Node(Element(cutoff + "<multiple_params param=\"p6\" title=\"FreqShift\"/>")), "scr", shared));
-        Show<FormantFilterScreen>(s, [&] { s->UpdateViewFromModel(6); }, "filterscreen_formant.png",
+            nodes.Node(Element(cutoff + "<multiple_params param=\"p6\" title=\"FreqShift\"/><multiple_params param=\"p7\" "
+                                        "title=\"Q\"/><multiple_params param=\"p8\" title=\"Vowel\"/>")),
+            "scr", shared));
+        Show<FormantFilterScreen>(s, [&] {
+            for (int id : {6, 7, 8})
+                s->UpdateViewFromModel(id);
+        }, "filterscreen_formant.png",
                                   [&](Screen& r) { EXPECT_FLOAT_EQ(r.GetFrequencyShift(), 1.0f); });
     }
     {
