@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "BuilderTestSupport.h"
 #include "SliderTestSupport.h"
@@ -318,6 +320,43 @@ TEST_F(FilterScreenFixture, BiquadTypesFamiliesAndTheModeAttribute)
         delete MultiModeBiquadScreen::Create(nodes.Node("<screen title=\"scr\" mode=\"eLP99\"/>"), "scr", shared);
     });
     EXPECT_NE(bad.find("Unknown filter mode eLP99"), std::string::npos) << bad;
+}
+
+// The OpenGL pass rebuilding while the message thread moves the cutoff and
+// resizes the screen: every curve it builds matches one whole grid.
+TEST_F(FilterScreenFixture, RebuildsOnAnotherThreadSeeWholeGrids)
+{
+    P(0).mapping = std::make_unique<MappingHolder>(20.0f, 20000.0f, 1, 0.0f);
+    auto s = Make<RageFilterScreen>("", Params({{0, "Cutoff"}, {2, "Resonance"}}));
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, rebuilds{0};
+    std::thread pass([&] {
+        while (!stop.load()) {
+            if (!s->PrepareFrame())
+                continue;
+            ++rebuilds;
+            const auto points = s->GetCurvePoints();
+            const std::size_t n = points.size();
+            if (n != 200 && n != 300)
+                ++bad;
+            for (std::size_t i = 0; i < n; ++i)
+                if (points[i].x != static_cast<float>(i) || !std::isfinite(points[i].y))
+                    ++bad;
+        }
+    });
+    for (int i = 0; i < 400; ++i) {
+        P(0).value = 0.05f + 0.002f * static_cast<float>(i);
+        s->UpdateViewFromModel(0);
+        if (i % 10 == 0) {
+            s->setBounds(0, 0, i % 20 == 0 ? 150 : 100, 100);
+            s->UpdateChildrenBounds();
+        }
+        std::this_thread::yield();
+    }
+    stop = true;
+    pass.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(rebuilds.load(), 0);
 }
 
 // The element names through the real builder: the screens are made from
