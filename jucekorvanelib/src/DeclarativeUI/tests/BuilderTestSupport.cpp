@@ -21,6 +21,7 @@
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
+#include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -119,6 +120,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterKeyboardElements(GetElementRegistry());
     RegisterKnobElements(GetElementRegistry());
     RegisterPadElements(GetElementRegistry());
+    RegisterFilterScreenElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+// The arithmetic of the filter response screens, apart from any component:
+// the dB axis and its adaptive top, the evaluation grid, the curve points,
+// the drag steps and the response of every filter model. Each response
+// writes one value per frequency into `out`, which holds zeros and has the
+// size of `freqs`; an empty list writes nothing.
+#include <cstdint>
+#include <vector>
+
+#include "MappingTools/CurveMath.h"
+
+namespace Korvane::MappingTools {
+class MappingHolder;
+}
+
+namespace Korvane::JuceKorvaneLib::FilterScreenMath {
+
+using Values = std::vector<float>;
+
+// ---- axes ----
+
+// A linear vertical axis.
+struct Axis
+{
+    float min = -80.0f;
+    float max = 60.0f;
+};
+constexpr float kDefaultDbMin = -80.0f;
+constexpr float kDefaultDbMax = 60.0f;
+constexpr float kPhaseLimit = 3.2986722f;  // 1.05 pi
+
+// Applies a request for the range min..max: refused when min >= max and when
+// it is exactly the default -80..60. True when the axis changed to it.
+bool RequestDbRange(Axis& axis, float min, float max);
+// The top the adaptive axis asks for: the peak + 3 dB when that is above
+// `configuredTop`, else `configuredTop`.
+float AdaptiveTop(const Values& db, float configuredTop);
+// The y of a value on the axis for a screen of `height` pixels: -10 below the
+// axis, height + 10 above it.
+float PointY(float value, const Axis& axis, float height);
+// The evaluation frequencies of a screen `width` pixels wide: two per pixel,
+// frequency i at i / (2 width) of the log scale.
+Values GridFrequencies(const MappingTools::FrequencyScale& scale, int width);
+// The alpha of the strong edge of the gradient fill.
+uint8_t GradientAlpha(float amount);
+
+// One drag direction: inert until the pointer has moved more than 15 pixels
+// from the anchor; then each move changes the value by its distance / 750.
+struct DragAxis
+{
+    static constexpr int kDeadZone = 15;
+    static constexpr float kFullScale = 750.0f;
+    bool active = false;
+    int anchor = 0;
+    void Start(int position)
+    {
+        active = false;
+        anchor = position;
+    }
+    // The distance to apply, in pixels, from this move; 0 while inert. The
+    // move that passes the threshold only moves the anchor.
+    int Move(int position);
+};
+// `current` moved by `pixels` of a drag, clamped to 0..1.
+float DraggedValue(float current, int pixels);
+
+// The resonance position `r` of `from` re-read on the scale of `to`.
+float Remap(const MappingTools::MappingHolder& from, float r, const MappingTools::MappingHolder& to);
+
+// ---- responses ----
+
+// Two-pole state-variable filter: morph 0 low-pass, 0.5 notch, 1 high-pass.
+void SvfMorph(const Values& freqs, Values& out, float fc, float resonance, bool bandPass, float morph);
+// Very steep filter; mode 0 low-pass, 1 high-pass, 2 notch, 3 band-pass.
+void Surgeon(const Values& freqs, Values& out, float fc, int mode, float width);
+// 6 dB high-pass (mode 0) or 12 dB low-pass (mode 1); `q` is the remapped resonance.
+void HpLp(const Values& freqs, Values& out, float fc, float q, int mode);
+// Cluster of up to five filters. `qBandPass` ... `qNotch` are the
+// resonance remapped on each mode's scale; the range the mode shows is
+// written into `axis`. A count outside 1..5 is taken as the nearest of them.
+void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread, int count, float qBandPass,
+             float qLowHigh, float qPeak, float qNotch, Axis& axis);
+// The five rows of filter position factors, by count.
+const std::vector<float>& ClusterSpread(int count);
+// The ladder feedback of the drive screen for a resonance 0..1.
+float RageFeedback(float resonance);
+void Rage(const Values& freqs, Values& out, float fc, float resonance, float drive);
+void Reverb(const Values& freqs, Values& out, float fc, float resonance, float damping, float shelfDepth);
+float ReverbShelfDepth(float damping);
+// Comb teeth at the multiples of `combFrequency`; flat until it is positive.
+void Comb(const Values& freqs, Values& out, float combFrequency, float gain, bool feedForward);
+void Phaser(const Values& freqs, Values& out, float fc, int stages);
+// Four vowel formants; flat while the frequency shift is not positive.
+void Formant(const Values& freqs, Values& out, float frequencyShift, float q, float vowel);
+// The biquad cascade; `q` is the quality used (resonance or its remap),
+// `allPassQ` the remap the phase uses.
+void Biquad(const Values& freqs, Values& out, float fc, int type, int family, int slope, float q, float allPassQ);
+// The sample rate the ripple screen evaluates at for a cutoff.
+float RippleSampleRate(float fc);
+// Normalised phase delay of an all-pass section; flat while every delay is 0.
+void Ripple(const Values& freqs, Values& out, float fc, float q);
+
+}  // namespace Korvane::JuceKorvaneLib::FilterScreenMath

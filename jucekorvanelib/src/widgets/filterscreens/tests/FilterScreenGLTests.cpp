@@ -1,0 +1,240 @@
+// The filter screens in a real editor window on the X display (Xvfb with
+// Mesa): drawn by the view's OpenGL pass, read back from the frame buffer at
+// the points that matter and saved as PNG.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "SliderTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
+#include "testsupport/Artefacts.h"
+
+namespace FilterScreenGLTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+using namespace juce::gl;
+using Korvane::MappingTools::MappingHolder;
+
+constexpr int kW = 400, kH = 200;
+
+// A screen reading back what it drew in each pass (bottom row first).
+template <class Screen>
+class ReadBack : public Screen
+{
+public:
+    using Screen::Screen;
+    void RenderOpenGLContent() override
+    {
+        RootRenderContext* ctx = this->GetRenderContext();
+        const auto v = ctx->GetViewportTop();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        Screen::RenderOpenGLContent();
+        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::lock_guard<std::mutex> lock(mutex);
+        mPixels = std::move(pixels);
+        mWidth = v.getWidth();
+        mHeight = v.getHeight();
+        ++renders;
+    }
+    // The colour at (x, y), y upwards from the bottom.
+    juce::Colour At(int x, int y)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
+        if (i + 3 >= mPixels.size())
+            return {};
+        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
+    }
+    juce::Image AsImage()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        juce::Image image(juce::Image::ARGB, std::max(1, mWidth), std::max(1, mHeight), true);
+        for (int y = 0; y < mHeight; ++y)
+            for (int x = 0; x < mWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
+                image.setPixelAt(x, mHeight - 1 - y,
+                                 juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
+            }
+        return image;
+    }
+    std::atomic<int> renders{0};
+
+private:
+    std::mutex mutex;
+    std::vector<juce::uint8> mPixels;
+    int mWidth = 0, mHeight = 0;
+};
+
+class FilterScreenGLTest : public SliderTest::SliderFixture
+{
+protected:
+    void SetUp() override
+    {
+        SliderTest::SliderFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+        Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+        // The cutoff in Hz, linear over the audible range.
+        P(0).mapping = std::make_unique<MappingHolder>(20.0f, 20000.0f, 1, 0.0f);
+        P(0).value = (1000.0f - 20.0f) / 19980.0f;
+    }
+    static bool IsCurve(juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 80 && c.getBlue() < 80; }
+    static bool IsBlack(juce::Colour c) { return c.getRed() < 8 && c.getGreen() < 8 && c.getBlue() < 8; }
+    // The pixel column of a frequency on the default 20 .. 20000 Hz axis.
+    static int Column(float f) { return juce::roundToInt((std::log10(f) - std::log10(20.0f)) / 3.0f * kW); }
+    // The row of a dB value on the default -80 .. 60 dB axis.
+    static int Row(float db) { return juce::roundToInt((db + 80.0f) / 140.0f * kH); }
+
+    // Shows `screen` (owned by the view component from then on) in a window,
+    // waits for two frames, saves and checks them.
+    template <class Screen>
+    void Show(ReadBack<Screen>* screen, const std::function<void()>& set, const std::string& png,
+              const std::function<void(ReadBack<Screen>&)>& check)
+    {
+        UIBuilder builder;
+        ViewComp comp{"VIEW"};
+        comp.setSize(kW, kH);
+        // The colours the builder reads from "fg-" and "bg-".
+        screen->GetForeground().SetColour(juce::Colour(0xffff2020));
+        screen->GetBackground().SetColour(juce::Colour(0xff404040));
+        screen->setBounds(0, 0, kW, kH);
+        comp.addAndMakeVisible(screen);
+        comp.AddSmartChild(screen);
+        screen->AttachToParentRenderContext();
+        auto view = std::make_unique<BaseView>(&builder, &comp, true);
+        view->setBounds(0, 0, kW, kH);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp.AttachToBaseView(view.get());
+        screen->UpdateChildrenBounds();
+        screen->UpdateAfterChildrenLoading();
+        set();
+        const int seen = screen->renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return screen->renders.load() >= seen + 2; })) << "no frames";
+        Korvane::TestSupport::SaveArtefactPng(screen->AsImage(), "widgets/" + png);
+        check(*screen);
+        view.reset();
+    }
+    std::string Element(const std::string& children)
+    {
+        return "<screen title=\"scr\" fg-color=\"ffff2020\" bg-color=\"ff404040\" alpha-color=\"ff20ff20\">" +
+               children + "</screen>";
+    }
+};
+
+TEST_F(FilterScreenGLTest, TheDriveCurveSitsAtItsResponseWithTheFillBelow)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using Screen = ReadBack<RageFilterScreen>;
+    Screen* s(IFilterScreen::CreateScreen<Screen>(
+        nodes.Node(Element("<multiple_params param=\"p0\" title=\"Cutoff\"/><multiple_params param=\"p2\" "
+                           "title=\"Resonance\"/><multiple_params param=\"p4\" title=\"Drive\"/>")),
+        "scr", shared));
+    Show<RageFilterScreen>(s, [&] {}, "filterscreen_rage.png", [&](Screen& r) {
+        EXPECT_NEAR(r.GetCutoffValue(), 1000.0f, 0.01f);
+        EXPECT_EQ(r.GetResonanceValue(), 0.0f);
+        // about -9.5 dB at the cutoff: the curve there, black above, the green fill below
+        const int x = Column(1000.0f), y = Row(-9.5f);
+        bool found = false;
+        for (int dy = -3; dy <= 3; ++dy)
+            found = found || IsCurve(r.At(x, y + dy));
+        EXPECT_TRUE(found) << r.At(x, y).toString();
+        EXPECT_TRUE(IsBlack(r.At(x, y + 40))) << r.At(x, y + 40).toString();
+        const juce::Colour below = r.At(x, y - 10);
+        EXPECT_GT(below.getGreen(), below.getRed()) << below.toString();
+        EXPECT_GT(below.getGreen(), 20) << below.toString();
+        // far below the cutoff the curve is near 2.4 dB (10 log10(1.7857 / 1.03)) ...
+        bool low = false;
+        for (int dy = -4; dy <= 4; ++dy)
+            low = low || IsCurve(r.At(Column(40.0f), Row(2.4f) + dy));
+        EXPECT_TRUE(low);
+        // ... and the zero-dB line runs under it in the line colour
+        const juce::Colour line = r.At(Column(15000.0f), Row(0.0f) - 1);
+        EXPECT_NEAR(line.getRed(), 0x40, 8) << line.toString();
+    });
+}
+
+TEST_F(FilterScreenGLTest, ThePhaserNotchLeavesTheScreen)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using Screen = ReadBack<PhaserFilterScreen>;
+    P(5).nbValues = 4;
+    P(5).value = 0.0f;
+    Screen* s(IFilterScreen::CreateScreen<Screen>(
+        nodes.Node(Element("<multiple_params param=\"p0\" title=\"Cutoff\"/><multiple_params param=\"p5\" title=\"Order\"/>")),
+        "scr", shared));
+    Show<PhaserFilterScreen>(s, [&] { s->UpdateViewFromModel(5); }, "filterscreen_phaser.png", [&](Screen& r) {
+        EXPECT_EQ(r.GetStageCount(), 2);
+        bool peak = false;
+        for (int dy = -4; dy <= 4; ++dy)
+            peak = peak || IsCurve(r.At(Column(40.0f), Row(0.02f) + dy));
+        EXPECT_TRUE(peak);
+        // at the notch the curve falls through the bottom: no fill above row 10
+        EXPECT_FALSE(IsCurve(r.At(Column(1000.0f), Row(0.0f))));
+    });
+}
+
+TEST_F(FilterScreenGLTest, OtherScreensArePaintedForInspection)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    P(2).value = 0.8f;
+    const std::string cutoff = "<multiple_params param=\"p0\" title=\"Cutoff\"/><multiple_params param=\"p2\" title=\"Resonance\"/>";
+    {
+        using Screen = ReadBack<SvfMorphFilterScreen>;
+        P(4).value = 0.1f;
+        Screen* s(IFilterScreen::CreateScreen<Screen>(
+            nodes.Node(Element(cutoff + "<multiple_params param=\"p4\" title=\"Mode\"/>")), "scr", shared));
+        Show<SvfMorphFilterScreen>(s, [&] { s->UpdateViewFromModel(4); }, "filterscreen_svfmorph.png",
+                                   [&](Screen& r) { EXPECT_TRUE(r.IsBandPass()); });
+    }
+    {
+        using Screen = ReadBack<ClusterFilterScreen>;
+        Screen* s(IFilterScreen::CreateScreen<Screen>(nodes.Node(Element(cutoff)), "scr", shared));
+        Show<ClusterFilterScreen>(s, [&] { s->SetMode("eBP24"); }, "filterscreen_cluster.png",
+                                  [&](Screen& r) { EXPECT_EQ(r.GetDbAxis().max, 20.0f); });
+    }
+    {
+        using Screen = ReadBack<FormantFilterScreen>;
+        P(6).value = 1.0f;
+        P(7).mapping = std::make_unique<MappingHolder>(0.0f, 20.0f, 1, 0.0f);
+        P(7).value = 0.5f;   // Q 10
+        P(8).value = 0.25f;  // vowel 1
+        Screen* s(IFilterScreen::CreateScreen<Screen>(
+            nodes.Node(Element(cutoff + "<multiple_params param=\"p6\" title=\"FreqShift\"/><multiple_params param=\"p7\" "
+                                        "title=\"Q\"/><multiple_params param=\"p8\" title=\"Vowel\"/>")),
+            "scr", shared));
+        Show<FormantFilterScreen>(s, [&] {
+            for (int id : {6, 7, 8})
+                s->UpdateViewFromModel(id);
+        }, "filterscreen_formant.png",
+                                  [&](Screen& r) { EXPECT_FLOAT_EQ(r.GetFrequencyShift(), 1.0f); });
+    }
+    {
+        using Screen = ReadBack<ReverbFilterScreen>;
+        Screen* s(IFilterScreen::CreateScreen<Screen>(
+            nodes.Node("<screen title=\"scr\" fg-color=\"ffff2020\" draw-glow=\"1\" dB-scale-min=\"-40\" dB-scale-max=\"20\">" +
+                       cutoff + "</screen>"),
+            "scr", shared));
+        Show<ReverbFilterScreen>(s, [&] {}, "filterscreen_reverb.png", [&](Screen& r) { EXPECT_TRUE(r.IsDrawingGlow()); });
+    }
+}
+
+}  // namespace
+}  // namespace FilterScreenGLTest
