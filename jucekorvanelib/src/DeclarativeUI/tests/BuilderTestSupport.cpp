@@ -15,6 +15,7 @@
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
+#include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
@@ -115,6 +116,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterKeyboardElements(GetElementRegistry());
     RegisterKnobElements(GetElementRegistry());
     RegisterPadElements(GetElementRegistry());
+    RegisterEqScreenElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -91,6 +91,7 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "vocalfilter",
             "joystick",
             "ribbon",
+            "param-eq",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

@@ -33,6 +33,7 @@
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
+#include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/rolls/RollRegistration.h"
@@ -95,6 +96,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterEnvelopeElements(GetElementRegistry());
     JuceKorvaneLib::RegisterKnobElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
