@@ -186,6 +186,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     }
     if (name == "param-eq")
         return open + ">" + repeated(18, "") + "</param-eq>";
+    if (name == "reverb-screen")
+        return open + ">" + repeated(2, "") + "</reverb-screen>";
     if (name == "multibandeq")
         // One peak band with its two required roles.
         return open + "><band type=\"Peak\"><multiple_params param=\"Cut\" title=\"Freq\"/>"
@@ -244,7 +246,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
-                     "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq"});
+                     "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
+                     "graduation", "distortion-screen", "reverb-screen"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

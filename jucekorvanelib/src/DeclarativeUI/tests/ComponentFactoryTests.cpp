@@ -92,6 +92,7 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "joystick",
             "ribbon",
             "param-eq",
+            "reverb-screen",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;
