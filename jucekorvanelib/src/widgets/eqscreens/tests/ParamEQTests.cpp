@@ -134,6 +134,29 @@ TEST_F(ParamEQTest, AShelfLiftsTheCurveAndADisabledBandIsHidden)
     EXPECT_TRUE(eq->GetPoint(0)->isVisible());
 }
 
+// A frequency parameter whose mapping is not 0..1 gives its band that
+// range in Hz: the whole normalized axis then spans it, and the drag maps
+// back through it.
+TEST_F(ParamEQTest, ABandTakesItsFrequencyRangeFromItsParameter)
+{
+    P(7).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(100.0f, 1000.0f, 1, 1.0f);
+    struct Case
+    {
+        float value;
+        double hz;
+    };
+    for (const Case& c : {Case{0.0f, 100.0}, Case{1.0f, 1000.0}}) {
+        SCOPED_TRACE(c.value);
+        P(7).value = c.value;
+        auto eq = Make();
+        EXPECT_NEAR(eq->BandFrequency(2), c.hz, 1e-6);
+        EXPECT_EQ(eq->GetPoint(2)->GetCentre().x, ParamEQ::FrequencyToPixel(c.hz, kW - 1));
+        EXPECT_NEAR(eq->PixelToNorm(ParamEQ::FrequencyToPixel(c.hz, kW - 1), 2), c.value, 0.01);
+        // The other bands keep the built-in 20 Hz .. 20 kHz.
+        EXPECT_NEAR(eq->BandFrequency(1), ParamEQ::NormToFrequency(0.3), 1e-3);
+    }
+}
+
 // A drag writes the band's frequency and gain at once (notified), a right
 // drag on a peak moves its Q from the value at the press, a right drag on
 // a shelf does nothing, a double click resets the gain to 0 dB.
