@@ -5,6 +5,7 @@
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/eqscreens/DistortionScreen.h"
 
 namespace EnvelopeWidgetTest::Distortion {
@@ -86,6 +87,24 @@ TEST_F(DistortionScreenTest, AScreenOfNoWidthDrawsNoCurve)
         for (int x = 0; x < 4; ++x)
             ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0);
     EXPECT_FLOAT_EQ(d->GetLineWidth(), 3.0f);
+}
+
+// Under a root scale of 2 a resize makes the gaps and the stroke 6 px.
+TEST_F(DistortionScreenTest, TheRootScaleWidensTheGapsAndTheStroke)
+{
+    Korvane::JuceKorvaneLib::RootRenderContext context;
+    context.mUIScale = 2.0f;
+    auto d = Make(200, 120);
+    d->SetRootContext(&context);
+    d->setBounds(0, 0, 200, 121);
+    EXPECT_FLOAT_EQ(d->GetLineWidth(), 6.0f);
+    const juce::Image image = PaintAndSave(*d, "widgets/distortion-screen-scale-2.png");
+    // Quarters (200 - 6) / 2 = 97 wide: the gap is columns 97 to 102.
+    EXPECT_EQ(image.getPixelAt(96, 5).getARGB(), 0xff202830u);
+    for (int x = 97; x < 103; ++x)
+        EXPECT_EQ(image.getPixelAt(x, 5).getAlpha(), 0) << x;
+    EXPECT_EQ(image.getPixelAt(103, 5).getARGB(), 0xff202830u);
+    d->SetRootContext(nullptr);
 }
 
 class DistortionBuilderTest : public BuilderTest::BuilderFixture
