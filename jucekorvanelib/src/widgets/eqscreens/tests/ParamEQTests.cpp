@@ -247,13 +247,16 @@ TEST_F(ParamEQTest, PaintsTheGridLabelsAndCurve)
     EXPECT_LT(top, static_cast<int>(kH - 38.0 * (kH - 1) / 60.0));
 }
 
-// Short lists and a zero "freq-lines" are refused while building.
+// Short lists, a zero "freq-lines" and a pin image that cannot be loaded
+// are refused while building.
 TEST_F(ParamEQTest, ShortListsAndNoFrequencyIntervalsAreRefused)
 {
     EXPECT_EQ(Message([&] { Make(17); }), "[ParamEQ] eq: 18 parameters needed, the list holds 17");
     EXPECT_EQ(Message([&] { Make(0); }), "[ParamEQ] eq: 18 parameters needed, the list holds 0");
     EXPECT_THROW(Make(18, "freq-lines=\"0\""), std::runtime_error);
     EXPECT_EQ(Message([&] { Make(18); }), "no error");
+    EXPECT_EQ(Message([&] { Make(18, "pin-image=\"no-such-pin.png\""); }),
+              "Can't find image no-such-pin.png for param-eq eq");
 }
 
 class ParamEQBuilderTest : public BuilderTest::BuilderFixture
