@@ -361,6 +361,29 @@ TEST_F(MultiBandEQTest, PaintsGridCurveAndFill)
     EXPECT_GT(fill.getBlue(), fill.getRed());
 }
 
+// The "Scale" parameter squeezes the curve about the middle line; the
+// points stay where the gains put them.
+TEST_F(MultiBandEQTest, TheScaleParameterSqueezesTheCurveAboutTheMiddle)
+{
+    P(11).value = 0.2f;  // peak -9 dB at 1 kHz
+    P(51).value = 0.0f;
+    auto eq = Make(ThreeBands(), "grid-color=\"00000000\" point-size=\"8\"",
+                   ParamChildren(50, 2, {"EditedBand", "Scale"}));
+    eq->GetForeground().SetColour(juce::Colour(0xffffc040));
+    const int x = static_cast<int>(std::lround(2 / std::log10(3000.0) * (kW - 1))) + 12;
+    const int deep = static_cast<int>(std::lround(eq->GetCurve()[static_cast<std::size_t>(x)]));
+    ASSERT_GT(deep, kH / 2 + 10);
+    const juce::Image flat = PaintAndSave(*eq, "widgets/multibandeq-scale-0.png");
+    EXPECT_EQ(flat.getPixelAt(x, deep).getAlpha(), 0);
+    EXPECT_GT(flat.getPixelAt(x, kH / 2).getAlpha(), 100);
+    Set(*eq, 51, 0.5f);
+    const juce::Image half = PaintAndSave(*eq, "widgets/multibandeq-scale-half.png");
+    const int halfway = static_cast<int>(std::lround((deep - kH * 0.5) * 0.5 + kH * 0.5));
+    EXPECT_GT(half.getPixelAt(x, halfway).getAlpha(), 200);
+    EXPECT_EQ(half.getPixelAt(x, deep).getAlpha(), 0);
+    EXPECT_NEAR(eq->GetPoint(1)->GetCentre().y, YOfDb(-9), 1);
+}
+
 class MultiBandBuilderTest : public BuilderTest::BuilderFixture
 {
 };
