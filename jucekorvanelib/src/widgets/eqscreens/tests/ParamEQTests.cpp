@@ -74,6 +74,17 @@ TEST(ParamEQFormulas, BandsShowTheirGainAtTheirFrequency)
         const auto k = ParamEQ::ComputeBandCoefficients(c.band, c.frequency, c.gain, 0.5, false);
         EXPECT_NEAR(-20 * std::log10(ParamEQ::Magnitude(k, c.atFrequency)), c.expectedDb, c.tolerance);
     }
+    // "inverted-q" runs the Q the other way: a narrow peak at 0 is wide.
+    for (double q : {0.0, 0.3, 1.0}) {
+        SCOPED_TRACE(q);
+        const auto inverted = ParamEQ::ComputeBandCoefficients(2, 1000, 0.9, q, true);
+        const auto plain = ParamEQ::ComputeBandCoefficients(2, 1000, 0.9, 1.0 - q, false);
+        EXPECT_DOUBLE_EQ(inverted.b0, plain.b0);
+        EXPECT_DOUBLE_EQ(inverted.a2, plain.a2);
+    }
+    const auto wide = ParamEQ::ComputeBandCoefficients(2, 1000, 1.0, 0.0, false);
+    const auto narrow = ParamEQ::ComputeBandCoefficients(2, 1000, 1.0, 1.0, false);
+    EXPECT_GT(-20 * std::log10(ParamEQ::Magnitude(wide, 1500)), 10 + -20 * std::log10(ParamEQ::Magnitude(narrow, 1500)));
     EXPECT_NEAR(ParamEQ::GainToDb(0.5), 0.0, 1e-12);
     EXPECT_NEAR(ParamEQ::GainToDb(1.2), 20.0, 1e-12);
     EXPECT_NEAR(ParamEQ::GainToDb(-1), -20.0, 1e-12);
