@@ -258,6 +258,29 @@ TEST_F(ParamEQTest, PaintsTheGridLabelsAndCurve)
     EXPECT_LT(top, static_cast<int>(kH - 38.0 * (kH - 1) / 60.0));
 }
 
+// "dB-lines" 4 puts its lines at multiples of 7.5 dB and none between.
+TEST_F(ParamEQTest, FourGainLinesFallOnMultiplesOf7Point5Decibels)
+{
+    auto eq = Make(19, "dB-lines=\"4\" draw-grid=\"1\"");
+    for (int b = 0; b < 5; ++b)
+        eq->GetPoint(b)->setVisible(false);
+    const juce::Image image = PaintAndSave(*eq, "widgets/param-eq-four-gain-lines.png");
+    auto covered = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < kW; ++x)
+            n += image.getPixelAt(x, y).getAlpha() > 10 ? 1 : 0;
+        return n;
+    };
+    for (int i = -3; i <= 3; ++i) {
+        if (i == 0)
+            continue;
+        SCOPED_TRACE(i);
+        const int y = static_cast<int>(std::floor(kH - (30.0 + 7.5 * i) * (kH - 1) / 60.0));
+        EXPECT_GT(covered(y), kW / 2);
+        EXPECT_LT(covered(y - 6), 20);  // between two lines: only the curve's ends
+    }
+}
+
 // Short lists, a zero "freq-lines" and a pin image that cannot be loaded
 // are refused while building.
 TEST_F(ParamEQTest, ShortListsAndNoFrequencyIntervalsAreRefused)
