@@ -195,6 +195,14 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         const int count = name == "envelopeeditor" ? 11 : name == "envelopemixer" ? 10 : 4;
         return open + ">" + repeated(count, "") + "</" + name + ">";
     }
+    if (name == "param-eq")
+        return open + ">" + repeated(18, "") + "</param-eq>";
+    if (name == "reverb-screen")
+        return open + ">" + repeated(2, "") + "</reverb-screen>";
+    if (name == "multibandeq")
+        // One peak band with its two required roles.
+        return open + "><band type=\"Peak\"><multiple_params param=\"Cut\" title=\"Freq\"/>"
+                      "<multiple_params param=\"Cut\" title=\"Gain\"/></band></multibandeq>";
     if (name == "joystick-path")
         // Two points: the X and Y blocks take Cut and ScaleData; the
         // feedback's next point has one step per point.
@@ -283,7 +291,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
-                     "xyparameterpin", "vocalfilter", "joystick", "ribbon"});
+                     "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
+                     "graduation", "distortion-screen", "reverb-screen"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

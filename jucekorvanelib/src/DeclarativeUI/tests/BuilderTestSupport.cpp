@@ -16,6 +16,7 @@
 #include "jucekorvanelib/widgets/displays/DisplayRegistration.h"
 #include "jucekorvanelib/widgets/functions/FunctionRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeEditorRegistration.h"
+#include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
@@ -120,6 +121,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterKeyboardElements(GetElementRegistry());
     RegisterKnobElements(GetElementRegistry());
     RegisterPadElements(GetElementRegistry());
+    RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

@@ -96,6 +96,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "vocalfilter",
             "joystick",
             "ribbon",
+            "param-eq",
+            "reverb-screen",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

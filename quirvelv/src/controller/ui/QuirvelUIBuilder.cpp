@@ -36,6 +36,7 @@
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
+#include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/rolls/RollRegistration.h"
@@ -102,6 +103,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterFunctionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterKnobElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
