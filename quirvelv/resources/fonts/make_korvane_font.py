@@ -4,7 +4,8 @@
 # arrow glyph; the drop-down triangle of the comboboxes at U+E908; the close
 # cross U+E905 of windows; the information mark U+E90E of the info, warning
 # and error popups; the bin U+EA0A of delete popups and the floppy disk U+EA1C
-# of save popups. Run it from this folder with
+# of save popups; the pencil U+E9FE and the cross-hair U+E9F1 of the envelope
+# editors' drawing and selection cursors. Run it from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -91,6 +92,22 @@ def dropdown_glyph():
     return pen.glyph()
 
 
+def pencil_glyph():
+    # A pencil leaning right, its tip on the baseline at the left: the cursor's
+    # hot spot is the tip.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(60, 0), (250, 70), (830, 650), (700, 780), (120, 200)])
+    return pen.glyph()
+
+
+def crosshair_glyph():
+    # A thin cross centred in the em box.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(460, 0), (540, 0), (540, 360), (900, 360), (900, 440), (540, 440), (540, 800), (460, 800),
+                  (460, 440), (100, 440), (100, 360), (460, 360)])
+    return pen.glyph()
+
+
 def main():
     glyphs = {
         ".notdef": (empty_glyph(), (1000, 0)),
@@ -101,11 +118,13 @@ def main():
         "info": (info_glyph(), (1000, 100)),
         "delete": (delete_glyph(), (1000, 150)),
         "save": (save_glyph(), (1000, 100)),
+        "pencil": (pencil_glyph(), (1000, 60)),
+        "crosshair": (crosshair_glyph(), (1000, 100)),
     }
     fb = FontBuilder(UNITS, isTTF=True)
     fb.setupGlyphOrder(list(glyphs))
     fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown", 0xE905: "close", 0xE90E: "info",
-                          0xEA0A: "delete", 0xEA1C: "save"})
+                          0xEA0A: "delete", 0xEA1C: "save", 0xE9FE: "pencil", 0xE9F1: "crosshair"})
     fb.setupGlyf({name: glyph for name, (glyph, _) in glyphs.items()})
     fb.setupHorizontalMetrics({name: metrics for name, (_, metrics) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)

@@ -7,17 +7,22 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-juce::Image GlyphImage(juce::juce_wchar glyph, juce::Colour colour)
+// A cursor picture: one glyph of the look-and-feel's icon font.
+juce::Image GlyphImage(juce::LookAndFeel& lookAndFeel, juce::juce_wchar glyph, juce::Colour colour)
 {
     juce::Image image(juce::Image::ARGB, 30, 30, true);
     juce::Graphics g(image);
     g.setColour(colour);
-    g.setFont(juce::Font(30.0f));
+    juce::Font font(30.0f);
+    if (auto* lf = dynamic_cast<BaseLookAndFeel*>(&lookAndFeel))
+        font = lf->GetIconFont().withHeight(30.0f);
+    g.setFont(font);
     g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
     return image;
 }
@@ -77,8 +82,8 @@ void MsegRegenDrawingFeature<Editor>::UpdateAfterChildrenLoading()
     mCentres.clear();
     for (int i = 0; i < this->mPointCount; ++i)
         mCentres.push_back(this->GetPointComponent(i)->GetCentre());
-    mDrawingCursorImage = GlyphImage(0xE9FE, mCursorColour);
-    mSelectionCursorImage = GlyphImage(0xE9F1, mCursorColour);
+    mDrawingCursorImage = GlyphImage(this->getLookAndFeel(), 0xE9FE, mCursorColour);
+    mSelectionCursorImage = GlyphImage(this->getLookAndFeel(), 0xE9F1, mCursorColour);
     mDrawingCursor = std::make_unique<juce::MouseCursor>(mDrawingCursorImage, 0, 29, 1.0f);
     mSelectionCursor = std::make_unique<juce::MouseCursor>(mSelectionCursorImage, 0, 29, 1.0f);
 }
