@@ -161,6 +161,10 @@ BaseController::~BaseController()
         MessageThread::Release();
         mMessageThreadAcquired = false;
     }
+    // The editor's widgets leave the undo system's listeners when they are
+    // destroyed: the editor goes before the members, which the undo system
+    // is one of.
+    mEditor.reset();
     if (mLogStarted)
         ReleaseLog();
 }
