@@ -60,8 +60,8 @@ public:
     void Forward(const float* in, float* out) const;
 
 private:
-    int mOrder;
-    std::size_t mSize;
+    int mOrder{};
+    std::size_t mSize{};
     void* mPlan = nullptr;
 };
 

@@ -74,9 +74,9 @@ public:
     int32_t GetScrollStep() const { return mScrollStep; }
 
 private:
-    TimeRuler* mTimeRuler;
+    TimeRuler* mTimeRuler{};
     IMouseBoundsScrollComp* mScrollComp = nullptr;
-    SmartComponent* mDraggedComp;
+    SmartComponent* mDraggedComp{};
     int32_t mScrollStep = 0;
     bool mInTimerCallback = false;
 };

@@ -40,11 +40,11 @@ public:
     bool UpdateShown();
 
     bool mShadowShown = true;
-    float mOffsetX;
-    float mOffsetY;
-    float mRadius;
-    float mAlpha;
-    bool mClipShadow;
+    float mOffsetX{};
+    float mOffsetY{};
+    float mRadius{};
+    float mAlpha{};
+    bool mClipShadow{};
     int mToggleMode = 1;
 
 private:
@@ -71,7 +71,7 @@ public:
     // Whether the software image is in place (no OpenGL context).
     bool HasSoftwareImage() const;
 
-    float mGlowThickness;
+    float mGlowThickness{};
     juce::Colour mGlowColour;
 
 private:

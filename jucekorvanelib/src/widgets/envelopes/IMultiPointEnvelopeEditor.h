@@ -38,8 +38,8 @@ public:
         void PaintContent(juce::Graphics& g) override;
         void UpdateChildrenBounds() override {}
 
-        IMultiPointEnvelopeEditor* mEditor;
-        int mIndex;
+        IMultiPointEnvelopeEditor* mEditor{};
+        int mIndex{};
         float mBend = 0.0f;
         float mDragAnchor = 0.0f;
     };

@@ -90,7 +90,7 @@ private:
     // A random integer 0 .. 32767.
     int NextRandom();
 
-    uint32_t mN;
+    uint32_t mN{};
     bool mInvertY = true;
     bool mDrawCross = true;
     int32_t mMinPoints = 1;

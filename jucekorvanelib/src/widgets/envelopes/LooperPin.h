@@ -33,8 +33,8 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
 
-    int mPinIndex;  // 0 start, 1 end
-    Owner* mOwner;
+    int mPinIndex{};  // 0 start, 1 end
+    Owner* mOwner{};
     juce::Point<int> mDragStart;
 };
 

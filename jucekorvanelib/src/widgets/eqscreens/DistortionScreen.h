@@ -38,7 +38,7 @@ private:
 
     float mLineWidth = 3.0f;
     float mDrive = 0.0f;
-    int mParamId;
+    int mParamId{};
 };
 
 }  // namespace Korvane::JuceKorvaneLib

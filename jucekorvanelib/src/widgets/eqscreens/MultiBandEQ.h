@@ -56,8 +56,8 @@ public:
     void SetFrequencies(const std::vector<float>& frequencies) { mFrequencies = frequencies; }
     const std::vector<float>& GetResponse() const { return mResponse; }
 
-    int mType;
-    std::size_t mIndex;
+    int mType{};
+    std::size_t mIndex{};
     float mFrequency = 1.0f;
     float mGain = 0.0f;
     float mQ = 0.7f;
@@ -65,7 +65,7 @@ public:
     float mFreqMin = 20, mFreqMax = 20000, mGainMin = -15, mGainMax = 15, mQMin = 0.1f, mQMax = 2;
 
 private:
-    Owner* mOwner;
+    Owner* mOwner{};
     std::array<int, kRoleCount> mParamIds;
     MappingTools::MappingHolder mFreqMapping, mGainMapping, mQMapping;
     std::vector<float> mFrequencies;

@@ -42,7 +42,7 @@ public:
 private:
     void ReadValues();
 
-    uint32_t mColour;
+    uint32_t mColour{};
     float mSize = 0, mTint = 0;
     std::vector<int> mIds;
 };

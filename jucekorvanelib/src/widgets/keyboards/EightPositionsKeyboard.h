@@ -52,7 +52,7 @@ public:
     bool mHasImage = false;
 
 private:
-    unsigned mNote;
+    unsigned mNote{};
 };
 
 class EightPositionsKeyboard : public DeclarativeUI::SmartComponent,
@@ -132,20 +132,20 @@ private:
     void LoadPositionImage(EightPositionsKeyboardKey& key);
     void MeasureBlackRatio(const juce::Image& image);
 
-    DeclarativeUI::IParameterControllerGenerator* mGenerator;
+    DeclarativeUI::IParameterControllerGenerator* mGenerator{};
     std::map<int, PositionInfo> mKeys;
     std::unordered_map<int, Gesture> mGestures;
-    int mFirstParamId;
-    int mFirstNote;
-    int mKeyCount;
-    bool mTransparency;
+    int mFirstParamId{};
+    int mFirstNote{};
+    int mKeyCount{};
+    bool mTransparency{};
     float mContentScale = 1.0f;
-    float mKeyXScale;
+    float mKeyXScale{};
     int mContentWidth = -1;
     DeclarativeUI::SmartComponent mContainer;
     float mBlackRatio = 1.0f;
     bool mBlackRatioMeasured = false;
-    int mBlackKeyHeight;
+    int mBlackKeyHeight{};
     std::string mImagePath;
 };
 

@@ -34,7 +34,7 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
 
 private:
-    unsigned mNote;
+    unsigned mNote{};
 };
 
 class Keyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
@@ -118,20 +118,20 @@ private:
     void SwitchDragNote(int originNote, int current, int newNote, const juce::MouseEvent& e, KeyboardKey& newKey);
     void ApplyKeyGeometry(KeyInfo& info);
 
-    DeclarativeUI::IParameterControllerGenerator* mGenerator;
+    DeclarativeUI::IParameterControllerGenerator* mGenerator{};
     std::map<int, KeyInfo> mKeys;
     std::map<int, Gesture> mGestures;
-    int mFirstParamId;
-    int mFirstNote;
-    int mKeyCount;
+    int mFirstParamId{};
+    int mFirstNote{};
+    int mKeyCount{};
     int mFirstKeyOffset = 0;
-    bool mTransparency;
-    bool mAdjustSpacing;
-    int mMinimalSpacing;
-    float mKeyXScale;
+    bool mTransparency{};
+    bool mAdjustSpacing{};
+    int mMinimalSpacing{};
+    float mKeyXScale{};
     bool mTwoPart = false;
-    int mDragMargin;
-    bool mOnly200pImages;
+    int mDragMargin{};
+    bool mOnly200pImages{};
     std::string mImagePath;
     std::string mFolder;
     std::string mPrefix;

@@ -64,10 +64,10 @@ private:
     juce::Component::SafePointer<DeclarativeUI::SmartComponent> mKeyboard;
     bool mDragging = false;
     int mActiveId = 0;
-    int mStartId;
-    int mStopId;
-    int mSplitStopId;
-    int mSplitStartId;
+    int mStartId{};
+    int mStopId{};
+    int mSplitStopId{};
+    int mSplitStartId{};
     int mReferenceWidth = 1;
     float mGrabTolerance = 10.0f;
     std::vector<juce::Image> mHandles;

@@ -75,7 +75,7 @@ private:
     int mFirstNote = 0;
     int mFirstActiveNote = 0;
     int mStartOffset = 0;
-    int mKeyCount;
+    int mKeyCount{};
     std::map<int, int> mGestures;
     bool mStretch = true;
 };

@@ -348,7 +348,7 @@ private:
 
     Attributes mAttributes;
     std::set<IListener*> mListeners;
-    ISRows* mRowModel;
+    ISRows* mRowModel{};
     bool mReady = false;
     bool mLayingOut = false;
     int64_t mLastMouseUpMs = INT64_MIN / 2;

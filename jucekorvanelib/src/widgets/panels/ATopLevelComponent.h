@@ -100,7 +100,7 @@ private:
     DeclarativeUI::SmartComponent mTransparentPanel;
     DeclarativeUI::SmartComponent* mParent = nullptr;
     DeclarativeUI::SmartComponent* mPreviousFocusOwner = nullptr;
-    uint8_t mFlags;
+    uint8_t mFlags{};
     uint32_t mDarkeningColour = kDefaultDarkeningColour;
     bool mOverlayDisabled = false;
     // Read from the description: hidden once its children are loaded.
@@ -155,15 +155,15 @@ public:
 
 private:
     std::string mTitle;
-    int32_t mTitleHeight;
+    int32_t mTitleHeight{};
     float mTitleRatio = 0.0f;
-    bool mShowCloseButton;
+    bool mShowCloseButton{};
     Button* mCloseButton = nullptr;  // a child, owned through the child table once loaded
     std::unique_ptr<Button> mOwnedCloseButton;  // until then
-    float mTitleTextX;
-    uint32_t mTitleBackgroundColour;
-    uint32_t mTitleTextColour;
-    uint32_t mSeparatorColour;
+    float mTitleTextX{};
+    uint32_t mTitleBackgroundColour{};
+    uint32_t mTitleTextColour{};
+    uint32_t mSeparatorColour{};
 };
 
 }  // namespace Korvane::JuceKorvaneLib

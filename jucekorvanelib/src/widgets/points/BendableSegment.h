@@ -53,8 +53,8 @@ public:
     void SetForcedHover(bool on) { mForcedHover = on; }
 
     juce::Colour mColour{0x00000000u};
-    Owner* mOwner;
-    int mIndex;
+    Owner* mOwner{};
+    int mIndex{};
     float mCurve = 0.0f;
     float mDefaultCurve = 0.0f;
     float mLastDragY = 0.0f;

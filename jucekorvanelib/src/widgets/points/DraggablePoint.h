@@ -114,8 +114,8 @@ public:
     // Tests and owners force the hover look without a real mouse.
     void SetForcedHover(bool on) { mForcedHover = on; }
 
-    Owner* mOwner;
-    int mIndex;
+    Owner* mOwner{};
+    int mIndex{};
     int mDragOriginX = 0;  // centre at the last mouse-down; owners may re-anchor
     int mDragOriginY = 0;
     int mBaseSize = kBaseSize;

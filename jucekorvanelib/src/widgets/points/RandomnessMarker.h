@@ -18,7 +18,7 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void UpdateChildrenBounds() override {}
 
-    int mPointIndex;
+    int mPointIndex{};
     bool mHighlighted = false;
     juce::Colour mColour{0xFFFFFFFFu};
     int mPointSize = 0;    // diameter of the point (pixels)

@@ -116,7 +116,7 @@ public:
     void Start(float target);
     void timerCallback() override;
 
-    ISlider* mOwner;
+    ISlider* mOwner{};
     int mDurationMs = -1;
     int mStepsLeft = 0;
     int mSteps = 0;
@@ -131,7 +131,7 @@ public:
     void Restart(bool entering);
     void timerCallback() override;
 
-    ISlider* mOwner;
+    ISlider* mOwner{};
     bool mEntering = false;
 };
 

@@ -137,7 +137,7 @@ public:
 
 private:
     std::unique_ptr<IProgressPopup> mOwnedProgress;
-    IProgressPopup* mProgress;
+    IProgressPopup* mProgress{};
 };
 
 } // namespace Korvane::Quirvel
