@@ -1,0 +1,26 @@
+#include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
+
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/visuals/ColorPicker.h"
+#include "jucekorvanelib/widgets/visuals/CustomShapedComponent.h"
+#include "jucekorvanelib/widgets/visuals/GLAnimatedImage.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterVisualElements(DeclarativeUI::ElementRegistry& registry)
+{
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    // The creators' errors reach the builder, which fails the build.
+    registry.Register("custom-shaped-component", [](const ElementRequest& r) -> SmartComponent* {
+        return CustomShapedComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("glanimatedimage",
+                      [](const ElementRequest& r) -> SmartComponent* { return new GLAnimatedImage(r.title); });
+    registry.Register("colorpicker", [](const ElementRequest& r) -> SmartComponent* {
+        return ColorPicker::Create(r.node, r.title, r.builder.GetShared());
+    });
+}
+
+}  // namespace Korvane::JuceKorvaneLib
