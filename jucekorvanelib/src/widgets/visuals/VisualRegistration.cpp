@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/actions/BlurableComponent.h"
 #include "jucekorvanelib/widgets/visuals/ColorPicker.h"
 #include "jucekorvanelib/widgets/visuals/CustomShapedComponent.h"
 #include "jucekorvanelib/widgets/visuals/GLAnimatedImage.h"
@@ -16,6 +17,9 @@ void RegisterVisualElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("custom-shaped-component", [](const ElementRequest& r) -> SmartComponent* {
         return CustomShapedComponent::Create(r.node, r.title, r.builder.GetShared());
     });
+    // A container drawn with OpenGL while it blurs.
+    registry.Register("blurable-component",
+                      [](const ElementRequest& r) -> SmartComponent* { return new BlurableComponent(r.title); });
     registry.Register("glanimatedimage",
                       [](const ElementRequest& r) -> SmartComponent* { return new GLAnimatedImage(r.title); });
     registry.Register("colorpicker", [](const ElementRequest& r) -> SmartComponent* {

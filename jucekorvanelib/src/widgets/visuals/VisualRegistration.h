@@ -7,7 +7,8 @@ class ElementRegistry;
 
 namespace Korvane::JuceKorvaneLib {
 
-// "custom-shaped-component", "glanimatedimage" and "colorpicker".
+// "custom-shaped-component", "blurable-component", "glanimatedimage" and
+// "colorpicker".
 void RegisterVisualElements(DeclarativeUI::ElementRegistry& registry);
 
 }  // namespace Korvane::JuceKorvaneLib
