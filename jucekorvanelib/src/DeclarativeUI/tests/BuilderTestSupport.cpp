@@ -23,6 +23,7 @@
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
+#include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
@@ -123,6 +124,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterKnobElements(GetElementRegistry());
     RegisterPadElements(GetElementRegistry());
     RegisterVisualElements(GetElementRegistry());
+    RegisterHighlightElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
