@@ -122,7 +122,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     if (name == "custom-shaped-component")
         return open + "><point x=\"0\" y=\"0\"/><point x=\"40\" y=\"0\"/><point x=\"0\" y=\"40\"/>"
                       "</custom-shaped-component>";
-    if (name == "blurable-component" || name == "glanimatedimage" || name == "highlight_overlay")
+    if (name == "blurable-component" || name == "glanimatedimage" || name == "highlight_overlay" ||
+        name == "poly_visualizer")
         return open + "/>";
     if (name == "highlightcontainer" || name == "highlightmenu") {
         // The three tips roles; the container wraps a child of its own, the
@@ -314,7 +315,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
                      "graduation", "distortion-screen", "reverb-screen", "custom-shaped-component",
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
-                     "highlight_overlay", "highlightmenu"});
+                     "highlight_overlay", "highlightmenu", "poly_visualizer"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

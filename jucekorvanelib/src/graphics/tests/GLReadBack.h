@@ -130,6 +130,7 @@ public:
         return WidgetTest::PumpUntil([&] { return counter.load() >= seen + frames; });
     }
     Korvane::JuceKorvaneLib::DeclarativeUI::ViewComp& Root() { return mComp; }
+    Korvane::JuceKorvaneLib::DeclarativeUI::UIBuilder& Builder() { return mBuilder; }
 
 private:
     Korvane::JuceKorvaneLib::DeclarativeUI::UIBuilder mBuilder;

@@ -6,6 +6,7 @@
 #include "jucekorvanelib/widgets/visuals/ColorPicker.h"
 #include "jucekorvanelib/widgets/visuals/CustomShapedComponent.h"
 #include "jucekorvanelib/widgets/visuals/GLAnimatedImage.h"
+#include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -22,6 +23,9 @@ void RegisterVisualElements(DeclarativeUI::ElementRegistry& registry)
                       [](const ElementRequest& r) -> SmartComponent* { return new BlurableComponent(r.title); });
     registry.Register("glanimatedimage",
                       [](const ElementRequest& r) -> SmartComponent* { return new GLAnimatedImage(r.title); });
+    registry.Register("poly_visualizer", [](const ElementRequest& r) -> SmartComponent* {
+        return PolyVisualizer::Create(r.node, r.title, r.builder.GetShared());
+    });
     registry.Register("colorpicker", [](const ElementRequest& r) -> SmartComponent* {
         return ColorPicker::Create(r.node, r.title, r.builder.GetShared());
     });

@@ -7,8 +7,8 @@ class ElementRegistry;
 
 namespace Korvane::JuceKorvaneLib {
 
-// "custom-shaped-component", "blurable-component", "glanimatedimage" and
-// "colorpicker".
+// "custom-shaped-component", "blurable-component", "glanimatedimage",
+// "poly_visualizer" and "colorpicker".
 void RegisterVisualElements(DeclarativeUI::ElementRegistry& registry);
 
 }  // namespace Korvane::JuceKorvaneLib
