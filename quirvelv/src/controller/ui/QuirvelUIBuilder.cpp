@@ -35,6 +35,7 @@
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
+#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
@@ -201,7 +202,8 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    return nullptr;
+    // The shared effect screens; null for any other name.
+    return PluginCommon::CreateEffectScreen(elementName, node, title, mShared);
 }
 
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)
