@@ -5,7 +5,9 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "plugincommon/core/gui/effects/CurveScreens.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
+#include "plugincommon/core/gui/effects/ModulationScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 
 namespace Korvane::PluginCommon {
@@ -53,6 +55,24 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
                              "plugincommon/core/src/gui/effects/UnisonScreen", 115);
         // The unison screen reads no attributes.
         return Make<UnisonScreen>(node, name, shared, false);
+    }
+    if (elementName == "flangerscreen")
+        return Make<FlangerScreen>(node, name, shared);
+    if (elementName == "marel6chorusscreen")
+        return Make<Marel6ChorusScreen>(node, name, shared);
+    if (elementName == "multidistscreen")
+        return Make<MultiDistScreen>(node, name, shared);
+    if (elementName == "compressorscreen") {
+        // Its ratio is read through the range of "RatioControl", the fourth
+        // parameter: a description without it is refused here rather than
+        // failing at the first ratio change.
+        auto* screen = Make<CompressorScreen>(node, name, shared);
+        if (screen->GetOrderedId(CompressorScreen::kRatioControl) == -1) {
+            delete screen;
+            throw CException("CompressorScreen " + name + " needs its RatioControl parameter (the fourth)",
+                             "plugincommon/core/src/gui/effects/CompressorScreen", __LINE__);
+        }
+        return screen;
     }
     return nullptr;
 }

@@ -7,8 +7,11 @@
 
 #include "BuilderTestSupport.h"
 #include "GLReadBack.h"
+#include "MappingTools/MappingTools.h"
+#include "plugincommon/core/gui/effects/CurveScreens.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
+#include "plugincommon/core/gui/effects/ModulationScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 #include "testsupport/Artefacts.h"
 
@@ -59,6 +62,13 @@ TEST_F(EffectFixture, TheCreatorMakesItsScreensAndChecksTheirCounts)
     EXPECT_NE(Make<ReverbScreen>("reverbscreen", 4), nullptr);
     EXPECT_NE(Make<StereoPanScreen>("stereopanscreen", 2), nullptr);
     EXPECT_NE(Make<UnisonScreen>("unison-screen", 5), nullptr);
+    EXPECT_NE(Make<FlangerScreen>("flangerscreen", 4), nullptr);
+    EXPECT_NE(Make<Marel6ChorusScreen>("marel6chorusscreen", 7), nullptr);
+    EXPECT_NE(Make<MultiDistScreen>("multidistscreen", 3), nullptr);
+    EXPECT_NE(Make<CompressorScreen>("compressorscreen", 5), nullptr);
+    EXPECT_NE(WidgetTest::ErrorOf([&] { (void)Make("compressorscreen", 3); })
+                  .find("CompressorScreen fx needs its RatioControl parameter (the fourth)"),
+              std::string::npos);
     EXPECT_EQ(Make("nosuchscreen", 1), nullptr) << "unknown names are left to other creators";
     const std::string reverb = "[ReverbScreen] reverbscreen should declare 4 parameter (no more no less).";
     for (int n : {3, 5})
@@ -251,6 +261,151 @@ TEST_F(EffectFixture, UnisonBarsAreOddWithTheTallestInTheMiddle)
     EXPECT_NEAR(s->GetBars().back().first - s->GetBars().front().first, 0.15f * d, 1e-3f);
 }
 
+TEST_F(EffectFixture, TheFlangerMovesItsSecondCopyWithTheDelay)
+{
+    Params(4);
+    auto s = Make<FlangerScreen>("flangerscreen", 4, "line-thickness=\"5\"");
+    EXPECT_FLOAT_EQ(s->GetLineThickness(), 5.0f);
+    s->setBounds(0, 0, 400, 100);
+    const float lo = s->GetMinimumOffset(), hi = s->GetMaximumOffset();
+    EXPECT_FLOAT_EQ(lo, 20.0f);
+    EXPECT_FLOAT_EQ(hi, 120.0f);
+    Set(*s, FlangerScreen::kDelayView, 1.0f);
+    EXPECT_FLOAT_EQ(s->FirstOffset(), 0.0f);
+    EXPECT_FLOAT_EQ(s->SecondOffset(), hi);
+    Set(*s, FlangerScreen::kDelayView, 0.0f);
+    EXPECT_FLOAT_EQ(s->FirstOffset(), (hi - lo) / 2.0f);
+    EXPECT_FLOAT_EQ(s->SecondOffset(), (hi - lo) / 2.0f + lo);
+    // The wave spans one period over the width less the largest offset, and
+    // is not rebuilt by a parameter change.
+    s->RebuildIfDirty();
+    const std::size_t points = s->GetWave().size();
+    EXPECT_EQ(points, 281u);
+    EXPECT_NEAR(s->GetWave()[70].y, s->GetPaddingY() + s->GetDrawableHeight(), 0.1f);
+    const auto wave = s->GetWave();
+    Set(*s, FlangerScreen::kFeedbackView, 0.5f);
+    s->RebuildIfDirty();
+    EXPECT_EQ(s->GetWave(), wave);
+}
+
+TEST_F(EffectFixture, TheChorusFanFollowsDepthRateAndSync)
+{
+    Params(7);
+    builder->params[14].items = {"Off", "On"};  // Sync
+    auto s = Make<Marel6ChorusScreen>("marel6chorusscreen", 7, "depth-color=\"80ffffff\"");
+    s->setBounds(0, 0, 400, 100);
+    // Depth 0 stacks the copies on the second one; rate 0 gives them 0.2 of the alpha.
+    auto copies = s->Copies();
+    ASSERT_EQ(copies.size(), 10u);
+    for (const auto& c : copies) {
+        EXPECT_FLOAT_EQ(c.offset, s->GetMaximumOffset());
+        EXPECT_EQ(c.alpha, RoundHalfEven(0.2f * 128.0f));
+    }
+    Set(*s, Marel6ChorusScreen::kDepthView, 1.0f);
+    Set(*s, Marel6ChorusScreen::kRateHzView, 1.0f);
+    copies = s->Copies();
+    // Spread both ways; the outer ones are the most opaque.
+    EXPECT_LT(copies[4].offset, copies[0].offset);
+    EXPECT_GT(copies[9].offset, copies[5].offset);
+    EXPECT_EQ(copies[4].alpha, 128);
+    // Switching sync reads the synced rate at once.
+    builder->params[11].value = 0.25f;
+    Set(*s, Marel6ChorusScreen::kSync, 1.0f);
+    EXPECT_TRUE(s->IsSynced());
+    EXPECT_FLOAT_EQ(s->GetRate(), 0.25f);
+}
+
+TEST(DistortionCurve, TheTypesMapTheirInputs)
+{
+    struct Case
+    {
+        int64_t type;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1, 0.2f, 0.4f},       {1, 0.9f, 1.0f},       {1, -0.9f, -1.0f},  {2, 0.3f, 0.6f},
+        {2, 0.6f, 1.0f},       {3, 1.5f, 1.0f},       {3, -1.5f, -1.0f},  {5, -0.75f, -1.0f},
+        {5, 0.75f, 1.0f},      {5, -0.0625f, -0.25f}, {8, 1.0f, 1.0f},    {13, 0.9f, -1.0f},
+        {13, -0.9f, 1.0f},     {14, 0.25f, 1.0f},     {14, 0.0f, 0.0f},   {16, 0.0f, 0.0f},
+        {17, 3.0f, 1.0f},      {99, -0.5f, -0.5f},    {12, 0.1f, 0.2f},   {11, 0.15f, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(MultiDistScreen::ApplyCurve(c.type, c.x), c.y, 1e-4f) << c.type << " at " << c.x;
+    // The odd curves are odd.
+    for (int64_t type : {0, 1, 3, 6, 9, 10, 16})
+        EXPECT_NEAR(MultiDistScreen::ApplyCurve(type, -0.3f), -MultiDistScreen::ApplyCurve(type, 0.3f), 1e-5f)
+            << type;
+    EXPECT_EQ(MultiDistScreen::TypeNames().size(), 17u);
+}
+
+TEST_F(EffectFixture, TheDistortionCurveIsNormalisedAndItsModeSlotOnlyWithoutATypeParameter)
+{
+    Params(3);
+    auto s = Make<MultiDistScreen>("multidistscreen", 2);
+    s->setBounds(0, 0, 400, 200);
+    EXPECT_NEAR(s->GetGain(), 1.0f, 1e-6f);
+    s->UpdateAfterChildrenLoading();  // drive 0: gain 10^-0.6025
+    Set(*s, MultiDistScreen::kView, 0.5f);
+    Set(*s, MultiDistScreen::kView, 0.0f);
+    EXPECT_NEAR(s->GetGain(), std::pow(10.0f, -0.6025f), 1e-6f);
+    s->RebuildIfDirty();
+    // Stretched to the full height whatever the drive.
+    float top = 0;
+    for (const auto& p : s->GetCurve())
+        top = std::max(top, p.y);
+    EXPECT_NEAR(top, s->GetPaddingY() + s->GetDrawableHeight(), 1e-3f);
+    // "SetMode": a known name selects its type, another changes nothing.
+    EXPECT_TRUE(s->RegisterSlotImpl("SetMode"));
+    s->SetMode("eTape");
+    EXPECT_EQ(s->GetType(), 3);
+    s->SetMode("eNoSuchCurve");
+    EXPECT_EQ(s->GetType(), 3);
+    auto typed = Make<MultiDistScreen>("multidistscreen", 3);
+    EXPECT_FALSE(typed->RegisterSlotImpl("SetMode")) << "a bound type parameter drives the curve";
+}
+
+TEST(CompressorCurve, TheKneeRatioAndMakeUp)
+{
+    struct Case
+    {
+        float s, threshold, ratio, level;
+    };
+    const Case cases[] = {
+        {0.8f, 0.5f, 1.0f, 0.8f}, {0.8f, 0.5f, 3.0f, 0.6f}, {0.3f, 0.5f, 3.0f, 0.3f},
+        {1.0f, 1.0f, 8.0f, 1.0f}, {1.0f, 0.0f, 4.0f, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CompressorScreen::Level(c.s, c.threshold, c.ratio), c.level, 1e-6f) << c.s;
+    EXPECT_FLOAT_EQ(CompressorScreen::MakeUpOffset(0.3f, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CompressorScreen::MakeUpOffset(1.0f, 4.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CompressorScreen::MakeUpOffset(0.0f, 4.0f), 0.375f);
+    // The control's range scales the value, even for a mapping that gives
+    // plain values itself; an inverted one runs backwards.
+    Korvane::MappingTools::MappingHolder linear(1.0f, 20.0f, 1, 0.0f);
+    EXPECT_FLOAT_EQ(CompressorScreen::RatioOf(0.5f, linear), 10.5f);
+    linear.normalized = true;
+    EXPECT_FLOAT_EQ(CompressorScreen::RatioOf(0.5f, linear), 10.5f);
+    linear.inverted = true;
+    EXPECT_FLOAT_EQ(CompressorScreen::RatioOf(0.0f, linear), 20.0f);
+}
+
+TEST_F(EffectFixture, TheCompressorDrawsTheDiagonalAtRatioOneAndMakeUpAtHalfIsOff)
+{
+    Params(5);
+    auto s = Make<CompressorScreen>("compressorscreen", 5);
+    s->setBounds(0, 0, 400, 200);
+    EXPECT_FLOAT_EQ(s->GetPaddingX(), 0.13f * 400.0f);
+    s->RebuildIfDirty();
+    const float py = s->GetPaddingY(), dh = s->GetDrawableHeight(), dw = s->GetDrawableWidth();
+    EXPECT_NEAR(s->GetCurve().front().y, py, 1e-4f);
+    EXPECT_NEAR(s->GetCurve().back().y, dh * std::floor(dw) / dw + py, 0.05f);
+    EXPECT_FLOAT_EQ(s->GetCurve().back().x, std::floor(dw)) << "the curve ends at the drawable width";
+    Set(*s, CompressorScreen::kMakeUp, 0.5f);
+    EXPECT_FALSE(s->IsMakeUpOn());
+    Set(*s, CompressorScreen::kMakeUp, 0.51f);
+    EXPECT_TRUE(s->IsMakeUpOn());
+}
+
 // ------------------------------------------------------------ drawn on Mesa
 
 class EffectGLTest : public EffectFixture
@@ -293,6 +448,64 @@ TEST_F(EffectGLTest, TheReverbShadesTheAreaUnderItsCurve)
     EXPECT_LT(low.getRed(), high.getRed());
     EXPECT_EQ(reverb->At(390, 190).getRed(), 0) << reverb->At(390, 190).toString();
     EXPECT_EQ(reverb->At(px + 300, py + 110).getRed(), 0);
+}
+
+}  // namespace
+}  // namespace EffectScreenTest
+
+namespace EffectScreenTest {
+namespace {
+
+// The delay's taps and the flanger's two waves as a musician sees them.
+TEST_F(EffectGLTest, TheDelayTapsAndTheFlangerWavesAreDrawn)
+{
+    Params(11);
+    builder->params[13].items = std::vector<std::string>(11, "x");  // TimeSyncControl
+    GLTest::Window window(400, 240);
+    ParamList delayList, flangerList;
+    for (int i = 0; i < 11; ++i)
+        delayList.ids.push_back(10 + i);
+    for (int i = 0; i < 4; ++i)
+        flangerList.ids.push_back(10 + i);
+    using Delay = GLTest::ReadBack<DelayScreen>;
+    using Flanger = GLTest::ReadBack<FlangerScreen>;
+    auto* delay = new Delay("dl", builder.get(), delayList);
+    auto* flanger = new Flanger("fl", builder.get(), flangerList);
+    for (IFXScreen* s : {static_cast<IFXScreen*>(delay), static_cast<IFXScreen*>(flanger)}) {
+        s->GetForeground().SetColour(juce::Colour(0xff60d0ffu));
+        s->GetBackground().SetColour(juce::Colour(0xff505050u));
+    }
+    window.Add(delay, {0, 0, 400, 120});
+    window.Add(flanger, {0, 120, 400, 120});
+    delay->UpdateChildrenBounds();
+    flanger->UpdateChildrenBounds();
+    builder->params[10].value = 0.3f;   // a short time: many echoes
+    builder->params[15].value = 0.6f;   // feedback
+    builder->params[17].value = 1.0f;   // the low-pass fully open: opaque bars
+    for (int id : {10, 15, 17})
+        delay->UpdateViewFromModel(id);
+    builder->params[12].value = 0.7f;   // flanger feedback (index 2)
+    flanger->UpdateViewFromModel(12);
+    window.Open();
+    ASSERT_TRUE(GLTest::Window::WaitFrames(delay->renders, 2));
+    ASSERT_TRUE(GLTest::Window::WaitFrames(flanger->renders, 1));
+    Korvane::TestSupport::SaveArtefactPng(delay->Picture(), "widgets/fx-delay.png");
+    Korvane::TestSupport::SaveArtefactPng(flanger->Picture(), "widgets/fx-flanger.png");
+    // The first tap rises from the centre line, fading in toward its tip;
+    // the later ones are shorter.
+    const float c = delay->GetDrawableHeight() / 2.0f + delay->GetPaddingY();
+    const float first = delay->GetLeftTaps()[0].second;
+    const juce::Colour tip = delay->At(2, static_cast<int>(c + first) - 3);
+    const juce::Colour foot = delay->At(2, static_cast<int>(c) + 3);
+    EXPECT_GT(tip.getBlue(), 120) << tip.toString();
+    EXPECT_LT(foot.getBlue(), tip.getBlue());
+    EXPECT_LT(delay->GetLeftTaps()[4].second, first);
+    // The flanger's wave crosses the centre at its start.
+    const int fc = static_cast<int>(flanger->GetDrawableHeight() / 2.0f + flanger->GetPaddingY());
+    bool wave = false;
+    for (int dy = -3; dy <= 3; ++dy)
+        wave = wave || flanger->At(static_cast<int>(flanger->FirstOffset()) + 1, fc + dy).getBlue() > 150;
+    EXPECT_TRUE(wave);
 }
 
 }  // namespace
