@@ -8,6 +8,7 @@
 #include "plugincommon/core/gui/effects/CurveScreens.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/ModulationScreens.h"
+#include "plugincommon/core/gui/effects/SignalScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 
 namespace Korvane::PluginCommon {
@@ -62,6 +63,14 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
         return Make<Marel6ChorusScreen>(node, name, shared);
     if (elementName == "multidistscreen")
         return Make<MultiDistScreen>(node, name, shared);
+    if (elementName == "drivescreen")
+        return Make<DriveScreen>(node, name, shared);
+    if (elementName == "wavefolderscreen")
+        return Make<WaveFolderScreen>(node, name, shared);
+    if (elementName == "bitcrusherscreen")
+        return Make<BitCrusherScreen>(node, name, shared);
+    if (elementName == "corroderscreen")
+        return Make<CorroderScreen>(node, name, shared);
     if (elementName == "compressorscreen") {
         // Its ratio is read through the range of "RatioControl", the fourth
         // parameter: a description without it is refused here rather than

@@ -4,6 +4,7 @@
 // mouse events, the colour slot, the geometry of the delay, reverb, stereo
 // and unison screens as tables, and two of them drawn on Mesa and read back.
 #include <cmath>
+#include <set>
 
 #include "BuilderTestSupport.h"
 #include "GLReadBack.h"
@@ -12,6 +13,7 @@
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "plugincommon/core/gui/effects/ModulationScreens.h"
+#include "plugincommon/core/gui/effects/SignalScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 #include "testsupport/Artefacts.h"
 
@@ -66,6 +68,10 @@ TEST_F(EffectFixture, TheCreatorMakesItsScreensAndChecksTheirCounts)
     EXPECT_NE(Make<Marel6ChorusScreen>("marel6chorusscreen", 7), nullptr);
     EXPECT_NE(Make<MultiDistScreen>("multidistscreen", 3), nullptr);
     EXPECT_NE(Make<CompressorScreen>("compressorscreen", 5), nullptr);
+    EXPECT_NE(Make<DriveScreen>("drivescreen", 2), nullptr);
+    EXPECT_NE(Make<WaveFolderScreen>("wavefolderscreen", 3), nullptr);
+    EXPECT_NE(Make<BitCrusherScreen>("bitcrusherscreen", 4), nullptr);
+    EXPECT_NE(Make<CorroderScreen>("corroderscreen", 4), nullptr);
     EXPECT_NE(WidgetTest::ErrorOf([&] { (void)Make("compressorscreen", 3); })
                   .find("CompressorScreen fx needs its RatioControl parameter (the fourth)"),
               std::string::npos);
@@ -404,6 +410,78 @@ TEST_F(EffectFixture, TheCompressorDrawsTheDiagonalAtRatioOneAndMakeUpAtHalfIsOf
     EXPECT_FALSE(s->IsMakeUpOn());
     Set(*s, CompressorScreen::kMakeUp, 0.51f);
     EXPECT_TRUE(s->IsMakeUpOn());
+}
+
+TEST_F(EffectFixture, TheDriveClipsItsSineAndTheBitCrusherQuantisesIt)
+{
+    Params(4);
+    auto drive = Make<DriveScreen>("drivescreen", 2);
+    drive->setBounds(0, 0, 400, 200);
+    drive->RebuildIfDirty();
+    const float py = drive->GetPaddingY(), dh = drive->GetDrawableHeight();
+    auto top = [&](const std::vector<juce::Point<float>>& curve) {
+        int at = 0;
+        for (const auto& p : curve)
+            at += std::abs(p.y - (py + dh)) < 0.01f ? 1 : 0;
+        return at;
+    };
+    // A plain sine touches the top once; a full drive holds it there for a third of the period.
+    EXPECT_LE(top(drive->GetCurve()), 2);
+    Set(*drive, DriveScreen::kView, 1.0f);
+    drive->RebuildIfDirty();
+    EXPECT_GT(top(drive->GetCurve()), static_cast<int>(drive->GetCurve().size()) / 4);
+
+    // The built-in mappings: value 0 gives 16 levels, 1 gives 1.5; the
+    // down-sampling 1 to 80 pixels per step.
+    auto crusher = Make<BitCrusherScreen>("bitcrusherscreen", 4, "default-bitdepth-mapping=\"1\"");
+    crusher->setBounds(0, 0, 400, 200);
+    Set(*crusher, BitCrusherScreen::kBitDepthView, 0.0f);
+    EXPECT_FLOAT_EQ(crusher->GetBitDepth(), 16.0f);
+    Set(*crusher, BitCrusherScreen::kBitDepthView, 1.0f);
+    EXPECT_FLOAT_EQ(crusher->GetBitDepth(), 1.5f);
+    Set(*crusher, BitCrusherScreen::kDownSampleView, 1.0f);
+    EXPECT_FLOAT_EQ(crusher->GetDownSampling(), 80.0f);
+    crusher->RebuildIfDirty();
+    // Held steps: few distinct levels.
+    std::set<int> levels;
+    for (const auto& p : crusher->GetCurve())
+        levels.insert(static_cast<int>(std::lround(p.y)));
+    EXPECT_LE(levels.size(), 4u);
+}
+
+TEST(WaveFolder, TheTablesAndTheirLookup)
+{
+    const auto& sine = WaveFolderScreen::Table(0);
+    const auto& triangle = WaveFolderScreen::Table(1);
+    const auto& folded = WaveFolderScreen::Table(2);
+    EXPECT_NEAR(sine[512], 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(triangle[512], 1.0f);
+    EXPECT_FLOAT_EQ(triangle[1536], -1.0f);
+    EXPECT_FLOAT_EQ(triangle[1024], 0.0f);
+    struct Point
+    {
+        int k;
+        float v;
+    };
+    for (const Point& p : {Point{32, 0.2745f}, Point{185, 0.9919f}, Point{256, 0.8591f}, Point{448, 0.3145f},
+                           Point{512, 0.405f}})
+        EXPECT_NEAR(folded[static_cast<std::size_t>(p.k)], p.v, 1e-4f) << p.k;
+    for (int k = 1; k < 1024; ++k)
+        EXPECT_FLOAT_EQ(folded[static_cast<std::size_t>(2048 - k)], -folded[static_cast<std::size_t>(k)]) << k;
+    for (float v : folded)
+        EXPECT_LE(std::abs(v), 1.0f);
+    // The lookup wraps and interpolates; the last entry is read alone.
+    EXPECT_NEAR(WaveFolderScreen::Lookup(triangle, 2048.0f + 256.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR(WaveFolderScreen::Lookup(triangle, 0.5f), triangle[1] / 2.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(WaveFolderScreen::Lookup(triangle, 2047.5f), triangle[2047]);
+}
+
+TEST(Corroder, ThePeakSitsAtTheCentreFrequency)
+{
+    for (float bw : {0.1f, 1.0f, 4.0f})
+        EXPECT_NEAR(CorroderScreen::Response(1000.0f, 1000.0f, bw), -std::log10(bw) / 3.0f + 0.5f, 1e-5f) << bw;
+    EXPECT_LT(CorroderScreen::Response(100.0f, 1000.0f, 1.0f), CorroderScreen::Response(900.0f, 1000.0f, 1.0f));
+    EXPECT_FLOAT_EQ(CorroderScreen::Response(100.0f, 0.0f, 1.0f), 0.5f) << "no frequency yet: a flat line";
 }
 
 // ------------------------------------------------------------ drawn on Mesa
