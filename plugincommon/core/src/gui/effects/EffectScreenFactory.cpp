@@ -8,6 +8,7 @@
 #include "plugincommon/core/gui/effects/CurveScreens.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/ModulationScreens.h"
+#include "plugincommon/core/gui/effects/MultiBandCompScreen.h"
 #include "plugincommon/core/gui/effects/SignalScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 
@@ -71,6 +72,8 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
         return Make<BitCrusherScreen>(node, name, shared);
     if (elementName == "corroderscreen")
         return Make<CorroderScreen>(node, name, shared);
+    if (elementName == "multibandcompscreen")
+        return MultiBandCompScreen::Create(node, name, shared);
     if (elementName == "compressorscreen") {
         // Its ratio is read through the range of "RatioControl", the fourth
         // parameter: a description without it is refused here rather than

@@ -13,6 +13,7 @@
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "plugincommon/core/gui/effects/ModulationScreens.h"
+#include "plugincommon/core/gui/effects/MultiBandCompScreen.h"
 #include "plugincommon/core/gui/effects/SignalScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
 #include "testsupport/Artefacts.h"
@@ -482,6 +483,107 @@ TEST(Corroder, ThePeakSitsAtTheCentreFrequency)
         EXPECT_NEAR(CorroderScreen::Response(1000.0f, 1000.0f, bw), -std::log10(bw) / 3.0f + 0.5f, 1e-5f) << bw;
     EXPECT_LT(CorroderScreen::Response(100.0f, 1000.0f, 1.0f), CorroderScreen::Response(900.0f, 1000.0f, 1.0f));
     EXPECT_FLOAT_EQ(CorroderScreen::Response(100.0f, 0.0f, 1.0f), 0.5f) << "no frequency yet: a flat line";
+}
+
+class MultiBandTest : public EffectFixture
+{
+protected:
+    std::unique_ptr<MultiBandCompScreen> MakeBands(int count = 15)
+    {
+        Params(15);
+        for (int i = 12; i <= 13; ++i)
+            builder->params[10 + i].value = 1.0f;  // both outer bands on
+        auto s = Make<MultiBandCompScreen>("multibandcompscreen", count);
+        if (s != nullptr)
+            s->setBounds(0, 0, 300, 200);
+        return s;
+    }
+    static juce::MouseEvent At(SmartComponent& c, int x, int y) { return WidgetTest::MouseAt(c, x, y); }
+};
+
+TEST_F(MultiBandTest, FewerThanFifteenParametersAreRefused)
+{
+    EXPECT_NE(WidgetTest::ErrorOf([&] { (void)MakeBands(14); }).find("needs its 15 parameters: mode is not bound"),
+              std::string::npos);
+    EXPECT_EQ(MultiBandCompScreen::ParamNames()[5], "mid-below-ratio");
+    EXPECT_EQ(MultiBandCompScreen::ParamNames()[10], "high-above-thresh");
+}
+
+TEST_F(MultiBandTest, BandsAndHandlesFollowTheSwitches)
+{
+    auto s = MakeBands();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->GetHandle(0, 0).isEmpty());
+    EXPECT_FALSE(s->GetHandle(2, 1).isEmpty());
+    // "mode" hides the lower handles; changes to them are then ignored.
+    builder->params[10 + 14].value = 1.0f;
+    s->UpdateViewFromModel(10 + 14);
+    for (int band = 0; band < 3; ++band) {
+        EXPECT_TRUE(s->GetHandle(band, 0).isEmpty()) << band;
+        EXPECT_FALSE(s->GetHandle(band, 1).isEmpty()) << band;
+    }
+    // The low band off: hidden, and the mid column starts at 0.
+    builder->params[10 + 14].value = 0.0f;
+    builder->params[10 + 12].value = 0.0f;
+    s->UpdateViewFromModel(10 + 12);
+    EXPECT_TRUE(s->GetHandle(0, 1).isEmpty());
+    const float b = 300.0f * 0.33333334f;
+    EXPECT_NEAR(s->GetHandle(1, 1).getX(), 0.1f * b, 1e-3f);
+    EXPECT_NEAR(s->GetHandle(1, 1).getWidth(), 2.0f * b - 0.2f * b, 1e-3f);
+}
+
+TEST_F(MultiBandTest, DraggingAThresholdKeepsTheOrderAndARatioMovesBy600Pixels)
+{
+    auto s = MakeBands();
+    ASSERT_NE(s, nullptr);
+    builder->params[10 + 2].value = 0.5f;  // low upper threshold
+    s->Layout();
+    // Over the low band's lower handle (threshold 0 sits at the bottom).
+    const juce::Rectangle<float> lower = s->GetHandle(0, 0);
+    const int x = static_cast<int>(lower.getCentreX()), y = static_cast<int>(lower.getCentreY());
+    s->mouseMove(At(*s, x, y));
+    EXPECT_EQ(s->GetHovered(), 0);
+    s->mouseDown(At(*s, x, y));
+    // Up by 0.7 of the height: above the upper threshold, which is pushed along.
+    s->mouseDrag(At(*s, x, y - 140));
+    EXPECT_NEAR(builder->params[10].value, 0.7f, 1e-4f);
+    EXPECT_NEAR(builder->params[12].value, 0.7f, 1e-4f);
+    s->mouseUp(At(*s, x, y - 140));
+
+    // The zone above the mid band's upper handle edits its ratio.
+    s->Layout();
+    const juce::Rectangle<float> upper = s->GetHandle(1, 1);
+    const int zx = static_cast<int>(upper.getCentreX()), zy = static_cast<int>(upper.getY()) - 20;
+    s->mouseMove(At(*s, zx, zy));
+    EXPECT_EQ(s->GetHovered(), static_cast<int>(MultiBandCompScreen::IndexOf(1, 1, 1)));
+    s->mouseDown(At(*s, zx, zy));
+    s->mouseDrag(At(*s, zx, zy - 300));
+    EXPECT_NEAR(builder->params[10 + 7].value, 0.5f, 1e-4f);
+    s->mouseUp(At(*s, zx, zy - 300));
+    // Nothing hovered: a press does nothing.
+    s->mouseMove(At(*s, 2, 100));
+    EXPECT_EQ(s->GetHovered(), MultiBandCompScreen::kNone);
+}
+
+TEST_F(MultiBandTest, TheScaleIsPaintedWithItsSqueezedZones)
+{
+    auto s = MakeBands();
+    ASSERT_NE(s, nullptr);
+    s->GetBorder().SetColour(juce::Colour(0xff808080u));
+    s->GetForeground().SetColour(juce::Colour(0xffffc040u));
+    for (int band = 0; band < 3; ++band) {
+        builder->params[10 + static_cast<int>(MultiBandCompScreen::IndexOf(band, 0, 0))].value = 0.2f;
+        builder->params[10 + static_cast<int>(MultiBandCompScreen::IndexOf(band, 1, 0))].value = 0.7f;
+    }
+    s->Layout();
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*s, "widgets/fx-multiband.png");
+    // The zones' outlines in the foreground colour, their lines inside: the
+    // upper zone's lower edge ends 2 pixels above the handle's centre.
+    const juce::Rectangle<float> h = s->GetHandle(1, 1);
+    EXPECT_EQ(image.getPixelAt(static_cast<int>(h.getCentreX()), static_cast<int>(h.getCentreY()) - 3).getARGB(),
+              0xffffc040u);
+    EXPECT_EQ(image.getPixelAt(150, 0).getARGB(), 0xff808080u);
+    EXPECT_EQ(image.getPixelAt(150, 199).getARGB(), 0xff808080u);
 }
 
 // ------------------------------------------------------------ drawn on Mesa
