@@ -1,0 +1,199 @@
+// The effect chain and matrix widgets over the slider tests' recording
+// controllers: the stomps' swaps and preset loads, the module manager's
+// moves, and the matrix row's cells and clicks.
+#include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/widgets/routing/MatrixLine.h"
+#include "jucekorvanelib/widgets/routing/ModuleManager.h"
+#include "jucekorvanelib/widgets/routing/Stomps.h"
+
+namespace RoutingTest::Chain {
+namespace {
+
+using namespace EnvelopeWidgetTest;
+using Korvane::JuceKorvaneLib::MatrixLine;
+using Korvane::JuceKorvaneLib::ModuleManager;
+using Korvane::JuceKorvaneLib::Stomps;
+
+class StompsTest : public EnvelopeFixture
+{
+protected:
+    // Three slots over four effects (index 0 the empty one), then the two
+    // loading parameters.
+    void Make(std::vector<float> values, bool loadingParams)
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            P(i).nbValues = 4;
+            P(i).value = values[static_cast<std::size_t>(i)];
+            ids.push_back(i);
+        }
+        if (loadingParams) {
+            P(5).name = Stomps::kStartLoadingName;
+            P(6).name = Stomps::kStopLoadingName;
+            ids.push_back(5);
+            ids.push_back(6);
+        }
+        stomps = std::make_unique<Stomps>("st", &generator, ids, std::vector<std::string>(ids.size()), 3, 0);
+        stomps->setBounds(0, 0, 300, 100);
+        for (int slot = 1; slot <= 3; ++slot)
+            for (int e = 0; e < 4; ++e) {
+                auto* panel = new DeclarativeUI::SmartComponent("Effect panel " + std::to_string(e) + " of " +
+                                                               std::to_string(slot));
+                panel->setBounds(0, 0, 10, 10);
+                stomps->AddSmartChild(panel);
+            }
+        stomps->UpdateAfterChildrenLoading();
+    }
+    void Choose(int slot, int effect) { Set(*stomps, slot, static_cast<float>(effect) / 3.0f); }
+    int Index(int slot) { return std::clamp(static_cast<int>(4.0f * P(slot).value), 0, 3); }
+
+    std::unique_ptr<Stomps> stomps;
+};
+
+TEST_F(StompsTest, ChoosingAnEffectAnotherSlotHoldsSwapsTheSlots)
+{
+    Make({1.0f / 3, 2.0f / 3, 1.0f}, false);
+    Choose(1, 1);  // slot 1 takes slot 0's effect
+    EXPECT_EQ(Index(0), 2);
+    EXPECT_EQ(Index(1), 1);
+    EXPECT_EQ(Index(2), 3);
+    // The empty effect is never swapped.
+    Choose(2, 0);
+    EXPECT_EQ(Index(0), 2);
+    EXPECT_EQ(Index(1), 1);
+    EXPECT_EQ(Index(2), 0);
+}
+
+// Layout passes ask with -1; without loading parameters the loading id is -1
+// too, and a layout pass must not start a load (which would keep the
+// effects' buttons off and the empty slots unfilled).
+TEST_F(StompsTest, ALayoutPassDoesNotStartALoad)
+{
+    for (bool loadingParams : {false, true}) {
+        SCOPED_TRACE(loadingParams);
+        Make({1.0f / 3, 2.0f / 3, 1.0f}, loadingParams);
+        stomps->UpdateChildrenBounds();
+        stomps->UpdateViewFromModel(-1);
+        EXPECT_FALSE(stomps->IsLoading());
+        const auto& panels = stomps->GetSlotEffects();
+        ASSERT_EQ(panels.size(), 3u);
+        ASSERT_EQ(panels[0].size(), 4u);
+        EXPECT_TRUE(panels[0][1]->isVisible());
+        EXPECT_FALSE(panels[0][2]->isVisible());
+    }
+}
+
+TEST_F(StompsTest, TheEndOfALoadGivesTheEmptySlotsTheLowestFreeEffects)
+{
+    Make({0.0f, 2.0f / 3, 0.0f}, true);
+    Set(*stomps, 5, 1.0f);
+    EXPECT_TRUE(stomps->IsLoading());
+    Set(*stomps, 6, 1.0f);
+    EXPECT_FALSE(stomps->IsLoading());
+    EXPECT_EQ(Index(0), 1);
+    EXPECT_EQ(Index(1), 2);
+    EXPECT_EQ(Index(2), 3);
+}
+
+class ModuleTest : public EnvelopeFixture
+{
+protected:
+    void Make(std::vector<float> values)
+    {
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            P(static_cast<int>(i)).nbValues = 4;
+            P(static_cast<int>(i)).value = values[i];
+            ids.push_back(static_cast<int>(i));
+        }
+        manager = std::make_unique<ModuleManager>("mm", &generator, ids, 3);
+        manager->setBounds(0, 0, 300, 100);
+        for (const char* name : {"A", "B", "C"}) {
+            auto* module = new DeclarativeUI::SmartComponent(name);
+            module->setBounds(0, 10, 100, 80);
+            manager->AddSmartChild(module);
+        }
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(manager->GetSignal("ModuleChanged", entry));
+        boost::any_cast<boost::signals2::signal<void(int, int)>*>(entry.mValue)->connect(
+            [this](int m, int shown) { changes.emplace_back(m, shown); });
+        manager->UpdateAfterChildrenLoading();
+    }
+    DeclarativeUI::SmartComponent* Module(int i) { return manager->GetModules()[static_cast<std::size_t>(i)]; }
+
+    std::unique_ptr<ModuleManager> manager;
+    std::vector<std::pair<int, int>> changes;
+};
+
+TEST_F(ModuleTest, ChoosingAModuleAnotherSlotHoldsEmptiesThatSlot)
+{
+    // Slots: A, empty, B (index 3 of 4 is the empty one).
+    Make({0.0f, 1.0f, 0.25f});
+    EXPECT_FALSE(Module(2)->isVisible());
+    EXPECT_EQ(Module(1)->getX(), 200);
+    changes.clear();
+    Set(*manager, 0, 0.25f);  // B into slot 0
+    EXPECT_FLOAT_EQ(P(2).value, 1.5f);  // the empty value, 3 / (3 modules - 1)
+    EXPECT_EQ(P(2).notifies, (std::vector<bool>{false}));
+    EXPECT_EQ(Module(1)->getX(), 0);
+    EXPECT_TRUE(Module(1)->isVisible());
+    EXPECT_FALSE(Module(0)->isVisible());
+    EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(0, 0)), changes.end());
+    EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(1, 1)), changes.end());
+}
+
+class MatrixTest : public EnvelopeFixture
+{
+protected:
+    std::unique_ptr<MatrixLine> Make(int columns, uint32_t mask, float value)
+    {
+        MatrixLine::Attributes a;
+        a.columns = columns;
+        a.mask = mask;
+        P(0).value = value;
+        auto line = std::make_unique<MatrixLine>("row", &generator, 0, a);
+        line->setBounds(0, 0, 400, 16);
+        line->UpdateChildrenBounds();
+        return line;
+    }
+};
+
+TEST_F(MatrixTest, OnlyTheMaskedColumnsAreClickable)
+{
+    auto line = Make(8, 0xF0, 32.0f);
+    const float step = (400.0f - 16.0f) / 7.0f;
+    struct Case
+    {
+        int cell;
+        float written;  // -1: nothing written
+    };
+    const Case cases[] = {{5, 0.0f}, {4, 48.0f}, {3, -1.0f}, {0, -1.0f}, {7, 160.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        P(0).value = 32.0f;
+        P(0).writes.clear();
+        line->mouseDown(Mouse(*line, step * static_cast<float>(c.cell) + step / 2 - 4.0f, 8));
+        if (c.written < 0) {
+            EXPECT_TRUE(P(0).writes.empty());
+        } else {
+            ASSERT_EQ(P(0).writes.size(), 1u);
+            EXPECT_FLOAT_EQ(P(0).writes[0], c.written);
+        }
+    }
+}
+
+TEST_F(MatrixTest, MasksAreCutToTheColumnsAndCellsSpreadAcrossTheRow)
+{
+    EXPECT_EQ(MatrixLine::ReduceMask(0x1F0, 8), 0xF0u);
+    EXPECT_EQ(MatrixLine::ReduceMask(0xFFFFFFF, 24), 0xFFFFFFu);
+    auto line = Make(24, 0xFFFFFF, 0.0f);
+    EXPECT_NEAR(line->GetStep(), 16.7f, 0.05f);
+    EXPECT_EQ(line->CellX(1), 16);
+    EXPECT_EQ(line->CellX(3), 50);
+    auto none = Make(24, 0, 0.0f);
+    none->mouseDown(Mouse(*none, 100, 8));
+    EXPECT_TRUE(P(0).writes.empty());
+}
+
+}  // namespace
+}  // namespace RoutingTest::Chain
