@@ -202,6 +202,10 @@ void MatrixHighlight::UpdateAfterChildrenLoading()
 {
     mReferenceHeight = getHeight();
     mRows = static_cast<int>(GetChildCount());
+    // Rows loaded before they had this parent listen now.
+    for (std::size_t i = 0; i < GetChildCount(); ++i)
+        if (auto* row = dynamic_cast<MatrixLine*>(GetChildAt(i)); row != nullptr && row->ReportsToParent())
+            row->AddListener(this);
     UpdateChildrenBounds();
 }
 

@@ -43,6 +43,7 @@ public:
     uint32_t GetColumnMask() const { return mColumnMask; }
     int GetColumns() const { return mColumns; }
     float GetStep() const { return mStep; }
+    bool ReportsToParent() const { return mMouseToParent; }
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;

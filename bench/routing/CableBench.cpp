@@ -1,0 +1,83 @@
+// Sixteen hanging cables over a 1200 x 600 panel, stepped as the cable
+// manager steps them every 25 ms, the mouse finger sweeping across them so
+// that they keep swinging. One iteration is one tick: the rope simulation of
+// the sixteen cables, the path rebuilds after visible movements, and the
+// painting of the areas those rebuilds marked (into an image, as the
+// editor's software pass would). Reported: the time of one tick, its share
+// of one core at 40 ticks a second, and the repainted pixels per tick
+// against the panel's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "jucekorvanelib/widgets/routing/CableStyle.h"
+
+namespace {
+
+using Korvane::JuceKorvaneLib::CablePhysics;
+using Korvane::JuceKorvaneLib::CableStyle;
+
+constexpr int kCables = 16;
+constexpr int kTickMs = 25;
+
+void Cables(benchmark::State& state)
+{
+    CablePhysics physics;
+    juce::Component panel;
+    panel.setBounds(0, 0, 1200, 600);
+    std::vector<std::unique_ptr<CableStyle>> cables;
+    for (int i = 0; i < kCables; ++i) {
+        const int x0 = 40 + (i % 8) * 140, y0 = 40 + (i / 8) * 40;
+        const int x1 = 80 + ((i * 5) % 8) * 140, y1 = 480 + (i % 3) * 30;
+        auto cable = std::make_unique<CableStyle>("c" + std::to_string(i), x0, y0, x1, y1, &physics);
+        cable->SetComponentWidth(14);
+        cable->SetColour(juce::Colour::fromHSV(static_cast<float>(i) / kCables, 0.7f, 0.8f, 1.0f));
+        panel.addAndMakeVisible(*cable);
+        cable->UpdateIfMoved();
+        cables.push_back(std::move(cable));
+    }
+    juce::Image image(juce::Image::ARGB, 1200, 600, true);
+    int32_t now = 0;
+    // Let the cables settle first.
+    for (int i = 0; i < 400; ++i, now += kTickMs)
+        for (auto& c : cables)
+            c->Step(now);
+    double repainted = 0;
+    int64_t ticks = 0;
+    double busySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        now += kTickMs;
+        // The finger sweeps the panel's width every 4 s, through the cables.
+        const double phase = (now % 4000) / 4000.0;
+        physics.fingerX = 1200.0 * phase;
+        physics.fingerY = 300.0 + 120.0 * std::sin(phase * 6.2831853);
+        for (auto& c : cables) {
+            c->Step(now);
+            if (c->UpdateIfMoved()) {
+                const juce::Rectangle<int> area = c->GetLastRepaintArea() + c->getPosition();
+                repainted += area.getWidth() * area.getHeight();
+                juce::Graphics g(image);
+                g.reduceClipRegion(area);
+                g.setOrigin(c->getPosition());
+                c->PaintContent(g);
+            }
+        }
+        busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++ticks;
+        benchmark::DoNotOptimize(image.getPixelAt(600, 300));
+    }
+    const double perTick = busySeconds / static_cast<double>(ticks);
+    state.counters["ms_per_tick"] = perTick * 1000.0;
+    state.counters["core_percent"] = 100.0 * perTick / (kTickMs / 1000.0);
+    state.counters["repainted_px_per_tick"] = repainted / static_cast<double>(ticks);
+    state.counters["panel_px"] = 1200.0 * 600.0;
+}
+BENCHMARK(Cables)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
