@@ -60,8 +60,10 @@ void Cables(benchmark::State& state)
         for (auto& c : cables) {
             c->Step(now);
             if (c->UpdateIfMoved()) {
-                const juce::Rectangle<int> area = c->GetLastRepaintArea() + c->getPosition();
-                repainted += area.getWidth() * area.getHeight();
+                juce::RectangleList<int> area = c->GetLastRepaintArea();
+                area.offsetAll(c->getX(), c->getY());
+                for (const juce::Rectangle<int>& r : area)
+                    repainted += r.getWidth() * r.getHeight();
                 juce::Graphics g(image);
                 g.reduceClipRegion(area);
                 g.setOrigin(c->getPosition());

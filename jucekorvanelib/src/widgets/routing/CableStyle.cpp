@@ -14,6 +14,7 @@ constexpr float kMaxOpacity = 0.8f;
 constexpr float kOpacityStep = 0.1f;
 // A path rebuild needs this much movement, summed over the points.
 constexpr int kMoveThreshold = 10;
+constexpr std::size_t kSegmentsPerRun = 8;
 
 int Trunc(double v)
 {
@@ -197,11 +198,27 @@ void CableStyle::UpdatePath()
     const juce::Point<int> origin = getPosition();
     const int t = mThickness;
     auto segmentArea = [t](juce::Point<int> a, juce::Point<int> b) {
-        return juce::Rectangle<int>(a, b).expanded(t);
+        return juce::Rectangle<int>::leftTopRightBottom(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                        std::max(a.y, b.y))
+            .expanded(t);
     };
-    juce::Rectangle<int> area;
-    for (std::size_t i = 1; i < kPointCount; ++i)
-        area = area.getUnion(segmentArea(mScreenPoints[i - 1], mScreenPoints[i]));
+    // The areas of the old segments, in manager coordinates: only those and
+    // the new ones are repainted, not the whole span of the cable.
+    // Segments are grouped by runs of a few, so that the painting is clipped
+    // to a handful of rectangles rather than one a segment.
+    auto addRuns = [&](juce::RectangleList<int>& list) {
+        juce::Rectangle<int> run;
+        for (std::size_t i = 1; i < kPointCount; ++i) {
+            run = run.isEmpty() ? segmentArea(mScreenPoints[i - 1], mScreenPoints[i])
+                                : run.getUnion(segmentArea(mScreenPoints[i - 1], mScreenPoints[i]));
+            if (i % kSegmentsPerRun == 0 || i + 1 == kPointCount) {
+                list.add(run);
+                run = {};
+            }
+        }
+    };
+    juce::RectangleList<int> area;
+    addRuns(area);
 
     // The points' bounding box (a union would skip the empty boxes of
     // single points).
@@ -225,17 +242,19 @@ void CableStyle::UpdatePath()
     if (!inside || tooLarge)
         setBounds(wanted);
     const juce::Point<int> newOrigin = getPosition();
-    area = area + (origin - newOrigin);  // the old area in the new component coordinates
+    (void)origin;
 
     mPath.clear();
     mPath.startNewSubPath((mScreenPoints[0] - newOrigin).toFloat());
-    for (std::size_t i = 1; i < kPointCount; ++i) {
+    for (std::size_t i = 1; i < kPointCount; ++i)
         mPath.lineTo((mScreenPoints[i] - newOrigin).toFloat());
-        area = area.getUnion(segmentArea(mScreenPoints[i - 1] - newOrigin, mScreenPoints[i] - newOrigin));
-    }
+    addRuns(area);
+    area.offsetAll(-newOrigin.x, -newOrigin.y);
+    area.consolidate();
     mLastRepaint = area;
     if (isVisible())
-        repaint(area);
+        for (const juce::Rectangle<int>& r : area)
+            repaint(r);
 }
 
 void CableStyle::PaintContent(juce::Graphics& g)

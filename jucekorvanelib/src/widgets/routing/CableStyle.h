@@ -93,8 +93,8 @@ public:
     const std::array<juce::Point<int>, kPointCount>& GetScreenPoints() const { return mScreenPoints; }
     const juce::Path& GetPath() const { return mPath; }
     juce::Colour GetShade(int index) const { return mShades[static_cast<std::size_t>(index)]; }
-    // The area the last path rebuild repainted (component coordinates).
-    juce::Rectangle<int> GetLastRepaintArea() const { return mLastRepaint; }
+    // The areas the last path rebuild repainted (component coordinates).
+    const juce::RectangleList<int>& GetLastRepaintArea() const { return mLastRepaint; }
     juce::Point<double> ReferencePosition(const RopePoint& p) const;
 
     // ---- SmartComponent ----
@@ -120,7 +120,7 @@ private:
     float mOpacity = 0.8f;
     double mLength = 0.0;
     juce::Point<int> mStart, mEnd;
-    juce::Rectangle<int> mLastRepaint;
+    juce::RectangleList<int> mLastRepaint;
 };
 
 // The record a manager keeps per connection: the point count and the cable.
