@@ -294,9 +294,13 @@ void DraggableSlotContainer::dragOperationStarted(const juce::DragAndDropTarget:
     SmartComponent* style = slot->GetDragStyle();
     if (style != nullptr)
         style->setVisible(true);
-    const float scale = GetScaleFactor();
-    const juce::Image image = slot->createComponentSnapshot(slot->getLocalBounds(), true, scale);
-    setCurrentDragImage(juce::ScaledImage(image, scale));
+    // The image of the drag, with the style component shown (only while the
+    // toolkit runs a drag, which owns the image's component).
+    if (isDragAndDropActive()) {
+        const float scale = GetScaleFactor();
+        const juce::Image image = slot->createComponentSnapshot(slot->getLocalBounds(), true, scale);
+        setCurrentDragImage(juce::ScaledImage(image, scale));
+    }
     if (style != nullptr)
         style->setVisible(false);
     slot->setVisible(false);

@@ -2,6 +2,7 @@
 // controllers: the stomps' swaps and preset loads, the module manager's
 // moves, and the matrix row's cells and clicks.
 #include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/widgets/routing/CableJacks.h"
 #include "jucekorvanelib/widgets/routing/MatrixLine.h"
 #include "jucekorvanelib/widgets/routing/ModuleManager.h"
 #include "jucekorvanelib/widgets/routing/Stomps.h"
@@ -197,3 +198,154 @@ TEST_F(MatrixTest, MasksAreCutToTheColumnsAndCellsSpreadAcrossTheRow)
 
 }  // namespace
 }  // namespace RoutingTest::Chain
+
+namespace RoutingTest::Pedals {
+namespace {
+
+using namespace EnvelopeWidgetTest;
+using Korvane::JuceKorvaneLib::EffectPedals;
+using Korvane::JuceKorvaneLib::EffectPedalsConfig;
+using Korvane::JuceKorvaneLib::StackableCableInput;
+using Korvane::JuceKorvaneLib::StackableCableOutput;
+
+// Effect pedals of three slots (positions 0 to 3) with cable pictures.
+class PedalsTest : public EnvelopeFixture
+{
+protected:
+    void Make(float routing, int pedal, std::vector<int> effects)
+    {
+        const std::string in = images.Write("in1.png", juce::Colours::red, 30, 10);
+        EffectPedalsConfig config;
+        config.inCableImage = in;
+        for (int i = 1; i <= 4; ++i) {
+            config.outCableImages.push_back(images.Write("out" + std::to_string(i) + ".png", juce::Colours::blue, 30, 10));
+            config.directOutCableImages.push_back(
+                images.Write("direct" + std::to_string(i) + ".png", juce::Colours::green, 30, 10));
+            if (i < 4)
+                config.linkCableImages.push_back(
+                    images.Write("link" + std::to_string(i) + ".png", juce::Colours::yellow, 30, 10));
+        }
+        config.noStompCableImage = images.Write("nostomp.png", juce::Colours::white, 30, 10);
+        config.noStompDirectCableImage = images.Write("nostompdirect.png", juce::Colours::grey, 30, 10);
+        config.slotWidth = 100;
+        P(0).nbValues = 2;
+        P(0).value = routing;
+        P(1).nbValues = 3;
+        P(1).value = static_cast<float>(pedal) / 2.0f;
+        for (int j = 0; j < 3; ++j) {
+            P(2 + j).nbValues = 4;
+            P(2 + j).value = static_cast<float>(effects[static_cast<std::size_t>(j)]) / 3.0f;
+        }
+        pedals = std::make_unique<EffectPedals>("fx", &generator, std::vector<int>{0, 1, 2, 3, 4}, config);
+        pedals->setBounds(0, 0, 400, 100);
+        for (const char* name : {"Pedal None", "Pedal Wah", "Pedal Fuzz", "Effect None", "Effect Chorus",
+                                 "Effect Delay", "Effect Reverb"}) {
+            auto* child = new DeclarativeUI::SmartComponent(name);
+            child->setBounds(0, 40, 80, 50);
+            pedals->AddSmartChild(child);
+        }
+        pedals->UpdateAfterChildrenLoading();
+        pedals->UpdateViewFromModel(-1);
+    }
+    static bool Shown(DeclarativeUI::SmartComponent* c) { return c != nullptr && c->isVisible(); }
+
+    SliderTest::TempImages images;
+    std::unique_ptr<EffectPedals> pedals;
+};
+
+TEST_F(PedalsTest, TheCablesLinkTheActivePositions)
+{
+    // Pedal at 0, slot 1 empty, slots 2 and 3 used: positions 0, 2 and 3.
+    Make(1.0f, 1, {0, 2, 3});
+    EXPECT_EQ(pedals->ActivePositions(), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(Shown(pedals->GetInCable(0)));
+    EXPECT_FALSE(Shown(pedals->GetInCable(2)));
+    EXPECT_TRUE(Shown(pedals->GetLinkCable(0, 2)));
+    EXPECT_TRUE(Shown(pedals->GetLinkCable(2, 3)));
+    EXPECT_FALSE(Shown(pedals->GetLinkCable(0, 1)));
+    EXPECT_TRUE(Shown(pedals->GetOutCable(3)));
+    EXPECT_FALSE(Shown(pedals->GetDirectOutCable(3)));
+    EXPECT_FALSE(pedals->GetNoStompCable().isVisible());
+    // The chosen effects stand in their slots.
+    EXPECT_TRUE(pedals->GetEffects()[2]->isVisible());
+    EXPECT_EQ(pedals->GetEffects()[2]->getX(), 2 * 100 + 10);
+    EXPECT_TRUE(pedals->GetPedals()[1]->isVisible());
+}
+
+TEST_F(PedalsTest, WithNothingChosenOnlyANoStompCableShows)
+{
+    for (float routing : {0.0f, 1.0f}) {
+        SCOPED_TRACE(routing);
+        Make(routing, 0, {0, 0, 0});
+        EXPECT_EQ(pedals->GetNoStompCable().isVisible(), routing != 0.0f);
+        EXPECT_EQ(pedals->GetNoStompDirectCable().isVisible(), routing == 0.0f);
+        EXPECT_FALSE(Shown(pedals->GetInCable(0)));
+    }
+}
+
+TEST_F(PedalsTest, AnEffectChosenInASecondSlotLeavesTheFirst)
+{
+    Make(1.0f, 0, {1, 2, 0});
+    Set(*pedals, 3, 1.0f / 3.0f);  // slot 2 takes slot 1's effect
+    EXPECT_FLOAT_EQ(P(2).value, 0.0f);
+    EXPECT_EQ(P(2).notifies, (std::vector<bool>{false}));
+}
+
+TEST(StackableJacks, PlacesAreTakenAndReleased)
+{
+    WidgetTest::EnsureToolkit();
+    StackableCableOutput output("out", "A", 1);
+    EXPECT_TRUE(output.HasFreePlace());
+    EXPECT_EQ(output.TakePlace(), 0);
+    EXPECT_FALSE(output.HasFreePlace());
+    output.ReleasePlace();
+    EXPECT_TRUE(output.HasFreePlace());
+    StackableCableOutput two("out2", "B", 2);
+    two.TakePlace();
+    EXPECT_TRUE(two.HasFreePlace());
+    EXPECT_EQ(two.TakePlace(), 1);
+    EXPECT_FALSE(two.HasFreePlace());
+
+    StackableCableInput input("in", 3, -1);
+    EXPECT_TRUE(input.HasFreePlace());
+    input.TakePlace();
+    EXPECT_FALSE(input.HasFreePlace());
+    input.ReleasePlace();
+    EXPECT_TRUE(input.HasFreePlace());
+}
+
+class JackTest : public EnvelopeFixture
+{
+};
+
+TEST_F(JackTest, TheHighlightSlotColoursTheRing)
+{
+    std::unique_ptr<StackableCableInput> input(StackableCableInput::Create(
+        Node("<stackable_cableinput title=\"in\" none-index=\"2\" bypass-index=\"x\">" + ParamChildren(3, 2) +
+             "</stackable_cableinput>"),
+        "in", shared));
+    EXPECT_EQ(input->GetParamId(), 3);
+    EXPECT_EQ(input->GetSecondParamId(), 4);
+    EXPECT_EQ(input->GetNoneIndex(), 2);
+    EXPECT_EQ(input->GetBypassIndex(), 0);  // not a number
+    ASSERT_TRUE(input->Invoke<void(const std::string&)>("SetHighlightColor", std::string("FF00FF00")));
+    EXPECT_EQ(input->GetHighlightColour().getARGB(), 0xFF00FF00u);
+    input->setBounds(0, 0, 30, 30);
+    auto paint = [&] {
+        juce::Image image(juce::Image::ARGB, 30, 30, true);
+        juce::Graphics g(image);
+        input->PaintContent(g);
+        return image;
+    };
+    EXPECT_EQ(paint().getPixelAt(15, 5).getAlpha(), 0);  // not shown: no ring
+    input->mShown = true;
+    // The ring: diameter 20 around the centre, 2.4 px thick.
+    const juce::Image image = paint();
+    const juce::Colour ring = image.getPixelAt(15, 5);
+    EXPECT_GT(ring.getGreen(), 200);
+    EXPECT_LT(ring.getRed(), 40);
+    EXPECT_EQ(image.getPixelAt(15, 15).getAlpha(), 0);
+}
+
+}  // namespace
+}  // namespace RoutingTest::Pedals

@@ -187,3 +187,39 @@ TEST_F(SlotTest, AHandleThatNamesNoComponentFailsTheLoading)
 
 }  // namespace
 }  // namespace RoutingTest::Slots
+
+namespace RoutingTest::Slots {
+namespace {
+
+// The container's side of a drag: the dragged slot hides and every slot
+// paints its snapshot until the end, which announces the new position.
+TEST_F(SlotTest, ADragHidesTheSlotAndAnnouncesItsNewPosition)
+{
+    Make(3, false, Bytes({0, 1, 2}));
+    std::vector<int> positions;
+    boost::signals2::signal<void(int)>* signal = nullptr;
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(container->GetSignal(DraggableSlotContainer::kIndexChangedSignal, entry));
+    signal = boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue);
+    signal->connect([&](int p) { positions.push_back(p); });
+    juce::DragAndDropTarget::SourceDetails details(juce::var(), Slot(0), {});
+    container->dragOperationStarted(details);
+    EXPECT_FALSE(Slot(0)->isVisible());
+    for (DraggableSlot* s : container->GetSlots())
+        EXPECT_TRUE(s->IsDrawnFromSnapshot());
+    Slot(2)->itemDragEnter(details);
+    container->dragOperationEnded(details);
+    EXPECT_TRUE(Slot(0)->isVisible());
+    EXPECT_EQ(positions, (std::vector<int>{2}));
+    for (DraggableSlot* s : container->GetSlots())
+        EXPECT_FALSE(s->IsDrawnFromSnapshot());
+    // Another component's drag is not the container's.
+    DeclarativeUI::SmartComponent other("other");
+    juce::DragAndDropTarget::SourceDetails foreign(juce::var(), &other, {});
+    EXPECT_FALSE(Slot(1)->isInterestedInDragSource(foreign));
+    container->dragOperationEnded(foreign);
+    EXPECT_EQ(positions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace RoutingTest::Slots
