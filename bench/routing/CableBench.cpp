@@ -1,11 +1,12 @@
 // Sixteen hanging cables over a 1200 x 600 panel, stepped as the cable
-// manager steps them every 25 ms, the mouse finger sweeping across them so
-// that they keep swinging. One iteration is one tick: the rope simulation of
-// the sixteen cables, the path rebuilds after visible movements, and the
-// painting of the areas those rebuilds marked (into an image, as the
-// editor's software pass would). Reported: the time of one tick, its share
-// of one core at 40 ticks a second, and the repainted pixels per tick
-// against the panel's.
+// manager steps them every 25 ms. One iteration is one tick: the rope
+// simulation of the sixteen cables, the path rebuilds after visible
+// movements, and the painting of the areas those rebuilds marked (into an
+// image, as the editor's software pass would). Three cases: the cables at
+// rest with the mouse away, the mouse moving through one cable, and the
+// mouse sweeping through all of them (every cable swings at every tick).
+// Reported: the time of one tick, its share of one core at 40 ticks a
+// second, and the repainted pixels per tick against the panel's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@ constexpr int kTickMs = 25;
 
 void Cables(benchmark::State& state)
 {
+    const int mode = static_cast<int>(state.range(0));  // 0 resting, 1 one cable, 2 all
     CablePhysics physics;
     juce::Component panel;
     panel.setBounds(0, 0, 1200, 600);
@@ -43,20 +45,34 @@ void Cables(benchmark::State& state)
     }
     juce::Image image(juce::Image::ARGB, 1200, 600, true);
     int32_t now = 0;
-    // Let the cables settle first.
-    for (int i = 0; i < 400; ++i, now += kTickMs)
-        for (auto& c : cables)
+    // Let the cables settle first, the mouse away.
+    physics.fingerX = -400;
+    physics.fingerY = -400;
+    for (int i = 0; i < 1600; ++i, now += kTickMs)
+        for (auto& c : cables) {
             c->Step(now);
+            c->UpdateIfMoved();
+        }
     double repainted = 0;
     int64_t ticks = 0;
     double busySeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         now += kTickMs;
-        // The finger sweeps the panel's width every 4 s, through the cables.
         const double phase = (now % 4000) / 4000.0;
-        physics.fingerX = 1200.0 * phase;
-        physics.fingerY = 300.0 + 120.0 * std::sin(phase * 6.2831853);
+        if (mode == 0) {
+            physics.fingerX = -400;
+            physics.fingerY = -400;
+        } else if (mode == 1) {
+            // Back and forth across the middle of the first cable.
+            const auto& p = cables[0]->GetPoints()[CableStyle::kPointCount / 2];
+            physics.fingerX = p.x + 60.0 * std::sin(phase * 6.2831853 * 4);
+            physics.fingerY = p.y;
+        } else {
+            // Across the panel's width every 4 s, through the cables.
+            physics.fingerX = 1200.0 * phase;
+            physics.fingerY = 300.0 + 120.0 * std::sin(phase * 6.2831853);
+        }
         for (auto& c : cables) {
             c->Step(now);
             if (c->UpdateIfMoved()) {
@@ -80,6 +96,6 @@ void Cables(benchmark::State& state)
     state.counters["repainted_px_per_tick"] = repainted / static_cast<double>(ticks);
     state.counters["panel_px"] = 1200.0 * 600.0;
 }
-BENCHMARK(Cables)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Cables)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
