@@ -41,6 +41,7 @@
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/rolls/RollRegistration.h"
 #include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
+#include "jucekorvanelib/widgets/builderwidgets/BuilderWidgetRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
@@ -107,6 +108,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
