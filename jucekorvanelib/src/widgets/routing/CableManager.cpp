@@ -7,6 +7,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
@@ -347,7 +348,8 @@ void CableManager::Animate(int32_t now, juce::Point<int> finger, bool buttonDown
 
 void CableManager::timerCallback()
 {
-    const auto now = static_cast<int32_t>(juce::Time::getMillisecondCounterHiRes());
+    // The rope clock in whole milliseconds (the action clock, which tests drive).
+    const auto now = static_cast<int32_t>(DeclarativeUI::ActionClock::NowNs() / 1000000);
     const juce::MouseInputSource mouse = juce::Desktop::getInstance().getMainMouseSource();
     const juce::Point<int> finger = getLocalPoint(nullptr, mouse.getScreenPosition()).roundToInt();
     Animate(now, finger, juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());

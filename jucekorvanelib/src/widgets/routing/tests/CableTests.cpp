@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/widgets/routing/CableManager.h"
 #include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
@@ -385,6 +386,29 @@ TEST_F(CableManagerTest, TheCablesHangAndArePainted)
     for (int dy = -3; dy <= 3 && !drawn; ++dy)
         drawn = image.getPixelAt(mid.x, mid.y + dy).getAlpha() > 60;
     EXPECT_TRUE(drawn);
+}
+
+}  // namespace
+}  // namespace RoutingTest::Cables
+
+namespace RoutingTest::Cables {
+namespace {
+
+// The manager's timer steps the carried cable on the action clock: a call
+// half a second after a tick at 1 s runs fifty sub-steps.
+TEST_F(CableManagerTest, TheTimerStepsTheCablesOnTheActionClock)
+{
+    int64_t nowNs = 1'000'000'000;
+    DeclarativeUI::ActionClock::SetSource([&] { return nowNs; });
+    ASSERT_TRUE(BuildPanel({"None", "A", "B"}, {"None", "A", "B"}, 0.0f, 0.0f)) << Error();
+    manager->stopTimer();
+    manager->timerCallback();
+    CableStyle& carried = manager->GetCurrentCable();
+    EXPECT_EQ(carried.Simulate(1500), 50);
+    nowNs = 3'000'000'000;
+    manager->timerCallback();
+    EXPECT_EQ(carried.Simulate(3250), 25);
+    DeclarativeUI::ActionClock::Reset();
 }
 
 }  // namespace
