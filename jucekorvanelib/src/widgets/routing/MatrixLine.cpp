@@ -56,7 +56,7 @@ MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name, SSh
     a.mouseToParent = GetLiteralBoolAttribute("mouse-to-parent", node, style, true);
     auto line = std::make_unique<MatrixLine>(name, shared.mControllerGenerator, params.List().empty() ? -1 : params.List()[0], a);
     for (const auto& [key, file] : {std::pair<const char*, std::string>{kOnKey, a.onImage}, {kOffKey, a.offImage}})
-        if (!file.empty() && !line->SetImage(key, file))
+        if (!file.empty() && !line->ReloadImage(key, file))
             throw CException("Can't find image " + file + " for matrixline " + name,
                              "Korvane::JuceKorvaneLib::MatrixLine::Create", __LINE__);
     DeclarativeUI::RegisterParamTooltip(line.get(), *line, shared.mParamTooltipManager, params);

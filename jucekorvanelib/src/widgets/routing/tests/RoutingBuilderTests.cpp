@@ -118,12 +118,31 @@ TEST_F(RoutingBuilderTest, TheMatrixHighlightsTheHoveredCellAndIsPainted)
     ASSERT_NE(row1, nullptr);
     EXPECT_EQ(row1->GetColumnMask(), 0xFFu);
     EXPECT_EQ(row1->GetValueMask(), 5u);
+    EXPECT_TRUE(row1->GetImage("img-on").isValid());
+    // Inside the grid the hovered column and row are drawn in the highlight.
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Time now = juce::Time::getCurrentTime();
+        grid->mouseEnter(juce::MouseEvent(source, {50.0f, 50.0f}, {}, 0, 0, 0, 0, 0, grid, grid, now, {50.0f, 50.0f},
+                                          now, 0, false));
+    }
+    EXPECT_TRUE(grid->IsInside());
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*grid, "widgets/matrix-highlight.png");
     // The grid lines (0.45 px thick at this height): one at each column
     // centre, nothing between them.
     const int x3 = grid->GetColumnXs()[3];
     EXPECT_GT(image.getPixelAt(x3, 5).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(x3 + 6, 5).getAlpha(), 0);
+    // Row 1 holds 5: cells 0 and 2 on (orange), 1 off (grey); row 3 all on.
+    const auto cell = [&](int row, int column) {
+        return image.getPixelAt(row1->CellX(column) + 8, row * 20 + 8);
+    };
+    EXPECT_GT(cell(1, 0).getRed(), 200);
+    EXPECT_LT(cell(1, 1).getRed(), 120);
+    EXPECT_GT(cell(1, 2).getRed(), 200);
+    EXPECT_GT(cell(3, 7).getRed(), 200);
+    // The hovered column (5) in white, on the grid lines' place.
+    EXPECT_GT(image.getPixelAt(grid->GetColumnXs()[5], 2).getAlpha(), 0);
 }
 
 }  // namespace
