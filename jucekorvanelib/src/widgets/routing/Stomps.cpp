@@ -442,7 +442,10 @@ void Stomps::UpdateViewFromModel(int paramId)
         return;
     const auto p = static_cast<std::size_t>(it - mSlotParamIds.begin());
     const int index = Index(static_cast<int>(p));
-    if (index >= 0 && static_cast<std::size_t>(index) < mSlotEffects[p].size() && !mLoading) {
+    // While the controller applies a preset or a state the effect's button
+    // keeps its state, as it does during a load.
+    const bool applyingState = GetParameterController(paramId)->IsStateChanging();
+    if (index >= 0 && static_cast<std::size_t>(index) < mSlotEffects[p].size() && !mLoading && !applyingState) {
         SmartComponent* panel = mSlotEffects[p][static_cast<std::size_t>(index)];
         if (auto* button = dynamic_cast<Button*>(panel->GetChild(panel->GetLastChildName(), false)))
             button->SetToggleState(true);

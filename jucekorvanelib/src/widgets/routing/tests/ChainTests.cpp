@@ -2,6 +2,7 @@
 // controllers: the stomps' swaps and preset loads, the module manager's
 // moves, and the matrix row's cells and clicks.
 #include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/routing/CableJacks.h"
 #include "jucekorvanelib/widgets/routing/MatrixLine.h"
 #include "jucekorvanelib/widgets/routing/ModuleManager.h"
@@ -82,6 +83,29 @@ TEST_F(StompsTest, ALayoutPassDoesNotStartALoad)
         EXPECT_TRUE(panels[0][1]->isVisible());
         EXPECT_FALSE(panels[0][2]->isVisible());
     }
+}
+
+// Choosing an effect switches its panel's button on, except during a load.
+TEST_F(StompsTest, ChoosingAnEffectSwitchesItsButtonOnOutsideALoad)
+{
+    Make({0.0f, 0.0f, 0.0f}, true);
+    auto button = [&](int slot, int effect) {
+        DeclarativeUI::SmartComponent* panel =
+            stomps->GetSlotEffects()[static_cast<std::size_t>(slot)][static_cast<std::size_t>(effect)];
+        if (panel->GetChildCount() == 0) {
+            auto* b = new Korvane::JuceKorvaneLib::Button(panel->GetComponentName() + " On");
+            b->setBounds(0, 0, 5, 5);
+            panel->AddSmartChild(b);
+        }
+        return dynamic_cast<Korvane::JuceKorvaneLib::Button*>(panel->GetChildAt(0));
+    };
+    ASSERT_NE(button(0, 2), nullptr);
+    ASSERT_NE(button(1, 3), nullptr);
+    Choose(0, 2);
+    EXPECT_TRUE(button(0, 2)->GetToggleState());
+    Set(*stomps, 5, 1.0f);  // a load starts
+    Choose(1, 3);
+    EXPECT_FALSE(button(1, 3)->GetToggleState());
 }
 
 TEST_F(StompsTest, TheEndOfALoadGivesTheEmptySlotsTheLowestFreeEffects)
