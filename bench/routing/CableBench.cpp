@@ -6,7 +6,8 @@
 // rest with the mouse away, the mouse moving through one cable, and the
 // mouse sweeping through all of them (every cable swings at every tick).
 // Reported: the time of one tick, its share of one core at 40 ticks a
-// second, and the repainted pixels per tick against the panel's.
+// second, the part of it spent painting, and the repainted pixels per tick
+// against the panel's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,6 +57,7 @@ void Cables(benchmark::State& state)
     double repainted = 0;
     int64_t ticks = 0;
     double busySeconds = 0;
+    double paintSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         now += kTickMs;
@@ -80,10 +82,12 @@ void Cables(benchmark::State& state)
                 area.offsetAll(c->getX(), c->getY());
                 for (const juce::Rectangle<int>& r : area)
                     repainted += r.getWidth() * r.getHeight();
+                const auto p0 = std::chrono::steady_clock::now();
                 juce::Graphics g(image);
                 g.reduceClipRegion(area);
                 g.setOrigin(c->getPosition());
                 c->PaintContent(g);
+                paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
             }
         }
         busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -92,6 +96,7 @@ void Cables(benchmark::State& state)
     }
     const double perTick = busySeconds / static_cast<double>(ticks);
     state.counters["ms_per_tick"] = perTick * 1000.0;
+    state.counters["paint_ms_per_tick"] = paintSeconds * 1000.0 / static_cast<double>(ticks);
     state.counters["core_percent"] = 100.0 * perTick / (kTickMs / 1000.0);
     state.counters["repainted_px_per_tick"] = repainted / static_cast<double>(ticks);
     state.counters["panel_px"] = 1200.0 * 600.0;

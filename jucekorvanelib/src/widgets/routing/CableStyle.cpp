@@ -14,7 +14,6 @@ constexpr float kMaxOpacity = 0.8f;
 constexpr float kOpacityStep = 0.1f;
 // A path rebuild needs this much movement, summed over the points.
 constexpr int kMoveThreshold = 10;
-constexpr std::size_t kSegmentsPerRun = 8;
 
 int Trunc(double v)
 {
@@ -195,30 +194,22 @@ bool CableStyle::UpdateIfMoved()
 
 void CableStyle::UpdatePath()
 {
-    const juce::Point<int> origin = getPosition();
     const int t = mThickness;
     auto segmentArea = [t](juce::Point<int> a, juce::Point<int> b) {
         return juce::Rectangle<int>::leftTopRightBottom(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                                         std::max(a.y, b.y))
             .expanded(t);
     };
-    // The areas of the old segments, in manager coordinates: only those and
-    // the new ones are repainted, not the whole span of the cable.
-    // Segments are grouped by runs of a few, so that the painting is clipped
-    // to a handful of rectangles rather than one a segment.
-    auto addRuns = [&](juce::RectangleList<int>& list) {
-        juce::Rectangle<int> run;
+    // The union of the old and the new segments' areas, in manager
+    // coordinates, is what a movement repaints.
+    auto addSegments = [&](juce::Rectangle<int>& area) {
         for (std::size_t i = 1; i < kPointCount; ++i) {
-            run = run.isEmpty() ? segmentArea(mScreenPoints[i - 1], mScreenPoints[i])
-                                : run.getUnion(segmentArea(mScreenPoints[i - 1], mScreenPoints[i]));
-            if (i % kSegmentsPerRun == 0 || i + 1 == kPointCount) {
-                list.add(run);
-                run = {};
-            }
+            const juce::Rectangle<int> r = segmentArea(mScreenPoints[i - 1], mScreenPoints[i]);
+            area = area.isEmpty() ? r : area.getUnion(r);
         }
     };
-    juce::RectangleList<int> area;
-    addRuns(area);
+    juce::Rectangle<int> area;
+    addSegments(area);
 
     // The points' bounding box (a union would skip the empty boxes of
     // single points).
@@ -242,19 +233,18 @@ void CableStyle::UpdatePath()
     if (!inside || tooLarge)
         setBounds(wanted);
     const juce::Point<int> newOrigin = getPosition();
-    (void)origin;
 
     mPath.clear();
     mPath.startNewSubPath((mScreenPoints[0] - newOrigin).toFloat());
     for (std::size_t i = 1; i < kPointCount; ++i)
         mPath.lineTo((mScreenPoints[i] - newOrigin).toFloat());
-    addRuns(area);
-    area.offsetAll(-newOrigin.x, -newOrigin.y);
-    area.consolidate();
-    mLastRepaint = area;
+    addSegments(area);
+    // One rectangle: a list of the segments' own areas would repaint fewer
+    // pixels, but the clip region it makes costs the tube's strokes more
+    // than the pixels saved.
+    mLastRepaint = juce::RectangleList<int>(area - newOrigin);
     if (isVisible())
-        for (const juce::Rectangle<int>& r : area)
-            repaint(r);
+        repaint(area - newOrigin);
 }
 
 void CableStyle::PaintContent(juce::Graphics& g)
