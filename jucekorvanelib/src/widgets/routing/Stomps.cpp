@@ -109,7 +109,7 @@ SmartComponent* EffectPedals::GetLinkCable(int from, int to) const
 
 bool EffectPedals::Picture(SmartComponent& cable, const std::string& path, int& iw, int& ih)
 {
-    if (path.empty() || !cable.SetImage("bg-image", path))
+    if (path.empty() || !cable.ReloadImage("bg-image", path))
         return false;
     iw = 0;
     ih = 0;

@@ -294,6 +294,12 @@ TEST_F(PedalsTest, TheCablesLinkTheActivePositions)
     EXPECT_TRUE(pedals->GetEffects()[2]->isVisible());
     EXPECT_EQ(pedals->GetEffects()[2]->getX(), 2 * 100 + 10);
     EXPECT_TRUE(pedals->GetPedals()[1]->isVisible());
+    // Each cable takes the size of its picture.
+    EXPECT_EQ(pedals->GetInCable(0)->getWidth(), 30);
+    EXPECT_EQ(pedals->GetInCable(0)->getHeight(), 10);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*pedals, "widgets/effect-pedals.png");
+    const juce::Rectangle<int> in = pedals->GetInCable(0)->getBounds();
+    EXPECT_EQ(image.getPixelAt(in.getCentreX(), in.getCentreY()).getARGB(), 0xFFFF0000u);
 }
 
 TEST_F(PedalsTest, WithNothingChosenOnlyANoStompCableShows)
@@ -364,7 +370,7 @@ TEST_F(JackTest, TheHighlightSlotColoursTheRing)
     EXPECT_EQ(paint().getPixelAt(15, 5).getAlpha(), 0);  // not shown: no ring
     input->mShown = true;
     // The ring: diameter 20 around the centre, 2.4 px thick.
-    const juce::Image image = paint();
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*input, "widgets/stackable-jack.png");
     const juce::Colour ring = image.getPixelAt(15, 5);
     EXPECT_GT(ring.getGreen(), 200);
     EXPECT_LT(ring.getRed(), 40);
