@@ -413,3 +413,45 @@ TEST_F(CableManagerTest, TheTimerStepsTheCablesOnTheActionClock)
 
 }  // namespace
 }  // namespace RoutingTest::Cables
+
+namespace RoutingTest::Cables {
+namespace {
+
+TEST_F(CableManagerTest, MissingJacksAndUnknownTargetsFailTheBuild)
+{
+    struct Case
+    {
+        std::vector<std::string> targets;
+        std::string extra;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"None", "A", "Z"}, "", "Cable Manager - Target : Z, for cable ouput: P Out 3 not found in the cable manager "
+                                 "out target list"},
+        {{"None", "A", "B"}, "<cableoutput title=\"P Out 9\" out-target=\"A\"/>", nullptr},
+        {{"None", "A", "B"}, "<input-submenu title=\"T\" display-order=\"0_2\"/>",
+         "display-order 0_2 attribute on component P out of order for indexParam 2"},
+        {{"None", "A", "B"}, "<output-submenu title=\"T\" display-order=\"0_1_2_1\"/>",
+         "display-order 0_1_2_1 attribute on component P not well formed (idxVstX_idxVstY_...)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message == nullptr ? "no error" : c.message);
+        Fresh();
+        const bool built = BuildPanel({"None", "A", "B"}, c.targets, 0.0f, 0.0f, c.extra);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(built) << Error();
+            continue;
+        }
+        EXPECT_FALSE(built);
+        EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
+    }
+    // A missing input jack.
+    Fresh();
+    builder->AddParam(kIn1, "In1", {"None", "A"}, 0.0f);
+    EXPECT_FALSE(Build("<rootnode><components><cablemanager title=\"P\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" "
+                       "nb-inputs=\"1\" nb-outputs=\"0\" none-index=\"0\" param=\"In1\"/></components></rootnode>"));
+    EXPECT_NE(Error().find("Cable Manager - Cable input not found: P In 1"), std::string::npos) << Error();
+}
+
+}  // namespace
+}  // namespace RoutingTest::Cables
