@@ -2,7 +2,8 @@
 // manager steps them every 25 ms. One iteration is one tick: the rope
 // simulation of the sixteen cables, the path rebuilds after visible
 // movements, and the painting of the areas those rebuilds marked (into an
-// image, as the editor's software pass would). Three cases: the cables at
+// image, in one pass over the region as the editor's window would: every
+// cable in the region paints). Three cases: the cables at
 // rest with the mouse away, the mouse moving through one cable, and the
 // mouse sweeping through all of them (every cable swings at every tick).
 // Reported: the time of one tick, its share of one core at 40 ticks a
@@ -75,20 +76,32 @@ void Cables(benchmark::State& state)
             physics.fingerX = 1200.0 * phase;
             physics.fingerY = 300.0 + 120.0 * std::sin(phase * 6.2831853);
         }
+        // The simulation, then one paint pass over the region the moved
+        // cables marked, as the editor's window paints it: every cable
+        // that lies in the region paints, moved or not.
+        juce::RectangleList<int> region;
         for (auto& c : cables) {
             c->Step(now);
             if (c->UpdateIfMoved()) {
                 juce::RectangleList<int> area = c->GetLastRepaintArea();
                 area.offsetAll(c->getX(), c->getY());
-                for (const juce::Rectangle<int>& r : area)
-                    repainted += r.getWidth() * r.getHeight();
-                const auto p0 = std::chrono::steady_clock::now();
+                region.add(area);
+            }
+        }
+        if (!region.isEmpty()) {
+            for (const juce::Rectangle<int>& r : region)
+                repainted += r.getWidth() * r.getHeight();
+            const auto p0 = std::chrono::steady_clock::now();
+            for (auto& c : cables) {
+                if (!region.intersects(c->getBounds()))
+                    continue;
                 juce::Graphics g(image);
-                g.reduceClipRegion(area);
+                g.reduceClipRegion(region);
+                g.reduceClipRegion(c->getBounds());
                 g.setOrigin(c->getPosition());
                 c->PaintContent(g);
-                paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
             }
+            paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
         }
         busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++ticks;

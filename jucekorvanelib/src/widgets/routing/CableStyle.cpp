@@ -243,23 +243,42 @@ void CableStyle::UpdatePath()
     // pixels, but the clip region it makes costs the tube's strokes more
     // than the pixels saved.
     mLastRepaint = juce::RectangleList<int>(area - newOrigin);
+    mStrokesValid = false;
     if (isVisible())
         repaint(area - newOrigin);
 }
 
-void CableStyle::PaintContent(juce::Graphics& g)
+void CableStyle::BuildStrokes()
 {
+    // The tube's strokes are outlined once per path: a cable that did not
+    // move but lies in another one's repainted area only fills them.
+    mStrokes.clear();
     const double T = mThickness;
     for (int i = 0; i < T * 0.5; ++i) {
-        const int index = T > 2 ? std::min(255, Trunc(i * 512.0 / (T - 2))) : 255;
-        juce::Colour c = mShades[static_cast<std::size_t>(index)];
-        if (i == 0)
-            c = c.withAlpha(static_cast<uint8_t>(128));
         const float width = static_cast<float>(T * 2.0 / 3.0 - i);
         if (width <= 0)
             break;
+        juce::Path outline;
+        juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath(outline, mPath);
+        mStrokes.push_back(std::move(outline));
+    }
+    mStrokesThickness = mThickness;
+    mStrokesValid = true;
+}
+
+void CableStyle::PaintContent(juce::Graphics& g)
+{
+    if (!mStrokesValid || mStrokesThickness != mThickness)
+        BuildStrokes();
+    const double T = mThickness;
+    for (std::size_t i = 0; i < mStrokes.size(); ++i) {
+        const int index = T > 2 ? std::min(255, Trunc(static_cast<double>(i) * 512.0 / (T - 2))) : 255;
+        juce::Colour c = mShades[static_cast<std::size_t>(index)];
+        if (i == 0)
+            c = c.withAlpha(static_cast<uint8_t>(128));
         g.setColour(c);
-        g.strokePath(mPath, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath(mStrokes[i]);
     }
 }
 

@@ -106,6 +106,7 @@ public:
 private:
     void ForcePass(RopePoint& p);
     void UpdatePath();
+    void BuildStrokes();
 
     std::array<juce::Colour, 256> mShades{};
     int mThickness = 5;
@@ -121,6 +122,9 @@ private:
     double mLength = 0.0;
     juce::Point<int> mStart, mEnd;
     juce::RectangleList<int> mLastRepaint;
+    std::vector<juce::Path> mStrokes;
+    int mStrokesThickness = -1;
+    bool mStrokesValid = false;
 };
 
 // The record a manager keeps per connection: the point count and the cable.
