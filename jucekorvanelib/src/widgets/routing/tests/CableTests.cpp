@@ -8,6 +8,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/widgets/routing/CableManager.h"
 #include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
 #include "testsupport/Artefacts.h"
@@ -451,6 +452,74 @@ TEST_F(CableManagerTest, MissingJacksAndUnknownTargetsFailTheBuild)
     EXPECT_FALSE(Build("<rootnode><components><cablemanager title=\"P\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" "
                        "nb-inputs=\"1\" nb-outputs=\"0\" none-index=\"0\" param=\"In1\"/></components></rootnode>"));
     EXPECT_NE(Error().find("Cable Manager - Cable input not found: P In 1"), std::string::npos) << Error();
+}
+
+}  // namespace
+}  // namespace RoutingTest::Cables
+
+namespace RoutingTest::Cables {
+namespace {
+
+// An undo history that records its transactions around the parameter writes.
+class TransactionJournal : public Korvane::JuceKorvaneLib::IUndoSystem
+{
+public:
+    explicit TransactionJournal(std::function<std::size_t()> writes) : mWrites(std::move(writes)) {}
+    void AddLambdaChange(std::function<bool()>, std::function<bool()>, const std::string&) override {}
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int GetCurrentIndex() const override { return 0; }
+    int GetTransactionCount() const override { return 0; }
+    std::string GetTransactionName(int) const override { return {}; }
+    void Undo() override {}
+    bool CanUndo() const override { return false; }
+    void Redo() override {}
+    bool CanRedo() const override { return false; }
+    bool IsBusy() const override { return false; }
+    void Clear() override {}
+    void GoTo(int) override {}
+    void BeginTransaction(const std::string&, bool) override
+    {
+        open = true;
+        journal.push_back("begin after " + std::to_string(mWrites()));
+    }
+    void EndTransaction(bool) override
+    {
+        open = false;
+        journal.push_back("end after " + std::to_string(mWrites()));
+    }
+    void SetNextTransactionName(const std::string&) override {}
+    void OpenTransaction() override {}
+    void TouchLastChange() override {}
+    bool IsInTransaction() const override { return open; }
+    bool HasPendingName() const override { return false; }
+    bool WouldOpenNewTransaction() const override { return false; }
+    void SetTransactionOrder(bool) override {}
+    std::vector<std::string> journal;
+    bool open = false;
+
+private:
+    std::function<std::size_t()> mWrites;
+};
+
+// Carrying a connection to another input is one undo step: the removal at
+// the pick-up and the write at the drop inside one transaction; within a
+// transaction already open the manager opens none of its own.
+TEST_F(CableManagerTest, ACarriedConnectionIsOneUndoStep)
+{
+    TransactionJournal undo([this] { return In(kIn1).guiWrites.size() + In(kIn2).guiWrites.size(); });
+    builder->GetShared().mUndoSystem = &undo;
+    ASSERT_TRUE(BuildPanel({"None", "A", "B"}, {"None", "A", "B"}, 1.0f, 0.0f)) << Error();
+    DragJack("P In 1", Centre("P In 2"));
+    EXPECT_EQ(undo.journal, (std::vector<std::string>{"begin after 0", "end after 2"}));
+    EXPECT_FLOAT_EQ(In(kIn1).value, 0.0f);
+    EXPECT_FLOAT_EQ(In(kIn2).value, 1.0f);
+    undo.journal.clear();
+    undo.open = true;
+    DragJack("P In 2", Centre("P In 1"));
+    EXPECT_TRUE(undo.journal.empty());
+    EXPECT_FLOAT_EQ(In(kIn1).value, 1.0f);
+    builder->GetShared().mUndoSystem = nullptr;
 }
 
 }  // namespace
