@@ -223,3 +223,41 @@ TEST_F(SlotTest, ADragHidesTheSlotAndAnnouncesItsNewPosition)
 
 }  // namespace
 }  // namespace RoutingTest::Slots
+
+namespace RoutingTest::Slots {
+namespace {
+
+// A slot with drag handles is dragged by them only; a slot without is
+// dragged by its body; a release ends the drag either way.
+TEST_F(SlotTest, HandlesTakeTheDragFromTheBody)
+{
+    Make(2, false, Bytes({0, 1}));
+    DraggableSlot* plain = Slot(1);
+    plain->mouseDrag(Mouse(*plain, 20, 20));
+    EXPECT_TRUE(plain->IsDragging());
+    EXPECT_EQ(plain->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+    plain->mouseUp(Mouse(*plain, 20, 20));
+    EXPECT_FALSE(plain->IsDragging());
+    EXPECT_EQ(plain->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+
+    SShared context([](const std::string&) -> std::pair<int32_t, bool> { return {-1, false}; });
+    DeclarativeUI::SmartComponent grip("grip");
+    context.mComponents["grip"] = &grip;
+    DraggableSlot handled("h", 5, {"grip"}, &context);
+    handled.SetContainer(container.get());
+    handled.UpdateAfterChildrenLoading();
+    ASSERT_EQ(handled.GetHandles().size(), 1u);
+    handled.mouseDrag(Mouse(handled, 20, 20));
+    EXPECT_FALSE(handled.IsDragging());
+    handled.onSmartComponentMouseEnter(&grip, Mouse(grip, 1, 1));
+    EXPECT_EQ(grip.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+    handled.onSmartComponentMouseDrag(&grip, Mouse(grip, 3, 3));
+    EXPECT_TRUE(handled.IsDragging());
+    handled.onSmartComponentMouseUp(&grip, Mouse(grip, 3, 3));
+    EXPECT_FALSE(handled.IsDragging());
+    handled.onSmartComponentMouseExit(&grip, Mouse(grip, 1, 1));
+    EXPECT_EQ(grip.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+}
+
+}  // namespace
+}  // namespace RoutingTest::Slots
