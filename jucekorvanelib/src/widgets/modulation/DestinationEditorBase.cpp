@@ -37,7 +37,6 @@ SmartComponent* DirectChild(SmartComponent* parent, const std::string& name)
 DestinationEditorBase::DestinationEditorBase(const std::string& name, const XmlNode* node, SShared& shared)
     : ModulationEditorAttributes(node, shared, name), ModulationPopUp(name), mShared(&shared)
 {
-    shared.mComponentListeners[name + "_Listener"] = this;
     const XmlNode* style = shared.GetStyle(node);
     const auto& constants = shared.mNumericConstants;
     mOffsetXFromSource = GetAttributeValue<int>("offset-x-from-source", node, style, 0, constants, kMaxSize);
@@ -64,16 +63,11 @@ DestinationEditorBase::DestinationEditorBase(const std::string& name, const XmlN
             }
             mDestNames[static_cast<std::size_t>(index)] = text;
         }));
+    // Last: a constructor that throws leaves no listener behind.
+    shared.mComponentListeners[name + "_Listener"] = this;
 }
 
-DestinationEditorBase::~DestinationEditorBase()
-{
-    if (mShared != nullptr) {
-        auto it = mShared->mComponentListeners.find(GetComponentName() + "_Listener");
-        if (it != mShared->mComponentListeners.end() && it->second == this)
-            mShared->mComponentListeners.erase(it);
-    }
-}
+DestinationEditorBase::~DestinationEditorBase() = default;
 
 void DestinationEditorBase::ReadGroups(const XmlNode* node, SShared& shared)
 {

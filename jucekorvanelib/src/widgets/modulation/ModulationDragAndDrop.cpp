@@ -74,8 +74,7 @@ ModulationDragSource* ModulationDragSource::Create(const XmlNode* node, const st
 }
 
 ModulationDragSource::ModulationDragSource(const std::string& name, bool toggleMode, uint8_t sourceIndex)
-    : Button(name, toggleMode), DeclarativeUI::MouseEnterGroup(static_cast<juce::Component&>(*this)),
-      mSourceIndex(sourceIndex)
+    : Button(name, toggleMode), mSourceIndex(sourceIndex)
 {
     RegisterSignal<void()>("IsDraggedOverByASource", &mIsDraggedOverByASource);
     RegisterSignal<void(int)>("IsDragging", &mIsDraggingSignal);

@@ -44,7 +44,6 @@ private:
 };
 
 class ModulationDragSource : public Button,
-                             public DeclarativeUI::MouseEnterGroup,
                              public ClockTimers,
                              public IDragSource,
                              public IModulationEditor::OwnerComp,
@@ -65,8 +64,10 @@ public:
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
-    void GroupEntered(const juce::MouseEvent& e) override;
-    void GroupExited(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override { Button::mouseDown(e); }
+    // The mouse entered or left the source and its children as a whole.
+    void GroupEntered(const juce::MouseEvent& e);
+    void GroupExited(const juce::MouseEvent& e);
     void timerCallback(int id) override;
 
     // IDragSource
@@ -105,6 +106,21 @@ private:
     boost::signals2::signal<void()> mStartDragging;
     boost::signals2::signal<void()> mStopDragging;
 
+    // The source's own mouse handlers stay apart from the group's.
+    class Group : public DeclarativeUI::MouseEnterGroup
+    {
+    public:
+        explicit Group(ModulationDragSource& source)
+            : DeclarativeUI::MouseEnterGroup(static_cast<juce::Component&>(source)), mSource(source)
+        {
+        }
+        void GroupEntered(const juce::MouseEvent& e) override { mSource.GroupEntered(e); }
+        void GroupExited(const juce::MouseEvent& e) override { mSource.GroupExited(e); }
+
+    private:
+        ModulationDragSource& mSource;
+    };
+
     bool mDragging = false;
     juce::Point<int> mLastDragPosition;
     ModulationDragSourceDisplay* mDisplay = nullptr;
@@ -112,6 +128,7 @@ private:
     ModulationPopUp* mPopup = nullptr;
     bool mMouseOverGroup = false;
     SShared* mShared = nullptr;
+    Group mGroup{*this};
 };
 
 // Makes a component a modulation destination.

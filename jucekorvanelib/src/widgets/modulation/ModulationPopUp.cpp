@@ -40,6 +40,12 @@ void ModulationPopUp::ReadWidgetAttributes(const XmlNode* node, const XmlNode* s
     mFadeOutMs = GetAttributeValue<int>("fade-out-ms", node, styleNode, mFadeOutMs, constants, kMaxSize);
 }
 
+void ModulationPopUp::InitAfterAllGUILoaded()
+{
+    OpenGLRenderedSmartComponent::InitAfterAllGUILoaded();
+    juce::Component::setVisible(false);
+}
+
 bool ModulationPopUp::RegisterSignalImpl(const std::string& name)
 {
     if (name == "OwnerChanged") {

@@ -61,6 +61,8 @@ public:
     ~ModulationPopUp() override;
 
     void ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared) override;
+    // A popup starts hidden, whatever its description says.
+    void InitAfterAllGUILoaded() override;
     bool RegisterSignalImpl(const std::string& name) override;
 
     void SetOwner(IModulationEditor::OwnerComp* owner);

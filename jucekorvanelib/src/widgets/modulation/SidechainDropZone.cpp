@@ -80,7 +80,7 @@ void SidechainDropZone::itemDragEnter(const SourceDetails& details)
         return;
     }
     bool already = false;
-    for (const ModulationDisplayEntry& e : mEditor->GetEntries()) {
+    for (const ModulationDisplayEntry& e : mEditor->GetDisplayEntries()) {
         if (e.entry.sourceIndex != mModulationSource || !e.entry.hasSidechain)
             continue;
         if (mSidechainData[4] != 0 &&

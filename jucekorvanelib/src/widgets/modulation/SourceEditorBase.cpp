@@ -125,14 +125,7 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const XmlNode* node,
     mListeners.assign(mNbSrc, nullptr);
 }
 
-SourceEditorBase::~SourceEditorBase()
-{
-    if (mShared != nullptr) {
-        auto it = mShared->mComponentListeners.find(GetComponentName() + "_Listener");
-        if (it != mShared->mComponentListeners.end() && it->second == this)
-            mShared->mComponentListeners.erase(it);
-    }
-}
+SourceEditorBase::~SourceEditorBase() = default;
 
 void SourceEditorBase::SetListener(uint32_t sourceIndex, Listener* listener)
 {

@@ -141,7 +141,7 @@ public:
     bool KnobListsMatch() const;
     bool IsBipolarSource(uint8_t source) const { return source < mSrcBipolar.size() && mSrcBipolar[source]; }
 
-    const std::vector<ModulationDisplayEntry>& GetEntries() const { return mEntries; }
+    const std::vector<ModulationDisplayEntry>& GetDisplayEntries() const { return mEntries; }
     const std::vector<SoftKnob*>& GetAmountKnobs() const { return mAmountKnobs; }
     const std::vector<SoftKnob*>& GetSidechainKnobs() const { return mSidechainKnobs; }
     const std::vector<SidechainDropZone*>& GetDropZones() const { return mDropZones; }

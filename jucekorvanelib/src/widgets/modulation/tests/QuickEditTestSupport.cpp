@@ -46,6 +46,14 @@ void QuickEditFixture::TearDown()
     clock.reset();
 }
 
+void QuickEditFixture::NewBuilder()
+{
+    builder.reset();
+    root = std::make_unique<SmartComponent>("root");
+    root->setSize(1000, 600);
+    builder = std::make_unique<QuickEditBuilder>(&macros, root.get(), store);
+}
+
 bool QuickEditFixture::Build(const std::string& components)
 {
     folder->Write("main_gui.xml",

@@ -13,6 +13,7 @@
 #include "ActionTestSupport.h"
 #include "BuilderTestSupport.h"
 #include "ModulationManagerFixtures.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/modulation/ModulationDragAndDrop.h"
 #include "jucekorvanelib/widgets/modulation/ModulationMatrix.h"
 #include "jucekorvanelib/widgets/modulation/ModulationSlots.h"
@@ -62,6 +63,8 @@ protected:
     // Builds the components inside a 1000 x 600 page; false with the
     // builder's error in Error().
     bool Build(const std::string& components);
+    // A fresh root and builder (the components of an earlier build go).
+    void NewBuilder();
     std::string Error() const { return builder->GetLastError(); }
     SmartComponent* Comp(const std::string& name) const;
     template <class T>
@@ -91,5 +94,19 @@ protected:
 
 juce::MouseEvent MouseAt(juce::Component& c, int x, int y, juce::ModifierKeys mods = {});
 juce::DragAndDropTarget::SourceDetails DragOf(juce::Component& source, juce::Point<int> at = {});
+
+}  // namespace QuickEditTest
+
+namespace QuickEditTest {
+
+// The signal of that name of a table, to connect a recorder to.
+template <class Sig>
+boost::signals2::signal<Sig>* SignalOf(Signals& table, const std::string& name)
+{
+    SignalSlotEntry entry;
+    if (!table.GetSignal(name, entry) || entry.mType != SignatureValue<Sig>)
+        return nullptr;
+    return boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue);
+}
 
 }  // namespace QuickEditTest
