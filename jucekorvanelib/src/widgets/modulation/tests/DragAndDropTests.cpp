@@ -244,6 +244,7 @@ TEST_F(DragTest, TheSidechainZoneAssignsTheDraggedSource)
     EXPECT_EQ(store.Value(Cell(kSidechainActivated, 0, 2)), 1.0f);
     EXPECT_EQ(zone->GetDisc()->GetCurrentDrawable().GetBackground().GetColour(),
               juce::Colour(0xff0000ffu).withAlpha(static_cast<uint8_t>(128)));
+    Korvane::TestSupport::PaintAndSave(*editor, "widgets/source-editor-sidechain-zone.png");
     zone->itemDragExit(DragOf(*source));
     EXPECT_EQ(store.Value(Cell(kSidechain, 0, 2)), 0.0f);
     EXPECT_EQ(zone->GetDisc()->GetCurrentDrawable().GetBackground().GetColour(), juce::Colour(0xff2b2b2bu));

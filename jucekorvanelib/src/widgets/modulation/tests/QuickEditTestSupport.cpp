@@ -90,13 +90,14 @@ void QuickEditFixture::AddMatrixParams()
 
 std::string QuickEditFixture::SourceEditorChildren(const std::string& name, int knobs, bool sidechains)
 {
-    std::string xml = "<smartcomponent title=\"" + name + " Background\" x=\"0\" y=\"0\" w=\"300\" h=\"200\">";
+    std::string xml = "<smartcomponent title=\"" + name +
+                      " Background\" x=\"0\" y=\"0\" w=\"300\" h=\"200\" bg-color=\"ff202020\">";
     for (int n = 1; n <= knobs; ++n) {
         const std::string k = std::to_string(n);
-        xml += "<softknob title=\"" + name + " Amount " + k + "\" param=\"Amount_0\" x=\"0\" y=\"0\" w=\"60\" h=\"60\"/>";
+        xml += "<softknob title=\"" + name + " Amount " + k + "\" param=\"Amount_0\" x=\"0\" y=\"0\" w=\"60\" h=\"60\" bg-color=\"ff404040\"/>";
         if (sidechains)
             xml += "<softknob title=\"" + name + " Sidechain " + k +
-                   "\" param=\"ScAmount_0\" x=\"0\" y=\"0\" w=\"30\" h=\"30\"/>";
+                   "\" param=\"ScAmount_0\" x=\"0\" y=\"0\" w=\"30\" h=\"30\" bg-color=\"ff404040\"/>";
     }
     return xml + "</smartcomponent>";
 }
@@ -131,15 +132,18 @@ std::string QuickEditFixture::MatrixPage(const std::string& sourceEditorExtra, c
            (children.empty() ? SourceEditorChildren("SrcEd", 5, true) : children) + "</source-editor-with-matrix>";
     xml += "<destination-editor-with-matrix title=\"DestEd\" nb-src=\"4\" nb-dest=\"6\" "
            "dest-names=\"Cutoff,Reso,Drive,Pan,Level,Pitch\" source-editor-name=\"SrcEd\" allow-hiding-dests=\"1\" "
-           "x=\"0\" y=\"0\" w=\"200\" h=\"150\">"
+           "x=\"0\" y=\"0\" w=\"200\" h=\"90\" bg-color=\"ff202020\">"
            "<multiple_params param=\"Amount_0\" title=\"first-amount\"/>"
            "<multiple_params param=\"Active_0\" title=\"first-activated\"/>"
            "<multiple_params param=\"SrcOn_0\" title=\"first-source-activated\"/>";
     for (int r = 1; r <= 3; ++r) {
         const std::string p = "DestEd Dest " + std::to_string(r);
         xml += "<smartcomponent title=\"" + p + " Container\" x=\"0\" y=\"" + std::to_string(30 * (r - 1)) +
-               "\" w=\"200\" h=\"30\"><label title=\"" + p + " Text\" x=\"0\" y=\"0\" w=\"80\" h=\"30\"/>"
-               "<softbar title=\"" + p + " Amount\" param=\"Amount_0\" x=\"80\" y=\"0\" w=\"120\" h=\"30\"/>"
+               "\" w=\"200\" h=\"30\"><label title=\"" + p +
+               " Text\" x=\"4\" y=\"0\" w=\"76\" h=\"30\" text-color=\"ffe0e0e0\" fontsize=\"14\"/>"
+               "<softbar title=\"" + p +
+               " Amount\" param=\"Amount_0\" x=\"80\" y=\"8\" w=\"112\" h=\"14\" horizontal=\"1\" bg-color=\"ff404040\" "
+               "fg-color=\"ff00c1fa\"/>"
                "</smartcomponent>";
     }
     return xml + "</destination-editor-with-matrix>";
