@@ -84,7 +84,7 @@ const std::vector<std::string>& ModulationMatrixParamController::ExpectedNames()
     return names;
 }
 
-ModulationMatrixParamController::ModulationMatrixParamController(IParameterControllerGenerator* generator,
+ModulationMatrixParamController::ModulationMatrixParamController(DeclarativeUI::IParameterControllerGenerator* generator,
                                                                  SmartComponent* owner,
                                                                  const DeclarativeUI::ParamList& params,
                                                                  uint32_t nbDest, uint32_t nbSrc)

@@ -40,7 +40,7 @@ public:
     };
     static const std::vector<std::string>& ExpectedNames();
 
-    ModulationMatrixParamController(IParameterControllerGenerator* generator, SmartComponent* owner,
+    ModulationMatrixParamController(DeclarativeUI::IParameterControllerGenerator* generator, SmartComponent* owner,
                                     const DeclarativeUI::ParamList& params, uint32_t nbDest, uint32_t nbSrc);
 
     int GetCellParamId(int familyId, uint32_t source, uint32_t destination) const;
