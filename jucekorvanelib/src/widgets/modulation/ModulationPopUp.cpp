@@ -43,7 +43,9 @@ void ModulationPopUp::ReadWidgetAttributes(const XmlNode* node, const XmlNode* s
 void ModulationPopUp::InitAfterAllGUILoaded()
 {
     OpenGLRenderedSmartComponent::InitAfterAllGUILoaded();
-    juce::Component::setVisible(false);
+    // The component's own hiding: the editors' signals of a hidden popup are
+    // not fired for a popup that was never shown.
+    OpenGLRenderedSmartComponent::setVisible(false);
 }
 
 bool ModulationPopUp::RegisterSignalImpl(const std::string& name)
