@@ -315,3 +315,42 @@ TEST_F(DragTest, TheContainerNumbersDestinationsAndReportsTheFocus)
 
 }  // namespace
 }  // namespace QuickEditTest
+
+namespace QuickEditTest {
+namespace {
+
+// A source's drag picture: hidden until the source is hovered (with
+// "show-display-comp-on-hover"), answering for its source; two are refused.
+TEST_F(DragTest, TheDragPictureOfASource)
+{
+    ASSERT_TRUE(BuildPage(R"(<draggable_modulation_container title="Pics" x="0" y="500" w="300" h="100">
+          <modulation_drag_source title="Pictured" source-index="3" show-display-comp-on-hover="1" subsystem="1"
+                                  x="0" y="0" w="60" h="30">
+            <modulation_drag_source_display title="Picture" x="0" y="0" w="60" h="30"/>
+          </modulation_drag_source></draggable_modulation_container>)"))
+        << Error();
+    auto* source = As<ModulationDragSource>("Pictured");
+    auto* picture = As<ModulationDragSourceDisplay>("Picture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(source->GetDisplay(), picture);
+    EXPECT_FALSE(picture->isVisible());
+    EXPECT_EQ(picture->GetSourceIndex(), 3);
+    EXPECT_TRUE(picture->IsSubsystem());
+    source->mouseEnter(MouseAt(*source, 5, 5));
+    EXPECT_TRUE(picture->isVisible());
+    source->mouseExit(MouseAt(*source, -5, -5));
+    EXPECT_FALSE(picture->isVisible());
+
+    NewBuilder();
+    EXPECT_FALSE(Build(R"(<modulation_drag_source title="Twice" source-index="0" x="0" y="0" w="60" h="30">
+            <modulation_drag_source_display title="P1" x="0" y="0" w="60" h="30"/>
+            <modulation_drag_source_display title="P2" x="0" y="0" w="60" h="30"/>
+          </modulation_drag_source>)"));
+    EXPECT_NE(Error().find("[ModulationDragSource] Several ModulationDragSourceDisplay have been defined inside the "
+                           "dragsource. There must be only one"),
+              std::string::npos)
+        << Error();
+}
+
+}  // namespace
+}  // namespace QuickEditTest

@@ -311,3 +311,42 @@ TEST_F(MatrixModelTest, ASidechainSourceWithoutItsAmountFailsTheBuild)
 
 }  // namespace
 }  // namespace QuickEditTest
+
+namespace QuickEditTest {
+namespace {
+
+// While "current-mod-src" or "current-mod-dest" is above 0 the source editor
+// stays hidden; at 0 again it shows beside its destination.
+TEST_F(QuickEditFixture, TheCurrentModulationSelectorsSuppressTheSourceEditor)
+{
+    AddMatrixParams();
+    store.Add(800, "CurSrc", 0.0f, {"none", "S0", "S1", "S2", "S3"});
+    store.Add(801, "CurDest", 0.0f, {"none", "D0", "D1", "D2", "D3", "D4", "D5"});
+    store.Set(Cell(kAmount, 1, 2), 0.8f);
+    std::string page = MatrixPage();
+    const std::string first = R"(<multiple_params param="Amount_0" title="first-amount"/>)";
+    page.replace(page.find(first), first.size(),
+                 first + R"(<multiple_params param="CurSrc" title="current-mod-src"/>)"
+                         R"(<multiple_params param="CurDest" title="current-mod-dest"/>)");
+    ASSERT_TRUE(Build(page)) << Error();
+    auto* editor = As<SourceEditorWithMatrix>("SrcEd");
+    auto* dest = As<ModulationDragDestComponent>("Dest2");
+    // Its destinations: the values of "current-mod-dest" less its "none".
+    EXPECT_EQ(editor->SourceEditorBase::mNbDest, 6u);
+    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    Advance(50, {editor});
+    ASSERT_TRUE(editor->isVisible());
+    store.Set(801, 0.5f);
+    EXPECT_TRUE(editor->mSuppressed);
+    EXPECT_FALSE(editor->isVisible());
+    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    Advance(50, {editor});
+    EXPECT_FALSE(editor->isVisible());
+    store.Set(801, 0.0f);
+    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    Advance(50, {editor});
+    EXPECT_TRUE(editor->isVisible());
+}
+
+}  // namespace
+}  // namespace QuickEditTest

@@ -1,6 +1,5 @@
 #include "QuickEditTestSupport.h"
 
-#include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "basictools/Resources.h"
 
 namespace QuickEditTest {
@@ -8,7 +7,6 @@ namespace QuickEditTest {
 QuickEditBuilder::QuickEditBuilder(IGuiMacroStore* macros, SmartComponent* root, ParamStore& store)
     : TestBuilder(macros, root, 0), mStore(store)
 {
-    RegisterModulationElements(GetElementRegistry());
 }
 
 IParameterController* QuickEditBuilder::CreateParameterController(int id, SmartComponent* c, IViewControlled* view)

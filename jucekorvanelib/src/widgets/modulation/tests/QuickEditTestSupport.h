@@ -1,8 +1,9 @@
 #pragma once
-// The quick-edit tests' fixture: the real builder with the quick-edit
-// elements registered, over a parameter store whose controllers follow
-// rebinding and record every write; the action clock moved by hand; mouse
-// events and drag details made by the test.
+// The quick-edit tests' fixture: the real builder, with the widget
+// libraries registered as the product registers them, over a parameter
+// store whose controllers follow rebinding and record every write; the
+// action clock moved by hand; mouse events and drag details made by the
+// test.
 #include <cstdint>
 #include <memory>
 #include <string>
