@@ -452,6 +452,8 @@ void SourceEditorBase::ShowBesideOwner()
     if (mBackground != nullptr) {
         mBackground->setBounds(f, f, contentW, contentH);
         ADrawable& d = mBackground->GetCurrentDrawable();
+        if (mBackgroundBorder > 0.0f)
+            d.GetBorder().SetThickness(scale * mBackgroundBorder);
         d.SetScaledCornerSize(scale * mBackgroundCorner);
     }
     const int lastRowCount = total % perRow;
