@@ -212,3 +212,40 @@ TEST_F(SourceEditorTest, SlotsIgnoreOutOfRangeSources)
 
 }  // namespace
 }  // namespace QuickEditTest
+
+namespace QuickEditTest {
+namespace {
+
+// The amount knob's tooltip: the source's name, then the range the
+// modulation moves the destination's knob over, from its value 0.3 by the
+// amount (normalized 0.5 + a / 2): upwards for a unipolar source, both ways
+// for a bipolar one, downwards for a negative amount; held inside 0..1.
+TEST_F(SourceEditorTest, TheAmountTooltipShowsTheRangeOfTheModulation)
+{
+    const struct {
+        float amount;
+        bool bipolar;
+        float low, high;
+    } cases[] = {{0.8f, false, 0.3f, 0.9f}, {0.8f, true, 0.0f, 0.9f}, {0.2f, false, 0.0f, 0.3f}, {0.6f, true, 0.1f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount) + (c.bipolar ? " bipolar" : " unipolar"));
+        store.mParams.clear();
+        AddMatrixParams();
+        NewBuilder();
+        store.Set(Cell(kAmount, 1, 2), c.amount);
+        ASSERT_TRUE(Build(MatrixPage(c.bipolar ? R"(src-bipolar="1")" : ""))) << Error();
+        auto* editor = As<SourceEditorWithMatrix>("SrcEd");
+        auto* dest = As<ModulationDragDestComponent>("Dest2");
+        HoverDestination(*dest, *editor);
+        ASSERT_EQ(editor->GetDisplayEntries().size(), 1u);
+        SoftKnob* knob = editor->GetAmountKnobs()[0];
+        ISlider* slider = dest->GetModulationSliders()[0]->GetSlider();
+        const std::string expected = "LFO 2 @\n" + slider->GetValueText(c.low) +
+                                     juce::String::charToString(static_cast<juce::juce_wchar>(0xEB4F)).toStdString() +
+                                     slider->GetValueText(c.high);
+        EXPECT_EQ(knob->mTooltipText, expected);
+    }
+}
+
+}  // namespace
+}  // namespace QuickEditTest
