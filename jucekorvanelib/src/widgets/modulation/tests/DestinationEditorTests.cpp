@@ -186,3 +186,48 @@ TEST_F(DestinationEditorTest, DescriptionErrors)
 
 }  // namespace
 }  // namespace QuickEditTest
+
+namespace QuickEditTest {
+namespace {
+
+// A row's sidechain amount is hidden while its sidechain selector is at its
+// first value ("none"); at sidechain source c it shows in that source's
+// colour.
+TEST_F(DestinationEditorTest, TheSidechainAmountFollowsTheSidechainSource)
+{
+    store.Set(Cell(kAmount, 2, 1), 0.8f);
+    std::string page = MatrixPage();
+    const std::string first = R"(<multiple_params param="SrcOn_0" title="first-source-activated"/>)";
+    page.replace(page.find(first), first.size(),
+                 first + R"(<multiple_params param="Sidechain_0" title="first-sidechain"/>)"
+                         R"(<multiple_params param="ScAmount_0" title="first-sidechain-amount"/>)");
+    const std::string row = R"(<label title="DestEd Dest 1 Text")";
+    page.replace(page.find(row), row.size(),
+                 R"(<paramtext title="DestEd Dest 1 Sidechain Source" param="Sidechain_0" x="0" y="20" w="40" h="10"/>)"
+                 R"(<softbar title="DestEd Dest 1 Sidechain Amount" param="ScAmount_0" horizontal="1" x="80" y="24" )"
+                 R"(w="112" h="4"/>)" +
+                     row);
+    ASSERT_TRUE(Build(page)) << Error();
+    auto* editor = As<DestinationEditorWithMatrix>("DestEd");
+    auto* source = As<ModulationDragSource>("Src2");
+    source->mouseEnter(MouseAt(*source, 5, 5));
+    source->GroupEntered(MouseAt(*source, 5, 5));
+    Advance(editor->mFadeInMs, {editor});
+    ASSERT_TRUE(editor->isVisible());
+    const DestinationEditorBase::Row& r = editor->GetRows()[0];
+    ASSERT_NE(r.sidechainSource, nullptr);
+    ASSERT_NE(r.sidechainAmount, nullptr);
+    EXPECT_EQ(dynamic_cast<IViewControlled*>(r.sidechainSource)->GetParamIdFromIdx(std::size_t{0}),
+              Cell(kSidechain, 2, 1));
+    EXPECT_EQ(r.sidechainAmount->GetParamIdFromIdx(std::size_t{0}), Cell(kSidechainAmount, 2, 1));
+    EXPECT_FALSE(r.sidechainAmount->isVisible());
+
+    // Sidechain source 2 of 4: the selector's fourth value of five.
+    store.Set(Cell(kSidechain, 2, 1), 0.75f);
+    editor->onSmartComponentDoubleClicked(r.sidechainSource, MouseAt(*r.sidechainSource, 1, 1));
+    EXPECT_TRUE(r.sidechainAmount->isVisible());
+    EXPECT_EQ(r.sidechainAmount->GetCurrentDrawable().GetForeground().GetColour(), juce::Colour(0xff0000ffu));
+}
+
+}  // namespace
+}  // namespace QuickEditTest
