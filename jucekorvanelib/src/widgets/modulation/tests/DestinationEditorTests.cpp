@@ -231,3 +231,20 @@ TEST_F(DestinationEditorTest, TheSidechainAmountFollowsTheSidechainSource)
 
 }  // namespace
 }  // namespace QuickEditTest
+
+namespace QuickEditTest {
+namespace {
+
+TEST_F(DestinationEditorTest, LinkedEditorsServeTheSameSources)
+{
+    std::string page = MatrixPage();
+    const std::string link = R"(source-editor-name="SrcEd" allow-hiding-dests="1")";
+    page.replace(page.find(link), link.size(), link + R"( subsystem="1")");
+    EXPECT_FALSE(Build(page));
+    EXPECT_NE(Error().find("[DestinationEditorBase] both editors should use the attribute subsystem, or neither of them"),
+              std::string::npos)
+        << Error();
+}
+
+}  // namespace
+}  // namespace QuickEditTest
