@@ -289,10 +289,12 @@ void SourceEditorBase::SetKnobTooltip(std::size_t index, bool sidechain)
                                                                            : 0.0f;
                 if (slider->mReverse)
                     v = 1.0f - v;
+                // The amount as the knob shows it: through its own mapping,
+                // else its parameter's.
                 IParameterController* c = knob->GetParameterControllerAt(0);
-                const float a = c != nullptr ? (c->GetMapping() != nullptr ? c->GetMapping()->ToPlain(c->GetValue())
-                                                                           : c->GetValue() * 2.0f - 1.0f)
-                                             : 0.0f;
+                const float a =
+                    c != nullptr ? knob->GetParamMapping(knob->GetParamIdFromIdx(std::size_t{0}), true).ToPlain(c->GetValue())
+                                 : 0.0f;
                 float low = v, high = v + std::fabs(a);
                 if (IsBipolarSource(e.entry.sourceIndex)) {
                     low = v - std::fabs(a);

@@ -92,7 +92,8 @@ std::string QuickEditFixture::SourceEditorChildren(const std::string& name, int 
                       " Background\" x=\"0\" y=\"0\" w=\"300\" h=\"200\" bg-color=\"ff202020\">";
     for (int n = 1; n <= knobs; ++n) {
         const std::string k = std::to_string(n);
-        xml += "<softknob title=\"" + name + " Amount " + k + "\" param=\"Amount_0\" x=\"0\" y=\"0\" w=\"60\" h=\"60\" bg-color=\"ff404040\"/>";
+        xml += "<softknob title=\"" + name + " Amount " + k + "\" param=\"Amount_0\" x=\"0\" y=\"0\" w=\"60\" h=\"60\" bg-color=\"ff404040\" "
+               "mapping-min=\"-1\" mapping-max=\"1\"/>";
         if (sidechains)
             xml += "<softknob title=\"" + name + " Sidechain " + k +
                    "\" param=\"ScAmount_0\" x=\"0\" y=\"0\" w=\"30\" h=\"30\" bg-color=\"ff404040\"/>";

@@ -218,7 +218,7 @@ namespace {
 
 // The amount knob's tooltip: the source's name, then the range the
 // modulation moves the destination's knob over, from its value 0.3 by the
-// amount (normalized 0.5 + a / 2): upwards for a unipolar source, both ways
+// amount as the knob maps it (-1 .. 1, normalized 0.5 + a / 2): upwards for a unipolar source, both ways
 // for a bipolar one, downwards for a negative amount; held inside 0..1.
 TEST_F(SourceEditorTest, TheAmountTooltipShowsTheRangeOfTheModulation)
 {
