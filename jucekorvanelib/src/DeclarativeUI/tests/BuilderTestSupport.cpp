@@ -30,6 +30,7 @@
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -127,6 +128,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterHighlightElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
+    RegisterModulationElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

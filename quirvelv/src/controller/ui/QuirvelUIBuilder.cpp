@@ -37,6 +37,7 @@
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
@@ -110,6 +111,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
