@@ -11,6 +11,7 @@
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/filterscreens/GrainShapeScreen.h"
 #include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
+#include "jucekorvanelib/widgets/filterscreens/TranceGateShapeScreen.h"
 #include "GLReadBack.h"
 
 namespace EnvelopeWidgetTest {
@@ -18,6 +19,7 @@ namespace {
 
 using Korvane::JuceKorvaneLib::GrainShapeScreen;
 using Korvane::JuceKorvaneLib::LfoShapeScreen;
+using Korvane::JuceKorvaneLib::TranceGateShapeScreen;
 using Korvane::JuceKorvaneLib::DeclarativeUI::BaseView;
 using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
 using Korvane::JuceKorvaneLib::DeclarativeUI::UIBuilder;
@@ -141,6 +143,33 @@ TEST_F(ShapeScreenGLTest, TheGrainTriangleOverItsGradient)
     EXPECT_GT(under.getRed(), 20) << under.toString();
     EXPECT_LT(under.getRed(), 150) << under.toString();
     EXPECT_LT(over.getRed(), 8) << over.toString();
+}
+
+TEST_F(ShapeScreenGLTest, TheTranceGateOpensForItsShareOfTheWidth)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    P(0).nbValues = 5;
+    P(0).value = 0.9f;  // the gate
+    P(1).value = 0.5f;  // open for 0.475 of the curve
+    using Screen = ReadBack<TranceGateShapeScreen>;
+    auto* s = new Screen("t", &generator,
+                         ParamList(GetParametersAttributes(
+                             Node("<trancegateshapescreen title=\"t\">" +
+                                  ParamChildren(0, 3, {"env-type", "env-param", "env-param-cont"}) +
+                                  "</trancegateshapescreen>"),
+                             "t", shared, "param")));
+    Show(s, "trancegateshapescreen_gate_snapshot.png");
+    ASSERT_TRUE(PumpUntil([&] { return s->renders.load() >= 2; })) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(s->AsImage(), "widgets/trancegateshapescreen_gate.png");
+    EXPECT_EQ(s->GetShapeNumber(), 4);
+    // (rows from the bottom) open: the top line at 90 and the fill under it;
+    // closed: the baseline at 10 and nothing above it
+    const int open = kGLW / 4, closed = 3 * kGLW / 4;
+    EXPECT_TRUE(IsCurve(s->At(open, 90))) << s->At(open, 90).toString();
+    EXPECT_GT(s->At(open, 70).getRed(), 8) << s->At(open, 70).toString();
+    EXPECT_TRUE(IsCurve(s->At(closed, 10))) << s->At(closed, 10).toString();
+    EXPECT_LT(s->At(closed, 50).getRed(), 8) << s->At(closed, 50).toString();
 }
 
 }  // namespace
