@@ -298,6 +298,7 @@ void IFilterScreen::RebuildGeometry(const std::vector<juce::Point<float>>& point
     OpenGLGraphicalUtility::ComputePolylineStrip(mDrawPoints, scale * mLineThickness, mCurveStrip);
     if (mDrawGlow)
         OpenGLGraphicalUtility::ComputePolylineStrip(mDrawPoints, 3.0f * scale * mLineThickness, mGlowStrip);
+    mGlowSourceChanged = true;
     // The spans of the gradient: from the band's bottom to the curve, kept
     // inside the band; a last one closes at the right edge on the band's
     // bottom, as the outline does.
@@ -433,10 +434,18 @@ void IFilterScreen::RenderOpenGLContent()
     };
     if (mDrawGlow && !mGlowStrip.empty()) {
         mGlow.sigma = 8.0f * GetScaleFactor();
-        OpenGLGraphicalUtility::DrawGlow(mGlow, ctx, {0.0f, 0.0f, W2, H}, [&] {
-            project();
-            strip(mGlowStrip, curve);
-        });
+        // The blurred line of the last frame serves again while the line and
+        // its colour stay.
+        const bool changed = mGlowSourceChanged || curve.getARGB() != mGlowColour;
+        OpenGLGraphicalUtility::DrawGlow(
+            mGlow, ctx, {0.0f, 0.0f, W2, H},
+            [&] {
+                project();
+                strip(mGlowStrip, curve);
+            },
+            changed);
+        mGlowSourceChanged = false;
+        mGlowColour = curve.getARGB();
         project();
     }
     strip(mCurveStrip, curve);

@@ -200,6 +200,8 @@ private:
     std::vector<uint32_t> mKept;
     std::vector<std::pair<uint32_t, uint32_t>> mSimplifyStack;
     OpenGLGraphicalUtility::GlowEffect mGlow;
+    bool mGlowSourceChanged = true;
+    uint32_t mGlowColour = 0;
 
     // ---- message thread ----
     FilterScreenMath::DragAxis mHorizontalDrag;
