@@ -442,6 +442,7 @@ void IFilterScreen::RenderOpenGLContent()
             [&] {
                 project();
                 strip(mGlowStrip, curve);
+                ++mGlowDraws;
             },
             changed);
         mGlowSourceChanged = false;

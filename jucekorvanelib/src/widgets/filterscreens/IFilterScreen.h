@@ -75,6 +75,8 @@ public:
     // ---- state the tests and the bench read ----
     bool IsCurveDirty() const { return mCurveDirty.load(); }
     uint64_t GetEvaluationCount() const { return mEvaluations.load(); }
+    // How often the glow's line was drawn into its blur (not reused).
+    uint64_t GetGlowDrawCount() const { return mGlowDraws.load(); }
     float GetCutoffValue() const { return mCutoffValue.load(); }
     float GetResonanceValue() const { return mResonanceValue.load(); }
     FilterScreenMath::Axis GetDbAxis();
@@ -201,6 +203,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> mSimplifyStack;
     OpenGLGraphicalUtility::GlowEffect mGlow;
     bool mGlowSourceChanged = true;
+    std::atomic<uint64_t> mGlowDraws{0};
     uint32_t mGlowColour = 0;
 
     // ---- message thread ----

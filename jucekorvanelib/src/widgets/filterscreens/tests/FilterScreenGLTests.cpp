@@ -184,5 +184,44 @@ TEST_F(FilterScreenGLTest, OtherScreensArePaintedForInspection)
     }
 }
 
+TEST_F(FilterScreenGLTest, TheGlowIsBlurredAgainOnlyWhenTheLineOrItsColourChanged)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using Screen = ReadBack<ReverbFilterScreen>;
+    Screen* s(IFilterScreen::CreateScreen<Screen>(
+        nodes.Node("<screen title=\"scr\" fg-color=\"ffff2020\" draw-glow=\"1\"><multiple_params param=\"p0\" "
+                   "title=\"Cutoff\"/></screen>"),
+        "scr", shared));
+    Show<ReverbFilterScreen>(s, [&] {}, "filterscreen_reverb_glow.png", [&](Screen& r) {
+        ASSERT_GE(r.GetGlowDrawCount(), 1u);
+        // frames at rest draw the glow from its last blur
+        const uint64_t drawn = r.GetGlowDrawCount();
+        const int seen = r.renders.load();
+        for (int i = 0; i < 3; ++i) {
+            const int before = r.renders.load();
+            r.TriggerOpenGLRepaint();
+            ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() > before; }));
+        }
+        EXPECT_GT(r.renders.load(), seen);
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn);
+        // a new curve colour is blurred again: the halo takes the new colour
+        r.GetForeground().SetColour(juce::Colour(0xff2020ffu));
+        juce::Image canvas(juce::Image::ARGB, 4, 4, true);
+        juce::Graphics g(canvas);
+        r.PaintContent(g);  // hands the look of the moment to the OpenGL pass
+        r.TriggerOpenGLRepaint();
+        const int later = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= later + 2; }));
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn + 1);
+        // a moved cutoff too
+        P(0).value = 0.2f;
+        r.UpdateViewFromModel(0);
+        const int moved = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= moved + 2; }));
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn + 2);
+    });
+}
+
 }  // namespace
 }  // namespace FilterScreenGLTest
