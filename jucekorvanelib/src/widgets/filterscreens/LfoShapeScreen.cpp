@@ -149,7 +149,10 @@ void LfoShapeScreen::ReadAttributes(const XmlNode* node, SShared& shared)
                                                   GetCurrentDrawable().GetForeground().GetColour(), shared)
                           .getARGB();
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    mFeedbackWidth = number("feedback-width", 0.5f * w);
+    // Without a width yet, the default waits for the drawing: a quarter of
+    // the width then.
+    if (FindAttribute("feedback-width", node, style) != nullptr || w > 0.0f)
+        mFeedbackWidth = number("feedback-width", 0.5f * w);
     // The diameter becomes a share of the height; a screen still without a
     // height converts it at its first resize.
     if (FindAttribute("feedback-point-size", node, style) != nullptr) {

@@ -76,6 +76,7 @@ public:
     float GetSettingValue(int k) const { return mSettingValues[static_cast<std::size_t>(k)].load(); }
     int GetFeedbackType() const { return mFeedbackType; }
     float GetFeedbackPointSizeRatio() const { return mFeedbackPointSize; }
+    float GetFeedbackWidth() const { return mFeedbackWidth; }
     float GetLineThickness() const { return mLineThickness; }
     uint64_t GetRebuildCount() const { return mRebuilds.load(); }
     std::vector<float> GetCurve();

@@ -226,6 +226,10 @@ TEST_F(LfoScreenTest, RefusedDescriptions)
     EXPECT_EQ(s->GetFeedbackType(), LfoShapeScreen::kVerticalBar);
     EXPECT_FLOAT_EQ(s->GetFeedbackPointSizeRatio(), 0.1f);
     EXPECT_EQ(Make("feedback-type=\"\"")->GetFeedbackType(), LfoShapeScreen::kPoint);
+    // read before the screen has a size: the point size follows its first
+    // height, the feedback width waits for the drawing (-1)
+    EXPECT_FLOAT_EQ(s->GetFeedbackWidth(), -1.0f);
+    EXPECT_FLOAT_EQ(Make("feedback-width=\"30\"")->GetFeedbackWidth(), 30.0f);
 }
 
 // ---------------------------------------------------------------- grain and trance gate
