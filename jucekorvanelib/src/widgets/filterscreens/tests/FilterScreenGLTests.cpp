@@ -24,7 +24,7 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 using namespace juce::gl;
 using Korvane::MappingTools::MappingHolder;
-using Korvane::JuceKorvaneLib::GLReadBackTest::ReadBack;
+using GLTest::ReadBack;
 
 constexpr int kW = 400, kH = 200;
 
@@ -73,7 +73,7 @@ protected:
         set();
         const int seen = screen->renders.load();
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return screen->renders.load() >= seen + 2; })) << "no frames";
-        Korvane::TestSupport::SaveArtefactPng(screen->AsImage(), "widgets/" + png);
+        Korvane::TestSupport::SaveArtefactPng(screen->Picture(), "widgets/" + png);
         check(*screen);
         view.reset();
     }

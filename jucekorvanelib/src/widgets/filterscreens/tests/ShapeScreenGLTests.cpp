@@ -27,7 +27,7 @@ using Korvane::JuceKorvaneLib::DeclarativeUI::ViewComp;
 using WidgetTest::PumpUntil;
 using Korvane::JuceKorvaneLib::DeclarativeUI::GetParametersAttributes;
 using Korvane::JuceKorvaneLib::DeclarativeUI::ParamList;
-using Korvane::JuceKorvaneLib::GLReadBackTest::ReadBack;
+using GLTest::ReadBack;
 
 constexpr int kGLW = 200, kGLH = 100;
 
@@ -128,7 +128,7 @@ TEST_F(ShapeScreenGLTest, TheGrainTriangleOverItsGradient)
                              "g", shared, "param")));
     Show(s, "grainshapescreen_triangle_snapshot.png");
     ASSERT_TRUE(PumpUntil([&] { return s->renders.load() >= 2; })) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(s->AsImage(), "widgets/grainshapescreen_triangle.png");
+    Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/grainshapescreen_triangle.png");
     // (rows from the bottom) the apex at the top line, the ends on the baseline
     auto curveNear = [&](int x, int y, int reach) {
         for (int dy = -reach; dy <= reach; ++dy)
@@ -161,7 +161,7 @@ TEST_F(ShapeScreenGLTest, TheTranceGateOpensForItsShareOfTheWidth)
                              "t", shared, "param")));
     Show(s, "trancegateshapescreen_gate_snapshot.png");
     ASSERT_TRUE(PumpUntil([&] { return s->renders.load() >= 2; })) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(s->AsImage(), "widgets/trancegateshapescreen_gate.png");
+    Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/trancegateshapescreen_gate.png");
     EXPECT_EQ(s->GetShapeNumber(), 4);
     // (rows from the bottom) open: the top line at 90 and the fill under it;
     // closed: the baseline at 10 and nothing above it
