@@ -24,6 +24,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
+#include "jucekorvanelib/widgets/scopes/StreamFeedbackTracer.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"
@@ -169,6 +170,49 @@ TEST_F(FeedbackStreams, AfterSetUpEachStreamParameterResolvesToTheStreamTheEngin
         for (size_t i = 0; i < 256; ++i)
             ASSERT_TRUE(samples[i] == 0.0f || samples[i] == 0.25f * static_cast<float>(k + 1)) << k << " " << i;
     }
+}
+
+// A stream tracer of the editor, made with the controller's builder, binds
+// the live stream and shows what the engine writes.
+TEST_F(FeedbackStreams, AStreamTracerShowsWhatTheEngineWrites)
+{
+    MakeBuilder();
+    std::unique_ptr<Korvane::JuceKorvaneLib::StreamFeedbackTracer> tracer;
+    OnMessageThread([&] {
+        DUI::ParamList list;
+        list.names = {"AudioStream0", "ValStream0"};
+        list.ids = {static_cast<int>(ids[0]), static_cast<int>(ids[1])};
+        // 0.1 s over 100 columns: 48 samples a column.
+        tracer = std::make_unique<Korvane::JuceKorvaneLib::StreamFeedbackTracer>(
+            "tracer", builder.get(), list.WithParamNames({"AudioStream0", "ValStream0"}), 1, 1,
+            builder->GetFeedbackStreamLookup(), 0.1f);
+        tracer->setBounds(0, 0, 100, 100);
+        tracer->UpdateChildrenBounds();
+        tracer->UpdateAfterChildrenLoading();
+        tracer->GetStream(0).source->Discard();
+        tracer->GetStream(1).source->Discard();
+    });
+    ASSERT_NE(tracer->GetStream(0).source, nullptr);
+    EXPECT_FLOAT_EQ(tracer->GetSampleRate(), 48000.0f);
+    for (int block = 0; block < 8; ++block)
+        ASSERT_EQ(rig->Process(256), Steinberg::kResultOk);
+    OnMessageThread([&] {
+        tracer->ReadStreams();
+        // The engine's output 0.25 on the first stream, 0.5 on the second.
+        for (int column = 80; column < 100; ++column)
+        {
+            EXPECT_NEAR(tracer->ColumnValue(0, column), 0.25f, 1e-4f) << column;
+            EXPECT_NEAR(tracer->ColumnValue(1, column), 0.5f, 1e-4f) << column;
+        }
+        // Arbitrary bytes, as a preset would give: the tracer lets go.
+        ParamValue junk;
+        junk.SetData("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+        rig->Controller().SetParamValue(Korvane::WrapperLib::kPresetLoading, ids[0], junk);
+        tracer->UpdateViewFromModel(static_cast<int>(ids[0]));
+        EXPECT_EQ(tracer->GetStream(0).source, nullptr);
+        tracer->ReadStreams();
+        tracer.reset();
+    });
 }
 
 // A preset, the host state or automation may give a stream parameter any
