@@ -678,14 +678,19 @@ void RemanenceOscilloscope::AdvanceHistory()
 {
     const int total = 4 * mGroups;
     const float H = static_cast<float>(getHeight());
-    std::vector<std::vector<juce::Point<float>>> draws(static_cast<std::size_t>(kLists));
+    // Built in the lists of the frame before last (their room is kept), then
+    // swapped with the ones the OpenGL pass reads.
+    auto& draws = mBuildingLists;
+    draws.resize(static_cast<std::size_t>(kLists));
+    for (auto& d : draws)
+        d.clear();
     for (int n = total - 1; n >= 1; --n)
     {
         const float f = static_cast<float>(n) / static_cast<float>(total);
         auto& list = mLists[static_cast<std::size_t>(n)];
         const auto& newer = mLists[static_cast<std::size_t>(n - 1)];
         if (list.size() != newer.size())
-            list = newer;
+            list.assign(newer.begin(), newer.end());
         for (std::size_t i = 0; i < list.size(); ++i)
             list[i].y = f * list[i].y + (1.0f - f) * Smoothed(newer, i);
         if (n % 4 == 0)
@@ -700,7 +705,7 @@ void RemanenceOscilloscope::AdvanceHistory()
     newest.resize(mPoints.size());
     for (std::size_t i = 0; i < mPoints.size(); ++i)
         newest[i] = {mPoints[i].x, Smoothed(mPoints, i)};
-    draws[0] = newest;
+    draws[0].assign(newest.begin(), newest.end());
     mNewData = false;
     const std::lock_guard<std::mutex> lock(mDrawMutex);
     mDrawLists.swap(draws);

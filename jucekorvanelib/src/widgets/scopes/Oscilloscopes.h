@@ -213,6 +213,7 @@ private:
     std::vector<std::vector<juce::Point<float>>> mLists;
     std::mutex mDrawMutex;
     std::vector<std::vector<juce::Point<float>>> mDrawLists;  // under mDrawMutex
+    std::vector<std::vector<juce::Point<float>>> mBuildingLists;
     float mShownWidth = 0, mShownHeight = 0, mShownScale = 1;
     struct OverlayVertex
     {

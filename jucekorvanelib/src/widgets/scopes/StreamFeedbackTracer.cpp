@@ -328,7 +328,6 @@ void StreamFeedbackTracer::ShowStream(int index, bool shown)
     if (index < 0 || index >= GetStreamCount())
         return;
     mStreams[static_cast<std::size_t>(index)].shown = shown;
-    ComputePoints();
     TriggerOpenGLRepaint();
 }
 
@@ -343,18 +342,31 @@ float StreamFeedbackTracer::Y(float v) const
 void StreamFeedbackTracer::ComputePoints()
 {
     const int W = getWidth();
-    const float H = static_cast<float>(getHeight()), s = GetScaleFactor();
+    const float s = GetScaleFactor();
     if (W <= 0)
         return;
+    // Only the newest columns are reduced again; the others move left.
+    int fresh = std::clamp(mColumnsToUpdate, 0, W);
     mColumnsToUpdate = 0;
     for (int i = 0; i < GetStreamCount(); ++i)
     {
         Stream& st = mStreams[static_cast<std::size_t>(i)];
         const bool audio = i < mAudioCount;
         const std::size_t F = st.display.Size();
-        st.points.resize(static_cast<std::size_t>(audio ? 2 * W : W));
+        int k = fresh;
+        if (st.columnLow.size() != static_cast<std::size_t>(W))
+        {
+            st.columnLow.assign(static_cast<std::size_t>(W), 0.0f);
+            st.columnHigh.assign(static_cast<std::size_t>(W), 0.0f);
+            k = W;
+        }
+        if (k < W && k > 0)
+        {
+            std::copy(st.columnLow.begin() + k, st.columnLow.end(), st.columnLow.begin());
+            std::copy(st.columnHigh.begin() + k, st.columnHigh.end(), st.columnHigh.begin());
+        }
         const float step = static_cast<float>(F) / static_cast<float>(W);
-        for (int c = 0; c < W; ++c)
+        for (int c = W - k; c < W; ++c)
         {
             float lo = 0.0f, hi = 0.0f, v = 0.0f;
             if (F == 0)
@@ -366,10 +378,11 @@ void StreamFeedbackTracer::ComputePoints()
                 const auto b = std::min(F, static_cast<std::size_t>(std::floor(static_cast<float>(c + 1) * step)));
                 lo = std::numeric_limits<float>::max();
                 hi = std::numeric_limits<float>::lowest();
-                for (std::size_t k = a; k < std::max(b, a + 1) && k < F; ++k)
+                const float* values = st.display.Values().data();
+                for (std::size_t q = a; q < std::max(b, a + 1) && q < F; ++q)
                 {
-                    lo = std::min(lo, st.display.Values()[k]);
-                    hi = std::max(hi, st.display.Values()[k]);
+                    lo = std::min(lo, values[q]);
+                    hi = std::max(hi, values[q]);
                 }
                 v = st.computing == kMin ? lo : st.computing == kMax ? hi : (lo + hi) / 2.0f;
             }
@@ -381,19 +394,26 @@ void StreamFeedbackTracer::ComputePoints()
                                          st.display.At(i0 + 2), x - static_cast<float>(i0));
                 lo = hi = v;
             }
+            st.columnLow[static_cast<std::size_t>(c)] = audio ? lo : v;
+            st.columnHigh[static_cast<std::size_t>(c)] = audio ? hi : v;
+        }
+        st.points.resize(static_cast<std::size_t>(audio ? 2 * W : W));
+        for (int c = 0; c < W; ++c)
+        {
             const float x = static_cast<float>(c);
             if (audio)
             {
-                const float top = Y(std::max(hi, 0.0f));
-                float bottom = Y(std::min(lo, 0.0f));
-                bottom = std::min(bottom, top - st.thickness * s);
+                const float top = Y(std::max(st.columnHigh[static_cast<std::size_t>(c)], 0.0f));
+                const float bottom =
+                    std::min(Y(std::min(st.columnLow[static_cast<std::size_t>(c)], 0.0f)), top - st.thickness * s);
                 st.points[static_cast<std::size_t>(c)] = {x, top};
                 st.points[static_cast<std::size_t>(2 * W - c - 1)] = {x, bottom};
             }
             else
-                st.points[static_cast<std::size_t>(c)] = {x, Y(v)};
+                st.points[static_cast<std::size_t>(c)] = {x, Y(st.columnLow[static_cast<std::size_t>(c)])};
         }
     }
+    const float H = static_cast<float>(getHeight());
     // The geometry for the OpenGL pass, built here and handed over.
     Frame& f = mBuilding;
     f.width = static_cast<float>(W);

@@ -44,6 +44,9 @@ public:
         // Message thread: the points of the last read (2 W for an audio
         // stream: the upper edge, then the lower edge backwards; W else).
         std::vector<juce::Point<float>> points;
+        // The reduced columns (minimum and maximum; the value twice for a
+        // value stream).
+        std::vector<float> columnLow, columnHigh;
     };
 
     static StreamFeedbackTracer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
