@@ -305,6 +305,73 @@ void SoftVuMeter::PaintContent(juce::Graphics& g)
     DrawBorder(g);
 }
 
+// ---------------------------------------------------------------- ImageVuMeter
+
+ImageVuMeter* ImageVuMeter::Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared)
+{
+    const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, title, shared);
+    const std::vector<int32_t> ids = params.List();
+    auto meter = std::make_unique<ImageVuMeter>(title, shared.mControllerGenerator, ids.empty() ? -1 : ids.front());
+    meter->ReadAttributes(node, shared);
+    return meter.release();
+}
+
+void ImageVuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared)
+{
+    IVuMeter::ReadAttributes(node, shared);
+    const XmlNode* style = shared.GetStyle(node);
+    mImageCount = static_cast<int>(GetAttributeValue<double>("image-nb", node, style, 0, shared.mNumericConstants, 1e6));
+    mShowPeak = mPeakHoldTicks > 0;
+    LoadMeterImages(*this, shared.ResolveText(GetStringAttribute("fg-image", node, style, ""), shared.mStringConstants),
+                    mImageCount, mShowPeak,
+                    shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
+                    mHasBarImage, mHasPeakImage);
+}
+
+void ImageVuMeter::OnLevelChanged()
+{
+    mShownImageIndex = mImageIndex;
+    if (mImageCount >= 2)
+        mImageIndex = std::max(1, std::min(static_cast<int>(static_cast<float>(mImageCount) * mLevel), mImageCount - 1) + 1);
+}
+
+void ImageVuMeter::OnPeakChanged()
+{
+    mShownPeakIndex = mPeakImageIndex;
+    if (mImageCount >= 2)
+    {
+        const int k = std::min(static_cast<int>(static_cast<float>(mImageCount) * mPeak), mImageCount - 1);
+        mPeakImageIndex = k < 1 ? -1 : k - 1;
+    }
+}
+
+bool ImageVuMeter::NeedsRepaint(float a, float b, bool isPeak) const
+{
+    if (mImageCount >= 2)
+        return isPeak ? mShownPeakIndex != mPeakImageIndex : mShownImageIndex != mImageIndex;
+    return std::abs(a - b) > 1e-5f;
+}
+
+void ImageVuMeter::PaintContent(juce::Graphics& g)
+{
+    if (mHasBarImage)
+        SmartComponent::PaintContent(g);
+    MeterLook look;
+    look.vertical = mVertical;
+    look.invert = mInvert;
+    look.imageCount = mImageCount;
+    look.imageIndex = mImageIndex;
+    look.peakImageIndex = mPeakImageIndex;
+    look.showPeak = mShowPeak;
+    look.hasBarImage = mHasBarImage;
+    look.hasPeakImage = mHasPeakImage;
+    look.level = mLevel;
+    look.peak = mPeak;
+    look.peakFraction = mPeakFraction;
+    look.fill = GetForeground().GetColour();
+    PaintMeterBar(g, *this, look);
+}
+
 // ----------------------------------------------------------------- VuMeterClip
 
 VuMeterClip* VuMeterClip::Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared)

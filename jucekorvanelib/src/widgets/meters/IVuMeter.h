@@ -97,6 +97,32 @@ private:
     bool mHasClipping = false;
 };
 
+// The family's meter drawn from images as the image-strip meter draws them.
+class ImageVuMeter : public IVuMeter
+{
+public:
+    static ImageVuMeter* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    using IVuMeter::IVuMeter;
+
+    void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared) override;
+    bool NeedsRepaint(float oldValue, float newValue, bool isPeak) const override;
+    void OnLevelChanged() override;
+    void OnPeakChanged() override;
+    void PaintContent(juce::Graphics& g) override;
+
+    int GetImageIndex() const { return mImageIndex; }
+    int GetPeakImageIndex() const { return mPeakImageIndex; }
+
+private:
+    int mImageCount = 0;
+    int mImageIndex = 1;
+    int mPeakImageIndex = -1;
+    int mShownImageIndex = 1;
+    int mShownPeakIndex = -1;
+    bool mHasBarImage = false;
+    bool mHasPeakImage = false;
+};
+
 class VuMeterClip : public Button, public DeclarativeUI::IViewControlled, public DeclarativeUI::ClockedTimer
 {
 public:

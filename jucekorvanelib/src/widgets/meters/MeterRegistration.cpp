@@ -21,6 +21,9 @@ void RegisterMeterElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("softvumeter", [](const ElementRequest& r) -> SmartComponent* {
         return SoftVuMeter::Create(r.node, r.title, r.builder.GetShared());
     });
+    registry.Register("imagevumeter", [](const ElementRequest& r) -> SmartComponent* {
+        return ImageVuMeter::Create(r.node, r.title, r.builder.GetShared());
+    });
     registry.Register("vumeterclip", [](const ElementRequest& r) -> SmartComponent* {
         return VuMeterClip::Create(r.node, r.title, r.builder.GetShared());
     });

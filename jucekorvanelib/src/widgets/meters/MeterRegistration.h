@@ -6,7 +6,7 @@ class ElementRegistry;
 
 namespace Korvane::JuceKorvaneLib {
 
-// "vumeter", "softvumeter", "vumeterclip", "vumeterpeak",
+// "vumeter", "softvumeter", "imagevumeter", "vumeterclip", "vumeterpeak",
 // "circular-bands-view", "voicemodulator", "liveclock".
 void RegisterMeterElements(DeclarativeUI::ElementRegistry& registry);
 

@@ -87,36 +87,9 @@ void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared
     const std::string image = shared.ResolveText(GetStringAttribute("fg-image", node, style, ""),
                                                  shared.mStringConstants);
     mImageCount = integer("image-nb", image.empty() ? 0 : 1);
-    if (!image.empty())
-    {
-        if (mImageCount > 1)
-        {
-            if (!ReloadImage(kBarImage, image))
-                throw CException("Can't find image strip " + image + " for vumeter " + GetComponentName(), kVuSource,
-                                 __LINE__);
-        }
-        else if (!SetImage(kBarImage, image))
-            throw CException("Can't find image " + image + " for vumeter " + GetComponentName(), kVuSource, __LINE__);
-        mHasBarImage = true;
-    }
-    if (mShowPeak && !image.empty())
-    {
-        std::string peak = shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants);
-        if (peak.empty())
-        {
-            peak = image;
-            if (mImageCount > 1)
-            {
-                const auto dot = image.rfind('.');
-                const std::string stem = dot == std::string::npos ? image : image.substr(0, dot);
-                const std::string extension = dot == std::string::npos ? "" : image.substr(dot);
-                peak = stem + std::to_string(mImageCount) + extension;
-            }
-        }
-        if (!SetImage(kPeakImage, peak) && !(mImageCount > 1 && ReloadImage(kPeakImage, peak)))
-            throw CException("Can't find image " + peak + " for vumeter " + GetComponentName(), kVuSource, __LINE__);
-        mHasPeakImage = true;
-    }
+    LoadMeterImages(*this, image, mImageCount, mShowPeak,
+                    shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
+                    mHasBarImage, mHasPeakImage);
     if (mGoBackToZero || mShowPeak)
         StartTicking(kVuTickMs);
 }
@@ -242,25 +215,24 @@ void VuMeter::UpdateChildrenBounds()
     mEdgeThickness = std::max(1, static_cast<int>(GetScaleFactor() * static_cast<float>(mEdgeSize)));
 }
 
-juce::Rectangle<int> VuMeter::BarRectangle() const
+juce::Rectangle<int> MeterBarRectangle(const MeterLook& look, int w, int h)
 {
-    const int w = getWidth(), h = getHeight();
-    if (mImageCount >= 2)
+    if (look.imageCount >= 2)
         return {0, 0, w, h};
-    const float L = std::clamp(mLevel, 0.0f, 1.0f);
-    if (mVertical)
+    const float L = std::clamp(look.level, 0.0f, 1.0f);
+    if (look.vertical)
     {
         const int bar = static_cast<int>(static_cast<float>(h) * L);
-        return mInvert ? juce::Rectangle<int>(0, 0, w, bar) : juce::Rectangle<int>(0, h - bar, w, bar);
+        return look.invert ? juce::Rectangle<int>(0, 0, w, bar) : juce::Rectangle<int>(0, h - bar, w, bar);
     }
     const int bar = static_cast<int>(static_cast<float>(w) * L);
-    return mInvert ? juce::Rectangle<int>(w - bar, 0, bar, h) : juce::Rectangle<int>(0, 0, bar, h);
+    return look.invert ? juce::Rectangle<int>(w - bar, 0, bar, h) : juce::Rectangle<int>(0, 0, bar, h);
 }
 
-void VuMeter::PaintContent(juce::Graphics& g)
+void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& c, const MeterLook& look)
 {
-    const int w = getWidth(), h = getHeight();
-    const juce::Rectangle<int> bar = BarRectangle();
+    const int w = c.getWidth(), h = c.getHeight();
+    const juce::Rectangle<int> bar = MeterBarRectangle(look, w, h);
     const auto drawCrop = [&](const juce::Image& image, juce::Rectangle<int> r) {
         if (!image.isValid() || r.isEmpty() || w <= 0 || h <= 0)
             return;
@@ -270,54 +242,119 @@ void VuMeter::PaintContent(juce::Graphics& g)
                     juce::roundToInt(r.getY() * sy), juce::roundToInt(r.getWidth() * sx),
                     juce::roundToInt(r.getHeight() * sy));
     };
-    if (mHasBarImage)
-    {
-        SmartComponent::PaintContent(g);
-        drawCrop(mImageCount >= 2 ? GetImageFromStrip(kBarImage, mImageIndex - 1) : GetImage(kBarImage), bar);
-    }
+    if (look.hasBarImage)
+        drawCrop(look.imageCount >= 2 ? c.GetImageFromStrip(kBarImage, look.imageIndex - 1) : c.GetImage(kBarImage), bar);
     else
     {
-        g.setColour(GetForeground().GetColour());
+        g.setColour(look.fill);
         g.fillRect(bar);
-        if (mEdgeColour.getAlpha() != 0 && !bar.isEmpty())
+        if (look.edge.getAlpha() != 0 && !bar.isEmpty())
         {
-            g.setColour(mEdgeColour);
-            const int e = mEdgeThickness;
-            if (mVertical)
-                g.fillRect(0, mInvert ? bar.getHeight() - e : h - bar.getHeight(), w, e);
+            g.setColour(look.edge);
+            const int e = look.edgeThickness;
+            if (look.vertical)
+                g.fillRect(0, look.invert ? bar.getHeight() - e : h - bar.getHeight(), w, e);
             else
-                g.fillRect(mInvert ? w - bar.getWidth() : bar.getWidth() - e, 0, e, h);
+                g.fillRect(look.invert ? w - bar.getWidth() : bar.getWidth() - e, 0, e, h);
         }
     }
-    const float P = std::clamp(mPeak, 0.0f, 1.0f);
-    if (!mShowPeak || !(P > mLevel))
+    const float P = std::clamp(look.peak, 0.0f, 1.0f);
+    if (!look.showPeak || !(P > look.level))
         return;
     juce::Rectangle<int> cursor;
-    if (mImageCount < 2)
+    if (look.imageCount < 2)
     {
-        if (!mVertical)
-            cursor = {static_cast<int>(w * P - w * mPeakFraction), 0, static_cast<int>(w * mPeakFraction), h};
+        if (!look.vertical)
+            cursor = {static_cast<int>(w * P - w * look.peakFraction), 0, static_cast<int>(w * look.peakFraction), h};
         else
-            cursor = {0, static_cast<int>((1.0f - P) * h), w, static_cast<int>(h * mPeakFraction)};
+            cursor = {0, static_cast<int>((1.0f - P) * h), w, static_cast<int>(h * look.peakFraction)};
     }
     else
     {
-        if (mPeakImageIndex + 2 <= mImageIndex || mPeakImageIndex < 0)
+        if (look.peakImageIndex + 2 <= look.imageIndex || look.peakImageIndex < 0)
             return;
-        const float n = static_cast<float>(mImageCount - 1);
-        if (!mVertical)
-            cursor = {static_cast<int>(std::ceil((mPeakImageIndex + 1) * w / n)), 0, static_cast<int>(std::ceil(w / n)), h};
+        const float n = static_cast<float>(look.imageCount - 1);
+        if (!look.vertical)
+            cursor = {static_cast<int>(std::ceil((look.peakImageIndex + 1) * w / n)), 0,
+                      static_cast<int>(std::ceil(w / n)), h};
         else
-            cursor = {0, static_cast<int>(std::ceil((1.0f - (mPeakImageIndex + 1) / n) * h)), w,
+            cursor = {0, static_cast<int>(std::ceil((1.0f - (look.peakImageIndex + 1) / n) * h)), w,
                       static_cast<int>(std::ceil(h / n))};
     }
-    if (mHasPeakImage)
-        drawCrop(GetImage(kPeakImage), cursor);
+    if (look.hasPeakImage)
+        drawCrop(c.GetImage(kPeakImage), cursor);
     else
     {
-        g.setColour(GetForeground().GetColour());
+        g.setColour(look.fill);
         g.fillRect(cursor);
     }
+}
+
+MeterLook VuMeter::Look() const
+{
+    MeterLook look;
+    look.vertical = mVertical;
+    look.invert = mInvert;
+    look.imageCount = mImageCount;
+    look.imageIndex = mImageIndex;
+    look.peakImageIndex = mPeakImageIndex;
+    look.showPeak = mShowPeak;
+    look.hasBarImage = mHasBarImage;
+    look.hasPeakImage = mHasPeakImage;
+    look.level = mLevel;
+    look.peak = mPeak;
+    look.peakFraction = mPeakFraction;
+    look.fill = GetForeground().GetColour();
+    look.edge = mEdgeColour;
+    look.edgeThickness = mEdgeThickness;
+    return look;
+}
+
+juce::Rectangle<int> VuMeter::BarRectangle() const
+{
+    return MeterBarRectangle(Look(), getWidth(), getHeight());
+}
+
+void VuMeter::PaintContent(juce::Graphics& g)
+{
+    if (mHasBarImage)
+        SmartComponent::PaintContent(g);
+    PaintMeterBar(g, *this, Look());
+}
+
+bool LoadMeterImages(DeclarativeUI::SmartComponent& c, const std::string& image, int count, bool peakWanted,
+                     std::string peak, bool& hasBar, bool& hasPeak)
+{
+    const std::string title = c.GetComponentName();
+    if (!image.empty())
+    {
+        if (count > 1)
+        {
+            if (!c.ReloadImage(kBarImage, image))
+                throw CException("Can't find image strip " + image + " for vumeter " + title, kVuSource, __LINE__);
+        }
+        else if (!c.SetImage(kBarImage, image))
+            throw CException("Can't find image " + image + " for vumeter " + title, kVuSource, __LINE__);
+        hasBar = true;
+    }
+    if (peakWanted && !image.empty())
+    {
+        if (peak.empty())
+        {
+            peak = image;
+            if (count > 1)
+            {
+                const auto dot = image.rfind('.');
+                const std::string stem = dot == std::string::npos ? image : image.substr(0, dot);
+                const std::string extension = dot == std::string::npos ? "" : image.substr(dot);
+                peak = stem + std::to_string(count) + extension;
+            }
+        }
+        if (!c.SetImage(kPeakImage, peak) && !(count > 1 && c.ReloadImage(kPeakImage, peak)))
+            throw CException("Can't find image " + peak + " for vumeter " + title, kVuSource, __LINE__);
+        hasPeak = true;
+    }
+    return hasBar;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

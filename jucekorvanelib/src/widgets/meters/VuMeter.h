@@ -14,6 +14,33 @@ namespace Korvane::JuceKorvaneLib {
 // -20 dB, 1 at 0 dB, above 1 beyond).
 float MeterCurve(float amplitude);
 
+// What the image-strip meters draw: the bar (a frame of a strip, a crop of
+// an image, or a plain rectangle with its edge) and the peak cursor.
+struct MeterLook
+{
+    bool vertical = true;
+    bool invert = false;
+    int imageCount = 0;
+    int imageIndex = 1;
+    int peakImageIndex = -1;
+    bool showPeak = false;
+    bool hasBarImage = false;
+    bool hasPeakImage = false;
+    float level = 0.0f;
+    float peak = 0.0f;
+    float peakFraction = 0.1f;
+    juce::Colour fill;
+    juce::Colour edge{0x00FFFFFF};
+    int edgeThickness = 1;
+};
+juce::Rectangle<int> MeterBarRectangle(const MeterLook& look, int w, int h);
+void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& component, const MeterLook& look);
+// Binds the bar image (a strip of `count` frames when count > 1) and, when
+// a peak is shown, the peak image (`peak`, else named after the bar image);
+// a missing image fails with the meters' texts.
+bool LoadMeterImages(DeclarativeUI::SmartComponent& component, const std::string& image, int count, bool peakWanted,
+                     std::string peak, bool& hasBar, bool& hasPeak);
+
 class VuMeter : public DeclarativeUI::SmartComponent,
                 public DeclarativeUI::IViewControlled,
                 public DeclarativeUI::ClockedTimer
@@ -50,6 +77,7 @@ protected:
 
 private:
     float Mapped();
+    MeterLook Look() const;
 
     bool mVertical = true;
     bool mInvert = false;

@@ -197,6 +197,25 @@ TEST_F(MeterFixture, TheMeterFamilyReleasesAndHoldsItsPeak)
     EXPECT_FLOAT_EQ(infinite->GetPeak(), 0.9f);
 }
 
+TEST_F(MeterFixture, TheImageMeterOfTheFamilyShowsTheFrameOfItsLevel)
+{
+    P(3).value = 0.0f;
+    auto meter = Make<ImageVuMeter>(&ImageVuMeter::Create,
+                                    "<imagevumeter param=\"p3\" vu-mapping=\"param\" image-nb=\"10\" release-time=\"400\"/>");
+    // The frame follows the level as it rises at once and falls by 0.1 a tick.
+    Set(*meter, 3, 0.55f);
+    Tick(*meter);
+    EXPECT_EQ(meter->GetImageIndex(), 6);
+    P(3).value = 0.0f;
+    meter->UpdateViewFromModel(3);
+    const int frames[] = {5, 4, 3, 2, 1, 1};
+    for (const int frame : frames) {
+        Tick(*meter);
+        EXPECT_EQ(meter->GetImageIndex(), frame) << meter->GetLevel();
+    }
+    PaintAndSave(*meter, "widgets/imagevumeter_plain.png");
+}
+
 TEST_F(MeterFixture, AnUnknownMappingIsRefused)
 {
     const std::string error = ErrorOf([&] {
@@ -495,6 +514,7 @@ TEST_F(MeterBuilderTest, TheMeterElementsBuildTheirWidgets)
     ASSERT_TRUE(Build("<rootnode><components>"
                       "<vumeter title=\"vu\" x=\"0\" y=\"0\" w=\"20\" h=\"100\" param=\"Level\"/>"
                       "<softvumeter title=\"soft\" x=\"30\" y=\"0\" w=\"20\" h=\"100\" param=\"Level\"/>"
+                      "<imagevumeter title=\"image\" x=\"150\" y=\"0\" w=\"20\" h=\"100\" param=\"Level\"/>"
                       "<vumeterclip title=\"clip\" x=\"60\" y=\"0\" w=\"20\" h=\"20\" param=\"Level\"/>"
                       "<vumeterpeak title=\"peak\" x=\"90\" y=\"0\" w=\"60\" h=\"20\" param=\"Level\"/>"
                       "<circular-bands-view title=\"bands\" x=\"0\" y=\"100\" w=\"100\" h=\"100\" nb-bands=\"4\">"
@@ -506,6 +526,7 @@ TEST_F(MeterBuilderTest, TheMeterElementsBuildTheirWidgets)
         << Error();
     EXPECT_NE(dynamic_cast<VuMeter*>(Comp("vu")), nullptr);
     EXPECT_NE(dynamic_cast<SoftVuMeter*>(Comp("soft")), nullptr);
+    EXPECT_NE(dynamic_cast<ImageVuMeter*>(Comp("image")), nullptr);
     EXPECT_NE(dynamic_cast<VuMeterClip*>(Comp("clip")), nullptr);
     EXPECT_NE(dynamic_cast<VuMeterPeakDisplay*>(Comp("peak")), nullptr);
     EXPECT_NE(dynamic_cast<CircularBandsViewer*>(Comp("bands")), nullptr);
@@ -514,7 +535,7 @@ TEST_F(MeterBuilderTest, TheMeterElementsBuildTheirWidgets)
     EXPECT_EQ(voices->GetChildCount(), 1u);
     EXPECT_NE(dynamic_cast<LiveClock*>(Comp("clock")), nullptr);
     const auto standIns = builder->StandInElementNames();
-    for (const char* name : {"vumeter", "softvumeter", "vumeterclip", "vumeterpeak", "circular-bands-view",
+    for (const char* name : {"vumeter", "softvumeter", "imagevumeter", "vumeterclip", "vumeterpeak", "circular-bands-view",
                              "voicemodulator", "liveclock"})
         EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
 }
