@@ -4,8 +4,9 @@
 // producer thread that writes the engine's feedback streams block by block
 // as the audio thread does, drawn at 50 frames a second for QV_BENCH_SECONDS
 // (10 by default). Reported per frame: the widgets' own work, timed inside
-// the program: their timer ticks (the pulls of the rings, the reduction to
-// display values, the geometry) and their RenderOpenGL calls; beside it the
+// the program as the CPU time of the calling thread: their timer ticks (the
+// pulls of the rings, the reduction to display values, the geometry), the
+// parameter updates of the meters and their RenderOpenGL calls; beside it the
 // whole process's CPU time and share of one core (llvmpipe rasterises on
 // the CPU). Reported per tick: the allocations made inside the ticks, which
 // must be 0 once running. Needs an X display (xvfb-run); skipped when no
@@ -24,6 +25,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
@@ -69,9 +71,19 @@ struct Stats
 };
 Stats gTicks, gRenders;
 
+// The calling thread's CPU time in nanoseconds: what the widget itself
+// costs, without the time the thread waits while llvmpipe's threads have
+// the cores.
+uint64_t ThreadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
 struct Timed
 {
-    explicit Timed(Stats& s, bool count) : stats(s), counting(count), t0(std::chrono::steady_clock::now())
+    explicit Timed(Stats& s, bool count) : stats(s), counting(count), t0(ThreadNs())
     {
         if (counting)
         {
@@ -81,8 +93,7 @@ struct Timed
     }
     ~Timed()
     {
-        const auto t1 = std::chrono::steady_clock::now();
-        stats.ns += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+        stats.ns += ThreadNs() - t0;
         ++stats.count;
         if (counting)
         {
@@ -93,7 +104,7 @@ struct Timed
     Stats& stats;
     bool counting;
     long before = 0;
-    std::chrono::steady_clock::time_point t0;
+    uint64_t t0;
 };
 
 template <class W>
@@ -111,7 +122,7 @@ protected:
     void OnTick() override
     {
         const long before = gAllocations.load();
-        const auto t0 = std::chrono::steady_clock::now();
+        const uint64_t t0 = ThreadNs();
         {
             Timed t(gTicks, counting);
             W::OnTick();
@@ -119,8 +130,7 @@ protected:
         if (counting)
         {
             ownAllocations += static_cast<uint64_t>(gAllocations.load() - before);
-            ownNs += static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+            ownNs += ThreadNs() - t0;
             ++ownTicks;
         }
     }
@@ -405,10 +415,9 @@ void BM_StreamDisplayPage(benchmark::State& state)
         const double seconds = BenchSeconds();
         while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
         {
-            const auto t0 = std::chrono::steady_clock::now();
+            const uint64_t t0 = ThreadNs();
             page.SendLevels((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
-            levelNs += static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+            levelNs += ThreadNs() - t0;
             mm->runDispatchLoopUntil(1000 / ViewComp::kFrameRate);
         }
         SetCounting(false);
