@@ -263,6 +263,42 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Zone& r
     else
         g.setColour(record.colour);
     g.fillRect(r);
+    if (mGlow > 0.0f)
+    {
+        // The same extent along the meter across the whole glow area, faded
+        // towards both sides.
+        const juce::Rectangle<int> area = GetExtraPaintBounds().translated(-getX(), -getY());
+        const juce::Colour glow = record.colour.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(mGlowAlpha * record.colour.getAlpha()))));
+        const juce::Rectangle<float> band =
+            mVertical ? juce::Rectangle<float>(static_cast<float>(area.getX()), r.getY(),
+                                               static_cast<float>(area.getWidth()), r.getHeight())
+                      : juce::Rectangle<float>(r.getX(), static_cast<float>(area.getY()), r.getWidth(),
+                                               static_cast<float>(area.getHeight()));
+        juce::ColourGradient gradient = mVertical ? juce::ColourGradient(glow.withAlpha(0.0f), band.getBottomLeft(),
+                                                                         glow.withAlpha(0.0f), band.getBottomRight(), false)
+                                                  : juce::ColourGradient(glow.withAlpha(0.0f), band.getBottomLeft(),
+                                                                         glow.withAlpha(0.0f), band.getTopLeft(), false);
+        const double edge = std::clamp(static_cast<double>(mGlow), 0.0, 0.5);
+        gradient.addColour(edge, glow);
+        gradient.addColour(1.0 - edge, glow);
+        g.setGradientFill(gradient);
+        g.fillRect(band);
+    }
+}
+
+juce::Rectangle<int> SoftVuMeter::GetExtraPaintBounds() const
+{
+    if (!(mGlow > 0.0f))
+        return {};
+    const juce::Rectangle<int> b = getBounds();
+    if (mVertical)
+    {
+        const int e = static_cast<int>(std::ceil(b.getWidth() * (2.0f * mGlow + 1.0f)));
+        return {b.getX() + (b.getWidth() - e) / 2, b.getY(), e, b.getHeight()};
+    }
+    const int e = static_cast<int>(std::ceil(b.getHeight() * (2.0f * mGlow + 1.0f)));
+    return {b.getX(), b.getY() + (b.getHeight() - e) / 2, b.getWidth(), e};
 }
 
 void SoftVuMeter::PaintContent(juce::Graphics& g)

@@ -80,6 +80,8 @@ public:
     void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared) override;
     bool NeedsRepaint(float oldValue, float newValue, bool isPeak) const override;
     void PaintContent(juce::Graphics& g) override;
+    // With a glow, the bounds widened across the meter.
+    juce::Rectangle<int> GetExtraPaintBounds() const override;
 
     // The meter position of a zone threshold given in dB.
     float ThresholdPosition(float db);

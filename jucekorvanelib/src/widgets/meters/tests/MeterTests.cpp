@@ -294,6 +294,19 @@ TEST_F(MeterFixture, ASoftMeterIsPaintedInItsZones)
     EXPECT_EQ(image.getPixelAt(12, 2).getARGB(), 0xff202020u);
 }
 
+TEST_F(MeterFixture, ASoftMeterGlowWidensItsPaintArea)
+{
+    auto meter = Make<SoftVuMeter>(&SoftVuMeter::Create, "<softvumeter param=\"p0\" glow=\"0.5\"/>", 20, 100);
+    meter->setTopLeftPosition(100, 0);
+    // e = ceil(20 x 2), centred on the meter.
+    EXPECT_EQ(meter->GetExtraPaintBounds(), juce::Rectangle<int>(90, 0, 40, 100));
+    auto horizontal = Make<SoftVuMeter>(&SoftVuMeter::Create, "<softvumeter param=\"p0\" horizontal=\"1\" glow=\"0.25\"/>",
+                                        100, 20);
+    EXPECT_EQ(horizontal->GetExtraPaintBounds(), juce::Rectangle<int>(0, -5, 100, 30));
+    auto plain = Make<SoftVuMeter>(&SoftVuMeter::Create, "<softvumeter param=\"p0\"/>", 20, 100);
+    EXPECT_TRUE(plain->GetExtraPaintBounds().isEmpty());
+}
+
 // ---------------------------------------------------------------- circular bands
 
 TEST(CircularBandsGeometry, EqualBandsMakeACircleAndTheLevelSetsTheAlpha)
