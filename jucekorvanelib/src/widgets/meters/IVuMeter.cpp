@@ -428,6 +428,9 @@ VuMeterClip* VuMeterClip::Create(const XmlNode* node, const std::string& title, 
     const XmlNode* style = shared.GetStyle(node);
     clip->SetResetTime(static_cast<int>(
         GetAttributeValue<double>("reset-time", node, style, 0.0, shared.mNumericConstants, 1e9)));
+    clip->SetGlowMargins(
+        GetAttributeValue<float>("glow-margin-vertical", node, style, 0.0f, shared.mNumericConstants, 0.5f),
+        GetAttributeValue<float>("glow-margin-horizontal", node, style, 0.0f, shared.mNumericConstants, 0.5f));
     return clip.release();
 }
 
@@ -510,6 +513,18 @@ void VuMeterClip::OnTick()
 void VuMeterClip::mouseDown(const juce::MouseEvent&)
 {
     ResetClip();
+}
+
+void VuMeterClip::PaintContent(juce::Graphics& g)
+{
+    // The light inside its glow: scaled across one axis and centred.
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    juce::Graphics::ScopedSaveState state(g);
+    if (mGlowVertical > 0.0f)
+        g.addTransform(juce::AffineTransform::scale(1.0f - 2.0f * mGlowVertical, 1.0f, w / 2.0f, 0.0f));
+    else if (mGlowHorizontal > 0.0f)
+        g.addTransform(juce::AffineTransform::scale(1.0f, 1.0f - 2.0f * mGlowHorizontal, 0.0f, h / 2.0f));
+    Button::PaintContent(g);
 }
 
 // ---------------------------------------------------------- VuMeterPeakDisplay

@@ -135,7 +135,13 @@ public:
 
     void UpdateViewFromModel(int paramId) override;
     void mouseDown(const juce::MouseEvent& e) override;
+    void PaintContent(juce::Graphics& g) override;
     void ResetClip();
+    void SetGlowMargins(float vertical, float horizontal)
+    {
+        mGlowVertical = vertical;
+        mGlowHorizontal = horizontal;
+    }
     void SetResetTime(int ms);
 
     bool IsClipped() const { return mClipped; }
@@ -156,6 +162,8 @@ private:
     bool mClipped = false;
     bool mAutoReset = false;
     int mResetTime = 0;
+    float mGlowVertical = 0.0f;
+    float mGlowHorizontal = 0.0f;
 };
 
 class VuMeterPeakDisplay : public DeclarativeUI::SmartComponent,

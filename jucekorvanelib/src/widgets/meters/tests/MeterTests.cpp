@@ -269,6 +269,15 @@ TEST_F(MeterFixture, TheClipLightGoesOnAtFullScaleAndOffAfterItsResetTime)
     Set(*clip, 0, 1.0f);
     ASSERT_TRUE(clip->Invoke<void()>("ResetClip"));
     EXPECT_FALSE(clip->IsClipped());
+
+    // A light inside a glow margin of a quarter on each side.
+    auto glowing = Make<VuMeterClip>(&VuMeterClip::Create,
+                                     "<vumeterclip param=\"p1\" bg-color=\"ffff0000\" glow-margin-vertical=\"0.25\"/>",
+                                     40, 20);
+    const juce::Image image = PaintAndSave(*glowing, "widgets/vumeterclip_glow.png");
+    EXPECT_EQ(image.getPixelAt(20, 10).getRed(), 0xff);
+    EXPECT_EQ(image.getPixelAt(4, 10).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(36, 10).getAlpha(), 0);
 }
 
 TEST_F(MeterFixture, ASoftMeterIsPaintedInItsZones)
