@@ -234,5 +234,41 @@ TEST_F(ScopeGLFixture, TheOscilloscopesArePaintedForInspection)
     EXPECT_TRUE(crest);
 }
 
+TEST_F(ScopeGLFixture, TheOpenGLOscilloscopeDrawsItsPeriodAsAGlowingTrace)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    StreamParam(0, nullptr);
+    P(1).dataSize = 4;
+    P(1).data = std::string(4, '\0');
+    using Scope = ReadBack<OpenGLOscilloscope>;
+    auto* s = new Scope("osc", &generator, std::vector<int>{0, 1}, &lookup);
+    s->SetOpenGLRendered(true);
+    s->SetZoom(0.8f);
+    Show(s);
+    // One period of a sine over 882 samples, shown from its start.
+    std::vector<float>& history = s->History();
+    history.resize(2000);
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = std::sin(2.0f * juce::MathConstants<float>::pi * static_cast<float>(i) / 882.0f);
+    s->BuildDisplay(0.0f);
+    s->TriggerOpenGLRepaint();
+    ASSERT_TRUE(Frames2(s->frames)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(s->frames.AsImage(), "widgets/opengl_oscilloscope.png");
+    const float c = kH / 2.0f;
+    // The crest a quarter of the way across: c (1 + 0.8), the trough at three
+    // quarters: c (1 - 0.8); the trace is opaque there, the far corner dark.
+    const auto traced = [&](int x, float y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (s->frames.At(x, static_cast<int>(y) + dy).getGreen() > 200)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(traced(kW / 4, c * 1.8f));
+    EXPECT_TRUE(traced(kW * 3 / 4, c * 0.2f));
+    EXPECT_FALSE(traced(kW / 4, c * 0.2f));
+    EXPECT_LT(s->frames.At(kW - 2, 1).getGreen(), 40);
+}
+
 }  // namespace
 }  // namespace ScopeGLTest
