@@ -503,7 +503,9 @@ void StreamFeedbackTracer::PaintContent(juce::Graphics& g)
 
 void StreamFeedbackTracer::RenderOpenGLContent()
 {
-    if (GetRenderContext() == nullptr || !isShowing())
+    // The render pass draws only showing components; it reads nothing of the
+    // component tree itself.
+    if (GetRenderContext() == nullptr)
         return;
     const std::lock_guard<std::mutex> lock(mFrameMutex);
     const Frame& f = mFrame;
