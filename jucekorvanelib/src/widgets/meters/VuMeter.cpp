@@ -87,9 +87,10 @@ void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared
     const std::string image = shared.ResolveText(GetStringAttribute("fg-image", node, style, ""),
                                                  shared.mStringConstants);
     mImageCount = integer("image-nb", image.empty() ? 0 : 1);
+    mPeakOverlap = integer("peak-image-overlap", 0);
     LoadMeterImages(*this, image, mImageCount, mShowPeak,
                     shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
-                    mHasBarImage, mHasPeakImage);
+                    mHasBarImage, mHasPeakImage, &mPeakIsStrip);
     if (mGoBackToZero || mShowPeak)
         StartTicking(kVuTickMs);
 }
@@ -212,6 +213,8 @@ void VuMeter::UpdateAfterChildrenLoading()
 void VuMeter::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
+    if (mPeakIsStrip)
+        mSlices = PeakSlicesOf(*this, mImageCount, mPeakOverlap, mVertical);
     mEdgeThickness = std::max(1, static_cast<int>(GetScaleFactor() * static_cast<float>(mEdgeSize)));
 }
 
@@ -261,6 +264,23 @@ void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& c, const Me
     const float P = std::clamp(look.peak, 0.0f, 1.0f);
     if (!look.showPeak || !(P > look.level))
         return;
+    if (look.slices != nullptr && !look.slices->empty())
+    {
+        const int p = look.peakImageIndex;
+        if (p < 0 || p >= static_cast<int>(look.slices->size()) || !(look.imageIndex < p + 2))
+            return;
+        const PeakSlice& slice = (*look.slices)[static_cast<std::size_t>(p)];
+        const float length = static_cast<float>(look.vertical ? h : w);
+        const int at = static_cast<int>(slice.offset * length);
+        const int size = static_cast<int>(std::ceil(slice.size * length));
+        const juce::Image frame = c.GetImageFromStrip(kPeakImage, slice.frame);
+        if (frame.isValid())
+            g.drawImage(frame, look.vertical ? juce::Rectangle<float>(0.0f, static_cast<float>(at), static_cast<float>(w),
+                                                                      static_cast<float>(size))
+                                             : juce::Rectangle<float>(static_cast<float>(at), 0.0f,
+                                                                      static_cast<float>(size), static_cast<float>(h)));
+        return;
+    }
     juce::Rectangle<int> cursor;
     if (look.imageCount < 2)
     {
@@ -307,6 +327,7 @@ MeterLook VuMeter::Look() const
     look.fill = GetForeground().GetColour();
     look.edge = mEdgeColour;
     look.edgeThickness = mEdgeThickness;
+    look.slices = &mSlices;
     return look;
 }
 
@@ -322,8 +343,40 @@ void VuMeter::PaintContent(juce::Graphics& g)
     PaintMeterBar(g, *this, Look());
 }
 
+std::vector<PeakSlice> MakePeakSlices(const std::vector<int>& frameSizes, int imageCount, int overlap)
+{
+    std::vector<PeakSlice> slices;
+    float running = 0.0f;
+    for (int k = imageCount - 2; k >= 0; --k)
+    {
+        const std::size_t frame = static_cast<std::size_t>(k + 1);
+        const float size = frame < frameSizes.size() ? static_cast<float>(frameSizes[frame]) : 0.0f;
+        slices.push_back({k + 1, running, size});
+        running += size - (k > 0 ? static_cast<float>(overlap) : 0.0f);
+    }
+    if (running > 0.0f)
+        for (PeakSlice& slice : slices)
+        {
+            slice.offset /= running;
+            slice.size /= running;
+        }
+    return slices;
+}
+
+std::vector<PeakSlice> PeakSlicesOf(const DeclarativeUI::SmartComponent& c, int imageCount, int overlap, bool vertical)
+{
+    std::vector<int> sizes(static_cast<std::size_t>(std::max(imageCount, 0)), 0);
+    for (int frame = 1; frame < imageCount; ++frame)
+    {
+        int w = 0, h = 0;
+        if (c.GetFrameSize(kPeakImage, frame, w, h))
+            sizes[static_cast<std::size_t>(frame)] = vertical ? h : w;
+    }
+    return MakePeakSlices(sizes, imageCount, overlap);
+}
+
 bool LoadMeterImages(DeclarativeUI::SmartComponent& c, const std::string& image, int count, bool peakWanted,
-                     std::string peak, bool& hasBar, bool& hasPeak)
+                     std::string peak, bool& hasBar, bool& hasPeak, bool* peakIsStrip)
 {
     const std::string title = c.GetComponentName();
     if (!image.empty())
@@ -350,9 +403,12 @@ bool LoadMeterImages(DeclarativeUI::SmartComponent& c, const std::string& image,
                 peak = stem + std::to_string(count) + extension;
             }
         }
-        if (!c.SetImage(kPeakImage, peak) && !(count > 1 && c.ReloadImage(kPeakImage, peak)))
+        const bool single = c.SetImage(kPeakImage, peak);
+        if (!single && !(count > 1 && c.ReloadImage(kPeakImage, peak)))
             throw CException("Can't find image " + peak + " for vumeter " + title, kVuSource, __LINE__);
         hasPeak = true;
+        if (peakIsStrip != nullptr)
+            *peakIsStrip = !single;
     }
     return hasBar;
 }

@@ -4,6 +4,7 @@
 // meter ballistics on a 40 ms timer: an instant rise, a linear fall to zero
 // and an optional peak cursor that holds, then falls.
 #include <string>
+#include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
@@ -13,6 +14,19 @@ namespace Korvane::JuceKorvaneLib {
 // The meter curve: a linear amplitude to a position (0 at -70 dB, 0.5 at
 // -20 dB, 1 at 0 dB, above 1 beyond).
 float MeterCurve(float amplitude);
+
+// One frame of a peak strip placed along the meter: offset and size are
+// fractions of the meter's length.
+struct PeakSlice
+{
+    int frame = 0;
+    float offset = 0.0f;
+    float size = 0.0f;
+};
+// The slices of a peak strip of frames 1 .. N - 1 (sizes along the meter by
+// frame number; frame 0 is not used), taken from frame N - 1 down to frame
+// 1, each overlapping the next by `overlap` pixels.
+std::vector<PeakSlice> MakePeakSlices(const std::vector<int>& frameSizes, int imageCount, int overlap);
 
 // What the image-strip meters draw: the bar (a frame of a strip, a crop of
 // an image, or a plain rectangle with its edge) and the peak cursor.
@@ -32,6 +46,7 @@ struct MeterLook
     juce::Colour fill;
     juce::Colour edge{0x00FFFFFF};
     int edgeThickness = 1;
+    const std::vector<PeakSlice>* slices = nullptr;
 };
 juce::Rectangle<int> MeterBarRectangle(const MeterLook& look, int w, int h);
 void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& component, const MeterLook& look);
@@ -39,7 +54,10 @@ void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& component, 
 // a peak is shown, the peak image (`peak`, else named after the bar image);
 // a missing image fails with the meters' texts.
 bool LoadMeterImages(DeclarativeUI::SmartComponent& component, const std::string& image, int count, bool peakWanted,
-                     std::string peak, bool& hasBar, bool& hasPeak);
+                     std::string peak, bool& hasBar, bool& hasPeak, bool* peakIsStrip = nullptr);
+// The slices of the component's peak strip at its current size.
+std::vector<PeakSlice> PeakSlicesOf(const DeclarativeUI::SmartComponent& component, int imageCount, int overlap,
+                                    bool vertical);
 
 class VuMeter : public DeclarativeUI::SmartComponent,
                 public DeclarativeUI::IViewControlled,
@@ -102,6 +120,9 @@ private:
     juce::Colour mEdgeColour{0x00FFFFFF};
     bool mHasBarImage = false;
     bool mHasPeakImage = false;
+    bool mPeakIsStrip = false;
+    int mPeakOverlap = 0;
+    std::vector<PeakSlice> mSlices;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -127,6 +127,26 @@ TEST_F(MeterFixture, TheImageStripMeterShowsMinusTwentyDecibelsAtHalfHeightAndFr
     EXPECT_EQ(strip->BarRectangle(), strip->getLocalBounds());
 }
 
+TEST(PeakSlices, FramesFromTheLastDownOverlappingTheNext)
+{
+    // Frames 1 .. 3 of a strip of N = 4, along the meter 10, 20 and 30 pixels,
+    // overlapping by 2: frame 3 at 0, frame 2 at 28, frame 1 at 46, of 56.
+    const auto slices = MakePeakSlices({0, 10, 20, 30}, 4, 2);
+    ASSERT_EQ(slices.size(), 3u);
+    const int frames[] = {3, 2, 1};
+    const float offsets[] = {0.0f, 28.0f, 46.0f}, sizes[] = {30.0f, 20.0f, 10.0f};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(slices[i].frame, frames[i]) << i;
+        EXPECT_FLOAT_EQ(slices[i].offset, offsets[i] / 56.0f) << i;
+        EXPECT_FLOAT_EQ(slices[i].size, sizes[i] / 56.0f) << i;
+    }
+    EXPECT_TRUE(MakePeakSlices({0}, 1, 0).empty());
+    // Frames of no size: no division by zero.
+    const auto empty = MakePeakSlices({0, 0, 0}, 3, 0);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[1].offset, 0.0f);
+}
+
 TEST_F(MeterFixture, TheImageStripMeterPeakHoldsThenFallsToTheLevel)
 {
     auto meter = Make<VuMeter>(&VuMeter::Create,
