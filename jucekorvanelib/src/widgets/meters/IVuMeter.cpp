@@ -244,7 +244,10 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Zone& r
                                          : juce::Rectangle<float>(static_cast<float>(lo), 0.0f,
                                                                   static_cast<float>(hi - lo),
                                                                   static_cast<float>(getHeight()));
-    juce::Graphics::ScopedSaveState state(g);
+    g.saveState();
+    // A meter with rounded corners keeps its segments inside its outline.
+    if (GetScaledCornerSize() > 0.0f)
+        g.reduceClipRegion(GetOutline().ToPath());
     if (mBacklight > 0.0f)
     {
         juce::ColourGradient gradient = mVertical
@@ -263,6 +266,7 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Zone& r
     else
         g.setColour(record.colour);
     g.fillRect(r);
+    g.restoreState();
     if (mGlow > 0.0f)
     {
         // The same extent along the meter across the whole glow area, faded
@@ -282,6 +286,7 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Zone& r
         const double edge = std::clamp(static_cast<double>(mGlow), 0.0, 0.5);
         gradient.addColour(edge, glow);
         gradient.addColour(1.0 - edge, glow);
+        juce::Graphics::ScopedSaveState glowState(g);
         g.setGradientFill(gradient);
         g.fillRect(band);
     }
