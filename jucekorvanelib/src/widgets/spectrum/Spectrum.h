@@ -1,0 +1,188 @@
+#pragma once
+// The editor's real-time spectrum analyser: one curve (or intensity strip)
+// per bound stream over a dB and frequency grid with text labels, drawn
+// through OpenGL. The analysis itself is SpectrumMath::Analysis.
+//
+// Threads: the timer (message thread) pulls the streams and analyses; when
+// frames were completed it hands the levels over to the display copy under
+// a short lock. The OpenGL pass copies the display levels out under the same
+// lock and builds the curves from its own copy; it never sees a half-written
+// array.
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/spectrum/SpectrumAnalysis.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// The samples of one engine stream as a channel reads them.
+class ISpectrumStream
+{
+public:
+    virtual ~ISpectrumStream() = default;
+    // Up to `count` samples into `destination`; how many were read.
+    virtual std::size_t Read(float* destination, std::size_t count) = 0;
+    virtual float GetSampleRate() const = 0;
+};
+
+class Spectrum : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
+{
+public:
+    static constexpr std::size_t kMaxChannels = 64;
+
+    // The stream a stream parameter's value stands for, or null when the
+    // value is not a live stream (message thread).
+    using StreamResolver = std::function<ISpectrumStream*(DeclarativeUI::IParameterController&)>;
+    // How the widgets find streams; until one is set, no value is a stream.
+    static void SetStreamResolver(StreamResolver resolver);
+
+    struct ColourEntry
+    {
+        float width = -1.0f;  // -1: the whole width
+        uint32_t colour = 0xFFFFE4C4;
+    };
+
+    // The element "spectrum".
+    static Spectrum* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+
+    Spectrum(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+             const std::vector<int>& ids, float alphaMappingOrder);
+    ~Spectrum() override;
+
+    // Reads the element's attributes for `channels` channels (the create
+    // function calls it right after construction).
+    virtual void ReadSpectrumAttributes(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
+                                        std::size_t channels);
+
+    // ---- SmartComponent ----
+    void mouseDown(const juce::MouseEvent& e) override;
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+    void PaintContent(juce::Graphics& g) override;
+    void RenderOpenGLContent() override;
+    void UpdateChildrenBounds() override;
+    using IViewControlled::RegisterSignalImpl;
+    using IViewControlled::RegisterSlotImpl;
+
+    // ---- IViewControlled ----
+    void UpdateViewFromModel(int paramId) override;
+
+    // ---- juce::Timer ----
+    void timerCallback() override;
+    // One pull: what the timer does (the tests and the bench call it alone).
+    // The number of completed frames.
+    unsigned Pull();
+
+    // ---- state the subclasses, the tests and the bench read ----
+    std::size_t GetChannelCount() const { return mIds.size(); }
+    const SpectrumMath::Analysis& GetAnalysis() const { return *mAnalysis; }
+    const SpectrumMath::Settings& GetSettings() const { return mAnalysis->GetSettings(); }
+    unsigned GetPointCount() const { return mAnalysis->GetPointCount(); }
+    float PointXOfFrequency(float frequency) const { return mAnalysis->PointX(frequency); }
+    const std::vector<float>& GetCentres() const { return mAnalysis->GetCentres(); }
+    float GetMinDb() const { return mMinDb; }
+    float GetMaxDb() const { return mMaxDb; }
+    bool IsAutoScale() const { return mAutoScale; }
+    SpectrumMath::DisplayMode GetDisplayMode() const { return mCurve.mode; }
+    bool IsChannelActive(std::size_t channel) const { return channel < kMaxChannels && mActive[channel]; }
+    bool IsChannelBound(std::size_t channel) const { return mChannels[channel].stream != nullptr; }
+    const std::vector<ColourEntry>& GetColours(std::size_t channel) const { return mChannels[channel].colours; }
+    uint32_t GetOutlineColour(std::size_t channel) const { return mChannels[channel].outline; }
+    int GetPullPeriodMs() const { return mPullPeriodMs; }
+    float GetFontSize() const;
+    // The curve of a channel as the next frame would draw it: heights (y
+    // upwards, 0 .. height) or alphas, from the display copy. Empty when the
+    // channel is not drawn.
+    std::vector<float> GetDrawnHeights(std::size_t channel);
+    // The dB values that have labels, and the frequency label texts.
+    std::vector<int> GetDbLabelValues() const;
+    std::vector<std::string> GetFrequencyLabels() const;
+    // The grid range in use (top, bottom).
+    std::pair<float, float> GetGridRange() const;
+
+protected:
+    void SetNormaliseToPeak(bool on);
+    // The projection the curves were drawn in (for subclasses drawing over).
+    void ProjectComponent() const;
+    float Scale() const { return GetScaleFactor(); }
+
+private:
+    struct Channel
+    {
+        ISpectrumStream* stream = nullptr;
+        std::vector<ColourEntry> colours;
+        uint32_t outline = 0xFFFFE4C4;
+    };
+    // What the OpenGL pass draws a channel from.
+    struct Display
+    {
+        std::vector<float> levels;
+        bool hasData = false;
+    };
+    struct RenderChannel
+    {
+        std::vector<float> levels, work, heights, alphas, strip, fill;
+        std::vector<juce::Point<float>> points;
+    };
+
+    void RebuildAnalysis();
+    void HandOver();
+    void RepaintAfterFrames();
+    void SetChannelColour(std::size_t channel, const std::string& text);
+    void DrawChannel(std::size_t index, RenderChannel& rc, float w, float h, float s);
+    std::vector<ColourEntry> ReadColourList(const XmlNode* node, const XmlNode* style, const std::string& name,
+                                            DeclarativeUI::SShared& shared);
+
+    std::vector<int> mIds;
+    std::vector<Channel> mChannels;
+    std::bitset<kMaxChannels> mActive;
+    std::unique_ptr<SpectrumMath::Analysis> mAnalysis;
+    SpectrumMath::Settings mSettings;
+    SpectrumMath::CurveSettings mCurve;
+    float mAlphaOrder = 4.0f;
+
+    // settings of the drawing
+    uint32_t mGridColour = 0xFF4F4F4F;
+    uint32_t mGridHighlightColour = 0xFF717171;
+    uint32_t mBoldLinesColour = 0xFF717171;
+    uint32_t mAmplitudeLabelsColour = 0xFF717171;
+    float mMinDb = -160.0f, mMaxDb = 0.0f;
+    bool mAutoScale = false;
+    float mPaddingRatio = 0.0f;
+    float mSmoothingWidth = 0.0f;
+    bool mFillPrettyAlpha = false;
+    bool mFrequencyLabels = true;
+    bool mVerticalLines = true;
+    bool mAmplitudeLabels = true;
+    bool mLabelsOnTop = true;
+    bool mFlip = false;
+    int mDbInterval = 12;
+    int mPullPeriodMs = 10;
+    float mThickness = 4.0f;
+
+    // shared with the OpenGL pass (display lock)
+    mutable std::mutex mDisplayMutex;
+    std::vector<Display> mDisplay;
+    std::vector<float> mKernel;
+    SpectrumMath::Grid mGrid;
+    unsigned mPoints = 0;
+    float mAutoMin = SpectrumMath::kEmptyRangeMin, mAutoMax = SpectrumMath::kEmptyRangeMax;
+    std::bitset<kMaxChannels> mDrawable;
+    uint64_t mAutoResets = 0;
+
+    // the OpenGL pass's own
+    std::vector<RenderChannel> mRender;
+    std::vector<float> mRenderKernel;
+};
+
+}  // namespace Korvane::JuceKorvaneLib
