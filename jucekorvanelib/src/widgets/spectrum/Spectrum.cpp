@@ -24,12 +24,6 @@ constexpr const char* kSource = "jucekorvanelib/src/widgets/spectrum/Spectrum.cp
 constexpr float kMaxFloat = 3.4028235e38f;
 constexpr float kByte = 0.003921569f;
 
-Spectrum::StreamResolver& Resolver()
-{
-    static Spectrum::StreamResolver resolver;
-    return resolver;
-}
-
 void GlColour(uint32_t argb, float alphaScale = 1.0f)
 {
     const juce::Colour c(argb);
@@ -48,9 +42,11 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-void Spectrum::SetStreamResolver(StreamResolver resolver)
+void Spectrum::SetFeedbackStreamLookup(DeclarativeUI::IFeedbackStreamLookup* lookup)
 {
-    Resolver() = std::move(resolver);
+    mLookup = lookup;
+    for (int id : mIds)
+        UpdateViewFromModel(id);
 }
 
 // ------------------------------------------------------------------ creation
@@ -74,10 +70,18 @@ Spectrum* Spectrum::Create(const XmlNode* node, const std::string& title, SShare
 
 Spectrum::Spectrum(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                    const std::vector<int>& ids, float alphaMappingOrder)
-    : SmartComponent(title), IViewControlled(generator, ids, this), mIds(ids), mChannels(ids.size()),
-      mAlphaOrder(alphaMappingOrder)
+    : Spectrum(title, generator, ids, ids.size(), alphaMappingOrder)
+{
+}
+
+Spectrum::Spectrum(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+                   const std::vector<int>& allIds, std::size_t streamCount, float alphaMappingOrder)
+    : SmartComponent(title), IViewControlled(generator, allIds, this),
+      mIds(allIds.begin(), allIds.begin() + static_cast<std::ptrdiff_t>(std::min(streamCount, allIds.size()))),
+      mChannels(mIds.size()), mAlphaOrder(alphaMappingOrder)
 {
     SetOpenGLRendered(true);
+    const std::vector<int>& ids = mIds;
     if (ids.empty() || ids.size() > kMaxChannels)
         throw CException(title + ": a spectrum shows 1 to " + std::to_string(kMaxChannels) + " streams, not " +
                              std::to_string(ids.size()) + ".",
@@ -148,7 +152,7 @@ Spectrum::Spectrum(const std::string& title, DeclarativeUI::IParameterController
 
 Spectrum::~Spectrum()
 {
-    stopTimer();
+    StopTicking();
 }
 
 void Spectrum::SetChannelColour(std::size_t channel, const std::string& text)
@@ -295,7 +299,7 @@ void Spectrum::UpdateAfterChildrenLoading()
 
 void Spectrum::InitAfterAllGUILoaded()
 {
-    startTimer(mPullPeriodMs);
+    StartTicking(mPullPeriodMs);
 }
 
 void Spectrum::UpdateChildrenBounds()
@@ -321,10 +325,10 @@ void Spectrum::UpdateViewFromModel(int paramId)
     if (it == mIds.end())
         return;
     const std::size_t index = static_cast<std::size_t>(it - mIds.begin());
-    stopTimer();
-    ISpectrumStream* stream = nullptr;
-    if (DeclarativeUI::IParameterController* c = GetParameterController(paramId); c != nullptr && Resolver())
-        stream = Resolver()(*c);
+    StopTicking();
+    // Only an address that is one of the controller's live streams binds;
+    // any other bytes leave the channel unbound.
+    StreamReader* stream = DeclarativeUI::ResolveStreamParam(mLookup, GetParameterController(paramId));
     mChannels[index].stream = stream;
     if (stream == nullptr)
         return;
@@ -333,12 +337,12 @@ void Spectrum::UpdateViewFromModel(int paramId)
         mAnalysis->Reconfigure(rate);
         HandOver();
     }
-    startTimer(mPullPeriodMs);
+    StartTicking(mPullPeriodMs);
 }
 
 // ------------------------------------------------------------------ pulling
 
-void Spectrum::timerCallback()
+void Spectrum::OnTick()
 {
     if (isShowing())
         Pull();
@@ -346,9 +350,15 @@ void Spectrum::timerCallback()
 
 unsigned Spectrum::Pull()
 {
-    for (const Channel& ch : mChannels)
+    for (Channel& ch : mChannels) {
         if (ch.stream == nullptr)
             return 0;
+        // A stream the controller has since resized away is never read.
+        if (mLookup == nullptr || !mLookup->IsLiveFeedbackStream(ch.stream)) {
+            ch.stream = nullptr;
+            return 0;
+        }
+    }
     // A stream that changed its rate reconfigures before it is read.
     const float rate = mChannels.front().stream->GetSampleRate();
     if (rate > 0.0f && rate != mAnalysis->GetSampleRate()) {
@@ -357,7 +367,7 @@ unsigned Spectrum::Pull()
     }
     unsigned frames = 0;
     for (std::size_t i = 0; i < mChannels.size(); ++i) {
-        ISpectrumStream* stream = mChannels[i].stream;
+        StreamReader* stream = mChannels[i].stream;
         frames += mAnalysis->Pull(i, mActive[i], [stream](float* d, std::size_t n) { return stream->Read(d, n); });
     }
     if (frames > 0) {
@@ -592,8 +602,6 @@ void Spectrum::RenderOpenGLContent()
             mAutoMax = autoHi;
         }
     }
-    if (mFlip)
-        ProjectComponent();
     OpenGLGraphicalUtility::CheckGLError(kSource, __LINE__);
 }
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <juce_events/juce_events.h>
-
+#include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
+#include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -25,26 +25,13 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-// The samples of one engine stream as a channel reads them.
-class ISpectrumStream
-{
-public:
-    virtual ~ISpectrumStream() = default;
-    // Up to `count` samples into `destination`; how many were read.
-    virtual std::size_t Read(float* destination, std::size_t count) = 0;
-    virtual float GetSampleRate() const = 0;
-};
-
-class Spectrum : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
+class Spectrum : public DeclarativeUI::SmartComponent,
+                 public DeclarativeUI::IViewControlled,
+                 public DeclarativeUI::ClockedTimer
 {
 public:
     static constexpr std::size_t kMaxChannels = 64;
-
-    // The stream a stream parameter's value stands for, or null when the
-    // value is not a live stream (message thread).
-    using StreamResolver = std::function<ISpectrumStream*(DeclarativeUI::IParameterController&)>;
-    // How the widgets find streams; until one is set, no value is a stream.
-    static void SetStreamResolver(StreamResolver resolver);
+    using StreamReader = DeclarativeUI::IFeedbackStreamReader;
 
     struct ColourEntry
     {
@@ -77,8 +64,12 @@ public:
     // ---- IViewControlled ----
     void UpdateViewFromModel(int paramId) override;
 
-    // ---- juce::Timer ----
-    void timerCallback() override;
+    // Where the stream parameters' bytes are looked up (the builder's);
+    // without one no stream is ever bound. Rebinds every channel.
+    void SetFeedbackStreamLookup(DeclarativeUI::IFeedbackStreamLookup* lookup);
+
+    // ---- the timer ----
+    void OnTick() override;
     // One pull: what the timer does (the tests and the bench call it alone).
     // The number of completed frames.
     unsigned Pull();
@@ -111,7 +102,13 @@ public:
     std::pair<float, float> GetGridRange() const;
 
 protected:
+    // The first `streamCount` ids are the streams; the others (a subclass's
+    // own parameters) get controllers too.
+    Spectrum(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
+             const std::vector<int>& ids, std::size_t streamCount, float alphaMappingOrder);
     void SetNormaliseToPeak(bool on);
+    float GetPaddingRatio() const { return mPaddingRatio; }
+    int GetDbInterval() const { return mDbInterval; }
     // The projection the curves were drawn in (for subclasses drawing over).
     void ProjectComponent() const;
     float Scale() const { return GetScaleFactor(); }
@@ -119,7 +116,7 @@ protected:
 private:
     struct Channel
     {
-        ISpectrumStream* stream = nullptr;
+        StreamReader* stream = nullptr;
         std::vector<ColourEntry> colours;
         uint32_t outline = 0xFFFFE4C4;
     };
@@ -143,6 +140,7 @@ private:
     std::vector<ColourEntry> ReadColourList(const XmlNode* node, const XmlNode* style, const std::string& name,
                                             DeclarativeUI::SShared& shared);
 
+    DeclarativeUI::IFeedbackStreamLookup* mLookup = nullptr;
     std::vector<int> mIds;
     std::vector<Channel> mChannels;
     std::bitset<kMaxChannels> mActive;
