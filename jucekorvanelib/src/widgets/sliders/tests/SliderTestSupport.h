@@ -32,6 +32,8 @@ struct Param
     int32_t dataSize = 0;
     std::string data;
     std::vector<std::string> dataWrites;
+    // A data parameter that carries an engine feedback stream.
+    bool stream = false;
 };
 
 class RecordingController : public IParameterController
@@ -53,6 +55,7 @@ public:
     const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam.mapping.get(); }
     bool IsData() const override { return mParam.dataSize > 0; }
     int32_t GetDataSize() const override { return mParam.dataSize; }
+    bool IsStreamParam() const override { return mParam.stream; }
     DeclarativeUI::DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mParam.data.data()), static_cast<int32_t>(mParam.data.size())};
