@@ -305,6 +305,7 @@ void Spectrum::InitAfterAllGUILoaded()
 void Spectrum::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
+    mFontSize = GetTextDrawable().GetFont().getHeight();
     if (!mAnalysis)
         return;
     const float width = static_cast<float>(getWidth());
@@ -403,11 +404,6 @@ void Spectrum::RepaintAfterFrames()
 
 // ------------------------------------------------------------------ queries
 
-float Spectrum::GetFontSize() const
-{
-    return GetTextDrawable().GetFont().getHeight();
-}
-
 std::pair<float, float> Spectrum::GetGridRange() const
 {
     const std::lock_guard<std::mutex> lock(mDisplayMutex);
@@ -477,6 +473,7 @@ void Spectrum::PaintContent(juce::Graphics& g)
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const juce::Font font = GetTextDrawable().GetFont();
     const float fs = font.getHeight();
+    mFontSize = fs;
     g.setFont(font);
     if (mFrequencyLabels) {
         g.setColour(juce::Colour(mGridHighlightColour));

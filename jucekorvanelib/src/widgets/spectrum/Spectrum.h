@@ -8,6 +8,7 @@
 // a short lock. The OpenGL pass copies the display levels out under the same
 // lock and builds the curves from its own copy; it never sees a half-written
 // array.
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -90,7 +91,10 @@ public:
     const std::vector<ColourEntry>& GetColours(std::size_t channel) const { return mChannels[channel].colours; }
     uint32_t GetOutlineColour(std::size_t channel) const { return mChannels[channel].outline; }
     int GetPullPeriodMs() const { return mPullPeriodMs; }
-    float GetFontSize() const;
+    // The text font's height, as last read on the message thread (layout
+    // and painting): the pulls and the OpenGL pass read it without making a
+    // font.
+    float GetFontSize() const { return mFontSize.load(); }
     // The curve of a channel as the next frame would draw it: heights (y
     // upwards, 0 .. height) or alphas, from the display copy. Empty when the
     // channel is not drawn.
@@ -165,6 +169,7 @@ private:
     bool mLabelsOnTop = true;
     bool mFlip = false;
     int mDbInterval = 12;
+    std::atomic<float> mFontSize{14.0f};
     int mPullPeriodMs = 10;
     float mThickness = 4.0f;
 
