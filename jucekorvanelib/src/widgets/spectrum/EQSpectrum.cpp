@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -513,6 +514,36 @@ uint32_t EQSpectrum::FetchFadeColour(int filter)
     if (filter < 0)
         return mFillFade.Fetch();
     return mFilters[static_cast<std::size_t>(filter)].fade.Fetch();
+}
+
+// ------------------------------------------------------------------ tooltip
+
+void EQSpectrum::GetParamDisplayInfos(std::vector<TooltipContent>& list)
+{
+    GetParamDescriptionInfos(list);
+    for (TooltipContent& record : list) {
+        DeclarativeUI::IParameterController* c = GetParameterController(record.paramId);
+        char text[96];
+        std::snprintf(text, sizeof text, "%.0f %s", static_cast<double>(Plain(record.paramId)), c->GetUnit().c_str());
+        record.valueText = text;
+    }
+}
+
+void EQSpectrum::GetParamDescriptionInfos(std::vector<TooltipContent>& list)
+{
+    list.clear();
+    if (mConfig.type != CurveType::SimpleHpLp || mSelectedBand < 0)
+        return;
+    const int id = BandOf(mSelectedBand).frequency;
+    DeclarativeUI::IParameterController* c = id == -1 ? nullptr : GetParameterController(id);
+    if (c == nullptr)
+        return;
+    TooltipContent record;
+    record.paramId = id;
+    record.displayName = c->GetDisplayName();
+    record.paramName = c->GetName();
+    record.normalizedText = juce::String(c->GetValue(), 6).toStdString();
+    list.push_back(std::move(record));
 }
 
 // ------------------------------------------------------------------ bands

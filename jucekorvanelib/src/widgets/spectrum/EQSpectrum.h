@@ -59,6 +59,11 @@ public:
     void UpdateChildrenBounds() override;
     void UpdateViewFromModel(int paramId) override;
     void OnTick() override;
+    // The tooltip lists: in simple-hp-lp mode the selected band's frequency
+    // parameter alone (with its value as "<Hz> <unit>", or with its name);
+    // empty in the other modes.
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
+    void GetParamDescriptionInfos(std::vector<TooltipContent>& list) override;
 
     // Recomputes the computed curve when it is dirty (the tick does while
     // the widget shows); true when it did.

@@ -382,6 +382,23 @@ TEST_F(EqFixture, TheSimpleLowPassNeverPassesTheHighPass)
     EXPECT_NEAR(P(2).value, 0.4f, 1e-5f);
     s->mouseDrag(At(*s, 399, y));
     EXPECT_GT(P(2).value, 0.9f);
+    // The tooltip shows the selected band's frequency alone.
+    std::vector<TooltipContent> list;
+    s->GetParamDisplayInfos(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].paramId, 2);
+    const float plain = 20.0f + 19980.0f * P(2).value;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.0f ", static_cast<double>(plain));
+    EXPECT_EQ(list[0].valueText, expected);
+    s->GetParamDescriptionInfos(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].valueText.empty());
+    EXPECT_EQ(list[0].paramName, P(2).name);
+    // No tooltip entries in the other modes.
+    auto eq = ForceEq();
+    eq->GetParamDisplayInfos(list);
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(EqFixture, FeedbackCurvesTheirWidthAndTheirFilters)
