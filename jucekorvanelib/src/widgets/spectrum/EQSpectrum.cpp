@@ -743,15 +743,16 @@ void EQSpectrum::PaintContent(juce::Graphics& g)
     const float fs = font.getHeight();
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const int interval = GetDbInterval();
-    const int top = static_cast<int>(mFilterMaxDb), bottom = static_cast<int>(mFilterMinDb);
-    if (interval < 1 || mFilterMaxDb == mFilterMinDb)
+    const float maxDb = mFilterMaxDb.load(), minDb = mFilterMinDb.load();
+    const int top = static_cast<int>(maxDb), bottom = static_cast<int>(minDb);
+    if (interval < 1 || maxDb == minDb)
         return;
     g.setFont(font);
     g.setColour(juce::Colour(mLegendColour));
     for (int v = top - (top % interval); v > bottom; v -= interval) {
         if (v == top)
             continue;
-        const float y = (mFilterMaxDb - static_cast<float>(v)) / (mFilterMaxDb - mFilterMinDb) * h;
+        const float y = (maxDb - static_cast<float>(v)) / (maxDb - minDb) * h;
         if (y > 1.1f * fs)
             g.drawText(std::to_string(v) + "dB", juce::Rectangle<float>(w - 3.0f * fs, y - 0.5f * fs, 3.0f * fs, fs),
                        juce::Justification::centredRight, false);
@@ -766,7 +767,7 @@ void EQSpectrum::RenderOpenGLContent()
         return;
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const float s = GetScaleFactor();
-    const float span = mFilterMaxDb - mFilterMinDb;
+    const float filterMin = mFilterMinDb.load(), span = mFilterMaxDb.load() - filterMin;
     if (w <= 0.0f || h <= 0.0f)
         return;
     ProjectComponent();
@@ -815,7 +816,7 @@ void EQSpectrum::RenderOpenGLContent()
             RenderFilter& r = mRenderFilters[i];
             r.points.resize(r.curve.size());
             for (std::size_t k = 0; k < r.curve.size(); ++k)
-                r.points[k] = {static_cast<float>(k), (r.curve[k] - mFilterMinDb) / span * h};
+                r.points[k] = {static_cast<float>(k), (r.curve[k] - filterMin) / span * h};
             OpenGLGraphicalUtility::ComputePolylineStrip(r.points, mFilters[i].thickness * s, r.strip);
             strip(r.strip, colours[i]);
         }
@@ -862,14 +863,14 @@ void EQSpectrum::RenderOpenGLContent()
         const juce::Point<float> p = bandPoints[band];
         const bool isHovered = static_cast<int>(band) == hovered;
         const bool isSelected = static_cast<int>(band) == mSelectedBand;
-        const juce::Colour point(mPointColour);
+        const juce::Colour point(mPointColour.load());
         if (mPointStyle == PointStyle::SimpleCircle) {
             if (isSelected) {
                 juce::Colour fill(mSelectedFillColour);
                 if (!isHovered)
                     fill = fill.withMultipliedAlpha(0.5f);
                 OpenGLGraphicalUtility::DrawRoundShape(p, 16.0f * s, 16.0f * s, fill);
-                OpenGLGraphicalUtility::DrawEllipseOutline(p, 16.0f * s, 16.0f * s, juce::Colour(mSelectedBorderColour),
+                OpenGLGraphicalUtility::DrawEllipseOutline(p, 16.0f * s, 16.0f * s, juce::Colour(mSelectedBorderColour.load()),
                                                            2.0f * s);
             } else {
                 const float r = (isHovered ? 16.0f : 9.0f) * s;

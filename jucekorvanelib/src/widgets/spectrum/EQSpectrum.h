@@ -129,11 +129,12 @@ private:
     std::vector<std::pair<int, int>> mFillPairs;
     uint32_t mFillColour = 0xFFFFE4C4;
     EqSpectrumMath::ColourFade mFillFade;
-    float mFilterMinDb = -30.0f, mFilterMaxDb = 20.0f;
+    // set by slots, read by the OpenGL pass
+    std::atomic<float> mFilterMinDb{-30.0f}, mFilterMaxDb{20.0f};
     uint32_t mLegendColour = 0xFFFFE4C4;
-    uint32_t mPointColour = 0xFFFFFFFF;
+    std::atomic<uint32_t> mPointColour{0xFFFFFFFF};
     uint32_t mSelectedFillColour = 0xFF555555;
-    uint32_t mSelectedBorderColour = 0xFF555555;
+    std::atomic<uint32_t> mSelectedBorderColour{0xFF555555};
     float mFadeSteps = 1.0f;
     bool mRightClickControl = false;
     bool mResetFrequency = true;
