@@ -173,6 +173,63 @@ TEST_F(SpectrumGLTest, ASineFillsUpToItsLevelAtItsFrequencyOnly)
         });
 }
 
+// The five drawing modes over the same tone: outline only, intensity
+// columns, fills, and the fill with its outline.
+TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    struct Case
+    {
+        const char* mode;
+        bool filledBelowPeak;  // coloured half-way up under the tone
+        bool fullColumn;       // coloured at the very bottom and top of the tone's column
+        bool outlined;         // the outline colour near the peak
+    };
+    const Case cases[] = {{"curve", false, false, false},
+                          {"gradient", true, true, false},
+                          {"plain-curve", true, false, false},
+                          {"curve-gradient", true, false, false},
+                          {"plain-curve-outlined", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        using W = ReadBack<Spectrum>;
+        auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
+        s->ReadSpectrumAttributes(
+            nodes.Node(std::string("<spectrum title=\"spec\" display-mode=\"") + c.mode +
+                       "\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
+                       "spectrum-outline-color=\"ff20ff20\" grid-color=\"ff303030\" time-avg-ms=\"1\" "
+                       "window-size-samples=\"1024\" display-vertical-lines=\"false\"/>"),
+            "spec", shared, 1);
+        lookup.streams.clear();
+        TestStream* stream = lookup.Add(48000.0f);
+        P(0).data = AddressBytes(stream);
+        Show<Spectrum>(
+            s,
+            [&] {
+                stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
+                s->Pull();
+            },
+            std::string("spectrum_mode_") + c.mode + ".png",
+            [&](W& r) {
+                const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
+                const int x5k = juce::roundToInt(r.PointXOfFrequency(5000.0f));
+                auto anyNear = [&](int x0, int y0, int y1, auto predicate) {
+                    for (int x = x0 - 4; x <= x0 + 4; ++x)
+                        for (int y = y0; y <= y1; ++y)
+                            if (predicate(r.At(x, y)))
+                                return true;
+                    return false;
+                };
+                EXPECT_TRUE(anyNear(xT, 170, 199, IsRed)) << "something of the tone near its level";
+                EXPECT_EQ(IsRed(r.At(xT, 100)), c.filledBelowPeak) << r.At(xT, 100).toString();
+                EXPECT_EQ(IsRed(r.At(xT, 2)) && IsRed(r.At(xT, kH - 2)), c.fullColumn);
+                EXPECT_FALSE(IsRed(r.At(x5k, 150))) << r.At(x5k, 150).toString();
+                EXPECT_EQ(anyNear(xT, 170, 199, IsGreen), c.outlined);
+            });
+    }
+}
+
 TEST_F(SpectrumGLTest, TheEqualiserCurveShowsATwelveDecibelShelf)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
