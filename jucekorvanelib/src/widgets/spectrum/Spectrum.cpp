@@ -357,6 +357,7 @@ unsigned Spectrum::Pull()
         // A stream the controller has since resized away is never read.
         if (mLookup == nullptr || !mLookup->IsLiveFeedbackStream(ch.stream)) {
             ch.stream = nullptr;
+            StopTicking();
             return 0;
         }
     }

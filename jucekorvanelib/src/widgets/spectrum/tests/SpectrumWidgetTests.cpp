@@ -10,6 +10,7 @@
 #include <random>
 
 #include "SpectrumTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/spectrum/Spectrum.h"
 #include "testsupport/Artefacts.h"
 
@@ -171,6 +172,7 @@ TEST_F(SpectrumFixture, ArbitraryBytesInAStreamParameterBindNothing)
     lookup.streams.clear();
     EXPECT_EQ(s->Pull(), 0u);
     EXPECT_FALSE(s->IsChannelBound(0));
+    EXPECT_FALSE(s->IsTicking());
 }
 
 // The engine's producer writes at 48 kHz on its own thread; the timer's
@@ -199,6 +201,35 @@ TEST_F(SpectrumFixture, AFullScaleSineFromAProducerThreadReadsZeroDecibelsAtOneK
     const std::vector<float> heights = s->GetDrawnHeights(0);
     ASSERT_EQ(heights.size(), 400u);
     EXPECT_NEAR(heights[p], 200.0f * (160.0f + level) / 160.0f, 1.0f);
+}
+
+// The pulls fall due every 10 ms of the action clock, and only while the
+// widget shows.
+TEST_F(SpectrumFixture, TheTimerPullsOnTheActionClockWhileShowing)
+{
+    int64_t now = 5'000'000'000;
+    ActionClock::SetSource([&] { return now; });
+    TestStream* stream = lookup.Add(48000.0f);
+    auto s = Make("param=\"p0\" window-size-samples=\"1024\"");
+    Bind(*s, 0, stream);  // starts ticking
+    ASSERT_EQ(s->GetTickPeriodMs(), 10);
+    s->addToDesktop(0);
+    s->setVisible(true);
+    stream->Write(std::vector<float>(3000, 0.25f));
+    now += 9'000'000;
+    s->timerCallback();  // 1 ms early: nothing yet
+    EXPECT_EQ(stream->GetAvailable(), 3000u);
+    now += 1'000'000;
+    s->timerCallback();
+    EXPECT_EQ(stream->GetAvailable(), 0u);
+    EXPECT_GT(s->GetAnalysis().GetTransformCount(), 0u);
+    s->setVisible(false);
+    stream->Write(std::vector<float>(3000, 0.25f));
+    now += 10'000'000;
+    s->timerCallback();
+    EXPECT_EQ(stream->GetAvailable(), 3000u);  // hidden: not pulled
+    s->removeFromDesktop();
+    ActionClock::Reset();
 }
 
 TEST_F(SpectrumFixture, SilentFramesSkipTheTransformAndTheChannelFades)
