@@ -23,6 +23,7 @@
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -123,6 +124,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPadElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
+    RegisterSpectrumElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

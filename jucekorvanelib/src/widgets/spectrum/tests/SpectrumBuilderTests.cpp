@@ -8,7 +8,6 @@
 #include "SpectrumTestSupport.h"
 #include "jucekorvanelib/widgets/spectrum/EQSpectrum.h"
 #include "jucekorvanelib/widgets/spectrum/LoFiFilterScreen.h"
-#include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 
 namespace SpectrumTest {
 namespace {
@@ -21,7 +20,7 @@ class SpectrumBuilderTest : public BuilderTest::BuilderFixture
 protected:
     void Prepare()
     {
-        RegisterSpectrumElements(builder->GetElementRegistry());
+        // The test builder registers the names as the product does.
         builder->SetFeedbackStreamLookup(&lookup);
         TestStream* a = lookup.Add(48000.0f);
         TestStream* b = lookup.Add(48000.0f);
