@@ -440,8 +440,15 @@ void EQSpectrum::OnTick()
 
 bool EQSpectrum::UpdateComputedCurve()
 {
-    if (!mCurveDirty || mConfig.type == CurveType::Feedback)
+    if (mConfig.type == CurveType::Feedback)
         return false;
+    // A new sample rate moved the analyser's frequencies under the columns.
+    const std::pair<float, unsigned> layout{GetAnalysis().GetSampleRate(), GetPointCount()};
+    if (layout != mCurveLayout)
+        mCurveDirty = true;
+    if (!mCurveDirty)
+        return false;
+    mCurveLayout = layout;
     mCurveDirty = false;
     ComputeCurve();
     repaint();

@@ -140,6 +140,7 @@ private:
     bool mResetFrequency = true;
     PointStyle mPointStyle = PointStyle::DoubleCircle;
     bool mCurveDirty = true;
+    std::pair<float, unsigned> mCurveLayout{0.0f, 0u};  // the analyser's rate and points of the last curve
 
     // interaction
     juce::Point<int> mMouse;

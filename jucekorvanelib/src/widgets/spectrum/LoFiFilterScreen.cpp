@@ -194,7 +194,8 @@ void LoFiFilterScreen::UpdateChildrenBounds()
 
 void LoFiFilterScreen::OnTick()
 {
-    if (!GetCentres().empty() && !mNyquistShown) {
+    if (!GetCentres().empty() && (!mNyquistShown || GetAnalysis().GetSampleRate() != mFrequencyRate)) {
+        mFrequencyRate = GetAnalysis().GetSampleRate();
         {
             const std::lock_guard<std::mutex> lock(mCurveMutex);
             mFrequencies = GetCentres();

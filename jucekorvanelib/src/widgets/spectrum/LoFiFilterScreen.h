@@ -93,6 +93,7 @@ private:
     std::vector<float> mFrequencies;
     float mMinFrequency = 1.0f, mMaxFrequency = 22050.0f;
     float mNyquistX = 0.0f;
+    float mFrequencyRate = 0.0f;  // the analyser's rate of the copied frequencies
     std::vector<float> mPreFilterStrip, mPostFilterStrip, mPostFilterFill;
 };
 

@@ -471,7 +471,7 @@ void Spectrum::mouseDown(const juce::MouseEvent& e)
 
 void Spectrum::PaintContent(juce::Graphics& g)
 {
-    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    const float h = static_cast<float>(getHeight());
     const juce::Font font = GetTextDrawable().GetFont();
     const float fs = font.getHeight();
     mFontSize = fs;
@@ -496,7 +496,6 @@ void Spectrum::PaintContent(juce::Graphics& g)
         g.drawText(std::to_string(v) + "dB", juce::Rectangle<float>(0.0f, y, 3.0f * fs, fs),
                    juce::Justification::centredRight, false);
     }
-    (void)w;
 }
 
 void Spectrum::ProjectComponent() const

@@ -220,6 +220,24 @@ TEST_F(EqFixture, RefusedParameterLists)
               "no error");
 }
 
+TEST_F(EqFixture, TheComputedCurveFollowsTheAnalysersFrequencies)
+{
+    auto s = ForceEq();
+    P(11).value = 1.0f;  // +12 dB below 200 Hz
+    ASSERT_TRUE(s->UpdateComputedCurve());
+    const float low = s->GetFilterCurve(0)[5];
+    EXPECT_NEAR(low, 12.0f, 0.3f);
+    // The stream's rate changes: the columns' frequencies move, and so does
+    // the curve, with no band parameter changed.
+    lookup.streams.back()->SetRate(8000.0f);
+    s->Pull();
+    ASSERT_EQ(s->GetAnalysis().GetSampleRate(), 8000.0f);
+    EXPECT_TRUE(s->UpdateComputedCurve());
+    EXPECT_FALSE(s->UpdateComputedCurve());
+    const auto& centres = s->GetCentres();
+    EXPECT_LT(centres.back(), 4000.0f);
+}
+
 TEST_F(EqFixture, ForceEqCurveIsFlatAtZeroGainAndFollowsALowShelf)
 {
     auto s = ForceEq();
