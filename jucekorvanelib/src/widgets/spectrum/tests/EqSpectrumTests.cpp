@@ -326,6 +326,41 @@ TEST_F(EqFixture, APointIsHitWithin19PixelsAndNot20)
     EXPECT_EQ(s->GetSelectedBand(), 1);
 }
 
+// At a scale of 2 the reach doubles: 38 pixels hit, 40 do not.
+class ScaledEq : public EQSpectrum
+{
+public:
+    using EQSpectrum::EQSpectrum;
+    float GetScaleFactor() const override { return 2.0f; }
+};
+
+TEST_F(EqFixture, TheReachOfAPointScalesWithTheEditor)
+{
+    EQSpectrum::Config config;
+    config.type = EQSpectrum::CurveType::ForceEq;
+    config.streams = {0};
+    for (int i = 0; i < 9; ++i) {
+        const int id = 10 + i;
+        config.roles[static_cast<std::size_t>(i)] = id;
+        if (i % 3 == 0)
+            P(id).mapping = std::make_unique<MappingHolder>(20.0f, 20000.0f, 1, 0.0f);
+        P(id).value = i % 3 == 1 ? 0.5f : i % 3 == 2 ? 0.0f : std::array<float, 3>{0.02f, 0.3f, 0.8f}[i / 3];
+    }
+    ScaledEq s("eq", &generator, config);
+    s.ReadSpectrumAttributes(nodes.Node("<eq_spectrum title=\"eq\"/>"), "eq", shared, 1);
+    s.setBounds(0, 0, 400, 200);
+    s.UpdateChildrenBounds();
+    s.SetFeedbackStreamLookup(&lookup);
+    TestStream* stream = lookup.Add(48000.0f);
+    P(0).data = AddressBytes(stream);
+    s.UpdateViewFromModel(0);
+    const int x = juce::roundToInt(s.GetBandPoint(1).x);
+    EXPECT_EQ(s.BandAt({x, 100 + 38}), 1);
+    EXPECT_EQ(s.BandAt({x, 100 - 39}), 1);
+    EXPECT_EQ(s.BandAt({x, 100 + 40}), -1);
+    EXPECT_EQ(s.BandAt({x, 100 - 40}), -1);
+}
+
 TEST_F(EqFixture, DraggingABellMovesItsFrequencyAndGain)
 {
     auto s = ForceEq();
