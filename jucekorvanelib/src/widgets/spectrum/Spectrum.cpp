@@ -605,11 +605,12 @@ void Spectrum::RenderOpenGLContent()
 void Spectrum::DrawChannel(std::size_t index, RenderChannel& rc, float w, float h, float s)
 {
     using namespace juce::gl;
-    std::vector<ColourEntry> colours;
+    // The pass's own copy: the slots may change the colours meanwhile.
+    std::vector<ColourEntry>& colours = rc.colours;
     uint32_t outline = 0;
     {
         const std::lock_guard<std::mutex> lock(mDisplayMutex);
-        colours = mChannels[index].colours;
+        colours.assign(mChannels[index].colours.begin(), mChannels[index].colours.end());
         outline = mChannels[index].outline;
     }
     const SM::DisplayMode mode = mCurve.mode;

@@ -134,6 +134,7 @@ private:
     {
         std::vector<float> levels, work, heights, alphas, strip, fill;
         std::vector<juce::Point<float>> points;
+        std::vector<ColourEntry> colours;
     };
 
     void RebuildAnalysis();
