@@ -779,12 +779,17 @@ void EQSpectrum::RenderOpenGLContent()
         return;
     ProjectComponent();
     const std::size_t width = static_cast<std::size_t>(getWidth());
-    std::vector<uint32_t> colours(mFilters.size());
-    std::vector<bool> drawn(mFilters.size()), shown(mFilters.size());
-    std::vector<std::pair<int, int>> pairs;
+    // The pass's own lists, reused from frame to frame.
+    std::vector<uint32_t>& colours = mPass.colours;
+    std::vector<char>& drawn = mPass.drawn;
+    std::vector<char>& shown = mPass.shown;
+    std::vector<std::pair<int, int>>& pairs = mPass.pairs;
+    std::vector<juce::Point<float>>& bandPoints = mPass.bandPoints;
+    colours.resize(mFilters.size());
+    drawn.resize(mFilters.size());
+    shown.resize(mFilters.size());
     uint32_t fillColour = 0;
     bool fillRunning = false;
-    std::vector<juce::Point<float>> bandPoints;
     int hovered = -1;
     bool hpAbove = false, hpEqual = false;
     {
@@ -798,10 +803,10 @@ void EQSpectrum::RenderOpenGLContent()
             if (drawn[i])
                 mRenderFilters[i].curve.assign(f.curve.begin(), f.curve.end());
         }
-        pairs = mFillPairs;
+        pairs.assign(mFillPairs.begin(), mFillPairs.end());
         fillRunning = mFillFade.IsRunning();
         fillColour = mFillFade.Fetch();
-        bandPoints = mBandPoints;
+        bandPoints.assign(mBandPoints.begin(), mBandPoints.end());
         hovered = mHoveredBand;
         hpAbove = mHpAboveLp;
         hpEqual = mHpEqualsLp;
@@ -851,7 +856,8 @@ void EQSpectrum::RenderOpenGLContent()
     if (mConfig.type == CurveType::SimpleHpLp && bandPoints.size() == 2) {
         const juce::Point<float> hp = bandPoints[0], lp = bandPoints[1];
         const float pad = w * GetPaddingRatio();
-        std::vector<juce::Point<float>> shape{{hp.x - pad, 0.0f}};
+        std::vector<juce::Point<float>>& shape = mPass.shape;
+        shape.assign(1, {hp.x - pad, 0.0f});
         if (hpAbove) {
             const juce::Line<float> a({hp.x - pad, 0.0f}, hp), b({lp.x + pad, 0.0f}, lp);
             shape.push_back(a.getIntersection(b));

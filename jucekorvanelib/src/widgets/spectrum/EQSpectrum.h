@@ -158,6 +158,13 @@ private:
     bool mHpEqualsLp = false;
 
     std::vector<RenderFilter> mRenderFilters;
+    struct PassLists
+    {
+        std::vector<uint32_t> colours;
+        std::vector<char> drawn, shown;
+        std::vector<std::pair<int, int>> pairs;
+        std::vector<juce::Point<float>> bandPoints, shape;
+    } mPass;
 };
 
 }  // namespace Korvane::JuceKorvaneLib
