@@ -278,6 +278,54 @@ TEST_F(SpectrumGLTest, TheEqualiserCurveShowsATwelveDecibelShelf)
     });
 }
 
+// Engine curves: one of the width is drawn at its level, one of another
+// length is not, and a curve averaging 60 dB or more stays hidden.
+TEST_F(SpectrumGLTest, FeedbackCurvesOfTheWidthAreDrawn)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    EQSpectrum::Config config;
+    config.type = EQSpectrum::CurveType::Feedback;
+    config.streams = {0};
+    config.feedbacks = {2, 3, 4};
+    config.widthId = 5;
+    for (int id : {2, 3, 4})
+        P(id).dataSize = 4;
+    using W = ReadBack<EQSpectrum>;
+    auto* s = new W("eq", shared.mControllerGenerator, config);
+    s->ReadSpectrumAttributes(nodes.Node("<eq_spectrum title=\"eq\" spectrum-color=\"00000000\" "
+                                         "display-vertical-lines=\"false\" nb-filter-feedbacks=\"3\" "
+                                         "filter-color-1=\"ff20ff20\" filter-color-2=\"ff2020ff\" "
+                                         "filter-color-3=\"ffff2020\" filter-max-db=\"80\"/>"),
+                              "eq", shared, 1);
+    auto send = [&](int id, std::size_t count, float db) {
+        const std::vector<float> values(count, db);
+        P(id).data.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+        s->UpdateViewFromModel(id);
+    };
+    Show<EQSpectrum>(
+        s,
+        [&] {
+            send(2, kW, 0.0f);       // 0 dB: 30/110 of the height on -30 .. 80 dB
+            send(3, kW - 1, -10.0f);  // one value short
+            send(4, kW, 65.0f);      // a mean of 60 dB or more
+        },
+        "eq_spectrum_feedback.png",
+        [&](W& r) {
+            auto any = [&](int y0, int y1, auto predicate) {
+                for (int y = y0; y <= y1; ++y)
+                    if (predicate(r.At(kW / 2, y)))
+                        return true;
+                return false;
+            };
+            auto row = [](float db) { return juce::roundToInt(kH * (db + 30.0f) / 110.0f); };
+            EXPECT_TRUE(any(row(0.0f) - 4, row(0.0f) + 4, IsGreen));
+            EXPECT_FALSE(any(row(-10.0f) - 6, row(-10.0f) + 6, IsBlue));
+            EXPECT_FALSE(any(row(65.0f) - 6, row(65.0f) + 6, IsRed));  // would be on screen
+            EXPECT_FALSE(any(0, kH - 1, IsRed));
+        });
+}
+
 TEST_F(SpectrumGLTest, TheLoFiScreenDrawsItsNyquistLineAndFilters)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
