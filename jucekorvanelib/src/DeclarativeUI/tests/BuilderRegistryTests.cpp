@@ -292,6 +292,22 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       "<multiple_params param=\"Cut\"/><slider title=\"r_ss_0\" param=\"Cut\" x=\"0\" y=\"0\""
                       " w=\"20\" h=\"40\"/><slider title=\"r_ss_1\" param=\"Cut\" x=\"20\" y=\"0\" w=\"20\""
                       " h=\"40\"/></step-sequencer>";
+    // The analysers read the data parameter "Pattern" as their stream.
+    if (name == "spectrum")
+        return open + " param=\"Pattern\"/>";
+    if (name == "eq_spectrum")
+        return open + " nb-spectrum-streams=\"1\" filter-curve-type=\"simple-hp-lp\">"
+                      "<multiple_params param=\"Pattern\" title=\"Spectrum Stream 1\"/>"
+                      "<multiple_params param=\"Cut\" title=\"Low Pass Frequency\"/>"
+                      "<multiple_params param=\"Cut\" title=\"High Pass Frequency\"/></eq_spectrum>";
+    if (name == "filterscreen_lofi") {
+        std::string xml = open + "><multiple_params param=\"Pattern\" title=\"audio-input\"/>"
+                                 "<multiple_params param=\"Pattern\" title=\"audio-output\"/>";
+        for (const char* control : {"freq", "freq-cont", "jitter", "pre-filter-on", "pre-filter-freq",
+                                    "post-filter-on", "post-filter-freq"})
+            xml += std::string("<multiple_params param=\"Cut\" title=\"") + control + "\"/>";
+        return xml + "</filterscreen_lofi>";
+    }
     if (name == "pianoroll") {
         // The float-parameter roll of one step of one note: nine parameters.
         return open + " param-type=\"float\" steps-count=\"1\" max-steps-per-column=\"1\">" + NineSequencerParams() +
@@ -328,7 +344,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
                      "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
-                     "graduation", "distortion-screen", "reverb-screen", "modulation-popup",
+                     "graduation", "distortion-screen", "reverb-screen", "spectrum", "eq_spectrum",
+                     "filterscreen_lofi", "modulation-popup",
                      "source-editor-with-slots", "destination-editor-with-slots", "source-editor-with-matrix",
                      "destination-editor-with-matrix", "modulation_drag_source", "modulation_drag_source_display",
                      "modulation_drag_dest", "draggable_modulation_container", "modulation-drag-target", "custom-shaped-component",

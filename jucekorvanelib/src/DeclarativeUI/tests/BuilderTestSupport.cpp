@@ -25,6 +25,7 @@
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -128,6 +129,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterHighlightElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
+    RegisterSpectrumElements(GetElementRegistry());
     RegisterModulationElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }

@@ -66,6 +66,8 @@ struct ParamState
     std::vector<float> guiWrites;
     int32_t dataSize = 0;
     std::string bytes;
+    // A data parameter that carries an engine feedback stream.
+    bool stream = false;
 };
 
 class StubController : public IParameterController
@@ -87,6 +89,7 @@ public:
     int32_t GetParamId() const override { return mId; }
     bool IsData() const override { return mState.dataSize > 0; }
     int32_t GetDataSize() const override { return mState.dataSize; }
+    bool IsStreamParam() const override { return mState.stream; }
     DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};

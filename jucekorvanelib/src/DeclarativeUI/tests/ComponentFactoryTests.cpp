@@ -47,7 +47,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // their parameter lists, the keyboards their key folders or note
         // counts, the zone marker its parameters and the legacy knobs, pads
         // and strips their parameters and images,, the step editors their
-        // sequencer parameters, the
+        // sequencer parameters, and the
+        // spectrum analysers their stream parameters, the
         // colour swatch its colour, the free shape its points and the tips their roles, overlay and
         // name and the quick-edit editors, sources and
         // destinations their counts, source index or source editor (tested
@@ -103,6 +104,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "ribbon",
             "param-eq",
             "reverb-screen",
+            "spectrum",
+            "eq_spectrum",
+            "filterscreen_lofi",
             "source-editor-with-slots",
             "destination-editor-with-slots",
             "source-editor-with-matrix",

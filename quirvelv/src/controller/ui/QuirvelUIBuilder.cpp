@@ -37,6 +37,7 @@
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/meters/MeterRegistration.h"
 #include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
@@ -113,6 +114,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSpectrumElements(GetElementRegistry());
     JuceKorvaneLib::RegisterMeterElements(GetElementRegistry());
     JuceKorvaneLib::RegisterScopeElements(GetElementRegistry());
     JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
