@@ -43,6 +43,7 @@
 #include "jucekorvanelib/widgets/dispersion/DispersionRegistration.h"
 #include "jucekorvanelib/widgets/files/FileRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/web/WebRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -109,6 +110,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFileElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDispersionElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterWebElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
