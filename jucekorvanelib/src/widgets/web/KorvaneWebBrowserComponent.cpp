@@ -30,6 +30,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -85,7 +86,10 @@ private:
 // using, and its exit skips the inherited handlers (they would wait for
 // threads that do not exist in the child): it ends at once when its browser
 // quits, as the toolkit waits for it to.
+// Only the fork made while a browser starts: the host's own children keep
+// their exit.
 int gToolkitXConnection = -1;
+std::atomic<bool> gStartingBrowser{false};
 
 void ExitAtOnce()
 {
@@ -94,6 +98,8 @@ void ExitAtOnce()
 
 void PrepareForkedChild()
 {
+    if (!gStartingBrowser.exchange(false))
+        return;
     if (gToolkitXConnection >= 0)
         ::close(gToolkitXConnection);
     std::atexit(&ExitAtOnce);
@@ -115,7 +121,10 @@ std::unique_ptr<IWebBrowserView> MakeKorvaneWebBrowserComponent(WebBrowserCallba
                                                                 const std::map<int, bool>& settings)
 {
     GuardForkedChild();
-    return std::make_unique<KorvaneWebBrowserComponent>(std::move(callbacks), settings);
+    gStartingBrowser = true;
+    auto browser = std::make_unique<KorvaneWebBrowserComponent>(std::move(callbacks), settings);
+    gStartingBrowser = false;
+    return browser;
 }
 
 }  // namespace Korvane::JuceKorvaneLib
