@@ -62,6 +62,16 @@ public:
     bool Drop(::Window target, int rootX, int rootY, const std::string& uriList, const std::function<void()>& pump)
     {
         mData = uriList;
+        // The toolkit makes its window on its own connection: the drag
+        // starts once the window is on the screen for this one.
+        const bool shown = RunUntil(
+            [&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(mDisplay, target, &a) != 0 && a.map_state == IsViewable;
+            },
+            pump);
+        if (!shown)
+            return false;
         XSetSelectionOwner(mDisplay, Atom(kSelection), mWindow, CurrentTime);
         Send(target, kEnter, {static_cast<long>(mWindow), 3L << 24, static_cast<long>(Atom(kUriList)), 0, 0});
         Send(target, kPosition,
@@ -69,6 +79,12 @@ public:
               static_cast<long>(Atom(kActionCopy))});
         if (!RunUntil([this] { return mStatus; }, pump) || !mAccepted)
             return false;
+        // The target asks for the data while the drag hovers; the drop
+        // follows once it has them, as a user's hand would.
+        if (!RunUntil([this] { return mRequests > 0; }, pump))
+            return false;
+        int settled = 0;
+        RunUntil([&settled] { return ++settled > 10; }, pump);
         Send(target, kDrop, {static_cast<long>(mWindow), 0, CurrentTime, 0, 0});
         return RunUntil([this] { return mFinished; }, pump);
     }
@@ -101,8 +117,10 @@ private:
             while (XPending(mDisplay) > 0) {
                 XEvent e{};
                 XNextEvent(mDisplay, &e);
-                if (e.type == SelectionRequest)
+                if (e.type == SelectionRequest) {
+                    ++mRequests;
                     AnswerSelection(e.xselectionrequest);
+                }
                 else if (e.type == ClientMessage && e.xclient.message_type == Atom(kStatus)) {
                     mStatus = true;
                     mAccepted = (e.xclient.data.l[1] & 1) != 0;
@@ -138,6 +156,7 @@ private:
     std::vector<::Atom> mAtoms;
     std::string mData;
     bool mStatus = false, mAccepted = false, mFinished = false;
+    int mRequests = 0;
 };
 
 class FileDropXdndTest : public FileFixture
