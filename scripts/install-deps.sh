@@ -21,6 +21,7 @@ PACKAGES=(
   fonts-dejavu-core libgl1-mesa-dri
   python3 python3-fonttools
   fonts-font-awesome
+  libwebkit2gtk-4.0-dev
 )
 
 missing=()

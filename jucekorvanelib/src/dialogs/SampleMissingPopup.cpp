@@ -9,6 +9,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "platform/PathConversion.h"
 
@@ -31,19 +32,16 @@ juce::Font FontOfPoints(const juce::Font& face, float points)
     return face.withHeight(points / PointsFactor(face));
 }
 
-// Opens JUCE's file chooser without blocking; the chooser lives until its
-// answer has been handed on.
+// Opens the editor's file chooser without blocking; the chooser lives until
+// its answer has been handed on.
 void LaunchJuceFileChooser(const std::string& title, const std::string& start, const std::string& patterns,
                            std::function<void(const std::string&)> onChosen)
 {
-    auto chooser = std::make_shared<juce::FileChooser>(juce::String::fromUTF8(title.c_str()),
-                                                       juce::File(juce::String::fromUTF8(start.c_str())),
-                                                       juce::String::fromUTF8(patterns.c_str()), true);
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         [chooser, onChosen = std::move(onChosen)](const juce::FileChooser& c) {
-                             const juce::File file = c.getResult();
-                             onChosen(file == juce::File() ? std::string() : file.getFullPathName().toStdString());
-                         });
+    LaunchFileChooser({title, patterns, start},
+                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                      [onChosen = std::move(onChosen)](const std::vector<std::string>& paths) {
+                          onChosen(paths.empty() ? std::string() : paths.front());
+                      });
 }
 
 SampleMissingPopup::FileChooserLauncher& Launcher()

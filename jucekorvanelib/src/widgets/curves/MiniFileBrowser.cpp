@@ -16,6 +16,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -51,16 +52,15 @@ MiniFileBrowser::FileChooserRunner& ChooserRunner()
     return runner;
 }
 
-// The toolkit's chooser, kept alive until it answers.
+// The editor's file chooser, kept alive until it answers.
 void RunToolkitChooser(const std::string& title, const std::string& pattern, std::function<void(std::string)> done)
 {
-    auto chooser = std::make_shared<juce::FileChooser>(juce::String(title), juce::File(), juce::String(pattern));
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         [chooser, done = std::move(done)](const juce::FileChooser& fc) {
-                             const juce::File file = fc.getResult();
-                             if (file != juce::File())
-                                 done(file.getFullPathName().toStdString());
-                         });
+    LaunchFileChooser({title, pattern, {}},
+                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                      [done = std::move(done)](const std::vector<std::string>& paths) {
+                          if (!paths.empty() && !paths.front().empty())
+                              done(paths.front());
+                      });
 }
 
 }  // namespace

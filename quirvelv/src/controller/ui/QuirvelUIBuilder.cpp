@@ -47,9 +47,12 @@
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/rolls/RollRegistration.h"
+#include "jucekorvanelib/widgets/dispersion/DispersionRegistration.h"
+#include "jucekorvanelib/widgets/files/FileRegistration.h"
 #include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
 #include "jucekorvanelib/widgets/builderwidgets/BuilderWidgetRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/web/WebRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -114,6 +117,9 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterFileElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterDispersionElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterWebElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSpectrumElements(GetElementRegistry());
     JuceKorvaneLib::RegisterMeterElements(GetElementRegistry());
     JuceKorvaneLib::RegisterScopeElements(GetElementRegistry());

@@ -56,7 +56,6 @@ public:
     bool IsData() const override { return mParam.dataSize > 0; }
     bool IsStreamParam() const override { return mParam.stream; }
     int32_t GetDataSize() const override { return mParam.dataSize; }
-    bool IsStreamParam() const override { return mParam.stream; }
     DeclarativeUI::DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mParam.data.data()), static_cast<int32_t>(mParam.data.size())};

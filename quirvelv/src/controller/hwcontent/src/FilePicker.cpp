@@ -8,44 +8,13 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-namespace {
-
-class JuceFileChooser : public IFileChooser
-{
-public:
-    JuceFileChooser(const std::string& title, const std::string& filters)
-        : mChooser(juce::String::fromUTF8(title.c_str()), juce::File(), juce::String::fromUTF8(filters.c_str()),
-                   true)
-    {
-    }
-    void Launch(int flags, std::function<void(const std::vector<std::string>&)> done) override
-    {
-        mChooser.launchAsync(flags, [done = std::move(done)](const juce::FileChooser& chooser) {
-            std::vector<std::string> paths;
-            for (const juce::File& file : chooser.getResults())
-                paths.push_back(file.getFullPathName().toStdString());
-            done(paths);
-        });
-    }
-
-private:
-    juce::FileChooser mChooser;
-};
-
-} // namespace
-
-std::unique_ptr<IFileChooser> MakeJuceFileChooser(const std::string& title, const std::string& filters)
-{
-    return std::make_unique<JuceFileChooser>(title, filters);
-}
-
 std::unique_ptr<FilePicker> FilePicker::Create(const XmlNode* node, const std::string& name,
                                                DeclarativeUI::SShared& shared, ChooserFactory factory)
 {
     const std::string title = shared.GetRequiredAttribute("win-title", node, nullptr, "");
     const std::string filters = shared.GetRequiredAttribute("filter", node, nullptr, "");
     const std::string mode = shared.GetRequiredAttribute("mode", node, nullptr, "");
-    auto chooser = factory ? factory(title, filters) : MakeJuceFileChooser(title, filters);
+    auto chooser = factory ? factory(title, filters) : MakeFileChooser({title, filters, {}});
     return std::make_unique<FilePicker>(name, std::move(chooser), boost::algorithm::iequals(mode, "save"));
 }
 

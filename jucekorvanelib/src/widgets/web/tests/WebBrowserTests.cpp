@@ -1,0 +1,326 @@
+// The web view built by the real builder, its pages served by a loopback
+// HTTP server of the test and read from local files, the browser engine's
+// child process running under Xvfb: what a hide and a show load, a url set
+// while hidden, a page's new window, and what the widget does when the
+// engine cannot start. The runtime layer's folders and settings.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/widgets/web/WebBrowser.h"
+#include "jucekorvanelib/widgets/web/WebRegistration.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/VirtualDisplay.h"
+
+namespace {
+
+using namespace BuilderTest;
+using Korvane::JuceKorvaneLib::IWebBrowserView;
+using Korvane::JuceKorvaneLib::WebBrowser;
+using Korvane::JuceKorvaneLib::WebBrowserCallbacks;
+
+// The display and its window-manager atoms, before the toolkit looks them up.
+class DisplayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ready = display.Ensure(); }
+    static inline bool ready = false;
+    Korvane::TestSupport::VirtualDisplay display;
+};
+const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// Serves fixed pages on 127.0.0.1 and counts the requests of each path.
+class LoopbackServer
+{
+public:
+    explicit LoopbackServer(std::map<std::string, std::string> pages) : mPages(std::move(pages))
+    {
+        mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ::bind(mSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        mPort = ntohs(a.sin_port);
+        ::listen(mSocket, 16);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        mStop = true;
+        ::shutdown(mSocket, SHUT_RDWR);
+        ::close(mSocket);
+        mThread.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+    int Count(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCounts[path];
+    }
+
+private:
+    void Serve()
+    {
+        while (!mStop) {
+            const int c = ::accept(mSocket, nullptr, nullptr);
+            if (c < 0)
+                return;
+            // The engine opens connections ahead of its requests: one that
+            // stays silent is dropped instead of holding the others up.
+            timeval wait{};
+            wait.tv_usec = 200000;
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char buffer[4096];
+            const ssize_t n = ::recv(c, buffer, sizeof buffer - 1, 0);
+            if (n <= 0) {
+                ::close(c);
+                continue;
+            }
+            std::string request(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            std::string path = "/";
+            if (request.rfind("GET ", 0) == 0)
+                path = request.substr(4, request.find(' ', 4) - 4);
+            std::string body;
+            std::string status = "404 Not Found";
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mCounts[path];
+                if (auto it = mPages.find(path); it != mPages.end()) {
+                    body = it->second;
+                    status = "200 OK";
+                }
+            }
+            const std::string reply = "HTTP/1.1 " + status +
+                                      "\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
+                                      "Content-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body;
+            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> mPages;
+    std::map<std::string, int> mCounts;
+    std::mutex mMutex;
+    int mSocket = -1;
+    int mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+// Lets the toolkit and the engine's process run until `done`: a bounded
+// number of rounds, never a time.
+bool RunUntil(const std::function<bool()>& done)
+{
+    for (int round = 0; round < 600 && !done(); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    return done();
+}
+
+// A real click of the server's pointer (the test extension), as a user's.
+bool ClickAt(juce::Point<int> p)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr || xtst == nullptr)
+        return false;
+    auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XCloseDisplay"));
+    auto sync = reinterpret_cast<int (*)(void*, int)>(::dlsym(x11, "XSync"));
+    auto motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(::dlsym(xtst, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(::dlsym(xtst, "XTestFakeButtonEvent"));
+    void* display = open != nullptr ? open(nullptr) : nullptr;
+    if (display == nullptr || close == nullptr || sync == nullptr || motion == nullptr || button == nullptr)
+        return false;
+    motion(display, -1, p.x, p.y, 0);
+    sync(display, 0);
+    for (int round = 0; round < 8; ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    button(display, 1, 1, 0);
+    button(display, 1, 0, 0);
+    sync(display, 0);
+    close(display);
+    return true;
+}
+
+class WebBrowserTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DisplayEnvironment::ready);
+        BuilderFixture::SetUp();
+        Korvane::JuceKorvaneLib::RegisterWebElements(builder->GetElementRegistry());
+    }
+    void TearDown() override
+    {
+        if (root != nullptr && root->isOnDesktop())
+            root->removeFromDesktop();
+        BuilderFixture::TearDown();
+    }
+    WebBrowser* Make(const std::string& url)
+    {
+        if (!Build("<rootnode><components><webbrowser title=\"web\" x=\"10\" y=\"10\" w=\"400\" h=\"300\" url=\"" + url +
+                   "\"/></components></rootnode>"))
+            return nullptr;
+        auto* w = dynamic_cast<WebBrowser*>(Comp("web"));
+        if (w == nullptr)
+            return nullptr;
+        for (const char* s : {"newurl", "newurlfinished"})
+            WidgetTest::Watch(*w, s, journal);
+        root->addToDesktop(0);
+        root->setVisible(true);
+        return w;
+    }
+    bool Heard(const std::string& line) const
+    {
+        return std::find(journal.begin(), journal.end(), line) != journal.end();
+    }
+    std::vector<std::string> journal;
+};
+
+TEST_F(WebBrowserTest, HideAndShowReloadAUrlSetWhileHiddenLoadsAtTheNextShowAndANewWindowIsOnlyLogged)
+{
+    LoopbackServer server({{"/", "<html><body>first</body></html>"},
+                           {"/second", "<html><body>second</body></html>"},
+                           {"/popup", "<html><body style='margin:0'><a href='/other' target='_blank' "
+                                      "style='display:block;width:100%;height:300px'>open</a></body></html>"},
+                           {"/other", "<html><body>other</body></html>"}});
+    LogCapture log;
+    WebBrowser* w = Make(server.Url("/"));
+    ASSERT_NE(w, nullptr) << Error();
+    // The engine must start here: a failure is reported, never skipped.
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/") + ")"); }));
+    EXPECT_TRUE(Heard("newurl(" + server.Url("/") + ")"));
+    EXPECT_GE(log.Count("[WebBrowser] Trying to load url " + server.Url("/")), 1);
+    EXPECT_GE(log.Count("[WebBrowser] Finished to load url " + server.Url("/")), 1);
+    const int firstLoads = server.Count("/");
+    EXPECT_GE(firstLoads, 1);
+
+    // A hide unloads, a show loads again.
+    w->setVisible(false);
+    EXPECT_EQ(w->GetBrowser(), nullptr);
+    journal.clear();
+    w->setVisible(true);
+    ASSERT_NE(w->GetBrowser(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/") + ")"); }));
+    EXPECT_GT(server.Count("/"), firstLoads);
+
+    // A url set while hidden is only kept; the show loads it.
+    w->setVisible(false);
+    w->SetUrl(server.Url("/second"));
+    for (int round = 0; round < 40; ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    EXPECT_EQ(server.Count("/second"), 0);
+    journal.clear();
+    w->setVisible(true);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/second") + ")"); }));
+    EXPECT_GE(server.Count("/second"), 1);
+
+    // A page that opens a window when its link is clicked: one log line, no
+    // window, no load.
+    journal.clear();
+    w->SetUrl(server.Url("/popup"));
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/popup") + ")"); }));
+    ASSERT_TRUE(ClickAt(w->getScreenBounds().getCentre()));
+    ASSERT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Trying to load window") > 0; }));
+    EXPECT_EQ(log.Count("[WebBrowser] Trying to load window " + server.Url("/other")), 1);
+    EXPECT_EQ(server.Count("/other"), 0);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+TEST_F(WebBrowserTest, ALocalFileLoads)
+{
+    const std::string page = folder->Write("page/local.html", "<html><body>local</body></html>");
+    const std::string url = "file://" + page;
+    WebBrowser* w = Make(url);
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + url + ")"); }));
+}
+
+// A browser whose engine did not start.
+class DeadView : public IWebBrowserView
+{
+public:
+    juce::Component& GetComponent() override { return mComponent; }
+    bool IsRunning() const override { return false; }
+    void GoToUrl(const std::string&) override { ++loads; }
+    int loads = 0;
+
+private:
+    juce::Component mComponent;
+};
+
+TEST_F(WebBrowserTest, WhenTheEngineCannotStartTheWidgetLogsAndShowsItsBackground)
+{
+    LogCapture log;
+    Korvane::Platform::WebViewRuntime runtime;
+    runtime.errors.push_back("[WebBrowser] unable to find libwebkit2gtk-4.0.so: gone");
+    int made = 0;
+    WebBrowser w("web", runtime, [&](WebBrowserCallbacks, const std::map<int, bool>& settings) {
+        ++made;
+        EXPECT_EQ(settings, (std::map<int, bool>{{0, false}, {1, false}, {2, false}}));
+        return std::make_unique<DeadView>();
+    });
+    EXPECT_EQ(log.Count("[WebBrowser] unable to find libwebkit2gtk-4.0.so: gone"), 1);
+    w.setBounds(0, 0, 240, 120);
+    w.setVisible(true);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(w.GetBrowser(), nullptr);
+    EXPECT_EQ(w.getNumChildComponents(), 0);
+    EXPECT_EQ(log.Count("[WebBrowser] the web view of web could not start its browser engine"), 1);
+    EXPECT_EQ(w.GetText(), "Loading...");
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(w, "widgets/webbrowser-no-engine.png");
+    EXPECT_EQ(image.getPixelAt(5, 5), juce::Colour(0xffffffffu));
+}
+
+TEST(WebViewRuntimeTest, TheCacheIsPerUserBelowTheProgramDataRootAndTheChildSeesIt)
+{
+    BuilderTest::TempFolder folder;
+    ::setenv("KORVANE_PROGRAMDATA", folder.Path().c_str(), 1);
+    Korvane::Platform::WebViewRuntime runtime = Korvane::Platform::FindWebViewRuntime();
+    const std::string shared = folder.Path("Korvane/Shared");
+    EXPECT_EQ(runtime.runtimeFolder, "");
+    ASSERT_FALSE(runtime.errors.empty());
+    EXPECT_EQ(runtime.errors.front(),
+              "[WebBrowser] unable to find webkitgtk folder in ProgramData folder: " + shared + "/x64/webkitgtk");
+    EXPECT_EQ(runtime.cacheFolder.rfind(shared + "/WebView/", 0), 0u) << runtime.cacheFolder;
+    EXPECT_EQ(runtime.cacheFolder.substr(runtime.cacheFolder.size() - 6), "/Cache");
+    EXPECT_EQ(runtime.settings, (std::map<int, bool>{{0, false}, {1, false}, {2, false}}));
+    // The engine is installed here.
+    EXPECT_EQ(runtime.loaderPath, Korvane::Platform::kWebViewEngineLibrary);
+
+    std::filesystem::create_directories(shared + "/x64/webkitgtk");
+    runtime = Korvane::Platform::FindWebViewRuntime();
+    ::unsetenv("KORVANE_PROGRAMDATA");
+    EXPECT_EQ(runtime.runtimeFolder, shared + "/x64/webkitgtk");
+    EXPECT_TRUE(runtime.errors.empty());
+
+    ::setenv("XDG_CACHE_HOME", "/before", 1);
+    std::string seen;
+    Korvane::Platform::StartWithWebViewEnvironment(runtime, [&] { seen = std::getenv("XDG_CACHE_HOME"); });
+    EXPECT_EQ(seen, runtime.cacheFolder);
+    EXPECT_TRUE(std::filesystem::is_directory(runtime.cacheFolder));
+    EXPECT_EQ(std::string(std::getenv("XDG_CACHE_HOME")), "/before");
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
