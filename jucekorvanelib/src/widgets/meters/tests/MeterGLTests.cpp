@@ -3,6 +3,8 @@
 // buffer at the points that matter and saved as PNG.
 #include <gtest/gtest.h>
 
+#include "GLReadBack.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -24,58 +26,7 @@ using namespace juce::gl;
 
 constexpr int kSide = 200;
 
-// A widget reading back what it drew in each pass (bottom row first).
-template <class Widget>
-class ReadBack : public Widget
-{
-public:
-    using Widget::Widget;
-    void RenderOpenGLContent() override
-    {
-        RootRenderContext* ctx = this->GetRenderContext();
-        const auto v = ctx->GetViewportTop();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        Widget::RenderOpenGLContent();
-        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        const std::lock_guard<std::mutex> lock(mutex);
-        mPixels = std::move(pixels);
-        mWidth = v.getWidth();
-        mHeight = v.getHeight();
-        ++renders;
-    }
-    juce::Colour At(int x, int y)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-        if (i + 3 >= mPixels.size())
-            return {};
-        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
-    }
-    juce::Image AsImage()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        juce::Image image(juce::Image::ARGB, std::max(1, mWidth), std::max(1, mHeight), true);
-        for (int y = 0; y < mHeight; ++y)
-            for (int x = 0; x < mWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-                image.setPixelAt(x, mHeight - 1 - y,
-                                 juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
-            }
-        return image;
-    }
-    std::atomic<int> renders{0};
-
-private:
-    std::mutex mutex;
-    std::vector<juce::uint8> mPixels;
-    int mWidth = 0, mHeight = 0;
-};
+using GLTest::ReadBack;
 
 class CircularBandsGLTest : public SliderTest::SliderFixture
 {
@@ -116,7 +67,7 @@ TEST_F(CircularBandsGLTest, EqualBandsDrawARingOfTheirRadiusWithTheGlowInside)
     viewer->UpdateChildrenBounds();
     const int seen = viewer->renders.load();
     ASSERT_TRUE(WidgetTest::PumpUntil([&] { return viewer->renders.load() >= seen + 2; })) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(viewer->AsImage(), "widgets/circular_bands.png");
+    Korvane::TestSupport::SaveArtefactPng(viewer->Picture(), "widgets/circular_bands.png");
     // The outline on the circle of radius 0.2475 x 200 = 49.5, red at alpha
     // 223 over black; the glow inside, fainter at the centre than at the rim;
     // nothing outside.

@@ -3,6 +3,8 @@
 // the points that matter and saved as PNG.
 #include <gtest/gtest.h>
 
+#include "GLReadBack.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -28,70 +30,7 @@ using ScopeTest::FeedbackStream;
 
 constexpr int kW = 300, kH = 120;
 
-// Reads back what the widget drew in each pass (bottom row first).
-struct Frames
-{
-    std::mutex mutex;
-    std::vector<juce::uint8> pixels;
-    int width = 0, height = 0;
-    std::atomic<int> renders{0};
-
-    void Clear(RootRenderContext* ctx)
-    {
-        const auto v = ctx->GetViewportTop();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
-    void Take(RootRenderContext* ctx)
-    {
-        const auto v = ctx->GetViewportTop();
-        std::vector<juce::uint8> p(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        const std::lock_guard<std::mutex> lock(mutex);
-        pixels = std::move(p);
-        width = v.getWidth();
-        height = v.getHeight();
-        ++renders;
-    }
-    juce::Colour At(int x, int y)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
-        if (i + 3 >= pixels.size())
-            return {};
-        return juce::Colour(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-    }
-    juce::Image AsImage()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        juce::Image image(juce::Image::ARGB, std::max(1, width), std::max(1, height), true);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
-                image.setPixelAt(x, height - 1 - y, juce::Colour(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]));
-            }
-        return image;
-    }
-};
-
-template <class Widget>
-class ReadBack : public Widget
-{
-public:
-    using Widget::Widget;
-    void RenderOpenGLContent() override
-    {
-        RootRenderContext* ctx = this->GetRenderContext();
-        frames.Clear(ctx);
-        Widget::RenderOpenGLContent();
-        frames.Take(ctx);
-    }
-    Frames frames;
-};
+using GLTest::ReadBack;
 
 class ScopeGLFixture : public ScopeTest::ScopeFixture
 {
@@ -123,10 +62,11 @@ protected:
         widget->UpdateChildrenBounds();
         widget->UpdateAfterChildrenLoading();
     }
-    bool Frames2(Frames& f)
+    // Two more frames of the widget.
+    template <class W>
+    bool Frames2(ReadBack<W>& w)
     {
-        const int seen = f.renders.load();
-        return WidgetTest::PumpUntil([&] { return f.renders.load() >= seen + 2; });
+        return GLTest::Window::WaitFrames(w.renders, 2);
     }
     UIBuilder builder;
     ViewComp comp{"VIEW"};
@@ -155,17 +95,17 @@ TEST_F(ScopeGLFixture, TheTracerFillsTheEnvelopeOfAnAudioStreamAndDrawsAValueLin
     ScopeFixture::WriteConstant(value, 9000, 0.8f);
     t->ReadStreams();
     t->TriggerOpenGLRepaint();
-    ASSERT_TRUE(Frames2(t->frames)) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(t->frames.AsImage(), "widgets/streamfeedbacktracer.png");
+    ASSERT_TRUE(Frames2(*t)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(t->Picture(), "widgets/streamfeedbacktracer.png");
     const int x = kW - 10;
-    EXPECT_EQ(t->frames.At(x, static_cast<int>(0.25f * kH)).getARGB(), 0xff2080ffu) << "inside the envelope";
-    EXPECT_EQ(t->frames.At(x, static_cast<int>(0.65f * kH)).getARGB(), 0xff000000u) << "above it";
+    EXPECT_EQ(t->At(x, static_cast<int>(0.25f * kH)).getARGB(), 0xff2080ffu) << "inside the envelope";
+    EXPECT_EQ(t->At(x, static_cast<int>(0.65f * kH)).getARGB(), 0xff000000u) << "above it";
     bool line = false;
     for (int dy = -2; dy <= 2; ++dy)
-        line = line || t->frames.At(x, static_cast<int>(0.8f * kH) + dy).getARGB() == 0xffffff00u;
-    EXPECT_TRUE(line) << t->frames.At(x, static_cast<int>(0.8f * kH)).toString();
+        line = line || t->At(x, static_cast<int>(0.8f * kH) + dy).getARGB() == 0xffffff00u;
+    EXPECT_TRUE(line) << t->At(x, static_cast<int>(0.8f * kH)).toString();
     // The older columns still show the default value: nothing there.
-    EXPECT_EQ(t->frames.At(10, static_cast<int>(0.25f * kH)).getARGB(), 0xff000000u);
+    EXPECT_EQ(t->At(10, static_cast<int>(0.25f * kH)).getARGB(), 0xff000000u);
 }
 
 TEST_F(ScopeGLFixture, TheFeedbackTracerDrawsItsNewestValuesAtTheRight)
@@ -185,12 +125,12 @@ TEST_F(ScopeGLFixture, TheFeedbackTracerDrawsItsNewestValuesAtTheRight)
         values.push_back(i < 32 ? 0.2f : 0.8f);
     P(0).data.assign(reinterpret_cast<const char*>(values.data()), values.size() * 4);
     t->UpdateViewFromModel(0);
-    ASSERT_TRUE(Frames2(t->frames)) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(t->frames.AsImage(), "widgets/feedbacktracer.png");
+    ASSERT_TRUE(Frames2(*t)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(t->Picture(), "widgets/feedbacktracer.png");
     const auto green = [&](int x, float v) {
         const int y = static_cast<int>(t->ValueToHeight(v, kH));
         for (int dy = -2; dy <= 2; ++dy)
-            if (t->frames.At(x, y + dy).getGreen() > 150)
+            if (t->At(x, y + dy).getGreen() > 150)
                 return true;
         return false;
     };
@@ -225,12 +165,12 @@ TEST_F(ScopeGLFixture, TheOscilloscopesArePaintedForInspection)
             r->AdvanceHistory();
     }
     r->TriggerOpenGLRepaint();
-    ASSERT_TRUE(Frames2(r->frames)) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(r->frames.AsImage(), "widgets/remanence_oscilloscope.png");
+    ASSERT_TRUE(Frames2(*r)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(r->Picture(), "widgets/remanence_oscilloscope.png");
     // The newest trace's crest a quarter of the way across, in its colour.
     bool crest = false;
     for (int y = 0; y < kH; ++y)
-        crest = crest || r->frames.At(kW / 4, y).getGreen() > 200;
+        crest = crest || r->At(kW / 4, y).getGreen() > 200;
     EXPECT_TRUE(crest);
 }
 
@@ -253,21 +193,21 @@ TEST_F(ScopeGLFixture, TheOpenGLOscilloscopeDrawsItsPeriodAsAGlowingTrace)
         history[i] = std::sin(2.0f * juce::MathConstants<float>::pi * static_cast<float>(i) / 882.0f);
     s->BuildDisplay(0.0f);
     s->TriggerOpenGLRepaint();
-    ASSERT_TRUE(Frames2(s->frames)) << "no frames";
-    Korvane::TestSupport::SaveArtefactPng(s->frames.AsImage(), "widgets/opengl_oscilloscope.png");
+    ASSERT_TRUE(Frames2(*s)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/opengl_oscilloscope.png");
     const float c = kH / 2.0f;
     // The crest a quarter of the way across: c (1 + 0.8), the trough at three
     // quarters: c (1 - 0.8); the trace is opaque there, the far corner dark.
     const auto traced = [&](int x, float y) {
         for (int dy = -2; dy <= 2; ++dy)
-            if (s->frames.At(x, static_cast<int>(y) + dy).getGreen() > 200)
+            if (s->At(x, static_cast<int>(y) + dy).getGreen() > 200)
                 return true;
         return false;
     };
     EXPECT_TRUE(traced(kW / 4, c * 1.8f));
     EXPECT_TRUE(traced(kW * 3 / 4, c * 0.2f));
     EXPECT_FALSE(traced(kW / 4, c * 0.2f));
-    EXPECT_LT(s->frames.At(kW - 2, 1).getGreen(), 40);
+    EXPECT_LT(s->At(kW - 2, 1).getGreen(), 40);
 }
 
 }  // namespace

@@ -44,27 +44,6 @@ float WiggleCurve(float a)
     return IOC(0.5625f, 0.9375f, 1.0f, 1.0f, a, -15.788582801818848f);
 }
 
-// The fill between the curve and the centre line, strongest at the edges.
-void DrawCentreShade(juce::Colour line, float fillAlpha, float W, float paddingY, float drawableHeight)
-{
-    if (!(fillAlpha > 0.0f))
-        return;
-    const float c = drawableHeight / 2.0f + paddingY;
-    const juce::Colour shade = line.withAlpha(AlphaOfProportion(fillAlpha));
-    const juce::Colour clear = line.withAlpha(static_cast<juce::uint8>(0));
-    glBegin(GL_QUAD_STRIP);
-    SetGLColour(shade);
-    glVertex2f(0.0f, paddingY);
-    glVertex2f(W, 0.0f);
-    SetGLColour(clear);
-    glVertex2f(0.0f, c);
-    glVertex2f(W, c);
-    SetGLColour(shade);
-    glVertex2f(0.0f, drawableHeight + paddingY);
-    glVertex2f(W, drawableHeight + paddingY);
-    glEnd();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- distortion
@@ -213,17 +192,8 @@ float MultiDistScreen::ApplyCurve(int64_t type, float x)
 
 MultiDistScreen::MultiDistScreen(const std::string& name, IParameterControllerGenerator* generator,
                                  const ParamList& params)
-    : IFXScreen(name, generator, params, ExpectedNames())
+    : CentredCurveScreen(name, generator, params, ExpectedNames())
 {
-    mPaddingRatioX = 0.05f;
-    mPaddingRatioY = 0.1f;
-}
-
-void MultiDistScreen::InitFromXML(const XmlNode* node, SShared& shared)
-{
-    mFillAlpha = static_cast<float>(JuceKorvaneLib::GetDoubleAttribute(
-        "pretty-alpha-amount", node, shared.GetStyle(node), mFillAlpha, shared.mNumericConstants, 1e9));
-    IFXScreen::InitFromXML(node, shared);
 }
 
 bool MultiDistScreen::RegisterSlotImpl(const std::string& name)
@@ -248,7 +218,7 @@ void MultiDistScreen::SetMode(const std::string& name)
 
 void MultiDistScreen::UpdateAfterChildrenLoading()
 {
-    IFXScreen::UpdateAfterChildrenLoading();
+    CentredCurveScreen::UpdateAfterChildrenLoading();
     if (IsBoundAt(kView))
         UpdateViewFromModel(GetOrderedId(kView));
 }
@@ -284,26 +254,7 @@ void MultiDistScreen::BuildGeometry()
     }
     for (auto& p : mCurve)
         p.y = (p.y / peak + 1.0f) * mDrawableHeight / 2.0f + mPaddingY;
-    StrokePolyline(mCurve, 3.0f);
-    mMaskPolygon.clear();
-    if (mCurve.empty())
-        return;
-    const float c = mDrawableHeight / 2.0f + mPaddingY;
-    for (const auto& p : mCurve)
-        mMaskPolygon.insert(mMaskPolygon.end(), {p.x, p.y});
-    mMaskPolygon.insert(mMaskPolygon.end(), {mCurve.back().x, c, mPaddingX, c, mPaddingX, mCurve.front().y});
-}
-
-void MultiDistScreen::DrawBackground()
-{
-    const float c = mDrawableHeight / 2.0f + mPaddingY;
-    SetGLColour(GetBackgroundColour());
-    glRectf(0.0f, c - 1.0f, 2.0f * mPaddingX + mDrawableWidth, c);
-}
-
-void MultiDistScreen::DrawMaskedContent()
-{
-    DrawCentreShade(GetLineColour(), mFillAlpha, static_cast<float>(getWidth()), mPaddingY, mDrawableHeight);
+    FinishCurve(3.0f, mCurve.empty() ? mPaddingX : mCurve.back().x, mPaddingX);
 }
 
 // ---------------------------------------------------------------- compressor

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugincommon/core/gui/effects/IFXScreen.h"
+#include "plugincommon/core/gui/effects/SignalScreens.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;
@@ -17,7 +18,7 @@ class MappingHolder;
 
 namespace Korvane::PluginCommon {
 
-class MultiDistScreen : public IFXScreen
+class MultiDistScreen : public CentredCurveScreen
 {
 public:
     enum Param : std::size_t
@@ -34,25 +35,19 @@ public:
 
     MultiDistScreen(const std::string& name, IParameterControllerGenerator* generator, const ParamList& params);
 
-    void InitFromXML(const XmlNode* node, SShared& shared) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int paramId) override;
     bool RegisterSlotImpl(const std::string& name) override;
     void BuildGeometry() override;
-    void DrawBackground() override;
-    void DrawMaskedContent() override;
     int GetVerticalDragIndex() const override { return kControl; }
 
     void SetMode(const std::string& name);
     int64_t GetType() const { return mType.load(); }
     float GetGain() const { return mGain.load(); }
-    const std::vector<juce::Point<float>>& GetCurve() const { return mCurve; }
 
 private:
     std::atomic<int64_t> mType{1};
     std::atomic<float> mDrive{0}, mGain{1};
-    float mFillAlpha = 0.3f;
-    std::vector<juce::Point<float>> mCurve;
 };
 
 class CompressorScreen : public IFXScreen

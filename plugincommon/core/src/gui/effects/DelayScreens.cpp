@@ -31,6 +31,34 @@ float SyncCountOf(Screen& s, std::size_t index, float fallback, bool discreteOnl
 
 }  // namespace
 
+// ---------------------------------------------------------------- timing
+
+bool EchoTiming::OnTimeView(float v)
+{
+    if (synced.load())
+        syncPosition.store((syncCount - 2.0f) * v);
+    else
+        time.store(v);
+    return true;
+}
+
+bool EchoTiming::OnTimeSyncView(float v)
+{
+    syncPosition.store((syncCount - 2.0f) * v);
+    return true;
+}
+
+bool EchoTiming::OnSync(float v)
+{
+    return synced.exchange(v > 0.0f) != (v > 0.0f);
+}
+
+float EchoTiming::EchoCount() const
+{
+    const float extra = synced.load() ? syncCount - syncPosition.load() - 2.0f : (1.0f - time.load()) * (syncCount - 2.0f);
+    return 2.0f + extra;
+}
+
 // ---------------------------------------------------------------- delay
 
 const std::vector<std::string>& DelayScreen::ExpectedNames()
@@ -44,7 +72,7 @@ const std::vector<std::string>& DelayScreen::ExpectedNames()
 DelayScreen::DelayScreen(const std::string& name, IParameterControllerGenerator* generator, const ParamList& params)
     : IFXScreen(name, generator, params, ExpectedNames())
 {
-    mSyncCount = SyncCountOf(*this, kTimeSyncControl, 10.0f, true);
+    mTiming.syncCount = SyncCountOf(*this, kTimeSyncControl, 10.0f, true);
 }
 
 void DelayScreen::UpdateViewFromModel(int paramId)
@@ -63,18 +91,15 @@ void DelayScreen::UpdateViewFromModel(int paramId)
         const float v = ValueAt(i);
         switch (i) {
         case kTimeView:
-            if (mSynced.load())
-                mSyncPosition.store((mSyncCount - 2.0f) * v);
-            else
-                mTime.store(v);
-            MarkDirty();
+            if (mTiming.OnTimeView(v))
+                MarkDirty();
             break;
         case kTimeSyncView:
-            mSyncPosition.store((mSyncCount - 2.0f) * v);
-            MarkDirty();
+            if (mTiming.OnTimeSyncView(v))
+                MarkDirty();
             break;
         case kSync:
-            if (mSynced.exchange(v > 0.0f) != (v > 0.0f))
+            if (mTiming.OnSync(v))
                 MarkDirty();
             break;
         case kFeedbackView:
@@ -103,18 +128,11 @@ void DelayScreen::UpdateViewFromModel(int paramId)
         TriggerOpenGLRepaint();
 }
 
-float DelayScreen::EchoCount() const
-{
-    const float extra = mSynced.load() ? mSyncCount - mSyncPosition.load() - 2.0f
-                                       : (1.0f - mTime.load()) * (mSyncCount - 2.0f);
-    return 2.0f + extra;
-}
-
 void DelayScreen::ComputePadding(float width, float height)
 {
     mPaddingX = 0.0f;
     mPaddingY = 0.1f * height;
-    mBarWidth = 0.4f * width / mSyncCount;
+    mBarWidth = 0.4f * width / mTiming.syncCount;
 }
 
 void DelayScreen::BuildGeometry()
@@ -219,7 +237,7 @@ PitchShiftDelayScreen::PitchShiftDelayScreen(const std::string& name, IParameter
                                              const ParamList& params)
     : IFXScreen(name, generator, params, ExpectedNames())
 {
-    mSyncCount = SyncCountOf(*this, kTimeSyncControl, 2.0f, false);
+    mTiming.syncCount = SyncCountOf(*this, kTimeSyncControl, 2.0f, false);
 }
 
 void PitchShiftDelayScreen::UpdateViewFromModel(int paramId)
@@ -232,18 +250,15 @@ void PitchShiftDelayScreen::UpdateViewFromModel(int paramId)
         const float v = ValueAt(p);
         switch (p) {
         case kTimeView:
-            if (mSynced.load())
-                mSyncPosition.store((mSyncCount - 2.0f) * v);
-            else
-                mTime.store(v);
-            MarkDirty();
+            if (mTiming.OnTimeView(v))
+                MarkDirty();
             break;
         case kTimeSyncView:
-            mSyncPosition.store((mSyncCount - 2.0f) * v);
-            MarkDirty();
+            if (mTiming.OnTimeSyncView(v))
+                MarkDirty();
             break;
         case kSync:
-            if (mSynced.exchange(v > 0.0f) != (v > 0.0f))
+            if (mTiming.OnSync(v))
                 MarkDirty();
             break;
         case kFeedback:
@@ -267,13 +282,6 @@ void PitchShiftDelayScreen::UpdateViewFromModel(int paramId)
     }
     if (IsGeometryDirty())
         TriggerOpenGLRepaint();
-}
-
-float PitchShiftDelayScreen::EchoCount() const
-{
-    const float extra = mSynced.load() ? mSyncCount - mSyncPosition.load() - 2.0f
-                                       : (1.0f - mTime.load()) * (mSyncCount - 2.0f);
-    return 2.0f + extra;
 }
 
 float PitchShiftDelayScreen::SpacingFactor(float pitch)

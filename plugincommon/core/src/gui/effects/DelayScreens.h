@@ -12,6 +12,22 @@
 
 namespace Korvane::PluginCommon {
 
+// The echo timing both delay screens show: free or synced, from 2 echoes at
+// the longest time to the sync count at the shortest. Written on the message
+// thread, read by the OpenGL pass.
+struct EchoTiming
+{
+    std::atomic<float> time{0}, syncPosition{0};
+    std::atomic<bool> synced{false};
+    float syncCount = 10.0f;
+
+    // The three timing roles; each answers whether the picture changed.
+    bool OnTimeView(float v);
+    bool OnTimeSyncView(float v);
+    bool OnSync(float v);
+    float EchoCount() const;
+};
+
 class DelayScreen : public IFXScreen
 {
 public:
@@ -41,20 +57,20 @@ public:
     void DrawMaskedContent() override {}
     void DrawBackground() override;
     void DrawForeground() override;
-    int GetHorizontalDragIndex() const override { return mSynced.load() ? kTimeSyncControl : kTimeControl; }
+    int GetHorizontalDragIndex() const override { return mTiming.synced.load() ? kTimeSyncControl : kTimeControl; }
     int GetVerticalDragIndex() const override { return kFeedbackControl; }
 
     // From 2 echoes (longest time) to the sync count (shortest).
-    float EchoCount() const;
-    float GetSyncCount() const { return mSyncCount; }
+    float EchoCount() const { return mTiming.EchoCount(); }
+    float GetSyncCount() const { return mTiming.syncCount; }
     const std::vector<Tap>& GetLeftTaps() const { return mLeft; }
     const std::vector<Tap>& GetRightTaps() const { return mRight; }
     float GetBarWidth() const { return mBarWidth; }
 
 private:
-    std::atomic<float> mTime{0}, mSyncPosition{0}, mFeedback{0}, mLowPass{0}, mStereoSpread{0}, mStereoWidth{0};
-    std::atomic<bool> mSynced{false}, mPingPong{true};
-    float mSyncCount = 10.0f;
+    EchoTiming mTiming;
+    std::atomic<float> mFeedback{0}, mLowPass{0}, mStereoSpread{0}, mStereoWidth{0};
+    std::atomic<bool> mPingPong{true};
     float mBarWidth = 0.0f;
     std::vector<Tap> mLeft, mRight;
 };
@@ -85,19 +101,18 @@ public:
     void DrawMaskedContent() override {}
     void DrawBackground() override;
     void DrawForeground() override;
-    int GetHorizontalDragIndex() const override { return mSynced.load() ? kTimeSyncControl : kTimeControl; }
+    int GetHorizontalDragIndex() const override { return mTiming.synced.load() ? kTimeSyncControl : kTimeControl; }
     int GetVerticalDragIndex() const override { return kPitchShiftControl; }
 
-    float EchoCount() const;
+    float EchoCount() const { return mTiming.EchoCount(); }
     // The guide lines' spacing factor of a pitch (1/11 at both ends, 1/2 in the middle).
     static float SpacingFactor(float pitch);
     float GetEchoCount() const { return mEchoCount; }
-    float GetSyncCount() const { return mSyncCount; }
+    float GetSyncCount() const { return mTiming.syncCount; }
 
 private:
-    std::atomic<float> mTime{0}, mSyncPosition{0}, mInverseFeedback{0}, mPitch{0}, mOffset{0};
-    std::atomic<bool> mSynced{false};
-    float mSyncCount = 2.0f;
+    EchoTiming mTiming;
+    std::atomic<float> mInverseFeedback{0}, mPitch{0}, mOffset{0};
     float mEchoCount = 2.0f;
     float mPitchLineY = 0.0f;
     float mSlope = 0.0f;

@@ -132,6 +132,24 @@ void IFXScreen::StrokePolyline(const std::vector<juce::Point<float>>& points, fl
     GL::ComputePolylineStrip(points, thickness * RootScale(), mStrokeStrip);
 }
 
+void IFXScreen::DrawCentreShade(juce::Colour shade)
+{
+    const float W = static_cast<float>(getWidth());
+    const float c = mDrawableHeight / 2.0f + mPaddingY;
+    const juce::Colour clear = shade.withAlpha(static_cast<juce::uint8>(0));
+    glBegin(GL_QUAD_STRIP);
+    SetGLColour(shade);
+    glVertex2f(0.0f, mPaddingY);
+    glVertex2f(W, 0.0f);
+    SetGLColour(clear);
+    glVertex2f(0.0f, c);
+    glVertex2f(W, c);
+    SetGLColour(shade);
+    glVertex2f(0.0f, mDrawableHeight + mPaddingY);
+    glVertex2f(W, mDrawableHeight + mPaddingY);
+    glEnd();
+}
+
 void IFXScreen::RebuildIfDirty()
 {
     if (mGeometryDirty.exchange(false))

@@ -91,6 +91,9 @@ protected:
     int ValueIndexAt(std::size_t index);
     void MarkDirty() { mGeometryDirty.store(true); }
     float RootScale() const;
+    // The shade that the mask cuts to the area between a curve and the centre
+    // line: the colour at the top and bottom edges, transparent at the centre.
+    void DrawCentreShade(juce::Colour shade);
     // The polyline as a strip of the thickness in pixels times the root scale.
     void StrokePolyline(const std::vector<juce::Point<float>>& points, float thickness);
 

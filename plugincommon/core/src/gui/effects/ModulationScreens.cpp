@@ -60,22 +60,7 @@ void WaveOffsetScreen::DrawBackground()
 
 void WaveOffsetScreen::DrawMaskedContent()
 {
-    const float W = static_cast<float>(getWidth());
-    const float c = mDrawableHeight / 2.0f + mPaddingY;
-    const juce::Colour line = GetLineColour();
-    const juce::Colour shade = line.withAlpha(ShadeAlpha());
-    const juce::Colour clear = line.withAlpha(static_cast<juce::uint8>(0));
-    glBegin(GL_QUAD_STRIP);
-    SetGLColour(shade);
-    glVertex2f(0.0f, mPaddingY);
-    glVertex2f(W, 0.0f);
-    SetGLColour(clear);
-    glVertex2f(0.0f, c);
-    glVertex2f(W, c);
-    SetGLColour(shade);
-    glVertex2f(0.0f, mDrawableHeight + mPaddingY);
-    glVertex2f(W, mDrawableHeight + mPaddingY);
-    glEnd();
+    DrawCentreShade(GetLineColour().withAlpha(ShadeAlpha()));
     glPopMatrix();
 }
 

@@ -75,7 +75,7 @@ void CentredCurveScreen::InitFromXML(const XmlNode* node, SShared& shared)
     IFXScreen::InitFromXML(node, shared);
 }
 
-void CentredCurveScreen::FinishCurve(float thickness, float maskRight)
+void CentredCurveScreen::FinishCurve(float thickness, float maskRight, float maskLeft)
 {
     StrokePolyline(mCurve, thickness);
     mMaskPolygon.clear();
@@ -84,7 +84,7 @@ void CentredCurveScreen::FinishCurve(float thickness, float maskRight)
     const float c = mDrawableHeight / 2.0f + mPaddingY;
     for (const auto& p : mCurve)
         mMaskPolygon.insert(mMaskPolygon.end(), {p.x, p.y});
-    mMaskPolygon.insert(mMaskPolygon.end(), {maskRight, c, 0.0f, c, 0.0f, mCurve.front().y});
+    mMaskPolygon.insert(mMaskPolygon.end(), {maskRight, c, maskLeft, c, maskLeft, mCurve.front().y});
 }
 
 void CentredCurveScreen::DrawBackground()
@@ -96,24 +96,8 @@ void CentredCurveScreen::DrawBackground()
 
 void CentredCurveScreen::DrawMaskedContent()
 {
-    if (!(mFillAlpha > 0.0f))
-        return;
-    const float W = static_cast<float>(getWidth());
-    const float c = mDrawableHeight / 2.0f + mPaddingY;
-    const juce::Colour line = GetLineColour();
-    const juce::Colour shade = line.withAlpha(AlphaOfProportion(mFillAlpha));
-    const juce::Colour clear = line.withAlpha(static_cast<juce::uint8>(0));
-    glBegin(GL_QUAD_STRIP);
-    SetGLColour(shade);
-    glVertex2f(0.0f, mPaddingY);
-    glVertex2f(W, 0.0f);
-    SetGLColour(clear);
-    glVertex2f(0.0f, c);
-    glVertex2f(W, c);
-    SetGLColour(shade);
-    glVertex2f(0.0f, mDrawableHeight + mPaddingY);
-    glVertex2f(W, mDrawableHeight + mPaddingY);
-    glEnd();
+    if (mFillAlpha > 0.0f)
+        DrawCentreShade(GetLineColour().withAlpha(AlphaOfProportion(mFillAlpha)));
 }
 
 // ---------------------------------------------------------------- drive

@@ -30,9 +30,9 @@ public:
     float GetFillAlpha() const { return mFillAlpha; }
 
 protected:
-    // The curve's strip and its mask down to the centre line (from the
-    // mask's right end to x = 0).
-    void FinishCurve(float thickness, float maskRight);
+    // The curve's strip and its mask down to the centre line, closed from
+    // x = maskRight back to x = maskLeft.
+    void FinishCurve(float thickness, float maskRight, float maskLeft = 0.0f);
 
     std::vector<juce::Point<float>> mCurve;
     float mFillAlpha = 0.3f;
