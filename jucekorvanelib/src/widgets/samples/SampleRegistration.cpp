@@ -3,7 +3,10 @@
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/samples/DiscreteSampleViewer.h"
+#include "jucekorvanelib/widgets/samples/ISampleViewer.h"
 #include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
+#include "jucekorvanelib/widgets/samples/SampleWaveformViewer.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -25,6 +28,22 @@ void RegisterSampleElements(DeclarativeUI::ElementRegistry& registry)
                 return SwappableSampleMemory::Create(node, builder.GetShared());
             return MultiSampleMemory::Create(node, builder.GetShared());
         });
+
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    // The factories' errors reach the builder, which fails the build.
+    registry.Register("sampleviewer", [](const ElementRequest& r) -> SmartComponent* {
+        return SampleViewer::Create(r.node, r.title, r.builder);
+    });
+    registry.Register("discretesampleviewer", [](const ElementRequest& r) -> SmartComponent* {
+        return DiscreteSampleViewer::Create(r.node, r.title, r.builder);
+    });
+    registry.Register("creative-sampler-visualizer", [](const ElementRequest& r) -> SmartComponent* {
+        return CreativeSamplerVisualizer::Create(r.node, r.title, r.builder);
+    });
+    registry.Register("samplewaveformviewer", [](const ElementRequest& r) -> SmartComponent* {
+        return SampleWaveformViewer::Create(r.node, r.title, r.builder.GetShared());
+    });
 }
 
 }  // namespace Korvane::JuceKorvaneLib

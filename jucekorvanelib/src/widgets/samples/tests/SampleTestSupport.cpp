@@ -106,6 +106,24 @@ void SampleBuilderFixture::SetValue(int id, float value)
         memory->NotifyViewFromModel(id);
 }
 
+std::string MemoryGui(const std::string& components, const std::string& memoryExtra)
+{
+    return "<rootnode><sharedcomponents><multi_sample_memory title=\"mem\" memory-index=\"3\" " + memoryExtra +
+           "><multiple_params param=\"path 1\" title=\"sample-path-1\"/>"
+           "<multiple_params param=\"path 2\" title=\"sample-path-2\"/>"
+           "<multiple_params param=\"path 3\" title=\"sample-path-3\"/></multi_sample_memory></sharedcomponents>"
+           "<components>" +
+           components + "</components></rootnode>";
+}
+
+bool SampleBuilderFixture::BuildWithMemory(const std::string& components, const std::string& memoryExtra)
+{
+    AddPathParam(10, "path 1");
+    AddPathParam(11, "path 2");
+    AddPathParam(12, "path 3");
+    return Build(MemoryGui(components, memoryExtra));
+}
+
 MultiSampleMemory* SampleBuilderFixture::Memory(std::size_t i) const
 {
     const auto& list = builder->GetShared().mSampleMemories;

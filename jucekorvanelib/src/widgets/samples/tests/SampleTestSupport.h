@@ -50,6 +50,10 @@ public:
     int deleted = 0;
 };
 
+// Builds the GUI of a memory "mem" (index 3) of three path slots ("path 1"
+// to "path 3", ids 10 to 12) with the given components inside the editor.
+std::string MemoryGui(const std::string& components, const std::string& memoryExtra = "");
+
 // A builder test with the sample elements registered, a folder of sound
 // files and data parameters that hold the sample paths.
 class SampleBuilderFixture : public BuilderTest::BuilderFixture
@@ -65,6 +69,13 @@ protected:
     // Sets a value parameter and tells the memories.
     void SetValue(int id, float value);
     MultiSampleMemory* Memory(std::size_t i = 0) const;
+    // The three path parameters of MemoryGui, then the build.
+    bool BuildWithMemory(const std::string& components, const std::string& memoryExtra = "");
+    template <class T>
+    T* As(const std::string& name) const
+    {
+        return dynamic_cast<T*>(Comp(name));
+    }
     std::string File(const std::string& name) const { return folder->Path(name); }
 };
 
