@@ -3,6 +3,7 @@
 // sample per pixel, the zoom window and its limits), the filled outline,
 // the bars and their count, the visualizer's parameters and repaint
 // requests, the signals, and the elements built by the real builder.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,39 @@ TEST_F(SampleViewerTest, WholeColumnsFollowEachOtherAndEmptyOnesLiePastTheEnd)
             ++empty;
     EXPECT_NEAR(static_cast<double>(empty), 250.0, 1.0);
     EXPECT_EQ(v->GetColumns(0).back().minimum, kFloatMax);
+}
+
+// Each column holds the exact extremes of its samples, wherever they lie
+// in the column (the scan runs eight at a time, then the tail).
+TEST_F(SampleViewerTest, ColumnsHoldTheExactExtremesOfTheirSamples)
+{
+    uint32_t seed = 12345;
+    std::vector<float> values(9973);
+    for (float& v : values) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    }
+    SetPath(10, WriteWav(File("noise.wav"), values.size(), 48000, 1, [&](uint64_t i, int) { return values[i]; }));
+    for (int width : {7, 10, 61, 400}) {
+        SCOPED_TRACE(width);
+        auto v = Make<SampleViewer>(width);
+        v->ComputeColumns();
+        const auto& columns = v->GetColumns(0);
+        ASSERT_EQ(columns.size(), static_cast<std::size_t>(width));
+        const float f = static_cast<float>(values.size()) / static_cast<float>(width);
+        float p = 0.0f;
+        uint64_t o = 0;
+        for (int j = 0; j < width; ++j) {
+            const float q = p + f;
+            const uint64_t e = std::min<uint64_t>(values.size(), static_cast<uint64_t>(q));
+            const auto [lo, hi] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(o),
+                                                      values.begin() + static_cast<std::ptrdiff_t>(e));
+            ASSERT_EQ(columns[static_cast<std::size_t>(j)].minimum, *lo) << j;
+            ASSERT_EQ(columns[static_cast<std::size_t>(j)].maximum, *hi) << j;
+            o = e;
+            p = q;
+        }
+    }
 }
 
 // Below one sample per pixel each column is the interpolated value at its
