@@ -112,6 +112,61 @@ void ISampleViewer::ReadWidgetAttributes(const XmlNode* node, const XmlNode* sty
     mCurveColour.InitFromXML("curve-color", node, styleNode, shared, this);
 }
 
+const AttributeDescriptionMap& ISampleViewer::GetAttributeDescriptions() const
+{
+    using V = ISampleViewer;
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "sampleviewer";
+        m.AddColourAccessors("curve-color", &V::GetCurveColourAttribute, &V::SetCurveColourAttribute);
+        m.descriptions.at("curve-color").defaultValue = AttributeValue(juce::Colour(kDefaultCurveColour));
+        m.AddColourAccessors("hover-curve-color", &V::GetHoverCurveColourAttribute, &V::SetHoverCurveColourAttribute);
+        m.AddColourAccessors("disable-curve-color", &V::GetDisabledCurveColourAttribute,
+                             &V::SetDisabledCurveColourAttribute);
+        return m;
+    }();
+    return map;
+}
+
+void ISampleViewer::SetCurveColourAttribute(juce::Colour colour)
+{
+    if (colour.getARGB() == mCurveColour.GetNormal())
+        return;
+    mCurveColour.SetNormal(colour.getARGB());
+    repaint();
+    TriggerOpenGLRepaint();
+}
+
+juce::Colour ISampleViewer::GetHoverCurveColourAttribute() const
+{
+    return juce::Colour(mCurveColour.GetHover().value_or(SmartComponent::kNoColour));
+}
+
+void ISampleViewer::SetHoverCurveColourAttribute(juce::Colour colour)
+{
+    const bool changed = mCurveColour.GetHover() != colour.getARGB();
+    mCurveColour.SetHover(colour.getARGB());
+    if (changed) {
+        repaint();
+        TriggerOpenGLRepaint();
+    }
+}
+
+juce::Colour ISampleViewer::GetDisabledCurveColourAttribute() const
+{
+    return juce::Colour(mCurveColour.GetDisabled().value_or(SmartComponent::kNoColour));
+}
+
+void ISampleViewer::SetDisabledCurveColourAttribute(juce::Colour colour)
+{
+    const bool changed = mCurveColour.GetDisabled() != colour.getARGB();
+    mCurveColour.SetDisabled(colour.getARGB());
+    if (changed) {
+        repaint();
+        TriggerOpenGLRepaint();
+    }
+}
+
 void ISampleViewer::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
