@@ -384,5 +384,30 @@ TEST_F(SampleViewerTest, TheBuilderMakesTheViewers)
     }
 }
 
+// A connection of the GUI description: a viewer's "ZoomChanged" drives
+// another one's "NewZoom", limited to the sample as the slot limits it.
+TEST_F(SampleViewerTest, AConnectionCarriesTheZoomFromOneViewerToAnother)
+{
+    NewSampleBuilder();
+    AddPathParam(10, "path 1");
+    AddPathParam(11, "path 2");
+    AddPathParam(12, "path 3");
+    const std::string gui = MemoryGui("<sampleviewer title=\"a\" memory-index=\"3\" listen-slot=\"0\" w=\"100\" h=\"40\"/>"
+                                      "<discretesampleviewer title=\"b\" memory-index=\"3\" listen-slot=\"1\" "
+                                      "w=\"100\" h=\"40\"/>");
+    ASSERT_TRUE(Build(gui.substr(0, gui.rfind("</rootnode>")) +
+                      "<actions><connect src=\"a\" signal=\"ZoomChanged\" dest=\"b\" slot=\"NewZoom\"/></actions>"
+                      "</rootnode>"))
+        << Error();
+    auto* a = As<SampleViewer>("a");
+    auto* b = As<DiscreteSampleViewer>("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    b->SetZoom(0.5, 0.25);
+    SetPath(10, File("ramp.wav"));  // a's slot: a reports the whole sample
+    EXPECT_DOUBLE_EQ(b->GetZoomStart(), 0.0);
+    EXPECT_DOUBLE_EQ(b->GetZoomEnd(), 1.0);
+}
+
 }  // namespace
 }  // namespace SampleTest
