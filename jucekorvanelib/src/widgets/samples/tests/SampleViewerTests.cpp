@@ -339,28 +339,29 @@ TEST_F(SampleViewerTest, TheBuilderMakesTheViewers)
     ASSERT_NE(filled, nullptr);
     EXPECT_EQ(filled->GetMemory(), Memory());
     EXPECT_EQ(filled->GetListenedSlot(), 1u);
-    EXPECT_EQ(filled->GetCurveColour().GetNormal(), 0xff20c0ffu);
-    EXPECT_EQ(filled->GetCurveColour().GetHover().value_or(0), 0xffffffffu);
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff20c0ffu);
+    EXPECT_EQ(filled->GetCurveColour().GetNormalColour().getARGB(), 0xff20c0ffu);
+    ASSERT_TRUE(filled->GetCurveColour().HasHover());
+    EXPECT_EQ(filled->GetCurveColour().GetHoverColour().getARGB(), 0xffffffffu);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff20c0ffu);
     EXPECT_TRUE(filled->IsOpenGLRendered());
     // The live attribute editing reaches the colours, disabled one included.
     const auto& table = filled->GetAttributeDescriptions();
     EXPECT_EQ(table.name, "sampleviewer");
     EXPECT_NE(table.descriptions.count("bg-color") + table.descriptions.count("x"), 0u);  // the base's
     AttributesHolder::FindAttributeDescription(table, "curve-color").setter(*filled, juce::Colour(0xff102030u));
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff102030u);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff102030u);
     EXPECT_EQ(filled->GetAttribute("curve-color").GetColour(), juce::Colour(0xff102030u));
-    EXPECT_FALSE(filled->GetCurveColour().GetDisabled().has_value());
+    EXPECT_FALSE(filled->GetCurveColour().HasDisabled());
     filled->SetAttribute("disable-curve-color", juce::Colour(0xff404040u));
     filled->setEnabled(false);
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff404040u);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff404040u);
     filled->setEnabled(true);
     auto* bars = As<DiscreteSampleViewer>("bars");
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->GetMemory(), nullptr);
     EXPECT_FLOAT_EQ(bars->GetBarWidth(), 3.0f);
     EXPECT_FLOAT_EQ(bars->GetBarGap(), 1.0f);
-    EXPECT_EQ(bars->GetCurveColour().GetColour(), 0xffffffffu);
+    EXPECT_EQ(bars->GetCurveColour().GetColour().getARGB(), 0xffffffffu);
     bars->ComputeColumns();
     EXPECT_TRUE(bars->GetVertices().empty());
 
