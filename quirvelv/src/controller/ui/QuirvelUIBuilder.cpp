@@ -37,6 +37,8 @@
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/meters/MeterRegistration.h"
+#include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/samples/SampleRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
@@ -112,6 +114,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMeterElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterScopeElements(GetElementRegistry());
     JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
