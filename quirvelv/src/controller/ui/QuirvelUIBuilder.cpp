@@ -41,6 +41,7 @@
 #include "jucekorvanelib/widgets/meters/MeterRegistration.h"
 #include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
+#include "jucekorvanelib/widgets/samples/SampleRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
@@ -128,6 +129,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHighlightElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSampleElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
