@@ -113,6 +113,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"200\" h=\"40\"/>"
                "</message-popup>" +
                open + " param=\"Cut\"/>";
+    if (name == "timeruler")
+        return open + " max_time=\"10\" ruler_height=\"20\"/>";
+    if (name == "syncedtimeruler")
+        return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";
     if (name == "circularstatusbar")
         return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "presetmultiloader")
@@ -292,7 +296,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
                      "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
-                     "graduation", "distortion-screen", "reverb-screen"});
+                     "graduation", "distortion-screen", "reverb-screen", "zoomruler", "timeruler",
+                     "syncedtimeruler", "MCBDispatcher"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

@@ -23,6 +23,8 @@
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -123,6 +125,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPadElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
+    RegisterRulerElements(GetElementRegistry());
+    RegisterMultiColumnBrowserElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -34,6 +34,8 @@
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
@@ -105,6 +107,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
