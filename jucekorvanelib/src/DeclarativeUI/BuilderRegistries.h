@@ -20,6 +20,10 @@ namespace juce {
 class Component;
 }
 
+namespace Korvane::JuceKorvaneLib {
+class MultiSampleMemory;
+}
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IAccessibilityLayers;
@@ -103,10 +107,20 @@ public:
     const MessageManagerFactory& GetMessageManagerFactory() const { return mMessageManager; }
     const TooltipBubbleFactory& GetTooltipBubbleFactory() const { return mTooltipBubble; }
 
+    // The sample memories of "multi_sample_memory" and "swappable_sample_memory"
+    // (given the builder, the element and its name); the builder keeps each
+    // for the life of the editor. Without a factory their attributes are
+    // checked and no memory is made.
+    using SampleMemoryFactory =
+        std::function<std::shared_ptr<MultiSampleMemory>(UIBuilder&, const XmlNode*, const std::string&)>;
+    void SetSampleMemoryFactory(SampleMemoryFactory factory) { mSampleMemory = std::move(factory); }
+    const SampleMemoryFactory& GetSampleMemoryFactory() const { return mSampleMemory; }
+
 private:
     std::vector<ConstantsEntry> mConstants;
     MessageManagerFactory mMessageManager;
     TooltipBubbleFactory mTooltipBubble;
+    SampleMemoryFactory mSampleMemory;
 };
 
 class ActionRegistry : public NameRegistry<ActionCreator>
