@@ -3,6 +3,7 @@
 // the "selected-item" parameter, clicks, hiding and layout; and the search
 // filter type names.
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <boost/signals2/signal.hpp>
@@ -300,8 +301,8 @@ TEST_F(DispatcherTest, TheSelectedItemChoosesTheBrowser)
 }
 
 // Closing the visible active browser hides the whole dispatcher; opening
-// the dispatcher shows it again with the same browser; a layout pass of a
-// dispatcher that is not showing leaves it as it is.
+// the dispatcher shows it again with the same browser; a layout pass while
+// it is showing hides it, one while it is not showing leaves it as it is.
 TEST_F(DispatcherTest, HidingOpeningAndLayout)
 {
     ASSERT_TRUE(Make({"b1", "b2"}, "default-browser=\"b2\"")) << Error();
@@ -321,6 +322,27 @@ TEST_F(DispatcherTest, HidingOpeningAndLayout)
     ASSERT_FALSE(dispatcher->isShowing());
     dispatcher->setSize(310, 200);
     EXPECT_TRUE(dispatcher->isVisible());
+
+    // In a window on the desktop the layout of a showing dispatcher closes
+    // it; the next layout leaves it closed.
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+    juce::Component* parent = dispatcher->getParentComponent();
+    ASSERT_NE(parent, nullptr);
+    juce::Component window;
+    window.setBounds(0, 0, 320, 200);
+    parent->removeChildComponent(dispatcher);
+    window.addChildComponent(dispatcher);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    dispatcher->setVisible(true);
+    ASSERT_TRUE(dispatcher->isShowing());
+    dispatcher->setSize(300, 200);
+    EXPECT_FALSE(dispatcher->isVisible());
+    dispatcher->setSize(310, 200);
+    EXPECT_FALSE(dispatcher->isVisible());
+    window.removeChildComponent(dispatcher);
+    window.removeFromDesktop();
+    parent->addChildComponent(dispatcher);
 }
 
 TEST(SearchFilterTypes, NamesByNumber)
