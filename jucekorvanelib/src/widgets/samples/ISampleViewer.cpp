@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <juce_opengl/juce_opengl.h>
@@ -19,30 +20,67 @@ namespace {
 
 constexpr const char* kViewerSource = "jucekorvanelib/src/widgets/samples/ISampleViewer";
 
-// Smallest and largest value of s[begin, end): four lanes, then the tail.
+#if defined(__GNUC__)
+// Four floats for the compiler's vector instructions.
+typedef float Lanes __attribute__((vector_size(16)));
+#else
+struct Lanes
+{
+    float v[4];
+    float operator[](int i) const { return v[i]; }
+};
+Lanes Pick(const Lanes& a, const Lanes& b, bool smaller)
+{
+    Lanes r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = smaller ? (a.v[i] < b.v[i] ? a.v[i] : b.v[i]) : (a.v[i] > b.v[i] ? a.v[i] : b.v[i]);
+    return r;
+}
+#endif
+
+Lanes Load(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Smallest and largest value of s[begin, end): eight samples at a time in
+// four-wide lanes, then the tail one by one. The result is exact whatever
+// the order.
 void ScanMinMax(const float* s, uint64_t begin, uint64_t end, float& lo, float& hi)
 {
-    float l0 = lo, l1 = lo, l2 = lo, l3 = lo, h0 = hi, h1 = hi, h2 = hi, h3 = hi;
+    Lanes l0 = {lo, lo, lo, lo}, l1 = l0, h0 = {hi, hi, hi, hi}, h1 = h0;
     uint64_t i = begin;
+#if defined(__GNUC__)
     for (; i + 8 <= end; i += 8) {
-        for (int k = 0; k < 2; ++k) {
-            const float* p = s + i + 4 * k;
-            l0 = std::min(l0, p[0]);
-            l1 = std::min(l1, p[1]);
-            l2 = std::min(l2, p[2]);
-            l3 = std::min(l3, p[3]);
-            h0 = std::max(h0, p[0]);
-            h1 = std::max(h1, p[1]);
-            h2 = std::max(h2, p[2]);
-            h3 = std::max(h3, p[3]);
-        }
+        const Lanes a = Load(s + i), b = Load(s + i + 4);
+        l0 = a < l0 ? a : l0;
+        l1 = b < l1 ? b : l1;
+        h0 = a > h0 ? a : h0;
+        h1 = b > h1 ? b : h1;
     }
+    l0 = l1 < l0 ? l1 : l0;
+    h0 = h1 > h0 ? h1 : h0;
+#else
+    for (; i + 8 <= end; i += 8) {
+        const Lanes a = Load(s + i), b = Load(s + i + 4);
+        l0 = Pick(a, l0, true);
+        l1 = Pick(b, l1, true);
+        h0 = Pick(a, h0, false);
+        h1 = Pick(b, h1, false);
+    }
+    l0 = Pick(l1, l0, true);
+    h0 = Pick(h1, h0, false);
+#endif
+    float l = std::min(std::min(l0[0], l0[1]), std::min(l0[2], l0[3]));
+    float h = std::max(std::max(h0[0], h0[1]), std::max(h0[2], h0[3]));
     for (; i < end; ++i) {
-        l0 = std::min(l0, s[i]);
-        h0 = std::max(h0, s[i]);
+        l = std::min(l, s[i]);
+        h = std::max(h, s[i]);
     }
-    lo = std::min(std::min(l0, l1), std::min(l2, l3));
-    hi = std::max(std::max(h0, h1), std::max(h2, h3));
+    lo = l;
+    hi = h;
 }
 
 }  // namespace
@@ -72,6 +110,61 @@ void ISampleViewer::ReadWidgetAttributes(const XmlNode* node, const XmlNode* sty
 {
     SmartComponent::ReadWidgetAttributes(node, styleNode, shared);
     mCurveColour.InitFromXML("curve-color", node, styleNode, shared, this);
+}
+
+const AttributeDescriptionMap& ISampleViewer::GetAttributeDescriptions() const
+{
+    using V = ISampleViewer;
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "sampleviewer";
+        m.AddColourAccessors("curve-color", &V::GetCurveColourAttribute, &V::SetCurveColourAttribute);
+        m.descriptions.at("curve-color").defaultValue = AttributeValue(juce::Colour(kDefaultCurveColour));
+        m.AddColourAccessors("hover-curve-color", &V::GetHoverCurveColourAttribute, &V::SetHoverCurveColourAttribute);
+        m.AddColourAccessors("disable-curve-color", &V::GetDisabledCurveColourAttribute,
+                             &V::SetDisabledCurveColourAttribute);
+        return m;
+    }();
+    return map;
+}
+
+void ISampleViewer::SetCurveColourAttribute(juce::Colour colour)
+{
+    if (colour.getARGB() == mCurveColour.GetNormal())
+        return;
+    mCurveColour.SetNormal(colour.getARGB());
+    repaint();
+    TriggerOpenGLRepaint();
+}
+
+juce::Colour ISampleViewer::GetHoverCurveColourAttribute() const
+{
+    return juce::Colour(mCurveColour.GetHover().value_or(SmartComponent::kNoColour));
+}
+
+void ISampleViewer::SetHoverCurveColourAttribute(juce::Colour colour)
+{
+    const bool changed = mCurveColour.GetHover() != colour.getARGB();
+    mCurveColour.SetHover(colour.getARGB());
+    if (changed) {
+        repaint();
+        TriggerOpenGLRepaint();
+    }
+}
+
+juce::Colour ISampleViewer::GetDisabledCurveColourAttribute() const
+{
+    return juce::Colour(mCurveColour.GetDisabled().value_or(SmartComponent::kNoColour));
+}
+
+void ISampleViewer::SetDisabledCurveColourAttribute(juce::Colour colour)
+{
+    const bool changed = mCurveColour.GetDisabled() != colour.getARGB();
+    mCurveColour.SetDisabled(colour.getARGB());
+    if (changed) {
+        repaint();
+        TriggerOpenGLRepaint();
+    }
 }
 
 void ISampleViewer::UpdateChildrenBounds()

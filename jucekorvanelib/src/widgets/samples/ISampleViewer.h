@@ -42,6 +42,19 @@ public:
     void RenderOpenGLContent() override;
     void UpdateChildrenBounds() override;
     void ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, DeclarativeUI::SShared& shared) override;
+    // Those of "smartcomponent" and "curve-color" with its "hover-" and
+    // "disable-" variants, for the live attribute editing.
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+
+    // The curve colours as the live attribute editing sets them: a changed
+    // colour is stored and the view drawn again; a hover or disabled colour
+    // set is present from then on.
+    juce::Colour GetCurveColourAttribute() const { return juce::Colour(mCurveColour.GetNormal()); }
+    void SetCurveColourAttribute(juce::Colour colour);
+    juce::Colour GetHoverCurveColourAttribute() const;
+    void SetHoverCurveColourAttribute(juce::Colour colour);
+    juce::Colour GetDisabledCurveColourAttribute() const;
+    void SetDisabledCurveColourAttribute(juce::Colour colour);
 
     // ---- MultiSampleMemory::Listener ----
     void OnSampleChanged(uint64_t slot) override;

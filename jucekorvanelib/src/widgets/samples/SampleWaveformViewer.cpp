@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -199,7 +200,16 @@ void SampleWaveformViewer::timerCallback(int timerId)
             return;
         mDirty = true;
         mCurrentPath = mPendingPath;
-        if (LoadFile(mPendingPath)) {
+        bool loaded = false;
+        try {
+            loaded = LoadFile(mPendingPath);
+        } catch (const std::exception& e) {
+            // No sound-file library, or no memory for the file: an empty view.
+            KLOG("internal", kLogError, "Failed to read file ", WideToUtf8(mPendingPath), " with error: ", e.what());
+            mSamples.clear();
+            mN = 0.0;
+        }
+        if (loaded) {
             mZoomReportPending = true;
             mProgress = -0.1f;
             if (!isTimerRunning(kGrowTimer))

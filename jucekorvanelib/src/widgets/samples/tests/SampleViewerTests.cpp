@@ -3,6 +3,7 @@
 // sample per pixel, the zoom window and its limits), the filled outline,
 // the bars and their count, the visualizer's parameters and repaint
 // requests, the signals, and the elements built by the real builder.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,39 @@ TEST_F(SampleViewerTest, WholeColumnsFollowEachOtherAndEmptyOnesLiePastTheEnd)
             ++empty;
     EXPECT_NEAR(static_cast<double>(empty), 250.0, 1.0);
     EXPECT_EQ(v->GetColumns(0).back().minimum, kFloatMax);
+}
+
+// Each column holds the exact extremes of its samples, wherever they lie
+// in the column (the scan runs eight at a time, then the tail).
+TEST_F(SampleViewerTest, ColumnsHoldTheExactExtremesOfTheirSamples)
+{
+    uint32_t seed = 12345;
+    std::vector<float> values(9973);
+    for (float& v : values) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    }
+    SetPath(10, WriteWav(File("noise.wav"), values.size(), 48000, 1, [&](uint64_t i, int) { return values[i]; }));
+    for (int width : {7, 10, 61, 400}) {
+        SCOPED_TRACE(width);
+        auto v = Make<SampleViewer>(width);
+        v->ComputeColumns();
+        const auto& columns = v->GetColumns(0);
+        ASSERT_EQ(columns.size(), static_cast<std::size_t>(width));
+        const float f = static_cast<float>(values.size()) / static_cast<float>(width);
+        float p = 0.0f;
+        uint64_t o = 0;
+        for (int j = 0; j < width; ++j) {
+            const float q = p + f;
+            const uint64_t e = std::min<uint64_t>(values.size(), static_cast<uint64_t>(q));
+            const auto [lo, hi] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(o),
+                                                      values.begin() + static_cast<std::ptrdiff_t>(e));
+            ASSERT_EQ(columns[static_cast<std::size_t>(j)].minimum, *lo) << j;
+            ASSERT_EQ(columns[static_cast<std::size_t>(j)].maximum, *hi) << j;
+            o = e;
+            p = q;
+        }
+    }
 }
 
 // Below one sample per pixel each column is the interpolated value at its
@@ -309,6 +343,18 @@ TEST_F(SampleViewerTest, TheBuilderMakesTheViewers)
     EXPECT_EQ(filled->GetCurveColour().GetHover().value_or(0), 0xffffffffu);
     EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff20c0ffu);
     EXPECT_TRUE(filled->IsOpenGLRendered());
+    // The live attribute editing reaches the colours, disabled one included.
+    const auto& table = filled->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "sampleviewer");
+    EXPECT_NE(table.descriptions.count("bg-color") + table.descriptions.count("x"), 0u);  // the base's
+    AttributesHolder::FindAttributeDescription(table, "curve-color").setter(*filled, juce::Colour(0xff102030u));
+    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff102030u);
+    EXPECT_EQ(filled->GetAttribute("curve-color").GetColour(), juce::Colour(0xff102030u));
+    EXPECT_FALSE(filled->GetCurveColour().GetDisabled().has_value());
+    filled->SetAttribute("disable-curve-color", juce::Colour(0xff404040u));
+    filled->setEnabled(false);
+    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff404040u);
+    filled->setEnabled(true);
     auto* bars = As<DiscreteSampleViewer>("bars");
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->GetMemory(), nullptr);

@@ -4,6 +4,7 @@
 // than the viewer reads, a file longer than the memories read by default),
 // a viewer without width, and the element built by the real builder.
 #include <cmath>
+#include <stdexcept>
 
 #include "SampleTestSupport.h"
 #include "jucekorvanelib/widgets/samples/SampleWaveformViewer.h"
@@ -22,6 +23,8 @@ public:
     bool OpenFile(const std::wstring& path, Korvane::SndfileWrapper& reader) override
     {
         ++opened;
+        if (unavailable)
+            throw std::runtime_error("ERROR : unable to load libsndfile");
         if (!SampleWaveformViewer::OpenFile(path, reader))
             return false;
         if (announced != 0)
@@ -30,6 +33,7 @@ public:
     }
     int opened = 0;
     int64_t announced = 0;
+    bool unavailable = false;
 };
 
 class WaveformViewerTest : public SampleBuilderFixture
@@ -236,6 +240,22 @@ TEST_F(WaveformViewerTest, FilesLongerThanAMinuteAreRefusedBeforeTheyAreRead)
             EXPECT_FALSE(v->isTimerRunning(SampleWaveformViewer::kGrowTimer));
         }
     }
+}
+
+// Without the sound-file library the load fails on the timer without
+// leaving it: logged, an empty view.
+TEST_F(WaveformViewerTest, ALoadThatThrowsLeavesAnEmptyView)
+{
+    auto v = Make();
+    Load(*v, WriteWav(File("a.wav"), 4800, 48000, 1));
+    ASSERT_EQ(v->GetSamples().size(), 4800u);
+    v->unavailable = true;
+    WidgetTest::LogCapture capture({"internal"});
+    EXPECT_NO_THROW(Load(*v, WriteWav(File("b.wav"), 4800, 48000, 1)));
+    EXPECT_TRUE(v->GetSamples().empty());
+    EXPECT_EQ(capture.Count("unable to load libsndfile"), 1);
+    v->ComputeWaveform();
+    EXPECT_TRUE(v->GetTops().empty());
 }
 
 // Without width the viewer shows nothing, whatever it holds.
