@@ -565,6 +565,53 @@ bool SampleMarker::RegisterSlotImpl(const std::string& name)
     return SmartComponent::RegisterSlotImpl(name);
 }
 
+// ------------------------------------------------------------------ colours
+
+const AttributeDescriptionMap& SampleMarker::GetAttributeDescriptions() const
+{
+    using V = SampleMarker;
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "samplemarker";
+        m.AddColourAccessors("sample-marker-color", &V::GetSampleMarkerColour, &V::SetSampleMarkerColour);
+        m.AddColourAccessors("loop-marker-color", &V::GetLoopMarkerColour, &V::SetLoopMarkerColour);
+        m.AddColourAccessors("marker-hover-color", &V::GetMarkerHoverColour, &V::SetMarkerHoverColour);
+        m.AddColourAccessors("loop-fill-color", &V::GetLoopFillColour, &V::SetLoopFillColour);
+        return m;
+    }();
+    return map;
+}
+
+void SampleMarker::SetSampleMarkerColour(juce::Colour c)
+{
+    mSampleMarkerColour = c;
+    mMarkerColours[0] = mMarkerColours[1] = c;
+    Refresh();
+}
+
+void SampleMarker::SetLoopMarkerColour(juce::Colour c)
+{
+    mLoopMarkerColour = c;
+    mMarkerColours[2] = mMarkerColours[3] = c;
+    Refresh();
+}
+
+void SampleMarker::SetMarkerHoverColour(juce::Colour c)
+{
+    if (c == mMarkerHoverColour)
+        return;
+    mMarkerHoverColour = c;
+    Refresh();
+}
+
+void SampleMarker::SetLoopFillColour(juce::Colour c)
+{
+    if (c == mLoopFillColour)
+        return;
+    mLoopFillColour = c;
+    Refresh();
+}
+
 // ------------------------------------------------------------------ drawing
 
 SampleMarker::Geometry SampleMarker::ComputeGeometry(float width, float height, float w) const

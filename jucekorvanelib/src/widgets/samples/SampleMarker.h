@@ -82,6 +82,19 @@ public:
     void UpdateChildrenBounds() override;
     void UpdateViewFromModel(int paramId) override;
     bool RegisterSlotImpl(const std::string& name) override;
+    // The widget's table: the base's and its four colours.
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+
+    juce::Colour GetSampleMarkerColour() const { return mSampleMarkerColour; }
+    // Also the colour of markers 0 and 1.
+    void SetSampleMarkerColour(juce::Colour c);
+    juce::Colour GetLoopMarkerColour() const { return mLoopMarkerColour; }
+    // Also the colour of markers 2 and 3.
+    void SetLoopMarkerColour(juce::Colour c);
+    juce::Colour GetMarkerHoverColour() const { return mMarkerHoverColour; }
+    void SetMarkerHoverColour(juce::Colour c);
+    juce::Colour GetLoopFillColour() const { return mLoopFillColour; }
+    void SetLoopFillColour(juce::Colour c);
 
     virtual float GetHorizontalMargin(int width, int height);
     virtual float SnapPosition(double v);

@@ -278,6 +278,25 @@ TEST_F(MarkerTest, UnboundRolesAreNeverWritten)
         EXPECT_TRUE(builder->params[id].guiWrites.empty()) << id;
 }
 
+// The live attribute editing reaches the four colours; the marker colours
+// follow their pair's.
+TEST_F(MarkerTest, TheColourAttributes)
+{
+    ASSERT_TRUE(MakeMarker("sample-marker-color=\"ffff0000\"")) << Error();
+    EXPECT_EQ(marker->mMarkerColours[1].getARGB(), 0xffff0000u);
+    EXPECT_EQ(marker->mMarkerColours[2].getARGB(), 0xffffffffu);
+    const auto& table = marker->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "samplemarker");
+    EXPECT_NE(table.descriptions.count("bg-color") + table.descriptions.count("x"), 0u);
+    marker->SetAttribute("loop-marker-color", juce::Colour(0xff00ff00u));
+    EXPECT_EQ(marker->mMarkerColours[2].getARGB(), 0xff00ff00u);
+    EXPECT_EQ(marker->mMarkerColours[3].getARGB(), 0xff00ff00u);
+    EXPECT_EQ(marker->GetAttribute("loop-marker-color").GetColour(), juce::Colour(0xff00ff00u));
+    marker->SetAttribute("loop-fill-color", juce::Colour(0x80000000u));
+    EXPECT_EQ(marker->mLoopFillColour.getARGB(), 0x80000000u);
+    EXPECT_EQ(marker->GetAttribute("marker-hover-color").GetColour().getARGB(), 0x00ffffffu);
+}
+
 TEST(ZeroCrossings, MonoAndStereoRules)
 {
     using Snapper = SampleMarker::ZeroCrossingPointSnapper;
