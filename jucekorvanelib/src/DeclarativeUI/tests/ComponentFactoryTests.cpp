@@ -46,7 +46,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // parameters, and the other envelope widgets and the joystick path
         // their parameter lists, the keyboards their key folders or note
         // counts, the zone marker its parameters and the legacy knobs, pads
-        // and strips their parameters and images and the step editors their sequencer parameters (tested with their widgets).
+        // and strips their parameters and images and the step editors their sequencer parameters, and the time
+        // rulers their time and ruler height (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -98,6 +99,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "ribbon",
             "param-eq",
             "reverb-screen",
+            "timeruler",
+            "syncedtimeruler",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;
