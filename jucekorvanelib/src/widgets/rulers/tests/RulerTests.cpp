@@ -434,5 +434,25 @@ TEST_F(RulerBuilderTest, TheZoomExchangeThroughTheDescription)
         EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
 }
 
+// The marker colours: given, else the foreground colour of the element.
+TEST_F(RulerBuilderTest, TheMarkerColoursFallBackOnTheForeground)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <timeruler title="t1" x="0" y="0" w="400" h="40" max_time="10" ruler_height="20" fg-color="ff336699"/>
+        <timeruler title="t2" x="0" y="40" w="400" h="40" max_time="10" ruler_height="20" fg-color="ff336699"
+                   marker-text-color="ffff0000" marker-line-color="ff00ff00"/>
+      </components></rootnode>)"))
+        << Error();
+    auto* t1 = dynamic_cast<TimeRuler*>(Comp("t1"));
+    auto* t2 = dynamic_cast<TimeRuler*>(Comp("t2"));
+    ASSERT_NE(t1, nullptr);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_EQ(t1->mTextColour.getARGB(), 0xff336699u);
+    EXPECT_EQ(t1->mLineColour.getARGB(), 0xff336699u);
+    EXPECT_EQ(t2->mTextColour.getARGB(), 0xffff0000u);
+    EXPECT_EQ(t2->mLineColour.getARGB(), 0xff00ff00u);
+    EXPECT_FLOAT_EQ(t2->mRulerRatio, 0.5f);
+}
+
 }  // namespace
 }  // namespace RulerTest
