@@ -26,9 +26,16 @@ void RegisterSampleElements(DeclarativeUI::ElementRegistry& registry)
     };
     registry.SetSampleMemoryFactory(
         [](UIBuilder& builder, const XmlNode* node, const std::string& name) -> std::shared_ptr<MultiSampleMemory> {
+            std::shared_ptr<MultiSampleMemory> memory;
             if (name == "swappable_sample_memory")
-                return SwappableSampleMemory::Create(node, builder.GetShared());
-            return MultiSampleMemory::Create(node, builder.GetShared());
+                memory = SwappableSampleMemory::Create(node, builder.GetShared());
+            else
+                memory = MultiSampleMemory::Create(node, builder.GetShared());
+            // The parameters tell only their changes: the paths they hold
+            // when the editor is built (a preset loaded before) are read now,
+            // before the views that draw them exist.
+            memory->RefreshAllControllers();
+            return memory;
         });
 
     using DeclarativeUI::ElementRequest;

@@ -9,6 +9,7 @@
 
 #include "SampleTestSupport.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/samples/ISampleViewer.h"
 #include "sndfile_wrapper/SndfileWrapper.h"
 
 namespace SampleTest {
@@ -390,6 +391,47 @@ TEST_F(SampleMemoryTest, TheBuilderMakesTheMemories)
                            c.params + "</" + c.element + "></sharedcomponents><components/></rootnode>"));
         EXPECT_NE(Error().find(c.expected), std::string::npos) << Error();
     }
+}
+
+// The parameters tell only their changes: the paths they hold when the
+// editor is built are read when the memory is made, and the views drawn
+// from them at once.
+TEST_F(SampleMemoryTest, ThePathsHeldBeforeTheBuildAreReadWhenTheMemoryIsMade)
+{
+    AddPathParam(kPath1, "path 1");
+    AddPathParam(kPath2, "path 2");
+    AddPathParam(kPath3, "path 3");
+    builder->params[kPath2].bytes = WriteWav(File("before.wav"), 4800, 48000, 1);
+    ASSERT_TRUE(Build(MemoryGui("<sampleviewer title=\"v\" memory-index=\"3\" listen-slot=\"1\" w=\"100\" "
+                                "h=\"40\"/>")))
+        << Error();
+    ASSERT_NE(Memory(), nullptr);
+    EXPECT_TRUE(Memory()->IsSlotEmpty(0));
+    ASSERT_FALSE(Memory()->IsSlotEmpty(1));
+    EXPECT_EQ(Memory()->GetSample(1)->frames, 4800u);
+    auto* viewer = As<SampleViewer>("v");
+    ASSERT_NE(viewer, nullptr);
+    viewer->UpdateChildrenBounds();
+    viewer->ComputeColumns();
+    EXPECT_EQ(viewer->GetColumns(0).size(), 100u);
+
+    // The swappable memory reads the slot its selection holds.
+    NewSampleBuilder();
+    AddPathParam(kPath1, "path 1");
+    AddPathParam(kPath2, "path 2");
+    builder->AddParam(kSelected, "selection", {"0", "1"}, 1.0f);
+    builder->params[kPath2].bytes = File("before.wav");
+    ASSERT_TRUE(Build("<rootnode><sharedcomponents><swappable_sample_memory title=\"mem\" memory-index=\"3\">"
+                      "<multiple_params param=\"path 1\" title=\"sample-path-1\"/>"
+                      "<multiple_params param=\"path 2\" title=\"sample-path-2\"/>"
+                      "<multiple_params param=\"selection\" title=\"selected-slot\"/>"
+                      "</swappable_sample_memory></sharedcomponents><components/></rootnode>"))
+        << Error();
+    auto* swappable = dynamic_cast<SwappableSampleMemory*>(Memory());
+    ASSERT_NE(swappable, nullptr);
+    EXPECT_EQ(swappable->GetSelectedSlot(), 1u);
+    ASSERT_NE(swappable->GetSample(1), nullptr);
+    EXPECT_EQ(swappable->GetSample(1)->frames, 4800u);
 }
 
 // The listened slot of a view's node: "all", or an expression of the
