@@ -143,6 +143,9 @@ SampleMarker* SampleMarker::Create(const XmlNode* node, const std::string& title
     auto marker = std::make_unique<SampleMarker>(title, shared.mControllerGenerator,
                                                  std::vector<int>(ids.begin(), ids.end()), names);
     marker->ReadAttributes(node, title, builder);
+    // The parameters tell the widget only of their changes: the values they
+    // hold when the editor is built are read now.
+    marker->UpdateViewFromModel(-1);
     return marker.release();
 }
 

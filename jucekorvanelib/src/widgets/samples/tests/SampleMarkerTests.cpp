@@ -146,6 +146,23 @@ TEST_F(MarkerTest, HitTests)
     EXPECT_TRUE(marker->hitTest(105, 7));
 }
 
+// The values the parameters hold when the editor is built are the markers'.
+TEST_F(MarkerTest, TheMarkersStartFromTheParameters)
+{
+    const float values[] = {0.2f, 0.7f, 0.3f, 0.5f, 1.0f, 0.45f, 0.6f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        builder->params[kS + i].value = values[i];
+    ASSERT_TRUE(MakeMarker()) << Error();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(marker->mMarkers[static_cast<std::size_t>(i)], values[i]) << i;
+    EXPECT_TRUE(marker->mLoopActive);
+    EXPECT_FLOAT_EQ(marker->mTunePosition, 0.45f);
+    EXPECT_FLOAT_EQ(marker->mFeedbackPosition, 0.6f);
+    EXPECT_TRUE(marker->mSnapEnabled);
+    EXPECT_FLOAT_EQ(marker->ToPixels(marker->mMarkers[0]), 80.0f);
+    EXPECT_FLOAT_EQ(marker->GetMarkerShape(0)[0][0].x, 80.0f);
+}
+
 // A parameter change that breaks the constraints is written back corrected;
 // a loop start before the sample start, an end before the start.
 TEST_F(MarkerTest, ConstraintsAreWrittenBack)
