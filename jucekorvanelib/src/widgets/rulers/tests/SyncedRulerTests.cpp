@@ -211,6 +211,7 @@ TEST_F(SyncedBuilderTest, TheSyncableRulerSwitchesWithItsFirstParameter)
     EXPECT_TRUE(r->mSynced);
     r->GetBackground().SetColour(juce::Colour(0xff202020));
     r->mLineColour = juce::Colour(0xffffffff);
+    r->mTextColour = juce::Colour(0xffffffff);
     const juce::Image synced = PaintAndSave(*r, "widgets/syncabletimeruler_synced.png");
     // Eight steps on 400 px: bars at 0 and 200, beats every 50 px through the grid.
     EXPECT_EQ(synced.getPixelAt(50, 55).getAlpha(), 255);
