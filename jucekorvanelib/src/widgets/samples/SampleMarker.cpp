@@ -459,6 +459,9 @@ void SampleMarker::ApplyMarkerConstraints(int paramId, float x, bool force)
 
 void SampleMarker::UpdateViewFromModel(int paramId)
 {
+    // Only the bound parameters concern the markers.
+    if (paramId != -1 && std::find(mIds.begin(), mIds.end(), paramId) == mIds.end())
+        return;
     auto is = [&](int role) { return paramId == -1 ? RoleId(role) != -1 : RoleId(role) == paramId && paramId != -1; };
     bool handled = false;
     if (is(kLoopActive)) {

@@ -243,6 +243,39 @@ TEST_F(MarkerTest, TheZoomExchange)
     EXPECT_FLOAT_EQ(marker->FromPixels(200.0f), 0.5f);
 }
 
+// The zoom exchange through the description: the zoom ruler's window maps
+// the markers, and the markers' optimal zoom sets the ruler's window.
+TEST_F(MarkerTest, TheZoomRulerDrivesTheMarkers)
+{
+    AddPathParam(10, "path 1");
+    AddPathParam(11, "path 2");
+    AddPathParam(12, "path 3");
+    const std::string gui = MemoryGui(
+        "<zoomruler title=\"z\" x=\"0\" y=\"0\" w=\"400\" h=\"20\" display-mouse=\"1\"/>"
+        "<samplemarker title=\"m\" x=\"0\" y=\"20\" w=\"400\" h=\"100\">" + Roles({0, 1, 2, 3}) + "</samplemarker>");
+    const std::string actions = "<actions><connect src=\"z\" signal=\"ZoomChanged\" dest=\"m\" slot=\"NewZoom\"/>"
+                                "<connect src=\"m\" signal=\"OptimalZoom\" dest=\"z\" slot=\"NewZoom\"/></actions>";
+    ASSERT_TRUE(Build(gui.substr(0, gui.rfind("</rootnode>")) + actions + "</rootnode>")) << Error();
+    marker = As<SampleMarker>("m");
+    auto* zoom = dynamic_cast<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>(Comp("z"));
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    SetMarkers(0.25f, 0.5f, 0.3f, 0.4f);
+    // A drag down of 100 px in the middle of the ruler: half the range around 0.5.
+    zoom->mouseDown(WidgetTest::MouseAt(*zoom, 200, 10));
+    zoom->mouseDrag(WidgetTest::MouseAt(*zoom, 200, 110));
+    EXPECT_FLOAT_EQ(marker->mViewLength, 0.5f);
+    EXPECT_FLOAT_EQ(marker->mViewStart, 0.25f);
+    EXPECT_FLOAT_EQ(marker->ToPixels(0.25f), 0.0f);
+    // The markers' play range becomes the ruler's window: a sideways drag
+    // then scrolls from there.
+    Slot<void()>("SendOptimalZoom");
+    zoom->mouseDown(WidgetTest::MouseAt(*zoom, 200, 10));
+    zoom->mouseDrag(WidgetTest::MouseAt(*zoom, 160, 10));  // 40 px of 400 over 0.25
+    EXPECT_FLOAT_EQ(marker->mViewLength, 0.25f);
+    EXPECT_NEAR(marker->mViewStart, 0.275f, 1e-6);
+}
+
 // The description: the list is required, the two widths exclude each
 // other, a snap role needs a memory that exists.
 TEST_F(MarkerTest, DescriptionRules)
