@@ -202,7 +202,7 @@ void BM_FilledViewerZoomedEveryFrame(benchmark::State& state)
         comp->setSize(1000, 200);
         comp->SetBackgroundColour(juce::Colour(0xff181818));
         auto* viewer = new TimedViewer("viewer", &memory, 0);
-        viewer->GetCurveColour().SetNormal(0xff20c0ff);
+        viewer->GetCurveColour().SetColour(juce::Colour(0xff20c0ffu));
         viewer->setBounds(0, 0, 1000, 200);
         comp->addAndMakeVisible(viewer);
         comp->AddSmartChild(viewer);

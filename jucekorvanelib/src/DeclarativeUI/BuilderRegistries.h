@@ -18,6 +18,7 @@
 
 namespace juce {
 class Component;
+class DocumentWindow;
 }
 
 namespace Korvane::JuceKorvaneLib {
@@ -106,6 +107,11 @@ public:
     void SetTooltipBubbleFactory(TooltipBubbleFactory factory) { mTooltipBubble = std::move(factory); }
     const MessageManagerFactory& GetMessageManagerFactory() const { return mMessageManager; }
     const TooltipBubbleFactory& GetTooltipBubbleFactory() const { return mTooltipBubble; }
+    // The developer colour window of "color_selector"; without it the
+    // builder shows a plain colour selector.
+    using ColorSelectorFactory = std::function<std::unique_ptr<juce::DocumentWindow>(UIBuilder&)>;
+    void SetColorSelectorFactory(ColorSelectorFactory factory) { mColorSelector = std::move(factory); }
+    const ColorSelectorFactory& GetColorSelectorFactory() const { return mColorSelector; }
 
     // The sample memories of "multi_sample_memory" and "swappable_sample_memory"
     // (given the builder, the element and its name); the builder keeps each
@@ -120,6 +126,7 @@ private:
     std::vector<ConstantsEntry> mConstants;
     MessageManagerFactory mMessageManager;
     TooltipBubbleFactory mTooltipBubble;
+    ColorSelectorFactory mColorSelector;
     SampleMemoryFactory mSampleMemory;
 };
 

@@ -344,7 +344,12 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
         mShared.mParamTooltipManager = mParamTooltipManager.get();
         mShared.mTextTooltipManager = mTextTooltipManager.get();
     } else if (name == "color_selector") {
-        mColourSelector = std::make_unique<ColorSelectorWindow>();
+        // The one made earlier goes first.
+        mColourSelector.reset();
+        if (const auto& factory = mElementRegistry.GetColorSelectorFactory())
+            mColourSelector = factory(*this);
+        else
+            mColourSelector = std::make_unique<ColorSelectorWindow>();
     } else if (name == "predef-xml-file") {
         BuildPredefXmlFileNode(node);
     } else if (name == "predefined-style") {
@@ -401,8 +406,9 @@ void UIBuilder::OpenAboutBox()
 {
     auto it = mShared.mComponents.find("AboutPanel");
     if (it != mShared.mComponents.end() && it->second != nullptr) {
-        // The about panel widget is not available yet; a stand-in is shown.
-        it->second->setVisible(true);
+        // The about panel opens as its widget opens (a plain component that
+        // stands in for it is made visible).
+        it->second->Show();
         it->second->toFront(false);
         return;
     }

@@ -48,6 +48,8 @@ std::string TitleOf(const std::string& name)
 {
     if (name == "message-popup")
         return "r_message-popup MessagePopup";
+    if (name == "highlight_overlay")
+        return "Highlight Overlay";
     if (name == "progressbar-popup")
         return "r_progressbar-popup ProgressBarPopup";
     if (name == "text-input-popup")
@@ -119,6 +121,25 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";
     if (name == "circularstatusbar")
         return open + " radius=\"10\" thickness=\"2\"/>";
+    if (name == "colorpicker")
+        return open + " init-color=\"ff102030\"/>";
+    if (name == "custom-shaped-component")
+        return open + "><point x=\"0\" y=\"0\"/><point x=\"40\" y=\"0\"/><point x=\"0\" y=\"40\"/>"
+                      "</custom-shaped-component>";
+    if (name == "blurable-component" || name == "glanimatedimage" || name == "highlight_overlay" ||
+        name == "poly_visualizer")
+        return open + "/>";
+    if (name == "highlightcontainer" || name == "highlightmenu") {
+        // The three tips roles; the container wraps a child of its own, the
+        // menu names a tips button that does not exist (no preview then).
+        const std::string roles = "<multiple_params param=\"Cut\" title=\"highlight-on\"/>"
+                                  "<multiple_params param=\"Cut\" title=\"highlight-edit\"/>"
+                                  "<multiple_params param=\"Cut\" title=\"highlight-hover\"/>";
+        if (name == "highlightmenu")
+            return open + " button=\"r_hm_tips\">" + roles + "</highlightmenu>";
+        return open + " comp=\"r_hc_child\" highlight-method=\"none\">" + roles +
+               child("smartcomponent", "r_hc_child") + "</highlightcontainer>";
+    }
     if (name == "presetmultiloader")
         return open + " nb-child=\"0\"/>";
     if (name == "textbox" || name == "data_message_textbox")
@@ -182,6 +203,21 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     if (name == "modbutton")
         // Its value and its modulation amount, both on/off.
         return open + "><multiple_params param=\"Cut\"/><multiple_params param=\"Cut\"/></modbutton>";
+    // The quick edit: one source, one destination, one slot per destination.
+    if (name == "modulation-popup" || name == "modulation_drag_source_display" ||
+        name == "draggable_modulation_container" || name == "modulation-drag-target")
+        return open + "/>";
+    if (name == "modulation_drag_source")
+        return open + " source-index=\"0\"/>";
+    if (name == "modulation_drag_dest")
+        return open + " source-editor-name=\"r_source-editor-with-matrix\"/>";
+    if (name == "source-editor-with-slots" || name == "destination-editor-with-slots")
+        return open + " nb-src=\"1\" nb-dest=\"1\" src-colors=\"ffff0000\" dest-names=\"D0\">"
+                      "<multiple_params param=\"Cut\" title=\"dest0-amount-first\"/>"
+                      "<multiple_params param=\"Cut\" title=\"dest0-src-first\"/></" + name + ">";
+    if (name == "source-editor-with-matrix" || name == "destination-editor-with-matrix")
+        return open + " nb-src=\"1\" nb-dest=\"1\" src-colors=\"ffff0000\" dest-names=\"D0\">"
+                      "<multiple_params param=\"Cut\" title=\"first-amount\"/></" + name + ">";
     if (name == "combobox-custom")
         // Its window, defined before it, opening below it.
         return "<window title=\"r_combobox-custom_window\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" window-title=\"W\"/>" +
@@ -296,7 +332,12 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
                      "knob", "fader", "double_knob", "double_fader", "opengl_knob", "hoverable_knob", "xypad",
                      "xyparameterpin", "vocalfilter", "joystick", "ribbon", "param-eq", "multibandeq",
-                     "graduation", "distortion-screen", "reverb-screen", "zoomruler", "timeruler",
+                     "graduation", "distortion-screen", "reverb-screen", "modulation-popup",
+                     "source-editor-with-slots", "destination-editor-with-slots", "source-editor-with-matrix",
+                     "destination-editor-with-matrix", "modulation_drag_source", "modulation_drag_source_display",
+                     "modulation_drag_dest", "draggable_modulation_container", "modulation-drag-target", "custom-shaped-component",
+                     "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
+                     "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
                      "syncedtimeruler", "MCBDispatcher"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;

@@ -22,6 +22,8 @@
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
+#include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
+#include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
@@ -30,6 +32,7 @@
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
+#include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
@@ -123,10 +126,13 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterKeyboardElements(GetElementRegistry());
     RegisterKnobElements(GetElementRegistry());
     RegisterPadElements(GetElementRegistry());
+    RegisterVisualElements(GetElementRegistry());
+    RegisterHighlightElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
     RegisterRulerElements(GetElementRegistry());
     RegisterMultiColumnBrowserElements(GetElementRegistry());
+    RegisterModulationElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
 }
 

@@ -46,8 +46,13 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // parameters, and the other envelope widgets and the joystick path
         // their parameter lists, the keyboards their key folders or note
         // counts, the zone marker its parameters and the legacy knobs, pads
-        // and strips their parameters and images and the step editors their sequencer parameters, and the time
-        // rulers their time and ruler height (tested with their widgets).
+        // and strips their parameters and images,, the step editors their
+        // sequencer parameters, the
+        // colour swatch its colour, the free shape its points and the tips their roles, overlay and
+        // name and the quick-edit editors, sources and
+        // destinations their counts, source index or source editor, and the
+        // time rulers their time and ruler height (tested
+        // with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -101,6 +106,17 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "reverb-screen",
             "timeruler",
             "syncedtimeruler",
+            "source-editor-with-slots",
+            "destination-editor-with-slots",
+            "source-editor-with-matrix",
+            "destination-editor-with-matrix",
+            "modulation_drag_source",
+            "modulation_drag_dest",
+            "colorpicker",
+            "custom-shaped-component",
+            "highlightcontainer",
+            "highlight_overlay",
+            "highlightmenu",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

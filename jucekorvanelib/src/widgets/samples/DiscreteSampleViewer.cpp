@@ -165,7 +165,7 @@ void DiscreteSampleViewer::BuildGeometry(const SampleSlotData&, uint64_t)
 void DiscreteSampleViewer::FillColour()
 {
     OpenGLGraphicalUtility::DrawQuad({0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight())},
-                                     juce::Colour(mCurveColour.GetColour()));
+                                     mCurveColour.GetColour());
 }
 
 void DiscreteSampleViewer::DrawWaveform()
@@ -229,7 +229,7 @@ void CreativeSamplerVisualizer::FillColour()
 {
     const auto zs = static_cast<float>(mZoomStart), ze = static_cast<float>(mZoomEnd);
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    const uint32_t inside = mCurveColour.GetColour();
+    const uint32_t inside = mCurveColour.GetColour().getARGB();
     if (ze <= mTrimStart || zs >= mTrimStop) {
         OpenGLGraphicalUtility::DrawQuad({0.0f, 0.0f, w, h}, juce::Colour(mOutOfTrimColour));
         return;
@@ -265,7 +265,7 @@ void CreativeSamplerVisualizer::DrawBackground()
         return;
     const float top = mDrawableHeight, bottom = 0.0f;
     const float x0 = std::max(X(mLoopStart), 0.0f), x1 = std::min(X(mLoopStop), mDrawableWidth);
-    OpenGLGraphicalUtility::DrawQuad({x0, 0.0f, x1 - x0, mDrawableHeight}, juce::Colour(mLoopColour.GetColour()));
+    OpenGLGraphicalUtility::DrawQuad({x0, 0.0f, x1 - x0, mDrawableHeight}, mLoopColour.GetColour());
 
     const float room = mReverse ? mTrimStop - mLoopStop : mLoopStart - mTrimStart;
     float w = std::min(room, (mLoopStop - mLoopStart) * mLoopFade);
@@ -298,7 +298,7 @@ void CreativeSamplerVisualizer::DrawBackground()
     }
     if (triangles.empty())
         return;
-    const juce::Colour fade(mLoopFadeColour.GetColour());
+    const juce::Colour fade = mLoopFadeColour.GetColour();
     glColor4f(fade.getFloatRed(), fade.getFloatGreen(), fade.getFloatBlue(), fade.getFloatAlpha());
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, triangles.data());

@@ -82,8 +82,8 @@ public:
     bool mReverse = false;
     uint32_t mPlayheadColour = 0xff000000;
     uint32_t mOutOfTrimColour = 0xff808080;
-    StateColour mLoopColour{0xffffa500};
-    StateColour mLoopFadeColour{0xffff0000};
+    StateColour mLoopColour{juce::Colour(0xffffa500u)};
+    StateColour mLoopFadeColour{juce::Colour(0xffff0000u)};
     // Frames asked for by parameter changes (the tests count them).
     int mRepaintRequests = 0;
 

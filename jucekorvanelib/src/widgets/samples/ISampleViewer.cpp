@@ -130,22 +130,22 @@ const AttributeDescriptionMap& ISampleViewer::GetAttributeDescriptions() const
 
 void ISampleViewer::SetCurveColourAttribute(juce::Colour colour)
 {
-    if (colour.getARGB() == mCurveColour.GetNormal())
+    if (colour == mCurveColour.GetNormalColour())
         return;
-    mCurveColour.SetNormal(colour.getARGB());
+    mCurveColour.SetColour(colour);
     repaint();
     TriggerOpenGLRepaint();
 }
 
 juce::Colour ISampleViewer::GetHoverCurveColourAttribute() const
 {
-    return juce::Colour(mCurveColour.GetHover().value_or(SmartComponent::kNoColour));
+    return mCurveColour.HasHover() ? mCurveColour.GetHoverColour() : juce::Colour(SmartComponent::kNoColour);
 }
 
 void ISampleViewer::SetHoverCurveColourAttribute(juce::Colour colour)
 {
-    const bool changed = mCurveColour.GetHover() != colour.getARGB();
-    mCurveColour.SetHover(colour.getARGB());
+    const bool changed = !mCurveColour.HasHover() || mCurveColour.GetHoverColour() != colour;
+    mCurveColour.SetHoverColour(colour);
     if (changed) {
         repaint();
         TriggerOpenGLRepaint();
@@ -154,13 +154,13 @@ void ISampleViewer::SetHoverCurveColourAttribute(juce::Colour colour)
 
 juce::Colour ISampleViewer::GetDisabledCurveColourAttribute() const
 {
-    return juce::Colour(mCurveColour.GetDisabled().value_or(SmartComponent::kNoColour));
+    return mCurveColour.HasDisabled() ? mCurveColour.GetDisabledColour() : juce::Colour(SmartComponent::kNoColour);
 }
 
 void ISampleViewer::SetDisabledCurveColourAttribute(juce::Colour colour)
 {
-    const bool changed = mCurveColour.GetDisabled() != colour.getARGB();
-    mCurveColour.SetDisabled(colour.getARGB());
+    const bool changed = !mCurveColour.HasDisabled() || mCurveColour.GetDisabledColour() != colour;
+    mCurveColour.SetDisabledColour(colour);
     if (changed) {
         repaint();
         TriggerOpenGLRepaint();
@@ -372,7 +372,7 @@ void SampleViewer::BuildGeometry(const SampleSlotData&, uint64_t)
 void SampleViewer::FillColour()
 {
     OpenGLGraphicalUtility::DrawQuad({0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight())},
-                                     juce::Colour(mCurveColour.GetColour()));
+                                     mCurveColour.GetColour());
 }
 
 void SampleViewer::DrawWaveform()

@@ -14,7 +14,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
-#include "jucekorvanelib/graphics/StateColour.h"
+#include "jucekorvanelib/widgets/routing/StateColour.h"
 #include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -49,7 +49,7 @@ public:
     // The curve colours as the live attribute editing sets them: a changed
     // colour is stored and the view drawn again; a hover or disabled colour
     // set is present from then on.
-    juce::Colour GetCurveColourAttribute() const { return juce::Colour(mCurveColour.GetNormal()); }
+    juce::Colour GetCurveColourAttribute() const { return mCurveColour.GetNormalColour(); }
     void SetCurveColourAttribute(juce::Colour colour);
     juce::Colour GetHoverCurveColourAttribute() const;
     void SetHoverCurveColourAttribute(juce::Colour colour);
@@ -103,7 +103,7 @@ protected:
     float mDrawableWidth = 0.0f;
     float mDrawableHeight = 0.0f;
     std::array<std::vector<SampleColumn>, 2> mColumns;
-    StateColour mCurveColour{kDefaultCurveColour};
+    StateColour mCurveColour{juce::Colour(kDefaultCurveColour)};
     bool mDirty = false;
     double mZoomStart = 0.0;
     double mZoomEnd = 1.0;

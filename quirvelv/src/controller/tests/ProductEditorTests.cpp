@@ -31,6 +31,8 @@
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
+#include "plugincommon/core/gui/effects/DelayScreens.h"
+#include "plugincommon/core/gui/effects/SpatialScreens.h"
 #include "ui/UpdateComponent.h"
 
 namespace {
@@ -230,6 +232,20 @@ TEST_F(ProductEditorTest, ActionsFileElementsOfTheProduct)
         }
     }
     EXPECT_EQ(mController->CreateParamListener(nullptr, shared), nullptr);
+}
+
+// Names the product's own table does not know go to the shared effect
+// screens; a name nobody knows is a build error.
+TEST_F(ProductEditorTest, TheEffectScreensComeFromTheirCreator)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<stereopanscreen title="Width" x="0" y="0" w="120" h="60"/>)"
+                                 R"(<delayscreen title="Echoes" x="0" y="70" w="200" h="60"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    EXPECT_NE(dynamic_cast<PluginCommon::StereoPanScreen*>(mRoot.GetChild("Width", true)), nullptr);
+    EXPECT_NE(dynamic_cast<PluginCommon::DelayScreen*>(mRoot.GetChild("Echoes", true)), nullptr);
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

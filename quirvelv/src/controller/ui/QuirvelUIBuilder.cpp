@@ -33,9 +33,13 @@
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
+#include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
+#include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
+#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
+#include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/samples/SampleRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
@@ -43,6 +47,8 @@
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/panels/PanelRegistration.h"
 #include "jucekorvanelib/widgets/rolls/RollRegistration.h"
+#include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
+#include "jucekorvanelib/widgets/builderwidgets/BuilderWidgetRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
@@ -110,6 +116,11 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
     JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterHighlightElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSampleElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
@@ -203,7 +214,8 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    return nullptr;
+    // The shared effect screens; null for any other name.
+    return PluginCommon::CreateEffectScreen(elementName, node, title, mShared);
 }
 
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)

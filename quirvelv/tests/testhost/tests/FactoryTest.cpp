@@ -1,6 +1,9 @@
 // What a host sees of the module before any instance exists: its exports,
 // its factory, the two classes and the compatibility text.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -49,6 +52,31 @@ TEST_F(PluginModule, ExportsOnlyTheVst3AndVst2EntryPoints)
         EXPECT_EQ(exported,
                   (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain", "main"}));
     }
+}
+
+// The OpenGL widgets load their shader programs by name from the resources:
+// every program of the source tree is in the bundle, as written.
+TEST_F(PluginModule, TheBundleCarriesTheShaderPrograms)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(QV_SHADER_SOURCES);
+    const fs::path installed = fs::path(bundle) / "Contents" / "Resources" / "shaders";
+    auto text = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int programs = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".glsl")
+            continue;
+        const fs::path relative = fs::relative(entry.path(), source);
+        SCOPED_TRACE(relative.string());
+        ASSERT_TRUE(fs::exists(installed / relative));
+        EXPECT_EQ(text(installed / relative), text(entry.path()));
+        programs += entry.path().filename() == "fragment.glsl" ? 1 : 0;
+    }
+    EXPECT_GT(programs, 0);
+    EXPECT_TRUE(fs::exists(installed / "common" / "Default" / "fragment.glsl"));
 }
 
 TEST_F(PluginModule, FactoryIsOneObjectWithTheMakersInformation)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
+#include "GLReadBack.h"
 #include "SliderTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
@@ -24,58 +24,8 @@ using namespace juce::gl;
 
 constexpr int kSize = 64;
 
-// The knob, reading back what it drew in each pass (bottom row first).
-class ReadBackKnob : public Korvane::OpenGLSlider
-{
-public:
-    using OpenGLSlider::OpenGLSlider;
-    void RenderOpenGLContent() override
-    {
-        RootRenderContext* ctx = GetRenderContext();
-        const auto v = ctx->GetViewportTop();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        OpenGLSlider::RenderOpenGLContent();
-        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        const std::lock_guard<std::mutex> lock(mutex);
-        mPixels = std::move(pixels);
-        mWidth = v.getWidth();
-        ++renders;
-    }
-    // The colour at (x, y), y upwards from the bottom of the knob.
-    juce::Colour At(int x, int y)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-        if (i + 3 >= mPixels.size())
-            return {};
-        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
-    }
-    // What the last pass drew, top row first.
-    juce::Image Picture()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const int h = mWidth > 0 ? static_cast<int>(mPixels.size() / 4) / mWidth : 0;
-        juce::Image image(juce::Image::ARGB, std::max(mWidth, 1), std::max(h, 1), true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < mWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(((h - 1 - y) * mWidth + x) * 4);
-                image.setPixelAt(x, y, juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
-            }
-        return image;
-    }
-    std::atomic<int> renders{0};
-
-private:
-    std::mutex mutex;
-    std::vector<juce::uint8> mPixels;
-    int mWidth = 0;
-};
+// The knob, reading back what it drew in each pass.
+using ReadBackKnob = GLTest::ReadBack<Korvane::OpenGLSlider>;
 
 class OpenGLKnobTest : public SliderTest::SliderFixture
 {

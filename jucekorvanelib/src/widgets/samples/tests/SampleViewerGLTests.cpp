@@ -1,13 +1,12 @@
 // The sample views in a real editor window on the X display (Xvfb with
 // Mesa): drawn by the view's OpenGL pass, read back from the frame buffer
 // where it matters and saved as PNG.
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 #include <juce_opengl/juce_opengl.h>
 
+#include "GLReadBack.h"
 #include "SampleTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
@@ -25,59 +24,7 @@ using namespace juce::gl;
 
 constexpr int kW = 400, kH = 100;
 
-// A view reading back what it drew in each pass (bottom row first).
-template <class View>
-class ReadBack : public View
-{
-public:
-    using View::View;
-    void RenderOpenGLContent() override
-    {
-        RootRenderContext* ctx = this->GetRenderContext();
-        const auto v = ctx->GetViewportTop();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        View::RenderOpenGLContent();
-        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        const std::lock_guard<std::mutex> lock(mutex);
-        mPixels = std::move(pixels);
-        mWidth = v.getWidth();
-        mHeight = v.getHeight();
-        ++renders;
-    }
-    // The colour at (x, y), y upwards from the bottom.
-    juce::Colour At(int x, int y)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-        if (x < 0 || y < 0 || x >= mWidth || i + 3 >= mPixels.size())
-            return {};
-        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
-    }
-    juce::Image AsImage()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        juce::Image image(juce::Image::ARGB, std::max(1, mWidth), std::max(1, mHeight), true);
-        for (int y = 0; y < mHeight; ++y)
-            for (int x = 0; x < mWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-                image.setPixelAt(x, mHeight - 1 - y,
-                                 juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
-            }
-        return image;
-    }
-    std::atomic<int> renders{0};
-
-private:
-    std::mutex mutex;
-    std::vector<juce::uint8> mPixels;
-    int mWidth = 0, mHeight = 0;
-};
+using GLTest::ReadBack;
 
 bool Near(juce::Colour c, uint32_t argb, int tolerance = 12)
 {
@@ -134,7 +81,7 @@ protected:
             view->TriggerOpenGLRepaint();
             return view->renders.load() >= seen + 2;
         })) << "no frames";
-        Korvane::TestSupport::SaveArtefactPng(view->AsImage(), "widgets/" + png);
+        Korvane::TestSupport::SaveArtefactPng(view->Picture(), "widgets/" + png);
         check(*view);
         base.reset();
     }
@@ -150,7 +97,7 @@ TEST_F(SampleViewerGLTest, TheFilledViewerFillsBetweenTheExtremes)
         return static_cast<float>(std::sin(static_cast<double>(i) * 0.05) * decay) * (c == 0 ? 1.0f : 0.5f);
     }));
     auto* v = new ReadBack<SampleViewer>("filled", Memory(), 0);
-    v->GetCurveColour().SetNormal(0xff20c0ff);
+    v->GetCurveColour().SetColour(juce::Colour(0xff20c0ffu));
     Show<SampleViewer>(v, [] {}, "sampleviewer_filled.png", [](ReadBack<SampleViewer>& r) {
         // loud at the start: from 5 % to 95 % of the height
         EXPECT_TRUE(Near(r.At(2, 50), 0xff20c0ff)) << r.At(2, 50).toString();
@@ -173,7 +120,7 @@ TEST_F(SampleViewerGLTest, TheFilledViewerFillsBetweenTheExtremes)
     // half height above the middle, 4 pixels thick.
     SetPath(11, WriteWav(File("half.wav"), 4800, 48000, 1, [](uint64_t, int) { return 0.5f; }));
     auto* line = new ReadBack<SampleViewer>("line", Memory(), 1);
-    line->GetCurveColour().SetNormal(0xffffc020);
+    line->GetCurveColour().SetColour(juce::Colour(0xffffc020u));
     Show<SampleViewer>(line, [line] { line->SetZoom(40.0 / 4800.0, 0.25); }, "sampleviewer_zoomed_line.png",
                        [](ReadBack<SampleViewer>& r) {
                            // a = 45, m = 50: the maxima at y = 72.5, the band down to 68.5
@@ -193,7 +140,7 @@ TEST_F(SampleViewerGLTest, TheBarsAreDrawnWithTheirGaps)
 {
     SetPath(10, WriteWav(File("quiet.wav"), 48000, 48000, 1, [](uint64_t i, int) { return i % 2 ? 0.2f : -0.2f; }));
     auto* v = new ReadBack<DiscreteSampleViewer>("bars", Memory(), 0);
-    v->GetCurveColour().SetNormal(0xffe0e0e0);
+    v->GetCurveColour().SetColour(juce::Colour(0xffe0e0e0u));
     Show<DiscreteSampleViewer>(v, [] {}, "discretesampleviewer_bars.png", [](ReadBack<DiscreteSampleViewer>& r) {
         for (int bar : {0, 17, 39}) {
             SCOPED_TRACE(bar);
@@ -220,7 +167,7 @@ TEST_F(SampleViewerGLTest, TheVisualizerColoursTrimLoopFadesAndPlayhead)
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reversed" : "forward");
         auto* v = new ReadBack<CreativeSamplerVisualizer>("vis", Memory(), 0, builder.get(), ParamList{});
-        v->GetCurveColour().SetNormal(0xffffffff);
+        v->GetCurveColour().SetColour(juce::Colour(0xffffffffu));
         v->mTrimStart = 0.25f;
         v->mTrimStop = 0.75f;
         v->mLoopStart = 0.4f;

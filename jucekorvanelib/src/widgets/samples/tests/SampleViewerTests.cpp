@@ -339,28 +339,29 @@ TEST_F(SampleViewerTest, TheBuilderMakesTheViewers)
     ASSERT_NE(filled, nullptr);
     EXPECT_EQ(filled->GetMemory(), Memory());
     EXPECT_EQ(filled->GetListenedSlot(), 1u);
-    EXPECT_EQ(filled->GetCurveColour().GetNormal(), 0xff20c0ffu);
-    EXPECT_EQ(filled->GetCurveColour().GetHover().value_or(0), 0xffffffffu);
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff20c0ffu);
+    EXPECT_EQ(filled->GetCurveColour().GetNormalColour().getARGB(), 0xff20c0ffu);
+    ASSERT_TRUE(filled->GetCurveColour().HasHover());
+    EXPECT_EQ(filled->GetCurveColour().GetHoverColour().getARGB(), 0xffffffffu);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff20c0ffu);
     EXPECT_TRUE(filled->IsOpenGLRendered());
     // The live attribute editing reaches the colours, disabled one included.
     const auto& table = filled->GetAttributeDescriptions();
     EXPECT_EQ(table.name, "sampleviewer");
     EXPECT_NE(table.descriptions.count("bg-color") + table.descriptions.count("x"), 0u);  // the base's
     AttributesHolder::FindAttributeDescription(table, "curve-color").setter(*filled, juce::Colour(0xff102030u));
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff102030u);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff102030u);
     EXPECT_EQ(filled->GetAttribute("curve-color").GetColour(), juce::Colour(0xff102030u));
-    EXPECT_FALSE(filled->GetCurveColour().GetDisabled().has_value());
+    EXPECT_FALSE(filled->GetCurveColour().HasDisabled());
     filled->SetAttribute("disable-curve-color", juce::Colour(0xff404040u));
     filled->setEnabled(false);
-    EXPECT_EQ(filled->GetCurveColour().GetColour(), 0xff404040u);
+    EXPECT_EQ(filled->GetCurveColour().GetColour().getARGB(), 0xff404040u);
     filled->setEnabled(true);
     auto* bars = As<DiscreteSampleViewer>("bars");
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->GetMemory(), nullptr);
     EXPECT_FLOAT_EQ(bars->GetBarWidth(), 3.0f);
     EXPECT_FLOAT_EQ(bars->GetBarGap(), 1.0f);
-    EXPECT_EQ(bars->GetCurveColour().GetColour(), 0xffffffffu);
+    EXPECT_EQ(bars->GetCurveColour().GetColour().getARGB(), 0xffffffffu);
     bars->ComputeColumns();
     EXPECT_TRUE(bars->GetVertices().empty());
 
@@ -382,6 +383,31 @@ TEST_F(SampleViewerTest, TheBuilderMakesTheViewers)
         EXPECT_FALSE(BuildWithMemory(c.element));
         EXPECT_NE(Error().find(c.expected), std::string::npos) << Error();
     }
+}
+
+// A connection of the GUI description: a viewer's "ZoomChanged" drives
+// another one's "NewZoom", limited to the sample as the slot limits it.
+TEST_F(SampleViewerTest, AConnectionCarriesTheZoomFromOneViewerToAnother)
+{
+    NewSampleBuilder();
+    AddPathParam(10, "path 1");
+    AddPathParam(11, "path 2");
+    AddPathParam(12, "path 3");
+    const std::string gui = MemoryGui("<sampleviewer title=\"a\" memory-index=\"3\" listen-slot=\"0\" w=\"100\" h=\"40\"/>"
+                                      "<discretesampleviewer title=\"b\" memory-index=\"3\" listen-slot=\"1\" "
+                                      "w=\"100\" h=\"40\"/>");
+    ASSERT_TRUE(Build(gui.substr(0, gui.rfind("</rootnode>")) +
+                      "<actions><connect src=\"a\" signal=\"ZoomChanged\" dest=\"b\" slot=\"NewZoom\"/></actions>"
+                      "</rootnode>"))
+        << Error();
+    auto* a = As<SampleViewer>("a");
+    auto* b = As<DiscreteSampleViewer>("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    b->SetZoom(0.5, 0.25);
+    SetPath(10, File("ramp.wav"));  // a's slot: a reports the whole sample
+    EXPECT_DOUBLE_EQ(b->GetZoomStart(), 0.0);
+    EXPECT_DOUBLE_EQ(b->GetZoomEnd(), 1.0);
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The poly visualizer drawn by the view's OpenGL pass on Mesa: the passes of
+// a rendered frame for the effect amounts, the panel blur and its slot, the
+// frame buffers following a size change, the picture over its background
+// read back, and the animation clock as a table.
+#include "GLReadBack.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "testsupport/Artefacts.h"
+#include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
+
+namespace VisualsTest::Poly {
+namespace {
+
+using Korvane::JuceKorvaneLib::PolyVisualizer;
+using Korvane::JuceKorvaneLib::DeclarativeUI::ParamList;
+using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+constexpr const char* kScene = "quirvel/PolyScene";
+
+TEST(PolyClock, TimeFollowsTheSpeedWithoutJumps)
+{
+    PolyVisualizer::Clock clock;
+    // The last speed starts at 1: the first frame reads the elapsed time.
+    EXPECT_FLOAT_EQ(clock.Advance(2.0f, 0.5f), 2.0f);
+    EXPECT_FLOAT_EQ(clock.Advance(4.0f, 0.5f), 3.0f);
+    // A change keeps the time at the frame of the change and grows four
+    // times as fast afterwards.
+    EXPECT_FLOAT_EQ(clock.Advance(6.0f, 2.0f), 4.0f);
+    EXPECT_FLOAT_EQ(clock.Advance(7.0f, 2.0f), 6.0f);
+}
+
+class PolyTest : public ::testing::Test
+{
+protected:
+    using Visualizer = GLTest::ReadBack<PolyVisualizer>;
+    void SetUp() override
+    {
+        WidgetTest::EnsureToolkit();
+        if (const std::string why = GLTest::SkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        window = std::make_unique<GLTest::Window>(200, 120, QV_GRAPHICS_RESOURCES);
+    }
+    // The visualizer at (0, 0, 120, 80) with the scene shader, and a panel
+    // of that name when given.
+    Visualizer* Make(const std::string& scene, bool panel)
+    {
+        auto& shared = window->Builder().GetShared();
+        auto* v = new Visualizer("poly", &window->Builder(), ParamList{}, shared);
+        window->Add(v, {0, 0, 120, 80});
+        if (panel) {
+            auto* p = new SmartComponent("panel");
+            window->Add(p, {20, 10, 40, 30});
+            shared.mComponents["panel"] = p;
+        }
+        Korvane::XmlDocument doc("<poly_visualizer title=\"poly\" shader=\"" + scene +
+                                     "\" blurred-control-panel=\"panel\"/>",
+                                 false, "poly_visualizer");
+        v->ReadShaderAttributes(doc.mRoot, shared);
+        v->InitAfterAllGUILoaded();
+        return v;
+    }
+    // The record of the next frame that renders the scene.
+    PolyVisualizer::FrameRecord NextRendered(Visualizer& v)
+    {
+        PolyVisualizer::FrameRecord r;
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(GLTest::Window::WaitFrames(v.renders, 1));
+            r = v.GetLastFrame();
+            if (r.rendered && !r.shaders.empty())
+                return r;
+        }
+        ADD_FAILURE() << "no rendered frame";
+        return r;
+    }
+    std::unique_ptr<GLTest::Window> window;
+};
+
+std::vector<std::string> Blurs(int pairs)
+{
+    std::vector<std::string> s;
+    for (int i = 0; i < pairs; ++i) {
+        s.push_back(PolyVisualizer::kBlurXShader);
+        s.push_back(PolyVisualizer::kBlurYShader);
+    }
+    return s;
+}
+
+TEST_F(PolyTest, TheAmountsDecideThePassesOfARenderedFrame)
+{
+    Visualizer* v = Make(kScene, false);
+    EXPECT_EQ(v->GetPasses().size(), 16u);
+    EXPECT_EQ(v->GetCommonUniforms().size(), 12u);
+    EXPECT_EQ(v->GetAmountUniforms().back().name, "uAmount25");
+    window->Open();
+    const std::string fill = PolyVisualizer::kFillShader;
+
+    PolyVisualizer::FrameRecord r = NextRendered(*v);
+    EXPECT_EQ(r.shaders, (std::vector<std::string>{kScene, fill}));
+    EXPECT_EQ(r.latest, 0);
+
+    v->SetValue(PolyVisualizer::kPosterize, 0.5f);
+    r = NextRendered(*v);
+    EXPECT_EQ(r.shaders, (std::vector<std::string>{kScene, "common/PolyVisualizer/Posterize", fill}));
+    EXPECT_EQ(r.latest, 1);
+
+    v->SetValue(PolyVisualizer::kPosterize, 0.0f);
+    v->SetValue(PolyVisualizer::kBlurAmount, 0.5f);
+    r = NextRendered(*v);
+    std::vector<std::string> expected{kScene};
+    for (const std::string& s : Blurs(3))
+        expected.push_back(s);
+    expected.push_back(fill);
+    EXPECT_EQ(r.shaders, expected);
+    EXPECT_EQ(r.latest, 0) << "six swaps come back to the first buffer";
+    // The frames in between show the last picture with the fill alone.
+    ASSERT_TRUE(GLTest::Window::WaitFrames(v->renders, 1));
+    const PolyVisualizer::FrameRecord between = v->GetLastFrame();
+    if (!between.rendered) {
+        EXPECT_EQ(between.shaders, (std::vector<std::string>{fill}));
+    }
+}
+
+TEST_F(PolyTest, ThePanelBlurRunsInsideThePanelUntilTheSlotDisablesIt)
+{
+    Visualizer* v = Make(kScene, true);
+    EXPECT_EQ(v->GetPasses().size(), 22u);
+    window->Open();
+    PolyVisualizer::FrameRecord r = NextRendered(*v);
+    ASSERT_EQ(r.shaders.size(), 8u);  // scene, six panel passes, fill
+    for (std::size_t i = 1; i <= 6; ++i)
+        EXPECT_EQ(r.masks[i], juce::Rectangle<float>(20, 10, 40, 30)) << i;
+    EXPECT_EQ(r.latest, 0);
+
+    v->SetPanelBlurDisabled(true);
+    r = NextRendered(*v);
+    EXPECT_EQ(r.shaders.size(), 2u);
+    v->SetPanelBlurDisabled(false);
+    r = NextRendered(*v);
+    EXPECT_EQ(r.shaders.size(), 8u);
+}
+
+TEST_F(PolyTest, AWithoutSceneShowsTheBackgroundAndFollowsASizeChange)
+{
+    Visualizer* v = Make("", false);
+    v->SetValue(PolyVisualizer::kBackgroundA, 1.0f);      // red at the bottom
+    v->SetValue(PolyVisualizer::kBackgroundB + 2, 1.0f);  // blue at the top
+    window->Open();
+    PolyVisualizer::FrameRecord r = NextRendered(*v);
+    EXPECT_EQ(r.shaders, (std::vector<std::string>{std::string(PolyVisualizer::kFillShader)}));
+    EXPECT_EQ(r.frameBufferSize, juce::Point<int>(120, 80));
+    ASSERT_TRUE(GLTest::Window::WaitFrames(v->renders, 1));
+    Korvane::TestSupport::SaveArtefactPng(v->Picture(), "widgets/poly-visualizer-background.png");
+    const juce::Colour bottom = v->At(60, 2), top = v->At(60, 77);
+    EXPECT_GT(bottom.getRed(), 200);
+    EXPECT_LT(bottom.getBlue(), 40);
+    EXPECT_GT(top.getBlue(), 200);
+    EXPECT_LT(top.getRed(), 40);
+
+    v->setSize(160, 100);
+    v->UpdateChildrenBounds();
+    r = NextRendered(*v);
+    EXPECT_EQ(r.frameBufferSize, juce::Point<int>(160, 100)) << "the frame buffers follow the size";
+}
+
+TEST_F(PolyTest, TheProductSceneDrawsGrainsOverTheBackground)
+{
+    Visualizer* v = Make(kScene, false);
+    v->SetValue(PolyVisualizer::kColorA, 1.0f);
+    v->SetValue(PolyVisualizer::kColorA + 1, 0.8f);
+    v->SetValue(PolyVisualizer::kColorA + 3, 1.0f);
+    v->SetValue(PolyVisualizer::kColorB + 2, 1.0f);
+    v->SetValue(PolyVisualizer::kColorB + 3, 1.0f);
+    v->SetValue(PolyVisualizer::kBaseSize, 0.02f);
+    window->Open();
+    (void)NextRendered(*v);
+    ASSERT_TRUE(GLTest::Window::WaitFrames(v->renders, 1));
+    const juce::Image picture = v->Picture();
+    Korvane::TestSupport::SaveArtefactPng(picture, "widgets/poly-visualizer-scene.png");
+    int lit = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            lit += picture.getPixelAt(x, y).getBrightness() > 0.3f ? 1 : 0;
+    // Some grains, not a filled screen.
+    EXPECT_GT(lit, 20);
+    EXPECT_LT(lit, picture.getWidth() * picture.getHeight() / 2);
+}
+
+}  // namespace
+}  // namespace VisualsTest::Poly
