@@ -372,6 +372,32 @@ TEST_F(TimeRulerTest, DoubleClickResets)
     EXPECT_EQ(sent[0], Window(0.25, 0.0));
 }
 
+// The trackpad: a swipe scrolls 300 px per unit of horizontal wheel and a
+// pinch zooms around the pointer, each only when its attribute is on.
+TEST_F(TimeRulerTest, TrackpadSwipesAndPinches)
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = -0.1f;
+    TimeRuler* off = Make("max_time=\"10\" ruler_height=\"20\"");
+    off->ZoomBy(2.0f);
+    off->mouseWheelMove(MouseAt(*off, 100, 5), wheel);
+    off->mouseMagnify(MouseAt(*off, 100, 5), 2.0f);
+    EXPECT_EQ(off->getX(), 0);
+    EXPECT_FLOAT_EQ(off->mZoom, 2.0f);
+
+    TimeRuler* r = Make("max_time=\"10\" ruler_height=\"20\" trackpad-scroll=\"1\" trackpad-zoom=\"1\"");
+    std::vector<Window> sent;
+    Record(*r, sent);
+    r->mouseMagnify(MouseAt(*r, 100, 5), 2.0f);  // the point at 100 px stays under the pointer
+    EXPECT_FLOAT_EQ(r->mZoom, 2.0f);
+    EXPECT_EQ(r->getX(), -100);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Window(0.5, 0.125));
+    r->mouseWheelMove(MouseAt(*r, 100, 5), wheel);
+    EXPECT_EQ(r->getX(), -130);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
 // A parent resize keeps the zoom and rescales the anchor.
 TEST_F(TimeRulerTest, AParentResizeKeepsTheZoom)
 {
