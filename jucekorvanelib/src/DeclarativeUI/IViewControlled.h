@@ -49,6 +49,9 @@ public:
     virtual const std::string& GetDisplayName() const { return GetName(); }
     virtual const std::vector<std::string>& GetItemList() const = 0;
     virtual bool IsData() const { return false; }
+    // A data parameter that carries an engine feedback stream (see
+    // FeedbackStreams.h).
+    virtual bool IsStreamParam() const { return false; }
     virtual int32_t GetDataSize() const { return 0; }
     virtual bool IsMidiAssignable() const { return true; }
     virtual void SetValueFromGui(float value, bool notify) = 0;

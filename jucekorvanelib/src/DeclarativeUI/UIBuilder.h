@@ -28,6 +28,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
+#include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -234,6 +235,11 @@ public:
     void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
 
+    // The controller's feedback streams, which stream displays look their
+    // parameters' bytes up in; null: no stream is ever bound.
+    void SetFeedbackStreamLookup(IFeedbackStreamLookup* lookup) { mFeedbackStreamLookup = lookup; }
+    IFeedbackStreamLookup* GetFeedbackStreamLookup() const { return mFeedbackStreamLookup; }
+
     SShared& GetShared() { return mShared; }
     const SShared& GetShared() const { return mShared; }
     const std::string& GetLastError() const { return mErrorText; }
@@ -337,6 +343,7 @@ protected:
     // shared context that names them).
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     ElementRegistry mElementRegistry;
+    IFeedbackStreamLookup* mFeedbackStreamLookup = nullptr;
     ActionRegistry mActionRegistry;
     // The keyboard navigation layers declared by "accessibilitylayer"
     // elements, built after every action's onAllGUILoaded; destroyed first.

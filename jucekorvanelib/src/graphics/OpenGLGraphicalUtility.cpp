@@ -97,6 +97,8 @@ void BlurPass(RootRenderContext& context, const GlowEffect& glow, const char* sh
 
 void GlowEffect::Release()
 {
+    lastSigma = -1.0f;
+    lastMultiplier = -1.0f;
     for (auto* fb : {&frameBufferA, &frameBufferB}) {
         if (*fb)
             (*fb)->release();
@@ -494,10 +496,24 @@ void DrawEdgeShadow(float W, float H, float F, float G)
 
 void DrawGlow(GlowEffect& glow, RootRenderContext* context, juce::Rectangle<float> bounds, DrawFunction draw)
 {
+    DrawGlow(glow, context, bounds, std::move(draw), true);
+}
+
+void DrawGlow(GlowEffect& glow, RootRenderContext* context, juce::Rectangle<float> bounds, DrawFunction draw,
+              bool sourceChanged)
+{
     if (context == nullptr || !Callable(draw, "DrawGlow"))
         return;
     if (bounds.getWidth() != glow.lastBounds.getWidth() || bounds.getHeight() != glow.lastBounds.getHeight())
         glow.Release();
+    const float sigma = context->mUIScale * glow.sigma;
+    if (!sourceChanged && glow.frameBufferA && glow.frameBufferB && sigma == glow.lastSigma &&
+        glow.glowMultiplier == glow.lastMultiplier) {
+        BlurPass(*context, glow, "common/ConvoBlurX", "width", bounds.getWidth(), glow.frameBufferB->getTextureID(),
+                 bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+        glow.lastBounds = bounds;
+        return;
+    }
     // Creating a toolkit frame buffer binds the context's own one afterwards:
     // the target of the last pass is taken now and bound again before it.
     GLint target = 0;
@@ -529,6 +545,8 @@ void DrawGlow(GlowEffect& glow, RootRenderContext* context, juce::Rectangle<floa
     BlurPass(*context, glow, "common/ConvoBlurX", "width", bounds.getWidth(), glow.frameBufferB->getTextureID(),
              bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     glow.lastBounds = bounds;
+    glow.lastSigma = sigma;
+    glow.lastMultiplier = glow.glowMultiplier;
 }
 
 void CheckGLError(const char* file, int line)

@@ -31,6 +31,9 @@ struct GlowEffect
     std::unique_ptr<juce::OpenGLFrameBuffer> frameBufferA;
     std::unique_ptr<juce::OpenGLFrameBuffer> frameBufferB;
     juce::Rectangle<float> lastBounds;
+    // The blur of the last drawing (frame buffer B) was made with these.
+    float lastSigma = -1.0f;
+    float lastMultiplier = -1.0f;
 
     ~GlowEffect() { Release(); }
     void Release();
@@ -56,6 +59,11 @@ void RenderToFrameBuffer(std::unique_ptr<juce::OpenGLFrameBuffer>* frameBuffer, 
 void DrawTexture(unsigned int texture, int width, int height, bool rotate, bool clear);
 void DrawEdgeShadow(float width, float height, float fadeWidth, float fadeHeight);
 void DrawGlow(GlowEffect& glow, RootRenderContext* context, juce::Rectangle<float> bounds, DrawFunction draw);
+// The same; with `sourceChanged` false, the first blur of the last frame is
+// used again (without calling `draw`) while its frame buffers, bounds and
+// blur settings are unchanged.
+void DrawGlow(GlowEffect& glow, RootRenderContext* context, juce::Rectangle<float> bounds, DrawFunction draw,
+              bool sourceChanged);
 void CheckGLError(const char* file, int line);
 
 // Ellipse points k = 0 .. n of the shapes above (n segments, point n closing on 0).

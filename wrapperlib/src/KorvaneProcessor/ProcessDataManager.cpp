@@ -235,6 +235,17 @@ FeedbackStream* ProcessDataManager::GetFeedbackStream(uint32_t slot, uint32_t in
     return mFeedbackStreams[slot][index].get();
 }
 
+FeedbackStream* ProcessDataManager::FindFeedbackStream(uint64_t address) const
+{
+    if (address == 0)
+        return nullptr;
+    for (const auto& streams : mFeedbackStreams)
+        for (const auto& stream : streams)
+            if (stream && reinterpret_cast<uintptr_t>(stream.get()) == address)
+                return stream.get();
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Values and data from the controller.
 

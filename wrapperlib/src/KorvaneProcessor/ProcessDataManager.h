@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
@@ -38,13 +39,21 @@ class ProcessorsManager;
 class ProcessorHandler;
 
 // A float ring that carries one engine feedback output to the editor's
-// displays, sized for 0.2 s at its sample rate.
-class FeedbackStream
+// displays, sized for 0.2 s at its sample rate. The displays read it as an
+// IFeedbackStreamReader (message thread, the ring's only consumer).
+class FeedbackStream : public JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader
 {
 public:
     // Message thread: a new rate builds a new buffer; the same rate keeps it.
     void SetSampleRate(float rate);
-    float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+    float GetSampleRate() const override { return mSampleRate.load(std::memory_order_relaxed); }
+    size_t GetAvailable() const override { return mBuffer ? mBuffer->GetAvailable() : 0; }
+    size_t Read(float* destination, size_t n) override { return mBuffer ? mBuffer->Read(destination, n) : 0; }
+    void Discard() override
+    {
+        if (mBuffer)
+            mBuffer->Discard();
+    }
     CircularBuffer* GetBuffer() const { return mBuffer.get(); }
     static size_t CapacityFor(float rate) { return static_cast<size_t>(0.2f * rate) + 1; }
 
@@ -170,6 +179,9 @@ public:
     void ClearSlotQueues(uint32_t slot, bool includeMidi);
     void ResizeFeedbackStreams(uint32_t slot, uint32_t count, float sampleRate);
     FeedbackStream* GetFeedbackStream(uint32_t slot, uint32_t index);
+    // Message thread: the live stream of any slot at that address, null when
+    // none is (the address is compared, never followed).
+    FeedbackStream* FindFeedbackStream(uint64_t address) const;
 
     // Message thread: a value or data block for the engine. While the host is
     // not processing it goes to the engine at once; otherwise it is queued

@@ -94,6 +94,9 @@ public:
         return done;
     }
     size_t Capacity() const { return mRing.Capacity() + 1; }
+    // Consumer side: the samples waiting, and all of them thrown away.
+    size_t GetAvailable() const { return mRing.Count(); }
+    void Discard() { mRing.Clear(); }
 
 private:
     SpscRing<float> mRing;

@@ -638,6 +638,44 @@ bool BaseController::InitProcessing()
     return result;
 }
 
+void BaseController::PublishFeedbackStreams()
+{
+    if (!mProcessDataManager)
+        return;
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+    {
+        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
+        if (!store.HasInstrumentParamDesc(instrument))
+            continue;
+        const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+        for (const uint32_t local : desc.GetStreamParams())
+        {
+            const ParamDescriptor& d = desc.GetDescriptor(local);
+            const FeedbackStream* stream =
+                d.mStreamId >= 0 ? mProcessDataManager->GetFeedbackStream(slot, static_cast<uint32_t>(d.mStreamId))
+                                 : nullptr;
+            const uint64_t address = reinterpret_cast<uintptr_t>(stream);
+            ParamValue value;
+            value.SetData(&address, sizeof address);
+            SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, local), value);
+        }
+    }
+}
+
+JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
+BaseController::FindFeedbackStream(JuceKorvaneLib::DeclarativeUI::DataView bytes)
+{
+    const uint64_t address = JuceKorvaneLib::DeclarativeUI::StreamAddressOf(bytes);
+    return mProcessDataManager ? mProcessDataManager->FindFeedbackStream(address) : nullptr;
+}
+
+bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader* stream) const
+{
+    return stream != nullptr && mProcessDataManager &&
+           mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
+}
+
 bool BaseController::SetUpSlotProcessors()
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
@@ -759,6 +797,7 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
             mProcessorsManager->LockSlot(true, 0);
             mProcessorsMixer->SetUpProcessing(rate, block);
             mProcessorsManager->LockSlot(false, 0);
+            PublishFeedbackStreams();
         }
         else
         {

@@ -30,6 +30,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Midi/MidiConfigManager.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
@@ -110,6 +111,7 @@ class BaseController : public BaseControllerInitFirst,
                        public ISlotsHolder,
                        public ISlotController,
                        public JuceKorvaneLib::IUndoSystemGetter,
+                       public JuceKorvaneLib::DeclarativeUI::IFeedbackStreamLookup,
                        public vst3support::IVst2HostLink
 {
 public:
@@ -268,6 +270,15 @@ public:
     // Binds the main slot's parameters to its engine and sends their values.
     bool SetUpSlotProcessors();
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+    // Message thread, after the engine's streams were made: every stream
+    // parameter of every slot takes (as a change from the engine) the 8-byte
+    // address of its slot's stream of its index, or 8 zero bytes when that
+    // stream does not exist.
+    void PublishFeedbackStreams();
+    // IFeedbackStreamLookup: the stream parameters' bytes to the live streams.
+    JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
+    FindFeedbackStream(JuceKorvaneLib::DeclarativeUI::DataView bytes) override;
+    bool IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader* stream) const override;
     virtual void CreateUnitsAndProgramLists();
     // Host kind from the host-application code.
     static int32_t HostKindFromCode(int32_t code);

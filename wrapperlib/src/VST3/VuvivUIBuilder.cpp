@@ -441,6 +441,11 @@ bool BuilderParamController::IsData() const
     return GetDescriptor().IsDataParameter();
 }
 
+bool BuilderParamController::IsStreamParam() const
+{
+    return GetDescriptor().IsDataParameter() && GetDescriptor().mIsStream;
+}
+
 int32_t BuilderParamController::GetDataSize() const
 {
     return GetData().size;
@@ -535,6 +540,7 @@ JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* MacroStoreOf(BaseController& cont
 VuvivUIBuilder::VuvivUIBuilder(BaseController& controller, GuiViewComp* root, int32_t slot)
     : GuiBuilder(root, slot, MacroStoreOf(controller), &controller.GetMidiConfigManager()), mController(controller)
 {
+    SetFeedbackStreamLookup(&controller);
 }
 
 std::unique_ptr<VuvivGuiParamController> VuvivUIBuilder::CreateParameterController(uint32_t id,

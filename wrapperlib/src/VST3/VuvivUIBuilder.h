@@ -140,6 +140,7 @@ public:
     // Data parameters: their bytes as the parameter holds them, and edits of
     // them; the descriptor flags that actions read.
     bool IsData() const override;
+    bool IsStreamParam() const override;
     int32_t GetDataSize() const override;
     JuceKorvaneLib::DeclarativeUI::DataView GetData() const override;
     void SetDataFromGui(JuceKorvaneLib::DeclarativeUI::DataView data, bool notify) override;

@@ -265,6 +265,35 @@ TEST_F(OpenGLTest, GlowSpreadsTheDrawnContent)
     RunOnGL([&] { glow.Release(); });
 }
 
+TEST_F(OpenGLTest, AnUnchangedGlowIsDrawnAgainFromItsLastBlur)
+{
+    GL::GlowEffect glow;
+    glow.sigma = 3.0f;
+    glow.glowMultiplier = 1.0f;
+    int draws = 0;
+    auto square = [&] {
+        ++draws;
+        glOrtho(0, kSize, 0, kSize, -1, 1);
+        GL::DrawQuad({28, 28, 8, 8}, juce::Colours::white);
+    };
+    auto nothing = [&] { ++draws; };
+    const auto first = DrawOffscreen([&] { GL::DrawGlow(glow, &render, {0, 0, kSize, kSize}, square, true); });
+    // unchanged: the same picture without drawing the source again
+    const auto again = DrawOffscreen([&] { GL::DrawGlow(glow, &render, {0, 0, kSize, kSize}, nothing, false); });
+    EXPECT_EQ(draws, 1);
+    for (auto [x, y] : {std::pair{32, 32}, std::pair{32, 38}, std::pair{2, 2}})
+        EXPECT_EQ(At(again, x, y).getARGB(), At(first, x, y).getARGB()) << x << " " << y;
+    // a changed source, or a changed blur, is drawn again
+    const auto cleared = DrawOffscreen([&] { GL::DrawGlow(glow, &render, {0, 0, kSize, kSize}, nothing, true); });
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(At(cleared, 32, 32).getAlpha(), 0);
+    DrawOffscreen([&] { GL::DrawGlow(glow, &render, {0, 0, kSize, kSize}, square, true); });
+    glow.sigma = 5.0f;
+    DrawOffscreen([&] { GL::DrawGlow(glow, &render, {0, 0, kSize, kSize}, square, false); });
+    EXPECT_EQ(draws, 4);
+    RunOnGL([&] { glow.Release(); });
+}
+
 TEST_F(OpenGLTest, SegmentsShaderDrawsTheCurve)
 {
     std::vector<juce::Point<float>> points;

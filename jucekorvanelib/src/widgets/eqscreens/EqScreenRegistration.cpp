@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/eqscreens/DeprecatedParamEQ.h"
 #include "jucekorvanelib/widgets/eqscreens/DistortionScreen.h"
 #include "jucekorvanelib/widgets/eqscreens/GraduationComponent.h"
 #include "jucekorvanelib/widgets/eqscreens/MultiBandEQ.h"
@@ -11,12 +12,14 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-void RegisterEqScreenElements(DeclarativeUI::ElementRegistry& registry)
+void RegisterEqScreenElements(DeclarativeUI::ElementRegistry& registry, bool legacyOption)
 {
     using DeclarativeUI::ElementRequest;
     using DeclarativeUI::SmartComponent;
     // The creators' errors reach the builder, which fails the build.
-    registry.Register("param-eq", [](const ElementRequest& r) -> SmartComponent* {
+    registry.Register("param-eq", [legacyOption](const ElementRequest& r) -> SmartComponent* {
+        if (legacyOption && r.builder.GetProductName() == kLegacyParamEQProductName)
+            return DeprecatedParamEQ::Create(r.node, r.title, r.builder.GetShared());
         return ParamEQ::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("multibandeq", [](const ElementRequest& r) -> SmartComponent* {

@@ -66,6 +66,59 @@ uint8_t GradientAlpha(float amount)
     return static_cast<uint8_t>(std::nearbyint(amount * 255.0f));
 }
 
+void SimplifyCurve(const Values& y, float tolerance, const std::vector<float>& levels, std::vector<uint32_t>& keep,
+                   std::vector<std::pair<uint32_t, uint32_t>>& stack)
+{
+    keep.clear();
+    stack.clear();
+    const auto n = static_cast<uint32_t>(y.size());
+    if (n == 0)
+        return;
+    // The anchors: both ends and the two sides of every level crossing.
+    auto side = [](float v, float level) { return v < level ? -1 : (v > level ? 1 : 0); };
+    keep.push_back(0);
+    for (uint32_t i = 1; i < n; ++i) {
+        bool crosses = false;
+        for (float level : levels)
+            crosses = crosses || side(y[i - 1], level) != side(y[i], level);
+        if (crosses) {
+            if (keep.back() != i - 1)
+                keep.push_back(i - 1);
+            keep.push_back(i);
+        }
+    }
+    if (keep.back() != n - 1)
+        keep.push_back(n - 1);
+    // Between two anchors: the point farthest from their chord is kept while
+    // it lies beyond the tolerance, and both halves are looked at again.
+    const std::size_t anchors = keep.size();
+    for (std::size_t k = 1; k < anchors; ++k)
+        if (keep[k] - keep[k - 1] > 1)
+            stack.emplace_back(keep[k - 1], keep[k]);
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        const float ya = y[a], slope = (y[b] - ya) / static_cast<float>(b - a);
+        float worst = -1.0f;
+        uint32_t at = a;
+        for (uint32_t i = a + 1; i < b; ++i) {
+            const float d = std::abs(y[i] - (ya + slope * static_cast<float>(i - a)));
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        if (worst > tolerance) {
+            keep.push_back(at);
+            if (at - a > 1)
+                stack.emplace_back(a, at);
+            if (b - at > 1)
+                stack.emplace_back(at, b);
+        }
+    }
+    std::sort(keep.begin(), keep.end());
+}
+
 int DragAxis::Move(int position)
 {
     if (!active) {

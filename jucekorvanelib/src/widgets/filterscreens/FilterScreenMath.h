@@ -5,6 +5,7 @@
 // writes one value per frequency into `out`, which holds zeros and has the
 // size of `freqs`; an empty list writes nothing.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "MappingTools/CurveMath.h"
@@ -43,6 +44,18 @@ float PointY(float value, const Axis& axis, float height);
 Values GridFrequencies(const MappingTools::FrequencyScale& scale, int width);
 // The alpha of the strong edge of the gradient fill.
 uint8_t GradientAlpha(float amount);
+
+// The curve's drawing tolerance: how far (in pixels, vertically) the drawn
+// line may pass from a point of the curve that it leaves out.
+constexpr float kCurveTolerance = 0.05f;
+// The indices of the points y[0 .. n-1] (at equal x steps) that the curve
+// is drawn through: the first and the last, both neighbours of every
+// crossing of one of `levels`, and enough others that the straight line
+// between two kept points passes within `tolerance` of every point between
+// them. `keep` and `stack` are reused (no allocation once they are large
+// enough).
+void SimplifyCurve(const Values& y, float tolerance, const std::vector<float>& levels, std::vector<uint32_t>& keep,
+                   std::vector<std::pair<uint32_t, uint32_t>>& stack);
 
 // One drag direction: inert until the pointer has moved more than 15 pixels
 // from the anchor; then each move changes the value by its distance / 750.

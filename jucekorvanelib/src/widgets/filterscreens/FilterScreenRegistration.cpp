@@ -3,6 +3,9 @@
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
+#include "jucekorvanelib/widgets/filterscreens/GrainShapeScreen.h"
+#include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
+#include "jucekorvanelib/widgets/filterscreens/TranceGateShapeScreen.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -43,6 +46,15 @@ void RegisterFilterScreenElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("filterscreen_multimode", [](const ElementRequest& r) -> SmartComponent* {
         return MultiModeBiquadScreen::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
+        return LfoShapeScreen::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("grainshapescreen", [](const ElementRequest& r) -> SmartComponent* {
+        return GrainShapeScreen::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("trancegateshapescreen", [](const ElementRequest& r) -> SmartComponent* {
+        return TranceGateShapeScreen::Create(r.node, r.title, r.builder.GetShared());
     });
 }
 

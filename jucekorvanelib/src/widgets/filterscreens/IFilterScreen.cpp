@@ -233,8 +233,8 @@ juce::Colour IFilterScreen::FillColour() const
 
 bool IFilterScreen::PrepareFrame()
 {
-    std::vector<juce::Point<float>> points;
-    float width = 0.0f, scale = 1.0f;
+    std::vector<juce::Point<float>>& points = mScratchPoints;
+    float width = 0.0f, height = 0.0f, scale = 1.0f;
     {
         const std::lock_guard<std::mutex> lock(mStateMutex);
         bool empty;
@@ -258,19 +258,18 @@ bool IFilterScreen::PrepareFrame()
         for (std::size_t i = 0; i < mResponse.size(); ++i)
             points[i] = {static_cast<float>(i), FSM::PointY(mResponse[i], axis, mHeight)};
         width = mWidth;
+        height = mHeight;
         scale = mScale;
     }
-    RebuildGeometry(points, width, scale);
+    RebuildGeometry(points, width, height, scale);
     return true;
 }
 
-void IFilterScreen::RebuildGeometry(const std::vector<juce::Point<float>>& points, float width, float scale)
+void IFilterScreen::RebuildGeometry(const std::vector<juce::Point<float>>& points, float width, float height,
+                                    float scale)
 {
     const std::lock_guard<std::mutex> lock(mGeometryMutex);
     mPoints = points;
-    OpenGLGraphicalUtility::ComputePolylineStrip(points, scale * mLineThickness, mCurveStrip);
-    if (mDrawGlow)
-        OpenGLGraphicalUtility::ComputePolylineStrip(points, 3.0f * scale * mLineThickness, mGlowStrip);
     mFillPolygon.clear();
     mFillPolygon.reserve(points.size() * 2 + 6);
     for (const auto& p : points) {
@@ -282,12 +281,48 @@ void IFilterScreen::RebuildGeometry(const std::vector<juce::Point<float>>& point
         for (float v : {2.0f * width, 0.0f, 0.0f, 0.0f, 0.0f, y0})
             mFillPolygon.push_back(v);
     }
+    // The drawn line passes through the points that it needs to stay within
+    // a twentieth of a pixel of all of them, and through both sides of every
+    // crossing of the gradient's band: most of the two points per pixel lie
+    // on straight stretches and cost the rasteriser without showing.
+    const float yStrong = mReverseGradientFill ? 0.0f : height, yFaded = mGradientFillScale * height;
+    const float lo = std::min(yStrong, yFaded), hi = std::max(yStrong, yFaded);
+    mDrawYs.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        mDrawYs[i] = points[i].y;
+    mBandLevels.assign({lo, hi});
+    FSM::SimplifyCurve(mDrawYs, FSM::kCurveTolerance, mBandLevels, mKept, mSimplifyStack);
+    mDrawPoints.clear();
+    for (uint32_t i : mKept)
+        mDrawPoints.push_back(points[i]);
+    OpenGLGraphicalUtility::ComputePolylineStrip(mDrawPoints, scale * mLineThickness, mCurveStrip);
+    if (mDrawGlow)
+        OpenGLGraphicalUtility::ComputePolylineStrip(mDrawPoints, 3.0f * scale * mLineThickness, mGlowStrip);
+    mGlowSourceChanged = true;
+    // The spans of the gradient: from the band's bottom to the curve, kept
+    // inside the band; a last one closes at the right edge on the band's
+    // bottom, as the outline does.
+    mFillStrip.clear();
+    if (points.empty())
+        return;
+    for (const auto& p : mDrawPoints)
+        for (float v : {p.x, lo, p.x, std::clamp(p.y, lo, hi)})
+            mFillStrip.push_back(v);
+    for (float v : {2.0f * width, lo, 2.0f * width, lo})
+        mFillStrip.push_back(v);
+    mFillColourKey = 0;
 }
 
 std::vector<juce::Point<float>> IFilterScreen::GetCurvePoints() const
 {
     const std::lock_guard<std::mutex> lock(mGeometryMutex);
     return mPoints;
+}
+
+std::vector<juce::Point<float>> IFilterScreen::GetDrawnPoints() const
+{
+    const std::lock_guard<std::mutex> lock(mGeometryMutex);
+    return mDrawPoints;
 }
 
 std::vector<float> IFilterScreen::GetFillPolygon() const
@@ -355,21 +390,38 @@ void IFilterScreen::RenderOpenGLContent()
     OpenGLGraphicalUtility::DrawQuad({0.0f, y0 - 1.0f, W2, 1.0f}, line);
 
     const std::lock_guard<std::mutex> lock(mGeometryMutex);
-    const uint8_t strong = FSM::GradientAlpha(mPrettyAlphaAmount);
-    const float yStrong = mReverseGradientFill ? 0.0f : H, yFaded = mGradientFillScale * H;
-    OpenGLGraphicalUtility::DrawThroughStencil(
-        mFillPolygon,
-        [&] {
-            glBegin(GL_QUADS);
-            glColor4ub(fill.getRed(), fill.getGreen(), fill.getBlue(), strong);
-            glVertex2f(0.0f, yStrong);
-            glVertex2f(W2, yStrong);
-            glColor4ub(fill.getRed(), fill.getGreen(), fill.getBlue(), 0);
-            glVertex2f(W2, yFaded);
-            glVertex2f(0.0f, yFaded);
-            glEnd();
-        },
-        GL_TRIANGLE_FAN);
+    // The gradient under the curve: one vertical span per curve point within
+    // the gradient's band, its alpha a linear function of the height, so the
+    // strip's interpolation gives the band's gradient exactly.
+    if (mFillStrip.size() >= 8) {
+        const uint8_t strong = FSM::GradientAlpha(mPrettyAlphaAmount);
+        const float yStrong = mReverseGradientFill ? 0.0f : H, yFaded = mGradientFillScale * H;
+        const float r = fill.getFloatRed(), g = fill.getFloatGreen(), b = fill.getFloatBlue();
+        const float a = static_cast<float>(strong) / 255.0f;
+        if (mFillColourKey != fill.getARGB() || mFillColours.size() != mFillStrip.size() * 2 ||
+            mFillBand[0] != yStrong || mFillBand[1] != yFaded) {
+            mFillColours.resize(mFillStrip.size() * 2);
+            for (std::size_t v = 0; v < mFillStrip.size() / 2; ++v) {
+                const float y = mFillStrip[2 * v + 1];
+                const float share = yStrong != yFaded ? (y - yFaded) / (yStrong - yFaded) : 0.0f;
+                float* c = &mFillColours[4 * v];
+                c[0] = r;
+                c[1] = g;
+                c[2] = b;
+                c[3] = a * std::clamp(share, 0.0f, 1.0f);
+            }
+            mFillColourKey = fill.getARGB();
+            mFillBand[0] = yStrong;
+            mFillBand[1] = yFaded;
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, mFillStrip.data());
+        glColorPointer(4, GL_FLOAT, 0, mFillColours.data());
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mFillStrip.size() / 2));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
 
     auto strip = [](const std::vector<float>& v, juce::Colour c) {
         if (v.size() < 4)
@@ -382,10 +434,19 @@ void IFilterScreen::RenderOpenGLContent()
     };
     if (mDrawGlow && !mGlowStrip.empty()) {
         mGlow.sigma = 8.0f * GetScaleFactor();
-        OpenGLGraphicalUtility::DrawGlow(mGlow, ctx, {0.0f, 0.0f, W2, H}, [&] {
-            project();
-            strip(mGlowStrip, curve);
-        });
+        // The blurred line of the last frame serves again while the line and
+        // its colour stay.
+        const bool changed = mGlowSourceChanged || curve.getARGB() != mGlowColour;
+        OpenGLGraphicalUtility::DrawGlow(
+            mGlow, ctx, {0.0f, 0.0f, W2, H},
+            [&] {
+                project();
+                strip(mGlowStrip, curve);
+                ++mGlowDraws;
+            },
+            changed);
+        mGlowSourceChanged = false;
+        mGlowColour = curve.getARGB();
         project();
     }
     strip(mCurveStrip, curve);

@@ -75,6 +75,8 @@ public:
     // ---- state the tests and the bench read ----
     bool IsCurveDirty() const { return mCurveDirty.load(); }
     uint64_t GetEvaluationCount() const { return mEvaluations.load(); }
+    // How often the glow's line was drawn into its blur (not reused).
+    uint64_t GetGlowDrawCount() const { return mGlowDraws.load(); }
     float GetCutoffValue() const { return mCutoffValue.load(); }
     float GetResonanceValue() const { return mResonanceValue.load(); }
     FilterScreenMath::Axis GetDbAxis();
@@ -92,6 +94,8 @@ public:
     FilterScreenMath::Values GetFrequencies();
     // The curve points of the last rebuild as (x, y upwards) pairs.
     std::vector<juce::Point<float>> GetCurvePoints() const;
+    // The points of those that the line is drawn through.
+    std::vector<juce::Point<float>> GetDrawnPoints() const;
     std::vector<float> GetFillPolygon() const;
     // The fill colour: the alpha colour, else the curve colour.
     juce::Colour FillColour() const;
@@ -146,7 +150,7 @@ protected:
     float Resonance() const { return mResonanceValue.load(); }
 
 private:
-    void RebuildGeometry(const std::vector<juce::Point<float>>& points, float width, float scale);
+    void RebuildGeometry(const std::vector<juce::Point<float>>& points, float width, float height, float scale);
     void RefreshColours();
 
     // ---- shared with the OpenGL pass (state lock) ----
@@ -183,8 +187,24 @@ private:
     std::vector<float> mCurveStrip;
     std::vector<float> mGlowStrip;
     std::vector<float> mFillPolygon;
+    // The gradient's spans (x, y pairs) and their colours, the colours kept
+    // while the fill colour and the band stay.
+    std::vector<float> mFillStrip;
+    std::vector<float> mFillColours;
+    uint32_t mFillColourKey = 0;
+    float mFillBand[2] = {0.0f, 0.0f};
     FilterScreenMath::Values mResponse;
+    std::vector<juce::Point<float>> mScratchPoints;
+    // The points the line is drawn through, and what picks them.
+    std::vector<juce::Point<float>> mDrawPoints;
+    std::vector<float> mDrawYs;
+    std::vector<float> mBandLevels;
+    std::vector<uint32_t> mKept;
+    std::vector<std::pair<uint32_t, uint32_t>> mSimplifyStack;
     OpenGLGraphicalUtility::GlowEffect mGlow;
+    bool mGlowSourceChanged = true;
+    std::atomic<uint64_t> mGlowDraws{0};
+    uint32_t mGlowColour = 0;
 
     // ---- message thread ----
     FilterScreenMath::DragAxis mHorizontalDrag;

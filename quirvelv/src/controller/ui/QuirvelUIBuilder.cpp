@@ -39,6 +39,8 @@
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
+#include "jucekorvanelib/widgets/meters/MeterRegistration.h"
+#include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/samples/SampleRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
@@ -116,6 +118,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
     JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMeterElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterScopeElements(GetElementRegistry());
     JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());

@@ -33,6 +33,8 @@
 //               value of the parameter can be heard
 //   async_load_while  a file path: the processor reports a background load
 //               (IsAsyncLoading) while that file exists
+//   feedback    feedback outputs the engine reports (default 0); output k
+//               carries the first main output times k + 1
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -74,6 +76,7 @@ struct StubConfig {
     std::string report;
     std::string levelParam;
     std::string asyncLoadWhile;
+    int feedback = 0;
 };
 
 std::string Trim(const std::string& text)
@@ -153,6 +156,8 @@ StubConfig ReadConfig()
         config.levelParam = *v;
     if (const auto* v = get("async_load_while"))
         config.asyncLoadWhile = *v;
+    if (const auto* v = get("feedback"))
+        config.feedback = std::max(0, std::atoi(v->c_str()));
     if (config.inputs < 0)
         config.inputs = config.mode == Mode::Passthrough ? 2 : 0;
     return config;
@@ -169,7 +174,7 @@ public:
         info->mVersion = 9;
         info->mOutputNumber = 2;
         info->mInputNumber = config.inputs;
-        info->mAuxOutputNumber = 0;
+        info->mAuxOutputNumber = config.feedback;
         info->mAuxInputNumber = 0;
         info->mBlockSize = static_cast<std::int32_t>(config.block);
         info->mMidiOutputInProcessData = 1;
@@ -303,6 +308,7 @@ public:
             break;
         }
         }
+        Feedback(data, out, outs, frames);
         return true;
     }
 
@@ -310,6 +316,19 @@ public:
 
 private:
     float Level() const { return config.levelParam.empty() ? 1.0f : parameters[0]; }
+
+    static void Feedback(KorvaneProcessData* data, float** out, std::uint32_t outs, std::uint32_t frames)
+    {
+        if (data->auxOutput.channels == nullptr)
+            return;
+        for (std::uint32_t k = 0; k < data->auxOutput.count; ++k) {
+            float* channel = data->auxOutput.channels[k];
+            if (channel == nullptr)
+                continue;
+            for (std::uint32_t i = 0; i < frames; ++i)
+                channel[i] = outs > 0 ? out[0][i] * static_cast<float>(k + 1) : 0.0f;
+        }
+    }
 
     static void Fill(float** out, std::uint32_t outs, std::uint32_t frames, float value)
     {

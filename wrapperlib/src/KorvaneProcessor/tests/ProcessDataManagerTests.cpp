@@ -697,6 +697,42 @@ TEST_F(ProcessDataManagerTest, FeedbackStreamsHoldTwoTenthsOfASecondAndDropWhatD
     EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kTooManyFeedbackStreams), 1u);
 }
 
+// The displays find a stream by the address a stream parameter holds; any
+// other bytes find nothing and are never followed.
+TEST_F(ProcessDataManagerTest, OnlyTheAddressOfALiveStreamFindsIt)
+{
+    pdm.ResizeFeedbackStreams(0, 2, 48000.0f);
+    FeedbackStream* first = pdm.GetFeedbackStream(0, 0);
+    FeedbackStream* second = pdm.GetFeedbackStream(0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pdm.FindFeedbackStream(reinterpret_cast<uintptr_t>(first)), first);
+    EXPECT_EQ(pdm.FindFeedbackStream(reinterpret_cast<uintptr_t>(second)), second);
+    const uint64_t stale = reinterpret_cast<uintptr_t>(second);
+    const uint64_t unknown[] = {0, 1, 0xFFFFFFFFFFFFFFFFull, reinterpret_cast<uintptr_t>(first) + 8,
+                                reinterpret_cast<uintptr_t>(&record)};
+    for (const uint64_t address : unknown)
+        EXPECT_EQ(pdm.FindFeedbackStream(address), nullptr) << address;
+
+    // A resize that leaves the second stream out: its address finds nothing.
+    pdm.ResizeFeedbackStreams(0, 1, 48000.0f);
+    EXPECT_EQ(pdm.FindFeedbackStream(stale), nullptr);
+    EXPECT_EQ(pdm.FindFeedbackStream(reinterpret_cast<uintptr_t>(first)), first);
+
+    // What the audio thread writes the reader side reads, and a discard
+    // throws the rest away.
+    const std::vector<float> samples{0.1f, 0.2f, 0.3f};
+    ASSERT_EQ(first->GetBuffer()->Write(samples.data(), samples.size()), 3u);
+    JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader& reader = *first;
+    EXPECT_EQ(reader.GetAvailable(), 3u);
+    float out[2] = {};
+    EXPECT_EQ(reader.Read(out, 2), 2u);
+    EXPECT_FLOAT_EQ(out[1], 0.2f);
+    reader.Discard();
+    EXPECT_EQ(reader.GetAvailable(), 0u);
+    EXPECT_FLOAT_EQ(reader.GetSampleRate(), 48000.0f);
+}
+
 TEST_F(ProcessDataManagerTest, ClearingASlotFreesWhatItHeld)
 {
     const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);

@@ -15,6 +15,7 @@
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
 #include "testsupport/Artefacts.h"
+#include "GLReadBack.h"
 
 namespace FilterScreenGLTest {
 namespace {
@@ -23,62 +24,9 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 using namespace juce::gl;
 using Korvane::MappingTools::MappingHolder;
+using GLTest::ReadBack;
 
 constexpr int kW = 400, kH = 200;
-
-// A screen reading back what it drew in each pass (bottom row first).
-template <class Screen>
-class ReadBack : public Screen
-{
-public:
-    using Screen::Screen;
-    void RenderOpenGLContent() override
-    {
-        RootRenderContext* ctx = this->GetRenderContext();
-        const auto v = ctx->GetViewportTop();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        Screen::RenderOpenGLContent();
-        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        const std::lock_guard<std::mutex> lock(mutex);
-        mPixels = std::move(pixels);
-        mWidth = v.getWidth();
-        mHeight = v.getHeight();
-        ++renders;
-    }
-    // The colour at (x, y), y upwards from the bottom.
-    juce::Colour At(int x, int y)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-        if (i + 3 >= mPixels.size())
-            return {};
-        return juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]);
-    }
-    juce::Image AsImage()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        juce::Image image(juce::Image::ARGB, std::max(1, mWidth), std::max(1, mHeight), true);
-        for (int y = 0; y < mHeight; ++y)
-            for (int x = 0; x < mWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>((y * mWidth + x) * 4);
-                image.setPixelAt(x, mHeight - 1 - y,
-                                 juce::Colour(mPixels[i], mPixels[i + 1], mPixels[i + 2], mPixels[i + 3]));
-            }
-        return image;
-    }
-    std::atomic<int> renders{0};
-
-private:
-    std::mutex mutex;
-    std::vector<juce::uint8> mPixels;
-    int mWidth = 0, mHeight = 0;
-};
 
 class FilterScreenGLTest : public SliderTest::SliderFixture
 {
@@ -125,7 +73,7 @@ protected:
         set();
         const int seen = screen->renders.load();
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return screen->renders.load() >= seen + 2; })) << "no frames";
-        Korvane::TestSupport::SaveArtefactPng(screen->AsImage(), "widgets/" + png);
+        Korvane::TestSupport::SaveArtefactPng(screen->Picture(), "widgets/" + png);
         check(*screen);
         view.reset();
     }
@@ -234,6 +182,45 @@ TEST_F(FilterScreenGLTest, OtherScreensArePaintedForInspection)
             "scr", shared));
         Show<ReverbFilterScreen>(s, [&] {}, "filterscreen_reverb.png", [&](Screen& r) { EXPECT_TRUE(r.IsDrawingGlow()); });
     }
+}
+
+TEST_F(FilterScreenGLTest, TheGlowIsBlurredAgainOnlyWhenTheLineOrItsColourChanged)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using Screen = ReadBack<ReverbFilterScreen>;
+    Screen* s(IFilterScreen::CreateScreen<Screen>(
+        nodes.Node("<screen title=\"scr\" fg-color=\"ffff2020\" draw-glow=\"1\"><multiple_params param=\"p0\" "
+                   "title=\"Cutoff\"/></screen>"),
+        "scr", shared));
+    Show<ReverbFilterScreen>(s, [&] {}, "filterscreen_reverb_glow.png", [&](Screen& r) {
+        ASSERT_GE(r.GetGlowDrawCount(), 1u);
+        // frames at rest draw the glow from its last blur
+        const uint64_t drawn = r.GetGlowDrawCount();
+        const int seen = r.renders.load();
+        for (int i = 0; i < 3; ++i) {
+            const int before = r.renders.load();
+            r.TriggerOpenGLRepaint();
+            ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() > before; }));
+        }
+        EXPECT_GT(r.renders.load(), seen);
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn);
+        // a new curve colour is blurred again: the halo takes the new colour
+        r.GetForeground().SetColour(juce::Colour(0xff2020ffu));
+        juce::Image canvas(juce::Image::ARGB, 4, 4, true);
+        juce::Graphics g(canvas);
+        r.PaintContent(g);  // hands the look of the moment to the OpenGL pass
+        r.TriggerOpenGLRepaint();
+        const int later = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= later + 2; }));
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn + 1);
+        // a moved cutoff too
+        P(0).value = 0.2f;
+        r.UpdateViewFromModel(0);
+        const int moved = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= moved + 2; }));
+        EXPECT_EQ(r.GetGlowDrawCount(), drawn + 2);
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // top, curve points, drags, and every filter model's response.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -88,6 +89,60 @@ TEST(FilterScreenAxis, GradientAlphaIsRoundedAndLimited)
     EXPECT_EQ(GradientAlpha(-0.5f), 0);
     EXPECT_EQ(GradientAlpha(1.0f), 255);
     EXPECT_EQ(GradientAlpha(2.0f), 255);
+}
+
+TEST(FilterScreenCurve, TheDrawnLineKeepsWithinTheToleranceOfEveryPoint)
+{
+    std::vector<uint32_t> keep;
+    std::vector<std::pair<uint32_t, uint32_t>> stack;
+    // The line through the kept points, at index i.
+    auto drawn = [&](const Values& y, uint32_t i) {
+        std::size_t k = 1;
+        while (keep[k] < i)
+            ++k;
+        const uint32_t a = keep[k - 1], b = keep[k];
+        return y[a] + (y[b] - y[a]) * static_cast<float>(i - a) / static_cast<float>(b - a);
+    };
+    struct Case
+    {
+        const char* name;
+        Values y;
+        std::vector<float> levels;
+    };
+    Values line(800), bend(800), wiggle(800), steps(800);
+    for (std::size_t i = 0; i < 800; ++i) {
+        const float x = static_cast<float>(i);
+        line[i] = 3.0f + 0.1f * x;
+        bend[i] = 100.0f / (1.0f + std::exp((x - 400.0f) / 30.0f));
+        wiggle[i] = 50.0f + 40.0f * std::sin(x * 0.3f);
+        steps[i] = i < 300 ? -10.0f : (i < 500 ? 210.0f : 30.0f);
+    }
+    const Case cases[] = {{"line", line, {}}, {"bend", bend, {30.0f, 200.0f}}, {"wiggle", wiggle, {30.0f}},
+                          {"steps", steps, {30.0f, 200.0f}}};
+    for (const Case& c : cases) {
+        SimplifyCurve(c.y, kCurveTolerance, c.levels, keep, stack);
+        ASSERT_GE(keep.size(), 2u) << c.name;
+        EXPECT_EQ(keep.front(), 0u) << c.name;
+        EXPECT_EQ(keep.back(), 799u) << c.name;
+        for (std::size_t k = 1; k < keep.size(); ++k)
+            ASSERT_LT(keep[k - 1], keep[k]) << c.name;
+        for (uint32_t i = 0; i < 800; ++i)
+            ASSERT_LE(std::abs(drawn(c.y, i) - c.y[i]), kCurveTolerance) << c.name << " " << i;
+        // both sides of a crossing of a level are kept
+        for (float level : c.levels)
+            for (uint32_t i = 1; i < 800; ++i)
+                if ((c.y[i - 1] < level) != (c.y[i] < level)) {
+                    EXPECT_NE(std::find(keep.begin(), keep.end(), i - 1), keep.end()) << c.name << " " << i;
+                    EXPECT_NE(std::find(keep.begin(), keep.end(), i), keep.end()) << c.name << " " << i;
+                }
+    }
+    // a straight line needs its two ends only; a step its corners
+    SimplifyCurve(line, kCurveTolerance, {}, keep, stack);
+    EXPECT_EQ(keep.size(), 2u);
+    SimplifyCurve(steps, kCurveTolerance, {}, keep, stack);
+    EXPECT_EQ(keep, (std::vector<uint32_t>{0, 299, 300, 499, 500, 799}));
+    SimplifyCurve({}, kCurveTolerance, {}, keep, stack);
+    EXPECT_TRUE(keep.empty());
 }
 
 TEST(FilterScreenDrag, FifteenPixelsAreADeadZoneAnd750TheFullScale)

@@ -3,6 +3,7 @@
 // adaptive axis, the drags, the colour slot, the screens' own parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <limits>
@@ -136,6 +137,24 @@ TEST_F(FilterScreenFixture, TheCurveIsEvaluatedOnlyWhenDirtyAtTwoPointsPerPixel)
     ASSERT_EQ(fill.size(), 806u);
     EXPECT_EQ(fill[800], 400.0f);
     EXPECT_EQ(fill[801], 0.0f);
+}
+
+TEST_F(FilterScreenFixture, TheLineIsDrawnThroughThePointsItNeedsOnly)
+{
+    auto s = Make<ConstantScreen>("", "");
+    s->level = -20.0f;
+    s->peak = 10.0f;
+    s->PrepareFrame();
+    const auto all = s->GetCurvePoints();
+    const auto drawn = s->GetDrawnPoints();
+    ASSERT_EQ(all.size(), 400u);
+    // a flat line with one peak: its ends and the peak's corners
+    ASSERT_LE(drawn.size(), 8u);
+    EXPECT_EQ(drawn.front(), all.front());
+    EXPECT_EQ(drawn.back(), all.back());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), all[3]), drawn.end());
+    for (const auto& p : drawn)
+        EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p.toString();
 }
 
 TEST_F(FilterScreenFixture, PointsOutsideTheAxisAreDrawnOffScreen)

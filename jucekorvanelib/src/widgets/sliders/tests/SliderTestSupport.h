@@ -32,6 +32,8 @@ struct Param
     int32_t dataSize = 0;
     std::string data;
     std::vector<std::string> dataWrites;
+    // A data parameter that carries an engine feedback stream.
+    bool stream = false;
 };
 
 class RecordingController : public IParameterController
@@ -52,6 +54,7 @@ public:
     bool IsResetable() const override { return mParam.resetable; }
     const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam.mapping.get(); }
     bool IsData() const override { return mParam.dataSize > 0; }
+    bool IsStreamParam() const override { return mParam.stream; }
     int32_t GetDataSize() const override { return mParam.dataSize; }
     DeclarativeUI::DataView GetData() const override
     {

@@ -1,0 +1,274 @@
+// The stream displays in a real editor window on the X display (Xvfb with
+// Mesa): drawn by the view's OpenGL pass, read back from the frame buffer at
+// the points that matter and saved as PNG.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "ScopeTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/widgets/scopes/FeedbackTracer.h"
+#include "jucekorvanelib/widgets/scopes/Oscilloscopes.h"
+#include "jucekorvanelib/widgets/scopes/StreamFeedbackTracer.h"
+#include "testsupport/Artefacts.h"
+
+namespace ScopeGLTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+using namespace juce::gl;
+using ScopeTest::FeedbackStream;
+
+constexpr int kW = 300, kH = 120;
+
+// Reads back what the widget drew in each pass (bottom row first).
+struct Frames
+{
+    std::mutex mutex;
+    std::vector<juce::uint8> pixels;
+    int width = 0, height = 0;
+    std::atomic<int> renders{0};
+
+    void Clear(RootRenderContext* ctx)
+    {
+        const auto v = ctx->GetViewportTop();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    void Take(RootRenderContext* ctx)
+    {
+        const auto v = ctx->GetViewportTop();
+        std::vector<juce::uint8> p(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        const std::lock_guard<std::mutex> lock(mutex);
+        pixels = std::move(p);
+        width = v.getWidth();
+        height = v.getHeight();
+        ++renders;
+    }
+    juce::Colour At(int x, int y)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
+        if (i + 3 >= pixels.size())
+            return {};
+        return juce::Colour(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+    }
+    juce::Image AsImage()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        juce::Image image(juce::Image::ARGB, std::max(1, width), std::max(1, height), true);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
+                image.setPixelAt(x, height - 1 - y, juce::Colour(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]));
+            }
+        return image;
+    }
+};
+
+template <class Widget>
+class ReadBack : public Widget
+{
+public:
+    using Widget::Widget;
+    void RenderOpenGLContent() override
+    {
+        RootRenderContext* ctx = this->GetRenderContext();
+        frames.Clear(ctx);
+        Widget::RenderOpenGLContent();
+        frames.Take(ctx);
+    }
+    Frames frames;
+};
+
+class ScopeGLFixture : public ScopeTest::ScopeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScopeTest::ScopeFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+        Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ScopeTest::ScopeFixture::TearDown();
+    }
+    // Shows the widget (owned by the view component from then on).
+    void Show(SmartComponent* widget)
+    {
+        comp.setSize(kW, kH);
+        widget->setBounds(0, 0, kW, kH);
+        comp.addAndMakeVisible(widget);
+        comp.AddSmartChild(widget);
+        widget->AttachToParentRenderContext();
+        view = std::make_unique<BaseView>(&builder, &comp, true);
+        view->setBounds(0, 0, kW, kH);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp.AttachToBaseView(view.get());
+        widget->UpdateChildrenBounds();
+        widget->UpdateAfterChildrenLoading();
+    }
+    bool Frames2(Frames& f)
+    {
+        const int seen = f.renders.load();
+        return WidgetTest::PumpUntil([&] { return f.renders.load() >= seen + 2; });
+    }
+    UIBuilder builder;
+    ViewComp comp{"VIEW"};
+    std::unique_ptr<BaseView> view;
+};
+
+TEST_F(ScopeGLFixture, TheTracerFillsTheEnvelopeOfAnAudioStreamAndDrawsAValueLine)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    FeedbackStream& audio = lookup.Add(48000.0f);
+    FeedbackStream& value = lookup.Add(48000.0f);
+    StreamParam(0, &audio);
+    StreamParam(1, &value);
+    using Tracer = ReadBack<StreamFeedbackTracer>;
+    ParamList list;
+    list.names = {"AudioStream0", "ValStream0"};
+    list.ids = {0, 1};
+    auto* t = new Tracer("tr", &generator, list.WithParamNames({"AudioStream0", "ValStream0"}), 1, 1, &lookup, 1.0f);
+    t->ReadAttributes(nodes.Node("<streamfeedbacktracer AudioStream0-color=\"ff2080ff\" AudioStream0-plain=\"1\" "
+                                 "ValStream0-color=\"ffffff00\" ValStream0-line-thickness=\"3\" y-relative-padding=\"0\"/>"),
+                      shared);
+    Show(t);
+    // One second at 48 kHz: the newest half at 0.5, the value at 0.8.
+    ScopeFixture::WriteConstant(audio, 9000, 0.5f);
+    ScopeFixture::WriteConstant(value, 9000, 0.8f);
+    t->ReadStreams();
+    t->TriggerOpenGLRepaint();
+    ASSERT_TRUE(Frames2(t->frames)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(t->frames.AsImage(), "widgets/streamfeedbacktracer.png");
+    const int x = kW - 10;
+    EXPECT_EQ(t->frames.At(x, static_cast<int>(0.25f * kH)).getARGB(), 0xff2080ffu) << "inside the envelope";
+    EXPECT_EQ(t->frames.At(x, static_cast<int>(0.65f * kH)).getARGB(), 0xff000000u) << "above it";
+    bool line = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        line = line || t->frames.At(x, static_cast<int>(0.8f * kH) + dy).getARGB() == 0xffffff00u;
+    EXPECT_TRUE(line) << t->frames.At(x, static_cast<int>(0.8f * kH)).toString();
+    // The older columns still show the default value: nothing there.
+    EXPECT_EQ(t->frames.At(10, static_cast<int>(0.25f * kH)).getARGB(), 0xff000000u);
+}
+
+TEST_F(ScopeGLFixture, TheFeedbackTracerDrawsItsNewestValuesAtTheRight)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    P(0).dataSize = 16;
+    using Tracer = ReadBack<FeedbackTracer>;
+    auto* t = new Tracer("fb", &generator, 0);
+    t->ReadAttributes(nodes.Node("<feedbacktracer feedback-color=\"ff00ff40\" bipolar=\"1\" "
+                                 "line-thickness-relative-to-width=\"0\" line-thickness=\"3\" glow-size=\"4\" "
+                                 "feedback-history-size=\"64\"/>"),
+                      shared);
+    Show(t);
+    std::vector<float> values;
+    for (int i = 0; i < 64; ++i)
+        values.push_back(i < 32 ? 0.2f : 0.8f);
+    P(0).data.assign(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    t->UpdateViewFromModel(0);
+    ASSERT_TRUE(Frames2(t->frames)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(t->frames.AsImage(), "widgets/feedbacktracer.png");
+    const auto green = [&](int x, float v) {
+        const int y = static_cast<int>(t->ValueToHeight(v, kH));
+        for (int dy = -2; dy <= 2; ++dy)
+            if (t->frames.At(x, y + dy).getGreen() > 150)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(green(kW * 3 / 4, 0.8f));
+    EXPECT_TRUE(green(kW / 4, 0.2f));
+    EXPECT_FALSE(green(kW * 3 / 4, 0.2f));
+}
+
+TEST_F(ScopeGLFixture, TheOscilloscopesArePaintedForInspection)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    FeedbackStream& stream = lookup.Add(48000.0f);
+    StreamParam(1, &stream);
+    P(0).dataSize = 4;
+    const float f = 440.0f;
+    P(0).data.assign(reinterpret_cast<const char*>(&f), 4);
+    using Remanence = ReadBack<RemanenceOscilloscope>;
+    ParamList list;
+    list.names = {"Frequencies", "Stream"};
+    list.ids = {0, 1};
+    auto* r = new Remanence("rem", &generator, list, &lookup);
+    r->ReadAttributes(nodes.Node("<remanence-oscilloscope line-color=\"ff60ffb0\" nb-remanence=\"4\"/>"), shared);
+    Show(r);
+    for (int period = 0; period < 6; ++period) {
+        std::vector<float> wave(110);
+        for (std::size_t i = 0; i < wave.size(); ++i)
+            wave[i] = (0.3f + 0.1f * static_cast<float>(period)) *
+                      std::sin(2.0f * juce::MathConstants<float>::pi * static_cast<float>(i) / 109.09f);
+        ScopeFixture::Write(stream, wave);
+        if (r->ReadStream())
+            r->AdvanceHistory();
+    }
+    r->TriggerOpenGLRepaint();
+    ASSERT_TRUE(Frames2(r->frames)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(r->frames.AsImage(), "widgets/remanence_oscilloscope.png");
+    // The newest trace's crest a quarter of the way across, in its colour.
+    bool crest = false;
+    for (int y = 0; y < kH; ++y)
+        crest = crest || r->frames.At(kW / 4, y).getGreen() > 200;
+    EXPECT_TRUE(crest);
+}
+
+TEST_F(ScopeGLFixture, TheOpenGLOscilloscopeDrawsItsPeriodAsAGlowingTrace)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    StreamParam(0, nullptr);
+    P(1).dataSize = 4;
+    P(1).data = std::string(4, '\0');
+    using Scope = ReadBack<OpenGLOscilloscope>;
+    auto* s = new Scope("osc", &generator, std::vector<int>{0, 1}, &lookup);
+    s->SetOpenGLRendered(true);
+    s->SetZoom(0.8f);
+    Show(s);
+    // One period of a sine over 882 samples, shown from its start.
+    std::vector<float>& history = s->History();
+    history.resize(2000);
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = std::sin(2.0f * juce::MathConstants<float>::pi * static_cast<float>(i) / 882.0f);
+    s->BuildDisplay(0.0f);
+    s->TriggerOpenGLRepaint();
+    ASSERT_TRUE(Frames2(s->frames)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(s->frames.AsImage(), "widgets/opengl_oscilloscope.png");
+    const float c = kH / 2.0f;
+    // The crest a quarter of the way across: c (1 + 0.8), the trough at three
+    // quarters: c (1 - 0.8); the trace is opaque there, the far corner dark.
+    const auto traced = [&](int x, float y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            if (s->frames.At(x, static_cast<int>(y) + dy).getGreen() > 200)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(traced(kW / 4, c * 1.8f));
+    EXPECT_TRUE(traced(kW * 3 / 4, c * 0.2f));
+    EXPECT_FALSE(traced(kW / 4, c * 0.2f));
+    EXPECT_LT(s->frames.At(kW - 2, 1).getGreen(), 40);
+}
+
+}  // namespace
+}  // namespace ScopeGLTest
