@@ -6,6 +6,8 @@
 #include "jucekorvanelib/widgets/samples/DiscreteSampleViewer.h"
 #include "jucekorvanelib/widgets/samples/ISampleViewer.h"
 #include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
+#include "jucekorvanelib/widgets/samples/SampleLoader.h"
+#include "jucekorvanelib/widgets/samples/SampleMarker.h"
 #include "jucekorvanelib/widgets/samples/SampleWaveformViewer.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -50,6 +52,12 @@ void RegisterSampleElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("samplewaveformviewer", [](const ElementRequest& r) -> SmartComponent* {
         return SampleWaveformViewer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("samplemarker", [](const ElementRequest& r) -> SmartComponent* {
+        return SampleMarker::Create(r.node, r.title, r.builder);
+    });
+    registry.Register("sampleloader", [](const ElementRequest& r) -> SmartComponent* {
+        return SampleLoader::Create(r.node, r.title, r.builder.GetShared());
     });
 }
 

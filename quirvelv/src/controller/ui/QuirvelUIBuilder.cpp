@@ -37,6 +37,8 @@
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
 #include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/meters/MeterRegistration.h"
 #include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
@@ -118,6 +120,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFileElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDispersionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterWebElements(GetElementRegistry());
