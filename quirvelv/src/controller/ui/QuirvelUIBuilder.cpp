@@ -19,6 +19,8 @@
 #include "hwcontent/WavetableConverter.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelChord.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
@@ -68,7 +70,7 @@ namespace {
 constexpr const char* kLaterComponents[] = {
     "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
     "cmd-queue-spinner", "quirvel_modulationroll", "lfo-shaper",
-    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent", "qrv_dest_chooser",
+    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
 
@@ -145,6 +147,12 @@ void QuirvelUIBuilder::RegisterProductElements()
     });
     GetElementRegistry().Register("quirvelchord", [](const ElementRequest& r) -> SmartComponent* {
         return QuirvelChord::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qrv_dest_chooser", [](const ElementRequest& r) -> SmartComponent* {
+        // Its "dest" children are read by the chooser, not built.
+        r.buildChildren = false;
+        return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
+                                                          r.builder.GetShared());
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
