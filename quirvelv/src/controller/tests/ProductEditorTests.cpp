@@ -272,6 +272,14 @@ TEST_F(ProductEditorTest, TheLfoScreenAndTheChordEditorAreTheProductsWidgets)
     LogCapture log({"gui"});
     EXPECT_FALSE(second->BuildUI());
     EXPECT_GE(log.Count("Chord : ChordOffset_0 required but not found."), 1);
+
+    // The step shaper is the product's too, and needs its parameters.
+    const auto third = MakeBuilder();
+    auto* shaperBuilder = dynamic_cast<QuirvelUIBuilder*>(third.get());
+    ASSERT_NE(shaperBuilder, nullptr);
+    shaperBuilder->SetGuiFile(WriteGui(R"(<lfo-shaper title="Shaper" x="0" y="0" w="320" h="100"/>)"));
+    EXPECT_FALSE(shaperBuilder->BuildUI());
+    EXPECT_GE(log.Count("Shaper : Step0Enable required but not found."), 1);
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

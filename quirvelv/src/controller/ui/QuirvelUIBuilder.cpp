@@ -22,6 +22,7 @@
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
+#include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -69,7 +70,7 @@ namespace {
 // those land.
 constexpr const char* kLaterComponents[] = {
     "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
-    "cmd-queue-spinner", "quirvel_modulationroll", "lfo-shaper",
+    "cmd-queue-spinner", "quirvel_modulationroll",
     "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
@@ -147,6 +148,9 @@ void QuirvelUIBuilder::RegisterProductElements()
     });
     GetElementRegistry().Register("quirvelchord", [](const ElementRequest& r) -> SmartComponent* {
         return QuirvelChord::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("lfo-shaper", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelLFOShaper::Create(r.node, r.title, r.builder.GetShared());
     });
     GetElementRegistry().Register("qrv_dest_chooser", [](const ElementRequest& r) -> SmartComponent* {
         // Its "dest" children are read by the chooser, not built.
