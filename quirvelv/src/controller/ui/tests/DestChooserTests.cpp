@@ -102,6 +102,16 @@ TEST_F(ChooserFixture, TwoLeftClicksShowThenHideTheDestinationButtons)
         EXPECT_FALSE(B(name)->isVisible()) << name;
     EXPECT_EQ(journal, (std::vector<std::string>{"Assigning(1)", "Assigning(0)"}));
     EXPECT_EQ(c->GetTextColourNow().getARGB(), 0xFFFFFFFFu);
+    // "ExitAssigning" leaves the mode without a signal, the current
+    // destination's button left showing.
+    Left(*c);
+    ASSERT_TRUE(c->Invoke<void()>("ExitAssigning"));
+    EXPECT_FALSE(c->IsAssigning());
+    EXPECT_TRUE(B("bCut")->isVisible());
+    EXPECT_FALSE(B("bReso")->isVisible());
+    EXPECT_EQ(journal.size(), 3u);
+    ASSERT_TRUE(c->Invoke<void()>("ExitAssigning"));
+    EXPECT_EQ(journal.size(), 3u);
 }
 
 TEST_F(ChooserFixture, ADestinationButtonAssignsAndEndsTheAssigningMode)

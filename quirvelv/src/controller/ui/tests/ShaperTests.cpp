@@ -230,9 +230,19 @@ TEST_F(ShaperFixture, ClearShaperEmptiesEveryColumnWhateverTheCount)
     builder->params[kNb].value = 3.0f / 15.0f;  // four columns
     Enable(*s, std::vector<int>(16, 1));
     EXPECT_EQ(s->GetGridColumns(), 4);
-    s->ClearShaper();
+    ASSERT_TRUE(s->Invoke<void()>("ClearShaper"));
     for (int column = 0; column < 16; ++column)
         EXPECT_EQ(EnableOf(column), 0) << column;
+}
+
+TEST_F(ShaperFixture, TheGridSlotSetsTheColumnCountAndTheModeSlotIsAccepted)
+{
+    auto s = Make();
+    ASSERT_TRUE(s->Invoke<void(int)>("SetNbGridSteps", 8));
+    EXPECT_EQ(s->GetGridColumns(), 8);
+    EXPECT_EQ(s->ColumnAt(45.0f), 1) << "40 pixels per column now";
+    EXPECT_TRUE(s->Invoke<void(int)>("SetLFOShaperMode", 2));
+    EXPECT_EQ(s->GetGridColumns(), 8);
 }
 
 TEST_F(ShaperFixture, EveryRoleIsRequired)
