@@ -62,12 +62,22 @@ QuirvelDestChooser::QuirvelDestChooser(const std::string& name,
 {
 }
 
-QuirvelDestChooser::~QuirvelDestChooser()
+// The listener base detaches the chooser from the buttons still alive.
+QuirvelDestChooser::~QuirvelDestChooser() = default;
+
+void QuirvelDestChooser::onSmartComponentDeleted(SmartComponent* component)
 {
-    for (auto& [button, index] : mDestButtons)
-        SmartComponent::RemoveListener(button, this);
-    for (auto& [button, index] : mAddButtons)
-        SmartComponent::RemoveListener(button, this);
+    auto* button = dynamic_cast<Button*>(component);
+    if (button == nullptr) {
+        for (auto* map : {&mDestButtons, &mAddButtons})
+            for (auto it = map->begin(); it != map->end();)
+                it = static_cast<SmartComponent*>(it->first) == component ? map->erase(it) : std::next(it);
+    } else {
+        mDestButtons.erase(button);
+        mAddButtons.erase(button);
+    }
+    if (static_cast<SmartComponent*>(mRevealed) == component)
+        mRevealed = nullptr;
 }
 
 QuirvelDestChooser* QuirvelDestChooser::Create(const XmlNode* node, const std::string& name,

@@ -45,6 +45,8 @@ public:
     using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
+    // A destination or add button going away is forgotten.
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
     void SetAssigning(bool assigning, bool highlight);
     bool IsAssigning() const { return mAssigning; }
