@@ -5,6 +5,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "ui/QuirvelDestChooser.h"
 
 namespace DestChooserTest {
@@ -145,6 +146,40 @@ TEST_F(ChooserFixture, ADestinationButtonAssignsAndEndsTheAssigningMode)
     // Outside the assigning mode a destination button assigns nothing.
     C(1)->onSmartComponentClicked(B("bCut"));
     EXPECT_EQ(Index(1), 3);
+}
+
+// The item menu opens on a right click only, with the destinations the
+// other slots hold greyed out (never "None").
+TEST_F(ChooserFixture, TheRightClickOpensTheItemMenuWithHeldDestinationsDisabled)
+{
+    ASSERT_TRUE(BuildChoosers(Chooser(1, 2, "allow-doubles=\"false\"") + Chooser(2, 2, "")));
+    Set(2, 3);
+    std::vector<std::pair<std::string, bool>> shown;
+    int menus = 0;
+    Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            ++menus;
+            shown.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                shown.emplace_back(it.getItem().text.toStdString(), it.getItem().isEnabled);
+            return 0;
+        });
+    C(1)->mouseDown(Press(*C(1), juce::ModifierKeys::rightButtonModifier));
+    ASSERT_EQ(menus, 1);
+    EXPECT_FALSE(C(1)->IsAssigning());
+    // The parameter's name heads the menu.
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"dest1", true}, {"None", true}, {"Cutoff", true}, {"Pitch 1", true}, {"Reso", false}};
+    EXPECT_EQ(shown, expected);
+    Left(*C(1));
+    EXPECT_EQ(menus, 1) << "a left click assigns, it opens no menu";
+    // Set to "None" elsewhere, the destination is free again.
+    Set(2, 0);
+    Left(*C(1));
+    C(1)->mouseDown(Press(*C(1), juce::ModifierKeys::rightButtonModifier));
+    ASSERT_EQ(menus, 2);
+    for (const auto& [text, enabled] : shown)
+        EXPECT_TRUE(enabled) << text;
 }
 
 TEST_F(ChooserFixture, AnAddButtonFillsTheLowestFreeSlotOfTheGroup)
