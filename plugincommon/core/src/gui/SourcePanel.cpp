@@ -210,6 +210,13 @@ bool SourcePanel::RegisterSlotImpl(const std::string& name)
                       [this](const std::string& text, int d) { SetDestName(text, d); }));
         return true;
     }
+    if (name == "HideDest") {
+        // Registered by the attribute reader when hiding is allowed; asked for
+        // without it, every call is logged and changes nothing.
+        RegisterSlot<void(int, int)>(
+            name, std::function<void(int, int)>([this](int d, int hide) { HideDest(d, hide); }));
+        return true;
+    }
     return Flex::RegisterSlotImpl(name);
 }
 

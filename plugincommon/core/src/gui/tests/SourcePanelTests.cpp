@@ -347,13 +347,17 @@ TEST_F(SourcePanelFixture, HideDestOutsideTheDestinationsIsIgnoredAndLogged)
     panel->RemoveDest(3);
     EXPECT_EQ(RowDests(), (std::vector<uint32_t>{3}));
 
-    // Without hiding allowed there are no flags and no slot.
+    // Without hiding allowed there are no flags: a call through the slot is
+    // logged and leaves every destination shown.
     Rebuild();
     ASSERT_TRUE(BuildPanel("")) << Error();
     EXPECT_TRUE(panel->GetHiddenFlags().empty());
+    SignalSlotEntry entry;
+    ASSERT_TRUE(panel->GetSlot("HideDest", entry));
     BuilderTest::LogCapture log;
-    panel->HideDest(0, 1);
+    boost::any_cast<std::function<void(int, int)>>(entry.mValue)(0, 1);
     EXPECT_TRUE(log.Contains("hiding destinations is not allowed"));
+    EXPECT_TRUE(panel->GetHiddenFlags().empty());
     store.Set(AmountOf(0), 0.8f);
     EXPECT_EQ(RowDests(), (std::vector<uint32_t>{0}));
 }
