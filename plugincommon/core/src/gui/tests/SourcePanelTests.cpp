@@ -171,6 +171,43 @@ TEST_F(SourcePanelFixture, OneRowPerAmountThatLeavesTheCentre)
     Korvane::TestSupport::PaintAndSave(*panel, "widgets/source_panel_rows.png");
 }
 
+// The sidechain controls of a row hide while its sidechain amount shows 0,
+// unless the panel keeps them; a template part of no listed kind (a plain
+// label) is copied into every row.
+TEST_F(SourcePanelFixture, SidechainControlsAndOtherParts)
+{
+    const std::string extraLabel =
+        "<label title=\"Panel Dest Unit\" x=\"240\" y=\"0\" w=\"10\" h=\"30\" text=\"%\"/>";
+    const struct
+    {
+        const char* attributes;
+        float sidechainAmount;  // normalized: 0.5 shows 0 on its -1..1 mapping
+        bool shown;
+    } cases[] = {
+        {"", 0.5f, false},
+        {"", 0.75f, true},
+        {"hide-empty-sidechain=\"false\"", 0.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " " + std::to_string(c.sidechainAmount));
+        Rebuild();
+        store.mParams[Cell(kSidechainAmount, kSource, 2)].value = c.sidechainAmount;
+        ASSERT_TRUE(BuildPanel(c.attributes, FullTemplate() + extraLabel)) << Error();
+        EXPECT_EQ(panel->IsHidingEmptySidechain(), *c.attributes == '\0');
+        store.Set(AmountOf(2), 0.8f);
+        const SourcePanel::DestRow* row = panel->FindRow(2);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->sidechainAmountSlider, nullptr);
+        ASSERT_NE(row->sidechainSourceBox, nullptr);
+        EXPECT_EQ(row->sidechainAmountSlider->isVisible(), c.shown);
+        EXPECT_EQ(row->sidechainSourceBox->isVisible(), c.shown);
+        SmartComponent* unit = row->container->GetChild("Panel Dest UnitDrive", true);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetText(), "%");
+        EXPECT_TRUE(unit->isVisible());
+    }
+}
+
 // The undo entry of a row takes it away and brings it back.
 TEST_F(SourcePanelFixture, UndoAndRedoOfARow)
 {
