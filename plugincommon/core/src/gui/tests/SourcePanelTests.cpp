@@ -307,6 +307,8 @@ TEST_F(SourcePanelFixture, DescriptionErrorsFailTheBuild)
     };
     const std::string plainMin =
         "<softbar title=\"Panel Dest MinRange\" param=\"Min_0\" x=\"178\" y=\"8\" w=\"30\" h=\"14\"/>";
+    const std::string plainMax =
+        "<softbar title=\"Panel Dest MaxRange\" param=\"Max_0\" x=\"210\" y=\"8\" w=\"30\" h=\"14\"/>";
     const struct
     {
         std::string parts;
@@ -318,6 +320,8 @@ TEST_F(SourcePanelFixture, DescriptionErrorsFailTheBuild)
         {without("Panel Dest Amount"), "", "[SourcePanel] No dest amount found"},
         {without("Panel Dest MinRange") + plainMin, "",
          "[SourcePanel] Min Range Slider requires constrainer feature. (component: Panel Dest MinRange)"},
+        {without("Panel Dest MaxRange") + plainMax, "",
+         "[SourcePanel] Max Range Slider requires constrainer feature. (component: Panel Dest MaxRange)"},
     };
     for (const auto& c : cases) {
         Rebuild();
