@@ -13,6 +13,9 @@
 #include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 // The oscillator views.
+#include "plugincommon/synth/controller/gui/SampleGranularVisualizer.h"
+#include "plugincommon/synth/controller/gui/WTFrameVisualizer.h"
+#include "plugincommon/synth/controller/gui/WTWarpedFrameVisualizer.h"
 
 // The sample maps, the arpeggiator and sequencer widgets and the exporter.
 
@@ -78,16 +81,14 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
         const uint64_t slot = JuceKorvaneLib::ReadListenSlot(node, shared);
         ParamList params = ReadParamList(node, title, shared);
-        (void)memory, (void)slot, (void)params;
-        return WidgetNotBuiltYet();
+        return new WTFrameVisualizer(title, shared.mControllerGenerator, params, &memory, slot);
     }
 
     if (elementName == "wt-warped-frame-visualizer") {
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
         const uint64_t slot = JuceKorvaneLib::ReadListenSlot(node, shared);
         ParamList params = ReadParamList(node, title, shared);
-        (void)memory, (void)slot, (void)params;
-        return WidgetNotBuiltYet();
+        return new WTWarpedFrameVisualizer(title, shared.mControllerGenerator, params, &memory, slot);
     }
 
     if (elementName == "wt-3d-visualizer") {
@@ -100,8 +101,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
         const uint64_t slot = JuceKorvaneLib::ReadListenSlot(node, shared);
         ParamList params = ReadParamList(node, title, shared);
-        (void)memory, (void)slot, (void)params;
-        return WidgetNotBuiltYet();
+        return new SampleGranularVisualizer(title, &memory, slot, shared.mControllerGenerator, params);
     }
 
     if (elementName == "grid-sample-map") {
