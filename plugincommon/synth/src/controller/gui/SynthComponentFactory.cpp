@@ -14,6 +14,7 @@
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 // The oscillator views.
 #include "plugincommon/synth/controller/gui/SampleGranularVisualizer.h"
+#include "plugincommon/synth/controller/gui/WT3DVisualizer.h"
 #include "plugincommon/synth/controller/gui/WTFrameVisualizer.h"
 #include "plugincommon/synth/controller/gui/WTWarpedFrameVisualizer.h"
 
@@ -93,8 +94,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
 
     if (elementName == "wt-3d-visualizer") {
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
-        (void)memory;
-        return WidgetNotBuiltYet();
+        return WT3DVisualizer::Create(node, title, &memory, shared);
     }
 
     if (elementName == "sample-granular-visualizer") {
