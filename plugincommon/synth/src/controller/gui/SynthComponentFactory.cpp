@@ -13,6 +13,7 @@
 #include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 // The oscillator views.
+#include "plugincommon/synth/controller/gui/HarmonicOscVisualizer.h"
 #include "plugincommon/synth/controller/gui/SampleGranularVisualizer.h"
 #include "plugincommon/synth/controller/gui/WT3DVisualizer.h"
 #include "plugincommon/synth/controller/gui/WTFrameVisualizer.h"
@@ -140,7 +141,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "harmonic-osc-visualizer") {
-        return WidgetNotBuiltYet();
+        return HarmonicOscVisualizer::Create(node, title, shared);
     }
 
     if (elementName == "polyr-seq-line") {

@@ -40,6 +40,48 @@ float LayerValue(const float* s, int64_t i, float x)
     return y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
 }
 
+// Draws a polyline whose points step one pixel to the right as a line one
+// pixel thick: in each pixel column the span between the two points' heights,
+// widened by half a pixel each side, blended in the colour with its
+// coverage at the ends (premultiplied ARGB). `scale` maps the points to the
+// image's pixels.
+void DrawColumnSpans(juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& line,
+                     juce::Colour colour, float scale)
+{
+    const juce::PixelARGB src = colour.getPixelARGB();  // premultiplied
+    const float srcA = static_cast<float>(src.getAlpha()) / 255.0f;
+    if (srcA <= 0.0f || line.size() < 2)
+        return;
+    const float sr = src.getRed(), sg = src.getGreen(), sb = src.getBlue(), sa = src.getAlpha();
+    auto blend = [&](int x, int y, float coverage) {
+        if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height || coverage <= 0.0f)
+            return;
+        auto* p = reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+        const float keep = 1.0f - srcA * coverage;
+        p->setARGB(static_cast<juce::uint8>(sa * coverage + p->getAlpha() * keep),
+                   static_cast<juce::uint8>(sr * coverage + p->getRed() * keep),
+                   static_cast<juce::uint8>(sg * coverage + p->getGreen() * keep),
+                   static_cast<juce::uint8>(sb * coverage + p->getBlue() * keep));
+    };
+    const float half = 0.5f * scale;
+    for (std::size_t j = 0; j + 1 < line.size(); ++j) {
+        const float x0 = line[j].x * scale, x1 = line[j + 1].x * scale;
+        const float top = std::min(line[j].y, line[j + 1].y) * scale - half;
+        const float bottom = std::max(line[j].y, line[j + 1].y) * scale + half;
+        const int ty = static_cast<int>(std::floor(top)), by = static_cast<int>(std::floor(bottom));
+        for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x) {
+            if (ty == by) {
+                blend(x, ty, bottom - top);
+                continue;
+            }
+            blend(x, ty, static_cast<float>(ty + 1) - top);
+            for (int y = ty + 1; y < by; ++y)
+                blend(x, y, 1.0f);
+            blend(x, by, bottom - static_cast<float>(by));
+        }
+    }
+}
+
 juce::uint8 AlphaByte(float a)
 {
     if (a <= 0.0f)
@@ -238,9 +280,7 @@ void WT3DVisualizer::RenderLayerImage()
         return;
     }
     juce::Image image(juce::Image::ARGB, iw, ih, true);
-    juce::Graphics g(image);
-    if (s != 1.0f)
-        g.addTransform(juce::AffineTransform::scale(s));
+    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
     const float w = mLayerWidth * mInnerWidth, h = mInnerHeight * mLayerHeight;
     const float vstep = (mInnerHeight - h) / 256.0f;
     const auto n = static_cast<std::size_t>(std::max(0.0f, w));
@@ -250,7 +290,6 @@ void WT3DVisualizer::RenderLayerImage()
     const juce::Colour layerColour = mLayerColour.withAlpha(AlphaByte(other));
     const float grow = static_cast<float>(mFrameCount - 1) / 255.0f;
     float t = -grow;
-    const juce::PathStrokeType stroke(1.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
     std::array<std::vector<juce::Point<float>>, kLayers> points;
     for (std::size_t step = 0; step < kLayers; ++step) {
         const std::size_t layer = kLayers - 1 - step;
@@ -260,16 +299,10 @@ void WT3DVisualizer::RenderLayerImage()
         const float x0 = mXOffset + (mInnerWidth - w) * static_cast<float>(layer) / 255.0f;
         const float y0 = mYOffset + static_cast<float>(255 - layer) * vstep + h * 0.5f;
         float x = 0.0f;
-        juce::Path path;
-        path.preallocateSpace(static_cast<int>(3 * n + 3));
         for (std::size_t j = 0; j < n; ++j) {
             const float fi = std::floor(x);
             const float value = LayerValue(samples, static_cast<int64_t>(fi), x - fi);
             line[j] = {x0 + static_cast<float>(j), y0 - h * 0.5f * value};
-            if (j == 0)
-                path.startNewSubPath(line[j]);
-            else
-                path.lineTo(line[j]);
             x += sampleStep;
         }
         const float before = std::floor(t);
@@ -277,8 +310,7 @@ void WT3DVisualizer::RenderLayerImage()
         const bool isFrame = std::floor(t) != before;
         if (isFrame)
             mFrameLayers.push_back(layer);
-        g.setColour(isFrame ? frameColour : layerColour);
-        g.strokePath(path, stroke);
+        DrawColumnSpans(pixels, line, isFrame ? frameColour : layerColour, s);
     }
     {
         const std::lock_guard<std::mutex> lock(mPointsMutex);
