@@ -17,6 +17,7 @@
 // The sample maps, the arpeggiator and sequencer widgets and the exporter.
 #include "plugincommon/synth/controller/gui/SampleSlotMaps.h"
 #include "plugincommon/synth/controller/gui/ArpRhythmVisualizer.h"
+#include "plugincommon/synth/controller/gui/SequenceExporter.h"
 
 namespace Korvane::PluginCommon {
 
@@ -136,7 +137,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "sequence-exporter") {
-        return WidgetNotBuiltYet();
+        return SequenceExporter::Create(node, title, shared);
     }
 
     if (elementName == "harmonic-osc-visualizer") {
