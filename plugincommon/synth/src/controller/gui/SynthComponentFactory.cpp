@@ -20,6 +20,9 @@
 #include "plugincommon/synth/controller/gui/WTWarpedFrameVisualizer.h"
 
 // The sample maps, the arpeggiator and sequencer widgets and the exporter.
+#include "plugincommon/synth/controller/gui/SampleSlotMaps.h"
+#include "plugincommon/synth/controller/gui/ArpRhythmVisualizer.h"
+#include "plugincommon/synth/controller/gui/SequenceExporter.h"
 
 namespace Korvane::PluginCommon {
 
@@ -110,20 +113,18 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
         const uint64_t slot = JuceKorvaneLib::ReadListenSlot(node, shared);
         const uint32_t slots = ReadSlotCount(node, shared);
         const bool split = ReadSplit(node, shared);
-        (void)memory, (void)slot, (void)slots, (void)split;
-        return WidgetNotBuiltYet();
+        return new GridSampleMap(title, &memory, slot, slots, split);
     }
 
     if (elementName == "knob-ring-sample-map") {
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
         const uint64_t slot = JuceKorvaneLib::ReadListenSlot(node, shared);
         const uint32_t slots = ReadSlotCount(node, shared);
-        (void)memory, (void)slot, (void)slots;
-        return WidgetNotBuiltYet();
+        return new KnobRingSampleMap(title, &memory, slot, slots);
     }
 
     if (elementName == "arp-rhythm-visualizer") {
-        return WidgetNotBuiltYet();
+        return ArpRhythmVisualizer::Create(node, title, shared);
     }
 
     if (elementName == "arp-keyboard") {
@@ -137,7 +138,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "sequence-exporter") {
-        return WidgetNotBuiltYet();
+        return SequenceExporter::Create(node, title, shared);
     }
 
     if (elementName == "harmonic-osc-visualizer") {
