@@ -29,14 +29,14 @@ constexpr float kHarmonicMaxFloat = 3.4028235e38f;
 constexpr std::array<uint32_t, 7> kLimits{8, 16, 32, 64, 128, 256, 512};
 
 // 2 to the power v, by the polynomial of the axis.
-float FastExp2(float v)
+float HarmonicExp2(float v)
 {
     const float n = std::floor(v);
     const float r = v - n;
     return std::ldexp(((0.07944154f * r + 0.22741129f) * r + 0.6931472f) * r + 1.0f, static_cast<int>(n));
 }
 
-bool IsSilent(DataView block)
+bool IsSilentBlock(DataView block)
 {
     if (block.data == nullptr || block.size != HarmonicOscVisualizer::kBlockSize)
         return true;
@@ -196,7 +196,7 @@ void HarmonicOscVisualizer::UpdateViewFromModel(int paramId)
         if (!isShowing())
             return;
         const DataView block = GetParameterController(paramId)->GetData();
-        const bool silent = IsSilent(block);
+        const bool silent = IsSilentBlock(block);
         if (!silent) {
             const std::lock_guard<std::mutex> lock(mBlockMutex);
             std::memcpy(mPending.data(), block.data, static_cast<std::size_t>(kBlockSize));
@@ -292,7 +292,7 @@ std::vector<HarmonicOscVisualizer::Bar> HarmonicOscVisualizer::ComputeBars()
         const float x = std::round(FrequencyToX(p.frequency));
         if (x < xmin)
             continue;
-        const float F = FastExp2((x - o) / k * 3.321928f);
+        const float F = HarmonicExp2((x - o) / k * 3.321928f);
         const float d = (FastLog10(F + 5.0f) - FastLog10(F)) * k;
         const float w = d <= scale ? std::max(d, 0.3f) : scale;
         bars.push_back({x, w, BarHeight(p.up), BarHeight(p.down)});

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kGranularSource = "plugincommon/synth/src/controller/gui/SampleGranularVisualizer.cpp";
 
-void Vertex(float x, float y, juce::Colour c, float alpha)
+void GrainVertex(float x, float y, juce::Colour c, float alpha)
 {
     glColor4f(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), alpha);
     glVertex2f(x, y);
@@ -407,10 +407,10 @@ void SampleGranularVisualizer::DrawBackground()
         for (const auto& [y0, a0, y1, a1] : {std::array<float, 4>{m + 0.25f * h, 0.0f, m + 0.5f * h, 1.0f},
                                              std::array<float, 4>{m + 0.5f * h, 1.0f, m + 0.75f * h, 0.0f}}) {
             const float alpha = mMarkerColour.getFloatAlpha();
-            Vertex(x - s, y0, mMarkerColour, a0 * alpha);
-            Vertex(x + s, y0, mMarkerColour, a0 * alpha);
-            Vertex(x + s, y1, mMarkerColour, a1 * alpha);
-            Vertex(x - s, y1, mMarkerColour, a1 * alpha);
+            GrainVertex(x - s, y0, mMarkerColour, a0 * alpha);
+            GrainVertex(x + s, y0, mMarkerColour, a0 * alpha);
+            GrainVertex(x + s, y1, mMarkerColour, a1 * alpha);
+            GrainVertex(x - s, y1, mMarkerColour, a1 * alpha);
         }
     }
     glEnd();

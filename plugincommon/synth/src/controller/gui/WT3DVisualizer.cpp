@@ -82,7 +82,7 @@ void DrawColumnSpans(juce::Image::BitmapData& pixels, const std::vector<juce::Po
     }
 }
 
-juce::uint8 AlphaByte(float a)
+juce::uint8 LayerAlphaByte(float a)
 {
     if (a <= 0.0f)
         return 0;
@@ -286,8 +286,8 @@ void WT3DVisualizer::RenderLayerImage()
     const auto n = static_cast<std::size_t>(std::max(0.0f, w));
     const float sampleStep = w > 0.0f ? 2048.0f / w : 0.0f;
     const float highlight = HighlightAlpha(), other = LayerAlpha();
-    const juce::Colour frameColour = mLayerColour.withAlpha(AlphaByte(highlight));
-    const juce::Colour layerColour = mLayerColour.withAlpha(AlphaByte(other));
+    const juce::Colour frameColour = mLayerColour.withAlpha(LayerAlphaByte(highlight));
+    const juce::Colour layerColour = mLayerColour.withAlpha(LayerAlphaByte(other));
     const float grow = static_cast<float>(mFrameCount - 1) / 255.0f;
     float t = -grow;
     std::array<std::vector<juce::Point<float>>, kLayers> points;

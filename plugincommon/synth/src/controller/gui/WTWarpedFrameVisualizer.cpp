@@ -13,16 +13,16 @@ using JuceKorvaneLib::DeclarativeUI::ParamList;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kWarpTwoPi = 6.28318530717958647692f;
 // One over the reference pitch of the ratios, 261.6256 Hz.
 constexpr float kInverseReference = 0.003822256f;
 
-float Frac(float v)
+float WarpFrac(float v)
 {
     return v - std::floor(v);
 }
 
-int Limited(float v, int scale, int top)
+int WarpLimited(float v, int scale, int top)
 {
     return std::clamp(static_cast<int>(v * static_cast<float>(scale)), 0, top);
 }
@@ -62,10 +62,10 @@ float WTWarpedFrameVisualizer::PhaseTable(std::size_t t, std::size_t i)
         return 1.0f - std::exp(-30.0f * x);
     default:
         if (x < 0.25f)
-            return Frac(16.0f * x);
+            return WarpFrac(16.0f * x);
         if (x < 0.5f)
-            return Frac(8.0f * x);
-        return Frac(4.0f * x);
+            return WarpFrac(8.0f * x);
+        return WarpFrac(4.0f * x);
     }
 }
 
@@ -74,11 +74,11 @@ float WTWarpedFrameVisualizer::FoldTable(std::size_t s, std::size_t i)
     const float x = static_cast<float>(i) / static_cast<float>(kTableSize);
     switch (s) {
     case 0:
-        return std::sin(kTwoPi * x);
+        return std::sin(kWarpTwoPi * x);
     case 1:
         return x < 0.25f ? 4.0f * x : (x < 0.75f ? 2.0f - 4.0f * x : 4.0f * x - 4.0f);
     default:
-        return 0.81f * (std::sin(kTwoPi * x) + 0.5f * std::sin(3.0f * kTwoPi * x) + 0.25f * std::sin(4.0f * kTwoPi * x));
+        return 0.81f * (std::sin(kWarpTwoPi * x) + 0.5f * std::sin(3.0f * kWarpTwoPi * x) + 0.25f * std::sin(4.0f * kWarpTwoPi * x));
     }
 }
 
@@ -189,7 +189,7 @@ void WTWarpedFrameVisualizer::UpdateViewFromModel(int paramId)
         WTFrameVisualizer::UpdateViewFromModel(paramId);
         return;
     case kShape:
-        if (store(mShape, Limited(Normalized(kShape), 10, 9))) {
+        if (store(mShape, WarpLimited(Normalized(kShape), 10, 9))) {
             mModulatorDirty = true;
             curveChanged = true;
         }
@@ -199,7 +199,7 @@ void WTWarpedFrameVisualizer::UpdateViewFromModel(int paramId)
     case kModFreq:
     case kModRatio:
     case kModFine: {
-        const int mode = Limited(Normalized(kTuning), 4, 3);
+        const int mode = WarpLimited(Normalized(kTuning), 4, 3);
         mTuning = mode;
         float r = 1.0f;
         if (mode <= 1) {
@@ -236,7 +236,7 @@ void WTWarpedFrameVisualizer::UpdateViewFromModel(int paramId)
         positionsChanged = true;
         break;
     case kFmType:
-        if (store(mFmType, Limited(Normalized(kFmType), 3, 2)))
+        if (store(mFmType, WarpLimited(Normalized(kFmType), 3, 2)))
             positionsChanged = true;
         break;
     case kPhase:
@@ -277,11 +277,11 @@ void WTWarpedFrameVisualizer::UpdateViewFromModel(int paramId)
         curveChanged = true;
         break;
     case kFoldShape:
-        if (store(mFoldShape, Limited(Normalized(kFoldShape), 3, 2)))
+        if (store(mFoldShape, WarpLimited(Normalized(kFoldShape), 3, 2)))
             curveChanged = true;
         break;
     case kModulatorType: {
-        const int type = Limited(Normalized(kModulatorType), 3, 2);
+        const int type = WarpLimited(Normalized(kModulatorType), 3, 2);
         mModulatorType = type;
         if (type > 0) {
             mFreqMod = 0.0f;
@@ -327,7 +327,7 @@ void WTWarpedFrameVisualizer::RegenerateModulator()
     for (std::size_t i = 0; i < n; ++i) {
         float w = 0.0f;
         switch (shape) {
-        case 0: w = std::sin(kTwoPi * e); break;
+        case 0: w = std::sin(kWarpTwoPi * e); break;
         case 1: w = e < 0.5f ? 4.0f * e - 1.0f : 3.0f - 4.0f * e; break;
         case 2: w = 1.0f - 2.0f * e; break;
         case 3: w = 2.0f * e - 1.0f; break;
