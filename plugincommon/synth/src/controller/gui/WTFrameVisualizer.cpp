@@ -91,6 +91,10 @@ void WTFrameVisualizer::ReadWidgetAttributes(const XmlNode* node, const XmlNode*
         mFillMode = ParseFillMode(DeclarativeUI::AttributeText(mode), mFillMode);
     if (GetOrderedId(kMorph) == -1)
         mMorph = GetBoolAttribute("morph", node, styleNode, false, constants);
+    // The builder sizes the widget before it reads these: the point count
+    // depends on the thickness just read.
+    if (mLaidOut.load())
+        UpdateChildrenBounds();
 }
 
 const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDescriptions() const

@@ -14,6 +14,8 @@ qv_add_test(NAME plugincommon_oscviews_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/SampleGranularVisualizerTests.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/WT3DVisualizerTests.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/HarmonicOscVisualizerTests.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/OscViewBuilderTests.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/SynthTestSupport.cpp
     ${_osc_samples_tests}/SampleTestSupport.cpp
     ${PROJECT_SOURCE_DIR}/jucekorvanelib/src/DeclarativeUI/tests/XlibSetup.cpp
   LIBS plugincommon_synthgui jucekorvanelib_widget_testsupport jucekorvanelib_builder_testsupport
