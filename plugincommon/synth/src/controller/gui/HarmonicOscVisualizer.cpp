@@ -312,14 +312,22 @@ float HarmonicOscVisualizer::PartialFrequency(float p, std::size_t n) const
 
 std::pair<float, float> HarmonicOscVisualizer::ComputeBandEdges()
 {
+    float fs = 0.0f, fe = 0.0f;
+    return ComputeBandEdges(fs, fe);
+}
+
+std::pair<float, float> HarmonicOscVisualizer::ComputeBandEdges(float& startFrequency, float& endFrequency)
+{
     const float W = static_cast<float>(getWidth());
     const uint32_t limit = mLimit.load();
     const float n = limit > 0 ? static_cast<float>(limit - 1) : 0.0f;
     const float s = std::clamp(mWindowStart.load(), 0.0f, n);
     const float e = mBand.load() ? std::clamp(mWindowEnd.load(), 0.0f, n) : s;
     const auto top = static_cast<std::size_t>(n);
-    const float xs = std::clamp(FrequencyToX(PartialFrequency(s, top)), 0.0f, W);
-    const float xe = std::clamp(FrequencyToX(PartialFrequency(e, top)), 0.0f, W);
+    startFrequency = PartialFrequency(s, top);
+    endFrequency = PartialFrequency(e, top);
+    const float xs = std::clamp(FrequencyToX(startFrequency), 0.0f, W);
+    const float xe = std::clamp(FrequencyToX(endFrequency), 0.0f, W);
     return {xs, xe};
 }
 
@@ -367,7 +375,8 @@ void HarmonicOscVisualizer::RenderOpenGLContent()
     const juce::Colour selected(mSelectedArgb.load());
     const float alpha = std::round(13.0f * fade) / 255.0f;
     const float xmin = FrequencyToX(mMinFrequency);
-    const auto [xs, xe] = ComputeBandEdges();
+    float fs = 0.0f, fe = 0.0f;
+    const auto [xs, xe] = ComputeBandEdges(fs, fe);
     auto quad = [&](float a, float b, float alphaA, float alphaB) {
         glBegin(GL_QUADS);
         glColor4f(selected.getFloatRed(), selected.getFloatGreen(), selected.getFloatBlue(), alphaA);
@@ -378,12 +387,24 @@ void HarmonicOscVisualizer::RenderOpenGLContent()
         glVertex2f(b, 0.0f);
         glEnd();
     };
-    const float a = std::max(xs, xmin), b = std::max(xe, xmin);
-    if (b != a) {
-        const float g = std::min(10.0f * scale, std::abs(b - a) / 2.0f) * (b > a ? 1.0f : -1.0f);
-        quad(a + g, b - g, alpha, alpha);
-        quad(a, a + g, 0.0f, alpha);
-        quad(b - g, b, alpha, 0.0f);
+    if ((fs < 0.0f) == (fe < 0.0f)) {
+        const float a = std::max(xs, xmin), b = std::max(xe, xmin);
+        if (b != a) {
+            const float g = std::min(10.0f * scale, std::abs(b - a) / 2.0f) * (b > a ? 1.0f : -1.0f);
+            quad(a + g, b - g, alpha, alpha);
+            quad(a, a + g, 0.0f, alpha);
+            quad(b - g, b, alpha, 0.0f);
+        }
+    } else {
+        // Frequencies of both signs (a block that is not a spectrum): each
+        // edge on the axis fades out from the axis' start.
+        for (const float edge : {xs, xe}) {
+            if (edge < xmin)
+                continue;
+            const float g = std::min(10.0f * scale, edge - xmin);
+            quad(xmin, edge - g, alpha, alpha);
+            quad(edge - g, edge, alpha, 0.0f);
+        }
     }
     GLU::CheckGLError(kHarmonicSource, 319);
 }

@@ -85,6 +85,7 @@ public:
     std::vector<Bar> ComputeBars();
     // The band's edges in pixels (equal when it has no width).
     std::pair<float, float> ComputeBandEdges();
+    std::pair<float, float> ComputeBandEdges(float& startFrequency, float& endFrequency);
 
     uint32_t GetPartialLimit() const { return mLimit.load(); }
     float GetWindowStart() const { return mWindowStart.load(); }

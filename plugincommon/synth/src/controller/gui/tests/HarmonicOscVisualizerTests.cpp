@@ -5,6 +5,7 @@
 // on the action clock); drawn on Mesa and read back.
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <memory>
 
 #include "GLReadBack.h"
@@ -137,6 +138,49 @@ TEST_F(HarmonicTest, TheWindowFollowsTheModeAndClusterHasNoWidth)
     EXPECT_FALSE(v->IsBandShown());
     Set(*v, Id(HOV::kEffectEnabled), 0.5f);
     EXPECT_TRUE(v->IsBandShown());
+}
+
+// The band's edges read the displayed partials' frequencies at the window's
+// fractional partial positions.
+TEST_F(HarmonicTest, TheBandSpansTheWindowsPartials)
+{
+    const std::string skip = GLTest::SkipReason();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    auto v = Make();
+    GLTest::Window window(400, 100);
+    auto* shown = v.release();
+    window.Add(shown, {0, 0, 400, 100});
+    window.Open();
+    std::vector<HOV::Partial> partials;
+    for (int i = 0; i < 64; ++i)
+        partials.push_back({100.0f * static_cast<float>(i + 1), 1.0f, 1.0f});
+    Feed(*shown, PartialBlock(partials));
+    shown->ComputeBars();
+    // limit 64 (step 3) of 64 partials
+    P(Id(HOV::kNbPartials)).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(0.0f, 100.0f, 1, 1.0f);
+    P(Id(HOV::kNbPartials)).value = 0.64f;
+    Set(*shown, Id(HOV::kLimit), 3.5f / 7.0f);
+    ASSERT_EQ(shown->GetPartialLimit(), 64u);
+    // centre 5, width 2 (a linear 0..10 mapping): partials 3 to 5, 400 to 600 Hz
+    for (const std::size_t role : {HOV::kWindowPos, HOV::kWindowSize}) {
+        P(Id(role)).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(0.0f, 10.0f, 1, 1.0f);
+    }
+    P(Id(HOV::kWindowPos)).value = 0.5f;
+    P(Id(HOV::kWindowSize)).value = 0.2f;
+    Set(*shown, Id(HOV::kEffectMode), 0.0f);
+    auto [xs, xe] = shown->ComputeBandEdges();
+    EXPECT_NEAR(xs, shown->FrequencyToX(400.0f), 1e-3f);
+    EXPECT_NEAR(xe, shown->FrequencyToX(600.0f), 1e-3f);
+    // half way between partials 3 and 4: 1 - log10(5.5) of the way
+    P(Id(HOV::kWindowPos)).value = 0.55f;
+    Set(*shown, Id(HOV::kEffectMode), 0.0f);
+    std::tie(xs, xe) = shown->ComputeBandEdges();
+    EXPECT_NEAR(xs, shown->FrequencyToX(400.0f + 100.0f * (1.0f - std::log10(5.5f))), 1e-3f);
+    // the band switched off has no width
+    Set(*shown, Id(HOV::kEffectEnabled), 0.0f);
+    std::tie(xs, xe) = shown->ComputeBandEdges();
+    EXPECT_FLOAT_EQ(xs, xe);
 }
 
 TEST_F(HarmonicTest, TheBarColourSlotTakesAHexColour)

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "GLReadBack.h"
 #include "OscViewTestSupport.h"
+#include "testsupport/Artefacts.h"
 #include "plugincommon/synth/controller/gui/WTWarpedFrameVisualizer.h"
 
 namespace OscViewTest {
@@ -219,6 +221,47 @@ TEST_F(WarpedTest, FoldingBlendsInTheTableBelowOneAndReadsItAboveOne)
     // A = 1: the table at (0.5 y + max + 1) periods, max 1
     SetWarp(*v, WTWarpedFrameVisualizer::kFold, 1.0f);
     EXPECT_NEAR(Curve(*v)[100], std::sin(2.0f * kPi * 0.125f), 2e-3f);
+}
+
+// Drawn: the sine squeezed by phase distortion table 2 (a quick rise then a
+// slow one) inside the band from 8 % to 80 % of the height, filled by the
+// gradient; nothing above the band.
+TEST_F(WarpedTest, TheWarpedCurveIsDrawnInsideItsBand)
+{
+    const std::string skip = GLTest::SkipReason();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    LoadWavetable(0, 1, Sine);
+    GLTest::Window window(203, 100, QV_GRAPHICS_RESOURCES);
+    std::vector<std::pair<std::string, int>> named{{"wt-pos", 1}};
+    const auto& names = WTWarpedFrameVisualizer::WarpNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        named.push_back({names[i], 13 + static_cast<int>(i)});
+    auto* v = new GLTest::ReadBack<WTWarpedFrameVisualizer>("warped", &generator, Params(named), Memory(), 0);
+    v->GetCurveColour().SetColour(juce::Colour(0xffffffffu));
+    v->GetFillColour().SetColour(juce::Colour(0xff2080ffu));
+    window.Add(v, {0, 0, 203, 100});
+    v->UpdateAfterChildrenLoading();
+    SetWarp(*v, WTWarpedFrameVisualizer::kPhaseDistTarget, 3.5f / 7.0f);
+    SetWarp(*v, WTWarpedFrameVisualizer::kPhaseDist, 1.0f);
+    window.Open();
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] {
+        v->TriggerOpenGLRepaint();
+        return v->renders.load() >= 2;
+    }));
+    Korvane::TestSupport::SaveArtefactPng(v->Picture(), "widgets/wt_warped_table2.png");
+    // the band: y from 8 to 80; the curve's top near 80 - 1.5
+    int top = -1;
+    for (int y = 99; y >= 0 && top < 0; --y)
+        for (int x = 0; x < 203; ++x)
+            if (v->At(x, y).getRed() > 200) {
+                top = y;
+                break;
+            }
+    EXPECT_GE(top, 76);
+    EXPECT_LE(top, 80);
+    for (int x = 0; x < 203; x += 10)
+        EXPECT_LT(v->At(x, 90).getBlue(), 10) << x;
 }
 
 }  // namespace
