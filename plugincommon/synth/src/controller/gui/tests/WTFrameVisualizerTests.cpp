@@ -187,5 +187,51 @@ TEST_F(WTFrameTest, TheCurveAndItsPlainFillAreDrawn)
     EXPECT_LT(v->At(100, 90).getRed(), 10) << v->At(100, 90).toString();
 }
 
+// Drawn without fill: the mode "none" and a fill colour of alpha 0 leave the
+// area under the curve empty; the gradient is opaque at the curve's extreme
+// and clear at the centre line.
+TEST_F(WTFrameTest, NoFillWithModeNoneOrATransparentColour)
+{
+    const std::string skip = GLTest::SkipReason();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    LoadWavetable(0, 1, [](uint64_t, uint64_t) { return 0.9f; });
+    struct Case
+    {
+        FillMode mode;
+        uint32_t fill;
+        bool filled;
+        const char* png;
+    };
+    const Case cases[] = {{FillMode::None, 0xffff8000u, false, "widgets/wt_frame_fill_none.png"},
+                          {FillMode::Plain, 0x00ff8000u, false, "widgets/wt_frame_fill_clear.png"},
+                          {FillMode::Gradient, 0xffff8000u, true, "widgets/wt_frame_fill_gradient.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        GLTest::Window window(203, 100, QV_GRAPHICS_RESOURCES);
+        auto* v = new GLTest::ReadBack<WTFrameVisualizer>("frame", &generator, Params({{"wt-pos", 1}}), Memory(), 0);
+        v->GetCurveColour().SetColour(juce::Colour(0xff20c0ffu));
+        v->GetFillColour().SetColour(juce::Colour(c.fill));
+        v->SetFillMode(c.mode);
+        window.Add(v, {0, 0, 203, 100});
+        v->UpdateAfterChildrenLoading();
+        window.Open();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] {
+            v->TriggerOpenGLRepaint();
+            return v->renders.load() >= 2;
+        }));
+        Korvane::TestSupport::SaveArtefactPng(v->Picture(), c.png);
+        // the curve at 50 + 48.5 x 0.9 = 93.65
+        EXPECT_EQ(v->At(100, 93).getBlue(), 0xff) << v->At(100, 93).toString();
+        if (c.filled) {
+            // towards the curve nearly opaque, at the centre line clear
+            EXPECT_GT(v->At(100, 88).getRed(), 180) << v->At(100, 88).toString();
+            EXPECT_LT(v->At(100, 52).getRed(), 40) << v->At(100, 52).toString();
+        } else {
+            EXPECT_LT(v->At(100, 70).getRed(), 10) << v->At(100, 70).toString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace OscViewTest
