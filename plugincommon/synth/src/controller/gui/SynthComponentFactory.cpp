@@ -18,6 +18,7 @@
 #include "plugincommon/synth/controller/gui/SampleSlotMaps.h"
 #include "plugincommon/synth/controller/gui/ArpRhythmVisualizer.h"
 #include "plugincommon/synth/controller/gui/SequenceExporter.h"
+#include "plugincommon/synth/controller/gui/ArpWidgets.h"
 
 namespace Korvane::PluginCommon {
 
@@ -128,12 +129,11 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
 
     if (elementName == "arp-keyboard") {
         ParamList params = ReadParamList(node, title, shared);
-        (void)params;
-        return WidgetNotBuiltYet();
+        return new ArpKeyboard(title, shared.mControllerGenerator, params);
     }
 
     if (elementName == "arp-gate-visualizer") {
-        return WidgetNotBuiltYet();
+        return ArpGateVisualizer::Create(node, title, shared);
     }
 
     if (elementName == "sequence-exporter") {
