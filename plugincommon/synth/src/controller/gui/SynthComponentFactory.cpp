@@ -19,6 +19,7 @@
 #include "plugincommon/synth/controller/gui/ArpRhythmVisualizer.h"
 #include "plugincommon/synth/controller/gui/SequenceExporter.h"
 #include "plugincommon/synth/controller/gui/ArpWidgets.h"
+#include "plugincommon/synth/controller/gui/PolyrhythmicSequencerLine.h"
 
 namespace Korvane::PluginCommon {
 
@@ -145,7 +146,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "polyr-seq-line") {
-        return WidgetNotBuiltYet();
+        return PolyrhythmicSequencerLine::Create(node, title, shared);
     }
 
     return CreateEffectScreen(elementName, node, title, shared);
