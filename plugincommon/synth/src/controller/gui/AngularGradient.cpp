@@ -28,6 +28,35 @@ juce::Colour AngularGradient::ColourAt(float p) const
     return stops.back().second;
 }
 
+template <class Piece>
+void AngularGradient::ForEachPiece(Piece&& piece) const
+{
+    // The spans between consecutive boundaries: the turn's ends and the stops.
+    std::vector<float> boundaries{0.0f};
+    for (const auto& stop : stops)
+        if (stop.first > 0.0f && stop.first < 1.0f)
+            boundaries.push_back(stop.first);
+    boundaries.push_back(1.0f);
+    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+        const float a = boundaries[i];
+        const float b = boundaries[i + 1];
+        if (!(b > a))
+            continue;
+        const juce::Colour first = ColourAt(a);
+        const juce::Colour last = ColourAt(std::nextafter(b, a));
+        if (first == last) {
+            piece(a, b, first);
+            continue;
+        }
+        const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / kWedge)));
+        for (int k = 0; k < pieces; ++k) {
+            const float p0 = a + (b - a) * static_cast<float>(k) / static_cast<float>(pieces);
+            const float p1 = a + (b - a) * static_cast<float>(k + 1) / static_cast<float>(pieces);
+            piece(p0, p1, ColourAt((p0 + p1) / 2.0f));
+        }
+    }
+}
+
 void AngularGradient::Fill(juce::Graphics& g, const juce::Path& shape) const
 {
     if (stops.empty() || shape.isEmpty())
@@ -39,20 +68,13 @@ void AngularGradient::Fill(juce::Graphics& g, const juce::Path& shape) const
         reach = std::max(reach, corner.getDistanceFrom(centre));
     reach *= 2.0f;
 
-    // The spans between consecutive boundaries: the turn's ends and the stops.
-    std::vector<float> boundaries{0.0f};
-    for (const auto& stop : stops)
-        if (stop.first > 0.0f && stop.first < 1.0f)
-            boundaries.push_back(stop.first);
-    boundaries.push_back(1.0f);
-
     juce::Graphics::ScopedSaveState save(g);
     g.reduceClipRegion(shape);
-    auto wedge = [&](float a, float b, juce::Colour colour) {
+    ForEachPiece([&](float a, float b, juce::Colour colour) {
         juce::Path piece;
         piece.startNewSubPath(centre);
-        // Each wedge spans at most a quarter turn, so its straight edges
-        // stay outside the shape.
+        // Each wedge spans at most an eighth of a turn, so its straight
+        // edges stay outside the shape.
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) * 8.0f)));
         for (int i = 0; i <= steps; ++i) {
             const float angle = zeroAngle + kTwoPi * (a + (b - a) * static_cast<float>(i) / static_cast<float>(steps));
@@ -61,25 +83,23 @@ void AngularGradient::Fill(juce::Graphics& g, const juce::Path& shape) const
         piece.closeSubPath();
         g.setColour(colour);
         g.fillPath(piece);
-    };
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        const float a = boundaries[i];
-        const float b = boundaries[i + 1];
-        if (!(b > a))
-            continue;
-        const juce::Colour first = ColourAt(a);
-        const juce::Colour last = ColourAt(std::nextafter(b, a));
-        if (first == last) {
-            wedge(a, b, first);
-            continue;
-        }
-        const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / kWedge)));
-        for (int k = 0; k < pieces; ++k) {
-            const float p0 = a + (b - a) * static_cast<float>(k) / static_cast<float>(pieces);
-            const float p1 = a + (b - a) * static_cast<float>(k + 1) / static_cast<float>(pieces);
-            wedge(p0, p1, ColourAt((p0 + p1) / 2.0f));
-        }
-    }
+    });
+}
+
+void AngularGradient::FillRing(juce::Graphics& g, float radius, float thickness) const
+{
+    const float outer = radius + thickness / 2.0f;
+    const float inner = std::max(0.0f, radius - thickness / 2.0f);
+    if (stops.empty() || !(outer > 0.0f))
+        return;
+    const float proportion = inner / outer;
+    ForEachPiece([&](float a, float b, juce::Colour colour) {
+        juce::Path piece;
+        piece.addPieSegment(centre.x - outer, centre.y - outer, 2.0f * outer, 2.0f * outer, zeroAngle + kTwoPi * a,
+                            zeroAngle + kTwoPi * b, proportion);
+        g.setColour(colour);
+        g.fillPath(piece);
+    });
 }
 
 }  // namespace Korvane::PluginCommon

@@ -23,6 +23,16 @@ struct AngularGradient
     juce::Colour ColourAt(float proportion) const;
     // Fills `shape` (in the graphics' coordinates).
     void Fill(juce::Graphics& g, const juce::Path& shape) const;
+    // Fills the ring of that radius and thickness around the centre (no
+    // clipping: each piece is a sector of the ring).
+    void FillRing(juce::Graphics& g, float radius, float thickness) const;
+
+private:
+    // Calls piece(from, to, colour) for the pieces of one turn, in
+    // proportions: one per span of a single colour, small ones where the
+    // colour changes.
+    template <class Piece>
+    void ForEachPiece(Piece&& piece) const;
 };
 
 }  // namespace Korvane::PluginCommon

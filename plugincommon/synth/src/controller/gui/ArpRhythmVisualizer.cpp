@@ -242,16 +242,12 @@ void ArpRhythmVisualizer::PaintContent(juce::Graphics& g)
         const float b = scale * mCircleSizes[k];
         if (!(b > 0.0f))
             continue;
-        juce::Path rail;
-        rail.addEllipse(centre.x - b / 2.0f, centre.y - b / 2.0f, b, b);
-        juce::Path outline;
-        juce::PathStrokeType(scale * (k == mSelected ? 6.0f : 4.0f)).createStrokedPath(outline, rail);
         AngularGradient gradient;
         gradient.centre = centre;
         gradient.zeroAngle = IsActive(k) && !mHistory[k].empty() ? mHistory[k].back() * 2.0f * kPi : 0.0f;
         const auto stops = RailStops(k);
         gradient.stops.assign(stops.begin(), stops.end());
-        gradient.Fill(g, outline);
+        gradient.FillRing(g, b / 2.0f, scale * (k == mSelected ? 6.0f : 4.0f));
     }
     const std::size_t length = std::min<std::size_t>(GetPattern()[0], kSteps);
     const bool active = IsActive(mSelected);

@@ -23,6 +23,8 @@
 #include "plugincommon/synth/controller/gui/SampleSlotMaps.h"
 #include "plugincommon/synth/controller/gui/ArpRhythmVisualizer.h"
 #include "plugincommon/synth/controller/gui/SequenceExporter.h"
+#include "plugincommon/synth/controller/gui/ArpWidgets.h"
+#include "plugincommon/synth/controller/gui/PolyrhythmicSequencerLine.h"
 
 namespace Korvane::PluginCommon {
 
@@ -129,12 +131,11 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
 
     if (elementName == "arp-keyboard") {
         ParamList params = ReadParamList(node, title, shared);
-        (void)params;
-        return WidgetNotBuiltYet();
+        return new ArpKeyboard(title, shared.mControllerGenerator, params);
     }
 
     if (elementName == "arp-gate-visualizer") {
-        return WidgetNotBuiltYet();
+        return ArpGateVisualizer::Create(node, title, shared);
     }
 
     if (elementName == "sequence-exporter") {
@@ -146,7 +147,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "polyr-seq-line") {
-        return WidgetNotBuiltYet();
+        return PolyrhythmicSequencerLine::Create(node, title, shared);
     }
 
     return CreateEffectScreen(elementName, node, title, shared);

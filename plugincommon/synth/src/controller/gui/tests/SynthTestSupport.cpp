@@ -13,6 +13,33 @@ SmartComponent* SynthBuilder::CreateCustomComponent(const XmlNode* node, const s
     return Korvane::PluginCommon::CreateSynthComponent(node, elementName, title, GetShared());
 }
 
+namespace {
+
+class MappedController : public BuilderTest::StubController
+{
+public:
+    MappedController(int id, BuilderTest::ParamState& state, const Korvane::MappingTools::MappingHolder& mapping)
+        : StubController(id, state), mMapping(mapping)
+    {
+    }
+    const Korvane::MappingTools::MappingHolder* GetMapping() const override { return &mMapping; }
+
+private:
+    const Korvane::MappingTools::MappingHolder& mMapping;
+};
+
+}  // namespace
+
+IParameterController* SynthBuilder::CreateParameterController(int paramId, SmartComponent* component,
+                                                              IViewControlled* view)
+{
+    const auto mapping = mappings.find(paramId);
+    const auto state = params.find(paramId);
+    if (mapping != mappings.end() && state != params.end())
+        return new MappedController(paramId, state->second, mapping->second);
+    return TestBuilder::CreateParameterController(paramId, component, view);
+}
+
 void SynthFixture::SetUp()
 {
     SampleBuilderFixture::SetUp();

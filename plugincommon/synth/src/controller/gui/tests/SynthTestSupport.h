@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MappingTools/MappingTools.h"
 #include "SampleTestSupport.h"
 
 namespace SynthTest {
@@ -23,6 +24,10 @@ public:
     using TestBuilder::TestBuilder;
     SmartComponent* CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                           const std::string& title) override;
+    IParameterController* CreateParameterController(int paramId, SmartComponent* component,
+                                                    IViewControlled* view) override;
+    // Parameters whose plain values come through a value mapping.
+    std::map<int, Korvane::MappingTools::MappingHolder> mappings;
 };
 
 class SynthFixture : public SampleTest::SampleBuilderFixture
