@@ -38,14 +38,6 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 constexpr const char* kFactorySource = "plugincommon/synth/src/controller/gui/SynthComponentFactory";
 
-// The element of a widget this library does not make yet: nothing is made
-// (the builder leaves the place empty), after the element's attributes were
-// read and checked as the widget will read them.
-SmartComponent* WidgetNotBuiltYet()
-{
-    return nullptr;
-}
-
 ParamList ReadParamList(const XmlNode* node, const std::string& title, SShared& shared)
 {
     return ParamList(JuceKorvaneLib::DeclarativeUI::GetParametersAttributes(node, title, shared));
