@@ -88,7 +88,7 @@ void WTFrameVisualizer::ReadWidgetAttributes(const XmlNode* node, const XmlNode*
     mFillColour.InitFromXML("fill-color", node, styleNode, shared, this);
     mUnipolarFill = GetBoolAttribute("unipolar-fill", node, styleNode, false, constants);
     if (const XmlAttribute* mode = FindAttribute("fill-mode", node, styleNode))
-        mFillMode = ParseFillMode(DeclarativeUI::AttributeText(mode), mFillMode);
+        mFillMode = ParseFillMode(DeclarativeUI::AttributeText(mode), mFillMode.load());
     if (GetOrderedId(kMorph) == -1)
         mMorph = GetBoolAttribute("morph", node, styleNode, false, constants);
     // The builder sizes the widget before it reads these: the point count
@@ -105,8 +105,18 @@ const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDe
         m.name = "wt-frame-visualizer";
         m.AddColourAccessors("curve-color", &V::GetCurveColourAttribute, &V::SetCurveColourAttribute);
         m.AddColourAccessors("fill-color", &V::GetFillColourAttribute, &V::SetFillColourAttribute);
-        m.AddMemberFloat("curve-thickness", &V::mCurveThickness, 3.0f);
-        m.AddMemberBool("unipolar-fill", &V::mUnipolarFill, false);
+        JuceKorvaneLib::AttributeDescription thickness;
+        thickness.type = JuceKorvaneLib::AttributeType::Double;
+        thickness.defaultValue = JuceKorvaneLib::AttributeValue(3.0f);
+        thickness.getter = [](const JuceKorvaneLib::AttributesHolder& h) {
+            return JuceKorvaneLib::AttributeValue(static_cast<const V&>(h).GetCurveThickness());
+        };
+        thickness.setter = [](JuceKorvaneLib::AttributesHolder& h, const JuceKorvaneLib::AttributeValue& v) {
+            const float value = v;
+            static_cast<V&>(h).SetCurveThickness(value);
+        };
+        m.AddAttribute("curve-thickness", std::move(thickness));
+        m.AddBoolAccessors("unipolar-fill", &V::IsUnipolarFill, &V::SetUnipolarFill, false);
         return m;
     }();
     return map;
@@ -126,6 +136,29 @@ void WTFrameVisualizer::SetFillColourAttribute(juce::Colour c)
         return;
     mFillColour.SetColour(c);
     RequestFrame();
+}
+
+void WTFrameVisualizer::SetFillMode(FillMode mode)
+{
+    if (mFillMode.exchange(mode) != mode)
+        RequestFrame();
+}
+
+void WTFrameVisualizer::SetCurveThickness(float thickness)
+{
+    if (mCurveThickness.exchange(thickness) == thickness)
+        return;
+    if (mLaidOut.load())
+        UpdateChildrenBounds();
+    RequestFrame();
+}
+
+void WTFrameVisualizer::SetUnipolarFill(bool on)
+{
+    if (mUnipolarFill.exchange(on) == on)
+        return;
+    MarkGeometryDirty();
+    repaint();
 }
 
 void WTFrameVisualizer::RequestFrame()
@@ -212,7 +245,7 @@ void WTFrameVisualizer::UpdateViewFromModel(int paramId)
 void WTFrameVisualizer::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
-    const float width = GetCurveBounds().getWidth() - GetScaleFactor() * mCurveThickness;
+    const float width = GetCurveBounds().getWidth() - GetScaleFactor() * mCurveThickness.load();
     mPointCount = width > 0.0f ? static_cast<uint64_t>(width) : 0;
     mLaidOut = true;
     RebuildFrameCurves();
@@ -301,7 +334,7 @@ void WTFrameVisualizer::PrepareGeometry()
     ComputeCurvePoints(mPoints);
     if (n == 0)
         return;
-    const float a = GetScaleFactor() * mCurveThickness;
+    const float a = GetScaleFactor() * mCurveThickness.load();
     const juce::Rectangle<float> r = GetCurveBounds();
     std::vector<juce::Point<float>> line(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -323,7 +356,7 @@ void WTFrameVisualizer::PrepareGeometry()
 void WTFrameVisualizer::DrawFill(juce::Rectangle<float> r, float base)
 {
     const juce::Colour fill = mFillColour.GetColour();
-    if (mFillMode == FillMode::Plain) {
+    if (mFillMode.load() == FillMode::Plain) {
         GLU::DrawQuad(r, fill);
         return;
     }
@@ -367,7 +400,7 @@ void WTFrameVisualizer::RenderOpenGLContent()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const juce::Rectangle<float> r = GetCurveBounds();
-    if (mFillMode != FillMode::None && mFillColour.GetColour().getAlpha() != 0 && mFillPolygon.size() >= 6) {
+    if (mFillMode.load() != FillMode::None && mFillColour.GetColour().getAlpha() != 0 && mFillPolygon.size() >= 6) {
         const float base = mUnipolarFill ? 0.0f : r.getY() + r.getHeight() * 0.5f;
         GLU::DrawThroughStencil(mFillPolygon, [this, r, base] { DrawFill(r, base); }, GL_TRIANGLE_FAN);
     }

@@ -83,10 +83,12 @@ public:
     float GetPosition() const { return mPosition.load(); }
     bool IsMorphing() const { return mMorph.load(); }
     bool IsGeometryDirty() const { return mGeometryDirty.load(); }
-    FillMode GetFillMode() const { return mFillMode; }
-    void SetFillMode(FillMode mode) { mFillMode = mode; }
-    float GetCurveThickness() const { return mCurveThickness; }
-    bool IsUnipolarFill() const { return mUnipolarFill; }
+    FillMode GetFillMode() const { return mFillMode.load(); }
+    void SetFillMode(FillMode mode);
+    float GetCurveThickness() const { return mCurveThickness.load(); }
+    void SetCurveThickness(float thickness);
+    bool IsUnipolarFill() const { return mUnipolarFill.load(); }
+    void SetUnipolarFill(bool on);
     JuceKorvaneLib::StateColour& GetCurveColour() { return mCurveColour; }
     JuceKorvaneLib::StateColour& GetFillColour() { return mFillColour; }
 
@@ -125,10 +127,10 @@ protected:
     std::vector<float> mFillPolygon;
 
     JuceKorvaneLib::StateColour mCurveColour{juce::Colour(0xffffffffu)};
-    float mCurveThickness = 3.0f;
+    std::atomic<float> mCurveThickness{3.0f};
     JuceKorvaneLib::StateColour mFillColour{juce::Colour(0xffffffffu)};
-    FillMode mFillMode = FillMode::Gradient;
-    bool mUnipolarFill = false;
+    std::atomic<FillMode> mFillMode{FillMode::Gradient};
+    std::atomic<bool> mUnipolarFill{false};
     juce::Point<float> mLastMouse;
 
 private:

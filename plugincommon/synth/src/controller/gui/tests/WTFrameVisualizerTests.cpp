@@ -125,6 +125,27 @@ TEST_F(WTFrameTest, TheCurveSitsInItsBoundsAndTheFillClosesOnTheBase)
     EXPECT_FLOAT_EQ(fill[e - 1], fill[1]);
 }
 
+// The attribute inspector's entries write the view's settings and lay the
+// curve out again for a new thickness.
+TEST_F(WTFrameTest, TheInspectorSetsTheThicknessAndTheUnipolarFill)
+{
+    LoadWavetable(0, 1, [](uint64_t, uint64_t) { return 0.5f; });
+    auto v = Make();
+    v->UpdateAfterChildrenLoading();
+    const auto& descriptions = v->GetAttributeDescriptions().descriptions;
+    descriptions.at("curve-thickness").setter(*v, Korvane::JuceKorvaneLib::AttributeValue(13.0f));
+    EXPECT_FLOAT_EQ(v->GetCurveThickness(), 13.0f);
+    EXPECT_EQ(v->GetPointCount(), 190u);
+    descriptions.at("unipolar-fill").setter(*v, Korvane::JuceKorvaneLib::AttributeValue(true));
+    EXPECT_TRUE(v->IsUnipolarFill());
+    v->PrepareGeometry();
+    ASSERT_EQ(v->GetFillPolygon().size(), 2u * (190u + 3u));
+    // the fill closes on the bottom edge
+    const auto& fill = v->GetFillPolygon();
+    EXPECT_FLOAT_EQ(fill[fill.size() - 3], 0.0f);
+    EXPECT_FLOAT_EQ(fill[fill.size() - 5], 0.0f);
+}
+
 TEST_F(WTFrameTest, FillModesAreTheirThreeNamesOnly)
 {
     EXPECT_EQ(WTFrameVisualizer::ParseFillMode("none", FillMode::Gradient), FillMode::None);
