@@ -196,6 +196,7 @@ void HarmonicOscVisualizer::UpdateViewFromModel(int paramId)
         if (!isShowing())
             return;
         const DataView block = GetParameterController(paramId)->GetData();
+        mBlockValid = block.data != nullptr && block.size == kBlockSize;
         const bool silent = IsSilentBlock(block);
         if (!silent) {
             const std::lock_guard<std::mutex> lock(mBlockMutex);
@@ -351,8 +352,9 @@ void HarmonicOscVisualizer::RenderOpenGLContent()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const juce::Colour bar(mBarArgb.load());
     GLU::DrawQuad({0.0f, H / 2.0f - scale, W, 2.0f * scale}, bar);
-    const std::vector<Bar> bars = ComputeBars();
-    if (bars.empty() && !mHavePending) {
+    // A block of another size than the layout's draws the centre line alone.
+    const std::vector<Bar> bars = mBlockValid.load() ? ComputeBars() : std::vector<Bar>{};
+    if (bars.empty() && (!mHavePending || !mBlockValid.load())) {
         GLU::CheckGLError(kHarmonicSource, 319);
         return;
     }

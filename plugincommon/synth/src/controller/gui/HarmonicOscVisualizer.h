@@ -117,7 +117,9 @@ private:
     std::mutex mBlockMutex;
     Block mPending;
     bool mPendingNew = false;
-    bool mHavePending = false;
+    std::atomic<bool> mHavePending{false};
+    // Whether the parameter's last block had the size of the layout.
+    std::atomic<bool> mBlockValid{false};
     Block mShown;
     std::atomic<float> mScale{1.0f}, mOffset{0.0f};
     float mMinFrequency = 1.0f, mMaxFrequency = 22050.0f;

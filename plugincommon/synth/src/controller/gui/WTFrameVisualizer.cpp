@@ -222,7 +222,6 @@ void WTFrameVisualizer::RebuildFrameCurves()
 
 void WTFrameVisualizer::UpdateViewFromModel(int paramId)
 {
-    const int index = GetParamIdxFromId(paramId);
     const int wtPos = GetOrderedId(kWtPos), morph = GetOrderedId(kMorph);
     if (paramId == wtPos && wtPos != -1) {
         const float v = GetParameterController(paramId)->GetValue();
@@ -237,7 +236,6 @@ void WTFrameVisualizer::UpdateViewFromModel(int paramId)
             mGeometryDirty = true;
         }
     }
-    (void)index;
     if (mGeometryDirty.load())
         TriggerOpenGLRepaint();
 }

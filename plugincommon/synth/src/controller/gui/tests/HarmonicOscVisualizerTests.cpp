@@ -273,6 +273,16 @@ TEST_F(HarmonicTest, SilenceFadesThePictureOutAndANewBlockEndsTheFade)
     Feed(*v, PartialBlock({{100.0f, 1.0f, 1.0f}}));
     EXPECT_FALSE(v->IsFading());
     EXPECT_EQ(v->GetFade(), 0.0f);
+    // a block of another size is no spectrum: the centre line alone
+    Feed(*v, PartialBlock({{100.0f, 1.0f, 1.0f}}).substr(0, 100));
+    EXPECT_TRUE(v->IsFading());
+    const int again = v->renders.load();
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] {
+        v->TriggerOpenGLRepaint();
+        return v->renders.load() >= again + 2;
+    }));
+    EXPECT_LT(v->At(x100, 95).getGreen(), 10) << v->At(x100, 95).toString();
+    EXPECT_GT(v->At(200, 50).getGreen(), 200) << v->At(200, 50).toString();
     Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock::Reset();
 }
 
