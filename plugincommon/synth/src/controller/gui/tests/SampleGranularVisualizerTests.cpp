@@ -233,5 +233,54 @@ TEST_F(GranularTest, ThePeakIsDrawnAtFullHeightWithItsGrains)
     EXPECT_LT(v->At(200, 98).getRed(), 10) << v->At(200, 98).toString();
 }
 
+// Drawn: the loop region in its faint colour, hidden while granular is on
+// unless the edit mode is the loop's (step 1), where it is brighter.
+TEST_F(GranularTest, TheLoopIsHiddenInGranularModeOutsideItsEditMode)
+{
+    const std::string skip = GLTest::SkipReason();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    struct Case
+    {
+        bool granular;
+        float editMode;
+        int level;  // of the loop colour, out of 255
+    };
+    // Without crossfade the crossfade's quad covers the loop rectangle: the
+    // region is drawn twice, 0.03 and 0.05 of white giving about 16 and 25.
+    const Case cases[] = {{false, 0.0f, 16}, {true, 0.0f, 0}, {true, 0.5f, 25}, {false, 0.5f, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.granular) + " " + std::to_string(c.editMode));
+        GLTest::Window window(400, 100, QV_GRAPHICS_RESOURCES);
+        std::vector<std::pair<std::string, int>> named;
+        for (std::size_t i = 0; i < SGV::ExpectedNames().size(); ++i)
+            named.push_back({SGV::ExpectedNames()[i], 90 + static_cast<int>(i)});
+        auto list = Params(named);
+        P(90 + static_cast<int>(SGV::kGrainsFeedback)).dataSize = 164;
+        P(90 + static_cast<int>(SGV::kEditMode)).nbValues = 3;
+        auto* v = new GLTest::ReadBack<SGV>("sg", Memory(), 1, &generator, list);
+        v->SetLoopColourAttribute(juce::Colour(0xffffffffu));
+        window.Add(v, {0, 0, 400, 100});
+        v->OnSampleChanged(1);
+        auto set = [&](std::size_t position, float value) { Set(*v, 90 + static_cast<int>(position), value); };
+        set(SGV::kTrimEnd, 1.0f);
+        set(SGV::kLoopStart, 0.25f);
+        set(SGV::kLoopEnd, 0.75f);
+        set(SGV::kLoopOn, 1.0f);
+        set(SGV::kGranularOn, c.granular ? 1.0f : 0.0f);
+        set(SGV::kEditMode, c.editMode);
+        window.Open();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] {
+            v->TriggerOpenGLRepaint();
+            return v->renders.load() >= 2;
+        }));
+        if (c.granular && c.editMode > 0.0f)
+            Korvane::TestSupport::SaveArtefactPng(v->Picture(), "widgets/sample_granular_loop_edit.png");
+        // inside the loop, above the thin waveform; outside it nothing
+        EXPECT_NEAR(v->At(200, 90).getRed(), c.level, 2) << v->At(200, 90).toString();
+        EXPECT_LT(v->At(50, 90).getRed(), 2) << v->At(50, 90).toString();
+    }
+}
+
 }  // namespace
 }  // namespace OscViewTest
