@@ -145,6 +145,9 @@ void HarmonicOscVisualizer::ComputeAxis()
         return;
     const float s = std::pow(10.0f, (FastLog10(mMaxFrequency) - FastLog10(mMinFrequency)) / (W - 1.0f));
     const float k = 1.0f / FastLog10(s);
+    // An axis without extent (min-frequency at max-frequency) keeps the last one.
+    if (!std::isfinite(k))
+        return;
     mScale = k;
     mOffset = FastLog10(1.0f / mMinFrequency) * k;
 }

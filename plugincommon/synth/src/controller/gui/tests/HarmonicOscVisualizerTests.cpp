@@ -74,6 +74,9 @@ TEST_F(HarmonicTest, TheAxisRunsFromMinToMaxFrequency)
     auto wide = Make(R"(min-frequency="0.5" max-frequency="48000")");
     EXPECT_FLOAT_EQ(wide->GetMinFrequency(), 1.0f);
     EXPECT_FLOAT_EQ(wide->GetMaxFrequency(), 22050.0f);
+    // an axis without extent keeps finite positions
+    auto flat = Make(R"(min-frequency="22050")");
+    EXPECT_TRUE(std::isfinite(flat->FrequencyToX(1000.0f)));
 }
 
 TEST_F(HarmonicTest, BarsStartAtMinFrequencyAndTheirHeightsAreDecibels)
