@@ -24,7 +24,7 @@ using JuceKorvaneLib::DeclarativeUI::SShared;
 constexpr const char* kRhythmSource = "plugincommon/synth/src/controller/gui/ArpRhythmVisualizer";
 constexpr float kPi = juce::MathConstants<float>::pi;
 
-const std::vector<std::string>& ExpectedNames()
+const std::vector<std::string>& RhythmExpectedNames()
 {
     static const std::vector<std::string> names{
         "current-step-1", "current-step-2", "current-step-3", "current-step-4", "enable-arp-1",
@@ -38,7 +38,7 @@ const std::vector<std::string>& ExpectedNames()
 ArpRhythmVisualizer::ArpRhythmVisualizer(const std::string& name,
                                          JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
                                          const ParamList& list)
-    : RhythmicPatternEditor(name, generator, list, ExpectedNames())
+    : RhythmicPatternEditor(name, generator, list, RhythmExpectedNames())
 {
 }
 

@@ -75,6 +75,23 @@ void ArpKeyboard::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style
         JuceKorvaneLib::GetAttributeValue<double>("note-padding", node, style, 5.0, constants, 3.4028235e38));
 }
 
+const JuceKorvaneLib::AttributeDescriptionMap& ArpKeyboard::GetAttributeDescriptions() const
+{
+    static const JuceKorvaneLib::AttributeDescriptionMap map = [this] {
+        JuceKorvaneLib::AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "arp-keyboard";
+        using K = ArpKeyboard;
+        m.AddIntAccessors<K>("index", &K::GetIndexAttribute, &K::SetIndexAttribute, 0);
+        m.AddMemberColour<K>("black-key-color", &K::mBlackKeyColour, juce::Colour(0xff808080));
+        m.AddMemberColour<K>("white-key-color", &K::mWhiteKeyColour, juce::Colour(0xff808080));
+        m.AddMemberColour<K>("playing-key-color", &K::mPlayingKeyColour, juce::Colour(0xffffc0cb));
+        m.AddMemberColour<K>("current-playing-key-color", &K::mCurrentPlayingKeyColour, juce::Colour(0xffffc0cb));
+        m.AddMemberFloat<K>("note-padding", &K::mNotePadding, 5.0f);
+        return m;
+    }();
+    return map;
+}
+
 std::size_t ArpKeyboard::RoleOf(int paramId) const
 {
     if (paramId == -1)

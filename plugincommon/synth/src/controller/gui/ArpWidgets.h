@@ -31,11 +31,20 @@ public:
                               JuceKorvaneLib::DeclarativeUI::SShared& shared) override;
     void UpdateViewFromModel(int paramId) override;
     void PaintContent(juce::Graphics& g) override;
+    // The component's attributes, "index", the key colours and "note-padding".
+    const JuceKorvaneLib::AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     using IViewControlled::RegisterSignalImpl;
     using IViewControlled::RegisterSlotImpl;
     bool RegisterSignalImpl(const std::string& name) override { return SmartComponent::RegisterSignalImpl(name); }
     bool RegisterSlotImpl(const std::string& name) override { return SmartComponent::RegisterSlotImpl(name); }
+
+    int GetIndexAttribute() const { return static_cast<int>(mCurrentArp); }
+    void SetIndexAttribute(int index)
+    {
+        mCurrentArp = static_cast<uint64_t>(index < 0 ? 0 : index);
+        repaint();
+    }
 
     // Moves the shown range by octaves (limited to lowest notes 0 to 48).
     void ShiftOctaves(int octaves);

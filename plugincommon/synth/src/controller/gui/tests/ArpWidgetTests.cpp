@@ -160,6 +160,22 @@ TEST_F(ArpKeyboardTest, NotesBeyondTheShownRangeAreSignalled)
     }
 }
 
+TEST_F(ArpKeyboardTest, TheInspectorReadsAndWritesTheKeyboardsAttributes)
+{
+    auto* kb = Make();
+    ASSERT_NE(kb, nullptr) << Error();
+    EXPECT_EQ(static_cast<juce::Colour>(kb->GetAttribute("playing-key-color")), kPlaying);
+    kb->SetAttribute("note-padding", Korvane::JuceKorvaneLib::AttributeValue(4.0f));
+    EXPECT_EQ(kb->GetNotePadding(), 4.0f);
+    kb->SetAttribute("index", Korvane::JuceKorvaneLib::AttributeValue(2));
+    EXPECT_EQ(kb->GetCurrentArp(), 2u);
+    // Arpeggiator 3 is now the current one: its key takes that colour.
+    Set(kEnable1 + 2, 1.0f, *kb);
+    Set(kNote1 + 2, NoteValue(64), *kb);
+    const juce::Image picture = Korvane::TestSupport::PaintAndSave(*kb, "widgets/arp-keyboard-index-2.png");
+    EXPECT_GT(CountColour(picture, KeyMiddle(*kb, 64), kCurrent, 30), 0);
+}
+
 TEST_F(ArpKeyboardTest, EveryNoteParameterIsRequiredWith129Values)
 {
     EXPECT_EQ(Make(129, 3), nullptr);

@@ -189,6 +189,26 @@ TEST_F(SequenceExporterTest, OnlyAnAnswerWhileTheButtonIsHeldIsExportedAndOffere
     EXPECT_EQ(ReadFile(Expected("Arp Line.mid")), FileOf({0x00, 0x90, 60, 100}));
 }
 
+TEST_F(SequenceExporterTest, TheTextTakesTheHoverColourWhileTheMouseIsOver)
+{
+    auto* exporter = Make(R"(text-color="ffff0000" text-color-hover="ff00ff00")");
+    ASSERT_NE(exporter, nullptr) << Error();
+    EXPECT_EQ(exporter->GetNormalColour(), juce::Colour(0xffff0000));
+    EXPECT_EQ(exporter->GetHoverColour(), juce::Colour(0xff00ff00));
+    auto textColour = [&] { return exporter->GetCurrentDrawable().GetTextDrawable().GetTextColour(); };
+    exporter->mouseEnter(Event(*exporter));
+    EXPECT_EQ(textColour(), juce::Colour(0xff00ff00));
+    exporter->mouseExit(Event(*exporter));
+    EXPECT_EQ(textColour(), juce::Colour(0xffff0000));
+    // A disabled exporter neither changes colour nor asks the engine.
+    exporter->setEnabled(false);
+    exporter->mouseEnter(Event(*exporter));
+    EXPECT_EQ(textColour(), juce::Colour(0xffff0000));
+    exporter->mouseDown(Event(*exporter));
+    EXPECT_FALSE(exporter->IsExportPending());
+    EXPECT_TRUE(builder->params[kRequest].guiWrites.empty());
+}
+
 // A file that cannot be written is not offered: the failure is logged.
 TEST_F(SequenceExporterTest, AFolderOrFileThatCannotBeMadeIsLoggedAndNotOffered)
 {
