@@ -41,7 +41,7 @@
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
-#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
+#include "plugincommon/synth/controller/gui/SynthComponentFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
@@ -251,8 +251,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    // The shared effect screens; null for any other name.
-    return PluginCommon::CreateEffectScreen(elementName, node, title, mShared);
+    // The shared synth screens, then the shared effect screens; null for any
+    // other name.
+    return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
 }
 
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)
