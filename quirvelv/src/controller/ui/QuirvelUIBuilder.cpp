@@ -23,6 +23,9 @@
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelModulationRoll.h"
+#include "ui/DragDropContainer.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -79,8 +82,7 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
-    "cmd-queue-spinner", "quirvel_modulationroll",
+    "quirvel-button",    "qv_hw_storage_view",
     "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
@@ -177,6 +179,17 @@ void QuirvelUIBuilder::RegisterProductElements()
         r.buildChildren = false;
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
+    });
+    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
+        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new CommandQueueSpinner(
+            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
