@@ -83,6 +83,23 @@ const std::vector<std::string>& Rows()
     return rows;
 }
 
+// A drop target of the unit's content: takes drags that carry the tag and
+// keeps the paths dropped on it.
+class DropTarget : public juce::Component, public juce::DragAndDropTarget
+{
+public:
+    bool isInterestedInDragSource(const SourceDetails& details) override
+    {
+        return details.description.isArray() && details.description.size() == 2 &&
+               details.description[0].toString() == DragDropContainer::kSourceTag;
+    }
+    void itemDropped(const SourceDetails& details) override
+    {
+        dropped.push_back(details.description[1].toString().toStdString());
+    }
+    std::vector<std::string> dropped;
+};
+
 class ContainerFixture : public WidgetTest::ToolkitTest
 {
 protected:
@@ -92,9 +109,15 @@ protected:
         fs::create_directories(SamplesFolder());
         window = std::make_unique<SmartComponent>("Window");
         window->setSize(400, 300);
+        // The container spans the page: the browser and the drop target are
+        // its children, as in the editor's pages.
+        container = new DragDropContainer("Dnd", "Files", &shared);
+        window->addAndMakeVisible(container);
+        window->AddSmartChild(container);
+        container->setBounds(0, 0, 400, 300);
         browser = new IMCBBrowser("Files");
-        window->addAndMakeVisible(browser);
-        window->AddSmartChild(browser);
+        container->addAndMakeVisible(browser);
+        container->AddSmartChild(browser);
         browser->setBounds(0, 0, 200, 300);
         auto root = std::make_unique<MCBTreeNode>("");
         for (const std::string& row : Rows())
@@ -108,10 +131,9 @@ protected:
             item->setBounds(0, i * 20, 200, 20);
             items.push_back(item);
         }
+        container->addAndMakeVisible(target);
+        target.setBounds(220, 0, 180, 300);
         shared.mComponents["Files"] = browser;
-        container = new DragDropContainer("Dnd", "Files", &shared);
-        window->addChildComponent(container);
-        window->AddSmartChild(container);
         container->InitAfterAllGUILoaded();
         Watch();
         window->addToDesktop(0);
@@ -121,6 +143,7 @@ protected:
     {
         // Lets a drag still shown end before the window goes.
         DispatchUntil([&] { return !container->isDragAndDropActive(); });
+        container->removeChildComponent(&target);
         window.reset();
     }
 
@@ -161,6 +184,7 @@ protected:
     IMCBBrowser* browser = nullptr;
     std::vector<MCBBrowserItem*> items;
     DragDropContainer* container = nullptr;
+    DropTarget target;
     std::vector<std::string> transfers;
     int resets = 0;
 };
@@ -200,11 +224,15 @@ TEST_F(ContainerFixture, DragsNothingWhileNotSelected)
 TEST_F(ContainerFixture, DragsASampleOrAWavetableAsItsPlaceInTheMirror)
 {
     container->SetSelected(true);
+    // Dropped on the target, then let go over the page.
     const struct
     {
         int row;
         const char* local;
-    } cases[] = {{0, "Factory/Samples/Factory/Kick.raw12b"}, {1, "User/WT/Imported/Glass.raw"}};
+        juce::Point<int> release;
+        bool dropped;
+    } cases[] = {{0, "Factory/Samples/Factory/Kick.raw12b", {300, 150}, true},
+                 {1, "User/WT/Imported/Glass.raw", {210, 150}, false}};
     int drags = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.local);
@@ -221,12 +249,14 @@ TEST_F(ContainerFixture, DragsASampleOrAWavetableAsItsPlaceInTheMirror)
         EXPECT_EQ(description[0].toString(), "Quirvel::DndSourceDescription::v1");
         EXPECT_EQ(description[1].toString(), c.local);
         EXPECT_EQ(resets, drags);
-        ReleaseAt(300, 150);
+        ReleaseAt(c.release.x, c.release.y);
+        EXPECT_EQ(!target.dropped.empty() && target.dropped.back() == c.local, c.dropped);
         ++drags;
         ASSERT_TRUE(DispatchUntil([&] { return resets == drags; }));
         ASSERT_TRUE(DispatchUntil([&] { return !container->isDragAndDropActive(); }));
     }
     EXPECT_EQ(resets, 2);
+    EXPECT_EQ(target.dropped.size(), 1u);
 }
 
 TEST_F(ContainerFixture, AFileOutsideTheMirrorIsAskedForButNotDragged)
