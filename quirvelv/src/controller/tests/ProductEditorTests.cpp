@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include "ContentTestSupport.h"
+#include "hwstorage/CommandQueue.h"
+#include "ui/CommandQueueSpinner.h"
+#include "ui/DragDropContainer.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -28,10 +31,7 @@
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
-#include "hwstorage/CommandQueue.h"
-#include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
-#include "ui/DragDropContainer.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
@@ -343,6 +343,34 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     EXPECT_EQ(mController->GetDeviceSelector(), second);
 }
 
+TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
+{
+    const struct
+    {
+        std::string children;
+        std::string error;
+    } cases[] = {
+        {"", R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+        {R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
+         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+        // A child of that name that is no status bar.
+        {R"(<label title="Upgrade Status Bar" x="0" y="0" w="300" h="20"/>)"
+         R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
+         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.children);
+        // A failed build keeps its names: each case has a builder of its own.
+        const auto builder = MakeBuilder();
+        builder->SetGuiFile(
+            WriteGui(R"(<qrv-firmware-updater title="Updater" x="0" y="0" w="300" h="100">)" + c.children +
+                     "</qrv-firmware-updater>"));
+        EXPECT_FALSE(builder->BuildUI());
+        EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+    }
+}
+
 // The modulation lanes, the sample drag container and the command queue's
 // indicator are the product's widgets: the builder makes them by element
 // name, the indicator over the controller's own command queue.
@@ -381,34 +409,6 @@ TEST_F(ProductEditorTest, TheLanesTheDragContainerAndTheQueueIndicatorAreTheProd
         again->SetGuiFile(WriteGui(f.gui));
         EXPECT_FALSE(again->BuildUI());
         EXPECT_NE(again->GetErrorText().find(f.error), std::string::npos) << again->GetErrorText();
-    }
-}
-
-TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
-{
-    const struct
-    {
-        std::string children;
-        std::string error;
-    } cases[] = {
-        {"", R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
-        {R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
-         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
-        // A child of that name that is no status bar.
-        {R"(<label title="Upgrade Status Bar" x="0" y="0" w="300" h="20"/>)"
-         R"(<label title="Info Message" x="0" y="30" w="300" h="20"/>)",
-         R"(Component "Upgrade Status Bar" must be child of FirmwareUpdaterComponent)"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.children);
-        // A failed build keeps its names: each case has a builder of its own.
-        const auto builder = MakeBuilder();
-        builder->SetGuiFile(
-            WriteGui(R"(<qrv-firmware-updater title="Updater" x="0" y="0" w="300" h="100">)" + c.children +
-                     "</qrv-firmware-updater>"));
-        EXPECT_FALSE(builder->BuildUI());
-        EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
     }
 }
 

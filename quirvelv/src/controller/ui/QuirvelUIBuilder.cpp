@@ -17,15 +17,15 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/DragDropContainer.h"
+#include "ui/QuirvelModulationRoll.h"
 #include "ui/QuirvelChord.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
-#include "ui/QuirvelModulationRoll.h"
-#include "ui/DragDropContainer.h"
-#include "ui/CommandQueueSpinner.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -165,6 +165,17 @@ void QuirvelUIBuilder::SelectSkin()
 
 void QuirvelUIBuilder::RegisterProductElements()
 {
+    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
+        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new CommandQueueSpinner(
+            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
+    });
     GetElementRegistry().Register("quirvel_lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelLFOShapeScreen::Create(r.node, r.title, r.builder.GetShared());
     });
@@ -179,17 +190,6 @@ void QuirvelUIBuilder::RegisterProductElements()
         r.buildChildren = false;
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
-    });
-    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
-        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
-    });
-    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
-        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
-    });
-    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
-        QuirvelController& controller = mProductController;
-        return new CommandQueueSpinner(
-            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
