@@ -17,7 +17,10 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/DragDropContainer.h"
+#include "ui/QuirvelModulationRoll.h"
 #include "ui/QuirvelChord.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "ui/QuirvelDestChooser.h"
@@ -80,8 +83,7 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
-    "cmd-queue-spinner", "quirvel_modulationroll",
+    "quirvel-button",    "qv_hw_storage_view",
     "qv_hw_folder_list", "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
@@ -164,6 +166,17 @@ void QuirvelUIBuilder::SelectSkin()
 
 void QuirvelUIBuilder::RegisterProductElements()
 {
+    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
+        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new CommandQueueSpinner(
+            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
+    });
     GetElementRegistry().Register("quirvel_lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelLFOShapeScreen::Create(r.node, r.title, r.builder.GetShared());
     });
