@@ -13,6 +13,7 @@
 // OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/AllocationCounter.h"
 #include "XlibSetup.h"
 
 #include <array>
@@ -38,24 +39,6 @@
 #include "testsupport/ProcessCpu.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-thread_local bool tCounting = false;
-}  // namespace
-
-// The counting replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,8 +70,8 @@ struct Timed
     {
         if (counting)
         {
-            before = gAllocations.load();
-            tCounting = true;
+            before = Korvane::TestSupport::CountedAllocations();
+            Korvane::TestSupport::CountAllocationsOnThisThread(true);
         }
     }
     ~Timed()
@@ -97,8 +80,8 @@ struct Timed
         ++stats.count;
         if (counting)
         {
-            tCounting = false;
-            stats.allocations += static_cast<uint64_t>(gAllocations.load() - before);
+            Korvane::TestSupport::CountAllocationsOnThisThread(false);
+            stats.allocations += static_cast<uint64_t>(Korvane::TestSupport::CountedAllocations() - before);
         }
     }
     Stats& stats;
@@ -121,7 +104,7 @@ public:
 protected:
     void OnTick() override
     {
-        const long before = gAllocations.load();
+        const long before = Korvane::TestSupport::CountedAllocations();
         const uint64_t t0 = ThreadNs();
         {
             Timed t(gTicks, counting);
@@ -129,7 +112,7 @@ protected:
         }
         if (counting)
         {
-            ownAllocations += static_cast<uint64_t>(gAllocations.load() - before);
+            ownAllocations += static_cast<uint64_t>(Korvane::TestSupport::CountedAllocations() - before);
             ownNs += ThreadNs() - t0;
             ++ownTicks;
         }

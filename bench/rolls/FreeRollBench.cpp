@@ -16,25 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/AllocationCounter.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/rolls/FreeRezirRoll.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The counting replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -160,9 +145,11 @@ void DragHundredSelected(benchmark::State& state)
         // Back and forth over up to 12 steps and 10 rows.
         const float dx = static_cast<float>(moves % 24 - 12) * 1200.0f / 64.0f;
         const float dy = static_cast<float>(moves % 20 - 10) * 600.0f / 128.0f;
-        const long before = gAllocations.load();
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
         b.roll->mouseDrag(b.At(b.NoteX() + dx, b.NoteY() + dy, true));
-        allocations += gAllocations.load() - before;
+        allocations += Korvane::TestSupport::CountedAllocations() - before;
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
         juce::Graphics g(image);
         b.roll->paintEntireComponent(g, true);
         ++moves;
@@ -172,10 +159,12 @@ void DragHundredSelected(benchmark::State& state)
     // event) for comparison: what the roll adds is the difference.
     SmartComponent plain("roll");
     plain.setSize(1200, 600);
-    const long beforeBase = gAllocations.load();
+    Korvane::TestSupport::CountAllocationsOnThisThread(true);
+    const long beforeBase = Korvane::TestSupport::CountedAllocations();
     for (int i = 0; i < 100; ++i)
         plain.mouseDrag(b.At(b.NoteX(), b.NoteY(), true));
-    const double base = static_cast<double>(gAllocations.load() - beforeBase) / 100.0;
+    const double base = static_cast<double>(Korvane::TestSupport::CountedAllocations() - beforeBase) / 100.0;
+    Korvane::TestSupport::CountAllocationsOnThisThread(false);
     state.counters["allocs_per_move"] = moves > 0 ? static_cast<double>(allocations) / static_cast<double>(moves) : 0.0;
     state.counters["allocs_per_move_base"] = base;
 }
@@ -187,9 +176,11 @@ void CommitBlock(benchmark::State& state)
     long commits = 0;
     long allocations = 0;
     for (auto _ : state) {
-        const long before = gAllocations.load();
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
         b.roll->CommitNotes(notes);
-        allocations += gAllocations.load() - before;
+        allocations += Korvane::TestSupport::CountedAllocations() - before;
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
         ++commits;
     }
     state.counters["allocs_per_commit"] =

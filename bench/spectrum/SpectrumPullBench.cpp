@@ -21,28 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/AllocationCounter.h"
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "jucekorvanelib/widgets/spectrum/Spectrum.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
 
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// The counting replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -192,15 +175,15 @@ void PullTicksFedAt48kHz(benchmark::State& state)
         while (std::chrono::steady_clock::now() < end) {
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
-            const long before = gAllocations.load();
-            tCounting = true;
+            const long before = Korvane::TestSupport::CountedAllocations();
+            Korvane::TestSupport::CountAllocationsOnThisThread(true);
             const auto t0 = std::chrono::steady_clock::now();
             frames += b.spectrum.Pull();
             const auto t1 = std::chrono::steady_clock::now();
-            tCounting = false;
+            Korvane::TestSupport::CountAllocationsOnThisThread(false);
             // The first ticks size nothing: all buffers are made when the
             // stream binds.
-            allocations += gAllocations.load() - before;
+            allocations += Korvane::TestSupport::CountedAllocations() - before;
             const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
             totalUs += us;
             maxUs = std::max(maxUs, us);
@@ -233,11 +216,11 @@ void OneFramePerChannel(benchmark::State& state)
         for (auto& s : b.lookup.streams)
             s.ring.Write(hop.data(), hop.size());
         state.ResumeTiming();
-        const long before = gAllocations.load();
-        tCounting = true;
+        const long before = Korvane::TestSupport::CountedAllocations();
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
         benchmark::DoNotOptimize(b.spectrum.Pull());
-        tCounting = false;
-        allocations += gAllocations.load() - before;
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
+        allocations += Korvane::TestSupport::CountedAllocations() - before;
         ++pulls;
     }
     state.counters["allocs_per_pull"] = pulls > 0 ? static_cast<double>(allocations) / static_cast<double>(pulls) : 0.0;

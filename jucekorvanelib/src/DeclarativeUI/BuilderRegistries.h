@@ -21,6 +21,10 @@ class Component;
 class DocumentWindow;
 }
 
+namespace Korvane::JuceKorvaneLib {
+class MultiSampleMemory;
+}
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IAccessibilityLayers;
@@ -109,11 +113,21 @@ public:
     void SetColorSelectorFactory(ColorSelectorFactory factory) { mColorSelector = std::move(factory); }
     const ColorSelectorFactory& GetColorSelectorFactory() const { return mColorSelector; }
 
+    // The sample memories of "multi_sample_memory" and "swappable_sample_memory"
+    // (given the builder, the element and its name); the builder keeps each
+    // for the life of the editor. Without a factory their attributes are
+    // checked and no memory is made.
+    using SampleMemoryFactory =
+        std::function<std::shared_ptr<MultiSampleMemory>(UIBuilder&, const XmlNode*, const std::string&)>;
+    void SetSampleMemoryFactory(SampleMemoryFactory factory) { mSampleMemory = std::move(factory); }
+    const SampleMemoryFactory& GetSampleMemoryFactory() const { return mSampleMemory; }
+
 private:
     std::vector<ConstantsEntry> mConstants;
     MessageManagerFactory mMessageManager;
     TooltipBubbleFactory mTooltipBubble;
     ColorSelectorFactory mColorSelector;
+    SampleMemoryFactory mSampleMemory;
 };
 
 class ActionRegistry : public NameRegistry<ActionCreator>

@@ -25,13 +25,10 @@ namespace Korvane::JuceKorvaneLib {
 class ParamTooltipManager;
 class TextTooltipManager;
 class MultiSampleMemory;
+class ISamplesManager;
 class IUndoSystem;
 class IPresetManager;
 }  // namespace Korvane::JuceKorvaneLib
-
-namespace Korvane::WrapperLib {
-class SamplesManager;
-}
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
@@ -104,7 +101,8 @@ public:
     juce::Component* mMessageManager = nullptr;
     ParamTooltipManager* mParamTooltipManager = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
-    WrapperLib::SamplesManager* mSamplesManager = nullptr;
+    // The slot's samples manager, which the sample widgets load through.
+    ISamplesManager* mSamplesManager = nullptr;
     // The instance's undo history and preset manager, for the actions whose
     // edits are undo steps or follow preset loads (null in a bare builder).
     IUndoSystem* mUndoSystem = nullptr;

@@ -120,6 +120,8 @@ UIBuilder::~UIBuilder()
     // from them here.
     mDebugController = nullptr;
     mTutoEditorListener = nullptr;
+    mShared.mSampleMemories.clear();
+    mSampleMemories.clear();
     mStyleTrees.clear();
     mTemplateDocuments.clear();
     mIncludedDocuments.clear();

@@ -306,6 +306,8 @@ protected:
     int32_t mConstantsLoadTime = 0;
     std::unique_ptr<SmartComponent> mMessageManager;
     std::string mMessageManagerParent;
+    // The sample memories of the shared components (the context lists them).
+    std::vector<std::shared_ptr<MultiSampleMemory>> mSampleMemories;
     std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     std::unique_ptr<juce::Component> mTooltipDisplay;

@@ -298,6 +298,10 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* node)
     mShared.mMessageManager = nullptr;
     mMessageManagerParent.clear();
     mColourSelector.reset();
+    // A new build makes its own memories; the views of the last one are told
+    // that theirs are gone.
+    mShared.mSampleMemories.clear();
+    mSampleMemories.clear();
     if (node != nullptr)
         ForEachMacroItem(
             node, mShared, [this](const XmlNode* child) { BuildSharedComponentElement(child); }, 0);
@@ -355,12 +359,21 @@ void UIBuilder::BuildSharedComponentElement(const XmlNode* node)
     } else if (name == "dialog_midi_assign") {
         // accepted, nothing to build
     } else if (name == "multi_sample_memory" || name == "swappable_sample_memory") {
-        // The sample memories are not available yet: their attributes are
-        // checked and nothing is created.
-        mShared.GetRequiredAttribute("title", node, nullptr, name);
-        GetRequiredAttributeValue<int32_t>("memory-index", node, nullptr, mShared.mNumericConstants, name, INT32_MAX);
-        GetAttributeValue<uint64_t>("max-duration", node, nullptr, 60000, mShared.mNumericConstants, UINT64_MAX);
-        CLog::Log("gui", kLogNotice, "[UIBuilder] '", name, "' is not available yet: no sample memory is made");
+        if (const auto& factory = mElementRegistry.GetSampleMemoryFactory()) {
+            std::shared_ptr<MultiSampleMemory> memory = factory(*this, node, name);
+            if (memory) {
+                mShared.mSampleMemories.push_back(memory.get());
+                mSampleMemories.push_back(std::move(memory));
+            }
+        } else {
+            // Without the sample library their attributes are checked and
+            // nothing is created.
+            mShared.GetRequiredAttribute("title", node, nullptr, name);
+            GetRequiredAttributeValue<int32_t>("memory-index", node, nullptr, mShared.mNumericConstants, name,
+                                               INT32_MAX);
+            GetAttributeValue<uint64_t>("max-duration", node, nullptr, 60000, mShared.mNumericConstants, UINT64_MAX);
+            CLog::Log("gui", kLogNotice, "[UIBuilder] '", name, "' is not available: no sample memory is made");
+        }
     } else if (!BuildCustomSharedComponent(node, name)) {
         throw CException("sharedcomponent - Node not existing " + name, kUIBuilderSource, __LINE__);
     }

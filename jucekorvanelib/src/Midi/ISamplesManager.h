@@ -67,6 +67,8 @@ public:
     virtual AudioSample GetAudioSample(uint32_t sampleParamId) = 0;
     virtual const std::vector<uint32_t>& GetSampleParamIds() = 0;
     virtual const std::vector<std::string>& GetExtensions() = 0;
+    // The text of a result code of the operations above.
+    virtual std::string GetResultText(int32_t code) const { return "result " + std::to_string(code); }
 
     // The record's text form; an empty text reads as the empty record, and
     // so does a text that cannot be read (logged under "parameters").

@@ -135,7 +135,7 @@ void MouseBoundsScroll::timerCallback()
             const int w = mTimeRuler->getWidth();
             mTimeRuler->setBounds(std::max(mTimeRuler->mVisibleWidth - w, std::min(x + mScrollStep, 0)),
                                   mTimeRuler->getY(), w, mTimeRuler->getHeight());
-            mTimeRuler->mScrollAmount += mScrollStep;
+            mTimeRuler->mAnchorX += mScrollStep;
         }
     }
     mInTimerCallback = false;

@@ -6,8 +6,7 @@
 // "multienvautozoom" answers a request for the horizontal position of the
 // last point over several editors with the largest of their answers.
 //
-// TimeRuler carries here only what these actions use of the ruler widget;
-// the widget itself derives from it. The dragged points are the editors'
+// The ruler is the editors' TimeRuler; the dragged points are the editors'
 // DraggablePoint handles.
 #include <cstdint>
 #include <memory>
@@ -20,19 +19,9 @@
 
 #include "jucekorvanelib/actions/ActionUtils.h"
 #include "jucekorvanelib/widgets/points/DraggablePoint.h"
+#include "jucekorvanelib/widgets/rulers/TimeRuler.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-// The time ruler of the editors: wider than its visible area and scrolled
-// by moving it within its parent.
-class TimeRuler : public SmartComponent
-{
-public:
-    using SmartComponent::SmartComponent;
-
-    int mVisibleWidth = 0;  // width of the visible area
-    int mScrollAmount = 0;  // scroll accumulated by the scroll action
-};
 
 // An editor whose points can be dragged beyond the visible area of a
 // scrolled time ruler. The editor calls SetDragState on every drag of a point.

@@ -74,6 +74,7 @@ public:
     AudioSample GetAudioSample(uint32_t sampleParamId) override;
     const std::vector<uint32_t>& GetSampleParamIds() override { return mSampleParamIds; }
     const std::vector<std::string>& GetExtensions() override { return mExtensions; }
+    std::string GetResultText(int32_t code) const override { return GetSampleResultText(code); }
 
     // Applies every sample again and tells the listeners (after preset loads).
     void ReloadSamples();

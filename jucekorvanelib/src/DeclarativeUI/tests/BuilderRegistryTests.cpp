@@ -115,6 +115,10 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"200\" h=\"40\"/>"
                "</message-popup>" +
                open + " param=\"Cut\"/>";
+    if (name == "timeruler")
+        return open + " max_time=\"10\" ruler_height=\"20\"/>";
+    if (name == "syncedtimeruler")
+        return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";
     if (name == "circularstatusbar")
         return open + " radius=\"10\" thickness=\"2\"/>";
     if (name == "colorpicker")
@@ -350,7 +354,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "destination-editor-with-matrix", "modulation_drag_source", "modulation_drag_source_display",
                      "modulation_drag_dest", "draggable_modulation_container", "modulation-drag-target", "custom-shaped-component",
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
-                     "highlight_overlay", "highlightmenu", "poly_visualizer"});
+                     "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
+                     "syncedtimeruler", "MCBDispatcher"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

@@ -25,6 +25,8 @@
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
 #include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
@@ -129,6 +131,8 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterHighlightElements(GetElementRegistry());
     RegisterEqScreenElements(GetElementRegistry());
     RegisterFilterScreenElements(GetElementRegistry());
+    RegisterRulerElements(GetElementRegistry());
+    RegisterMultiColumnBrowserElements(GetElementRegistry());
     RegisterSpectrumElements(GetElementRegistry());
     RegisterModulationElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());

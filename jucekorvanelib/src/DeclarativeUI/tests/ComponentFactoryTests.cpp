@@ -51,7 +51,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // spectrum analysers their stream parameters, the
         // colour swatch its colour, the free shape its points and the tips their roles, overlay and
         // name and the quick-edit editors, sources and
-        // destinations their counts, source index or source editor (tested
+        // destinations their counts, source index or source editor, and the
+        // time rulers their time and ruler height (tested
         // with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
@@ -104,6 +105,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "ribbon",
             "param-eq",
             "reverb-screen",
+            "timeruler",
+            "syncedtimeruler",
             "spectrum",
             "eq_spectrum",
             "filterscreen_lofi",

@@ -30,6 +30,8 @@ public:
     void SetDisabledColour(juce::Colour c) { mDisabled = c; mDisabledSet = true; }
     void SetOwner(DeclarativeUI::SmartComponent* owner) { mOwner = owner; }
     juce::Colour GetNormalColour() const { return mColour; }
+    juce::Colour GetHoverColour() const { return mHover; }
+    juce::Colour GetDisabledColour() const { return mDisabled; }
     bool HasHover() const { return mHoverSet; }
     bool HasDisabled() const { return mDisabledSet; }
 

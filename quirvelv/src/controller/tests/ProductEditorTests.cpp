@@ -29,6 +29,7 @@
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
@@ -246,6 +247,39 @@ TEST_F(ProductEditorTest, TheEffectScreensComeFromTheirCreator)
     ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
     EXPECT_NE(dynamic_cast<PluginCommon::StereoPanScreen*>(mRoot.GetChild("Width", true)), nullptr);
     EXPECT_NE(dynamic_cast<PluginCommon::DelayScreen*>(mRoot.GetChild("Echoes", true)), nullptr);
+}
+
+// The LFO page's screen and the chord editor are the product's own widgets:
+// the screen's roles are optional, the chord's are required.
+TEST_F(ProductEditorTest, TheLfoScreenAndTheChordEditorAreTheProductsWidgets)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<quirvel_lfoscreen title="LfoShape" x="0" y="0" w="300" h="80" line-thickness="4"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto* lfo = dynamic_cast<JuceKorvaneLib::QuirvelLFOShapeScreen*>(mRoot.GetChild("LfoShape", true));
+    ASSERT_NE(lfo, nullptr);
+    EXPECT_EQ(lfo->GetTables()[0].size(), 300u);
+    EXPECT_EQ(lfo->GetOrderedId(JuceKorvaneLib::QuirvelLFOShapeScreen::kShape), -1);
+    lfo->RebuildIfNeeded();
+    EXPECT_EQ(lfo->GetCurve().size(), 300u);
+
+    const auto again = MakeBuilder();
+    auto* second = dynamic_cast<QuirvelUIBuilder*>(again.get());
+    ASSERT_NE(second, nullptr);
+    second->SetGuiFile(WriteGui(R"(<quirvelchord title="Chord" x="0" y="100" w="500" h="200"/>)"));
+    LogCapture log({"gui"});
+    EXPECT_FALSE(second->BuildUI());
+    EXPECT_GE(log.Count("Chord : ChordOffset_0 required but not found."), 1);
+
+    // The step shaper is the product's too, and needs its parameters.
+    const auto third = MakeBuilder();
+    auto* shaperBuilder = dynamic_cast<QuirvelUIBuilder*>(third.get());
+    ASSERT_NE(shaperBuilder, nullptr);
+    shaperBuilder->SetGuiFile(WriteGui(R"(<lfo-shaper title="Shaper" x="0" y="0" w="320" h="100"/>)"));
+    EXPECT_FALSE(shaperBuilder->BuildUI());
+    EXPECT_GE(log.Count("Shaper : Step0Enable required but not found."), 1);
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

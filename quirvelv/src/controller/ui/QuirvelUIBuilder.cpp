@@ -18,6 +18,11 @@
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/QuirvelChord.h"
+#include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "ui/QuirvelDestChooser.h"
+#include "ui/QuirvelLFOShapeScreen.h"
+#include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -37,10 +42,13 @@
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
+#include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
 #include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/meters/MeterRegistration.h"
 #include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
+#include "jucekorvanelib/widgets/samples/SampleRegistration.h"
 #include "jucekorvanelib/widgets/decor/DecorRegistration.h"
 #include "jucekorvanelib/widgets/envelopes/EnvelopeRegistration.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
@@ -71,9 +79,9 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",     "quirvelchord",        "drag-drop-container",
-    "quirvel_lfoscreen", "cmd-queue-spinner",      "quirvel_modulationroll", "lfo-shaper",
-    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent", "qrv_dest_chooser",
+    "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
+    "cmd-queue-spinner", "quirvel_modulationroll",
+    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
 
@@ -117,6 +125,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPadElements(GetElementRegistry());
     JuceKorvaneLib::RegisterEqScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFileElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDispersionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterWebElements(GetElementRegistry());
@@ -128,6 +138,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHighlightElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSampleElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
     RegisterProductElements();
 }
@@ -152,6 +163,21 @@ void QuirvelUIBuilder::SelectSkin()
 
 void QuirvelUIBuilder::RegisterProductElements()
 {
+    GetElementRegistry().Register("quirvel_lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelLFOShapeScreen::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("quirvelchord", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelChord::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("lfo-shaper", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelLFOShaper::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qrv_dest_chooser", [](const ElementRequest& r) -> SmartComponent* {
+        // Its "dest" children are read by the chooser, not built.
+        r.buildChildren = false;
+        return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
+                                                          r.builder.GetShared());
+    });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
             name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });

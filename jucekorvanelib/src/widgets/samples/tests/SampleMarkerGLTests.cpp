@@ -1,0 +1,95 @@
+// The sample markers drawn by the OpenGL pass of a real window on the X
+// display (Xvfb with Mesa) and read back.
+#include <cstdlib>
+
+#include "SampleTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/widgets/samples/SampleMarker.h"
+#include "testsupport/Artefacts.h"
+
+namespace SampleTest {
+namespace {
+
+using Korvane::JuceKorvaneLib::SampleMarker;
+using WidgetTest::PumpUntil;
+
+TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+    Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+    constexpr int kW = 200, kH = 100;
+    const char* names[] = {"ss", "se", "ls", "le", "la"};
+    std::vector<int> ids;
+    std::vector<std::string> roles;
+    for (int i = 0; i < 5; ++i) {
+        builder->AddParam(20 + i, names[i], {}, 0.0f);
+        ids.push_back(20 + i);
+        roles.push_back(SampleMarker::RoleNames()[static_cast<std::size_t>(i)]);
+    }
+    const float values[] = {0.25f, 0.75f, 0.4f, 0.6f, 1.0f};
+    for (int i = 0; i < 5; ++i)
+        builder->params[20 + i].value = values[i];
+
+    UIBuilder viewBuilder;
+    ViewComp comp{"VIEW"};
+    comp.setSize(kW, kH);
+    auto* marker = new SampleMarker("m", builder.get(), ids, roles);
+    marker->mSampleMarkerColour = juce::Colour(0xffff0000u);
+    marker->mMarkerColours = {juce::Colour(0xffff0000u), juce::Colour(0xffff0000u), juce::Colour(0xff00ff00u),
+                              juce::Colour(0xff00ff00u)};
+    marker->mLoopFillColour = juce::Colour(0xff0000ffu);
+    marker->setBounds(0, 0, kW, kH);
+    comp.addAndMakeVisible(marker);
+    comp.AddSmartChild(marker);
+    marker->AttachToParentRenderContext();
+    marker->UpdateViewFromModel(-1);
+    ASSERT_TRUE(marker->IsOpenGLRendered());
+    auto view = std::make_unique<BaseView>(&viewBuilder, &comp, true);
+    view->setBounds(0, 0, kW, kH);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    comp.AttachToBaseView(view.get());
+    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+
+    const juce::Image image = comp.TakeSnapshot();
+    ASSERT_TRUE(image.isValid());
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/samplemarker_gl.png");
+    // The sample start's line at x = 50, the loop start's at 80 (active:
+    // opaque green), the loop filled blue between 80 and 120, the sample
+    // end's line at 150; outside the play range the light grey fill.
+    struct Case
+    {
+        int x, y;
+        bool red, green, blue;
+    };
+    for (const Case& c : {Case{50, 50, true, false, false}, Case{150, 50, true, false, false},
+                          Case{80, 50, false, true, false}, Case{100, 50, false, false, true},
+                          Case{65, 50, false, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const juce::Colour p = image.getPixelAt(c.x, c.y);
+        EXPECT_EQ(p.getRed() > 200, c.red) << p.toString();
+        EXPECT_EQ(p.getGreen() > 200, c.green) << p.toString();
+        EXPECT_EQ(p.getBlue() > 200, c.blue) << p.toString();
+    }
+    // The start's handle points right at the top: 10 px wide at mid-height of the handle.
+    EXPECT_GT(image.getPixelAt(56, 7).getRed(), 200);
+    EXPECT_LT(image.getPixelAt(56, 40).getRed(), 100);
+    // The grey of the fill outside lightens what is under it, left of the start.
+    const juce::Colour outside = image.getPixelAt(20, 50), inside = image.getPixelAt(65, 50);
+    EXPECT_GT(outside.getRed(), inside.getRed()) << outside.toString() << " " << inside.toString();
+
+    // A drag redraws: the start moved to 0.1 (x = 20).
+    builder->params[20].value = 0.1f;
+    marker->UpdateViewFromModel(20);
+    const uint64_t frames = comp.GetRenderedFrameCount();
+    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= frames + 2; }));
+    const juce::Image moved = comp.TakeSnapshot();
+    EXPECT_GT(moved.getPixelAt(20, 50).getRed(), 200);
+    EXPECT_LT(moved.getPixelAt(50, 50).getRed(), 100);
+    view.reset();
+}
+
+}  // namespace
+}  // namespace SampleTest
