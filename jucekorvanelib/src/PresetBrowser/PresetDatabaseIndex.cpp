@@ -9,12 +9,16 @@ namespace {
 
 using Value = Database::Value;
 
-// The browsable presets of a product, by factory kind and preset mode.
+// The browsable presets of a product (111: of every product), by factory
+// kind and preset mode.
 void AddOfferedConditions(std::string& sql, std::vector<Value>& values, int32_t presetMode, int32_t factoryKind,
                           int32_t productId)
 {
-    sql += " WHERE pi.hide_in_browser = 0 AND pi.instrument_key = ?";
-    values.push_back(Value{int64_t{productId}});
+    sql += " WHERE pi.hide_in_browser = 0";
+    if (productId != PresetDatabaseScanner::kAllInstruments) {
+        sql += " AND pi.instrument_key = ?";
+        values.push_back(Value{int64_t{productId}});
+    }
     if (factoryKind == 0 || factoryKind == 1) {
         sql += " AND p.factory = ?";
         values.push_back(Value{int64_t{factoryKind == 0 ? 1 : 0}});

@@ -17,6 +17,8 @@
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetManagerMenuContext.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 
@@ -72,6 +74,20 @@ PresetDataId Identity(const std::string& name, const std::string& pack, const st
     return id;
 }
 
+// Every text of a menu and its sub-menus.
+void CollectTexts(const std::vector<PresetMenu::Entry>& entries, std::vector<std::string>& texts)
+{
+    for (const auto& entry : entries) {
+        texts.push_back(entry.text);
+        CollectTexts(entry.subMenu, texts);
+    }
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
 {
     PresetTest::TempDir dir;
@@ -120,6 +136,20 @@ TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
     ASSERT_EQ(presets.size(), 2u);
     EXPECT_EQ(presets[0].mName, "'; DROP TABLE Packs; --");
     EXPECT_EQ(presets[1].mPack, "Mine");
+    // The preset menus list the packs and types read from the file.
+    PresetManagerMenuContext context(*second.manager);
+    PresetPopupMenu popup(&context, 2, false, false);
+    PresetMenu packs;
+    EXPECT_EQ(popup.ShowPopupMenu(0, false, &packs), -1);
+    std::vector<std::string> texts;
+    CollectTexts(packs.entries, texts);
+    EXPECT_TRUE(Contains(texts, "Mine"));
+    EXPECT_TRUE(Contains(texts, "Other Bank"));
+    PresetMenu types;
+    EXPECT_EQ(popup.ShowPopupMenu(1, false, &types), -1);
+    texts.clear();
+    CollectTexts(types.entries, texts);
+    EXPECT_TRUE(Contains(texts, "Keys"));
     // A new name is made unique against the database.
     PresetDataId again = Identity("Rock 'n' Roll", "Mine", "Keys");
     second.manager->MakeUniquePresetName(again);
