@@ -8,6 +8,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/XmlTools.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
@@ -299,6 +300,61 @@ int64_t PresetBrowserModel::GetOrAddVariation(int32_t variationIndex, int32_t pr
         Run("INSERT OR IGNORE INTO Variations (name, display_name, variation_idx, instrument_id) VALUES  (?, ?, ?, ?)",
             {Text(name), Text(displayName), Int(variationIndex), Int(productId)});
     return key;
+}
+
+// ---- featured presets ----
+
+bool PresetBrowserModel::UpdateFeaturedPresets(int32_t productId)
+{
+    if (!IsOpen())
+        return false;
+    const std::filesystem::path file =
+        mPresetsFolder / GetProductDisplayName(static_cast<uint32_t>(std::max(productId, 0)), true) /
+        "presets.featured.xml";
+    struct Item
+    {
+        std::string path;
+        bool ignoreMissing = false;
+    };
+    std::vector<Item> items;
+    try {
+        std::unique_ptr<XmlDoc> document;
+        std::string text;
+        if (!LoadXmlDocument(file.string(), document, text) || document == nullptr ||
+            document->first_node() == nullptr)
+            return false;
+        const std::string folder = mPresetsFolder.generic_string();
+        for (const XmlNode* item = document->first_node()->first_node("item"); item != nullptr;
+             item = item->next_sibling("item")) {
+            Item read;
+            read.path = folder + GetRequiredXmlAttribute(item, "path");
+            if (const XmlAttribute* ignore = FindXmlAttribute(item, "ignore-not-existing"))
+                read.ignoreMissing = ParseXmlBool(std::string_view(ignore->value(), ignore->value_size()), "item",
+                                                  "ignore-not-existing");
+            items.insert(items.begin(), std::move(read));
+        }
+    } catch (const std::exception& error) {
+        KLOG(kModelLog, kLogError, "The featured presets of ", file.string(), " cannot be read: ", error.what());
+        return false;
+    }
+    // The old ranks go with the new ones or stay with a failure.
+    ScopedTransaction transaction(*mDatabase);
+    const uint64_t failuresBefore = GetFailureCount();
+    Run("DELETE FROM Featured WHERE instrument_key = ?", {Int(productId)});
+    int64_t rank = 0;
+    for (const Item& item : items) {
+        ++rank;
+        const std::string key = QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {Text(item.path)});
+        if (!key.empty())
+            Run("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (?, ?, ?)",
+                {Int(productId), Int(std::atoll(key.c_str())), Int(rank)});
+        else if (!item.ignoreMissing)
+            KLOG(kModelLog, kLogError, "Preset ", item.path, " from presets.featured.xml not found in db.");
+    }
+    if (GetFailureCount() != failuresBefore)
+        return false;
+    transaction.Commit();
+    return true;
 }
 
 // ---- status ----

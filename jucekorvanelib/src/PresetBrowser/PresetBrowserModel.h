@@ -123,6 +123,13 @@ public:
     void AddInstruments(const std::set<int32_t>& productIds);
     int64_t GetOrAddVariation(int32_t variationIndex, int32_t productId, bool write);
 
+    // ---- featured presets ----
+    // Replaces the featured rows of the product from the featured file of
+    // its preset folder (the file's first item ranks highest), in one
+    // transaction; false, rows unchanged, when the file cannot be read or an
+    // item is malformed.
+    bool UpdateFeaturedPresets(int32_t productId);
+
     // ---- status rows shared by every instance on the file ----
     int SetStatus(const std::string& name, const std::string& value);
     int SetStatus(const std::string& name, const std::string& value, uint64_t seconds);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/XmlTools.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -264,6 +266,9 @@ void PresetDatabaseScanner::PopulateDatabase()
             mDatabaseChanged = true;
         if (!mCancelScan)
             RepairPresetsWithoutType();
+        for (const std::string& product : mModel.GetProductKeys())
+            mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+        ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
         mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     } catch (const std::exception& exception) {
         KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
@@ -297,6 +302,49 @@ void PresetDatabaseScanner::BumpUpdateCounter()
     }
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
+}
+
+bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
+{
+    std::error_code error;
+    if (!mModel.IsOpen() || !fs::exists(file, error))
+        return false;
+    struct Item
+    {
+        std::string table;
+        std::string name;
+        std::string description;
+    };
+    std::vector<Item> items;
+    try {
+        std::unique_ptr<XmlDoc> document;
+        std::string text;
+        if (!LoadXmlDocument(file.string(), document, text) || document == nullptr)
+            return false;
+        const XmlNode* root = document->first_node("rootnode");
+        if (root == nullptr)
+            return false;
+        for (const XmlNode* item = root->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+            items.push_back({GetRequiredXmlAttribute(item, "table_display_name"), GetRequiredXmlAttribute(item, "name"),
+                             GetRequiredXmlAttribute(item, "description")});
+    } catch (const std::exception& exception) {
+        KLOG(kScanLog, kLogError, "The descriptions of ", file.string(), " cannot be read: ", exception.what());
+        return false;
+    }
+    ScopedTransaction transaction(*mModel.GetDatabase());
+    const uint64_t failuresBefore = mModel.GetFailureCount();
+    for (const Item& item : items) {
+        const std::vector<Value> key{Value{item.table}, Value{item.name}};
+        if (!mModel.QueryText("SELECT key_id FROM Descriptions WHERE table_display_name=? AND name=?", key).empty())
+            mModel.Run("UPDATE Descriptions SET description =? WHERE table_display_name = ? AND name = ?",
+                       {Value{item.description}, Value{item.table}, Value{item.name}});
+        else
+            mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
+                       {Value{item.table}, Value{item.name}, Value{item.description}});
+    }
+    if (mModel.GetFailureCount() != failuresBefore)
+        return false;
+    return transaction.Commit();
 }
 
 void PresetDatabaseScanner::GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId)

@@ -80,6 +80,11 @@ public:
     void RemoveMissingPresets();
     void RepairPresetsWithoutType();
     void BumpUpdateCounter();
+    // The descriptions of filter items ("rootnode" with "item" elements
+    // carrying "table_display_name", "name" and "description"), updated or
+    // added in one transaction; false, table unchanged, for a missing or
+    // malformed file.
+    bool ImportDescriptions(const std::filesystem::path& file);
 
     // ---- preset rows ----
     uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,

@@ -244,6 +244,109 @@ TEST_F(PresetDatabaseScannerTest, TheUpdateStatusDecidesWhichInstanceScans)
     }
 }
 
+TEST_F(PresetDatabaseScannerTest, FeaturedPresetsTakeTheirRanksFromTheFileInOneTransaction)
+{
+    const fs::path a = Write("Quirvel V", "A", "Bank", true);
+    const fs::path b = Write("Quirvel V", "B", "Bank", true);
+    const fs::path c = Write("Quirvel V", "C", "Bank", true);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    const fs::path file = dir / "Quirvel V" / "presets.featured.xml";
+    const auto writeFile = [&](const std::string& items) {
+        std::ofstream(file) << "<featured>" << items << "</featured>";
+    };
+    const std::string prefix = "/Quirvel V/Factory/Bank/";
+    writeFile("<item path=\"" + prefix + "A\"/><item path=\"" + prefix + "Gone\" ignore-not-existing=\"true\"/>"
+              "<item path=\"" + prefix + "B\"/><item path=\"" + prefix + "C\"/>");
+    ASSERT_TRUE(model.UpdateFeaturedPresets(66));
+    auto db = Reader();
+    const std::string ranks =
+        "SELECT group_concat(pi.name || '=' || f.featured_idx) FROM (SELECT * FROM Featured ORDER BY featured_idx) f "
+        "JOIN Preset_Id pi ON pi.key_id = f.preset_key WHERE f.instrument_key = 66";
+    EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");  // the missing preset used up rank 3
+
+    // A malformed item or an unreadable file leaves the ranks as they were.
+    writeFile("<item path=\"" + prefix + "C\"/><item/>");
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    writeFile("<item path=\"" + prefix + "C\" ignore-not-existing=\"maybe\"/>");
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    fs::remove(file);
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");
+}
+
+TEST_F(PresetDatabaseScannerTest, DescriptionsAreAddedThenUpdatedWithTheirTextsUnchanged)
+{
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    const fs::path file = dir / "descriptions.xml";
+    const auto writeFile = [&](const std::string& description) {
+        std::ofstream(file) << "<rootnode><item table_display_name=\"Sound Designer's\" name=\"Rock 'n' Roll\" "
+                            << "description=\"" << description << "\"/><item table_display_name=\"Styles\" "
+                            << "name=\"'; DROP TABLE Packs; --\" description=\"x\"/></rootnode>";
+    };
+    writeFile("first");
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    writeFile("second 'quoted'");
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE table_display_name = ? AND name = ?",
+                   {std::string("Sound Designer's"), std::string("Rock 'n' Roll")}),
+              "second 'quoted'");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'Packs'"), 1);
+    // A malformed file changes nothing.
+    std::ofstream(file) << "<rootnode><item name=\"n\" description=\"d\"/></rootnode>";
+    EXPECT_FALSE(scanner.ImportDescriptions(file));
+    EXPECT_FALSE(scanner.ImportDescriptions(dir / "none.xml"));
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+}
+
+TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
+{
+    Write("Quirvel V", "Fav", "user b", false);
+    Write("Quirvel V", "Plain", "User A", false);
+    Write("Quirvel V", "Fact", "Factory Z", true);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    model.Run("INSERT INTO Packs (name, factory) VALUES ('Empty', 0)");
+    struct Case
+    {
+        int32_t factoryMode, mode, instrument;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 2, 66, {"Factory Z"}},
+        {1, 0, 66, {"User A", "user b"}},
+        {5, 2, 111, {"Factory Z", "User A", "user b"}},
+        {1, 1, 66, {}},
+        {2, 2, 12, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scanner.GetPackNames(c.factoryMode, c.mode, c.instrument), c.names)
+            << c.factoryMode << " " << c.mode << " " << c.instrument;
+    EXPECT_EQ(scanner.GetPackNamesForList(1), (std::vector<std::string>{"User A", "user b", "Empty"}));  // by key
+    EXPECT_EQ(scanner.GetPackNamesForList(2).size(), 4u);
+
+    model.Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Fav'");
+    const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
+    fs::create_directories(marker.parent_path());
+    scanner.ImportFavorites();
+    EXPECT_TRUE(fs::exists(marker));
+    const fs::path fav = fs::canonical(dir / "Quirvel V" / "User" / "user b" / "Fav");
+    PresetDataId id;
+    ASSERT_TRUE(ReadFactoryEditInfo(GetFactoryEditInfoPath(fav), id));
+    EXPECT_TRUE(id.mIsFavorite);
+    // The marker stops a second import.
+    fs::remove(GetFactoryEditInfoPath(fav));
+    scanner.ImportFavorites();
+    EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+}
+
 // Runs `body` in a child process and answers its exit code.
 template <typename Body>
 pid_t Fork(Body body)
