@@ -269,4 +269,52 @@ TEST_F(FactoryBank, AReinstallUpdatesFactoryFilesAndKeepsTheUsers)
     EXPECT_EQ(std::string(taken2.begin(), taken2.end()), "taken by the user");
 }
 
+// The bank writer refuses a table it cannot trust, naming the line: a name
+// the instrument does not have, a list position counted against the wrong
+// number of items, a continuous value written as a list position and back,
+// a type or a characteristic outside the preset vocabulary.
+TEST(FactoryBankWriter, RefusesWhatTheDescriptionOrTheVocabularyDoesNotHave)
+{
+    const std::string header = "preset Init\n  featured\n  type = Keys\n  subtype = Classic Synth Keys\n"
+                               "  designer = Quirvel Factory\n";
+    const std::string tags = "  characteristics = Characteristics,Synth\n";
+    struct Case {
+        const char* what;
+        std::string table;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"good", header + tags + "  FX1_Type = 3/12\n  LFO1_Rate = 0.4\n", ""},
+        {"unknown name", header + tags + "  FX1_Typ = 3/12\n", ":7: no parameter of that name"},
+        {"list length", header + tags + "  FX1_Type = 3/11\n", ":7: FX1_Type has 13 items, not 12"},
+        {"list as number", header + tags + "  Osc1_Type = 0.5\n", ":7: Osc1_Type is a list"},
+        {"number as list", header + tags + "  Vcf_Cutoff = 1/2\n", ":7: Vcf_Cutoff is continuous"},
+        {"out of range", header + tags + "  Vcf_Cutoff = 1.5\n", ":7: a normalized value lies in [0, 1]"},
+        {"engine feedback", header + tags + "  Seq_CurentStep = 0.5\n", ":7: a preset does not keep"},
+        {"subtype", "preset Init\n  featured\n  type = Keys\n  subtype = Choir\n  designer = Q\n" + tags,
+         ":1: \"Keys\" / \"Choir\" is no type"},
+        {"characteristic", header + "  characteristics = Styles,Loud\n", ":1: \"Styles\": \"Loud\" is no"},
+    };
+    const fs::path folder = testhost::MakeTempFolder("bankwriter");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path table = folder / "bank.txt";
+        std::ofstream(table, std::ios::trunc) << c.table;
+        const fs::path log = folder / "log.txt";
+        const std::string command = std::string("\"") + QV_TEST_BANK_WRITER + "\" \"" + table.string() + "\" \"" +
+                                    QV_TEST_SOURCE_DIR + "/quirvelv/resources/Quirvel V.xml\" \"" +
+                                    (folder / "out").string() + "\" >\"" + log.string() + "\" 2>&1";
+        const int status = std::system(command.c_str());
+        const auto bytes = Bytes(log);
+        const std::string said(bytes.begin(), bytes.end());
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_TRUE(fs::exists(folder / "out" / "Quirvel V" / "Factory" / "Factory" / "Init"));
+        } else {
+            EXPECT_NE(status, 0) << said;
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+    }
+}
+
 }  // namespace
