@@ -106,6 +106,13 @@ protected:
         // inside the resources when the program-data one is missing.
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("factorybundle"));
         fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        // The controller's account of the preset it opens on (the log takes
+        // the process's standard output with it).
+        if (LogsToFile()) {
+            logFile = fs::path(testhost::MakeTempFolder("factorylog")) / "bank.log";
+            std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+                << "OutputFile " << logFile.string() << "\nExtendedFilename 0\nstate info\ninit info\n";
+        }
         module = std::make_unique<testhost::RawModule>(bundle);
         ASSERT_TRUE(module->Loaded()) << module->Error();
     }
@@ -140,7 +147,16 @@ protected:
         return ids;
     }
 
+    virtual bool LogsToFile() const { return false; }
+
+    std::string Log() const
+    {
+        const auto bytes = Bytes(logFile);
+        return {bytes.begin(), bytes.end()};
+    }
+
     fs::path presets;
+    fs::path logFile;
     std::string bundle;
     std::unique_ptr<testhost::RawModule> module;
 };
@@ -185,7 +201,12 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
                 << files[a].filename() << " and " << files[b].filename() << " sound alike";
 }
 
-TEST_F(FactoryBank, ANewInstanceOpensOnTheInitPreset)
+class FactoryBankWithLog : public FactoryBank {
+protected:
+    bool LogsToFile() const override { return true; }
+};
+
+TEST_F(FactoryBankWithLog, ANewInstanceOpensOnTheInitPreset)
 {
     PresetData init;
     ASSERT_TRUE(PresetData::ReadPresetFile(BuiltBank() / "Factory" / "Factory" / "Init", init, 0));
@@ -204,6 +225,11 @@ TEST_F(FactoryBank, ANewInstanceOpensOnTheInitPreset)
     const double peak = Db(testhost::Peak(out));
     EXPECT_GE(peak, -18.0);
     EXPECT_LE(peak, -1.0);
+    EXPECT_EQ(instance->Terminate(), kResultOk);
+    instance.reset();
+    const std::string log = Log();
+    EXPECT_NE(log.find("[InitDefaultPreset] Bank: Preset:Quirvel V/Factory/Factory/Init"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Load default preset failed"), std::string::npos) << log;
 }
 
 TEST_F(FactoryBank, FeaturedPathsResolveAndFilesReadBackAsWritten)
