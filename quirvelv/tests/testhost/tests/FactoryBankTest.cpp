@@ -252,8 +252,22 @@ TEST_F(FactoryBank, FeaturedPathsResolveAndFilesReadBackAsWritten)
         EXPECT_FALSE(read.mId.mSoundDesigner.empty()) << path;
         EXPECT_FALSE(read.mId.mCharacteristics.empty()) << path;
     }
-    for (const fs::path& file : FactoryFiles())
-        EXPECT_EQ(Bytes(file), Bytes(presets / "Quirvel V" / "Factory" / "Factory" / file.filename())) << file;
+    // Every installed file is the built one and reads back, through the
+    // plug-in's reader, as the factory preset of this instrument it names.
+    for (const fs::path& file : FactoryFiles()) {
+        const fs::path installed = presets / "Quirvel V" / "Factory" / "Factory" / file.filename();
+        EXPECT_EQ(Bytes(file), Bytes(installed)) << file;
+        PresetData built, read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, built, 0)) << file;
+        ASSERT_TRUE(PresetData::ReadPresetFile(installed, read, 0)) << installed;
+        EXPECT_TRUE(read == built) << installed;
+        EXPECT_EQ(read.mId.mName, file.filename().string());
+        EXPECT_EQ(read.mId.mPack, "Factory") << file;
+        EXPECT_TRUE(read.mId.mIsFactory) << file;
+        EXPECT_EQ(read.mId.mInstrumentId, 66) << file;
+        EXPECT_EQ(read.mId.mInstrumentVersion, "5.0.0.6875") << file;
+        EXPECT_FALSE(read.mParameters.empty()) << file;
+    }
 }
 
 TEST_F(FactoryBank, AReinstallUpdatesFactoryFilesAndKeepsTheUsers)
