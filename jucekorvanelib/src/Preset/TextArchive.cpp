@@ -299,12 +299,12 @@ uint64_t TextArchiveReader::ReadCollectionHeader(uint32_t* itemVersion, uint64_t
         item = ReadU32();
     if (itemVersion)
         *itemVersion = item;
-    if (count > maxItems)
-        Fail("a collection of " + std::to_string(count) + " elements is more than the " + std::to_string(maxItems) +
-             " an archive may hold");
     // every element takes at least minItemBytes of text
     if (count > mLeft / std::max<uint64_t>(minItemBytes, 1))
         Fail("input stream error");
+    if (count > maxItems)
+        Fail("a collection of " + std::to_string(count) + " elements is more than the " + std::to_string(maxItems) +
+             " an archive may hold");
     return count;
 }
 

@@ -285,6 +285,20 @@ TEST_F(ProductEditorTest, TheLfoScreenAndTheChordEditorAreTheProductsWidgets)
     EXPECT_GE(log.Count("Shaper : Step0Enable required but not found."), 1);
 }
 
+// The oscilloscope is the product's own widget, no longer a stand-in: an
+// element without its stream parameters fails the build with its message.
+TEST_F(ProductEditorTest, TheOscilloscopeIsTheProductsWidget)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<QuirvelOscilloscope title="Scope" x="0" y="0" w="300" h="100"/>)"));
+    EXPECT_FALSE(builder->BuildUI());
+    EXPECT_NE(builder->GetErrorText().find("Scope: FreePhaseOscilloscopeBase needs a Frequencies and a Stream parameter"),
+              std::string::npos)
+        << builder->GetErrorText();
+}
+
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
 {
     const auto built = MakeBuilder();

@@ -26,6 +26,7 @@
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelOscilloscope.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -83,7 +84,7 @@ namespace {
 // those land.
 constexpr const char* kLaterComponents[] = {
     "quirvel-button",    "qv_hw_storage_view",
-    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
+    "qv_hw_folder_list", "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
 
@@ -190,6 +191,10 @@ void QuirvelUIBuilder::RegisterProductElements()
         r.buildChildren = false;
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
+    });
+    GetElementRegistry().Register("QuirvelOscilloscope", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),
+                                                           r.builder.GetFeedbackStreamLookup());
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
