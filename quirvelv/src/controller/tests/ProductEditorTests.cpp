@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,9 @@
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelLFOShapeScreen.h"
+#include "ui/QuirvelFXTypeContrainer.h"
+#include "ui/QuirvelParamConverters.h"
+#include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
@@ -85,12 +89,13 @@ protected:
         return mController->CreateUIBuilder(0, &mRoot);
     }
 
-    std::string WriteGui(const std::string& components)
+    std::string WriteGui(const std::string& components, const std::string& actions = {})
     {
         const auto path = mFolder / "Quirvel_gui.xml";
         std::ofstream(path, std::ios::trunc)
             << R"(<rootnode syntax_version="2"><resolutions><resolution name="100%" w="600" h="400"/></resolutions>)"
-            << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components></rootnode>";
+            << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components>"
+            << (actions.empty() ? std::string() : "<actions>" + actions + "</actions>") << "</rootnode>";
         return path.string();
     }
 
@@ -338,6 +343,48 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     auto* second = dynamic_cast<HwVstTools::DeviceSelectorComponent*>(mRoot.GetChild("Device2", true));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(mController->GetDeviceSelector(), second);
+}
+
+// The product's actions come from the action hook by title: the converters
+// build without parameters, the signal actions look for their item texts in
+// the first parameter at once.
+TEST_F(ProductEditorTest, TheProductsActionsAreBuiltByTitle)
+{
+    const struct
+    {
+        const char* title;
+        const char* error; // empty: built
+        std::function<bool(JuceKorvaneLib::DeclarativeUI::ISmartComponentListener*)> isIt;
+    } cases[] = {
+        {"lfo_sync_converter", "", [](auto* l) { return dynamic_cast<LFOSyncConverter*>(l) != nullptr; }},
+        {"filter_type_param_converter", "",
+         [](auto* l) { return dynamic_cast<FilterTypeParamConverter*>(l) != nullptr; }},
+        {"qrv_fx_type_forcer", "Can't find item 'Reverb' inside FX0 Type enum ", nullptr},
+        {"qrv_fx_rates", "Can't find item 'Phaser' inside FX Type enum ", nullptr},
+        {"qrv_osc_filter_reso_enable", "Can't find item 'Multi Filter' inside OscType enum ", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        const auto built = MakeBuilder();
+        auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+        ASSERT_NE(builder, nullptr);
+        const std::string title = c.title;
+        builder->SetGuiFile(WriteGui("", "<" + title + " title=\"" + title + "\"/>"));
+        if (*c.error == '\0')
+        {
+            ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+            auto& listeners = builder->GetShared().mComponentListeners;
+            const auto found = listeners.find(title);
+            ASSERT_NE(found, listeners.end());
+            EXPECT_TRUE(c.isIt(found->second));
+        }
+        else
+        {
+            EXPECT_FALSE(builder->BuildUI());
+            EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+        }
+    }
 }
 
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)

@@ -23,6 +23,9 @@
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelFXTypeContrainer.h"
+#include "ui/QuirvelParamConverters.h"
+#include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -83,13 +86,6 @@ constexpr const char* kLaterComponents[] = {
     "cmd-queue-spinner", "quirvel_modulationroll",
     "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
     "qv-hw-dnd-target",
-};
-
-// The product's actions of the product widgets part, not built yet, by
-// title.
-constexpr const char* kLaterActions[] = {
-    "filter_type_param_converter", "qrv_osc_filter_reso_enable", "qrv_fx_rates", "qrv_fx_type_forcer",
-    "lfo_sync_converter",
 };
 
 } // namespace
@@ -181,8 +177,12 @@ void QuirvelUIBuilder::RegisterProductElements()
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
             name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
-    for (const char* title : kLaterActions)
-        mTitledActions.Register(title, [this](const ActionRequest& r) { return MakeStandInAction(r.title, r.title); });
+    // The product's actions, by title.
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
+    RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
+    RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXSyncedRates::Create>("qrv_fx_rates");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelOscDisableReso::Create>("qrv_osc_filter_reso_enable");
 }
 
 SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
