@@ -40,7 +40,7 @@ void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
     if (imported)
         mShowMessage("Import", "Presets backup imported successfully.");
     else
-        mShowMessage("Import", "Could not import file " + path.filename().string() + ".");
+        mShowMessage("Import", "Could not import file " + path.stem().string() + ".");
 }
 
 void QuirvelToolbar::Step(uint16_t index)
