@@ -10,6 +10,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "QuirvelPresetBrowserController.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
 #include "UnitFirmwareVersion.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -166,9 +167,22 @@ QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController()
 
 void QuirvelController::CreatePresetBrowserController(const std::string& databaseFolder, bool /*soundStore*/)
 {
-    if (auto* manager = GetPresetManager())
-        manager->SetPresetBrowserController(
-            std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this));
+    auto* manager = GetPresetManager();
+    if (manager == nullptr)
+        return;
+    manager->SetPresetBrowserController(
+        std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this));
+}
+
+Steinberg::tresult PLUGIN_API QuirvelController::initialize(Steinberg::FUnknown* context)
+{
+    const Steinberg::tresult result = HwVstTools::HwVstController::initialize(context);
+    // The actions file was read before the preset manager and its browser
+    // controller existed: its samples manager is made now, over the values
+    // of the default preset.
+    if (result == Steinberg::kResultOk && GetActionHost().CreatePendingSamplesManager())
+        ConnectSampleMissingPopup();
+    return result;
 }
 
 Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()
