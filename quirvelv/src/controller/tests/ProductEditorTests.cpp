@@ -387,6 +387,89 @@ TEST_F(ProductEditorTest, TheProductsActionsAreBuiltByTitle)
     }
 }
 
+// The toolbar element: its import extensions go to the browser controller
+// unless the editor is hosted, its other attributes become the preset
+// toolbar's settings.
+TEST_F(ProductEditorTest, TheToolbarReadsItsExtensionsAndSettings)
+{
+    const struct
+    {
+        bool hosted;
+        const char* attributes;
+        std::vector<std::string> filters;  // empty: the extensions are left alone
+        bool inlineDelete, saveEntries, showSubtype;
+        std::vector<std::string> subtypeTypes;
+        int32_t delay;
+    } cases[] = {
+        {false, R"(extension="qvpreset" backup-extension="qvbak")", {"*.qvpreset", "*.qvbak"}, false, true, false, {}, 10},
+        {false,
+         R"(extension="qvpreset" backup-extension="old.bak" inline-delete="true" enable-save="0" )"
+         R"(popup-show-subtype="1" popup-show-subtype-for-types="Bass,Lead" preset-load-delay="250")",
+         {"*.qvpreset", "*.old.bak"}, true, false, true, {"Bass", "Lead"}, 250},
+        {true, R"(extension="qvpreset" backup-extension="qvbak")", {}, false, true, false, {}, 10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr);
+        browser->SetImportExtensions("", "");
+        const auto built = MakeBuilder();
+        auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+        ASSERT_NE(builder, nullptr);
+        builder->GetShared().mHosted = c.hosted;
+        builder->SetGuiFile(
+            WriteGui(std::string(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" )") + c.attributes + "/>"));
+        ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->GetBrowser(), browser);
+        EXPECT_EQ(browser->GetImportFileFilters(),
+                  c.filters.empty() ? (std::vector<std::string>{"*.", "*."}) : c.filters);
+        const auto& settings = toolbar->GetSettings();
+        EXPECT_EQ(settings.inlineDelete, c.inlineDelete);
+        EXPECT_EQ(settings.saveEntries, c.saveEntries);
+        EXPECT_EQ(settings.popupShowSubtype, c.showSubtype);
+        EXPECT_EQ(settings.popupSubtypeTypes, c.subtypeTypes);
+        EXPECT_EQ(settings.presetLoadDelayMs, c.delay);
+        EXPECT_EQ(settings.builder, builder);
+        EXPECT_TRUE(settings.playlists);
+    }
+}
+
+// Without the product's browser controller the toolbar is not made.
+TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
+{
+    JuceKorvaneLib::DeclarativeUI::SShared shared;
+    for (bool hosted : {false, true})
+    {
+        SCOPED_TRACE(hosted);
+        shared.mHosted = hosted;
+        try
+        {
+            (void)Quirvel::QuirvelToolbar::Create(nullptr, "Toolbar", nullptr, shared, nullptr, {}, {});
+            ADD_FAILURE() << "made without a browser controller";
+        }
+        catch (const CException&)
+        {
+            ADD_FAILURE() << "not the standard runtime error";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
+        }
+    }
+    // A browser controller of another class, through the builder.
+    auto* manager = mController->GetPresetManager();
+    manager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*manager));
+    const auto built = MakeBuilder();
+    built->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" extension="qvpreset"/>)"));
+    EXPECT_FALSE(built->BuildUI());
+    EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
+        << built->GetErrorText();
+    EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
+}
+
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
 {
     const struct

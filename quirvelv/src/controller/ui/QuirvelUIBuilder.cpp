@@ -232,8 +232,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             }
         };
         QuirvelController& controller = mProductController;
-        return new QuirvelToolbar(title, controller.FindPresetBrowserController(), show,
-                                  [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
+        return QuirvelToolbar::Create(node, title, controller.GetPresetManager(), mShared, this, show,
+                                      [&controller](int32_t model) { controller.GetModelSkinSelector()(model); })
+            .release();
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {
