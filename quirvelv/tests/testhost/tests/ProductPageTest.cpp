@@ -1,8 +1,8 @@
 // The product controller built in this program as the plug-in module builds
 // it, on the stub engine, with the product's own description and actions
 // file, and a fixture page of the editor built by the product's UI builder:
-// the actions file is read with no error and its wheels are mirrored both
-// ways; an effect type that one slot holds is greyed in the other slots'
+// the actions file is read with no error, its samples manager is made and
+// its wheels are mirrored both ways; an effect type that one slot holds is greyed in the other slots'
 // type menus; host automation of an LFO's rate type moves its free/sync
 // switch and its sync filter.
 #include <gtest/gtest.h>
@@ -185,8 +185,10 @@ TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWa
     EXPECT_EQ(log->Count("| description | error"), 0);
     EXPECT_EQ(log->Count("| description | warning"), 0);
     WrapperLib::ControllerActionHost& host = controller->GetActionHost();
-    // The wheels and the tempo notifier.
+    // The wheels and the tempo notifier, and oscillator 1's samples manager,
+    // made once the preset manager existed.
     EXPECT_EQ(host.GetLists().actions.size(), 2u);
+    EXPECT_NE(host.GetSamplesManager(), nullptr);
     EXPECT_FALSE(host.HasPendingSamplesManager());
 
     InternalSet("Mod_Wheel", 0.6f);
