@@ -7,6 +7,8 @@
 namespace {
 thread_local bool tCounting = false;
 std::atomic<long> gAllocations{0};
+std::atomic<long long> gBytes{0};
+std::atomic<long long> gBudget{0};
 }  // namespace
 
 namespace Korvane::TestSupport {
@@ -21,6 +23,16 @@ void CountAllocationsOnThisThread(bool on)
     tCounting = on;
 }
 
+long long CountedBytes()
+{
+    return gBytes.load(std::memory_order_relaxed);
+}
+
+void SetCountedBytesBudget(long long bytes)
+{
+    gBudget.store(bytes, std::memory_order_relaxed);
+}
+
 }  // namespace Korvane::TestSupport
 
 // The counting replacements pair malloc with free on purpose; GCC cannot
@@ -29,8 +41,14 @@ void CountAllocationsOnThisThread(bool on)
 
 void* operator new(std::size_t size)
 {
-    if (tCounting)
+    if (tCounting) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
+        const long long total =
+            gBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) + static_cast<long long>(size);
+        const long long budget = gBudget.load(std::memory_order_relaxed);
+        if (budget > 0 && total > budget)
+            throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();

@@ -21,6 +21,9 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 namespace {
 
 constexpr const char* kSmartComponentXmlSource = "jucekorvanelib/src/DeclarativeUI/SmartComponent";
+// Farther than any screen or scrolled list reaches, and small enough that a
+// position plus a size still fits an int.
+constexpr double kMaxGeometry = 16777216.0;
 
 [[noreturn]] void Fail(const std::string& text)
 {
@@ -97,7 +100,7 @@ struct Reader
     {
         if (!Has(name))
             return def;
-        return static_cast<T>(Expr(name));
+        return XMLUtilsDetail::Convert<T>(name, Expr(name));
     }
 };
 
@@ -476,6 +479,12 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
                  ") Parent : " + parent->getName().toStdString() + " (h:" + std::to_string(parent->getHeight()) +
                  ")\n");
     }
+    // Whatever the expressions gave, the rectangle is made of integers that
+    // hold their sums: NaN, infinities and far-off values fail the build.
+    auto inRange = [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxGeometry; };
+    if (!inRange(x) || !inRange(y) || !inRange(w) || !inRange(h))
+        Fail("Position or size out of range for component " + title + " (x=" + F(x) + ", y=" + F(y) + ", w=" + F(w) +
+             ", h=" + F(h) + ")");
     const juce::Rectangle<int> bounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                                       static_cast<int>(h));
     c->SetDeclaredBounds(bounds);

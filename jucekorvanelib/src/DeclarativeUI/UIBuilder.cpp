@@ -301,6 +301,7 @@ void UIBuilder::LeaveFile()
 bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* componentsNode)
 {
     mFileChain.clear();
+    mErrorText.clear(); // the reason of an earlier build is not this one's
     std::unique_ptr<XmlDocument> document;
     bool result = false;
     try {
@@ -321,12 +322,22 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
 
         BuildSkinsList();
 
-        result = BuildConstantsAndMacrosNode(root->first_node("constants"), true);
+        // A section that answers false without throwing still names itself:
+        // the first one that failed is the build's error text.
+        std::string failedSection;
+        auto section = [&failedSection](bool ok, const char* name) {
+            if (!ok && failedSection.empty())
+                failedSection = name;
+            return ok;
+        };
+        result = section(BuildConstantsAndMacrosNode(root->first_node("constants"), true), "constants");
         if (mShared.mSlotIndex == 0)
-            result = ALookAndFeel::GetInstance().InitFromXML(root->first_node("lookandfeel"), mShared) && result;
-        result = BuildResolutionsNode(root->first_node("resolutions")) && result;
-        result = BuildPredefinedStylesNode(root->first_node("predefined-styles")) && result;
-        result = BuildSharedComponentsNode(root->first_node("sharedcomponents")) && result;
+            result = section(ALookAndFeel::GetInstance().InitFromXML(root->first_node("lookandfeel"), mShared),
+                             "lookandfeel") &&
+                     result;
+        result = section(BuildResolutionsNode(root->first_node("resolutions")), "resolutions") && result;
+        result = section(BuildPredefinedStylesNode(root->first_node("predefined-styles")), "predefined-styles") && result;
+        result = section(BuildSharedComponentsNode(root->first_node("sharedcomponents")), "sharedcomponents") && result;
 
         BuildTemplatesNode(root->first_node("templates"));
 
@@ -343,7 +354,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                         mShared.mNumericConstants["PH"] = mRootComponent->getHeight();
                 }
                 SmartComponent::GetSmartComponentAttribute(components, mRootComponent, mShared);
-                result = BuildComponentsNode(components, mRootComponent, 0) && result;
+                result = section(BuildComponentsNode(components, mRootComponent, 0), "components") && result;
 
                 ViewComp* view = nullptr;
                 if (mShared.mSlotIndex == 0)
@@ -415,7 +426,13 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
         CLog::Log("timing", kLogInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", total / 1000, " ms.");
         CLog::Log("timing", kLogInfo, "[IMAGES] BuildUI Loading time : ",
                   KorvaneImageManager::GetInstance().GetLoadTime() / 1000, " ms.");
-        CLog::Log("timing", kLogInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+        if (result)
+            CLog::Log("timing", kLogInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+        else if (mErrorText.empty()) {
+            mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : the " +
+                         (failedSection.empty() ? std::string("GUI") : failedSection) + " section could not be built";
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+        }
     } catch (const std::exception& e) {
         const std::string message = e.what();
         if (message == "expected element name")

@@ -18,6 +18,16 @@ namespace {
 
 constexpr uint32_t kFileToImportVersion = 1;
 
+// What a collection of each kind may hold, and the fewest bytes of text one
+// element takes ("0 " for an empty string, "0 0 0 0 " for the smallest
+// identity): a count is refused before anything is allocated for it.
+constexpr uint64_t kMaxIdsPerList = 256;    // child identities of one record
+constexpr uint64_t kMaxNestedLists = 64;    // lists of child identities
+constexpr uint64_t kMinStringBytes = 2;
+constexpr uint64_t kMinPairBytes = 4;
+constexpr uint64_t kMinIdBytes = 8;
+constexpr uint64_t kMinNumberBytes = 2;
+
 [[noreturn]] void ThrowTooHigh(const char* type, uint32_t version)
 {
     throw std::runtime_error(std::string(type) + " version " + std::to_string(version) +
@@ -35,7 +45,7 @@ void SaveStrings(TextArchiveWriter& ar, const std::vector<std::string>& values)
 std::vector<std::string> LoadStrings(TextArchiveReader& ar)
 {
     ar.ReadPreamble(ArchiveClass::VectorOfString);
-    const uint64_t count = ar.ReadCollectionHeader();
+    const uint64_t count = ar.ReadCollectionHeader(nullptr, TextArchiveReader::kMaxCollectionItems, kMinStringBytes);
     std::vector<std::string> values;
     for (uint64_t i = 0; i < count; ++i)
         values.push_back(ar.ReadString());
@@ -57,7 +67,7 @@ void SaveStringMap(TextArchiveWriter& ar, const std::map<std::string, std::strin
 void LoadStringMap(TextArchiveReader& ar, std::map<std::string, std::string>& map)
 {
     ar.ReadPreamble(ArchiveClass::MapStringString);
-    const uint64_t count = ar.ReadCollectionHeader();
+    const uint64_t count = ar.ReadCollectionHeader(nullptr, TextArchiveReader::kMaxCollectionItems, kMinPairBytes);
     map.clear();
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -79,7 +89,7 @@ void SaveIds(TextArchiveWriter& ar, std::vector<PresetDataId>& ids)
 void LoadIds(TextArchiveReader& ar, std::vector<PresetDataId>& ids)
 {
     ar.ReadPreamble(ArchiveClass::VectorOfPresetDataId);
-    const uint64_t count = ar.ReadCollectionHeader();
+    const uint64_t count = ar.ReadCollectionHeader(nullptr, kMaxIdsPerList, kMinIdBytes);
     ids.clear();
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -367,7 +377,7 @@ void PresetDataId::Load(TextArchiveReader& ar)
         mVariationIndex = ar.ReadI32();
     if (version >= 5)
     {
-        const uint64_t count = ar.ReadCollectionHeader();
+        const uint64_t count = ar.ReadCollectionHeader(nullptr, TextArchiveReader::kMaxCollectionItems, kMinNumberBytes);
         for (uint64_t i = 0; i < count; ++i)
             mProductIds.push_back(ar.ReadI32());
         mExtraStoredText = ar.ReadString();
@@ -424,7 +434,7 @@ void SaveFilesToImport(TextArchiveWriter& ar, const std::vector<FileToImport>& f
 void LoadFilesToImport(TextArchiveReader& ar, std::vector<FileToImport>& files)
 {
     ar.ReadPreamble(ArchiveClass::VectorOfFileToImport);
-    const uint64_t count = ar.ReadCollectionHeader();
+    const uint64_t count = ar.ReadCollectionHeader(nullptr, TextArchiveReader::kMaxCollectionItems, 2 * kMinStringBytes);
     for (uint64_t i = 0; i < count; ++i)
     {
         ar.ReadPreamble(ArchiveClass::FileToImport);
@@ -502,7 +512,7 @@ void PresetData::Load(TextArchiveReader& ar)
     if (version >= 3)
     {
         ar.ReadPreamble(ArchiveClass::VectorOfVectorOfPresetDataId);
-        const uint64_t count = ar.ReadCollectionHeader();
+        const uint64_t count = ar.ReadCollectionHeader(nullptr, kMaxNestedLists, 1);
         for (uint64_t i = 0; i < count; ++i)
         {
             mNestedChildren.emplace_back();
@@ -510,7 +520,7 @@ void PresetData::Load(TextArchiveReader& ar)
         }
     }
     ar.ReadPreamble(ArchiveClass::MapStringFloat);
-    const uint64_t count = ar.ReadCollectionHeader();
+    const uint64_t count = ar.ReadCollectionHeader(nullptr, TextArchiveReader::kMaxCollectionItems, kMinPairBytes);
     mParameters.clear();
     for (uint64_t i = 0; i < count; ++i)
     {

@@ -1,8 +1,10 @@
 #pragma once
-// Stand-in of the preset browser controller and its preset database until the
-// browser is built: an in-memory list of the presets saved through the preset
-// manager, view mode 0 (no liked view), no playlist controller, no stage
-// view, and a preset toolbar that only remembers the last load result.
+// The preset browser controller. Its presets come from the preset index (the
+// preset database of the presets folder) that the plug-in controller gives
+// it; without one it keeps the presets saved through the preset manager in
+// memory. Until the browser is built: view mode 0 (no liked view), no
+// playlist controller, no stage view, and a preset toolbar that only
+// remembers the last load result.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -74,13 +77,20 @@ public:
     // Refreshes the shown results.
     virtual void RefreshResults() { UpdatePresetList(true, 0); }
 
+    // The preset index; given before the preset manager takes the controller
+    // over (Initialise starts its update).
+    void SetPresetIndex(std::unique_ptr<IPresetIndex> index) { mIndex = std::move(index); }
+    IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
+    // The folder of the user's own content; empty without a preset index.
+    std::filesystem::path GetUserContentFolder() const;
+
     // Database.
     virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
     virtual std::filesystem::path GetFilePath(const PresetDataId& id) const;
     virtual bool HasPresetName(const std::string& name) const;
     virtual bool HasPack(const std::string& pack) const;
-    size_t GetDatabaseSize() const { return mDatabase.size(); }
+    size_t GetDatabaseSize() const { return mIndex ? mIndex->GetPresetCount() : mDatabase.size(); }
 
     // Where preset files live; the folder part is the root of preset files.
     const std::filesystem::path& GetPresetLocation() const { return mPresetLocation; }
@@ -291,6 +301,7 @@ protected:
         uint64_t time = 0;
     };
     std::map<std::string, Entry> mDatabase;
+    std::unique_ptr<IPresetIndex> mIndex;
     std::unique_ptr<BrowserToolbarPreset> mToolbar;
     std::vector<std::string> mTypeSelection;
     std::vector<std::string> mSubtypeSelection;

@@ -123,6 +123,16 @@ bool GuardedRead(const fs::path& path, Steps&& steps)
     return false;
 }
 
+// Refuses a file above the preset cap before a byte of it is parsed.
+void CheckPresetFileSize(const fs::path& path)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxPresetBytes)
+        throw ArchiveError("the file holds " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(kMaxPresetBytes) + " a preset may have");
+}
+
 bool PartsIncomplete(const PresetDataId& id)
 {
     const bool part1 = id.mInstrumentPart1 == 0 || id.mInstVersionPart1.empty();
@@ -161,6 +171,7 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& out, unsigned 
         return false;
     }
     const bool read = GuardedRead(path, [&] {
+        CheckPresetFileSize(path);
         ReadPresetArchive(out, is);
         is.close();
         if (flags & kReadCheckFileSystem)
@@ -183,6 +194,7 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& out, unsigned 
 bool PresetData::ReadPresetId(const fs::path& path, PresetDataId& out, unsigned flags)
 {
     return GuardedRead(path, [&] {
+        CheckPresetFileSize(path);
         std::ifstream is(path, std::ios::binary);
         PresetData data;
         {

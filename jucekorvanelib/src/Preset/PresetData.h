@@ -29,6 +29,10 @@ extern const char* const kUserFolderName;        // "User"
 extern const char* const kFactoryEditFolderName; // "FactoryEdit"
 extern const char* const kHardwarePresetsFolderName; // "HardwarePresets"
 
+// The largest preset text read from a file or an archive member: the host
+// state chunk has the same cap.
+constexpr uint64_t kMaxPresetBytes = uint64_t(64) << 20;
+
 // Read flags of ReadPresetFile / ReadPresetId.
 constexpr unsigned kReadCheckFileSystem = 1; // make name and pack follow the file's name and folder
 constexpr unsigned kReadNormalize = 2;       // migrate taxonomy (id) or clean up after load (whole preset)

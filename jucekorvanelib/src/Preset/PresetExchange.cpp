@@ -428,6 +428,9 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
     {
         try
         {
+            if (content.size() > kMaxPresetBytes)
+                throw ArchiveError("the member holds " + std::to_string(content.size()) + " bytes, more than the " +
+                                   std::to_string(kMaxPresetBytes) + " a preset may have");
             std::istringstream is(content);
             if (EndsWithPng(name))
             {

@@ -392,6 +392,19 @@ bool BrassSynthProduct(int32_t id)
 
 } // namespace
 
+namespace {
+// The characteristics are stored as one text where ';' ends a group, ','
+// ends its name and '|' separates its values: a tag becoming a value has
+// those three replaced by a space, so that it reads back as the same value.
+std::string CharacteristicFromTag(std::string tag)
+{
+    for (char& c : tag)
+        if (c == ';' || c == ',' || c == '|')
+            c = ' ';
+    return tag;
+}
+} // namespace
+
 bool PresetDataId::MigrateTaxonomy()
 {
     if (mType.empty())
@@ -451,7 +464,7 @@ bool PresetDataId::MigrateTaxonomy()
                     group = name;
                     break;
                 }
-            mCharacteristics[group].push_back(tag);
+            mCharacteristics[group].push_back(CharacteristicFromTag(tag));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "jucekorvanelib/Preset/TextArchive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -142,7 +143,7 @@ TextArchiveReader::TextArchiveReader(std::istream& is) : mStream(is)
         Fail("unsupported version");
 }
 
-void TextArchiveReader::Fail(const char* what)
+void TextArchiveReader::Fail(const std::string& what)
 {
     mStream.setstate(std::ios::failbit);
     throw ArchiveError(what);
@@ -290,7 +291,7 @@ uint32_t TextArchiveReader::ReadPreamble(ArchiveClass type)
     return version;
 }
 
-uint64_t TextArchiveReader::ReadCollectionHeader(uint32_t* itemVersion)
+uint64_t TextArchiveReader::ReadCollectionHeader(uint32_t* itemVersion, uint64_t maxItems, uint64_t minItemBytes)
 {
     const uint64_t count = ReadU64();
     uint32_t item = 0;
@@ -298,9 +299,12 @@ uint64_t TextArchiveReader::ReadCollectionHeader(uint32_t* itemVersion)
         item = ReadU32();
     if (itemVersion)
         *itemVersion = item;
-    // every element takes at least one byte of text
-    if (count > mLeft)
+    // every element takes at least minItemBytes of text
+    if (count > mLeft / std::max<uint64_t>(minItemBytes, 1))
         Fail("input stream error");
+    if (count > maxItems)
+        Fail("a collection of " + std::to_string(count) + " elements is more than the " + std::to_string(maxItems) +
+             " an archive may hold");
     return count;
 }
 

@@ -98,9 +98,14 @@ public:
     // Class version of the type: read from the preamble the first time,
     // remembered afterwards.
     uint32_t ReadPreamble(ArchiveClass type);
-    // Element count (checked against the bytes left, each element needing at
-    // least one) and, for library versions above 3, the item version.
-    uint64_t ReadCollectionHeader(uint32_t* itemVersion = nullptr);
+    // Element count and, for library versions above 3, the item version. The
+    // count is refused above maxItems and above what the bytes left can hold
+    // at minItemBytes per element, before anything is allocated for it.
+    uint64_t ReadCollectionHeader(uint32_t* itemVersion = nullptr, uint64_t maxItems = kMaxCollectionItems,
+                                  uint64_t minItemBytes = 1);
+
+    // Elements any one collection may hold unless its reader says less.
+    static constexpr uint64_t kMaxCollectionItems = uint64_t(1) << 18;
 
     // Bytes not yet consumed.
     uint64_t BytesLeft() const { return mLeft; }
@@ -110,7 +115,7 @@ private:
     std::string NextToken();
     int64_t ReadSigned(int64_t low, int64_t high);
     uint64_t ReadUnsigned(uint64_t high);
-    [[noreturn]] void Fail(const char* what);
+    [[noreturn]] void Fail(const std::string& what);
     int Get();
     int Peek();
 

@@ -9,6 +9,7 @@
 #include "MultiInstanceManagerImpl.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "QuirvelPresetBrowserController.h"
 #include "UnitFirmwareVersion.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
@@ -167,8 +168,12 @@ QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController()
 void QuirvelController::CreatePresetBrowserController(const std::string& databaseFolder, bool /*soundStore*/)
 {
     if (auto* manager = GetPresetManager())
-        manager->SetPresetBrowserController(
-            std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this));
+    {
+        auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
+        // The presets come from the database file of the presets root.
+        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+        manager->SetPresetBrowserController(std::move(browser));
+    }
 }
 
 Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()

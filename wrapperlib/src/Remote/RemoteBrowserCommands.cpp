@@ -1,6 +1,7 @@
 // The console's preset commands that go through the preset browser and its
 // database: loading by name, stepping through the browser's list, listing,
 // saving, import, export and bank deletion.
+#include <charconv>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -181,7 +182,9 @@ std::string RemoteController::ListPresets(int32_t factoryFilter, const std::stri
     IPresetBrowserController& browser = RequirePresetBrowser();
     std::string out;
     for (const std::string& key : browser.GetInstrumentKeys()) {
-        const int32_t keyId = key.empty() ? 0 : std::stoi(key);
+        int32_t keyId = 0;
+        if (!key.empty() && std::from_chars(key.data(), key.data() + key.size(), keyId).ec != std::errc())
+            continue; // not an instrument's number: nothing of it can be listed
         if (instrumentId != 0 && instrumentId != keyId)
             continue;
         const std::string display = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(keyId), true);

@@ -91,7 +91,11 @@ public:
     std::string DescribeParamValue(uint32_t slot, const std::string& name);
     std::string ShowMacro(const Tokens& tokens);
     std::string CompleteShowMacro(const Tokens& tokens, int index);
-    void PrintMappingTree(std::string& out, int32_t id, int depth, const std::string& indent);
+    // One node and, depth levels down, its mapping targets; a target already
+    // on the path from the root is marked and not followed. False once the
+    // reply has reached its cap (the rest is left out).
+    bool PrintMappingTree(std::string& out, int32_t id, int depth, const std::string& indent,
+                          std::vector<int32_t>& path);
     std::vector<std::string> GetMacroParamNames();
     std::string GetParamName(int32_t id);
 

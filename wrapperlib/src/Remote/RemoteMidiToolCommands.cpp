@@ -2,6 +2,7 @@
 // standalone host, its tool commands (perf, logs, noteplayed and the
 // standalone host's ports) and the preset state commands (get_preset,
 // is_loading_preset, smooth_preset_transition).
+#include <charconv>
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -63,8 +64,17 @@ std::vector<uint8_t> NameBytes(const std::string& name)
 
 int RemoteController::ParseIntInRange(const std::string& token, int max)
 {
-    const int value = std::stoi(token);
     const int limit = std::min(max, 127);
+    // A whole decimal number: "12abc", "" and numbers beyond int are refused
+    // with the range, never read in part.
+    int value = -1;
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last)
+        throw std::invalid_argument("integer expected, between 0 and " + std::to_string(limit) + ".");
     if (value < 0 || value > limit)
         throw std::out_of_range("must be between 0 and " + std::to_string(limit) + ".");
     return value;

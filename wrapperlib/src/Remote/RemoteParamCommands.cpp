@@ -229,6 +229,13 @@ std::string RemoteController::DescribeParamValue(uint32_t slot, const std::strin
     return "Range:" + F(d.mMapping.min) + "..." + F(d.mMapping.max) + "\nCurrent:" + F(d.mMapping.ToPlain(normalized));
 }
 
+namespace {
+// Mapping trees are a few levels deep; the bound keeps a reply finite and
+// the recursion shallow whatever the line asks.
+constexpr int kMaxShowMacroDepth = 16;
+constexpr std::size_t kMaxShowMacroReply = 64 * 1024;
+} // namespace
+
 std::string RemoteController::ShowMacro(const Tokens& tokens)
 {
     int depth = 1;
@@ -241,6 +248,9 @@ std::string RemoteController::ShowMacro(const Tokens& tokens)
         } catch (const std::exception&) {
             return "Error: bad 'depth' argument in command 'show_macro'. Integer expected.";
         }
+        if (depth < 0 || depth > kMaxShowMacroDepth)
+            return "Error: bad 'depth' argument in command 'show_macro'. It must be between 0 and " +
+                   std::to_string(kMaxShowMacroDepth) + ".";
     }
     std::vector<std::string> names;
     if (!tokens[1].empty()) {
@@ -265,20 +275,34 @@ std::string RemoteController::ShowMacro(const Tokens& tokens)
         }
         if (!handled)
             id = array.GetParamIdFromName(66, name);
-        if (id)
-            PrintMappingTree(out, static_cast<int32_t>(*id), depth, "");
-        else
+        bool whole = true;
+        if (id) {
+            std::vector<int32_t> path;
+            whole = PrintMappingTree(out, static_cast<int32_t>(*id), depth, "", path);
+        } else {
             out += name + " [param not found]\n";
+        }
+        if (!whole || out.size() >= kMaxShowMacroReply) {
+            out += "... (reply cut at " + std::to_string(kMaxShowMacroReply) + " bytes)\n";
+            break;
+        }
     }
     return out;
 }
 
-void RemoteController::PrintMappingTree(std::string& out, int32_t id, int depth, const std::string& indent)
+bool RemoteController::PrintMappingTree(std::string& out, int32_t id, int depth, const std::string& indent,
+                                        std::vector<int32_t>& path)
 {
+    if (out.size() >= kMaxShowMacroReply)
+        return false;
     out += GetParamName(id) + " (" + F(mHost->GetFloatParamValue(static_cast<uint32_t>(id))) + "n)";
+    if (std::find(path.begin(), path.end(), id) != path.end()) {
+        out += " -> loops back\n";
+        return true;
+    }
     if (depth <= 0) {
         out += "\n";
-        return;
+        return true;
     }
     std::vector<int32_t> targets;
     int32_t target = 0;
@@ -287,11 +311,15 @@ void RemoteController::PrintMappingTree(std::string& out, int32_t id, int depth,
     if (targets.empty())
         out += " -> empty";
     out += "\n";
-    for (std::size_t i = 0; i < targets.size(); ++i) {
+    path.push_back(id);
+    bool whole = true;
+    for (std::size_t i = 0; i < targets.size() && whole; ++i) {
         const bool last = i + 1 == targets.size();
         out += indent + "  |-> ";
-        PrintMappingTree(out, targets[i], depth - 1, indent + (last ? "      " : "  |   "));
+        whole = PrintMappingTree(out, targets[i], depth - 1, indent + (last ? "      " : "  |   "), path);
     }
+    path.pop_back();
+    return whole;
 }
 
 std::vector<std::string> RemoteController::GetMacroParamNames()

@@ -19,6 +19,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
@@ -547,12 +548,14 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
 {
     if (!mPresetManager)
         return;
+    std::unique_ptr<JuceKorvaneLib::PresetBrowserController> browser;
     if (soundStore)
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder));
+        browser = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
     else
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder));
+        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
+    // The presets come from the database file of the presets root.
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    mPresetManager->SetPresetBrowserController(std::move(browser));
 }
 
 bool BaseController::InitProcessing()

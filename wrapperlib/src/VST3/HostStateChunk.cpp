@@ -146,21 +146,36 @@ void SeekToArchiveHeader(IBStream& stream)
 {
     const int64_t pos = Tell(stream);
     const std::optional<std::string> text = ReadRest(stream);
-    size_t first = std::string::npos;
-    size_t second = std::string::npos;
+    std::vector<size_t> found;
     if (text)
-    {
-        first = text->find(kArchiveHeader);
-        if (first != std::string::npos)
-            second = text->find(kArchiveHeader, first + 1);
-    }
-    if (first == std::string::npos)
+        for (size_t at = text->find(kArchiveHeader); at != std::string::npos; at = text->find(kArchiveHeader, at + 1))
+            found.push_back(at);
+    if (found.empty())
     {
         CLog::Log(kChannel, kLogError, "No VST3 State found in IBstream");
         SeekTo(stream, pos);
         return;
     }
-    SeekTo(stream, pos + static_cast<int64_t>(second != std::string::npos ? second : first));
+    // The wrapper's bytes come first and the chunk runs to the end, so the
+    // header is the first occurrence from which a whole chunk reads: a later
+    // one may sit inside the chunk's own text fields (a comment quoting the
+    // header). When none reads, the second occurrence, as wrappers that
+    // carry a header of their own put the chunk there.
+    size_t chosen = found.size() > 1 ? found[1] : found[0];
+    for (const size_t at : found)
+    {
+        try
+        {
+            PresetData probe;
+            Read(text->substr(at), probe);
+            chosen = at;
+            break;
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    SeekTo(stream, pos + static_cast<int64_t>(chosen));
 }
 
 std::optional<std::string> ReadVst2Chunk(const std::string& bytes)

@@ -17,8 +17,8 @@
 
 namespace Korvane::WrapperLib::HostStateChunk {
 
-// Longest stream that is read at all.
-constexpr int64_t kMaxChunkBytes = int64_t(64) << 20;
+// Longest stream that is read at all: the cap of every preset text.
+constexpr int64_t kMaxChunkBytes = static_cast<int64_t>(JuceKorvaneLib::kMaxPresetBytes);
 // The text every chunk starts with.
 constexpr const char* kArchiveHeader = "22 serialization::archive";
 constexpr size_t kArchiveHeaderLength = 25;

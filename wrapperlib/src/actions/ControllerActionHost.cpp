@@ -6,6 +6,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Resources.h"
@@ -211,8 +212,7 @@ std::optional<std::wstring> ControllerActionHost::GetUserContentFolder()
     JuceKorvaneLib::IPresetManager* manager = mController.GetPresetManagerInterface();
     if (manager == nullptr || manager->FindPresetBrowserController() == nullptr)
         return std::nullopt;
-    // The browser controller keeps no user content folder of its own yet.
-    return std::wstring();
+    return manager->FindPresetBrowserController()->GetUserContentFolder().wstring();
 }
 
 bool ControllerActionHost::IsInitialized()

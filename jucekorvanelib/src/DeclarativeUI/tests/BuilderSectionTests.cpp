@@ -63,8 +63,10 @@ TEST_F(SectionTest, ConstantValues)
         <double name="TWICE" value="PW * 2"/>
         <integer name="I" value="3"/>
         <string name="AFTER" value="${S}"/>)"));
-    EXPECT_FALSE(ok);  // the unknown element only makes the answer false
-    EXPECT_EQ(Error(), "");
+    // The unknown element makes the answer false, and the build says which
+    // section failed.
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Error(), "[XML] Error on parse file main_gui.xml : the constants section could not be built");
     EXPECT_TRUE(log.Contains("[XML] Constants Node not existing integer title = I"));
     const SShared& s = builder->GetShared();
     EXPECT_EQ(s.mStringConstants.at("COLOR"), "b");

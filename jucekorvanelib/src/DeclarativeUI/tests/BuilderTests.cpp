@@ -236,6 +236,41 @@ TEST_F(BuilderBuildTest, IncludeErrors)
     }
 }
 
+TEST_F(BuilderBuildTest, GeometryOutsideWhatAnIntHoldsFailsTheBuild)
+{
+    struct Case
+    {
+        const char* name;
+        const char* attributes; // of a label without the bounds check
+        bool builds;
+    };
+    const Case cases[] = {
+        {"y of 1e32", "x='0' y='10^32' w='10' h='10'", false},
+        {"x of -1e32", "x='-(10^32)' y='0' w='10' h='10'", false},
+        {"width of 1e32", "x='0' y='0' w='10^32' h='10'", false},
+        {"height of 2e7", "x='0' y='0' w='10' h='2*10^7'", false},
+        {"infinite x", "x='1/0' y='0' w='10' h='10'", false},
+        {"far but in range", "x='100000' y='-5000' w='10' h='10'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        const bool ok = Build(std::string("<rootnode><components><label title='far' check-bounds='false' ") +
+                              c.attributes + "/></components></rootnode>");
+        EXPECT_EQ(ok, c.builds) << Error();
+        if (c.builds) {
+            ASSERT_NE(Comp("far"), nullptr);
+            EXPECT_EQ(Comp("far")->getBounds(), juce::Rectangle<int>(100000, -5000, 10, 10));
+        } else {
+            EXPECT_EQ(Error().rfind("[XML] Error on parse file main_gui.xml : Position or size out of range for "
+                                    "component far (",
+                                    0),
+                      0u)
+                << Error();
+        }
+    }
+}
+
 TEST_F(BuilderBuildTest, ABrokenFileShowsTheErrorPanelWithFileAndMessage)
 {
     auto view = std::make_unique<ViewComp>("view");

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include "ContentTestSupport.h"
+#include "hwstorage/CommandQueue.h"
+#include "ui/CommandQueueSpinner.h"
+#include "ui/DragDropContainer.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -282,6 +285,20 @@ TEST_F(ProductEditorTest, TheLfoScreenAndTheChordEditorAreTheProductsWidgets)
     EXPECT_GE(log.Count("Shaper : Step0Enable required but not found."), 1);
 }
 
+// The oscilloscope is the product's own widget, no longer a stand-in: an
+// element without its stream parameters fails the build with its message.
+TEST_F(ProductEditorTest, TheOscilloscopeIsTheProductsWidget)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<QuirvelOscilloscope title="Scope" x="0" y="0" w="300" h="100"/>)"));
+    EXPECT_FALSE(builder->BuildUI());
+    EXPECT_NE(builder->GetErrorText().find("Scope: FreePhaseOscilloscopeBase needs a Frequencies and a Stream parameter"),
+              std::string::npos)
+        << builder->GetErrorText();
+}
+
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
 {
     const auto built = MakeBuilder();
@@ -365,6 +382,47 @@ TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
                      "</qrv-firmware-updater>"));
         EXPECT_FALSE(builder->BuildUI());
         EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+    }
+}
+
+// The modulation lanes, the sample drag container and the command queue's
+// indicator are the product's widgets: the builder makes them by element
+// name, the indicator over the controller's own command queue.
+TEST_F(ProductEditorTest, TheLanesTheDragContainerAndTheQueueIndicatorAreTheProducts)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<drag-drop-container title="Dnd" mcb="Files" x="0" y="0" w="1" h="1"/>)"
+                                 R"(<cmd-queue-spinner title="Busy" x="0" y="10" w="200" h="20"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto* container = dynamic_cast<Quirvel::DragDropContainer*>(mRoot.GetChild("Dnd", true));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetBrowserName(), "Files");
+    EXPECT_EQ(container->GetBrowser(), nullptr); // no such browser: inactive
+    auto* spinner = dynamic_cast<Quirvel::CommandQueueSpinner*>(mRoot.GetChild("Busy", true));
+    ASSERT_NE(spinner, nullptr);
+    mController->GetCommandQueue().Add("Sending kick", [](Quirvel::Hardware::CommandQueue&) {}, 0);
+    EXPECT_TRUE(DispatchUntil([&] { return spinner->GetText() == "Sending kick" && !spinner->isVisible(); }))
+        << spinner->GetText();
+
+    const struct
+    {
+        const char* gui;
+        const char* error;
+    } failures[] = {
+        {R"(<drag-drop-container title="Dnd2" x="0" y="0" w="1" h="1"/>)", "Attribute (mcb) required not defined"},
+        {R"(<quirvel_modulationroll title="Mods" x="0" y="0" w="640" h="120"/>)",
+         "Velocity Roll : unable to find mandatory parameter : IsRunning, PositionPointerCurrentStep, "
+         "PositionPointerInStep, OnOff"},
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.gui);
+        const auto again = MakeBuilder();
+        again->SetGuiFile(WriteGui(f.gui));
+        EXPECT_FALSE(again->BuildUI());
+        EXPECT_NE(again->GetErrorText().find(f.error), std::string::npos) << again->GetErrorText();
     }
 }
 

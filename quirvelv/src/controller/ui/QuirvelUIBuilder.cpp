@@ -17,12 +17,16 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/DragDropContainer.h"
+#include "ui/QuirvelModulationRoll.h"
 #include "ui/QuirvelChord.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelOscilloscope.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -40,7 +44,7 @@
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
-#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
+#include "plugincommon/synth/controller/gui/SynthComponentFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
@@ -79,9 +83,8 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
-    "cmd-queue-spinner", "quirvel_modulationroll",
-    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
+    "quirvel-button",    "qv_hw_storage_view",
+    "qv_hw_folder_list", "hardwarepresetscomponent",
     "qv-hw-dnd-target",
 };
 
@@ -163,6 +166,17 @@ void QuirvelUIBuilder::SelectSkin()
 
 void QuirvelUIBuilder::RegisterProductElements()
 {
+    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
+        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new CommandQueueSpinner(
+            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
+    });
     GetElementRegistry().Register("quirvel_lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelLFOShapeScreen::Create(r.node, r.title, r.builder.GetShared());
     });
@@ -177,6 +191,10 @@ void QuirvelUIBuilder::RegisterProductElements()
         r.buildChildren = false;
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
+    });
+    GetElementRegistry().Register("QuirvelOscilloscope", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),
+                                                           r.builder.GetFeedbackStreamLookup());
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
@@ -246,8 +264,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    // The shared effect screens; null for any other name.
-    return PluginCommon::CreateEffectScreen(elementName, node, title, mShared);
+    // The shared synth screens, then the shared effect screens; null for any
+    // other name.
+    return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
 }
 
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)

@@ -445,6 +445,34 @@ TEST_F(Console, ShowMacroPrintsTheMappingTree)
         EXPECT_EQ(Run(line), expected) << line;
 }
 
+TEST_F(Console, ShowMacroStaysBoundedOnLoopsDepthsAndWideTrees)
+{
+    const int32_t macro1 = static_cast<int32_t>(ids.macro1);
+    const int32_t macro2 = static_cast<int32_t>(ids.macro2);
+    // Macro 1 and macro 2 map to each other: a loop the mapping manager can
+    // meet.
+    host->mappings[macro1] = {macro2};
+    host->mappings[macro2] = {macro1};
+    const std::string depthError =
+        "Error: bad 'depth' argument in command 'show_macro'. It must be between 0 and 16.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"show_macro __Macro1 100000", depthError},
+        {"show_macro __Macro1 -1", depthError},
+        {"show_macro __Macro1 99999999999", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
+        {"show_macro __Macro1 16",
+         "__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)\n        |-> __Macro1 (0.000000n) -> loops back\n"},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(Run(line), expected) << line;
+
+    // A source with thousands of targets: the reply stops at its cap.
+    host->mappings[macro1] = std::vector<int32_t>(20000, macro2);
+    host->mappings.erase(macro2);
+    const std::string wide = Run("show_macro __Macro1 1");
+    EXPECT_LE(wide.size(), 64u * 1024u + 256u);
+    EXPECT_NE(wide.find("... (reply cut at 65536 bytes)\n"), std::string::npos);
+}
+
 TEST_F(Console, MidiByteTables)
 {
     struct Case
@@ -493,6 +521,10 @@ TEST_F(Console, MidiByteTables)
          {}, {}},
         {"cc 0 74 300", "Error: bad cc/value: must be between 0 and 127.", {}, {}},
         {"cc -1 74 3", "Error: bad channel: must be between 0 and 15.", {}, {}},
+        // numbers are read whole, and a number beyond int is out of range
+        {"note on 0 C3 12abc", "Error: bad note/velo : integer expected, between 0 and 127.", {}, {}},
+        {"cc 0 99999999999 1", "Error: bad cc/value: integer expected, between 0 and 127.", {}, {}},
+        {"cc x 1 1", "Error: bad channel: integer expected, between 0 and 15.", {}, {}},
     };
     for (const auto& c : cases) {
         host->hostData.clear();

@@ -9,11 +9,13 @@
 #include <iterator>
 #include <string>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include <unistd.h>
 
 #include "wrapperlib/VST3/HostStateChunk.h"
+#include "jucekorvanelib/Preset/TextArchive.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -32,6 +34,39 @@ std::string Chunk(const std::string& name)
     p.mId.mInstrumentId = 66;
     p.mParameters["Cutoff"] = 0.25f;
     return HostStateChunk::Write(p);
+}
+
+// A chunk whose comment quotes the archive header, as a user may type it.
+std::string QuotingChunk(const std::string& name)
+{
+    PresetData p;
+    p.mId.mName = name;
+    p.mId.mPack = "Bank";
+    p.mId.mInstrumentId = 66;
+    p.mId.mComment = std::string("see ") + HostStateChunk::kArchiveHeader + " 10 for the format";
+    p.mParameters["Cutoff"] = 0.25f;
+    return HostStateChunk::Write(p);
+}
+
+// Four million smallest child identities behind a record's start: every
+// size check of the stream passes, and no real preset has such a list.
+std::string ChildFlood()
+{
+    std::ostringstream os;
+    {
+        JuceKorvaneLib::TextArchiveWriter ar(os);
+        ar.WritePreamble(JuceKorvaneLib::ArchiveClass::PresetData, JuceKorvaneLib::kPresetClassVersion);
+        JuceKorvaneLib::PresetDataId id;
+        id.Save(ar);
+        ar.WritePreamble(JuceKorvaneLib::ArchiveClass::VectorOfPresetDataId, 0);
+        ar.WriteCollectionHeader(4000000, JuceKorvaneLib::kPresetClassVersion);
+        ar.Finish();
+    }
+    std::string text = os.str();
+    text.back() = ' ';
+    for (int i = 0; i < 4000000; ++i)
+        text += "0 0 0 0 ";
+    return text + "\n";
 }
 
 std::string BigEndian(uint32_t v)
@@ -79,6 +114,11 @@ TEST(HostStateStream, AcceptedFormsAndRefusals)
         {"one byte", std::string(1, '\0'), 0, kResultFalse, ""},
         {"header then damage", chunk.substr(0, chunk.size() / 2), 0, kResultFalse, ""},
         {"header then cut line feed", chunk.substr(0, chunk.size() - 1), 0, kResultFalse, ""},
+        {"comment quoting the header", QuotingChunk("Quoted"), 0, kResultOk, "Quoted"},
+        {"junk then a comment quoting the header", "xyz" + QuotingChunk("Quoted"), 0, kResultOk, "Quoted"},
+        {"wrapper header then a comment quoting it", "junk" + header + " " + QuotingChunk("Inner"), 0, kResultOk,
+         "Inner"},
+        {"four million child identities", ChildFlood(), 0, kResultFalse, ""},
     };
     for (const StreamCase& c : cases)
     {
