@@ -551,7 +551,6 @@ uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const 
             time = Now();
         }
     }
-    mVariationKeys.clear();
     return static_cast<uint64_t>(mModel.WritePreset(id, path, time));
 }
 
