@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,51 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_FALSE(scanner.TakeDatabaseChanged());
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
+{
+    Write("Quirvel V", "Kept", "Bank", false);
+    Write("Quirvel V", "Also Kept", "Bank", true);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string truncated;
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner(model).PopulateDatabase();
+    }
+    {
+        std::ifstream in(DatabasePath(), std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), {});
+        truncated.resize(truncated.size() / 3);
+    }
+    std::string noise(8192, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const Case cases[] = {{"random bytes", noise}, {"truncated", truncated}};
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind("db.db3", 0) == 0)
+                fs::remove(entry.path());
+        std::ofstream(DatabasePath(), std::ios::binary) << c.bytes;
+        {
+            PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+            ASSERT_TRUE(model.IsOpen()) << c.name;
+            PresetDatabaseScanner(model).PopulateDatabase();
+        }
+        int movedAside = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            movedAside += entry.path().filename().string().rfind("db.db3.damaged-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(movedAside, 1) << c.name;
+        auto db = Reader();
+        EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok") << c.name;
+        EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Preset_Id ORDER BY name)"),
+                  "Also Kept,Kept")
+            << c.name;
+    }
 }
 
 TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)
