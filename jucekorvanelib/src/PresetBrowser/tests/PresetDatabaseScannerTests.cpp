@@ -239,6 +239,37 @@ TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThe
     }
 }
 
+TEST_F(PresetDatabaseScannerTest, APresetLeftOnTheDefaultVariationTakesTheOneItsFileNames)
+{
+    struct Case
+    {
+        float parameter;
+        const char* variation;
+    };
+    const Case cases[] = {{0.5f, "Stereo"}, {0.0f, "Mono"}, {0.99f, "MonoToStereo"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        PresetData data;
+        data.mId.mName = "Variant " + std::to_string(n++);
+        data.mId.mPack = "Bank";
+        data.mId.mInstrumentId = 26;
+        data.mId.mVariationIndex = 7;  // names no variation: the default row
+        data.mId.mType = "Bass";
+        data.mParameters["Variations"] = c.parameter;
+        ASSERT_TRUE(PresetData::WritePresetFile(GetPresetFilePath(data.mId, dir / "Quirvel V", false), data));
+    }
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner(model).PopulateDatabase();
+    auto db = Reader();
+    n = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(*db, "SELECT v.name FROM Variations v JOIN Preset_Id pi ON pi.instrument_variation_key_id = v.key_id "
+                            "WHERE pi.name = ? AND v.instrument_id = 26",
+                       {"Variant " + std::to_string(n++)}),
+                  c.variation)
+            << c.parameter;
+}
+
 TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)
 {
     PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
