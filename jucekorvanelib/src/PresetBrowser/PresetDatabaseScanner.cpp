@@ -237,9 +237,12 @@ void PresetDatabaseScanner::PopulateDatabase()
         bool changed = false;
         const fs::path own = presets / GetOwnProductDisplayName();
         std::error_code error;
-        if (fs::is_directory(own, error) && ProcessPresetsFiles(own, stamps, {}, false)) {
-            BumpUpdateCounter();
-            changed = true;
+        if (fs::is_directory(own, error)) {
+            if (ProcessPresetsFiles(own, stamps, {}, false)) {
+                BumpUpdateCounter();
+                changed = true;
+            }
+            FixDefaultVariations();
         }
         bool any = false;
         for (const auto& entry : fs::directory_iterator(presets, error)) {
@@ -268,6 +271,7 @@ void PresetDatabaseScanner::PopulateDatabase()
             RepairPresetsWithoutType();
         for (const std::string& product : mModel.GetProductKeys())
             mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+        FixDefaultVariations();
         ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
         mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     } catch (const std::exception& exception) {
@@ -302,6 +306,34 @@ void PresetDatabaseScanner::BumpUpdateCounter()
     }
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
+}
+
+void PresetDatabaseScanner::FixDefaultVariations()
+{
+    for (const auto& [id, variations] : GetVariationTable()) {
+        std::vector<std::string> paths;
+        mModel.Run("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = ?",
+                   {Value{int64_t{id}}, Value{int64_t{1}}}, [&paths](const Database::Row& row) {
+                       paths.push_back(row.GetText(0));
+                       return true;
+                   });
+        for (const std::string& path : paths)
+            FixPresetVariationAndMode(path);
+    }
+}
+
+bool PresetDatabaseScanner::FixPresetVariationAndMode(const std::string& path)
+{
+    PresetData data;
+    if (!PresetData::ReadPresetFile(path, data, kReadCheckFileSystem | kReadNormalize))
+        return false;
+    data.UpdateVariationIndex();
+    const int64_t key = mModel.GetOrAddVariation(data.mId.mVariationIndex, data.mId.mInstrumentId, false);
+    mModel.Run("UPDATE Preset_Id SET instrument_variation_key_id =? WHERE file_path = ?", {Value{key}, Value{path}});
+    if (data.mId.mInstrumentId == 7)
+        mModel.Run("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
+                   {Value{int64_t{data.mId.mMode == PresetDataId::eMode_Multi ? 1 : 0}}, Value{path}});
+    return true;
 }
 
 bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
@@ -551,7 +583,6 @@ uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const 
             time = Now();
         }
     }
-    mVariationKeys.clear();
     return static_cast<uint64_t>(mModel.WritePreset(id, path, time));
 }
 
