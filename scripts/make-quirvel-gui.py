@@ -79,6 +79,7 @@ class Page:
         self.title = title
         self.file = file
         self.lines = []
+        self.actions = []
         self.bound = []
 
     def add(self, text):
@@ -140,14 +141,49 @@ class Page:
 
     def write(self):
         body = "\n    ".join(self.lines)
+        actions = ""
+        if self.actions:
+            actions = "  <actions>\n    %s\n  </actions>\n" % "\n    ".join(self.actions)
         text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
                 '<!-- Written by scripts/make-quirvel-gui.py from the instrument description. -->\n'
                 '<rootnode syntax_version="2">\n'
-                '  <components %s>\n    %s\n  </components>\n</rootnode>\n'
-                % (a(x=0, y=0, w=PAGE_W, h=PAGE_H), body))
+                '  <components %s>\n    %s\n  </components>\n%s</rootnode>\n'
+                % (a(x=0, y=0, w=PAGE_W, h=PAGE_H), body, actions))
         with open(os.path.join(OUT, self.file), "w") as f:
             f.write(text)
 
+
+
+# The names of an oscillator's three type parameters, per type (from the
+# oscillator modes); "Param n" where a mode gives its control no name.
+P = ("Param 1", "Param 2", "Param 3")
+MODE_LABELS = {
+    "Basic Waves": ("Morph", "Phase", "Sub"), "Super Wave": ("Shape", "Spread", "Mix"),
+    "Harmo": ("Centre", "Spread", "Depth"), "Karplus": ("Bright", "Burst", "Decay"),
+    "Virtual Analog": ("Interval", "Pulse", "Saw"), "Waveshaper": ("Curve", "Fold", "Symmetry"),
+    "2-Op FM": ("Ratio", "FM Amount", "Feedback"), "Formants": ("Interval", "Formant", "Shape"),
+    "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
+    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
+    "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
+    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multimode Filter": ("Cutoff", "Resonance", "Filter"),
+    "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
+    "Phaser Filter": ("Frequency", "Feedback", "Stages"), "Destroy": ("Drive", "Decimate", "Bits"),
+    "Wavetable": ("Position", "Warp", "Tilt"), "Sample": ("Start", "Length", "Param 3"),
+    "Grain Cloud": ("Start", "Period", "Size"), "Grain Hit": ("Start", "Period", "Size"),
+    "Grain Frozen": ("Start", "Size", "Spread"), "Grain Skan": ("Start", "Scan", "Chaos"),
+    "Grain Particle": ("Start", "Period", "Size"), "Grain Lick": ("Start", "Size", "Chaos"),
+    "Grain Raster": ("Start", "Rate", "Chaos"),
+}
+
+
+def type_labels(pg, n):
+    """Converters that name oscillator n's three type parameters after its type."""
+    types = PARAMS["Osc%d_Type" % n]["items"]
+    for i in (1, 2, 3):
+        children = "".join('<child %s/>' % a(string=MODE_LABELS[t][i - 1]) for t in types)
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title="Osc%d Param%d Label Converter" % (n, i), type="string", param="Osc%d_Type" % n,
+              dest="Osc%d_Param%d Label" % (n, i), slot="SetText"), children))
 
 def osc(n, types):
     p = "Osc%d_" % n
@@ -161,6 +197,8 @@ def page_oscillators():
     pg = Page("Oscillators", "page-oscillators.xml")
     pg.section("Oscillator 1", 4, 4, 594, 220, osc(1, 24))
     pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
+    type_labels(pg, 1)
+    type_labels(pg, 2)
     pg.section("Mixer and Glide", 4, 228, 1192, 130, [
         ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_GlideMode", "Glide Mode", 170),
         ("Osc_Glide_Sync", "Glide Sync"), ("Osc_BendRange", "Bend Range"), ("Osc_Freerun", "Free Run"),

@@ -309,6 +309,52 @@ TEST_F(ProductEditor, TheSmallestAndLargestSizesShowThePages)
     }
 }
 
+// Each skin shows the same layout in its own colours: the selected tab and a
+// section's panel differ from skin to skin. A new instance opens in the
+// default skin, so each skin is shown from a copy of the bundle whose default
+// skin file holds that skin's colours; the first page is saved in each.
+TEST_F(ProductEditor, EachSkinShowsItsOwnColours)
+{
+    const std::vector<std::string> skins = {"qv-37", "qv-49", "Light", "Classic"};
+    const juce::Point<int> tab{20, 76};
+    const juce::Point<int> panel{560, 300};
+    std::map<std::string, std::pair<uint32_t, uint32_t>> seen;
+    for (const std::string& skin : skins) {
+        SCOPED_TRACE(skin);
+        std::string copy = bundle;
+        if (skin != "qv-37") {
+            copy = testhost::CopyBundle(bundle, testhost::MakeTempFolder(("producteditor-" + skin).c_str()));
+            const fs::path skinsFolder = fs::path(copy) / "Contents" / "Resources" / "gui_xml" / "skins";
+            fs::copy_file(skinsFolder / (skin + ".xml"), skinsFolder / "qv-37.xml", fs::copy_options::overwrite_existing);
+        }
+        window.reset();
+        instance.reset();
+        std::string error;
+        instance = host.Create(copy, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        // At the size it opens at (the largest that fits the screen).
+        const Size* size = nullptr;
+        for (const Size& s : kSizes)
+            if (s.w == window->GetEditor()->getWidth())
+                size = &s;
+        ASSERT_NE(size, nullptr) << window->GetEditor()->getWidth();
+        const juce::Image image = Settled(Scaled(kPageArea, *size));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(Colours(image, Scaled(kPageArea, *size)), 12u);
+        Save(image, skin, *size, 0);
+        const juce::Point<int> t = tab * size->w / 1200;
+        const juce::Point<int> p = panel * size->w / 1200;
+        seen[skin] = {image.getPixelAt(t.x, t.y).getARGB(), image.getPixelAt(p.x, p.y).getARGB()};
+    }
+    for (const std::string& a : skins)
+        for (const std::string& b : skins)
+            if (a < b) {
+                EXPECT_NE(seen[a].first, seen[b].first) << a << " and " << b << " show the same selected tab";
+                EXPECT_NE(seen[a].second, seen[b].second) << a << " and " << b << " show the same panel";
+            }
+}
+
 // The GUI files bind every parameter a host sees and every setting of the
 // unit to a widget of some page, save the listed ones.
 TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
