@@ -185,6 +185,29 @@ def type_labels(pg, n):
             a(title="Osc%d Param%d Label Converter" % (n, i), type="string", param="Osc%d_Type" % n,
               dest="Osc%d_Param%d Label" % (n, i), slot="SetText"), children))
 
+# The names of an effect slot's Param1 to Param3 and Opt1, per effect type
+# (from the effects' macro maps).
+FX_LABELS = {
+    "Chorus": ("Rate", "Depth", "Mix", "Type"), "Phaser": ("Rate", "Feedback", "Mix", "Type"),
+    "Flanger": ("Rate", "Feedback", "Mix", "Type"), "Reverb": ("Decay", "Damping", "Mix", "Type"),
+    "Delay": ("Time", "Feedback", "Mix", "Type"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
+    "Bit Crusher": ("Downsample", "Bits", "Mix", "Option 1"), "3 Band EQ": ("Low", "Mid", "High", "Preset"),
+    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multiband Comp": ("Time", "Tilt", "Amount", "Preset"),
+    "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
+    "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
+}
+
+
+def fx_labels(pg, n):
+    """Converters that name effect slot n's controls after its type."""
+    types = PARAMS["FX%d_Type" % n]["items"]
+    for i, name in enumerate(("Param1", "Param2", "Param3", "Opt1")):
+        children = "".join('<child %s/>' % a(string=FX_LABELS[t][i]) for t in types)
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title="FX%d %s Label Converter" % (n, name), type="string", param="FX%d_Type" % n,
+              dest="FX%d_%s Label" % (n, name), slot="SetText"), children))
+
+
 def osc(n, types):
     p = "Osc%d_" % n
     return [(p + "Type", "Type", 150), (p + "TuneModQuantize", "Tune Mod Quantize", 150), ("Pitch%d_Mod_On" % n, "Pitch Mod"),
@@ -307,9 +330,12 @@ def page_effects():
             (p + "Enable", "On"), (p + "Type", "Type", 150), None,
             (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"), None,
             (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")])
+        fx_labels(pg, n)
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
+    pg.section("Output", 602, 258, 594, 216, [])
+    pg.add('<QuirvelOscilloscope %s/>' % a(title="Output Oscilloscope", x=610, y=282, w=578, h=184))
     return pg
 
 
