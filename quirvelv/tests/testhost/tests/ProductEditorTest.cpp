@@ -309,6 +309,40 @@ TEST_F(ProductEditor, TheSmallestAndLargestSizesShowThePages)
     }
 }
 
+// What the host writes, the first page shows: a knob moves with its
+// parameter's automation, and the three labels of oscillator 1's type
+// parameters change with its type and come back with it.
+TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("Osc1 Volume"), 1u);
+    ASSERT_EQ(byName.count("Osc1 Type"), 1u);
+    // At 100 %: oscillator 1's second row of controls, its volume knob first.
+    const juce::Rectangle<int> volumeKnob{21, 234, 44, 44};
+    const juce::Rectangle<int> typeLabels{78, 218, 200, 14};
+
+    juce::Image before = Settled(kPageArea);
+    byName["Osc1 Volume"]->setValueNotifyingHost(0.1f);
+    juce::Image after = Settled(kPageArea);
+    EXPECT_FALSE(Same(before, after, volumeKnob)) << "the volume knob did not follow its automation";
+
+    // Basic Waves, then Wavetable (index 15 of 24), then back.
+    auto* type = byName["Osc1 Type"];
+    type->setValueNotifyingHost(0.5f / 24.0f);
+    const juce::Image basic = Settled(kPageArea);
+    type->setValueNotifyingHost(15.5f / 24.0f);
+    const juce::Image wavetable = Settled(kPageArea);
+    EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type";
+    type->setValueNotifyingHost(0.5f / 24.0f);
+    const juce::Image again = Settled(kPageArea);
+    EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
+}
+
 // Each skin shows the same layout in its own colours: the selected tab and a
 // section's panel differ from skin to skin. A new instance opens in the
 // default skin, so each skin is shown from a copy of the bundle whose default
