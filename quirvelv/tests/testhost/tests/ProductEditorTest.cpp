@@ -343,6 +343,64 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
 }
 
+// A knob dragged with the pointer writes its parameter in one gesture: the
+// host hears one begin, values that rise, and one end.
+TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
+{
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    } journal;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    juce::AudioProcessorParameter* volume = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName(100) == "Osc2 Volume")
+            volume = p;
+    ASSERT_NE(volume, nullptr);
+    volume->addListener(&journal);
+    // Oscillator 2's volume knob at 100 %, dragged upwards from its middle.
+    const juce::Point<int> middle{608 + 11 + 22, 102 + 132 + 22};
+    Settled(kPageArea);
+    // A press that brought no begin within a few seconds is released and
+    // made again (its late gesture waited for and forgotten).
+    for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
+            x.WakeWindowsAt(window->GetWindow(), middle);
+            testhost::PumpMessages(100);
+        }
+        if (journal.begins == 0) {
+            x.Button(false);
+            testhost::PumpMessages(1000);
+            journal = {};
+        }
+    }
+    ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+    for (int step = 1; step <= 10; ++step) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y - 6 * step));
+        x.WakeWindowsAt(window->GetWindow(), middle);
+        testhost::PumpMessages(40);
+    }
+    x.Button(false);
+    for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
+        x.WakeWindowsAt(window->GetWindow(), middle);
+        testhost::PumpMessages(100);
+    }
+    volume->removeListener(&journal);
+    EXPECT_EQ(journal.begins, 1);
+    EXPECT_EQ(journal.ends, 1);
+    ASSERT_FALSE(journal.values.empty());
+    EXPECT_GT(journal.values.back(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+}
+
 // Each skin shows the same layout in its own colours: the selected tab and a
 // section's panel differ from skin to skin. A new instance opens in the
 // default skin, so each skin is shown from a copy of the bundle whose default
