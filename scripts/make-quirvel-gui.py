@@ -90,6 +90,9 @@ class Page:
             raise SystemExit("no parameter " + name)
         self.bound.append(name)
         k = kind(name)
+        if width == "button":
+            self.add('<template:button %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            return TOGGLE_W, TOGGLE_H
         if k == "knob":
             info = PARAMS[name]
             if info.get("stepped") or info["table"]:
@@ -129,7 +132,7 @@ class Page:
                 continue
             name, label = c[0], c[1]
             width = c[2] if len(c) > 2 else None
-            k = kind(name)
+            k = "toggle" if width == "button" else kind(name)
             cw = {"knob": KNOB_W, "toggle": TOGGLE_W}.get(k, width or CHOICE_W)
             if cx + cw > x + w - 4:
                 cx, cy, row_h = x + 6, cy + row_h + 4, 0
@@ -316,9 +319,24 @@ def page_sequencer():
     pg.section("Arpeggiator", 602, 4, 594, 200, [
         ("Arp_Mode", "Mode", 120), ("Arp_Repeat", "Repeat"), ("Arp_Ratchet", "Ratchet"), ("Arp_Rand_Oct", "Rand Oct"),
         ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length")])
-    pg.section("Modulation Lanes", 4, 208, 1192, 266, [
+    pg.section("Transport and Lanes", 4, 208, 400, 266, [
+        ("Seq_Record", "Record", "button"), ("Seq_Record_Overdub", "Overdub", "button"),
+        ("Seq_KeyPlayback", "Key Play", "button"), ("Seq_AutoPlay", "Auto Play", "button"),
+        ("Seq_LaunchDice", "Dice", "button"), None,
         ("Seq_Autom_Smooth_0", "Smooth 1"), ("Seq_Autom_Smooth_1", "Smooth 2"), ("Seq_Autom_Smooth_2", "Smooth 3"),
-        ("Seq_Autom_Smooth_Last", "Smooth 4")])
+        ("Seq_Autom_Smooth_Last", "Smooth 4"), None, ("Seq_Transpose", "Transpose"), ("Dice_Seed", "Dice Seed")])
+    pg.section("Keyboard and Chord", 408, 208, 788, 266, [
+        ("Kbd_Scale", "Scale"), ("Kbd_Root", "Root"), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
+        ("Kbd_Chord_Strum", "Strum"), ("Kbd_Chord_VelNotes", "Velo Notes")]
+        + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1)) for i in range(8)])
+    # The user scale: one switch per note of the octave.
+    notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+    pg.add('<label %s/>' % a(title="User Scale Label", x=414, y=410, w=200, h=14, text="User Scale",
+                              predefined_style="control-label-left"))
+    for i, note in enumerate(notes):
+        name = "Kbd_User_Scale_Note_%s" % ("Last" if i == 11 else i)
+        pg.bound.append(name)
+        pg.add('<template:button %s/>' % a(QP=name, QL=note, QX=414 + i * 40, QY=414, QW=38))
     return pg
 
 
