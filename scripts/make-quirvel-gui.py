@@ -102,7 +102,9 @@ class Page:
             else:
                 # The knob's own display of the mapped value, as a line that
                 # can be dragged and typed into.
-                self.add('<template:knob-dial %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+                bipolar = info["min"] is not None and float(info["min"]) < 0 < float(info["max"] or 1)
+                self.add('<template:%s %s/>' % ("knob-dial-bipolar" if bipolar else "knob-dial",
+                                                 a(QP=name, QL=label, QX=x, QY=y)))
                 extra = {"mapping": info["curve"]} if info["curve"] else {}
                 if info["unit"]:
                     extra.update(display_unit=1, unit=info["unit"])
