@@ -382,6 +382,13 @@ def page_settings():
         ("Led_Intensity", "LEDs"), ("TouchButton_Sensitivity", "Touch Sens"), ("Click_To_Load", "Click Load"),
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
         ("Sync Mode", "Sync Mode", 120), ("GUI Size", "Editor Size", 100)])
+    # The unit's firmware: the update panel shows the version and the steps of an update.
+    pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
+                              predefined_style="heading"))
+    pg.add('<qrv-firmware-updater %s><statusbar %s/><label %s/></qrv-firmware-updater>' % (
+        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66),
+        a(title="Upgrade Status Bar", x=0, y=6, w=772, h=14, bg_color="C_TRACK"),
+        a(title="Info Message", x=0, y=26, w=772, h=36, text_color="C_TEXT", fontsize=12, text_justify=33)))
     return pg
 
 
