@@ -247,6 +247,12 @@ def page_filter():
         None,
         ("VeloMod_VCA", "Velo > VCA"), ("VeloMod_Env", "Velo > Env"), ("VeloMod_Time", "Velo > Time"),
         ("VeloMod_EnvAmount", "Velo > Amount")])
+    # The envelope's shape, its points dragged to set the four stages.
+    roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
+    pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
+        a(title="Envelope Editor", x=300, y=196, w=290, h=270, point_size=12, bg_color="C_BG",
+          fg_color="C_ACCENT", rounded_corners_size=4),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
     pg.section("Cycling Envelope", 602, 4, 594, 470, [
         ("CycEnv_Mode", "Mode", 150), ("CycEnv_StageOrder", "Stage Order", 150), ("CycEnv_RetrigSrc", "Retrigger", 150),
         None,

@@ -212,12 +212,19 @@ protected:
     {
         const juce::Rectangle<int> area = Scaled(kPageArea, size);
         const juce::Point<int> at = TabAt(page) * size.w / 1200;
-        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), at);
+        const auto click = [&] {
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.Button(true);
+            testhost::PumpMessages(60);
+            x.Button(false);
+            x.WakeWindowsAt(window->GetWindow(), at);
+        };
+        click();
         for (int attempt = 0; attempt < 40 && before.isValid(); ++attempt) {
+            // A click that came while the editor was still being laid out
+            // at a new size is made again.
+            if (attempt % 10 == 9)
+                click();
             testhost::PumpMessages(150);
             const juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
                                                window->GetWindow().getHeight());
