@@ -227,11 +227,12 @@ def page_oscillators():
     pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
     type_labels(pg, 1)
     type_labels(pg, 2)
-    pg.section("Mixer and Glide", 4, 228, 1192, 130, [
-        ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_GlideMode", "Glide Mode", 170),
-        ("Osc_Glide_Sync", "Glide Sync"), ("Osc_BendRange", "Bend Range"), ("Osc_Freerun", "Free Run"),
-        ("Vibrato_On", "Vibrato"), ("Vibrato_Depth", "Vib Depth"), ("Vibrato_Rate", "Vib Rate"),
-        ("Vibrato_Amount_Global", "Vib Amount"), ("Kbd_Src", "Kbd Source"), ("Voice_Pan", "Voice Pan")])
+    pg.section("Mixer and Glide", 4, 228, 594, 246, [
+        ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
+        ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
+    pg.section("Vibrato and Keyboard", 602, 228, 594, 246, [
+        ("Vibrato_On", "Vibrato"), ("Vibrato_Depth", "Depth"), ("Vibrato_Rate", "Rate"),
+        ("Vibrato_Amount_Global", "Amount"), None, ("Kbd_Src", "Kbd Source"), ("Voice_Pan", "Voice Pan")])
     return pg
 
 

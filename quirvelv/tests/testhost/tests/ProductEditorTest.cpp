@@ -350,6 +350,26 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
 }
 
+// The editor opens and closes three times in a row, and shows its first
+// page each time.
+TEST_F(ProductEditor, OpensAndClosesThreeTimes)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        const Size* size = nullptr;
+        for (const Size& s : kSizes)
+            if (s.w == window->GetEditor()->getWidth())
+                size = &s;
+        ASSERT_NE(size, nullptr) << window->GetEditor()->getWidth();
+        const juce::Image image = Settled(Scaled(kPageArea, *size));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(Colours(image, Scaled(kPageArea, *size)), 12u);
+        window.reset();
+        testhost::PumpMessages(200);
+    }
+}
+
 // A knob dragged with the pointer writes its parameter in one gesture: the
 // host hears one begin, values that rise, and one end.
 TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
