@@ -250,15 +250,16 @@ def page_filter():
         ("VeloMod_EnvAmount", "Velo > Amount")])
     # The envelope's shape, its points dragged to set the four stages.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
+    pg.section("Envelope Shape", 602, 168, 594, 306, [])
     pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
-        a(title="Envelope Editor", x=300, y=196, w=290, h=270, point_size=12, bg_color="C_BG",
+        a(title="Envelope Editor", x=612, y=194, w=574, h=270, point_size=12, bg_color="C_BG",
           fg_color="C_ACCENT", rounded_corners_size=4),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
-    pg.section("Cycling Envelope", 602, 4, 594, 470, [
-        ("CycEnv_Mode", "Mode", 150), ("CycEnv_StageOrder", "Stage Order", 150), ("CycEnv_RetrigSrc", "Retrigger", 150),
-        None,
+    pg.section("Cycling Envelope", 602, 4, 594, 160, [
+        ("CycEnv_Mode", "Mode", 120), ("CycEnv_StageOrder", "Stage Order", 130), ("CycEnv_RetrigSrc", "Retrigger", 120),
+        ("CycEnv_TempoSync", "Tempo Sync"), None,
         ("CycEnv_Rise", "Rise"), ("CycEnv_Fall", "Fall"), ("CycEnv_Hold", "Hold"), ("CycEnv_RiseCurve", "Rise Curve"),
-        ("CycEnv_FallCurve", "Fall Curve"), ("CycEnv_TempoSync", "Tempo Sync")])
+        ("CycEnv_FallCurve", "Fall Curve")])
     return pg
 
 
