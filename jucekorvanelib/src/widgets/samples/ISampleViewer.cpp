@@ -184,8 +184,9 @@ void ISampleViewer::SetZoom(double width, double start)
     // A window outside the sample is limited to it; a window that ends
     // before it starts is empty.
     auto limit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-    mZoomStart = limit(start);
-    mZoomEnd = std::max(mZoomStart, limit(start + width));
+    const double first = limit(start);
+    mZoomStart = first;
+    mZoomEnd = std::max(first, limit(start + width));
     MarkDirty();
 }
 

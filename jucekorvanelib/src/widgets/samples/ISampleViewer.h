@@ -5,6 +5,7 @@
 // column and channel when it is marked dirty, and leaves the geometry and
 // its drawing to the views: the filled outline of SampleViewer here, the
 // bars of DiscreteSampleViewer.
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -104,9 +105,10 @@ protected:
     float mDrawableHeight = 0.0f;
     std::array<std::vector<SampleColumn>, 2> mColumns;
     StateColour mCurveColour{juce::Colour(kDefaultCurveColour)};
-    bool mDirty = false;
-    double mZoomStart = 0.0;
-    double mZoomEnd = 1.0;
+    // Written on the message thread, read by the OpenGL pass.
+    std::atomic<bool> mDirty{false};
+    std::atomic<double> mZoomStart{0.0};
+    std::atomic<double> mZoomEnd{1.0};
 
     boost::signals2::signal<void(double, double)> mZoomChanged;
     boost::signals2::signal<void(double)> mLengthChanged;
