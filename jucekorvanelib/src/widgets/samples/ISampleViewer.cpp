@@ -234,11 +234,12 @@ void ISampleViewer::OnSampleChanged(uint64_t)
 float ISampleViewer::Interpolate(const std::vector<float>& s, float p)
 {
     const float fi = std::floor(p);
-    const float t = p - fi;
-    const auto i = static_cast<int64_t>(fi);
-    auto at = [&s](int64_t k) {
-        return k >= 0 && static_cast<uint64_t>(k) < s.size() ? s[static_cast<std::size_t>(k)] : 0.0f;
-    };
+    return InterpolateAt(s.data(), static_cast<int64_t>(s.size()), static_cast<int64_t>(fi), p - fi);
+}
+
+float ISampleViewer::InterpolateAt(const float* s, int64_t count, int64_t i, float t)
+{
+    auto at = [s, count](int64_t k) { return k >= 0 && k < count ? s[k] : 0.0f; };
     const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
     const float c0 = y0;
     const float c1 = (y1 - ym1) * 0.5f;

@@ -93,6 +93,8 @@ public:
     // The 4-point, 5th-order, second-order-osculating interpolation of s at
     // the fractional position p; positions outside the buffer count as 0.
     static float Interpolate(const std::vector<float>& s, float p);
+    // The same interpolation of the count samples at s, at i + t (0 <= t < 1).
+    static float InterpolateAt(const float* s, int64_t count, int64_t i, float t);
 
 protected:
     // Sets up the pixel projection of the component (y upwards) and the
