@@ -170,7 +170,7 @@ MODE_LABELS = {
     "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
     "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
     "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
-    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multimode Filter": ("Cutoff", "Resonance", "Filter"),
+    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multi Filter": ("Cutoff", "Resonance", "Filter"),
     "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
     "Phaser Filter": ("Frequency", "Feedback", "Stages"), "Destroy": ("Drive", "Decimate", "Bits"),
     "Wavetable": ("Position", "Warp", "Tilt"), "Sample": ("Start", "Length", "Param 3"),
@@ -197,7 +197,7 @@ FX_LABELS = {
     "Flanger": ("Rate", "Feedback", "Mix", "Type"), "Reverb": ("Decay", "Damping", "Mix", "Type"),
     "Delay": ("Time", "Feedback", "Mix", "Type"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
     "Bit Crusher": ("Downsample", "Bits", "Mix", "Option 1"), "3 Band EQ": ("Low", "Mid", "High", "Preset"),
-    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multiband Comp": ("Time", "Tilt", "Amount", "Preset"),
+    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multi Comp": ("Time", "Tilt", "Amount", "Preset"),
     "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
     "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
 }
@@ -227,6 +227,21 @@ def page_oscillators():
     pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
     type_labels(pg, 1)
     type_labels(pg, 2)
+    # Oscillator 1's wavetable or sample, drawn from the sample memory beside
+    # its options; each view is shown only while its type is chosen.
+    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0, (("Osc1_Param1", "wt-pos"),), ("Wavetable",)),
+             ("Osc1 Sample View", "sample-granular-visualizer", 1, (("Osc1_Param1", "start-pos"),),
+              ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
+               "Grain Raster")))
+    types = PARAMS["Osc1_Type"]["items"]
+    for title, element, slot, roles, shown in views:
+        extra = {"curve_color": "C_ACCENT", "fill_color": "C_ACCENT_DARK"} if element == "wt-frame-visualizer" else {}
+        pg.add('<%s %s>%s</%s>' % (element, a(title=title, x=490, y=118, w=102, h=100, memory_index=0,
+                                               listen_slot=slot, **extra),
+                                    "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles), element))
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title=title + " Converter", type="int", param="Osc1_Type", dest=title, slot="OpenOrClose"),
+            "".join('<child %s/>' % a(int=1 if t in shown else 0) for t in types)))
     pg.section("Mixer and Glide", 4, 228, 594, 246, [
         ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
         ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
@@ -248,6 +263,22 @@ def page_filter():
         None,
         ("VeloMod_VCA", "Velo > VCA"), ("VeloMod_Env", "Velo > Env"), ("VeloMod_Time", "Velo > Time"),
         ("VeloMod_EnvAmount", "Velo > Amount")])
+    # The filter's response beside its knobs: cutoff and resonance move the
+    # curve, the type switches its shape; the engine's own filter type follows
+    # the type chosen.
+    pg.add('<filterscreen_multimode %s>%s</filterscreen_multimode>' % (
+        a(title="Filter Response", x=360, y=28, w=232, h=130, mode="eLP24", slotModeOnly=1, fg_color="C_ACCENT"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance")))))
+    modes = {"Low Pass": "eLP24", "Band Pass": "eBP24", "High Pass": "eHP24"}
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title="Filter Response Mode Converter", type="string", param="Vcf_Type", dest="Filter Response",
+          slot="SetMode"),
+        "".join('<child %s/>' % a(string=modes[t]) for t in PARAMS["Vcf_Type"]["items"])))
+    pg.actions.append('<filter_type_param_converter %s>%s</filter_type_param_converter>' % (
+        a(title="filter_type_param_converter"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
     # The envelope's shape, its points dragged to set the four stages.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
@@ -271,15 +302,22 @@ def page_modulation():
     pg = Page("Modulation", "page-modulation.xml")
     for n in (1, 2):
         p = "LFO%d_" % n
-        pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 200, [
+        pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 250, [
             (p + "Wave", "Wave", 136), (p + "Retrig", "Retrigger", 136), None,
-            (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"),
-            (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
+            (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"), None,
+            (p + "RateType", "Rate Type", 120), (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
+        # The LFO's shape under its controls, with the phase and value the
+        # engine reports.
+        pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
+            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
+              fg_color="C_ACCENT"),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                    ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
     pg.section("Shapers", 604, 344, 592, 130, [
         ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
         ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
         ("MxDst_CycEnv_Amp", "CycEnv Amp")])
-    pg.section("Matrix Macros and Controllers", 4, 208, 596, 266, [
+    pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
         ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
         ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),
         ("MxCtrl_Amount_0", "Ctrl 1"), ("MxCtrl_Amount_1", "Ctrl 2"), ("MxCtrl_Amount_2", "Ctrl 3"), None,
@@ -329,6 +367,25 @@ def page_sequencer():
     pg.section("Arpeggiator", 602, 4, 594, 200, [
         ("Arp_Mode", "Mode", 120), ("Arp_Repeat", "Repeat"), ("Arp_Ratchet", "Ratchet"), ("Arp_Rand_Oct", "Rand Oct"),
         ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length")])
+    # The sequencer's four modulation lanes, one slider per step and lane,
+    # with the playing position.
+    rx, ry, rw, rh = 744, 88, 448, 112
+    pg.add('<label %s/>' % a(title="Modulation Lanes Label", x=rx, y=ry - 16, w=rw, h=14, text="Modulation Lanes",
+                              predefined_style="control-label-left"))
+    fixed = (("Seq_IsRunning", "IsRunning"), ("Seq_CurentStep", "PositionPointerCurrentStep"),
+             ("Seq_CurentPositionInStep", "PositionPointerInStep"), ("Seq_Length", "TrackLength"),
+             ("Seq_Mode", "OnOff"))
+    sliders = []
+    column, lane_h = rw // 64, rh // 4
+    for step in range(64):
+        for lane in range(4):
+            q = "Mod_S%d_I%d" % (step, lane)
+            sliders.append('<softbar %s/>' % a(title="Modulation Lanes_Slider_S%d_I%d" % (step, lane), param=q,
+                                                x=step * column, y=lane * lane_h, w=column, h=lane_h - 2,
+                                                fg_color="C_ACCENT"))
+    pg.add('<quirvel_modulationroll %s>%s%s</quirvel_modulationroll>' % (
+        a(title="Modulation Lanes", x=rx, y=ry, w=rw, h=rh),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in fixed), "".join(sliders)))
     pg.section("Transport and Lanes", 4, 208, 400, 266, [
         ("Seq_Record", "Record", "button"), ("Seq_Record_Overdub", "Overdub", "button"),
         ("Seq_KeyPlayback", "Key Play", "button"), ("Seq_AutoPlay", "Auto Play", "button"),
@@ -363,7 +420,11 @@ def page_effects():
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
     pg.section("Output", 602, 258, 594, 216, [])
-    pg.add('<QuirvelOscilloscope %s/>' % a(title="Output Oscilloscope", x=610, y=282, w=578, h=184))
+    for i, side in enumerate(("Left", "Right")):
+        pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
+                                  text=side[0], predefined_style="control-label"))
+        pg.add('<vumeter %s/>' % a(title="Output Meter %s" % side, param="VU_Level%s" % side, x=620 + i * 40, y=298,
+                                    w=20, h=166, fg_color="C_ACCENT", bg_color="C_TRACK"))
     return pg
 
 

@@ -48,7 +48,7 @@ constexpr int kPageCount = 6;
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,
 // and no other.
-const std::set<std::string> kStandInsAllowed = {"cmd-queue-spinner", "QuirvelOscilloscope"};
+const std::set<std::string> kStandInsAllowed = {};
 
 struct Size {
     const char* name;
