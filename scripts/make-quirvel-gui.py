@@ -74,6 +74,25 @@ def a(**kw):
     return " ".join("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))) for k, v in kw.items())
 
 
+def pieces(x, y, w, h, holes):
+    """The rectangles of (x, y, w, h) that no hole covers, band by band."""
+    holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+    edges = sorted({y, y + h} | {min(max(e, y), y + h) for hl in holes for e in (hl[1], hl[1] + hl[3])})
+    out = []
+    for top, bottom in zip(edges, edges[1:]):
+        if bottom <= top:
+            continue
+        cuts = sorted((hl[0], hl[0] + hl[2]) for hl in holes if hl[1] < bottom and hl[1] + hl[3] > top)
+        cx = x
+        for left, right in cuts:
+            if left > cx:
+                out.append((cx, top, left - cx, bottom - top))
+            cx = max(cx, right)
+        if cx < x + w:
+            out.append((cx, top, x + w - cx, bottom - top))
+    return out
+
+
 class Page:
     def __init__(self, title, file):
         self.title = title
@@ -81,6 +100,9 @@ class Page:
         self.lines = []
         self.actions = []
         self.bound = []
+        # Where OpenGL widgets draw: every painted layer under them leaves
+        # these rectangles open, as painted layers are drawn over OpenGL.
+        self.holes = []
 
     def add(self, text):
         self.lines.append(text)
@@ -123,8 +145,17 @@ class Page:
 
     def section(self, title, x, y, w, h, controls):
         """A framed section; controls are (param, label) pairs or None for a row break."""
-        self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
-                                    predefined_style="section"))
+        inside = [hl for hl in self.holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+        if inside:
+            # The panel's colour around the OpenGL widgets, then its frame alone.
+            for i, (px, py, pw, ph) in enumerate(pieces(x + 1, y + 1, w - 2, h - 2, inside)):
+                self.add('<label %s/>' % a(title="%s Section %s Panel %d" % (self.title, title, i), x=px, y=py, w=pw,
+                                            h=ph, bg_color="C_PANEL", intercept_mouse=0))
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section", bg_color="00000000"))
+        else:
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section"))
         self.add('<label %s/>' % a(title="%s Heading %s" % (self.title, title), x=x + 8, y=y + 2, w=w - 16, h=18,
                                     text=title.upper(), predefined_style="heading"))
         cx, cy, row_h = x + 6, y + 24, 0
@@ -145,7 +176,10 @@ class Page:
             sys.stderr.write("section %s/%s overflows by %d\n" % (self.title, title, cy + row_h - y - h))
 
     def write(self):
-        body = "\n    ".join(self.lines)
+        background = ['<label %s/>' % a(title="%s Background %d" % (self.title, i), x=px, y=py, w=pw, h=ph,
+                                         bg_color="C_BG", intercept_mouse=0)
+                      for i, (px, py, pw, ph) in enumerate(pieces(0, 0, PAGE_W, PAGE_H, self.holes))]
+        body = "\n    ".join(background + self.lines)
         actions = ""
         if self.actions:
             actions = "  <actions>\n    %s\n  </actions>\n" % "\n    ".join(self.actions)
@@ -227,21 +261,6 @@ def page_oscillators():
     pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
     type_labels(pg, 1)
     type_labels(pg, 2)
-    # Oscillator 1's wavetable or sample, drawn from the sample memory beside
-    # its options; each view is shown only while its type is chosen.
-    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0, (("Osc1_Param1", "wt-pos"),), ("Wavetable",)),
-             ("Osc1 Sample View", "sample-granular-visualizer", 1, (("Osc1_Param1", "start-pos"),),
-              ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
-               "Grain Raster")))
-    types = PARAMS["Osc1_Type"]["items"]
-    for title, element, slot, roles, shown in views:
-        extra = {"curve_color": "C_ACCENT", "fill_color": "C_ACCENT_DARK"} if element == "wt-frame-visualizer" else {}
-        pg.add('<%s %s>%s</%s>' % (element, a(title=title, x=490, y=118, w=102, h=100, memory_index=0,
-                                               listen_slot=slot, **extra),
-                                    "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles), element))
-        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
-            a(title=title + " Converter", type="int", param="Osc1_Type", dest=title, slot="OpenOrClose"),
-            "".join('<child %s/>' % a(int=1 if t in shown else 0) for t in types)))
     pg.section("Mixer and Glide", 4, 228, 594, 246, [
         ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
         ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
@@ -253,6 +272,7 @@ def page_oscillators():
 
 def page_filter():
     pg = Page("Filter", "page-filter.xml")
+    pg.holes.append((360, 28, 232, 130))
     pg.section("Filter and Amplifier", 4, 4, 594, 160, [
         ("Vcf_Type", "Type", 150), None, ("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance"),
         ("Vcf_EnvAmount", "Env Amount"), ("Vcf_FmAmount", "FM Amount"), ("Vca_Mod", "VCA Mod")])
@@ -300,6 +320,7 @@ MX_FIXED = ["Pitch", "Cutoff", "Volume", "Osc Mix"]
 
 def page_modulation():
     pg = Page("Modulation", "page-modulation.xml")
+    pg.holes += [(12, 206, 280, 44), (312, 206, 280, 44)]
     for n in (1, 2):
         p = "LFO%d_" % n
         pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 250, [
@@ -309,8 +330,7 @@ def page_modulation():
         # The LFO's shape under its controls, with the phase and value the
         # engine reports.
         pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
-            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
-              fg_color="C_ACCENT"),
+            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                     ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
     pg.section("Shapers", 604, 344, 592, 130, [
