@@ -428,6 +428,89 @@ TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
     EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
 }
 
+// On every other page, a knob dragged with the pointer writes its parameter
+// in one gesture, and the host's automation of that parameter moves the knob.
+TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsTheHost)
+{
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    };
+    // The page, the parameter as the host names it, the knob's middle at 100 %.
+    const struct {
+        int page;
+        const char* name;
+        juce::Point<int> middle;
+    } cases[] = {
+        {1, "Vcf Resonance", {78 + 33, 102 + 72 + 38}},
+        {2, "LFO1 Rate", {10 + 33, 102 + 72 + 38}},
+        {3, "Seq Swing", {146 + 33, 102 + 72 + 38}},
+        {4, "FX1 Param1", {10 + 33, 102 + 72 + 38}},
+        {5, "Gen UnisonSpread", {222 + 33, 102 + 72 + 38}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    juce::Image shown = Settled(kPageArea);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(byName.count(c.name), 1u);
+        juce::AudioProcessorParameter* parameter = byName[c.name];
+        parameter->setValueNotifyingHost(0.0f);
+        shown = ShowPage(c.page, kSizes[1], shown);
+        const juce::Rectangle<int> knob = juce::Rectangle<int>(44, 44).withCentre(c.middle);
+
+        Journal journal;
+        parameter->addListener(&journal);
+        for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y));
+            testhost::PumpMessages(100);
+            x.Button(true);
+            for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
+                x.WakeWindowsAt(window->GetWindow(), c.middle);
+                testhost::PumpMessages(100);
+            }
+            if (journal.begins == 0) {
+                x.Button(false);
+                testhost::PumpMessages(1000);
+                journal.values.clear();
+                journal.begins = journal.ends = 0;
+            }
+        }
+        ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+        for (int step = 1; step <= 10; ++step) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y - 6 * step));
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(100);
+        }
+        parameter->removeListener(&journal);
+        EXPECT_EQ(journal.begins, 1);
+        EXPECT_EQ(journal.ends, 1);
+        ASSERT_FALSE(journal.values.empty());
+        EXPECT_GT(journal.values.back(), 0.0f);
+        EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+
+        // The host takes it back to its lowest value, then to its highest.
+        parameter->setValueNotifyingHost(0.0f);
+        const juce::Image low = Settled(kPageArea);
+        parameter->setValueNotifyingHost(1.0f);
+        const juce::Image high = Settled(kPageArea);
+        EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation";
+        shown = high;
+    }
+}
+
 // Each skin shows the same layout in its own colours: the selected tab and a
 // section's panel differ from skin to skin. A new instance opens in the
 // default skin, so each skin is shown from a copy of the bundle whose default
