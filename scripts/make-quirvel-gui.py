@@ -330,7 +330,8 @@ def page_modulation():
         # The LFO's shape under its controls, with the phase and value the
         # engine reports.
         pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
-            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2),
+            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
+              border_color="C_DIM"),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                     ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
     pg.section("Shapers", 604, 344, 592, 130, [
