@@ -511,6 +511,91 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
     }
 }
 
+// The main menu's "Mode" switches the editor between the two units' skins:
+// "Quirvel 49" shows the colours of "qv-49", "Quirvel" those of "qv-37" again.
+// The menus are found on the screen as what their opening changed.
+TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Point<int> tab{20, 76};
+    const juce::Point<int> menuButton{1200 - 84 + 38, 18};
+    // The screen below the toolbar, where the menus open.
+    const juce::Point<int> origin = x.ToScreen(window->GetWindow(), 0, 36);
+    const juce::Rectangle<int> below{origin.x, origin.y, 700, 200};
+    // The bounds (in `below`) of what differs between two pictures of it,
+    // outside `skip`.
+    const auto changed = [&](const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& skip) {
+        juce::Rectangle<int> box;
+        for (int py = 0; py < a.getHeight(); ++py)
+            for (int px = 0; px < a.getWidth(); ++px)
+                if (!skip.contains(px, py) && a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    box = box.isEmpty() ? juce::Rectangle<int>(px, py, 1, 1)
+                                        : box.getUnion(juce::Rectangle<int>(px, py, 1, 1));
+        return box;
+    };
+    const auto waitFor = [&](const juce::Image& before, const juce::Rectangle<int>& skip) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(100);
+            const juce::Image now = x.ScreenSnapshot(below);
+            const juce::Rectangle<int> box = now.isValid() ? changed(before, now, skip) : juce::Rectangle<int>();
+            if (box.getWidth() > 20 && box.getHeight() > 10) {
+                testhost::PumpMessages(300);
+                return changed(before, x.ScreenSnapshot(below), skip);
+            }
+        }
+        return juce::Rectangle<int>();
+    };
+    const auto choose = [&](int item) {
+        Settled(kPageArea);
+        const juce::Image closed = x.ScreenSnapshot(below);
+        ASSERT_TRUE(closed.isValid());
+        x.MoveTo(x.ToScreen(window->GetWindow(), menuButton.x, menuButton.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), menuButton);
+        const juce::Rectangle<int> menu = waitFor(closed, {});
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+        // Its one item, "Mode", opens the models' menu beside it.
+        const juce::Image open = x.ScreenSnapshot(below);
+        x.MoveTo(below.getPosition() + menu.getCentre());
+        const juce::Rectangle<int> models = waitFor(open, menu);
+        ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu";
+        // Two items: the first half of the menu is "Quirvel", the second "Quirvel 49".
+        const juce::Point<int> at{models.getCentreX(), models.getY() + models.getHeight() * (1 + 2 * item) / 4};
+        x.MoveTo(below.getPosition() + juce::Point<int>(models.getX() + 4, menu.getCentreY()));
+        testhost::PumpMessages(200);
+        x.MoveTo(below.getPosition() + at);
+        testhost::PumpMessages(300);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        testhost::PumpMessages(300);
+        // Away from the tabs, so that no hover colours the one read.
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const auto tabColour = [&] {
+        const juce::Image image = Settled(kPageArea);
+        return image.getPixelAt(tab.x, tab.y).getARGB();
+    };
+    const uint32_t first = tabColour();
+    ASSERT_NO_FATAL_FAILURE(choose(1));
+    uint32_t second = first;
+    for (int attempt = 0; attempt < 20 && second == first; ++attempt)
+        second = tabColour();
+    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+    ASSERT_NO_FATAL_FAILURE(choose(0));
+    uint32_t again = second;
+    for (int attempt = 0; attempt < 20 && again == second; ++attempt)
+        again = tabColour();
+    EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back";
+}
+
 // Each skin shows the same layout in its own colours: the selected tab and a
 // section's panel differ from skin to skin. A new instance opens in the
 // default skin, so each skin is shown from a copy of the bundle whose default
