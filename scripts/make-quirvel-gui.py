@@ -284,8 +284,7 @@ def page_filter():
         ("VeloMod_VCA", "Velo > VCA"), ("VeloMod_Env", "Velo > Env"), ("VeloMod_Time", "Velo > Time"),
         ("VeloMod_EnvAmount", "Velo > Amount")])
     # The filter's response beside its knobs: cutoff and resonance move the
-    # curve, the type switches its shape; the engine's own filter type follows
-    # the type chosen.
+    # curve, the type switches its shape.
     pg.add('<filterscreen_multimode %s>%s</filterscreen_multimode>' % (
         a(title="Filter Response", x=360, y=28, w=232, h=130, mode="eLP24", slotModeOnly=1, fg_color="C_ACCENT"),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
@@ -295,10 +294,6 @@ def page_filter():
         a(title="Filter Response Mode Converter", type="string", param="Vcf_Type", dest="Filter Response",
           slot="SetMode"),
         "".join('<child %s/>' % a(string=modes[t]) for t in PARAMS["Vcf_Type"]["items"])))
-    pg.actions.append('<filter_type_param_converter %s>%s</filter_type_param_converter>' % (
-        a(title="filter_type_param_converter"),
-        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
-                (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
     # The envelope's shape, its points dragged to set the four stages.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
@@ -440,14 +435,6 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
-    pg.section("Output", 602, 258, 594, 216, [])
-    for i, side in enumerate(("Left", "Right")):
-        pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
-                                  text=side[0], predefined_style="control-label"))
-        pg.add('<label %s/>' % a(title="Output Meter %s Track" % side, x=620 + i * 40, y=298, w=20, h=166,
-                                  bg_color="C_TRACK", rounded_corners_size=3, intercept_mouse=0))
-        pg.add('<vumeter %s/>' % a(title="Output Meter %s" % side, param="VU_Level%s" % side, x=620 + i * 40, y=298,
-                                    w=20, h=166, fg_color="C_ACCENT", bg_color="C_TRACK"))
     return pg
 
 
