@@ -294,6 +294,11 @@ def page_filter():
         a(title="Filter Response Mode Converter", type="string", param="Vcf_Type", dest="Filter Response",
           slot="SetMode"),
         "".join('<child %s/>' % a(string=modes[t]) for t in PARAMS["Vcf_Type"]["items"])))
+    # The engine's own filter type follows the type chosen.
+    pg.actions.append('<filter_type_param_converter %s>%s</filter_type_param_converter>' % (
+        a(title="filter_type_param_converter"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
     # The envelope's shape, its points dragged to set the four stages.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
