@@ -74,6 +74,25 @@ def a(**kw):
     return " ".join("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))) for k, v in kw.items())
 
 
+def pieces(x, y, w, h, holes):
+    """The rectangles of (x, y, w, h) that no hole covers, band by band."""
+    holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+    edges = sorted({y, y + h} | {min(max(e, y), y + h) for hl in holes for e in (hl[1], hl[1] + hl[3])})
+    out = []
+    for top, bottom in zip(edges, edges[1:]):
+        if bottom <= top:
+            continue
+        cuts = sorted((hl[0], hl[0] + hl[2]) for hl in holes if hl[1] < bottom and hl[1] + hl[3] > top)
+        cx = x
+        for left, right in cuts:
+            if left > cx:
+                out.append((cx, top, left - cx, bottom - top))
+            cx = max(cx, right)
+        if cx < x + w:
+            out.append((cx, top, x + w - cx, bottom - top))
+    return out
+
+
 class Page:
     def __init__(self, title, file):
         self.title = title
@@ -81,6 +100,9 @@ class Page:
         self.lines = []
         self.actions = []
         self.bound = []
+        # Where OpenGL widgets draw: every painted layer under them leaves
+        # these rectangles open, as painted layers are drawn over OpenGL.
+        self.holes = []
 
     def add(self, text):
         self.lines.append(text)
@@ -123,8 +145,17 @@ class Page:
 
     def section(self, title, x, y, w, h, controls):
         """A framed section; controls are (param, label) pairs or None for a row break."""
-        self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
-                                    predefined_style="section"))
+        inside = [hl for hl in self.holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+        if inside:
+            # The panel's colour around the OpenGL widgets, then its frame alone.
+            for i, (px, py, pw, ph) in enumerate(pieces(x + 1, y + 1, w - 2, h - 2, inside)):
+                self.add('<label %s/>' % a(title="%s Section %s Panel %d" % (self.title, title, i), x=px, y=py, w=pw,
+                                            h=ph, bg_color="C_PANEL", intercept_mouse=0))
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section", bg_color="00000000"))
+        else:
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section"))
         self.add('<label %s/>' % a(title="%s Heading %s" % (self.title, title), x=x + 8, y=y + 2, w=w - 16, h=18,
                                     text=title.upper(), predefined_style="heading"))
         cx, cy, row_h = x + 6, y + 24, 0
@@ -145,7 +176,10 @@ class Page:
             sys.stderr.write("section %s/%s overflows by %d\n" % (self.title, title, cy + row_h - y - h))
 
     def write(self):
-        body = "\n    ".join(self.lines)
+        background = ['<label %s/>' % a(title="%s Background %d" % (self.title, i), x=px, y=py, w=pw, h=ph,
+                                         bg_color="C_BG", intercept_mouse=0)
+                      for i, (px, py, pw, ph) in enumerate(pieces(0, 0, PAGE_W, PAGE_H, self.holes))]
+        body = "\n    ".join(background + self.lines)
         actions = ""
         if self.actions:
             actions = "  <actions>\n    %s\n  </actions>\n" % "\n    ".join(self.actions)
@@ -170,7 +204,7 @@ MODE_LABELS = {
     "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
     "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
     "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
-    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multimode Filter": ("Cutoff", "Resonance", "Filter"),
+    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multi Filter": ("Cutoff", "Resonance", "Filter"),
     "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
     "Phaser Filter": ("Frequency", "Feedback", "Stages"), "Destroy": ("Drive", "Decimate", "Bits"),
     "Wavetable": ("Position", "Warp", "Tilt"), "Sample": ("Start", "Length", "Param 3"),
@@ -197,7 +231,7 @@ FX_LABELS = {
     "Flanger": ("Rate", "Feedback", "Mix", "Type"), "Reverb": ("Decay", "Damping", "Mix", "Type"),
     "Delay": ("Time", "Feedback", "Mix", "Type"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
     "Bit Crusher": ("Downsample", "Bits", "Mix", "Option 1"), "3 Band EQ": ("Low", "Mid", "High", "Preset"),
-    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multiband Comp": ("Time", "Tilt", "Amount", "Preset"),
+    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multi Comp": ("Time", "Tilt", "Amount", "Preset"),
     "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
     "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
 }
@@ -238,6 +272,7 @@ def page_oscillators():
 
 def page_filter():
     pg = Page("Filter", "page-filter.xml")
+    pg.holes.append((360, 28, 232, 130))
     pg.section("Filter and Amplifier", 4, 4, 594, 160, [
         ("Vcf_Type", "Type", 150), None, ("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance"),
         ("Vcf_EnvAmount", "Env Amount"), ("Vcf_FmAmount", "FM Amount"), ("Vca_Mod", "VCA Mod")])
@@ -248,6 +283,22 @@ def page_filter():
         None,
         ("VeloMod_VCA", "Velo > VCA"), ("VeloMod_Env", "Velo > Env"), ("VeloMod_Time", "Velo > Time"),
         ("VeloMod_EnvAmount", "Velo > Amount")])
+    # The filter's response beside its knobs: cutoff and resonance move the
+    # curve, the type switches its shape.
+    pg.add('<filterscreen_multimode %s>%s</filterscreen_multimode>' % (
+        a(title="Filter Response", x=360, y=28, w=232, h=130, mode="eLP24", slotModeOnly=1, fg_color="C_ACCENT"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance")))))
+    modes = {"Low Pass": "eLP24", "Band Pass": "eBP24", "High Pass": "eHP24"}
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title="Filter Response Mode Converter", type="string", param="Vcf_Type", dest="Filter Response",
+          slot="SetMode"),
+        "".join('<child %s/>' % a(string=modes[t]) for t in PARAMS["Vcf_Type"]["items"])))
+    # The engine's own filter type follows the type chosen.
+    pg.actions.append('<filter_type_param_converter %s>%s</filter_type_param_converter>' % (
+        a(title="filter_type_param_converter"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
     # The envelope's shape, its points dragged to set the four stages.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
@@ -269,17 +320,25 @@ MX_FIXED = ["Pitch", "Cutoff", "Volume", "Osc Mix"]
 
 def page_modulation():
     pg = Page("Modulation", "page-modulation.xml")
+    pg.holes += [(12, 206, 280, 44), (312, 206, 280, 44)]
     for n in (1, 2):
         p = "LFO%d_" % n
-        pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 200, [
+        pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 250, [
             (p + "Wave", "Wave", 136), (p + "Retrig", "Retrigger", 136), None,
-            (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"),
-            (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
+            (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"), None,
+            (p + "RateType", "Rate Type", 120), (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
+        # The LFO's shape under its controls, with the phase and value the
+        # engine reports.
+        pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
+            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
+              border_color="C_DIM"),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                    ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
     pg.section("Shapers", 604, 344, 592, 130, [
         ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
         ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
         ("MxDst_CycEnv_Amp", "CycEnv Amp")])
-    pg.section("Matrix Macros and Controllers", 4, 208, 596, 266, [
+    pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
         ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
         ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),
         ("MxCtrl_Amount_0", "Ctrl 1"), ("MxCtrl_Amount_1", "Ctrl 2"), ("MxCtrl_Amount_2", "Ctrl 3"), None,
@@ -298,9 +357,15 @@ def page_modulation():
                                   text=col, predefined_style="matrix-column"))
     for c in range(9):
         cx = gx + (4 + c) * step + 10
-        pg.add('<label %s/>' % a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30,
-                                  text="A%d" % (c + 1), predefined_style="matrix-column"))
-        pg.bound.append("GUI_Mx_ColId_%d" % c)
+        # The column's destination, picked from its menu; the other columns'
+        # destinations follow it, so that none is taken twice.
+        own = "GUI_Mx_ColId_%d" % c
+        others = ["GUI_Mx_ColId_%d" % k for k in range(9) if k != c]
+        pg.add('<qrv_dest_chooser %s>%s</qrv_dest_chooser>' % (
+            a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30, allow_doubles=0,
+              text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
+            "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others)))
+        pg.bound.append(own)
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         pg.add('<label %s/>' % a(title="Matrix Row %s" % src, x=x0 + 8, y=ry, w=70, h=DOT, text=src,
@@ -329,6 +394,25 @@ def page_sequencer():
     pg.section("Arpeggiator", 602, 4, 594, 200, [
         ("Arp_Mode", "Mode", 120), ("Arp_Repeat", "Repeat"), ("Arp_Ratchet", "Ratchet"), ("Arp_Rand_Oct", "Rand Oct"),
         ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length")])
+    # The sequencer's four modulation lanes, one slider per step and lane,
+    # with the playing position.
+    rx, ry, rw, rh = 744, 88, 448, 112
+    pg.add('<label %s/>' % a(title="Modulation Lanes Label", x=rx, y=ry - 16, w=rw, h=14, text="Modulation Lanes",
+                              predefined_style="control-label-left"))
+    fixed = (("Seq_IsRunning", "IsRunning"), ("Seq_CurentStep", "PositionPointerCurrentStep"),
+             ("Seq_CurentPositionInStep", "PositionPointerInStep"), ("Seq_Length", "TrackLength"),
+             ("Seq_Mode", "OnOff"))
+    sliders = []
+    column, lane_h = rw // 64, rh // 4
+    for step in range(64):
+        for lane in range(4):
+            q = "Mod_S%d_I%d" % (step, lane)
+            sliders.append('<softbar %s/>' % a(title="Modulation Lanes_Slider_S%d_I%d" % (step, lane), param=q,
+                                                x=step * column, y=lane * lane_h, w=column, h=lane_h - 2,
+                                                fg_color="C_ACCENT"))
+    pg.add('<quirvel_modulationroll %s>%s%s</quirvel_modulationroll>' % (
+        a(title="Modulation Lanes", x=rx, y=ry, w=rw, h=rh),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in fixed), "".join(sliders)))
     pg.section("Transport and Lanes", 4, 208, 400, 266, [
         ("Seq_Record", "Record", "button"), ("Seq_Record_Overdub", "Overdub", "button"),
         ("Seq_KeyPlayback", "Key Play", "button"), ("Seq_AutoPlay", "Auto Play", "button"),
@@ -362,8 +446,6 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
-    pg.section("Output", 602, 258, 594, 216, [])
-    pg.add('<QuirvelOscilloscope %s/>' % a(title="Output Oscilloscope", x=610, y=282, w=578, h=184))
     return pg
 
 

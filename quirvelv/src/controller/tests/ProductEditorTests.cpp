@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -302,6 +304,51 @@ TEST_F(ProductEditorTest, TheOscilloscopeIsTheProductsWidget)
     EXPECT_NE(builder->GetErrorText().find("Scope: FreePhaseOscilloscopeBase needs a Frequencies and a Stream parameter"),
               std::string::npos)
         << builder->GetErrorText();
+}
+
+// A click on the main menu button shows the toolbar's options menu below the
+// toolbar: its "Mode" offers the two models, and a model chosen there reaches
+// the controller's model skin.
+TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30"/>)"
+                                 R"(<label title="Menu Button" x="560" y="4" w="30" h="22" text="="/>)",
+                                 R"(<connect src="Menu Button" signal="MouseUpVoid" dest="Toolbar" slot="ShowOptionsMenu"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+    auto* button = mRoot.GetChild("Menu Button", true);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(button, nullptr);
+
+    int shown = 0;
+    const juce::Component* target = nullptr;
+    std::vector<std::string> modes;
+    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+            ++shown;
+            target = options.getTargetComponent();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                        modes.push_back(sub.getItem().text.toStdString());
+            return 0;
+        });
+    const juce::Point<float> middle = button->getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::ModifierKeys mods) {
+        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, juce::Time::getCurrentTime(),
+                                middle, juce::Time::getCurrentTime(), 1, false);
+    };
+    button->mouseDown(event(left));
+    EXPECT_EQ(shown, 0) << "the menu came before the button was released";
+    button->mouseUp(event(juce::ModifierKeys()));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(target, toolbar);
+    EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

@@ -4,6 +4,7 @@
 
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
@@ -60,6 +61,7 @@ QuirvelToolbar::QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* 
 {
     if (!mTimers)
         mTimers = std::make_unique<JuceToolbarTimers>(*this);
+    RegisterSlot<void()>("ShowOptionsMenu", [this] { ShowOptionsMenu(); });
 }
 
 QuirvelToolbar::~QuirvelToolbar() = default;
@@ -152,6 +154,15 @@ void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
                 mSelectModel(model);
         });
     menu.addSubMenu("Mode", modes);
+}
+
+void QuirvelToolbar::ShowOptionsMenu()
+{
+    juce::PopupMenu menu;
+    FillOptionsMenu(menu);
+    // The items carry their own actions.
+    JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(
+        std::move(menu), juce::PopupMenu::Options().withTargetComponent(this), [](int) {});
 }
 
 void QuirvelToolbar::timerCallback(int timerId)

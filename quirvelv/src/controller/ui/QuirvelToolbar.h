@@ -74,6 +74,9 @@ public:
     bool SelectNextPreset();
     bool SelectPreviousPreset();
     void FillOptionsMenu(juce::PopupMenu& menu);
+    // Shows the options menu below the toolbar (its "ShowOptionsMenu" slot,
+    // which the main menu button of the GUI file is connected to).
+    void ShowOptionsMenu();
     void timerCallback(int timerId);
 
     IToolbarTimers& GetTimers() { return *mTimers; }

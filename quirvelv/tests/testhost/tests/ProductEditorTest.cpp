@@ -48,7 +48,7 @@ constexpr int kPageCount = 6;
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,
 // and no other.
-const std::set<std::string> kStandInsAllowed = {"cmd-queue-spinner", "QuirvelOscilloscope"};
+const std::set<std::string> kStandInsAllowed = {};
 
 struct Size {
     const char* name;
@@ -426,6 +426,174 @@ TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
     ASSERT_FALSE(journal.values.empty());
     EXPECT_GT(journal.values.back(), 0.0f);
     EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+}
+
+// On every other page, a knob dragged with the pointer writes its parameter
+// in one gesture, and the host's automation of that parameter moves the knob.
+TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsTheHost)
+{
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    };
+    // The page, the parameter as the host names it, the knob's middle at 100 %.
+    const struct {
+        int page;
+        const char* name;
+        juce::Point<int> middle;
+    } cases[] = {
+        {1, "Vcf Resonance", {78 + 33, 102 + 72 + 38}},
+        {2, "LFO1 Rate", {10 + 33, 102 + 72 + 38}},
+        {3, "Seq Swing", {146 + 33, 102 + 72 + 38}},
+        {4, "FX1 Param1", {10 + 33, 102 + 72 + 38}},
+        {5, "Gen UnisonSpread", {222 + 33, 102 + 72 + 38}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    juce::Image shown = Settled(kPageArea);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(byName.count(c.name), 1u);
+        juce::AudioProcessorParameter* parameter = byName[c.name];
+        parameter->setValueNotifyingHost(0.0f);
+        shown = ShowPage(c.page, kSizes[1], shown);
+        const juce::Rectangle<int> knob = juce::Rectangle<int>(44, 44).withCentre(c.middle);
+
+        Journal journal;
+        parameter->addListener(&journal);
+        for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y));
+            testhost::PumpMessages(100);
+            x.Button(true);
+            for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
+                x.WakeWindowsAt(window->GetWindow(), c.middle);
+                testhost::PumpMessages(100);
+            }
+            if (journal.begins == 0) {
+                x.Button(false);
+                testhost::PumpMessages(1000);
+                journal.values.clear();
+                journal.begins = journal.ends = 0;
+            }
+        }
+        ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+        for (int step = 1; step <= 10; ++step) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y - 6 * step));
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(100);
+        }
+        parameter->removeListener(&journal);
+        EXPECT_EQ(journal.begins, 1);
+        EXPECT_EQ(journal.ends, 1);
+        ASSERT_FALSE(journal.values.empty());
+        EXPECT_GT(journal.values.back(), 0.0f);
+        EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+
+        // The host takes it back to its lowest value, then to its highest.
+        parameter->setValueNotifyingHost(0.0f);
+        const juce::Image low = Settled(kPageArea);
+        parameter->setValueNotifyingHost(1.0f);
+        const juce::Image high = Settled(kPageArea);
+        EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation";
+        shown = high;
+    }
+}
+
+// The main menu's "Mode" switches the editor between the two units' skins:
+// "Quirvel 49" shows the colours of "qv-49", "Quirvel" those of "qv-37" again.
+// The menus are found on the screen as what their opening changed.
+TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Point<int> tab{20, 76};
+    const juce::Point<int> menuButton{1200 - 84 + 38, 18};
+    // The screen below the toolbar, where the menus open.
+    const juce::Point<int> origin = x.ToScreen(window->GetWindow(), 0, 36);
+    const juce::Rectangle<int> below{origin.x, origin.y, 700, 200};
+    // The bounds (in `below`) of what differs between two pictures of it,
+    // outside `skip`.
+    const auto changed = [&](const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& skip) {
+        juce::Rectangle<int> box;
+        for (int py = 0; py < a.getHeight(); ++py)
+            for (int px = 0; px < a.getWidth(); ++px)
+                if (!skip.contains(px, py) && a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    box = box.isEmpty() ? juce::Rectangle<int>(px, py, 1, 1)
+                                        : box.getUnion(juce::Rectangle<int>(px, py, 1, 1));
+        return box;
+    };
+    const auto waitFor = [&](const juce::Image& before, const juce::Rectangle<int>& skip) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(100);
+            const juce::Image now = x.ScreenSnapshot(below);
+            const juce::Rectangle<int> box = now.isValid() ? changed(before, now, skip) : juce::Rectangle<int>();
+            if (box.getWidth() > 20 && box.getHeight() > 10) {
+                testhost::PumpMessages(300);
+                return changed(before, x.ScreenSnapshot(below), skip);
+            }
+        }
+        return juce::Rectangle<int>();
+    };
+    const auto choose = [&](int item) {
+        Settled(kPageArea);
+        const juce::Image closed = x.ScreenSnapshot(below);
+        ASSERT_TRUE(closed.isValid());
+        x.MoveTo(x.ToScreen(window->GetWindow(), menuButton.x, menuButton.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), menuButton);
+        const juce::Rectangle<int> menu = waitFor(closed, {});
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+        // Its one item, "Mode", opens the models' menu beside it.
+        const juce::Image open = x.ScreenSnapshot(below);
+        x.MoveTo(below.getPosition() + menu.getCentre());
+        const juce::Rectangle<int> models = waitFor(open, menu);
+        ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu";
+        // Two items: the first half of the menu is "Quirvel", the second "Quirvel 49".
+        const juce::Point<int> at{models.getCentreX(), models.getY() + models.getHeight() * (1 + 2 * item) / 4};
+        x.MoveTo(below.getPosition() + juce::Point<int>(models.getX() + 4, menu.getCentreY()));
+        testhost::PumpMessages(200);
+        x.MoveTo(below.getPosition() + at);
+        testhost::PumpMessages(300);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        testhost::PumpMessages(300);
+        // Away from the tabs, so that no hover colours the one read.
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const auto tabColour = [&] {
+        const juce::Image image = Settled(kPageArea);
+        return image.getPixelAt(tab.x, tab.y).getARGB();
+    };
+    const uint32_t first = tabColour();
+    ASSERT_NO_FATAL_FAILURE(choose(1));
+    uint32_t second = first;
+    for (int attempt = 0; attempt < 20 && second == first; ++attempt)
+        second = tabColour();
+    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+    ASSERT_NO_FATAL_FAILURE(choose(0));
+    uint32_t again = second;
+    for (int attempt = 0; attempt < 20 && again == second; ++attempt)
+        again = tabColour();
+    EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back";
 }
 
 // Each skin shows the same layout in its own colours: the selected tab and a
