@@ -357,15 +357,9 @@ def page_modulation():
                                   text=col, predefined_style="matrix-column"))
     for c in range(9):
         cx = gx + (4 + c) * step + 10
-        # The column's destination, picked from its menu; the other columns'
-        # destinations follow it, so that none is taken twice.
-        own = "GUI_Mx_ColId_%d" % c
-        others = ["GUI_Mx_ColId_%d" % k for k in range(9) if k != c]
-        pg.add('<qrv_dest_chooser %s>%s</qrv_dest_chooser>' % (
-            a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30, allow_doubles=0,
-              text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
-            "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others)))
-        pg.bound.append(own)
+        pg.add('<label %s/>' % a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30,
+                                  text="A%d" % (c + 1), predefined_style="matrix-column"))
+        pg.bound.append("GUI_Mx_ColId_%d" % c)
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         pg.add('<label %s/>' % a(title="Matrix Row %s" % src, x=x0 + 8, y=ry, w=70, h=DOT, text=src,
