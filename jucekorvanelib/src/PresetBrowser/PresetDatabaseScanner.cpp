@@ -502,25 +502,36 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
     const size_t firstNew = queue.size();
     for (const auto& file : newFiles)
         queue.push_back(&file);
+    // A batch that fails (another instance holding the file past the busy
+    // retries, most often) is rolled back whole and tried again; the key
+    // maps are read again first, since the rolled-back batch may have added
+    // keys that no longer exist.
+    constexpr int kBatchAttempts = 3;
     for (size_t first = 0; first < queue.size() && !mCancelScan; first += kBatchSize) {
         const size_t end = std::min(queue.size(), first + kBatchSize);
-        ScopedTransaction batch(db);
-        const uint64_t failuresBefore = mModel.GetFailureCount();
-        for (size_t i = first; i < end; ++i) {
-            const ScannedPresetFile& file = *queue[i];
-            const bool hide = hidden || file.fromPlaylists;
-            if (i < firstNew)
-                UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
-            else
-                AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+        bool written = false;
+        for (int attempt = 0; attempt < kBatchAttempts && !written && !mCancelScan; ++attempt) {
+            if (attempt > 0)
+                keys = mModel.ReadKeyMaps();
+            ScopedTransaction batch(db);
+            const uint64_t failuresBefore = mModel.GetFailureCount();
+            for (size_t i = first; i < end && mModel.GetFailureCount() == failuresBefore; ++i) {
+                const ScannedPresetFile& file = *queue[i];
+                const bool hide = hidden || file.fromPlaylists;
+                if (i < firstNew)
+                    UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+                else
+                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+            }
+            written = mModel.GetFailureCount() == failuresBefore && batch.Commit();
         }
-        if (mModel.GetFailureCount() != failuresBefore) {
+        if (written)
+            RecordBatch(static_cast<int>(end - first));
+        else {
             KLOG(kScanLog, kLogError, "A batch of ", end - first, " presets of ", folder.string(),
                  " could not be written; none of them is kept");
-            continue;
+            keys = mModel.ReadKeyMaps();
         }
-        if (batch.Commit())
-            RecordBatch(static_cast<int>(end - first));
     }
     return true;
 }
