@@ -260,6 +260,10 @@ public:
     void CheckLatencyLater();
     // getLatencySamples without recording it as read by the host.
     uint32 CurrentLatency();
+    // Asks the host to read the latency again unless it already has the
+    // current value or was already asked for it; onlyWhenRead: only a host
+    // that has read a latency before is asked.
+    void AnnounceLatency(bool onlyWhenRead);
     // arg2 of the mapping-slot selection that initialize posts.
     static constexpr int32_t kStartupSelection = 1;
     void HandleTimer(int timerId);
@@ -720,6 +724,9 @@ protected:
     std::atomic<bool> mMultiCore{false};
     // The latency the host last read (-1: it has not asked yet).
     std::atomic<int64_t> mHostLatency{-1};
+    // The latency last announced to the host since it last read one (-1:
+    // none): a second notice of the same value is not sent.
+    std::atomic<int64_t> mAnnouncedLatency{-1};
     bool mSampleRateSupported = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;

@@ -531,8 +531,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     {
         const bool s = GetFloatParamValue(id) > 0.5f;
         if (s && !mLatencyLatch)
-            if (auto* handler = getComponentHandler())
-                handler->restartComponent(Vst::kLatencyChanged);
+            AnnounceLatency(false);
         mLatencyLatch = s;
         return;
     }
