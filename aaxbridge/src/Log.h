@@ -1,0 +1,155 @@
+#pragma once
+// The AAX module's process-wide logger: per-category thresholds, a colour
+// console sink and an optional file sink (spdlog), configured by "log.conf"
+// in the line format ("Key Value" per line; "#" or "//" starts a comment;
+// keys OutputFile, LogInRelease, LogOutputColors, DebugAllFlag; any other key
+// is a category and its value a level name). Logging is off until a
+// configuration turns on LogInRelease or opens an output file.
+//
+// Any thread may log. The settings and the category filter are immutable
+// records published by an atomic store; a replaced record, and a logger
+// replaced by DestroyInstance, stay alive until the module unloads, so a
+// thread in the middle of a statement never meets a freed one.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spdlog {
+class logger;
+}
+
+enum ELogLevel : int32_t
+{
+    kLogDebug = 0,
+    kLogInfo = 1,
+    kLogNotice = 2,
+    kLogWarning = 3,
+    kLogError = 4,
+    kLogExcept = 5,
+    kLogAssert = 6,
+};
+
+namespace Korvane::CLogConfig {
+
+struct Settings
+{
+    std::map<std::string, ELogLevel, std::less<>> categories;
+    std::string outputFile;
+    bool logInRelease = false;
+    int32_t logOutputColors = 0; // 0 automatic, 1 on, 2 off
+    bool debugAllFlag = false;
+};
+
+ELogLevel GetLevelFromName(std::string_view name);
+// The line format; the defaults when the file cannot be read.
+Settings ReadLogConfig(const std::string& path);
+
+} // namespace Korvane::CLogConfig
+
+// A process-wide object created on first use. DestroyInstance retires the
+// current one (a later GetInstance makes a new one); retired objects are
+// freed when the module unloads.
+template <class T>
+class CSingleton
+{
+public:
+    virtual ~CSingleton() = default;
+
+    static T& GetInstance()
+    {
+        T* instance = sInstance.load(std::memory_order_acquire);
+        if (instance != nullptr)
+            return *instance;
+        std::lock_guard<std::mutex> lock(Holder().mutex);
+        instance = sInstance.load(std::memory_order_relaxed);
+        if (instance == nullptr)
+        {
+            Holder().all.push_back(std::unique_ptr<T>(new T()));
+            instance = Holder().all.back().get();
+            sInstance.store(instance, std::memory_order_release);
+        }
+        return *instance;
+    }
+
+    static void DestroyInstance()
+    {
+        if (sInstance.load(std::memory_order_acquire) == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(Holder().mutex);
+        sInstance.store(nullptr, std::memory_order_release);
+    }
+
+private:
+    struct Storage
+    {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<T>> all;
+    };
+    static Storage& Holder()
+    {
+        static Storage storage;
+        return storage;
+    }
+    static inline std::atomic<T*> sInstance{nullptr};
+};
+
+class CLog : public CSingleton<CLog>
+{
+public:
+    ~CLog() override;
+
+    // Reads the configuration and rebuilds the sinks; an override output path
+    // replaces the configured one.
+    static void InitLog(const std::string& configPath, const std::string& overrideOutput);
+    static bool IsEnabled(std::string_view category, ELogLevel level);
+    static void Write(std::string_view category, ELogLevel level, const std::string& message);
+    // Flushes; throws std::logic_error when the category is enabled at
+    // except; answers whether it is enabled at assert.
+    static bool AssertFailed(std::string_view category, const std::string& text);
+
+    template <typename... Args>
+    static void Log(std::string_view category, ELogLevel level, const Args&... values)
+    {
+        if (!IsEnabled(category, level))
+            return;
+        std::ostringstream stream;
+        (stream << ... << values);
+        Write(category, level, stream.str());
+    }
+
+    // The trace form: "<file>:<line> [<function>] ".
+    static std::string Trace(const char* file, int line, const char* function);
+
+    // The current settings.
+    const Korvane::CLogConfig::Settings& GetSettings() const;
+
+private:
+    friend class CSingleton<CLog>;
+    CLog();
+
+    struct Filter
+    {
+        std::map<std::string, ELogLevel, std::less<>> categories;
+        ELogLevel defaultThreshold = kLogWarning;
+        bool logInRelease = false;
+        bool fileOpened = false;
+    };
+
+    void Init(const std::string& configPath, const std::string& overrideOutput);
+    bool Enabled(std::string_view category, ELogLevel level) const;
+
+    std::mutex mInitMutex;
+    std::atomic<const Filter*> mFilter{nullptr};
+    std::vector<std::unique_ptr<const Filter>> mFilters;
+    std::atomic<const Korvane::CLogConfig::Settings*> mSettings{nullptr};
+    std::vector<std::unique_ptr<const Korvane::CLogConfig::Settings>> mAllSettings;
+    std::atomic<spdlog::logger*> mLogger{nullptr};
+    std::vector<std::shared_ptr<spdlog::logger>> mLoggers;
+    int64_t mStartMs = 0;
+};

@@ -1,0 +1,63 @@
+#include "PathTools.h"
+
+#include "platform/ModulePath.h"
+#include "platform/SharedLibraryLoader.h"
+
+namespace Korvane {
+
+std::string GetDirectory(const std::string& path)
+{
+    std::string p = path;
+    while (!p.empty() && (p.back() == '/' || p.back() == '\\'))
+        p.pop_back();
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+std::string GetFileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RemoveExtension(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return name;
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos && slash > dot)
+        return name;
+    return name.substr(0, dot);
+}
+
+std::string GetDyLibFullPath()
+{
+    std::string path;
+    static const int anchor = 0;
+    if (!Platform::GetModulePathFromAddress(&anchor, path))
+        return {};
+    return path;
+}
+
+bool SharedLibrary::LoadLib(SharedLibrary& record, const std::string& path)
+{
+    record.tried = true;
+    std::string error;
+    // A name is loaded as written: the plug-in module's own ".so" name.
+    record.handle = path.empty() ? nullptr : Platform::OpenLibrary(path, error);
+    if (record.handle == nullptr)
+        record.error = path.empty() ? std::string("empty path\n") : error;
+    return record.handle != nullptr;
+}
+
+void SharedLibrary::FreeLib(SharedLibrary* record)
+{
+    if (record == nullptr)
+        return;
+    if (record->handle != nullptr)
+        Platform::CloseLibrary(record->handle);
+    delete record;
+}
+
+} // namespace Korvane
