@@ -46,11 +46,14 @@ struct Rendered
     bool finite = true;
 };
 
-// Plays a chord from the first block for `blocks` blocks on an audio thread.
-Rendered Play(aaxhost::Instance& instance, int32_t blocks, int32_t frames = 256)
+// Plays a chord from the first block for `blocks` blocks on an audio thread,
+// after `lead` blocks without notes.
+Rendered Play(aaxhost::Instance& instance, int32_t blocks, int32_t frames = 256, int32_t lead = 0)
 {
     Rendered r;
     std::thread audio([&] {
+        for (int32_t b = 0; b < lead; ++b)
+            instance.Render(frames);
         for (int32_t b = 0; b < blocks; ++b)
         {
             instance.Render(frames, b == 0 ? Chord(0x90, {60, 64, 67}) : std::vector<aaxhost::MidiMessage>{});
@@ -210,5 +213,192 @@ TEST_P(BridgeRates, NotesSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostRates, BridgeRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+// The data area of a plug-in state chunk: 4-byte length, then the state.
+std::vector<unsigned char> StateOf(const std::vector<unsigned char>& chunk)
+{
+    const auto* c = reinterpret_cast<const AAX::SPlugInChunk*>(chunk.data());
+    uint32_t length = 0;
+    std::memcpy(&length, c->fData, 4);
+    return {chunk.begin() + 56 + 4, chunk.begin() + 56 + 4 + length};
+}
+
+// A plug-in parameter that the host may automate (not the bypass).
+std::string AutomatableParameter(aaxhost::Instance& instance)
+{
+    for (const std::string& id : instance.ParameterIds())
+    {
+        bool automatable = false;
+        int32_t steps = 0;
+        instance.Parameters().GetParameterIsAutomatable(id.c_str(), &automatable);
+        instance.Parameters().GetParameterNumberOfSteps(id.c_str(), &steps);
+        if (id != "MasterBypassID" && automatable && steps == 50 && instance.ParameterName(id) == "Vcf Cutoff")
+            return id;
+    }
+    return {};
+}
+
+TEST_F(BridgeHost, PluginStateChunkHoldsTheLengthTheStateAndZeroedSpareBytes)
+{
+    auto instance = Make();
+    uint32_t size = 0;
+    ASSERT_EQ(instance->Parameters().GetChunkSize(kPluginChunk, &size), AAX::kSuccess);
+    AAX::Result result = -1;
+    const std::vector<unsigned char> chunk = instance->GetChunk(kPluginChunk, &result);
+    ASSERT_EQ(result, AAX::kSuccess);
+    const auto* c = reinterpret_cast<const AAX::SPlugInChunk*>(chunk.data());
+    uint32_t length = 0;
+    std::memcpy(&length, c->fData, 4);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(size, length + 60);
+    EXPECT_EQ(static_cast<uint32_t>(c->fSize), length + 60);
+    for (size_t i = 56 + 4 + length; i < chunk.size(); ++i)
+        ASSERT_EQ(chunk[i], 0) << "spare byte " << i - (56 + 4 + length) << " left unwritten";
+}
+
+TEST_F(BridgeHost, HostUpdateReachesThePluginAndItsStateRoundTripsIntoANewInstance)
+{
+    auto first = Make();
+    const std::string id = AutomatableParameter(*first);
+    ASSERT_FALSE(id.empty()) << "no automatable \"Vcf Cutoff\" parameter";
+    const double target = first->Value(id) > 0.8 ? 0.6 : 0.9;
+    EXPECT_EQ(first->Update(id, target), AAX::kSuccess);
+    const std::vector<unsigned char> controls = first->GetChunk(AAX::kControlsChunkID);
+    const std::vector<unsigned char> chunk = first->GetChunk(kPluginChunk);
+
+    // A host restores both chunks of the project.
+    auto second = Make();
+    EXPECT_NE(StateOf(second->GetChunk(kPluginChunk)), StateOf(chunk)) << "the edit did not reach the plug-in";
+    EXPECT_EQ(second->SetChunk(AAX::kControlsChunkID, controls), AAX::kSuccess);
+    EXPECT_EQ(second->SetChunk(kPluginChunk, chunk), AAX::kSuccess);
+    EXPECT_EQ(StateOf(second->GetChunk(kPluginChunk)), StateOf(chunk));
+    EXPECT_NEAR(second->Value(id), target, 1e-6);
+
+    // The edited value glides in the first instance: both settle first.
+    const Rendered a = Play(*first, 40, 256, 40);
+    const Rendered b = Play(*second, 40, 256, 40);
+    ASSERT_EQ(a.left.size(), b.left.size());
+    EXPECT_GT(a.peak, 1e-3);
+    double diff = 0.0;
+    for (size_t i = 0; i < a.left.size(); ++i)
+        diff = std::max(diff, static_cast<double>(std::fabs(a.left[i] - b.left[i])));
+    EXPECT_LT(diff, 1e-4) << "the restored instance plays another sound";
+}
+
+TEST_F(BridgeHost, HostileStateChunksAreRefusedAndThePluginKeepsItsState)
+{
+    auto instance = Make();
+    const std::vector<unsigned char> before = StateOf(instance->GetChunk(kPluginChunk));
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> data;
+        int32_t size;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, 0},
+        {"shorter than the length field", {1, 0, 0}, 3},
+        {"length beyond the chunk", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3}, 7},
+        {"length one past the data", {4, 0, 0, 0, 1, 2, 3}, 7},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(instance->SetChunk(kPluginChunk, aaxhost::Instance::MakeChunk(kPluginChunk, c.data, c.size)),
+                  AAX::kSuccess)
+            << c.what;
+        EXPECT_EQ(StateOf(instance->GetChunk(kPluginChunk)), before) << c.what;
+    }
+    const Rendered r = Play(*instance, 20);
+    EXPECT_GT(r.peak, 1e-3) << "the instance stopped processing after a refused chunk";
+}
+
+TEST_F(BridgeHost, ChunkIndicesAndIds)
+{
+    auto instance = Make();
+    int32_t count = 0;
+    instance->Parameters().GetNumberOfChunks(&count);
+    EXPECT_EQ(count, 2);
+    struct Case
+    {
+        int32_t index;
+        AAX::CTypeID id;
+        AAX::Result result;
+    };
+    for (const Case& c : {Case{0, AAX::kControlsChunkID, AAX::kSuccess}, Case{1, kPluginChunk, AAX::kSuccess},
+                          Case{2, 0, AAX::kErrorInvalidChunkIndex}})
+    {
+        AAX::CTypeID id = 0x12345678;
+        EXPECT_EQ(instance->Parameters().GetChunkIDFromIndex(c.index, &id), c.result) << c.index;
+        EXPECT_EQ(id, c.id) << c.index;
+    }
+    uint32_t size = 99;
+    EXPECT_EQ(instance->Parameters().GetChunkSize(AAX::FourCC("abcd"), &size), AAX::kErrorInvalidChunkID);
+    EXPECT_EQ(size, 0u);
+    // The parameters' own chunk restores the host's values.
+    const std::string id = AutomatableParameter(*instance);
+    ASSERT_FALSE(id.empty());
+    instance->Update(id, 0.125);
+    const std::vector<unsigned char> controls = instance->GetChunk(AAX::kControlsChunkID);
+    instance->Update(id, 0.75);
+    EXPECT_EQ(instance->SetChunk(AAX::kControlsChunkID, controls), AAX::kSuccess);
+    EXPECT_NEAR(instance->Value(id), 0.125, 1e-6);
+    const auto* header = reinterpret_cast<const AAX::SPlugInChunkHeader*>(controls.data());
+    EXPECT_STREQ(reinterpret_cast<const char*>(header->fName), "Complete Controls State");
+}
+
+TEST_F(BridgeHost, UnknownParameterUpdateIsAnError)
+{
+    auto instance = Make();
+    EXPECT_EQ(instance->Update("no such parameter", 0.5), AAX::kErrorInvalidParameterID);
+    EXPECT_FALSE(module->GetDescription().assertions.empty());
+}
+
+TEST_F(BridgeHost, OfflineNotificationsKeepThePluginPlaying)
+{
+    auto instance = Make();
+    EXPECT_EQ(instance->Parameters().NotificationReceived(AAX::eNotificationEvent_EnteringOfflineMode, nullptr, 0),
+              AAX::kSuccess);
+    EXPECT_GT(Play(*instance, 20).peak, 1e-3) << "offline";
+    EXPECT_EQ(instance->Parameters().NotificationReceived(AAX::eNotificationEvent_ExitingOfflineMode, nullptr, 0),
+              AAX::kSuccess);
+    const Rendered r = Play(*instance, 20);
+    EXPECT_TRUE(r.finite);
+    EXPECT_GT(r.peak, 1e-3) << "back in real time";
+}
+
+TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
+{
+    auto first = Make();
+    auto second = Make();
+    first->SetMidi(Chord(0x90, {60}));
+    second->SetMidi(Chord(0x90, {67}));
+    std::atomic<bool> firstGone{false};
+    std::atomic<int> blocksAfter{0};
+    double peakAfter = 0.0;
+    std::thread audio([&] {
+        for (int b = 0; b < 80; ++b)
+        {
+            if (firstGone.load())
+            {
+                aaxhost::Instance::RenderBatch({second.get()}, 256);
+                ++blocksAfter;
+                for (float s : second->Output(0))
+                    peakAfter = std::max(peakAfter, static_cast<double>(std::fabs(s)));
+            }
+            else
+                aaxhost::Instance::RenderBatch({first.get(), second.get()}, 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The host takes the instance out of the batch before it destroys it.
+    firstGone.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    first.reset();
+    audio.join();
+    EXPECT_GT(blocksAfter.load(), 0);
+    EXPECT_GT(peakAfter, 1e-3) << "the remaining instance fell silent";
+    EXPECT_GT(Play(*second, 10).peak, 1e-3);
+}
 
 } // namespace
