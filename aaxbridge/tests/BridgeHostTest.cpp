@@ -401,4 +401,86 @@ TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
     EXPECT_GT(Play(*second, 10).peak, 1e-3);
 }
 
+// The editor in an X11 window of the host's, served by the host's GUI timer.
+TEST_F(BridgeHost, EditorOpensClosesAndReopens)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto instance = Make();
+    aaxhost::Editor editor(*instance, *module);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(editor.Open()) << "round " << round;
+        for (int i = 0; i < 20; ++i)
+        {
+            editor.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const AAX::Point size = editor.ViewSize();
+        EXPECT_GT(size.horz, 100.0f) << "round " << round;
+        EXPECT_GT(size.vert, 100.0f) << "round " << round;
+        const AAX::Point requested = editor.RequestedSize();
+        EXPECT_EQ(requested.horz, size.horz) << "the window does not follow the view";
+        EXPECT_EQ(requested.vert, size.vert);
+        // It keeps playing while the editor is open.
+        EXPECT_GT(Play(*instance, 10).peak, 1e-3) << "round " << round;
+        editor.Close();
+    }
+}
+
+TEST(BridgeEditor, InstanceWithoutPluginLeavesTheSizeAlone)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    // An AAX bundle with no plug-in to host.
+    char pattern[] = "/tmp/aaxbridge_none_XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string contents = root + "/Quirvel V.aaxplugin/Contents/x86_64-linux";
+    ASSERT_EQ(std::system(("mkdir -p '" + contents + "' && cp '" QV_AAX_BUNDLE_DIR
+                           "/Contents/x86_64-linux/Quirvel V.so' '" + contents + "/'")
+                              .c_str()),
+              0);
+    aaxhost::Module module(root + "/Quirvel V.aaxplugin");
+    ASSERT_TRUE(module.Loaded()) << module.Error();
+    aaxhost::Instance instance(module, {});
+    EXPECT_EQ(instance.ParameterIds(), std::vector<std::string>{"MasterBypassID"});
+    // Its outputs are never written.
+    std::fill(instance.Input(0).begin(), instance.Input(0).end(), 0.5f);
+    instance.OutputBuffer(0)[0] = 7.0f;
+    instance.Update("MasterBypassID", 1.0);
+    instance.Render(256);
+    EXPECT_EQ(instance.Output(0)[0], 7.0f);
+    aaxhost::Editor editor(instance, module);
+    ASSERT_TRUE(editor.Open());
+    editor.Pump();
+    EXPECT_EQ(editor.ViewSize().horz, 0.0f);
+    EXPECT_EQ(editor.ViewSize().vert, 0.0f);
+    editor.Close();
+}
+
+// The host program renders the chord into a WAV file and exits 0; a missing
+// bundle is a failing step and a non-zero exit.
+TEST(BridgeProgram, RendersIntoAWavFile)
+{
+    char pattern[] = "/tmp/aaxbridge_wav_XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string wav = folder + "/render.wav";
+    const std::string ok = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + QV_AAX_BUNDLE_DIR +
+                           "' --rate 44100 --seconds 0.5 --notes 60,64,67 --out '" + wav + "' > '" + folder +
+                           "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(ok.c_str()), 0) << ok;
+    std::ifstream file(wav, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file.good());
+    EXPECT_EQ(static_cast<long>(file.tellg()), 44 + 22050 * 2 * 4);
+    std::ifstream out(folder + "/out.txt");
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("effect      : Quirvel V"), std::string::npos) << text;
+    EXPECT_NE(text.find("field 10"), std::string::npos) << text;
+
+    const std::string missing = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + folder +
+                                "/none.aaxplugin' --out '" + folder + "/x.wav' > /dev/null 2>&1";
+    const int status = std::system(missing.c_str());
+    EXPECT_NE(status, 0);
+}
+
 } // namespace

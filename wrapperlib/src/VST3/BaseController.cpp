@@ -727,6 +727,15 @@ tresult BaseController::setActive(TBool state)
         if (state == 0)
             DeactivateSlotTransitions();
     }
+    // The AAX bridge starts the instrument again without a note-off for what
+    // sounded before: a panic pulse silences the voices.
+    if (state != 0 && IsAaxBridgeHost() && mPanicParamId >= 0)
+    {
+        ParamValue on(1.0f);
+        SetParamValue(kInternal, static_cast<uint32_t>(mPanicParamId), on);
+        ParamValue off(0.0f);
+        SetParamValue(kInternal, static_cast<uint32_t>(mPanicParamId), off);
+    }
     return kResultOk;
 }
 

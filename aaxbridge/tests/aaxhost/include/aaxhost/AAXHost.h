@@ -161,6 +161,8 @@ public:
 
     std::vector<float>& Input(int32_t channel) { return mInputs[static_cast<size_t>(channel)]; }
     const std::vector<float>& Output(int32_t channel) const { return mOutputs[static_cast<size_t>(channel)]; }
+    // The buffer itself, to see what a render call leaves untouched.
+    std::vector<float>& OutputBuffer(int32_t channel) { return mOutputs[static_cast<size_t>(channel)]; }
     int32_t OutputChannels() const { return static_cast<int32_t>(mOutputs.size()); }
     TransportState transport;
     // Null input buffers in the context.
