@@ -61,6 +61,19 @@ std::vector<std::string> PluginCandidates(const std::string& format)
     return out;
 }
 
+bool AcceptsVendor(const std::string& vendor)
+{
+    std::string lower = vendor;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "korvane";
+}
+
+bool AcceptsUniqueId(int32_t uniqueId)
+{
+    return uniqueId == 0 || static_cast<uint32_t>(uniqueId) == kPluginCode;
+}
+
 } // namespace Korvane::AAXBridge
 
 AAX_IEffectParameters* AAXBridge_Parameters::Create()
@@ -129,14 +142,14 @@ AAXBridge_Parameters::AAXBridge_Parameters()
     std::string vendor = fakeHost->GetVendor();
     for (char& c : vendor)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (vendor != "korvane")
+    if (!AcceptsVendor(vendor))
     {
         CLog::Log("fakehost", kLogError, "WARNING !!! Plugins not enabled, coming from ", vendor);
         fakeHost.reset();
         return;
     }
     const int32_t uid = fakeHost->GetUniqueID();
-    if (uid != 0 && static_cast<uint32_t>(uid) != kPluginCode)
+    if (!AcceptsUniqueId(uid))
     {
         CLog::Log("fakehost", kLogError, "WARNING !!! AAX Plugins product ID different of VST unique id ",
                   "\n[LOG] ## VSTUniqueID = ", uid, "\n[LOG] ## cWrapper_ProductID = ", kPluginCode);

@@ -64,4 +64,8 @@ void AAXBridge_AlgorithmProcessFunction(AAX::Context const* first, AAX::Context 
 namespace Korvane::AAXBridge {
 // The candidate files of the plug-in module, in the order they are tried.
 std::vector<std::string> PluginCandidates(const std::string& format);
+// The maker's own plug-in: vendor "korvane" in any letter case, and a
+// unique id of 0 (VST3) or the plug-in code.
+bool AcceptsVendor(const std::string& vendor);
+bool AcceptsUniqueId(int32_t uniqueId);
 } // namespace Korvane::AAXBridge

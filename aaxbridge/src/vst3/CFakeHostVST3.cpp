@@ -306,6 +306,21 @@ CFakeHostVST3::CFakeHostVST3(AAXBridge_Parameters* owner, const std::string& pat
                   "Invalid Module ", path);
         return;
     }
+    ChooseClass();
+}
+
+CFakeHostVST3::CFakeHostVST3(AAXBridge_Parameters* owner, IPluginFactory* factory) : IFakeHost(owner)
+{
+    mFactory = factory;
+    if (mFactory != nullptr)
+    {
+        mFactory->addRef();
+        ChooseClass();
+    }
+}
+
+void CFakeHostVST3::ChooseClass()
+{
     const int32 count = mFactory->countClasses();
     for (int32 i = 0; i < count; ++i)
     {
@@ -330,6 +345,15 @@ CFakeHostVST3::CFakeHostVST3(AAXBridge_Parameters* owner, const std::string& pat
         factory2->release();
     }
     mFactory->addRef();
+}
+
+int32_t CFakeHostVST3::PendingMidiParameters()
+{
+    int32_t n = 0;
+    MidiParameterQueue::Entry entry;
+    while (mMidiParameterQueue.Pop(entry))
+        ++n;
+    return n;
 }
 
 CFakeHostVST3::~CFakeHostVST3()

@@ -94,6 +94,8 @@ class CFakeHostVST3 : public IFakeHost, public Korvane::IAAXHost
 {
 public:
     CFakeHostVST3(AAXBridge_Parameters* owner, const std::string& path);
+    // A fake host over a factory the caller holds (no module is loaded).
+    CFakeHostVST3(AAXBridge_Parameters* owner, Steinberg::IPluginFactory* factory);
     ~CFakeHostVST3() override;
 
     void Load() override;
@@ -121,10 +123,13 @@ public:
     void OnParameterEdit(int32_t parameterIndex, int32_t gesture) override;
 
     void ArrangeMonoInput(bool stereoOutput);
+    int32_t PendingMidiParameters();
     CVST3Loader* Loader() { return mLoader.get(); }
     Steinberg::IPlugView* View() { return mView; }
 
 private:
+    void ChooseClass();
+
     SharedLibrary* mModule = nullptr;
     Steinberg::IPluginFactory* mFactory = nullptr;
     Steinberg::PClassInfo mClassInfo{};
