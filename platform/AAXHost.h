@@ -1,8 +1,10 @@
 #pragma once
-// The AAX bridge's host interface as the editor sees it. The bridge module
-// itself exists only where AAX hosts run; on Linux nothing fills the pointer,
-// and the editor's gesture reports go to whatever IAAXHost a caller installs
-// (a recording host in tests).
+// The AAX bridge's host interface as the editor sees it. One header for both
+// modules: the plug-in's AAX editor view has an AAXHostNotifier part, and the
+// bridge (aaxbridge) finds that part from the view's IPlugView pointer with a
+// run-time cast across the two modules and stores its IAAXHost there. Both
+// types are plain: IAAXHost has one virtual operation, AAXHostNotifier none,
+// and neither is ever deleted through a pointer to it.
 #include <cstdint>
 
 namespace Korvane {
@@ -17,9 +19,11 @@ public:
         kGestureDrag = 2
     };
 
-    virtual ~IAAXHost() = default;
     // A GUI gesture on a parameter: 0 begin, 1 end, 2 drag.
     virtual void OnParameterEdit(int32_t parameterId, int32_t gesture) = 0;
+
+protected:
+    ~IAAXHost() = default;
 };
 
 // A base of the AAX editor view: holds the bridge's host, which the bridge
@@ -27,7 +31,6 @@ public:
 class AAXHostNotifier
 {
 public:
-    virtual ~AAXHostNotifier() = default;
     void SetAAXHost(IAAXHost* host) { mAAXHost = host; }
     IAAXHost* GetAAXHost() const { return mAAXHost; }
     // Passes a gesture on when a host is set and the id is not negative;
@@ -35,6 +38,7 @@ public:
     bool NotifyParameterEdit(int32_t parameterId, int32_t gesture) const;
 
 protected:
+    ~AAXHostNotifier() = default;
     IAAXHost* mAAXHost = nullptr;
 };
 

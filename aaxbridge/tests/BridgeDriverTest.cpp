@@ -3,8 +3,12 @@
 // controller, no event bus, a 1,000-byte state, MIDI controller assignments)
 // driven through the VST3 fake host and its driver, and fake hosts for the
 // render procedure's bypass copies.
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -12,355 +16,21 @@
 
 #include "AAXBridge_Parameters.h"
 #include "BridgeConfig.h"
+#include "platform/AAXEffectGUI.h"
 #include "platform/AAXMidi.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vst3/CFakeHostVST3.h"
+#include "StubVst3Plugin.h"
+#include "testsupport/AllocationCounter.h"
 
 using namespace Steinberg;
 using namespace Korvane::AAXBridge;
+using namespace aaxstub;
 
 namespace {
-
-const FUID kProcessorCid(0x51725678, 0x11112222, 0x33334444, 0x55556666);
-const FUID kControllerCid(0x51725678, 0x77778888, 0x9999AAAA, 0xBBBBCCCC);
-
-// What the stub's processor saw in its last block.
-struct BlockSeen
-{
-    std::map<Vst::ParamID, std::vector<std::pair<int32, double>>> changes;
-    bool hadEvents = false;
-    int32 events = 0;
-    int32 blocks = 0;
-    int32 mainInputChannels = -1;
-    int32 mainOutputChannels = -1;
-};
-
-class StubProcessor : public Vst::IComponent, public Vst::IAudioProcessor, public Vst::IConnectionPoint
-{
-public:
-    explicit StubProcessor(BlockSeen& seen) : mSeen(seen) {}
-    virtual ~StubProcessor() = default;
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IComponent::iid) ||
-            FUnknownPrivate::iidEqual(iid, IPluginBase::iid))
-            *obj = static_cast<Vst::IComponent*>(this);
-        else if (FUnknownPrivate::iidEqual(iid, Vst::IAudioProcessor::iid))
-            *obj = static_cast<Vst::IAudioProcessor*>(this);
-        else if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
-            *obj = static_cast<Vst::IConnectionPoint*>(this);
-        else
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
-    }
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --mRefs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    tresult PLUGIN_API initialize(FUnknown*) override { return kResultOk; }
-    tresult PLUGIN_API terminate() override { return kResultOk; }
-    tresult PLUGIN_API getControllerClassId(TUID cid) override
-    {
-        kControllerCid.toTUID(cid);
-        return kResultOk;
-    }
-    tresult PLUGIN_API setIoMode(Vst::IoMode) override { return kResultOk; }
-    int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection) override { return type == Vst::kAudio ? 1 : 0; }
-    tresult PLUGIN_API getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& info) override
-    {
-        if (type != Vst::kAudio || index != 0)
-            return kResultFalse;
-        info = {};
-        info.mediaType = Vst::kAudio;
-        info.direction = dir;
-        info.channelCount = 2;
-        info.busType = Vst::kMain;
-        info.flags = Vst::BusInfo::kDefaultActive;
-        return kResultOk;
-    }
-    tresult PLUGIN_API getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override { return kNotImplemented; }
-    tresult PLUGIN_API activateBus(Vst::MediaType, Vst::BusDirection, int32, TBool) override { return kResultOk; }
-    tresult PLUGIN_API setActive(TBool) override { return kResultOk; }
-    tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
-    tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
-    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override
-    {
-        return kResultOk;
-    }
-    tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement& arr) override
-    {
-        arr = Vst::SpeakerArr::kStereo;
-        return kResultOk;
-    }
-    tresult PLUGIN_API canProcessSampleSize(int32 size) override
-    {
-        return size == Vst::kSample32 ? kResultTrue : kResultFalse;
-    }
-    uint32 PLUGIN_API getLatencySamples() override { return 7; }
-    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override
-    {
-        rate = setup.sampleRate;
-        return kResultOk;
-    }
-    tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
-    uint32 PLUGIN_API getTailSamples() override { return 0; }
-    tresult PLUGIN_API process(Vst::ProcessData& data) override
-    {
-        mSeen.changes.clear();
-        ++mSeen.blocks;
-        mSeen.hadEvents = data.inputEvents != nullptr;
-        mSeen.events = data.inputEvents != nullptr ? data.inputEvents->getEventCount() : 0;
-        mSeen.mainInputChannels = data.numInputs > 0 ? data.inputs[0].numChannels : -1;
-        mSeen.mainOutputChannels = data.numOutputs > 0 ? data.outputs[0].numChannels : -1;
-        if (Vst::IParameterChanges* changes = data.inputParameterChanges)
-            for (int32 q = 0; q < changes->getParameterCount(); ++q)
-            {
-                Vst::IParamValueQueue* queue = changes->getParameterData(q);
-                for (int32 p = 0; p < queue->getPointCount(); ++p)
-                {
-                    int32 offset = 0;
-                    Vst::ParamValue value = 0;
-                    queue->getPoint(p, offset, value);
-                    mSeen.changes[queue->getParameterId()].emplace_back(offset, value);
-                }
-            }
-        return kResultOk;
-    }
-    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(Vst::IMessage*) override { return kResultOk; }
-
-    double rate = 0.0;
-
-private:
-    BlockSeen& mSeen;
-    std::atomic<uint32> mRefs{1};
-};
-
-// Parameters: 0..2 plain, 3 read-only, 4 bypass, 5 program change (4 steps),
-// and plain ones up to the count asked for. State: 1,000 bytes.
-class StubController : public Vst::EditController, public Vst::IMidiMapping
-{
-public:
-    explicit StubController(int32 count)
-    {
-        for (int32 i = 0; i < count; ++i)
-        {
-            int32 flags = Vst::ParameterInfo::kCanAutomate;
-            int32 steps = 0;
-            if (i == 3)
-                flags = Vst::ParameterInfo::kIsReadOnly;
-            if (i == 4)
-                flags |= Vst::ParameterInfo::kIsBypass;
-            if (i == 5)
-            {
-                flags = Vst::ParameterInfo::kIsProgramChange;
-                steps = 4;
-            }
-            const std::string title = "P" + std::to_string(i);
-            Steinberg::Vst::String128 wide{};
-            for (size_t c = 0; c < title.size(); ++c)
-                wide[c] = static_cast<Vst::TChar>(title[c]);
-            parameters.addParameter(wide, nullptr, steps, 0.5, flags, static_cast<Vst::ParamID>(i));
-        }
-    }
-    tresult PLUGIN_API getState(IBStream* stream) override
-    {
-        std::vector<char> bytes(1000);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<char>(i * 7 + stateSeed);
-        int32 written = 0;
-        return stream->write(bytes.data(), 1000, &written);
-    }
-    tresult PLUGIN_API setState(IBStream* stream) override
-    {
-        char first = 0;
-        int32 read = 0;
-        stream->read(&first, 1, &read);
-        stateSeed = first;
-        ++setStates;
-        return kResultOk;
-    }
-    tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16 channel, Vst::CtrlNumber number,
-                                                   Vst::ParamID& id) override
-    {
-        if (bus != 0 || channel != 0)
-            return kResultFalse;
-        if (number == 7)
-            id = 1;
-        else if (number == Vst::kAfterTouch)
-            id = 2;
-        else if (number == Vst::kPitchBend)
-            id = 0;
-        else
-            return kResultFalse;
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IMidiMapping*>(this);
-            return kResultOk;
-        }
-        return EditController::queryInterface(iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return EditController::addRef(); }
-    uint32 PLUGIN_API release() override { return EditController::release(); }
-
-    int32 setStates = 0;
-    char stateSeed = 0;
-};
-
-class StubFactory : public IPluginFactory
-{
-public:
-    StubFactory(BlockSeen& seen, int32 count, const char* vendor) : mSeen(seen), mCount(count), mVendor(vendor) {}
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid))
-        {
-            addRef();
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-    tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override
-    {
-        *info = PFactoryInfo(mVendor, "", "", 0);
-        return kResultOk;
-    }
-    int32 PLUGIN_API countClasses() override { return 2; }
-    tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override
-    {
-        if (index == 0)
-            *info = PClassInfo(kControllerCid, PClassInfo::kManyInstances, kVstComponentControllerClass, "Stub");
-        else
-            *info = PClassInfo(kProcessorCid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Stub");
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(cid, kProcessorCid.toTUID()))
-        {
-            auto* p = new StubProcessor(mSeen);
-            processor = p;
-            const tresult r = p->queryInterface(iid, obj);
-            p->release();
-            return r;
-        }
-        if (FUnknownPrivate::iidEqual(cid, kControllerCid.toTUID()))
-        {
-            auto* c = new StubController(mCount);
-            controller = c;
-            const tresult r = c->queryInterface(iid, obj);
-            c->release();
-            return r;
-        }
-        *obj = nullptr;
-        return kResultFalse;
-    }
-
-    std::atomic<uint32> refs{1};
-    StubProcessor* processor = nullptr;
-    StubController* controller = nullptr;
-
-private:
-    BlockSeen& mSeen;
-    int32 mCount;
-    const char* mVendor;
-};
-
-class RecordingController final : public AAX_IController
-{
-public:
-    AAX::Result GetSampleRate(float* r) const override
-    {
-        if (failRate)
-            return AAX::kErrorUnimplemented;
-        *r = rate;
-        return AAX::kSuccess;
-    }
-    AAX::Result GetInputStemFormat(uint32_t* f) const override
-    {
-        *f = AAX::eStemFormat_Stereo;
-        return AAX::kSuccess;
-    }
-    AAX::Result GetOutputStemFormat(uint32_t* f) const override
-    {
-        *f = AAX::eStemFormat_Stereo;
-        return AAX::kSuccess;
-    }
-    AAX::Result SetSignalLatency(int32_t samples) override
-    {
-        latency = samples;
-        return AAX::kSuccess;
-    }
-    AAX::Result PostPacket(AAX::CFieldIndex, const void*, uint32_t) override { return AAX::kSuccess; }
-    AAX::Result PostTouchRequest(const char* id) override
-    {
-        requests.push_back(std::string("touch ") + id);
-        return AAX::kSuccess;
-    }
-    AAX::Result PostSetValueRequest(const char* id, double v) override
-    {
-        requests.push_back(std::string("set ") + id + " " + std::to_string(v));
-        return AAX::kSuccess;
-    }
-    AAX::Result PostReleaseRequest(const char* id) override
-    {
-        requests.push_back(std::string("release ") + id);
-        return AAX::kSuccess;
-    }
-    float rate = 48000.0f;
-    bool failRate = false;
-    int32_t latency = -1;
-    std::vector<std::string> requests;
-};
-
-// An instance of the bridge over the stub plug-in, initialised by a host.
-struct StubInstance
-{
-    explicit StubInstance(int32 count = 6, bool failRate = false) : factory(seen, count, "KORVANE")
-    {
-        controller.failRate = failRate;
-        parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
-        auto host = std::make_unique<CFakeHostVST3>(parameters.get(), &factory);
-        fake = host.get();
-        parameters->fakeHost = std::move(host);
-        fake->Load();
-        parameters->Initialize(&controller);
-    }
-    CVST3Loader& Loader() { return *fake->Loader(); }
-    void Block(int32_t frames = 64)
-    {
-        Loader().bindAudioBuffers(nullptr, nullptr, nullptr);
-        Loader().processBlock(frames);
-    }
-
-    BlockSeen seen;
-    StubFactory factory;
-    RecordingController controller;
-    std::unique_ptr<AAXBridge_Parameters> parameters;
-    CFakeHostVST3* fake = nullptr;
-};
 
 std::vector<std::string> Ids(AAXBridge_Parameters& p)
 {
@@ -502,33 +172,6 @@ TEST(BridgeStubPlugin, HostileStateChunksLeaveThePluginsStateAlone)
     }
 }
 
-class MidiNode final : public AAX_IMIDINode
-{
-public:
-    explicit MidiNode(std::vector<AAX_CMidiPacket> packets) : mPackets(std::move(packets))
-    {
-        mStream.mBuffer = mPackets.data();
-        mStream.mBufferSize = static_cast<uint32_t>(mPackets.size());
-    }
-    AAX_CMidiStream* GetNodeBuffer() override { return &mStream; }
-    AAX_ITransport* GetTransport() override { return nullptr; }
-
-private:
-    std::vector<AAX_CMidiPacket> mPackets;
-    AAX_CMidiStream mStream;
-};
-
-AAX_CMidiPacket Packet(uint8_t status, uint8_t d1, uint8_t d2, uint32_t offset = 3)
-{
-    AAX_CMidiPacket p;
-    p.mTimestamp = offset;
-    p.mLength = 3;
-    p.mData[0] = status;
-    p.mData[1] = d1;
-    p.mData[2] = d2;
-    return p;
-}
-
 TEST(BridgeStubPlugin, MidiControllersBecomeParameterPoints)
 {
     struct Case
@@ -554,7 +197,7 @@ TEST(BridgeStubPlugin, MidiControllersBecomeParameterPoints)
     s.Loader().programChangeSteps[0] = 4;
     for (const Case& c : cases)
     {
-        MidiNode node({c.packet});
+        PacketNode node({c.packet});
         Korvane::AAXBridge::MidiParameterQueue queue;
         CHandleMidi::PushInputMidiEvents(&node, s.Loader(), queue);
         s.Block();
@@ -616,6 +259,28 @@ TEST(BridgeStubPlugin, HostUpdatesAreForwardedOnlyWhenTheyChangeTheValue)
         s.Block();
         EXPECT_EQ(s.seen.changes.count(5), c.forwarded ? 1u : 0u) << c.value;
     }
+}
+
+// A render call with sixteen MIDI packets and ten parameter changes
+// allocates nothing on the audio thread, and its MIDI line is a debug trace.
+TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
+{
+    StubInstance s;
+    s.factory.processor->record = false;
+    BridgeBlock block(*s.parameters, 64, BusyBlockPackets());
+    block.Render();
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 10; ++i)
+            s.fake->AddInputChangeForProcessing(i % 6, 0.1 * i);
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
+        block.Render();
+        const long after = Korvane::TestSupport::CountedAllocations();
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
+        EXPECT_EQ(after - before, 0) << "round " << round;
+    }
+    EXPECT_GT(s.fake->PendingMidiParameters(), 0) << "the controllers did not reach the editor's queue";
 }
 
 // A fake host that records whether the plug-in was asked to process.
@@ -693,6 +358,94 @@ TEST(BridgeRender, MasterBypassCopiesTheInputWhenThePluginHasNoBypass)
         EXPECT_EQ(out0[0], 9.0f) << c.what;
         EXPECT_EQ(host->processed, c.processed ? 1 : 0) << c.what;
     }
+}
+
+// A view container on an X11 window of the test's own.
+class XContainer final : public AAX_IViewContainer
+{
+public:
+    explicit XContainer(unsigned long window) : mWindow(window) {}
+    int32_t GetType() override { return AAX::eViewContainer_Type_X11; }
+    void* GetPtr() override { return reinterpret_cast<void*>(mWindow); }
+    AAX::Result GetModifiers(uint32_t* m) override
+    {
+        *m = 0;
+        return AAX::kSuccess;
+    }
+    AAX::Result SetViewSize(AAX::Point& size) override
+    {
+        sizes.push_back(size);
+        return AAX::kSuccess;
+    }
+    AAX::Result HandleParameterMouseDown(const char* id, uint32_t) override { return Add("down ", id); }
+    AAX::Result HandleParameterMouseDrag(const char* id, uint32_t) override { return Add("drag ", id); }
+    AAX::Result HandleParameterMouseUp(const char* id, uint32_t) override { return Add("up ", id); }
+    AAX::Result Add(const char* kind, const char* id)
+    {
+        gestures.push_back(std::string(kind) + id);
+        return AAX::kSuccess;
+    }
+    std::vector<std::string> gestures;
+    std::vector<AAX::Point> sizes;
+
+private:
+    unsigned long mWindow;
+};
+
+// The plug-in's editor view, made in the plug-in module with its symbols
+// hidden, is found as an AAXHostNotifier by the bridge's run-time cast, and
+// the host the bridge stores there is the one the view reports gestures to.
+TEST(BridgeEditorView, PluginsViewTakesTheBridgeAsItsAaxHost)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    char pattern[] = "/tmp/aaxbridge_view_XXXXXX";
+    ::setenv("KORVANE_PROGRAMDATA", ::mkdtemp(pattern), 1);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    {
+        RecordingController controller;
+        auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+        auto host = std::make_unique<CFakeHostVST3>(parameters.get(),
+                                                    std::string(QV_TEST_BUNDLE_DIR) +
+                                                        "/Contents/x86_64-linux/Quirvel V.so");
+        CFakeHostVST3* fake = host.get();
+        parameters->fakeHost = std::move(host);
+        ASSERT_TRUE(AcceptsVendor(fake->GetVendor())) << fake->GetVendor();
+        fake->Load();
+        parameters->Initialize(&controller);
+        XContainer container(window);
+        for (int round = 0; round < 2; ++round)
+        {
+            fake->CreateGUI(&container);
+            ASSERT_NE(fake->View(), nullptr) << "round " << round;
+            Korvane::AAXHostNotifier* notifier = fake->Notifier();
+            ASSERT_NE(notifier, nullptr) << "the view's notifier part was not found";
+            EXPECT_EQ(notifier->GetAAXHost(), static_cast<Korvane::IAAXHost*>(fake));
+            EXPECT_TRUE(notifier->NotifyParameterEdit(12, Korvane::IAAXHost::kGestureBegin));
+            EXPECT_TRUE(notifier->NotifyParameterEdit(12, Korvane::IAAXHost::kGestureDrag));
+            EXPECT_TRUE(notifier->NotifyParameterEdit(12, Korvane::IAAXHost::kGestureEnd));
+            for (int i = 0; i < 10; ++i)
+            {
+                fake->TimerWakeup();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            float width = 0.0f, height = 0.0f;
+            fake->GetViewSize(width, height);
+            EXPECT_GT(width, 100.0f);
+            EXPECT_GT(height, 100.0f);
+            fake->CloseGUI();
+            EXPECT_EQ(fake->View(), nullptr);
+            EXPECT_EQ(fake->Notifier(), nullptr);
+        }
+        EXPECT_EQ(container.gestures, (std::vector<std::string>{"down 12", "drag 12", "up 12", "down 12", "drag 12",
+                                                                "up 12"}));
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }
 
 } // namespace

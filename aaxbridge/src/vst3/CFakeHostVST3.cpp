@@ -531,16 +531,18 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
     mFrame = new CPlugFrame(container);
     mView->setFrame(mFrame);
     mView->attached(container->GetPtr(), platformType);
-    if (auto* notifier = dynamic_cast<Korvane::AAXHostNotifier*>(mView))
-        notifier->SetAAXHost(this);
+    mNotifier = dynamic_cast<Korvane::AAXHostNotifier*>(mView);
+    if (mNotifier != nullptr)
+        mNotifier->SetAAXHost(this);
 }
 
 void CFakeHostVST3::CloseGUI()
 {
     if (mView == nullptr)
         return;
-    if (auto* notifier = dynamic_cast<Korvane::AAXHostNotifier*>(mView))
-        notifier->SetAAXHost(nullptr);
+    if (mNotifier != nullptr)
+        mNotifier->SetAAXHost(nullptr);
+    mNotifier = nullptr;
     if (mFrame != nullptr)
         mFrame->Clear();
     mView->removed();

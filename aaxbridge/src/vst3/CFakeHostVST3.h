@@ -125,6 +125,8 @@ public:
     void ArrangeMonoInput(bool stereoOutput);
     int32_t PendingMidiParameters();
     CVST3Loader* Loader() { return mLoader.get(); }
+    // The open view's AAXHostNotifier part, or null.
+    Korvane::AAXHostNotifier* Notifier() { return mNotifier; }
     Steinberg::IPlugView* View() { return mView; }
 
 private:
@@ -140,6 +142,7 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     AAX_IViewContainer* mContainer = nullptr;
     MidiParameterQueue mMidiParameterQueue;
+    Korvane::AAXHostNotifier* mNotifier = nullptr;
     bool mEntered = false;
 };
 
