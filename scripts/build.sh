@@ -11,7 +11,7 @@ JOBS="${QV_JOBS:-$(nproc)}"
 bash "$ROOT/scripts/install-deps.sh"
 # Same build type as scripts/test.sh: the installed build is the tested build.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle quirvelv_factory_bank
+cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle quirvelv_factory_bank aaxbridge_bundle
 
 # An earlier layout installed only the engine into "quirvelv_vst3.vst3":
 # remove that folder when it holds nothing else.
