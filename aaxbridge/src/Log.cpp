@@ -118,6 +118,12 @@ CLog::CLog()
 
 CLog::~CLog() = default;
 
+void CLog::OnRetired()
+{
+    if (spdlog::logger* logger = mLogger.load(std::memory_order_acquire))
+        logger->flush();
+}
+
 const Korvane::CLogConfig::Settings& CLog::GetSettings() const
 {
     return *mSettings.load(std::memory_order_acquire);

@@ -82,8 +82,13 @@ public:
         if (sInstance.load(std::memory_order_acquire) == nullptr)
             return;
         std::lock_guard<std::mutex> lock(Holder().mutex);
-        sInstance.store(nullptr, std::memory_order_release);
+        if (T* instance = sInstance.exchange(nullptr, std::memory_order_acq_rel))
+            instance->OnRetired();
     }
+
+protected:
+    // Called when DestroyInstance retires the instance.
+    virtual void OnRetired() {}
 
 private:
     struct Storage
@@ -128,6 +133,11 @@ public:
 
     // The current settings.
     const Korvane::CLogConfig::Settings& GetSettings() const;
+
+protected:
+    // Writes what the sinks hold: a retired logger is freed only when the
+    // module unloads.
+    void OnRetired() override;
 
 private:
     friend class CSingleton<CLog>;

@@ -16,6 +16,7 @@
 
 #include "AAXBridge_Parameters.h"
 #include "BridgeConfig.h"
+#include "Log.h"
 #include "platform/AAXEffectGUI.h"
 #include "platform/AAXMidi.h"
 #include "pluginterfaces/base/ibstream.h"
@@ -265,6 +266,8 @@ TEST(BridgeStubPlugin, HostUpdatesAreForwardedOnlyWhenTheyChangeTheValue)
 // allocates nothing on the audio thread, and its MIDI line is a debug trace.
 TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
 {
+    // A logger no configuration turned on, as in a host without "log.conf".
+    CSingleton<CLog>::DestroyInstance();
     StubInstance s;
     s.factory.processor->record = false;
     BridgeBlock block(*s.parameters, 64, BusyBlockPackets());

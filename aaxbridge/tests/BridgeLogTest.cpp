@@ -1,0 +1,178 @@
+// The AAX module's own logger, resource search and path tools, in temporary
+// folders.
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Log.h"
+#include "PathTools.h"
+#include "Resources.h"
+
+namespace {
+
+std::string TempFolder()
+{
+    char pattern[] = "/tmp/aaxbridge_log_XXXXXX";
+    return ::mkdtemp(pattern);
+}
+
+std::string Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh logger configured from `text`.
+void Configure(const std::string& text, const std::string& overrideOutput = "")
+{
+    CSingleton<CLog>::DestroyInstance();
+    CLog::InitLog(Write(TempFolder() + "/log.conf", text), overrideOutput);
+}
+
+TEST(BridgePathTools, FoldersNamesAndExtensions)
+{
+    struct Case
+    {
+        std::string path, directory, fileName, withoutExtension;
+    };
+    for (const Case& c : {Case{"/A/B/", "/A", "", "/A/B/"}, Case{"file.txt", "", "file.txt", "file"},
+                          Case{"/A.B/file", "/A.B", "file", "/A.B/file"},
+                          Case{"/x/file.tar.gz", "/x", "file.tar.gz", "/x/file.tar"}})
+    {
+        EXPECT_EQ(Korvane::GetDirectory(c.path), c.directory) << c.path;
+        EXPECT_EQ(Korvane::GetFileName(c.path), c.fileName) << c.path;
+        EXPECT_EQ(Korvane::RemoveExtension(c.path), c.withoutExtension) << c.path;
+    }
+}
+
+TEST(BridgeResources, SearchListOfAModulePath)
+{
+    EXPECT_EQ(Korvane::Resources::SearchFoldersFor("/A/B/C/m.so", "/PD", "m"),
+              (std::vector<std::string>{"/A/B/C/", "/A/B/C/resources/", "/A/B/resources/", "/A/B/", "/A/data/resources/",
+                                        "/PD/Korvane/m/", "/PD/Korvane/m/resources/"}));
+}
+
+TEST(BridgeResources, FindsInListOrderAndNeverInTheWorkingFolder)
+{
+    const std::string root = TempFolder();
+    const std::string first = root + "/first/", second = root + "/second/", work = root + "/work/";
+    ASSERT_EQ(std::system(("mkdir -p '" + first + "' '" + second + "' '" + work + "'").c_str()), 0);
+    Write(second + "log.conf", "x");
+    Write(work + "log.conf", "x");
+    Write(work + "only-here.conf", "x");
+    const char* previous = std::getenv("PWD");
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    const Korvane::Resources& resources = Korvane::Resources::GetInstance();
+    std::string folder;
+    EXPECT_TRUE(resources.FindFile("log.conf", folder, "", {"", first, second}));
+    EXPECT_EQ(folder, second);
+    Write(first + "log.conf", "x");
+    EXPECT_TRUE(resources.FindFile("log.conf", folder, "", {"", first, second}));
+    EXPECT_EQ(folder, first);
+    EXPECT_FALSE(resources.FindFile("only-here.conf", folder, "", {"", "./", first, second}))
+        << "the working folder was searched";
+    // An absolute name is only tested.
+    EXPECT_TRUE(resources.FindFile(second + "log.conf", folder, first, {first}));
+    EXPECT_EQ(folder, "");
+    EXPECT_FALSE(resources.FindFile(root + "/none.conf", folder, first, {first}));
+    if (previous != nullptr)
+    {
+        ASSERT_EQ(::chdir(previous), 0);
+    }
+}
+
+TEST(BridgeLog, NothingIsEnabledWithoutAConfiguration)
+{
+    CSingleton<CLog>::DestroyInstance();
+    for (ELogLevel level : {kLogDebug, kLogWarning, kLogError, kLogAssert})
+        EXPECT_FALSE(CLog::IsEnabled("gui", level)) << level;
+    const std::string blocker = Write(TempFolder() + "/a-file", "x");
+    Configure("OutputFile " + blocker + "/sub/x.log\n");
+    EXPECT_FALSE(CLog::IsEnabled("gui", kLogAssert)) << "an output file that cannot open turned logging on";
+    EXPECT_FALSE(CLog::AssertFailed("gui", "condition"));
+}
+
+TEST(BridgeLog, CategoryThresholds)
+{
+    Configure("# comment\n// comment too\nLogInRelease 1\ngui error\ngui debug\nDebugAllFlag 0\nmidi info\n"
+              "PERF_x 1\nthree tokens here\n");
+    struct Case
+    {
+        const char* category;
+        ELogLevel level;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"gui", kLogInfo, false}, Case{"gui", kLogError, true}, Case{"midi", kLogInfo, true},
+                          Case{"midi", kLogDebug, false}, Case{"other", kLogWarning, true},
+                          Case{"other", kLogNotice, false}, Case{"PERF_x", kLogNotice, false}})
+        EXPECT_EQ(CLog::IsEnabled(c.category, c.level), c.enabled) << c.category << " " << c.level;
+    Configure("LogInRelease 1\nDebugAllFlag 1\nlate error\n");
+    EXPECT_TRUE(CLog::IsEnabled("unlisted", kLogDebug));
+    EXPECT_TRUE(CLog::IsEnabled("late", kLogDebug)) << "categories after DebugAllFlag 1 are at debug";
+}
+
+TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)
+{
+    const std::string folder = TempFolder();
+    Configure("OutputFile " + folder + "/configured.log\nfakehost info\n", folder + "/override.log");
+    CLog::Log("fakehost", kLogInfo, "Loaded ", 3, " modules");
+    CLog::Log("fakehost", kLogDebug, "not written");
+    CSingleton<CLog>::DestroyInstance();
+    const std::string text = Read(folder + "/override.log");
+    EXPECT_NE(text.find("fakehost"), std::string::npos) << text;
+    EXPECT_NE(text.find("Loaded 3 modules"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not written"), std::string::npos) << text;
+    EXPECT_FALSE(std::ifstream(folder + "/configured.log").good());
+}
+
+TEST(BridgeLog, AssertFailedThrowsOnlyAtExceptThreshold)
+{
+    Configure("LogInRelease 1\nDebugAllFlag 1\n");
+    EXPECT_THROW(CLog::AssertFailed("fakehost", "inParamIndex == (int)info.id"), std::logic_error);
+    Configure("LogInRelease 1\nfakehost assert\n");
+    EXPECT_TRUE(CLog::AssertFailed("fakehost", "x"));
+    Configure("LogInRelease 0\n");
+    EXPECT_FALSE(CLog::AssertFailed("fakehost", "x"));
+}
+
+// One instance destroyed while another logs: the logger it replaces, and the
+// category filter a new configuration replaces, stay valid for that thread.
+TEST(BridgeLog, ReplacedLoggerOutlivesStatementsOfOtherThreads)
+{
+    const std::string folder = TempFolder();
+    Configure("LogInRelease 0\nOutputFile " + folder + "/a.log\nmidi debug\n");
+    std::atomic<bool> stop{false};
+    std::atomic<long> written{0};
+    std::thread other([&] {
+        while (!stop.load())
+        {
+            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kNoteOn - pitch:", 60);
+            ++written;
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        CSingleton<CLog>::DestroyInstance();
+        CLog::InitLog(Write(folder + "/log.conf", "OutputFile " + folder + "/a.log\nmidi debug\n"), "");
+    }
+    stop.store(true);
+    other.join();
+    EXPECT_GT(written.load(), 0);
+    CSingleton<CLog>::DestroyInstance();
+}
+
+} // namespace
