@@ -401,6 +401,50 @@ TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
     EXPECT_GT(Play(*second, 10).peak, 1e-3);
 }
 
+// The audio thread renders without pause while the host's other thread sends
+// updates, restores both chunks and switches offline mode.
+TEST_F(BridgeHost, HostThreadsWorkWhileTheAudioThreadRenders)
+{
+    auto instance = Make();
+    const std::string id = AutomatableParameter(*instance);
+    ASSERT_FALSE(id.empty());
+    const std::vector<unsigned char> controls = instance->GetChunk(AAX::kControlsChunkID);
+    const std::vector<unsigned char> state = instance->GetChunk(kPluginChunk);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<long> blocks{0};
+    instance->SetMidi(Chord(0x90, {48, 55, 60}));
+    std::thread audio([&] {
+        while (!stop.load())
+        {
+            aaxhost::Instance::RenderBatch({instance.get()}, 128);
+            for (float v : instance->Output(0))
+                if (!std::isfinite(v))
+                    finite.store(false);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 30; ++i)
+    {
+        instance->Update(id, (i % 10) / 10.0);
+        if (i % 10 == 3)
+        {
+            EXPECT_EQ(instance->SetChunk(AAX::kControlsChunkID, controls), AAX::kSuccess);
+            EXPECT_EQ(instance->SetChunk(kPluginChunk, state), AAX::kSuccess);
+        }
+        if (i % 10 == 6)
+            instance->Parameters().NotificationReceived(i % 20 == 6 ? AAX::eNotificationEvent_EnteringOfflineMode
+                                                                    : AAX::eNotificationEvent_ExitingOfflineMode,
+                                                        nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GT(blocks.load(), 30);
+    EXPECT_GT(Play(*instance, 20).peak, 1e-3);
+}
+
 // The editor in an X11 window of the host's, served by the host's GUI timer.
 TEST_F(BridgeHost, EditorOpensClosesAndReopens)
 {
