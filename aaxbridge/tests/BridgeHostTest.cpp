@@ -9,6 +9,9 @@
 #include <fstream>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <gtest/gtest.h>
 
 #include "aaxhost/AAXHost.h"
@@ -470,6 +473,97 @@ TEST_F(BridgeHost, EditorOpensClosesAndReopens)
         EXPECT_GT(Play(*instance, 10).peak, 1e-3) << "round " << round;
         editor.Close();
     }
+}
+
+// A drag in the plug-in's own editor, made with the X server's test
+// extension, reaches the AAX host as the view's gestures (mouse down, drag,
+// up through the view container) and as touch, set and release of the
+// parameter it moved. The drag is tried over a grid of the window until it
+// meets a control.
+TEST_F(BridgeHost, EditInThePluginsEditorArrivesAsTouchSetRelease)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto instance = Make();
+    aaxhost::Editor editor(*instance, *module);
+    ASSERT_TRUE(editor.Open());
+    auto* display = static_cast<Display*>(editor.Display());
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+        GTEST_SKIP() << "the X server has no test extension";
+    auto pump = [&](int ms) {
+        for (int i = 0; i < ms / 10; ++i)
+        {
+            editor.Pump();
+            instance->PumpUpdates();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    pump(800);
+    const AAX::Point size = editor.ViewSize();
+    ASSERT_GT(size.horz, 100.0f);
+    std::string touched;
+    std::vector<aaxhost::AutomationRequest> requests;
+    for (int row = 1; row < 8 && touched.empty(); ++row)
+        for (int column = 1; column < 12 && touched.empty(); ++column)
+        {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, editor.Window(), DefaultRootWindow(display),
+                                  static_cast<int>(size.horz * column / 12), static_cast<int>(size.vert * row / 8),
+                                  &x, &y, &child);
+            instance->ClearRequests();
+            XTestFakeMotionEvent(display, -1, x, y, 0);
+            XTestFakeButtonEvent(display, 1, True, 0);
+            XFlush(display);
+            pump(40);
+            for (int step = 1; step <= 4; ++step)
+            {
+                XTestFakeMotionEvent(display, -1, x, y - 8 * step, 0);
+                XFlush(display);
+                pump(20);
+            }
+            XTestFakeButtonEvent(display, 1, False, 0);
+            XFlush(display);
+            pump(80);
+            requests = instance->Requests();
+            if (!requests.empty() && requests.front().kind == aaxhost::AutomationRequest::Touch)
+                touched = requests.front().id;
+            // Close what a click may have opened.
+            XTestFakeButtonEvent(display, 3, True, 0);
+            XTestFakeButtonEvent(display, 3, False, 0);
+            XFlush(display);
+            pump(20);
+        }
+    ASSERT_FALSE(touched.empty()) << "no drag over the editor moved a parameter";
+    // The editor ends its gesture on its own thread: give it time.
+    bool set = false, released = false;
+    for (int wait = 0; wait < 100 && !released; ++wait)
+    {
+        pump(20);
+        requests = instance->Requests();
+        for (const aaxhost::AutomationRequest& r : requests)
+            released = released || (r.id == touched && r.kind == aaxhost::AutomationRequest::Release);
+    }
+    released = false;
+    for (const aaxhost::AutomationRequest& r : requests)
+    {
+        if (r.id != touched)
+            continue;
+        set = set || (r.kind == aaxhost::AutomationRequest::Set && !released);
+        released = released || r.kind == aaxhost::AutomationRequest::Release;
+    }
+    EXPECT_TRUE(set) << "no set request for " << touched;
+    EXPECT_TRUE(released) << "no release of " << touched;
+    bool down = false, up = false;
+    for (const auto& [kind, id] : editor.Gestures())
+    {
+        down = down || (kind == "down" && id == touched);
+        up = up || (kind == "up" && id == touched && down);
+    }
+    EXPECT_TRUE(down) << "the view container saw no mouse down on " << touched;
+    EXPECT_TRUE(up) << "the view container saw no mouse up on " << touched;
+    editor.Close();
 }
 
 TEST(BridgeEditor, InstanceWithoutPluginLeavesTheSizeAlone)
