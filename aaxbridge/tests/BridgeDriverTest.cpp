@@ -262,6 +262,104 @@ TEST(BridgeStubPlugin, HostUpdatesAreForwardedOnlyWhenTheyChangeTheValue)
     }
 }
 
+// A factory that makes no processor, or a processor without a component
+// face: the driver stays inert and every later call is harmless.
+class BrokenFactory : public StubFactory
+{
+public:
+    BrokenFactory(BlockSeen& seen, bool makesProcessor) : StubFactory(seen, 6, "Korvane"), mMakes(makesProcessor) {}
+    tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override
+    {
+        *obj = nullptr;
+        if (!mMakes || !FUnknownPrivate::iidEqual(cid, kProcessorCid.toTUID()))
+            return kResultFalse;
+        // An audio processor alone.
+        struct Bare final : Vst::IAudioProcessor
+        {
+            virtual ~Bare() = default;
+            tresult PLUGIN_API queryInterface(const TUID i, void** o) override
+            {
+                if (FUnknownPrivate::iidEqual(i, Vst::IAudioProcessor::iid))
+                {
+                    *o = this;
+                    ++refs;
+                    return kResultOk;
+                }
+                *o = nullptr;
+                return kNoInterface;
+            }
+            uint32 PLUGIN_API addRef() override { return ++refs; }
+            uint32 PLUGIN_API release() override
+            {
+                const uint32 left = --refs;
+                if (left == 0)
+                    delete this;
+                return left;
+            }
+            tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override
+            {
+                return kResultOk;
+            }
+            tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement&) override
+            {
+                return kResultFalse;
+            }
+            tresult PLUGIN_API canProcessSampleSize(int32) override { return kResultTrue; }
+            uint32 PLUGIN_API getLatencySamples() override { return 0; }
+            tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override
+            {
+                ++setups;
+                return kResultOk;
+            }
+            tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+            tresult PLUGIN_API process(Vst::ProcessData&) override
+            {
+                ++processed;
+                return kResultOk;
+            }
+            uint32 PLUGIN_API getTailSamples() override { return 0; }
+            std::atomic<uint32> refs{1};
+            int setups = 0;
+            int processed = 0;
+        };
+        auto* bare = new Bare();
+        const tresult r = bare->queryInterface(iid, obj);
+        bare->release();
+        return r;
+    }
+
+private:
+    bool mMakes;
+};
+
+TEST(BridgeStubPlugin, FactoryWithoutProcessorOrComponentLeavesTheDriverInert)
+{
+    for (bool makesProcessor : {false, true})
+    {
+        BlockSeen seen;
+        BrokenFactory factory(seen, makesProcessor);
+        RecordingController controller;
+        auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+        auto host = std::make_unique<CFakeHostVST3>(parameters.get(), &factory);
+        CFakeHostVST3* fake = host.get();
+        parameters->fakeHost = std::move(host);
+        fake->Load();
+        parameters->Initialize(&controller);
+        ASSERT_NE(fake->Loader(), nullptr);
+        EXPECT_FALSE(fake->Loader()->ready) << makesProcessor;
+        EXPECT_EQ(fake->Loader()->component, nullptr) << makesProcessor;
+        EXPECT_EQ(fake->GetParameterCount(), -1) << makesProcessor;
+        EXPECT_EQ(Ids(*parameters), std::vector<std::string>{"MasterBypassID"}) << makesProcessor;
+        BridgeBlock block(*parameters, 64, BusyBlockPackets());
+        block.Render();
+        uint32_t size = 0;
+        parameters->GetChunkSize(kPluginCode, &size);
+        EXPECT_EQ(size, 60u) << makesProcessor;
+        parameters.reset();
+        EXPECT_EQ(factory.refs.load(), 1u) << "the factory's references were not given back";
+    }
+}
+
 // A render call with sixteen MIDI packets and ten parameter changes
 // allocates nothing on the audio thread, and its MIDI line is a debug trace.
 TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
