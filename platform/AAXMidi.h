@@ -42,6 +42,8 @@ public:
     virtual AAX_CMidiStream* GetNodeBuffer() = 0;
     // Null for nodes that are not transport nodes.
     virtual AAX_ITransport* GetTransport() = 0;
+    // An outgoing packet of a local output node (audio thread).
+    virtual AAX::Result PostMIDIPacket(AAX_CMidiPacket* packet) = 0;
 
 protected:
     ~AAX_IMIDINode() = default;

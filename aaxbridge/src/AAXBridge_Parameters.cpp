@@ -87,7 +87,7 @@ AAXBridge_Parameters::AAXBridge_Parameters(std::unique_ptr<IFakeHost> host) : fa
 AAXBridge_Parameters::AAXBridge_Parameters()
 {
     InitLoggerFromConfig("fakehost");
-    const std::string format = kWrappedFormat;
+    const std::string format = WrappedFormat();
     const std::string extension = format == "vst" ? "so" : format;
 
     CLog::Log("fakehost", kLogNotice, kBanner);

@@ -4,9 +4,6 @@
 
 #include "platform/AAXTypes.h"
 
-#ifndef QV_AAX_WRAPPED_FORMAT
-#define QV_AAX_WRAPPED_FORMAT "vst3"
-#endif
 #ifndef QV_AAX_GIT_REVISION
 #define QV_AAX_GIT_REVISION "0000000"
 #endif
@@ -14,8 +11,9 @@
 namespace Korvane::AAXBridge {
 
 inline constexpr const char* kDisplayName = "Quirvel V";
-// "vst3" hosts the VST3 module, "vst" the VST2 entry.
-inline constexpr const char* kWrappedFormat = QV_AAX_WRAPPED_FORMAT;
+// The wrapped format: "vst3" hosts the VST3 module, "vst" the VST2 entry.
+// Each module is built with one (src/WrappedFormat.cpp).
+const char* WrappedFormat();
 inline constexpr const char* kBundleId = "com.korvane.aax.quirvelv";
 inline constexpr const char* kGitRevision = QV_AAX_GIT_REVISION;
 inline constexpr const char* kWrapperVersion = "1.4.6";

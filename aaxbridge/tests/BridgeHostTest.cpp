@@ -596,6 +596,42 @@ TEST(BridgeEditor, InstanceWithoutPluginLeavesTheSizeAlone)
     editor.Close();
 }
 
+// A bridge built with the wrapped format "vst" hosts the plug-in's VST2
+// entry: the same instrument, its parameters by index, its sound and its
+// state through the plug-in chunk.
+TEST(BridgeVst2, HostsTheVst2Entry)
+{
+    aaxhost::Module module(QV_AAX_VST2_BUNDLE_DIR);
+    ASSERT_TRUE(module.Loaded()) << module.Error();
+    ASSERT_EQ(module.GetDescription().result, AAX::kSuccess);
+    aaxhost::Instance first(module, {});
+    ASSERT_TRUE(first.Initialized());
+    const std::vector<std::string> ids = first.ParameterIds();
+    ASSERT_GT(ids.size(), 10u) << "the VST2 effect was refused or has no parameters";
+    EXPECT_EQ(ids[1], "0");
+    std::string cutoff;
+    for (const std::string& id : ids)
+        if (first.ParameterName(id).rfind("Vcf Cutoff", 0) == 0 || first.ParameterName(id).rfind("Vcf Cutof", 0) == 0)
+            cutoff = id;
+    const Rendered sound = Play(first, 40);
+    EXPECT_TRUE(sound.finite);
+    EXPECT_GT(sound.peak, 1e-3) << "the VST2 entry is silent";
+
+    ASSERT_FALSE(cutoff.empty()) << "no cutoff parameter";
+    EXPECT_EQ(first.Update(cutoff, 0.7), AAX::kSuccess);
+    const std::vector<unsigned char> chunk = first.GetChunk(kPluginChunk);
+    aaxhost::Instance second(module, {});
+    EXPECT_EQ(second.SetChunk(kPluginChunk, chunk), AAX::kSuccess);
+    const std::vector<unsigned char> again = second.GetChunk(kPluginChunk);
+    ASSERT_EQ(again.size(), chunk.size());
+    // The VST2 chunk holds the effect's bytes from the start of the data area.
+    const auto* a = reinterpret_cast<const AAX::SPlugInChunk*>(chunk.data());
+    uint32_t lead = 0;
+    std::memcpy(&lead, a->fData, 4);
+    EXPECT_NE(lead, static_cast<uint32_t>(a->fSize - 60)) << "a VST3 state record: the VST3 module was hosted";
+    EXPECT_TRUE(std::equal(chunk.begin() + 56, chunk.begin() + 56 + (a->fSize - 60), again.begin() + 56));
+}
+
 // The host program renders the chord into a WAV file and exits 0; a missing
 // bundle is a failing step and a non-zero exit.
 TEST(BridgeProgram, RendersIntoAWavFile)

@@ -379,6 +379,7 @@ public:
     }
     AAX_CMidiStream* GetNodeBuffer() override { return &mStream; }
     AAX_ITransport* GetTransport() override { return nullptr; }
+    AAX::Result PostMIDIPacket(AAX_CMidiPacket*) override { return AAX::kErrorUnimplemented; }
 
 private:
     std::vector<AAX_CMidiPacket> mPackets;

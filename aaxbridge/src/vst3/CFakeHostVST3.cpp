@@ -8,6 +8,7 @@
 #include "../AAXBridge_Parameters.h"
 #include "../BridgeConfig.h"
 #include "../Log.h"
+#include "../vst2/CFakeHostVST2.h"
 #include "platform/AAXEffectGUI.h"
 #include "platform/SharedLibraryLoader.h"
 #include "pluginterfaces/base/ustring.h"
@@ -677,6 +678,8 @@ std::unique_ptr<IFakeHost> CreateFakeHost(const std::string& format, AAXBridge_P
 {
     if (format == "vst3")
         return std::make_unique<CFakeHostVST3>(owner, path);
+    if (format == "vst")
+        return std::make_unique<CFakeHostVST2>(owner, path);
     return nullptr;
 }
 

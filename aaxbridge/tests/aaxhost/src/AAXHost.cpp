@@ -164,7 +164,8 @@ std::string ModuleFile(const std::string& path)
         const size_t dot = name.find_last_of('.');
         if (dot != std::string::npos)
             name = name.substr(0, dot);
-        return folder + "/Contents/x86_64-linux/" + name + ".so";
+        const std::string file = folder + "/Contents/x86_64-linux/" + name;
+        return ::stat((file + ".so").c_str(), &st) == 0 ? file + ".so" : file;
     }
     return path;
 }
@@ -307,6 +308,14 @@ public:
     }
     AAX_CMidiStream* GetNodeBuffer() override { return &mStream; }
     AAX_ITransport* GetTransport() override { return mTransport != nullptr ? this : nullptr; }
+    AAX::Result PostMIDIPacket(AAX_CMidiPacket* packet) override
+    {
+        if (packet == nullptr)
+            return AAX::kErrorNullObject;
+        posted.fetch_add(1);
+        return AAX::kSuccess;
+    }
+    std::atomic<int32_t> posted{0};
     void Set(const std::vector<MidiMessage>& midi)
     {
         const size_t n = std::min(midi.size(), mPackets.size());

@@ -1,0 +1,407 @@
+#include "CFakeHostVST2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "../AAXBridge_Parameters.h"
+#include "../BridgeConfig.h"
+#include "../Log.h"
+#include "platform/AAXEffectGUI.h"
+#include "platform/AAXHostServices.h"
+#include "platform/AAXMidi.h"
+#include "platform/SharedLibraryLoader.h"
+
+namespace Korvane::AAXBridge {
+
+using namespace vst3support::vst2;
+
+namespace {
+
+using MainEntry = AEffect* (*)(HostCallback);
+
+void ReportIfFailed(AAX::Result res, int line)
+{
+    if (res != AAX::kSuccess)
+        AAX::ReportAssertion("aaxbridge\\src\\vst2\\CFakeHostVST2", line, "res == AAX_SUCCESS");
+}
+
+} // namespace
+
+CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& path) : IFakeHost(owner)
+{
+    CLog::Log("bundle", kLogInfo, "HOST> Load library...");
+    mLibrary = new SharedLibrary();
+    MainEntry entry = nullptr;
+    if (SharedLibrary::LoadLib(*mLibrary, path))
+    {
+        CLog::Log("process", kLogNotice, "Loaded.");
+        for (const char* name : {"VSTPluginMain", "main", "main_macho"})
+            if ((entry = reinterpret_cast<MainEntry>(Platform::FindSymbol(mLibrary->handle, name))) != nullptr)
+                break;
+    }
+    else
+        CLog::Log("process", kLogNotice, "Library not found - Path = ", path);
+    if (entry == nullptr)
+    {
+        CLog::Log("bundle", kLogError, "VST Plugin main entry not found (", path, ")");
+        return;
+    }
+    CLog::Log("bundle", kLogDebug, "HOST> Create effect in progress...");
+    mEffect = entry(&CFakeHostVST2::staticHostCallback);
+    if (mEffect != nullptr)
+        CLog::Log("bundle", kLogNotice, "Audio Effect ok");
+    else
+        CLog::Log("bundle", kLogError, "Failed to create effect instance (", path, ")");
+}
+
+CFakeHostVST2::~CFakeHostVST2()
+{
+    CLog::Log("bundle", kLogInfo, "HOST> Unload library...");
+    mEffect = nullptr;
+    SharedLibrary::FreeLib(mLibrary);
+    mLibrary = nullptr;
+}
+
+VstIntPtr CFakeHostVST2::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void CFakeHostVST2::Load()
+{
+    if (mEffect == nullptr)
+        return;
+    CLog::Log("bundle", kLogDebug, "HOST> Create effect done");
+    mEffect->user = this;
+    Dispatch(effOpen);
+    Dispatch(effMainsChanged, 0, 1);
+    Dispatch(effSetProgram, 0, 0);
+    mMidiEvent = std::make_unique<VstMidiEvent>();
+    std::memset(mMidiEvent.get(), 0, sizeof(VstMidiEvent));
+}
+
+void CFakeHostVST2::Setup()
+{
+    if (mEffect == nullptr)
+        return;
+    float rate = 44100.0f;
+    AAX_IController* aax = owner != nullptr ? owner->Controller() : nullptr;
+    if (aax != nullptr)
+    {
+        float asked = 0.0f;
+        const AAX::Result res = aax->GetSampleRate(&asked);
+        ReportIfFailed(res, __LINE__);
+        if (res == AAX::kSuccess && asked > 0.0f)
+            rate = asked;
+    }
+    else
+        CLog::Log("warning", kLogNotice, CLog::Trace(__FILE__, __LINE__, "Setup"), " Setup hard-coded to 44100");
+    mTimeInfo.sampleRate = rate;
+    Dispatch(effMainsChanged, 0, 0);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    Dispatch(effMainsChanged, 0, 1);
+}
+
+void CFakeHostVST2::Quit()
+{
+    if (mEffect == nullptr)
+        return;
+    mMidiEvent.reset();
+    CLog::Log("fakehost", kLogInfo, CLog::Trace(__FILE__, __LINE__, "Quit"));
+    Dispatch(effMainsChanged, 0, 0);
+    Dispatch(effClose);
+}
+
+std::string CFakeHostVST2::GetVendor()
+{
+    if (mEffect == nullptr)
+        return {};
+    char text[256] = {};
+    Dispatch(effGetVendorString, 0, 0, text);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+std::string CFakeHostVST2::VersionText(int32_t version)
+{
+    if (version <= 0)
+        return {};
+    std::string out = "V";
+    int top = 3;
+    while (top > 0 && ((static_cast<uint32_t>(version) >> (8 * top)) & 0xFF) == 0)
+        --top;
+    for (int b = top; b >= 0; --b)
+    {
+        out += std::to_string((static_cast<uint32_t>(version) >> (8 * b)) & 0xFF);
+        if (b > 0)
+            out += ".";
+    }
+    return out;
+}
+
+std::string CFakeHostVST2::GetVersion()
+{
+    if (mEffect == nullptr)
+        return {};
+    const auto v = static_cast<int32_t>(Dispatch(effGetVendorVersion));
+    CLog::Log("fakehost", kLogDebug, "Vendor version = _", v, "_");
+    return VersionText(v);
+}
+
+int32_t CFakeHostVST2::GetUniqueID()
+{
+    return mEffect != nullptr ? mEffect->uniqueID : -1;
+}
+
+int32_t CFakeHostVST2::GetParameterCount()
+{
+    return mEffect != nullptr ? mEffect->numParams : -1;
+}
+
+bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& value, bool& automatable)
+{
+    if (index < 0 || index >= GetParameterCount())
+    {
+        const std::string text = "assert fail  => 0<=inID && inID<GetParameterCount()\nat file : " +
+                                 CLog::Trace(__FILE__, __LINE__, "GetParameterInfo") +
+                                 "\nBad access to parameters info\n[LOG] ## inID = " + std::to_string(index) +
+                                 "\n[LOG] ## GetParameterCount() = " + std::to_string(GetParameterCount());
+        CLog::Log("fakehost", kLogError, text);
+        CLog::AssertFailed("fakehost", text);
+        // The effect is never asked about an index it does not have.
+        return false;
+    }
+    char text[256] = {};
+    Dispatch(effGetParamName, index, 0, text);
+    text[sizeof text - 1] = '\0';
+    name = text;
+    value = mEffect->getParameter(mEffect, index);
+    automatable = true;
+    return true;
+}
+
+void CFakeHostVST2::Process(AAX::Context context)
+{
+    if (mEffect == nullptr)
+        return;
+    mCurrentContext = context;
+    CLog::Log("process", kLogDebug, "VST2> Process Replacing...");
+    mTimeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+    if (const auto* rate = static_cast<const float*>(context[kFieldSampleRate]))
+        mTimeInfo.sampleRate = *rate;
+    auto* transportNode = static_cast<AAX_IMIDINode*>(context[kFieldTransport]);
+    if (AAX_ITransport* transport = transportNode != nullptr ? transportNode->GetTransport() : nullptr)
+    {
+        int64_t sample = 0, ticks = 0;
+        double tempo = 120.0;
+        int32_t numerator = 4, denominator = 4;
+        bool playing = false;
+        transport->GetCurrentNativeSampleLocation(&sample);
+        transport->GetCurrentTempo(&tempo);
+        transport->GetCurrentMeter(&numerator, &denominator);
+        transport->GetCurrentTickPosition(&ticks);
+        transport->IsTransportPlaying(&playing);
+        if (playing)
+            mTimeInfo.flags |= kVstTransportPlaying;
+        mTimeInfo.samplePos = static_cast<double>(sample);
+        mTimeInfo.tempo = tempo;
+        mTimeInfo.timeSigNumerator = numerator;
+        mTimeInfo.timeSigDenominator = denominator;
+        mTimeInfo.ppqPos = static_cast<double>(ticks) / 960000.0;
+    }
+    PushInputEvents(static_cast<AAX_IMIDINode*>(context[kFieldMidiIn]));
+    const auto* frames = static_cast<const int32_t*>(context[kFieldBufferLength]);
+    mEffect->processReplacing(mEffect, static_cast<float**>(context[kFieldAudioIn]),
+                              static_cast<float**>(context[kFieldAudioOut]), frames != nullptr ? *frames : 0);
+}
+
+void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
+{
+    const AAX_CMidiStream* stream = node != nullptr ? node->GetNodeBuffer() : nullptr;
+    if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0 || !mMidiEvent)
+        return;
+    for (uint32_t i = 0; i < stream->mBufferSize; ++i)
+    {
+        const AAX_CMidiPacket& packet = stream->mBuffer[i];
+        // One line per packet: a trace, not an error.
+        CLog::Log("midi", kLogDebug, "VST2 > Push Input Event... NdNode = ", stream->mBufferSize);
+        mEventList.numEvents = 1;
+        mEventList.events[0] = reinterpret_cast<VstEvent*>(mMidiEvent.get());
+        mMidiEvent->type = kVstMidiType;
+        mMidiEvent->byteSize = static_cast<VstInt32>(packet.mLength);
+        mMidiEvent->deltaFrames = static_cast<VstInt32>(packet.mTimestamp);
+        mMidiEvent->flags = packet.mIsImmediate ? 1 : 0;
+        std::memcpy(mMidiEvent->midiData, packet.mData, 4);
+        Dispatch(effProcessEvents, 0, 0, &mEventList);
+        ++mEventsSent;
+    }
+}
+
+void CFakeHostVST2::AddInputChangeForProcessing(int32_t index, double value)
+{
+    if (mEffect == nullptr || index < 0 || index >= mEffect->numParams)
+        return;
+    CLog::Log("process", kLogDebug, "VST2> AddInputChangeForProcessing... ", index, " ", value);
+    mEffect->setParameter(mEffect, index, static_cast<float>(value));
+}
+
+void CFakeHostVST2::GetState(uint32_t& size, void* data)
+{
+    if (mEffect == nullptr)
+        return;
+    void* chunk = nullptr;
+    const auto length = static_cast<uint32_t>(Dispatch(effGetChunk, 0, 0, &chunk));
+    size = length + 60;
+    if (data != nullptr && chunk != nullptr)
+        std::memcpy(data, chunk, length);
+}
+
+void CFakeHostVST2::SetState(uint32_t size, const void* data)
+{
+    if (mEffect == nullptr || size < 60)
+        return;
+    Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size - 60), const_cast<void*>(data));
+}
+
+const ERect* CFakeHostVST2::EditorRect()
+{
+    ERect* rect = nullptr;
+    Dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr)
+    {
+        CLog::Log("gui", kLogError, "assert fail  => eRect != 0");
+        CLog::AssertFailed("gui", "eRect != 0");
+    }
+    return rect;
+}
+
+void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
+{
+    mResizePending = true;
+    mViewContainer = container;
+    if (mEffect == nullptr || container == nullptr)
+        return;
+    ERect* rect = nullptr;
+    Dispatch(effEditGetRect, 0, 0, &rect);
+    char canDo[] = "hasCockosViewAsConfig";
+    Dispatch(effCanDo, 0, 0, canDo);
+    Dispatch(effEditOpen, 0, 0, container->GetPtr());
+}
+
+void CFakeHostVST2::CloseGUI()
+{
+    if (mEffect != nullptr)
+    {
+        CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "CloseGUI"), " HOST> Close editor...");
+        Dispatch(effEditClose);
+    }
+    mViewContainer = nullptr;
+    mResizePending = false;
+}
+
+void CFakeHostVST2::GetViewSize(float& width, float& height)
+{
+    if (mEffect == nullptr)
+        return;
+    CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "GetViewSize"), " Ask Get View Size...");
+    const ERect* rect = EditorRect();
+    if (rect == nullptr)
+        return;
+    width = static_cast<float>(rect->right - rect->left);
+    height = static_cast<float>(rect->bottom - rect->top);
+    CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "GetViewSize"), " VST2 Get View Size Width = ", width,
+              " - Height = ", height);
+}
+
+int32_t CFakeHostVST2::TimerWakeup()
+{
+    if (mEffect == nullptr)
+        return 0;
+    Dispatch(effEditIdle);
+    if (mResizePending && mViewContainer != nullptr)
+    {
+        if (const ERect* rect = EditorRect())
+        {
+            AAX::Point size;
+            size.vert = static_cast<float>(rect->bottom - rect->top);
+            size.horz = static_cast<float>(rect->right - rect->left);
+            CLog::Log("gui", kLogInfo, "VST2 - TimerWakeup set view size to ", size.vert, "x", size.horz);
+            mViewContainer->SetViewSize(size);
+            mResizePending = false;
+        }
+    }
+    return 0;
+}
+
+VstIntPtr CFakeHostVST2::staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                            void* ptr, float opt)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion: return kVstVersion;
+    case audioMasterIdle: return 1;
+    case audioMasterGetVendorString:
+    case audioMasterGetProductString:
+        if (ptr != nullptr)
+        {
+            std::strncpy(static_cast<char*>(ptr), kHostName, 63);
+            static_cast<char*>(ptr)[63] = '\0';
+        }
+        return 1;
+    default: break;
+    }
+    auto* self = effect != nullptr ? static_cast<CFakeHostVST2*>(effect->user) : nullptr;
+    return self != nullptr ? self->HostCallback(opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    switch (opcode)
+    {
+    case audioMasterAutomate:
+    {
+        CLog::Log("fakehost", kLogDebug, "Plugin asked us to automate parameter ", index, " ", opt);
+        char id[32];
+        std::snprintf(id, sizeof id, "%d", index);
+        if (owner != nullptr)
+            ReportIfFailed(owner->SetParameterNormalizedValue(id, static_cast<double>(opt)), __LINE__);
+        return 0;
+    }
+    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&mTimeInfo);
+    case audioMasterProcessEvents:
+    {
+        auto* events = static_cast<VstEvents*>(ptr);
+        auto* out = mCurrentContext != nullptr ? static_cast<AAX_IMIDINode*>(mCurrentContext[kFieldMidiOut]) : nullptr;
+        if (events != nullptr && out != nullptr)
+            for (VstInt32 i = 0; i < events->numEvents; ++i)
+            {
+                const auto* e = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+                AAX_CMidiPacket packet;
+                packet.mTimestamp = static_cast<uint32_t>(e->deltaFrames);
+                packet.mLength = static_cast<uint32_t>(e->byteSize < 4 ? e->byteSize : 4);
+                std::memcpy(packet.mData, e->midiData, packet.mLength);
+                out->PostMIDIPacket(&packet);
+            }
+        return 0;
+    }
+    case audioMasterSizeWindow:
+        CLog::Log("fakehost", kLogInfo, "VST2 - staticHostCallback - audioMasterSizeWindow \n[LOG] ## index = ", index,
+                  "\n[LOG] ## value = ", value);
+        if (mViewContainer != nullptr && index > 0 && value > 0)
+        {
+            AAX::Point size;
+            size.vert = static_cast<float>(value);
+            size.horz = static_cast<float>(index);
+            mViewContainer->SetViewSize(size);
+        }
+        return 1;
+    case audioMasterGetSampleRate:
+        CLog::Log("fakehost", kLogWarning, "VST2 - audioMasterGetSampleRate ");
+        return static_cast<VstIntPtr>(mTimeInfo.sampleRate);
+    default:
+        CLog::Log("fakehost", kLogDebug, "VST2 - staticHostCallback - .. opcode = ", opcode);
+        return 0;
+    }
+}
+
+} // namespace Korvane::AAXBridge

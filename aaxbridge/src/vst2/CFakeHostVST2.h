@@ -1,0 +1,72 @@
+#pragma once
+// The fake host for a VST2 build of the plug-in module: loads the library,
+// creates the effect through its main entry with a host callback of its own,
+// and turns AAX blocks, MIDI, transport, state and editor calls into VST2
+// calls.
+#include <memory>
+#include <string>
+
+#include "../IFakeHost.h"
+#include "../PathTools.h"
+#include "platform/AAXMidi.h"
+#include "vst3support/Vst2Abi.h"
+
+namespace Korvane::AAXBridge {
+
+class CFakeHostVST2 : public IFakeHost
+{
+public:
+    using AEffect = vst3support::vst2::AEffect;
+
+    CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& path);
+    ~CFakeHostVST2() override;
+
+    void Load() override;
+    void Setup() override;
+    void Quit() override;
+    std::string GetVendor() override;
+    std::string GetVersion() override;
+    int32_t GetUniqueID() override;
+    int32_t GetParameterCount() override;
+    bool GetParameterInfo(int32_t index, std::string& name, float& value, bool& automatable) override;
+    void Process(AAX::Context context) override;
+    void AddInputChangeForProcessing(int32_t index, double value) override;
+    void SetControllerParameter(int32_t, double) override {}
+    void CloseGUI() override;
+    void CreateGUI(AAX_IViewContainer* container) override;
+    void GetViewSize(float& width, float& height) override;
+    int32_t TimerWakeup() override;
+    void GetState(uint32_t& size, void* data) override;
+    void SetState(uint32_t size, const void* data) override;
+
+    static vst3support::vst2::VstIntPtr staticHostCallback(AEffect* effect, vst3support::vst2::VstInt32 opcode,
+                                                          vst3support::vst2::VstInt32 index,
+                                                          vst3support::vst2::VstIntPtr value, void* ptr, float opt);
+    // The version text of an effGetVendorVersion answer ("V1.2.3.4").
+    static std::string VersionText(int32_t version);
+
+    AEffect* Effect() { return mEffect; }
+    // MIDI events handed to the effect so far (tests).
+    int32_t EventsSent() const { return mEventsSent; }
+
+private:
+    vst3support::vst2::VstIntPtr Dispatch(vst3support::vst2::VstInt32 opcode, vst3support::vst2::VstInt32 index = 0,
+                                          vst3support::vst2::VstIntPtr value = 0, void* ptr = nullptr,
+                                          float opt = 0.0f);
+    vst3support::vst2::VstIntPtr HostCallback(vst3support::vst2::VstInt32 opcode, vst3support::vst2::VstInt32 index,
+                                              vst3support::vst2::VstIntPtr value, void* ptr, float opt);
+    void PushInputEvents(AAX_IMIDINode* node);
+    const vst3support::vst2::ERect* EditorRect();
+
+    SharedLibrary* mLibrary = nullptr;
+    AEffect* mEffect = nullptr;
+    vst3support::vst2::VstTimeInfo mTimeInfo{};
+    vst3support::vst2::VstEvents mEventList{};
+    std::unique_ptr<vst3support::vst2::VstMidiEvent> mMidiEvent;
+    AAX_IViewContainer* mViewContainer = nullptr;
+    bool mResizePending = true;
+    AAX::Context mCurrentContext = nullptr;
+    int32_t mEventsSent = 0;
+};
+
+} // namespace Korvane::AAXBridge
