@@ -17,8 +17,6 @@ using namespace vst3support::vst2;
 
 namespace {
 
-using MainEntry = AEffect* (*)(HostCallback);
-
 void ReportIfFailed(AAX::Result res, int line)
 {
     if (res != AAX::kSuccess)
@@ -52,6 +50,12 @@ CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& pat
         CLog::Log("bundle", kLogNotice, "Audio Effect ok");
     else
         CLog::Log("bundle", kLogError, "Failed to create effect instance (", path, ")");
+}
+
+CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, MainEntry entry) : IFakeHost(owner)
+{
+    if (entry != nullptr)
+        mEffect = entry(&CFakeHostVST2::staticHostCallback);
 }
 
 CFakeHostVST2::~CFakeHostVST2()

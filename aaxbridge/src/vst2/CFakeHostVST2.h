@@ -18,7 +18,11 @@ class CFakeHostVST2 : public IFakeHost
 public:
     using AEffect = vst3support::vst2::AEffect;
 
+    using MainEntry = AEffect* (*)(vst3support::vst2::HostCallback);
+
     CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& path);
+    // An effect made by an entry the caller gives (no library is loaded).
+    CFakeHostVST2(AAXBridge_Parameters* owner, MainEntry entry);
     ~CFakeHostVST2() override;
 
     void Load() override;
