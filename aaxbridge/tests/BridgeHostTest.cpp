@@ -469,6 +469,12 @@ TEST_F(BridgeHost, EditorOpensClosesAndReopens)
         const AAX::Point requested = editor.RequestedSize();
         EXPECT_EQ(requested.horz, size.horz) << "the window does not follow the view";
         EXPECT_EQ(requested.vert, size.vert);
+        if (round == 0)
+        {
+            ASSERT_EQ(std::system("mkdir -p '" QV_ARTEFACTS_DIR "'"), 0);
+            EXPECT_TRUE(aaxhost::SaveWindowPng(editor.Display(), editor.Window(),
+                                               QV_ARTEFACTS_DIR "/aaxbridge_editor_in_host.png"));
+        }
         // It keeps playing while the editor is open.
         EXPECT_GT(Play(*instance, 10).peak, 1e-3) << "round " << round;
         editor.Close();

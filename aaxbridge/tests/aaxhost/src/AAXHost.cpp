@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <png.h>
 #include <sys/stat.h>
 
 namespace aaxhost {
@@ -713,6 +714,50 @@ std::vector<std::pair<std::string, std::string>> Editor::Gestures() const
 {
     std::lock_guard<std::mutex> lock(mContainer->mLock);
     return mContainer->gestures;
+}
+
+bool SaveWindowPng(void* displayPointer, unsigned long window, const std::string& path)
+{
+    auto* display = static_cast<::Display*>(displayPointer);
+    if (display == nullptr)
+        return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = file != nullptr && png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0;
+    if (ok)
+    {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(static_cast<size_t>(image->width) * 3);
+        for (int y = 0; y < image->height; ++y)
+        {
+            for (int x = 0; x < image->width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                row[static_cast<size_t>(x) * 3] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
+                row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
+                row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    if (png != nullptr)
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (file != nullptr)
+        ok = std::fclose(file) == 0 && ok;
+    XDestroyImage(image);
+    return ok;
 }
 
 // ----------------------------------------------------------------------- WAV

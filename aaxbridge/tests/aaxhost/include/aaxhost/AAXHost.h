@@ -251,6 +251,9 @@ private:
     unsigned long mWindow = 0;
 };
 
+// Writes what the X server shows of a window as a PNG file.
+bool SaveWindowPng(void* display, unsigned long window, const std::string& path);
+
 // Writes a 32-bit float WAV file of interleaved channels.
 bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels, int32_t rate);
 
