@@ -1,43 +1,67 @@
 #include "Log.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <toml++/toml.h>
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include "PathTools.h"
+#include "platform/KnownFolders.h"
+
 namespace Korvane::CLogConfig {
 
-ELogLevel GetLevelFromName(std::string_view name)
+namespace {
+
+std::string Lower(std::string_view text)
 {
-    static constexpr std::string_view kNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
-    for (int32_t i = 0; i < 7; ++i)
-        if (name == kNames[i])
-            return static_cast<ELogLevel>(i);
-    return kLogWarning;
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
-Settings ReadLogConfig(const std::string& path)
+// Like the standard string-to-int conversion: a leading number, else the
+// fallback.
+int32_t Number(const std::string& text, int32_t fallback, bool* ok = nullptr)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    const bool good = end != text.c_str() && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
+    if (ok != nullptr)
+        *ok = good;
+    return good ? static_cast<int32_t>(v) : fallback;
+}
+
+void ResolveOutput(std::string& path, const std::string& configPath)
+{
+    ExpandPathMacros(path, Korvane::GetDirectory(configPath));
+    if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
+    {
+        std::string desktop;
+        Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Desktop, desktop);
+        path = desktop + "/" + path;
+    }
+}
+
+Settings ReadLineFormat(const std::string& path)
 {
     Settings settings;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return settings;
-    auto number = [](const std::string& text) {
-        try
-        {
-            return std::stoi(text);
-        }
-        catch (...)
-        {
-            return -1;
-        }
-    };
-    bool allDebug = false;
+    int32_t allDebug = 0;
     std::string line;
     while (std::getline(in, line))
     {
@@ -45,6 +69,8 @@ Settings ReadLogConfig(const std::string& path)
         for (char c : line)
             if (c != '\r' && c != '\n')
                 clean.push_back(c);
+        if (clean.size() > 255)
+            clean.resize(255);
         if (clean.rfind("//", 0) == 0 || (!clean.empty() && clean[0] == '#'))
             continue;
         std::vector<std::string> tokens;
@@ -62,22 +88,236 @@ Settings ReadLogConfig(const std::string& path)
         }
         if (!token.empty())
             tokens.push_back(std::move(token));
-        if (tokens.size() != 2)
+        if (tokens.size() != 2 || tokens[0].rfind("PERF_", 0) == 0)
             continue;
         const std::string& key = tokens[0];
         const std::string& value = tokens[1];
         if (key == "OutputFile")
+        {
             settings.outputFile = value;
+            ResolveOutput(settings.outputFile, path);
+        }
+        else if (key == "ExtendedFilename")
+        {
+            if (settings.logRotate == 0)
+                settings.extendedFilename = Number(value, 0) > 0;
+        }
+        else if (key == "LogRotate")
+        {
+            settings.logRotate = Number(value, 0);
+            if (settings.logRotate > 0)
+                settings.extendedFilename = false;
+        }
         else if (key == "LogInRelease")
-            settings.logInRelease = number(value) > 0;
+            settings.logInRelease = Number(value, 0) > 0;
         else if (key == "LogOutputColors")
-            settings.logOutputColors = number(value) >= 1 ? 1 : 2;
+        {
+            bool ok = false;
+            const int32_t n = Number(value, 1, &ok);
+            settings.logOutputColors = !ok || n >= 1 ? 1 : 2;
+        }
         else if (key == "DebugAllFlag")
-            settings.debugAllFlag = allDebug = number(value) > 0;
-        else if (key.rfind("PERF_", 0) != 0 && settings.categories.find(key) == settings.categories.end())
-            settings.categories.emplace(key, allDebug ? kLogDebug : CLogConfig::GetLevelFromName(value));
+        {
+            allDebug = Number(value, 0);
+            settings.debugAllFlag = allDebug > 0;
+        }
+        else if (key == "CsvFormat")
+            settings.csvFormat = Number(value, 0) > 0;
+        else if (key == "AsyncLogging")
+            settings.asyncLogging = Number(value, 0) > 0;
+        else if (key == "DailyFileSink")
+            settings.dailyFileSink = Number(value, 0) > 0;
+        else if (key == "DailyRotationHour")
+        {
+            const int32_t n = Number(value, 0);
+            settings.dailyRotationHour = n >= 0 && n <= 23 ? n : 0;
+        }
+        else if (key == "DailyRotationMinute")
+        {
+            const int32_t n = Number(value, 0);
+            settings.dailyRotationMinute = n >= 0 && n <= 59 ? n : 0;
+        }
+        else if (settings.categories.find(key) == settings.categories.end())
+            settings.categories.emplace(key, allDebug >= 1 ? kLogDebug : GetLevelFromName(value));
     }
     return settings;
+}
+
+bool TomlBool(const toml::node* node)
+{
+    if (node == nullptr)
+        return false;
+    if (const auto* b = node->as_boolean())
+        return b->get();
+    if (const auto* i = node->as_integer())
+        return i->get() != 0;
+    return false;
+}
+
+int32_t TomlInt(const toml::node* node)
+{
+    if (node == nullptr)
+        return 0;
+    if (const auto* i = node->as_integer())
+        return i->get() >= INT32_MIN && i->get() <= INT32_MAX ? static_cast<int32_t>(i->get()) : 0;
+    if (const auto* f = node->as_floating_point())
+    {
+        const double v = f->get();
+        return std::isfinite(v) && std::floor(v) == v && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v)
+                                                                                           : 0;
+    }
+    if (const auto* b = node->as_boolean())
+        return b->get() ? 1 : 0;
+    return 0;
+}
+
+Settings ReadToml(const std::string& path)
+{
+    Settings settings;
+    toml::table root;
+    try
+    {
+        root = toml::parse_file(path);
+    }
+    catch (const toml::parse_error& e)
+    {
+        std::fprintf(stderr, "Error parsing TOML file '%s': %s\n", path.c_str(), std::string(e.description()).c_str());
+        return settings;
+    }
+    if (const toml::table* logging = root["logging"].as_table())
+    {
+        const toml::table& t = *logging;
+        if (const toml::node* n = t.get("output_file"))
+        {
+            settings.outputFile = n->is_string() ? n->as_string()->get() : std::string();
+            ResolveOutput(settings.outputFile, path);
+        }
+        if (const toml::node* n = t.get("log_rotate"))
+        {
+            settings.logRotate = TomlInt(n);
+            if (settings.logRotate > 0)
+                settings.extendedFilename = false;
+        }
+        if (settings.logRotate == 0)
+            if (const toml::node* n = t.get("extended_filename"))
+                settings.extendedFilename = TomlBool(n);
+        if (const toml::node* n = t.get("log_in_release"))
+            settings.logInRelease = TomlBool(n);
+        if (const toml::node* n = t.get("log_output_colors"))
+            settings.logOutputColors = !n->is_boolean() && !n->is_integer() ? 1 : (TomlBool(n) ? 1 : 2);
+        settings.csvFormat = TomlBool(t.get("csv_format"));
+        settings.debugAllFlag = TomlBool(t.get("debug_all_flag"));
+        settings.asyncLogging = TomlBool(t.get("async_logging"));
+        settings.dailyFileSink = TomlBool(t.get("daily_file_sink"));
+        const int32_t hour = TomlInt(t.get("daily_rotation_hour"));
+        settings.dailyRotationHour = hour >= 0 && hour <= 23 ? hour : 0;
+        const int32_t minute = TomlInt(t.get("daily_rotation_minute"));
+        settings.dailyRotationMinute = minute >= 0 && minute <= 59 ? minute : 0;
+    }
+    if (const toml::table* categories = root["categories"].as_table())
+        for (const auto& [key, value] : *categories)
+        {
+            const std::string name(key.str());
+            if (settings.categories.find(name) != settings.categories.end())
+                continue;
+            const std::string level = value.is_string() ? value.as_string()->get() : std::string();
+            settings.categories.emplace(name, settings.debugAllFlag ? kLogDebug : GetLevelFromName(level));
+        }
+    return settings;
+}
+
+} // namespace
+
+ELogLevel GetLevelFromName(std::string_view name)
+{
+    static constexpr std::string_view kNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
+    const std::string lower = Lower(name);
+    for (int32_t i = 0; i < 7; ++i)
+        if (lower == kNames[i])
+            return static_cast<ELogLevel>(i);
+    std::printf("Log level %.*s not existing.\n", static_cast<int>(name.size()), name.data());
+    return kLogError;
+}
+
+Settings ReadLogConfig(const std::string& path)
+{
+    const std::string name = Korvane::GetFileName(path);
+    const size_t dot = name.find_last_of('.');
+    if (!name.empty() && name[0] != '.' && dot != std::string::npos && Lower(name.substr(dot + 1)) == "toml")
+        return ReadToml(path);
+    return ReadLineFormat(path);
+}
+
+std::string FindUserLogConfig(const std::string& mainPath)
+{
+    if (mainPath.empty())
+        return {};
+    const std::string folder = Korvane::GetDirectory(mainPath);
+    const std::string name = Korvane::GetFileName(mainPath);
+    const size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::vector<std::string> candidates;
+    if (!extension.empty())
+        candidates.push_back(folder + "/loguser" + extension);
+    candidates.push_back(folder + "/loguser.conf");
+    candidates.push_back(folder + "/loguser.toml");
+    struct stat st{};
+    for (const std::string& c : candidates)
+        if (::stat(c.c_str(), &st) == 0)
+            return c;
+    return {};
+}
+
+Settings MergeLogSettings(const Settings& base, const Settings& user)
+{
+    Settings out = base;
+    for (const auto& [name, level] : user.categories)
+        out.categories[name] = level;
+    if (!user.outputFile.empty())
+        out.outputFile = user.outputFile;
+    if (user.logRotate != 0)
+        out.logRotate = user.logRotate;
+    if (user.logOutputColors != 0)
+        out.logOutputColors = user.logOutputColors;
+    if (user.dailyRotationHour != 0)
+        out.dailyRotationHour = user.dailyRotationHour;
+    if (user.dailyRotationMinute != 0)
+        out.dailyRotationMinute = user.dailyRotationMinute;
+    if (!user.extendedFilename)
+        out.extendedFilename = false;
+    out.logInRelease = out.logInRelease || user.logInRelease;
+    out.csvFormat = out.csvFormat || user.csvFormat;
+    out.debugAllFlag = out.debugAllFlag || user.debugAllFlag;
+    out.asyncLogging = out.asyncLogging || user.asyncLogging;
+    out.dailyFileSink = out.dailyFileSink || user.dailyFileSink;
+    return out;
+}
+
+bool ExpandPathMacros(std::string& path, const std::string& configFolder)
+{
+    const size_t open = path.find("${");
+    if (open == std::string::npos)
+        return true;
+    const size_t close = path.find('}', open);
+    if (close == std::string::npos)
+        return true;
+    const std::string token = path.substr(open, close - open + 1);
+    std::string folder;
+    bool found = true;
+    if (token == "${DESKTOP_DIR}")
+        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Desktop, folder);
+    else if (token == "${DOWNLOADS_DIR}")
+        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Downloads, folder);
+    else if (token == "${USER_DIR}")
+        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Profile, folder);
+    else if (token == "${CONF_DIR}")
+        folder = configFolder;
+    else
+        return false;
+    if (!found)
+        return false;
+    path.replace(open, token.size(), folder);
+    return true;
 }
 
 } // namespace Korvane::CLogConfig
@@ -143,8 +383,11 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
         std::printf("Conf file %s not found.\n", configPath.c_str());
     else
     {
-        mAllSettings.push_back(
-            std::make_unique<const Korvane::CLogConfig::Settings>(Korvane::CLogConfig::ReadLogConfig(configPath)));
+        Korvane::CLogConfig::Settings read = Korvane::CLogConfig::ReadLogConfig(configPath);
+        const std::string user = Korvane::CLogConfig::FindUserLogConfig(configPath);
+        if (!user.empty())
+            read = Korvane::CLogConfig::MergeLogSettings(read, Korvane::CLogConfig::ReadLogConfig(user));
+        mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>(std::move(read)));
         mSettings.store(mAllSettings.back().get(), std::memory_order_release);
     }
     if (!overrideOutput.empty())

@@ -41,14 +41,32 @@ struct Settings
 {
     std::map<std::string, ELogLevel, std::less<>> categories;
     std::string outputFile;
+    int32_t logRotate = 0;
+    bool extendedFilename = true;
     bool logInRelease = false;
     int32_t logOutputColors = 0; // 0 automatic, 1 on, 2 off
+    bool csvFormat = false;
     bool debugAllFlag = false;
+    bool asyncLogging = false;
+    bool dailyFileSink = false;
+    int32_t dailyRotationHour = 0;
+    int32_t dailyRotationMinute = 0;
 };
 
+// A level name in any letter case; an unknown one gives error (4).
 ELogLevel GetLevelFromName(std::string_view name);
-// The line format; the defaults when the file cannot be read.
+// The line format, or TOML for a ".toml" file (any letter case); the
+// defaults when the file cannot be read.
 Settings ReadLogConfig(const std::string& path);
+// "loguser" beside the main file: with the main file's extension, then
+// ".conf", then ".toml"; empty when there is none.
+std::string FindUserLogConfig(const std::string& mainPath);
+// The user's record over the base: categories added or replaced, texts and
+// numbers when set, flags only switched on (extendedFilename only off).
+Settings MergeLogSettings(const Settings& base, const Settings& user);
+// Expands the first "${DESKTOP_DIR}", "${DOWNLOADS_DIR}", "${USER_DIR}" or
+// "${CONF_DIR}" of `path`; false for another macro or a failed lookup.
+bool ExpandPathMacros(std::string& path, const std::string& configFolder);
 
 } // namespace Korvane::CLogConfig
 

@@ -175,4 +175,76 @@ TEST(BridgeLog, ReplacedLoggerOutlivesStatementsOfOtherThreads)
     CSingleton<CLog>::DestroyInstance();
 }
 
+TEST(BridgeLogConfig, LineFormatRules)
+{
+    const std::string folder = TempFolder();
+    const auto settings = Korvane::CLogConfig::ReadLogConfig(Write(folder + "/log.conf",
+        "gui debug\ngui error\nmidi error\nDebugAllFlag 1\nlate error\n   # not a comment here\n"
+        "LogRotate 3\nExtendedFilename 1\nLogOutputColors x\nDailyRotationHour 24\nDailyRotationMinute -1\n"
+        "OutputFile with space.log\nOutputFile ${CONF_DIR}/out.log\nwarn WARNING\n"));
+    EXPECT_EQ(settings.categories.at("gui"), kLogDebug) << "the first line for a category wins";
+    EXPECT_EQ(settings.categories.at("midi"), kLogError);
+    EXPECT_EQ(settings.categories.at("late"), kLogDebug);
+    EXPECT_EQ(settings.categories.at("warn"), kLogDebug);
+    EXPECT_EQ(settings.logRotate, 3);
+    EXPECT_FALSE(settings.extendedFilename);
+    EXPECT_EQ(settings.logOutputColors, 1);
+    EXPECT_EQ(settings.dailyRotationHour, 0);
+    EXPECT_EQ(settings.dailyRotationMinute, 0);
+    EXPECT_EQ(settings.outputFile, folder + "/out.log");
+    EXPECT_EQ(settings.categories.count("#"), 0u);
+}
+
+TEST(BridgeLogConfig, LevelNamesAndMacros)
+{
+    struct Case
+    {
+        const char* name;
+        ELogLevel level;
+    };
+    for (const Case& c : {Case{"debug", kLogDebug}, Case{"WARNING", kLogWarning}, Case{"Assert", kLogAssert},
+                          Case{"loud", kLogError}})
+        EXPECT_EQ(Korvane::CLogConfig::GetLevelFromName(c.name), c.level) << c.name;
+    std::string path = "${CONF_DIR}/x.log";
+    EXPECT_TRUE(Korvane::CLogConfig::ExpandPathMacros(path, "/conf"));
+    EXPECT_EQ(path, "/conf/x.log");
+    path = "${NOPE}/x.log";
+    EXPECT_FALSE(Korvane::CLogConfig::ExpandPathMacros(path, "/conf"));
+    EXPECT_EQ(path, "${NOPE}/x.log");
+    path = "/plain/x.log";
+    EXPECT_TRUE(Korvane::CLogConfig::ExpandPathMacros(path, "/conf"));
+    EXPECT_EQ(path, "/plain/x.log");
+}
+
+TEST(BridgeLogConfig, TomlAndTheUsersOverride)
+{
+    const std::string folder = TempFolder();
+    const std::string main = Write(folder + "/log.conf", "LogInRelease 0\nCsvFormat 1\ngui error\nmidi info\n");
+    EXPECT_EQ(Korvane::CLogConfig::FindUserLogConfig(main), "");
+    Write(folder + "/loguser.toml",
+          "[categories]\ngui = \"debug\"\nfresh = 3\n[logging]\nlog_in_release = true\ncsv_format = false\n"
+          "daily_rotation_hour = 5.0\nlog_output_colors = \"yes\"\n");
+    ASSERT_EQ(Korvane::CLogConfig::FindUserLogConfig(main), folder + "/loguser.toml");
+    const auto user = Korvane::CLogConfig::ReadLogConfig(folder + "/loguser.toml");
+    EXPECT_TRUE(user.logInRelease);
+    EXPECT_EQ(user.dailyRotationHour, 5);
+    EXPECT_EQ(user.logOutputColors, 1);
+    EXPECT_EQ(user.categories.at("fresh"), kLogError) << "a level that is not a string reads as empty";
+    const auto merged = Korvane::CLogConfig::MergeLogSettings(Korvane::CLogConfig::ReadLogConfig(main), user);
+    EXPECT_TRUE(merged.logInRelease) << "the user file switches a flag on";
+    EXPECT_TRUE(merged.csvFormat) << "the user file cannot switch off what the main file switched on";
+    EXPECT_EQ(merged.categories.at("gui"), kLogDebug);
+    EXPECT_EQ(merged.categories.at("midi"), kLogInfo);
+    // InitLog reads both.
+    CSingleton<CLog>::DestroyInstance();
+    CLog::InitLog(main, "");
+    EXPECT_TRUE(CLog::IsEnabled("gui", kLogDebug));
+    EXPECT_FALSE(CLog::IsEnabled("midi", kLogDebug));
+    CSingleton<CLog>::DestroyInstance();
+    // A TOML file that does not parse gives the defaults.
+    const auto broken = Korvane::CLogConfig::ReadLogConfig(Write(folder + "/bad.toml", "[logging\nx = "));
+    EXPECT_FALSE(broken.logInRelease);
+    EXPECT_TRUE(broken.categories.empty());
+}
+
 } // namespace
