@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/daily_file_sink.h>
 
 #include "PathTools.h"
 #include "platform/KnownFolders.h"
@@ -350,6 +352,7 @@ spdlog::level::level_enum ToSpdlogLevel(ELogLevel level)
 CLog::CLog()
 {
     mStartMs = NowMs();
+    mStartSeconds = static_cast<int64_t>(std::time(nullptr));
     mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>());
     mSettings.store(mAllSettings.back().get());
     mFilters.push_back(std::make_unique<const Filter>());
@@ -407,10 +410,25 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
     bool fileOpened = false;
     if (!settings.outputFile.empty())
     {
-        std::printf("#### Logging to file %s\n", settings.outputFile.c_str());
+        std::string name = settings.outputFile;
+        if (settings.logRotate > 0)
+            name = MakeRotatingFileName(settings.outputFile, settings.logRotate);
+        else if (settings.extendedFilename)
+            name = settings.outputFile + "_" + FormatStartTime(mStartSeconds);
         try
         {
-            sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(settings.outputFile, true));
+            if (settings.dailyFileSink)
+            {
+                std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
+                            settings.dailyRotationHour, settings.dailyRotationMinute);
+                sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>(
+                    name, settings.dailyRotationHour, settings.dailyRotationMinute, false, 0));
+            }
+            else
+            {
+                std::printf("#### Logging to file %s\n", name.c_str());
+                sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true));
+            }
             fileOpened = true;
         }
         catch (const spdlog::spdlog_ex&)
@@ -468,6 +486,40 @@ bool CLog::AssertFailed(std::string_view category, const std::string& text)
     if (log.Enabled(category, kLogExcept))
         throw std::logic_error(text);
     return log.Enabled(category, kLogAssert);
+}
+
+std::string CLog::MakeRotatingFileName(const std::string& path, int32_t count)
+{
+    size_t position = path.find_last_of('.');
+    if (position == std::string::npos || path.find_first_of("/\\", position) != std::string::npos)
+        position = path.size();
+    const std::string counterFile = path.substr(0, position) + "_N" + path.substr(position);
+    int32_t index = 0;
+    {
+        std::ifstream in(counterFile);
+        long previous = 0;
+        if (in && (in >> previous))
+            index = static_cast<int32_t>((previous + 1) % count);
+    }
+    std::ofstream(counterFile, std::ios::trunc) << index;
+    return path.substr(0, position) + "_" + std::to_string(index) + path.substr(position);
+}
+
+std::string CLog::FormatStartTime(int64_t secondsSince1970)
+{
+    const std::time_t t = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+    std::string s = text;
+    for (char& c : s)
+        c = c == ' ' ? '_' : (c == ':' ? '-' : c);
+    const size_t last = s.find_last_of('_');
+    const std::string year = s.substr(last + 1);
+    s = s.substr(0, last);
+    s = s.substr(s.find('_') + 1);
+    return year + "_" + s;
 }
 
 std::string CLog::Trace(const char* file, int line, const char* function)

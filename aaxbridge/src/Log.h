@@ -146,6 +146,12 @@ public:
         Write(category, level, stream.str());
     }
 
+    // The file name of a rotating log: "_<index>" before the extension, the
+    // index read from and written to the counter file ("_N" there).
+    static std::string MakeRotatingFileName(const std::string& path, int32_t count);
+    // The start time as "2024_Mar_14_09-05-07" (local time).
+    static std::string FormatStartTime(int64_t secondsSince1970);
+
     // The trace form: "<file>:<line> [<function>] ".
     static std::string Trace(const char* file, int line, const char* function);
 
@@ -180,4 +186,5 @@ private:
     std::atomic<spdlog::logger*> mLogger{nullptr};
     std::vector<std::shared_ptr<spdlog::logger>> mLoggers;
     int64_t mStartMs = 0;
+    int64_t mStartSeconds = 0;
 };

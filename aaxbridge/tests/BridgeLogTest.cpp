@@ -1,6 +1,7 @@
 // The AAX module's own logger, resource search and path tools, in temporary
 // folders.
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -128,7 +129,7 @@ TEST(BridgeLog, CategoryThresholds)
 TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)
 {
     const std::string folder = TempFolder();
-    Configure("OutputFile " + folder + "/configured.log\nfakehost info\n", folder + "/override.log");
+    Configure("ExtendedFilename 0\nOutputFile " + folder + "/configured.log\nfakehost info\n", folder + "/override.log");
     CLog::Log("fakehost", kLogInfo, "Loaded ", 3, " modules");
     CLog::Log("fakehost", kLogDebug, "not written");
     CSingleton<CLog>::DestroyInstance();
@@ -245,6 +246,43 @@ TEST(BridgeLogConfig, TomlAndTheUsersOverride)
     const auto broken = Korvane::CLogConfig::ReadLogConfig(Write(folder + "/bad.toml", "[logging\nx = "));
     EXPECT_FALSE(broken.logInRelease);
     EXPECT_TRUE(broken.categories.empty());
+}
+
+TEST(BridgeLogConfig, RotatingAndExtendedFileNames)
+{
+    const std::string folder = TempFolder();
+    for (int run = 0; run < 4; ++run)
+        EXPECT_EQ(CLog::MakeRotatingFileName(folder + "/bridge.log", 3),
+                  folder + "/bridge_" + std::to_string(run % 3) + ".log");
+    EXPECT_EQ(Read(folder + "/bridge_N.log"), "0");
+    Write(folder + "/plain_N.log", "not a number");
+    EXPECT_EQ(CLog::MakeRotatingFileName(folder + "/plain.log", 4), folder + "/plain_0.log");
+    // No extension, a dot in a folder name.
+    EXPECT_EQ(CLog::MakeRotatingFileName(folder + "/a.b/log", 2).substr(folder.size()), "/a.b/log_0");
+    // 4 March 2024 09:05:07 local time.
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 4;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    t.tm_isdst = -1;
+    EXPECT_EQ(CLog::FormatStartTime(static_cast<int64_t>(std::mktime(&t))), "2024_Mar__4_09-05-07");
+    t.tm_mday = 14;
+    EXPECT_EQ(CLog::FormatStartTime(static_cast<int64_t>(std::mktime(&t))), "2024_Mar_14_09-05-07");
+
+    // With the defaults the start time follows the whole configured name.
+    Configure("LogInRelease 0\nOutputFile " + folder + "/ext.log\nx info\n");
+    CLog::Log("x", kLogInfo, "line");
+    CSingleton<CLog>::DestroyInstance();
+    int found = 0;
+    const std::string list = folder + "/list.txt";
+    ASSERT_EQ(std::system(("ls '" + folder + "' > '" + list + "'").c_str()), 0);
+    const std::string names = Read(list);
+    for (size_t at = names.find("ext.log_"); at != std::string::npos; at = names.find("ext.log_", at + 1))
+        ++found;
+    EXPECT_EQ(found, 1) << names;
 }
 
 } // namespace
