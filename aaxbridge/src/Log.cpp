@@ -18,6 +18,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
+#include "LogFormatters.h"
 #include "PathTools.h"
 #include "platform/KnownFolders.h"
 
@@ -326,14 +327,6 @@ bool ExpandPathMacros(std::string& path, const std::string& configFolder)
 
 namespace {
 
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-constexpr const char* kLevelNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
-
 spdlog::level::level_enum ToSpdlogLevel(ELogLevel level)
 {
     switch (level)
@@ -351,8 +344,8 @@ spdlog::level::level_enum ToSpdlogLevel(ELogLevel level)
 
 CLog::CLog()
 {
-    mStartMs = NowMs();
     mStartSeconds = static_cast<int64_t>(std::time(nullptr));
+    mStartTicks = Korvane::SpdlogWrapper::NowTicks();
     mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>());
     mSettings.store(mAllSettings.back().get());
     mFilters.push_back(std::make_unique<const Filter>());
@@ -402,10 +395,13 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
     }
     const Korvane::CLogConfig::Settings& settings = GetSettings();
 
-    auto console = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(
-        settings.logOutputColors == 1   ? spdlog::color_mode::always
-        : settings.logOutputColors == 2 ? spdlog::color_mode::never
-                                        : spdlog::color_mode::automatic);
+    // The module's formatters write the colours themselves: the console
+    // sink's own are off.
+    auto console = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never);
+    const bool colours =
+        settings.logOutputColors == 1 || (settings.logOutputColors == 0 && ::isatty(STDOUT_FILENO) == 1);
+    console->set_formatter(
+        std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(mStartTicks, settings.csvFormat, 11, colours));
     std::vector<spdlog::sink_ptr> sinks{console};
     bool fileOpened = false;
     if (!settings.outputFile.empty())
@@ -423,11 +419,15 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
                             settings.dailyRotationHour, settings.dailyRotationMinute);
                 sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>(
                     name, settings.dailyRotationHour, settings.dailyRotationMinute, false, 0));
+                sinks.back()->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
+                    mStartTicks, settings.csvFormat, 11, false));
             }
             else
             {
                 std::printf("#### Logging to file %s\n", name.c_str());
                 sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true));
+                sinks.back()->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
+                    mStartTicks, settings.csvFormat, 11, false));
             }
             fileOpened = true;
         }
@@ -436,7 +436,6 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
         }
     }
     auto logger = std::make_shared<spdlog::logger>("aaxbridge", sinks.begin(), sinks.end());
-    logger->set_pattern("%v");
     logger->set_level(spdlog::level::trace);
     mLoggers.push_back(logger);
     mLogger.store(logger.get(), std::memory_order_release);
@@ -471,11 +470,13 @@ void CLog::Write(std::string_view category, ELogLevel level, const std::string& 
     spdlog::logger* logger = log.mLogger.load(std::memory_order_acquire);
     if (logger == nullptr)
         return;
-    const int32_t l = level < 0 ? 0 : (level > 6 ? 6 : level);
-    char head[96];
-    std::snprintf(head, sizeof head, "%8lld [%-11.*s] %-7s ", static_cast<long long>(NowMs() - log.mStartMs),
-                  static_cast<int>(category.size()), category.data(), kLevelNames[l]);
-    logger->log(ToSpdlogLevel(level), "{}{}", head, message);
+    // The category is the line's logger name: the sinks are given the
+    // message directly.
+    const spdlog::details::log_msg msg(spdlog::string_view_t(category.data(), category.size()), ToSpdlogLevel(level),
+                                       spdlog::string_view_t(message.data(), message.size()));
+    for (const spdlog::sink_ptr& sink : logger->sinks())
+        if (sink->should_log(msg.level))
+            sink->log(msg);
 }
 
 bool CLog::AssertFailed(std::string_view category, const std::string& text)

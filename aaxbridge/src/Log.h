@@ -185,6 +185,6 @@ private:
     std::vector<std::unique_ptr<const Korvane::CLogConfig::Settings>> mAllSettings;
     std::atomic<spdlog::logger*> mLogger{nullptr};
     std::vector<std::shared_ptr<spdlog::logger>> mLoggers;
-    int64_t mStartMs = 0;
     int64_t mStartSeconds = 0;
+    int64_t mStartTicks = 0;
 };

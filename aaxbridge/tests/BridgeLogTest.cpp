@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Log.h"
+#include "LogFormatters.h"
 #include "PathTools.h"
 #include "Resources.h"
 
@@ -283,6 +284,61 @@ TEST(BridgeLogConfig, RotatingAndExtendedFileNames)
     for (size_t at = names.find("ext.log_"); at != std::string::npos; at = names.find("ext.log_", at + 1))
         ++found;
     EXPECT_EQ(found, 1) << names;
+}
+
+TEST(BridgeLogLines, PlainAndCsvLayouts)
+{
+    using Korvane::SpdlogWrapper::CsvLine;
+    using Korvane::SpdlogWrapper::PlainLine;
+    EXPECT_EQ(PlainLine(12345, 4242, "fakehost", 2, "Loaded.", 11, false),
+              "[000012345ms] \u2039T4242\u203a \u25ba fakehost    \u25cf INFO     \u2502 Loaded.\n");
+    struct Case
+    {
+        int64_t ms;
+        const char* category;
+        int level;
+        const char* expectedStart;
+        const char* expectedMiddle;
+    };
+    for (const Case& c : {Case{0, "gui", 3, "[000000000ms]", " \u25ba gui         \u25cf WARNING  \u2502 "},
+                          Case{1234567890, "description-long", 0, "[1234567890ms]",
+                               " \u25ba description-long \u25cf UNKNOWN  \u2502 "},
+                          Case{5, "midi", 6, "[000000005ms]", " \u25ba midi        \u25cf UNKNOWN  \u2502 "}})
+    {
+        const std::string line = PlainLine(c.ms, 1, c.category, c.level, "m", 11, false);
+        EXPECT_EQ(line.rfind(c.expectedStart, 0), 0u) << line;
+        EXPECT_NE(line.find(c.expectedMiddle), std::string::npos) << line;
+    }
+    // Colours: dim time, the category's colour, the level's colour only for
+    // levels that have one.
+    const std::string coloured = PlainLine(1, 1, "gui", 4, "x", 11, true);
+    EXPECT_EQ(coloured.rfind("\x1b[2m[", 0), 0u);
+    EXPECT_NE(coloured.find("\x1b[31m\x1b[1m\u25cf\x1b[m"), std::string::npos) << coloured;
+    EXPECT_EQ(PlainLine(1, 1, "gui", 0, "x", 11, true).find("\x1b[m\u25cf"), std::string::npos);
+    EXPECT_NE(PlainLine(1, 1, "gui", 0, "x", 11, true).find(" \u25cf UNKNOWN"), std::string::npos);
+
+    EXPECT_EQ(CsvLine(12345, 4242, "bundle", 4, "Load \"Quirvel V.so\""),
+              "12345,4242,bundle,error,\"Load \"\"Quirvel V.so\"\"\"\n");
+    EXPECT_EQ(CsvLine(0, 7, "gui", 1, "two\nlines"), "0,7,gui,debug,\"two\nlines\"\n");
+}
+
+TEST(BridgeLogLines, FilesTakeThePlainOrTheCsvLine)
+{
+    const std::string folder = TempFolder();
+    for (const bool csv : {false, true})
+    {
+        const std::string file = folder + (csv ? "/csv.log" : "/plain.log");
+        Configure(std::string("ExtendedFilename 0\nCsvFormat ") + (csv ? "1" : "0") + "\nOutputFile " + file +
+                  "\nfakehost info\n");
+        CLog::Log("fakehost", kLogNotice, "Loaded.");
+        CSingleton<CLog>::DestroyInstance();
+        const std::string text = Read(file);
+        if (csv)
+            EXPECT_NE(text.find(",fakehost,info,\"Loaded.\"\n"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find(" \u25ba fakehost    \u25cf INFO     \u2502 Loaded.\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "colours in a file";
+    }
 }
 
 } // namespace
