@@ -241,6 +241,27 @@ std::string AutomatableParameter(aaxhost::Instance& instance)
     return {};
 }
 
+// Mono stems: the plug-in is asked for a mono input; it plays on either way.
+TEST_F(BridgeHost, MonoStemsStillPlay)
+{
+    struct Case
+    {
+        uint32_t in, out;
+    };
+    for (const Case& c : {Case{AAX::eStemFormat_Mono, AAX::eStemFormat_Stereo},
+                          Case{AAX::eStemFormat_Mono, AAX::eStemFormat_Mono}})
+    {
+        aaxhost::Instance::Options options;
+        options.inputStem = c.in;
+        options.outputStem = c.out;
+        aaxhost::Instance instance(*module, options);
+        ASSERT_TRUE(instance.Initialized());
+        const Rendered r = Play(instance, 20);
+        EXPECT_TRUE(r.finite) << c.out;
+        EXPECT_GT(r.peak, 1e-3) << c.out;
+    }
+}
+
 TEST_F(BridgeHost, PluginStateChunkHoldsTheLengthTheStateAndZeroedSpareBytes)
 {
     auto instance = Make();
