@@ -125,6 +125,7 @@ TEST(BridgeLog, CategoryThresholds)
     Configure("LogInRelease 1\nDebugAllFlag 1\nlate error\n");
     EXPECT_TRUE(CLog::IsEnabled("unlisted", kLogDebug));
     EXPECT_TRUE(CLog::IsEnabled("late", kLogDebug)) << "categories after DebugAllFlag 1 are at debug";
+    CSingleton<CLog>::DestroyInstance();
 }
 
 TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)

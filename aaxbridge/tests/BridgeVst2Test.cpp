@@ -1,5 +1,7 @@
 // The VST2 fake host over a stub VST2 effect made in the test.
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AAXBridge_Parameters.h"
+#include "Log.h"
 #include "StubVst3Plugin.h"
 #include "platform/AAXEffectGUI.h"
 #include "vst2/CFakeHostVST2.h"
@@ -121,6 +124,8 @@ struct BridgeVst2Host : ::testing::Test
 {
     void SetUp() override
     {
+        // An unconfigured logger: its assertion reports never throw.
+        CSingleton<CLog>::DestroyInstance();
         gSeen = &seen;
         parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
         auto host = std::make_unique<CFakeHostVST2>(parameters.get(), &StubMain);
@@ -234,6 +239,33 @@ TEST_F(BridgeVst2Host, HostCallbackAnswers)
     controller.requests.clear();
     EXPECT_EQ(gHost(&gEffect, audioMasterAutomate, 2, 0, nullptr, 0.5f), 0);
     EXPECT_EQ(controller.requests, std::vector<std::string>{"set 2 " + std::to_string(0.5)});
+}
+
+// With the bundle's debug traces on, Load runs the check sequence: the
+// effect's properties, then five 512-frame blocks between a resume and a
+// suspend; without them the effect sees only open, resume and program 0.
+TEST(BridgeVst2CheckSequence, RunsOnlyWithTheBundlesDebugTraces)
+{
+    for (const bool traces : {false, true})
+    {
+        char pattern[] = "/tmp/aaxbridge_vst2_XXXXXX";
+        const std::string conf = std::string(::mkdtemp(pattern)) + "/log.conf";
+        std::ofstream(conf) << (traces ? "LogInRelease 1\nbundle debug\n" : "LogInRelease 1\n");
+        CSingleton<CLog>::DestroyInstance();
+        CLog::InitLog(conf, "");
+        Vst2Seen seen;
+        gSeen = &seen;
+        auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+        CFakeHostVST2 host(parameters.get(), &StubMain);
+        host.Load();
+        EXPECT_EQ(seen.processCalls, traces ? 5 : 0) << traces;
+        const bool askedName = std::find(seen.opcodes.begin(), seen.opcodes.end(), effGetEffectName) != seen.opcodes.end();
+        EXPECT_EQ(askedName, traces);
+        EXPECT_EQ(seen.opcodes.back(), effSetProgram);
+        host.Quit();
+        gSeen = nullptr;
+        CSingleton<CLog>::DestroyInstance();
+    }
 }
 
 TEST(BridgeVst2Version, VersionTexts)

@@ -16,6 +16,7 @@
 #include "AAXBridge_Parameters.h"
 #include "platform/AAXMidi.h"
 #include "BridgeConfig.h"
+#include "Log.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -346,6 +347,8 @@ struct StubInstance
 {
     explicit StubInstance(int32 count = 6, bool failRate = false) : factory(seen, count, "KORVANE")
     {
+        // An unconfigured logger, as in a host without "log.conf".
+        CSingleton<CLog>::DestroyInstance();
         controller.failRate = failRate;
         parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
         auto host = std::make_unique<CFakeHostVST3>(parameters.get(), &factory);

@@ -1,7 +1,9 @@
 #include "CFakeHostVST2.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../AAXBridge_Parameters.h"
 #include "../BridgeConfig.h"
@@ -79,9 +81,89 @@ void CFakeHostVST2::Load()
     mEffect->user = this;
     Dispatch(effOpen);
     Dispatch(effMainsChanged, 0, 1);
+    // The check sequence, for a developer who asked for the bundle's traces.
+    if (CLog::IsEnabled("bundle", kLogDebug))
+    {
+        CLog::Log("init", kLogDebug, "*** This is a 64 Bit Build! ***");
+        CLog::Log("init", kLogDebug, "VstIntPtr = ", sizeof(VstIntPtr), " Bytes, VstInt32 = ", sizeof(VstInt32),
+                  " Bytes, Pointer = ", sizeof(void*), " Bytes, AEffect = ", sizeof(AEffect), " Bytes");
+        CLog::Log("init", kLogDebug, "HOST> Init check sequence...");
+        GatherProperties();
+        RunTestBlocks();
+        CLog::Log("init", kLogDebug, "HOST> Done...");
+    }
     Dispatch(effSetProgram, 0, 0);
     mMidiEvent = std::make_unique<VstMidiEvent>();
     std::memset(mMidiEvent.get(), 0, sizeof(VstMidiEvent));
+}
+
+void CFakeHostVST2::GatherProperties()
+{
+    CLog::Log("init", kLogDebug, "HOST> Gathering properties...");
+    char name[256] = {}, vendor[256] = {}, product[256] = {};
+    Dispatch(effGetEffectName, 0, 0, name);
+    Dispatch(effGetVendorString, 0, 0, vendor);
+    Dispatch(effGetProductString, 0, 0, product);
+    CLog::Log("init", kLogDebug, "Name = ", name);
+    CLog::Log("init", kLogDebug, "Vendor = ", vendor);
+    CLog::Log("init", kLogDebug, "Product = ", product);
+    CLog::Log("init", kLogDebug, "numPrograms = ", mEffect->numPrograms);
+    CLog::Log("init", kLogDebug, "numParams = ", mEffect->numParams);
+    CLog::Log("init", kLogDebug, "numInputs = ", mEffect->numInputs);
+    CLog::Log("init", kLogDebug, "numOutputs = ", mEffect->numOutputs);
+    for (VstInt32 i = 0; i < mEffect->numPrograms; ++i)
+    {
+        char program[256] = {};
+        if (Dispatch(effGetProgramNameIndexed, i, 0, program) == 0)
+        {
+            Dispatch(effSetProgram, 0, i);
+            Dispatch(effGetProgramName, 0, 0, program);
+        }
+        CLog::Log("init", kLogDebug, "Program ", i, ": ", program);
+    }
+    CLog::Log("init", kLogDebug, "Iterate Program OK");
+    for (VstInt32 i = 0; i < mEffect->numParams; ++i)
+    {
+        char parameter[256] = {}, label[256] = {}, display[256] = {};
+        Dispatch(effGetParamName, i, 0, parameter);
+        Dispatch(effGetParamLabel, i, 0, label);
+        Dispatch(effGetParamDisplay, i, 0, display);
+        CLog::Log("init", kLogDebug, "Param ", i, ": ", parameter, "[", display, ",", label,
+                  "] normalized = ", mEffect->getParameter(mEffect, i));
+    }
+    CLog::Log("init", kLogDebug, "Iterate parameters OK");
+    for (const char* canDo : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
+    {
+        CLog::Log("init", kLogDebug, "Can do ", canDo);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", canDo);
+        const VstIntPtr answer = Dispatch(effCanDo, 0, 0, text);
+        CLog::Log("init", kLogDebug,
+                  answer == -1 ? "definitely not!" : answer == 1 ? "yes" : answer == 0 ? "don't know" : "?????");
+    }
+    CLog::Log("init", kLogDebug, "Can-Do OK");
+}
+
+void CFakeHostVST2::RunTestBlocks()
+{
+    std::vector<std::vector<float>> inputs(static_cast<size_t>(std::max(0, mEffect->numInputs)),
+                                           std::vector<float>(512, 0.0f));
+    std::vector<std::vector<float>> outputs(static_cast<size_t>(std::max(0, mEffect->numOutputs)),
+                                            std::vector<float>(512, 0.0f));
+    std::vector<float*> in, out;
+    for (auto& b : inputs)
+        in.push_back(b.data());
+    for (auto& b : outputs)
+        out.push_back(b.data());
+    CLog::Log("init", kLogDebug, "HOST> Resume effect...");
+    Dispatch(effMainsChanged, 0, 1);
+    for (int i = 0; i < 5; ++i)
+    {
+        CLog::Log("init", kLogDebug, "HOST> Process Replacing...");
+        mEffect->processReplacing(mEffect, in.empty() ? nullptr : in.data(), out.empty() ? nullptr : out.data(), 512);
+    }
+    CLog::Log("init", kLogDebug, "HOST> Suspend effect...");
+    Dispatch(effMainsChanged, 0, 0);
 }
 
 void CFakeHostVST2::Setup()

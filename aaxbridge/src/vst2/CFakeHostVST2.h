@@ -60,6 +60,8 @@ private:
     vst3support::vst2::VstIntPtr HostCallback(vst3support::vst2::VstInt32 opcode, vst3support::vst2::VstInt32 index,
                                               vst3support::vst2::VstIntPtr value, void* ptr, float opt);
     void PushInputEvents(AAX_IMIDINode* node);
+    void GatherProperties();
+    void RunTestBlocks();
     const vst3support::vst2::ERect* EditorRect();
 
     SharedLibrary* mLibrary = nullptr;
