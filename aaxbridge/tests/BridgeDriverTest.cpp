@@ -384,6 +384,56 @@ TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
     EXPECT_GT(s.fake->PendingMidiParameters(), 0) << "the controllers did not reach the editor's queue";
 }
 
+TEST(BridgeStubPlugin, HostApplicationMakesMessagesAndAttributeLists)
+{
+    StubInstance s;
+    auto& app = static_cast<Vst::IHostApplication&>(s.Loader());
+    Vst::String128 name{};
+    ASSERT_EQ(app.getName(name), kResultOk);
+    std::string text;
+    for (int i = 0; name[i] != 0; ++i)
+        text.push_back(static_cast<char>(name[i]));
+    EXPECT_EQ(text, "Korvane AAX Bridge");
+
+    TUID messageId, listId, other;
+    std::memcpy(messageId, Vst::IMessage::iid, sizeof(TUID));
+    std::memcpy(listId, Vst::IAttributeList::iid, sizeof(TUID));
+    std::memcpy(other, Vst::IComponent::iid, sizeof(TUID));
+    void* obj = reinterpret_cast<void*>(1);
+    ASSERT_EQ(app.createInstance(messageId, messageId, &obj), kResultOk);
+    auto* message = static_cast<Vst::IMessage*>(obj);
+    message->setMessageID("Ping");
+    EXPECT_STREQ(message->getMessageID(), "Ping");
+    Vst::IAttributeList* attributes = message->getAttributes();
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(attributes->setInt("n", 42), kResultOk);
+    int64 n = 0;
+    EXPECT_EQ(attributes->getInt("n", n), kResultOk);
+    EXPECT_EQ(n, 42);
+    double f = 0.0;
+    EXPECT_EQ(attributes->getFloat("n", f), kResultFalse) << "an int is not a float";
+    const char bytes[3] = {1, 2, 3};
+    attributes->setBinary("b", bytes, 3);
+    const void* back = nullptr;
+    uint32 size = 0;
+    EXPECT_EQ(attributes->getBinary("b", back, size), kResultOk);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(std::memcmp(back, bytes, 3), 0);
+    Vst::String128 in{'h', 'i', 0}, out{};
+    attributes->setString("s", in);
+    EXPECT_EQ(attributes->getString("s", out, sizeof out), kResultOk);
+    EXPECT_EQ(out[0], 'h');
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(message->release(), 0u);
+
+    ASSERT_EQ(app.createInstance(listId, listId, &obj), kResultOk);
+    EXPECT_EQ(static_cast<Vst::IAttributeList*>(obj)->release(), 0u);
+    obj = reinterpret_cast<void*>(1);
+    EXPECT_EQ(app.createInstance(other, other, &obj), kResultFalse);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(app.createInstance(messageId, listId, &obj), kResultFalse) << "class and interface must agree";
+}
+
 // A fake host that records whether the plug-in was asked to process.
 class CountingHost final : public IFakeHost
 {

@@ -6,6 +6,7 @@
 #include "../AAXBridge_Parameters.h"
 #include "../BridgeConfig.h"
 #include "../Log.h"
+#include "HostMessage.h"
 #include "platform/AAXHostServices.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -473,12 +474,22 @@ tresult CVST3Loader::getName(Vst::String128 name)
     return kResultOk;
 }
 
-tresult CVST3Loader::createInstance(TUID, TUID, void** obj)
+tresult CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
 {
-    // The plug-in is its own controller and sends itself no messages: the
-    // bridge makes no message objects.
-    if (obj != nullptr)
-        *obj = nullptr;
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (FUnknownPrivate::iidEqual(cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual(iid, Vst::IMessage::iid))
+    {
+        *obj = static_cast<Vst::IMessage*>(new HostMessage());
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(cid, Vst::IAttributeList::iid) &&
+        FUnknownPrivate::iidEqual(iid, Vst::IAttributeList::iid))
+    {
+        *obj = static_cast<Vst::IAttributeList*>(new HostAttributeList());
+        return kResultOk;
+    }
     return kResultFalse;
 }
 
