@@ -355,6 +355,13 @@ TEST(BridgeStubPlugin, FactoryWithoutProcessorOrComponentLeavesTheDriverInert)
         uint32_t size = 0;
         parameters->GetChunkSize(kPluginCode, &size);
         EXPECT_EQ(size, 60u) << makesProcessor;
+        // Without a controller the chunk says length 0, and the rest is zero.
+        std::vector<unsigned char> record(56 + 60, 0xEE);
+        auto* chunk = reinterpret_cast<AAX::SPlugInChunk*>(record.data());
+        chunk->fSize = 60;
+        EXPECT_EQ(parameters->GetChunk(kPluginCode, chunk), AAX::kSuccess);
+        for (size_t i = 56; i < 56 + 60; ++i)
+            ASSERT_EQ(record[i], 0) << "byte " << i - 56;
         parameters.reset();
         EXPECT_EQ(factory.refs.load(), 1u) << "the factory's references were not given back";
     }
@@ -369,7 +376,11 @@ TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
     StubInstance s;
     s.factory.processor->record = false;
     BridgeBlock block(*s.parameters, 64, BusyBlockPackets());
+    // Context field 9 carries nothing: its block is never written.
+    std::memset(block.spare, 0xAB, sizeof block.spare);
     block.Render();
+    for (unsigned char b : block.spare)
+        ASSERT_EQ(b, 0xAB);
     for (int round = 0; round < 3; ++round)
     {
         for (int i = 0; i < 10; ++i)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,8 +176,17 @@ TEST_F(BridgeVst2Host, EachPacketIsOneEventCallBeforeTheBlock)
     std::vector<AAX_CMidiPacket> packets{aaxstub::Packet(0x90, 60, 100, 0), aaxstub::Packet(0x90, 64, 100, 5),
                                          aaxstub::Packet(0x80, 60, 0, 9)};
     packets[0].mIsImmediate = true;
+    // With "midi" at error, the packets write no line: theirs is a trace.
+    char pattern[] = "/tmp/aaxbridge_midi_XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/midi.log\nmidi error\n";
+    CLog::InitLog(folder + "/log.conf", "");
     aaxstub::BridgeBlock block(*parameters, 64, packets);
     block.Render();
+    CSingleton<CLog>::DestroyInstance();
+    std::ifstream log(folder + "/midi.log");
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("Push Input Event"), std::string::npos) << lines;
     EXPECT_EQ(seen.processEventsCalls, 3);
     EXPECT_EQ(seen.eventFlags, (std::vector<VstInt32>{1, 0, 0}));
     EXPECT_EQ(seen.processCalls, 1);
