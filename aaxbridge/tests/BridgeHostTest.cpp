@@ -200,6 +200,9 @@ TEST_F(BridgeHost, ShowsMasterBypassAndThePluginsParameters)
     std::string text;
     instance->Parameters().GetParameterValueString("MasterBypassID", &text);
     EXPECT_EQ(text, "bypass");
+    EXPECT_NE(module->CanUnloadNow(), AAX::kSuccess) << "an instance lives";
+    instance.reset();
+    EXPECT_EQ(module->CanUnloadNow(), AAX::kSuccess);
 }
 
 class BridgeRates : public BridgeHost, public ::testing::WithParamInterface<float>
