@@ -265,6 +265,29 @@ TEST_F(BridgeHost, MonoStemsStillPlay)
     }
 }
 
+// Master Bypass reaches the render procedure as a packet of field 0; the
+// instrument has no bypass of its own, so the input is copied through and
+// the plug-in is not called. Switched off again, the instrument plays.
+TEST_F(BridgeHost, MasterBypassCopiesTheInput)
+{
+    auto instance = Make();
+    const int32_t before = instance->PacketsPosted();
+    EXPECT_EQ(instance->Update("MasterBypassID", 1.0), AAX::kSuccess);
+    EXPECT_GT(instance->PacketsPosted(), before);
+    for (int32_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < instance->Input(c).size(); ++i)
+            instance->Input(c)[i] = c == 0 ? 0.25f : -0.5f;
+    Play(*instance, 10);
+    EXPECT_EQ(instance->Output(0)[17], 0.25f);
+    EXPECT_EQ(instance->Output(1)[17], -0.5f);
+    for (int32_t c = 0; c < 2; ++c)
+        std::fill(instance->Input(c).begin(), instance->Input(c).end(), 0.0f);
+    EXPECT_EQ(instance->Update("MasterBypassID", 0.0), AAX::kSuccess);
+    const Rendered playing = Play(*instance, 20);
+    EXPECT_GT(playing.peak, 1e-3);
+    EXPECT_NE(instance->Output(1)[17], -0.5f);
+}
+
 TEST_F(BridgeHost, PluginStateChunkHoldsTheLengthTheStateAndZeroedSpareBytes)
 {
     auto instance = Make();
