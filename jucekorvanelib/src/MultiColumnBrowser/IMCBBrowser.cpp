@@ -8,21 +8,6 @@ namespace Korvane::JuceKorvaneLib {
 
 using DeclarativeUI::SmartComponent;
 
-MCBTreeNode::MCBTreeNode(std::string text, const MCBTreeNode* parent) : mText(std::move(text)), mParent(parent) {}
-
-MCBTreeNode::~MCBTreeNode() = default;
-
-MCBTreeNode* MCBTreeNode::AddChild(const std::string& text)
-{
-    mChildren.push_back(std::make_unique<MCBTreeNode>(text, this));
-    return mChildren.back().get();
-}
-
-std::string MCBTreeNode::GetPath(int flag) const
-{
-    return mParent != nullptr ? mParent->GetPath(flag) + mText : mText;
-}
-
 const std::vector<std::string>& IMCBBrowser::ItemSignalNames()
 {
     static const std::vector<std::string> names{"ItemNameChanged", "ParentItemNameChanged",

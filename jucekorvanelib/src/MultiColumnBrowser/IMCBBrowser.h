@@ -14,29 +14,9 @@
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBTreeNode.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-// A node of a browser's data tree.
-class MCBTreeNode
-{
-public:
-    explicit MCBTreeNode(std::string text, const MCBTreeNode* parent = nullptr);
-    virtual ~MCBTreeNode();
-    MCBTreeNode(const MCBTreeNode&) = delete;
-    MCBTreeNode& operator=(const MCBTreeNode&) = delete;
-
-    MCBTreeNode* AddChild(const std::string& text);
-    const std::vector<std::unique_ptr<MCBTreeNode>>& GetChildren() const { return mChildren; }
-    const std::string& GetText() const { return mText; }
-    // With flag 0: the parent's path followed by the node's own text.
-    virtual std::string GetPath(int flag = 0) const;
-
-private:
-    std::string mText;
-    const MCBTreeNode* mParent;
-    std::vector<std::unique_ptr<MCBTreeNode>> mChildren;
-};
 
 class MCBBrowserItem;
 
