@@ -355,7 +355,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "modulation_drag_dest", "draggable_modulation_container", "modulation-drag-target", "custom-shaped-component",
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
                      "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
-                     "syncedtimeruler", "MCBDispatcher"});
+                     "syncedtimeruler", "MCBDispatcher", "MCBBrowserlistcontainer", "MCBBrowsertextitem",
+                     "MCBItemseparator"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 
