@@ -991,6 +991,12 @@ void IMCBBrowser::EmitTextSignal(const std::string& name, const std::string& tex
         mDispatcher->OnBrowserSignal(this, name, text);
 }
 
+void IMCBBrowser::EmitConnectedSignal(const std::string& name, const std::string& text)
+{
+    if (const auto it = mTextSignals.find(name); it != mTextSignals.end())
+        (*it->second)(text);
+}
+
 void IMCBBrowser::OpenComponent()
 {
     setVisible(true);

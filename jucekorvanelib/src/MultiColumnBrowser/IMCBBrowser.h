@@ -213,6 +213,13 @@ protected:
     DeclarativeUI::SShared* GetShared() const { return mShared; }
     void RebuildDataTree();
     void ApplyInitialNode();
+    // Emits a text signal to its connections only (the dispatcher is not told).
+    void EmitConnectedSignal(const std::string& name, const std::string& text);
+    void SetSelectedNodes(MCBTreeNode* selected, MCBTreeNode* preSelected)
+    {
+        mSelected = selected;
+        mPreSelected = preSelected;
+    }
 
 private:
     void ReadOptions(const XmlNode* node);

@@ -147,11 +147,17 @@ std::vector<MCBTreeNode*> GetRandomCandidates(const std::string& path, const MCB
     return candidates;
 }
 
+std::string FolderWithSeparator(std::string folder)
+{
+    // The resources folder comes with a trailing "\" from the path tools.
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder + '/';
+}
+
 std::string DataFilePath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + '/' + name;
+    return folder.empty() ? name : FolderWithSeparator(folder) + name;
 }
 
 void PrepareTree(MCBTreeNode& root, const MCBTreePreparation& options)

@@ -54,6 +54,9 @@ struct MCBTreePreparation
     bool legacy = false;
 };
 
+// The folder with one "/" at its end, whatever separators it ended with.
+std::string FolderWithSeparator(std::string folder);
+
 // A data file's full path: the folder and the name joined by the platform's
 // separator.
 std::string DataFilePath(const std::string& folder, const std::string& name);

@@ -5,6 +5,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBSeparator.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -21,6 +22,9 @@ void RegisterMultiColumnBrowserElements(DeclarativeUI::ElementRegistry& registry
     });
     registry.Register("MCBBrowsertextitem", [](const ElementRequest& r) -> SmartComponent* {
         return MCBBrowserItem::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("MCBFileBrowser", [](const ElementRequest& r) -> SmartComponent* {
+        return MCBFileBrowser::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("MCBItemseparator", [](const ElementRequest& r) -> SmartComponent* {
         return MCBSeparator::Create(r.node, r.title, r.builder.GetShared());

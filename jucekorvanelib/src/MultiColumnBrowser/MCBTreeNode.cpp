@@ -354,6 +354,20 @@ void MCBTreeNode::Compact()
         mChildren[i]->mIndex = i;
 }
 
+std::vector<std::unique_ptr<MCBTreeNode>> MCBTreeNode::TakeAllChildren()
+{
+    std::vector<std::unique_ptr<MCBTreeNode>> taken;
+    for (auto& slot : mChildren)
+        if (slot != nullptr) {
+            slot->mParent = nullptr;
+            slot->mIndex.reset();
+            taken.push_back(std::move(slot));
+        }
+    mChildren.clear();
+    mChildIndex.clear();
+    return taken;
+}
+
 void MCBTreeNode::RegroupAndRename(const MCBGroupList& list)
 {
     if (IsLeaf())

@@ -108,6 +108,9 @@ public:
     void RemoveChildAt(uint64_t position);
     // Drops empty slots and inner children without children, renumbers.
     void Compact();
+    // Every child handed back in list order (empty slots left out); the node
+    // is left without children. Re-adding them renumbers them.
+    std::vector<std::unique_ptr<MCBTreeNode>> TakeAllChildren();
 
     // Applied on the root.
     void RegroupAndRename(const MCBGroupList& list);

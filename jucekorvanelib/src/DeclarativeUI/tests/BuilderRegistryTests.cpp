@@ -117,6 +117,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                open + " param=\"Cut\"/>";
     if (name == "timeruler")
         return open + " max_time=\"10\" ruler_height=\"20\"/>";
+    if (name == "MCBFileBrowser")
+        return open + " root-folder=\"Nowhere\" extensions=\".wav\"/>";
     if (name == "syncedtimeruler")
         return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";
     if (name == "circularstatusbar")
@@ -356,7 +358,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
                      "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
                      "syncedtimeruler", "MCBDispatcher", "MCBBrowserlistcontainer", "MCBBrowsertextitem",
-                     "MCBItemseparator"});
+                     "MCBItemseparator", "MCBFileBrowser"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 
