@@ -7,6 +7,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBSeparator.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBToolbarBrowser.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -25,6 +26,9 @@ void RegisterMultiColumnBrowserElements(DeclarativeUI::ElementRegistry& registry
     });
     registry.Register("MCBFileBrowser", [](const ElementRequest& r) -> SmartComponent* {
         return MCBFileBrowser::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("MCBToolbarPresetBrowser", [](const ElementRequest& r) -> SmartComponent* {
+        return MCBToolbarBrowser::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("MCBItemseparator", [](const ElementRequest& r) -> SmartComponent* {
         return MCBSeparator::Create(r.node, r.title, r.builder.GetShared());

@@ -358,7 +358,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
                      "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
                      "syncedtimeruler", "MCBDispatcher", "MCBBrowserlistcontainer", "MCBBrowsertextitem",
-                     "MCBItemseparator", "MCBFileBrowser"});
+                     "MCBItemseparator", "MCBFileBrowser", "MCBToolbarPresetBrowser"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 
