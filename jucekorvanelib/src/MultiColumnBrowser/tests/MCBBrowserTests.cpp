@@ -16,7 +16,11 @@
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBSeparator.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBToolbarBrowser.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "testsupport/Artefacts.h"
@@ -623,6 +627,39 @@ TEST_F(BrowserTest, BuildFailures)
         EXPECT_FALSE(Build("<rootnode><components>" + c.element + "</components></rootnode>")) << c.element;
         EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
     }
+}
+
+// The five browser element names build their own widgets: nothing stands in.
+TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
+{
+    Korvane::JuceKorvaneLib::BasicPresetManager presets;
+    presets.SetPresetBrowserController(std::make_unique<Korvane::JuceKorvaneLib::PresetBrowserController>(presets));
+    builder->GetShared().mPresetManager = &presets;
+    LogCapture log;
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBFileBrowser title=\"files\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" root-folder=\"Nowhere\""
+                      " extensions=\".wav\" item-template=\"files_item\">"
+                      "<MCBBrowserlistcontainer title=\"files_list\" x=\"0\" y=\"0\" w=\"100\" h=\"100\"/>"
+                      "<MCBBrowsertextitem title=\"files_item\" x=\"0\" y=\"0\" w=\"100\" h=\"20\"/>"
+                      "<MCBItemseparator title=\"files_sep\" x=\"0\" y=\"0\" w=\"100\" h=\"1\" list-names=\"files_list\"/>"
+                      "</MCBFileBrowser>"
+                      "<MCBToolbarPresetBrowser title=\"presets\" x=\"0\" y=\"0\" w=\"100\" h=\"100\"/>"
+                      "</components></rootnode>"))
+        << Error();
+    auto* files = dynamic_cast<Korvane::JuceKorvaneLib::MCBFileBrowser*>(Comp("files"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_NE(dynamic_cast<Korvane::JuceKorvaneLib::MCBToolbarBrowser*>(Comp("presets")), nullptr);
+    ASSERT_EQ(files->GetLists().size(), 1u);
+    EXPECT_NE(dynamic_cast<MCBBrowserItem*>(files->GetLists()[0]->GetItemTemplate()), nullptr);
+    files->GetLists()[0]->SetItemCount(3);
+    EXPECT_EQ(files->GetLists()[0]->GetSeparators().size(), 2u) << "the declared separator serves the list";
+    const std::vector<std::string> standIns = builder->StandInElementNames();
+    for (const char* name : {"MCBBrowserlistcontainer", "MCBBrowsertextitem", "MCBFileBrowser", "MCBItemseparator",
+                             "MCBToolbarPresetBrowser"}) {
+        EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
+        EXPECT_EQ(log.Count(std::string("'") + name + "' is not available yet"), 0) << name;
+    }
+    EXPECT_EQ(log.Count("a plain component stands in"), 0);
 }
 
 // Painted: the two lists of a browser with a selected leaf.

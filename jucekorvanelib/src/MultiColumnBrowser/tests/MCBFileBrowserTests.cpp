@@ -9,7 +9,9 @@
 #include "BuilderTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "testsupport/Artefacts.h"
 
 namespace MCBFileBrowserTest {
 namespace {
@@ -61,7 +63,8 @@ protected:
             " list-template=\"fb_list\" item-template=\"fb_item\" animation-duration-ms=\"0\" " + attributes + ">"
             "<smartcomponent title=\"fb_strip\" x=\"0\" y=\"0\" w=\"600\" h=\"200\"/>"
             "<MCBBrowserlistcontainer title=\"fb_list\" x=\"0\" y=\"0\" w=\"200\" h=\"200\"/>"
-            "<MCBBrowsertextitem title=\"fb_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\"/>"
+            "<MCBBrowsertextitem title=\"fb_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\" bg-color=\"FF1C2228\""
+            " bg-active-color=\"FF3070C0\" text-color=\"FFD8D8D8\" text-fontsize=\"13\"/>"
             "</MCBFileBrowser></components></rootnode>";
         if (!Build(gui))
             return false;
@@ -272,6 +275,26 @@ TEST_F(FileBrowserTest, SaveAsAsksBeforeReplacing)
         EXPECT_EQ(saved, button == 1 ? std::vector<std::string>{target} : std::vector<std::string>{}) << button;
         EXPECT_TRUE(names.empty());
     }
+}
+
+// Painted in a window: the sorted first column and the first folder's files.
+TEST_F(FileBrowserTest, PaintedColumns)
+{
+    ASSERT_TRUE(MakeDrums()) << Error();
+    juce::Component window;
+    window.setBounds(0, 0, root->getWidth(), root->getHeight());
+    if (root->getParentComponent() != nullptr)
+        root->getParentComponent()->removeChildComponent(root.get());
+    window.addAndMakeVisible(root.get());
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    browser->OpenComponent();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    EXPECT_EQ(browser->GetLists()[0]->GetItem(0)->GetText(), "Loops");
+    EXPECT_EQ(browser->GetLists()[1]->GetItem(0)->GetText(), "Loop 1");
+    EXPECT_TRUE(Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_file_browser.png").isValid());
+    window.removeChildComponent(root.get());
+    window.removeFromDesktop();
 }
 
 TEST_F(FileBrowserTest, BuildFailures)
