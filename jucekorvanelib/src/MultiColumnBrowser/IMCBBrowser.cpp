@@ -263,8 +263,7 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
             for (MCBBrowserListContainer* list : mLists)
                 if (list->GetName() == listName)
                     list->SetItemTemplate(MakeListItem(declared));
-        removeChildComponent(child);
-        DeleteChild(child);
+        KeepDeclared(child);
     }
     for (MCBBrowserListContainer* list : mLists) {
         if (list->GetItemTemplate() != nullptr)
@@ -287,13 +286,21 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
                     else
                         list->SetRowSeparatorTemplate(std::move(copy));
                 }
-        removeChildComponent(child);
-        DeleteChild(child);
+        KeepDeclared(child);
     }
     for (MCBBrowserListContainer* list : mLists)
         if (list->GetItemTemplate() == nullptr)
             throw CException("smartcomponent " + GetName() + " has no specified IMCBBrowserItem defined.", kSource,
                              __LINE__);
+}
+
+void IMCBBrowser::KeepDeclared(SmartComponent* child)
+{
+    // Out of the child components, but alive: the builder's table of named
+    // components still knows it.
+    removeChildComponent(child);
+    RemoveChild(child);
+    mDeclaredTemplates.emplace_back(child);
 }
 
 void IMCBBrowser::InitAfterAllGUILoaded()

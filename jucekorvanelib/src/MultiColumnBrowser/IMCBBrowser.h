@@ -228,6 +228,7 @@ private:
     void WriteParam(std::size_t index, const std::string& text);
     std::unique_ptr<IMCBBrowserItem> MakeListItem(const IMCBBrowserItem& declared) const;
     void SetContentOffset(int x);
+    void KeepDeclared(DeclarativeUI::SmartComponent* child);
     int GetContentOffset() const;
 
     DeclarativeUI::SShared* mShared = nullptr;
@@ -235,6 +236,8 @@ private:
     std::unique_ptr<MCBBrowserListContainer> mListTemplate;
     std::unique_ptr<IMCBBrowserItem> mItemTemplate;
     std::unique_ptr<MCBSeparator> mSeparatorTemplate;
+    // The declared dedicated items and separators, taken out of the children.
+    std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mDeclaredTemplates;
     ZoomableComponent* mZoomable = nullptr;
     DeclarativeUI::SmartComponent* mListContainer = nullptr;
     std::vector<MCBBrowserListContainer*> mLists;

@@ -310,6 +310,46 @@ TEST_F(BrowserTest, ClicksOnInnerNodesAndLeaves)
     builder->params[kSel].bytes.clear();
     Pump();
     EXPECT_EQ(Param(kSel), "");
+
+    // A click still queued when the whole browser goes reaches nothing.
+    IMCBBrowserItem* bass = browser->GetLists()[0]->GetItem(0);
+    ASSERT_NE(bass, nullptr);
+    bass->mouseUp(WidgetTest::MouseAt(*bass, 5, 5));
+    Fresh();
+    ASSERT_TRUE(Make(kTree, "animation-duration-ms=\"0\"")) << Error();
+    Pump();
+    EXPECT_EQ(browser->GetSelectedNode(), nullptr);
+    EXPECT_EQ(Param(kSel), "");
+}
+
+// The slots that connections and the dispatcher call.
+TEST_F(BrowserTest, SlotsDriveTheBrowser)
+{
+    ASSERT_TRUE(Make(kTree, "initial=\"Keys/EP\" pre-selection=\"0\" animation-duration-ms=\"0\"")) << Error();
+    Open();
+    const auto call = [this](const std::string& slot) {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSlot(slot, entry)) << slot;
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    };
+    struct Case
+    {
+        const char* slot;
+        const char* selected;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"NavigateToNext", "Organ", true}, {"Next", "Piano", true},   {"Previous", "Organ", true},
+        {"NavigateToPrevious", "EP", true}, {"Back", "Keys", true},
+        {"Validate", "Keys", true},  // nothing pre-selected without pre-selection: no step down
+        {"ToggleVisibleBrowser", "Keys", false}, {"OpenBrowser", "EP", true}, {"ToggleVisibleBrowser", "EP", false},
+    };
+    for (const Case& c : cases) {
+        call(c.slot);
+        ASSERT_NE(browser->GetSelectedNode(), nullptr) << c.slot;
+        EXPECT_EQ(browser->GetSelectedNode()->GetName(), c.selected) << c.slot;
+        EXPECT_EQ(browser->isVisible(), c.visible) << c.slot;
+    }
 }
 
 // A double click gives one click (the first release) and one double click.
