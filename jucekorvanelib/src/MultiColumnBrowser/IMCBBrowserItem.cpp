@@ -68,6 +68,12 @@ void IMCBBrowserItem::SetActiveBackground(uint32_t colour)
     SetToggleAttributes(mToggle);
 }
 
+void IMCBBrowserItem::SetActiveIconText(const std::string& text)
+{
+    mToggle.iconTextOn = text;
+    SetToggleAttributes(mToggle);
+}
+
 void IMCBBrowserItem::SetState(const IMCBBrowserItem& templateItem, int state)
 {
     if (mSubMenuIcon != nullptr)
@@ -220,6 +226,7 @@ void IMCBBrowserItem::UpdateAfterChildrenLoading()
         mSubMenuIconTemplate = GetChild(GetName() + "_SubMenuIcon", true);
     if (mDeleteIconTemplate == nullptr)
         mDeleteIconTemplate = GetChild(GetName() + "_DeleteIcon", true);
+    mToggle.trigOnMouseDown = true;
     SetTrigOnMouseDown(true);
     Button::UpdateAfterChildrenLoading();
 }

@@ -66,6 +66,8 @@ public:
     const ToggleAttributes& GetToggleAttributes() const { return mToggle; }
     // The background of the on state, for the browser's active colour.
     void SetActiveBackground(uint32_t colour);
+    // The icon text of the on state.
+    void SetActiveIconText(const std::string& text);
 
     // ---- component ----
     void UpdateAfterChildrenLoading() override;

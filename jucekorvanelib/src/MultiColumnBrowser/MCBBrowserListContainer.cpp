@@ -176,7 +176,8 @@ void MCBBrowserListContainer::CreateItem(const std::string& name, uint64_t index
         const std::string& active = leaf ? mBrowser->GetLeafIconTextActive() : mBrowser->GetNodeIconTextActive();
         if (!icon.empty())
             raw->SetIconText(icon);
-        (void)active;
+        if (!active.empty())
+            raw->SetActiveIconText(active);
     }
 }
 
