@@ -276,16 +276,14 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
     }
     for (SmartComponent* child : declaredSeparators) {
         const auto& declared = static_cast<MCBSeparator&>(*child);
-        for (const std::string& listName : declared.GetListNames())
+        for (const std::string& listName : declared.GetListNames()) {
             for (MCBBrowserListContainer* list : mLists)
-                if (list->GetName() == listName) {
-                    std::unique_ptr<MCBSeparator> copy = declared.Clone();
-                    copy->CopyLook(declared, -1, 0.0, 0.0, -1);
-                    if (copy->IsVertical())
-                        list->SetColumnSeparatorTemplate(std::move(copy));
-                    else
-                        list->SetRowSeparatorTemplate(std::move(copy));
-                }
+                if (list->GetName() == listName)
+                    list->TakeSeparatorFrom(declared);
+            // The lists made from the template take its separators.
+            if (mListTemplate != nullptr && mListTemplate->GetName() == listName)
+                mListTemplate->TakeSeparatorFrom(declared);
+        }
         KeepDeclared(child);
     }
     for (MCBBrowserListContainer* list : mLists)
@@ -410,6 +408,10 @@ MCBBrowserListContainer* IMCBBrowser::GetOrCreateList(uint64_t index)
         item->setBounds(mItemTemplate->getBounds());
         item->UpdateAfterChildrenLoading();
         list->SetItemTemplate(std::move(item));
+        if (const MCBSeparator* row = mListTemplate->GetRowSeparatorTemplate())
+            list->TakeSeparatorFrom(*row);
+        if (const MCBSeparator* column = mListTemplate->GetColumnSeparatorTemplate())
+            list->TakeSeparatorFrom(*column);
         list->SetBrowser(this);
         list->SetListIndex(static_cast<int64_t>(n));
         list->UpdateAfterChildrenLoading();

@@ -71,6 +71,16 @@ std::unique_ptr<MCBBrowserListContainer> MCBBrowserListContainer::Clone(const st
     return list;
 }
 
+void MCBBrowserListContainer::TakeSeparatorFrom(const MCBSeparator& declared)
+{
+    std::unique_ptr<MCBSeparator> copy = declared.Clone();
+    copy->CopyLook(declared, -1, 0.0, 0.0, -1);
+    if (copy->IsVertical())
+        mColumnSeparatorTemplate = std::move(copy);
+    else
+        mRowSeparatorTemplate = std::move(copy);
+}
+
 float MCBBrowserListContainer::Scale() const
 {
     return GetScaleFactor();
@@ -190,7 +200,10 @@ void MCBBrowserListContainer::CreateSeparator(uint64_t afterIndex)
     std::unique_ptr<MCBSeparator> separator = separatorTemplate->Clone();
     separator->SetSeparatorIndex(afterIndex);
     const double spacing = mItemTemplate != nullptr ? std::floor(mItemTemplate->getWidth() * Scale()) : 0.0;
-    separator->CopyLook(*separatorTemplate, static_cast<int64_t>(afterIndex), GetItemHeight(), spacing,
+    // A column separator stands in its row: one row is an item and the gap
+    // below it.
+    const int extent = column ? GetItemHeight() + GetSeparatorHeight() : GetItemHeight();
+    separator->CopyLook(*separatorTemplate, static_cast<int64_t>(afterIndex), extent, spacing,
                         static_cast<int64_t>(mColumns));
     MCBSeparator* raw = separator.get();
     mSeparators.push_back(std::move(separator));

@@ -45,6 +45,10 @@ public:
     IMCBBrowserItem* GetItemTemplate() const { return mItemTemplate.get(); }
     void SetRowSeparatorTemplate(std::unique_ptr<MCBSeparator> s) { mRowSeparatorTemplate = std::move(s); }
     void SetColumnSeparatorTemplate(std::unique_ptr<MCBSeparator> s) { mColumnSeparatorTemplate = std::move(s); }
+    const MCBSeparator* GetRowSeparatorTemplate() const { return mRowSeparatorTemplate.get(); }
+    const MCBSeparator* GetColumnSeparatorTemplate() const { return mColumnSeparatorTemplate.get(); }
+    // A copy of the declared separator as this list's row or column separator.
+    void TakeSeparatorFrom(const MCBSeparator& declared);
     DeclarativeUI::SmartComponent* GetContent() const { return mContent; }
 
     // The column's rows rebuilt for `count` nodes; -3 (as unsigned) means one

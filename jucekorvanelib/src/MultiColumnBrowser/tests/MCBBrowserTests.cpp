@@ -702,6 +702,53 @@ TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
     EXPECT_EQ(log.Count("a plain component stands in"), 0);
 }
 
+// A grid list of two columns with row and column separators, painted: each
+// vertical separator stands between the two items of its own row.
+TEST_F(BrowserTest, GridSeparatorsStandWithTheirRow)
+{
+    const std::string gui =
+        "<rootnode><components>"
+        "<treebrowser title=\"g\" x=\"0\" y=\"0\" w=\"420\" h=\"120\" bg-color=\"FF101418\""
+        " tree=\"Pads/A1;Pads/A2;Pads/A3;Pads/A4;Pads/A5;Pads/A6;Pads/A7\" initial=\"Pads/A1\""
+        " pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"g_strip\" list-template=\"g_list\""
+        " item-template=\"g_item\">"
+        "<smartcomponent title=\"g_strip\" x=\"0\" y=\"0\" w=\"420\" h=\"120\"/>"
+        "<MCBBrowserlistcontainer title=\"g_list\" x=\"0\" y=\"0\" w=\"210\" h=\"120\" number-of-column=\"2\"/>"
+        "<MCBBrowsertextitem title=\"g_item\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" bg-color=\"FF202830\""
+        " bg-active-color=\"FF2080FF\" text-color=\"FFE0E0E0\" text-fontsize=\"12\"/>"
+        "<MCBItemseparator title=\"g_row\" x=\"0\" y=\"0\" w=\"100\" h=\"2\" bg-color=\"FFFF8000\""
+        " list-names=\"g_list\"/>"
+        "<MCBItemseparator title=\"g_col\" x=\"0\" y=\"0\" w=\"2\" h=\"20\" bg-color=\"FF00FF80\""
+        " list-names=\"g_list\" is-vertical=\"1\"/>"
+        "</treebrowser></components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    browser = dynamic_cast<TreeBrowser*>(Comp("g"));
+    ASSERT_NE(browser, nullptr);
+    ShowOnDesktop();
+    Open();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    MCBBrowserListContainer* grid = browser->GetLists()[1];
+    EXPECT_EQ(grid->GetColumnCount(), 2u);
+    ASSERT_NE(grid->GetItem(2), nullptr);
+    for (const auto& separator : grid->GetSeparators()) {
+        if (!separator->IsVertical())
+            continue;
+        // The item the separator follows and the row it stands in.
+        const IMCBBrowserItem* before = grid->GetItem(separator->GetSeparatorIndex());
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(separator->getY(), before->getY()) << separator->GetName();
+        EXPECT_EQ(separator->getX(), before->getRight()) << separator->GetName();
+    }
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*grid, "widgets/mcb_grid_separators.png");
+    ASSERT_TRUE(image.isValid());
+    // Row 1 (items 2 and 3) starts below the first row separator; its column
+    // separator fills the gap between them.
+    EXPECT_EQ(grid->GetItem(2)->getY(), 22);
+    EXPECT_EQ(image.getPixelAt(50, 21).getARGB(), 0xFFFF8000u) << "row separator";
+    EXPECT_EQ(image.getPixelAt(101, 10).getARGB(), 0xFF00FF80u) << "column separator of row 0";
+    EXPECT_EQ(image.getPixelAt(101, 30).getARGB(), 0xFF00FF80u) << "column separator of row 1";
+}
+
 // Painted: the two lists of a browser with a selected leaf.
 TEST_F(BrowserTest, PaintedColumns)
 {
