@@ -638,6 +638,49 @@ TEST_F(BrowserTest, RowIconsFollowTheConversionFile)
     EXPECT_EQ(item.ImageBaseFor("Pad"), "pad_");
 }
 
+// State images: the hover and pre-selected looks fall back to the off and on
+// images; nothing is bound unless the images are the background.
+TEST_F(BrowserTest, StateImagesFallBack)
+{
+    juce::Image pixel(juce::Image::ARGB, 2, 2, true);
+    for (const char* name : {"bass_off.png", "bass_on.png", "bass_hover_on.png"}) {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream(pixel, png);
+        folder->Write(std::string("states/") + name, std::string(static_cast<const char*>(png.getData()), png.getDataSize()));
+    }
+    const std::string states = folder->Path("states");
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBBrowsertextitem title=\"bg\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" image-folder=\"" + states +
+                      "\" image-extension=\".png\" image-is-background=\"1\"/>"
+                      "<MCBBrowsertextitem title=\"plain\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" image-folder=\"" + states +
+                      "\" image-extension=\".png\"/>"
+                      "</components></rootnode>"))
+        << Error();
+    struct Case
+    {
+        const char* key;
+        const char* file;
+    };
+    const Case cases[] = {{"img-off", "bass_off.png"},          {"img-hover-off", "bass_off.png"},
+                          {"img-on", "bass_on.png"},            {"img-hover-on", "bass_hover_on.png"},
+                          {"img-pre-selected", "bass_on.png"}};
+    auto* background = dynamic_cast<MCBBrowserItem*>(Comp("bg"));
+    auto* plain = dynamic_cast<MCBBrowserItem*>(Comp("plain"));
+    ASSERT_TRUE(background != nullptr && plain != nullptr);
+    std::unique_ptr<IMCBBrowserItem> row = background->Clone("Bass");
+    row->SetItemText("Bass");
+    row->CreateIcons(*background, true, false);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(row->HasImage(c.key)) << c.key;
+        EXPECT_EQ(std::filesystem::path(row->GetImagePath(c.key)).filename().string(), c.file) << c.key;
+    }
+    std::unique_ptr<IMCBBrowserItem> bare = plain->Clone("Bass");
+    bare->SetItemText("Bass");
+    bare->CreateIcons(*plain, true, false);
+    for (const Case& c : cases)
+        EXPECT_FALSE(bare->HasImage(c.key)) << c.key;
+}
+
 // A grid list below one column refuses to build; templates that are named
 // but missing fail the build with their messages.
 TEST_F(BrowserTest, BuildFailures)
