@@ -8,6 +8,8 @@
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "testsupport/Artefacts.h"
 
 namespace MCBToolbarBrowserTest {
 namespace {
@@ -72,7 +74,8 @@ protected:
             " animation-duration-ms=\"0\" " + attributes + ">"
             "<smartcomponent title=\"tb_strip\" x=\"0\" y=\"0\" w=\"400\" h=\"200\"/>"
             "<MCBBrowserlistcontainer title=\"tb_list\" x=\"0\" y=\"0\" w=\"200\" h=\"200\"/>"
-            "<MCBBrowsertextitem title=\"tb_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\"/>"
+            "<MCBBrowsertextitem title=\"tb_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\" bg-color=\"FF262320\""
+            " bg-active-color=\"FFC06020\" text-color=\"FFE8E0D8\" text-fontsize=\"13\"/>"
             "</MCBToolbarPresetBrowser></components></rootnode>";
         if (!Build(gui))
             return false;
@@ -146,6 +149,21 @@ TEST_F(ToolbarTest, ConfiguredTypesShowTheirSubtypes)
     // No filter: the initial node is the current preset under "All".
     EXPECT_EQ(browser->GetSelectedNode(), Entry("All", "Rhodes"));
     EXPECT_EQ(browser->GetLastCategory(), "All");
+
+    // Shown in a window: the categories and the presets of "All".
+    juce::Component window;
+    window.setBounds(0, 0, root->getWidth(), root->getHeight());
+    if (root->getParentComponent() != nullptr)
+        root->getParentComponent()->removeChildComponent(root.get());
+    window.addAndMakeVisible(root.get());
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    browser->OpenComponent();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    EXPECT_EQ(browser->GetLists()[0]->GetSelectedIndex(), 0);
+    EXPECT_TRUE(Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_toolbar_browser.png").isValid());
+    window.removeChildComponent(root.get());
+    window.removeFromDesktop();
 }
 
 // A pick from a subtype or type category sets that filter; a pick under
