@@ -862,7 +862,7 @@ void IMCBBrowser::Validate()
 
 void IMCBBrowser::OnItemClicked(uint64_t listIndex, int64_t itemIndex)
 {
-    if (Current() == nullptr && mRoot == nullptr)
+    if (Current() == nullptr)
         return;
     if (listIndex >= mLists.size() || itemIndex < 0 || mRoot == nullptr)
         return;
