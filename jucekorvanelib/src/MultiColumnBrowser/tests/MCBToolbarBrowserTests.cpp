@@ -166,6 +166,33 @@ TEST_F(ToolbarTest, ConfiguredTypesShowTheirSubtypes)
     window.removeFromDesktop();
 }
 
+// One selected type and nothing else: the current preset in that type's
+// category, or the category itself; the "Filter" category lists the results.
+TEST_F(ToolbarTest, TheInitialNodeFollowsTheTypeFilter)
+{
+    struct Case
+    {
+        PresetDataId current;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Preset("Deep", "Bass", "Sub Bass", 66, 0), "Bass/Deep"},
+        {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), "Bass"},
+    };
+    for (const Case& c : cases) {
+        manager.GetCurrentPreset().mId = c.current;
+        browserController->SetTypeSelection({"Bass"});
+        browserController->SetResultList(browserController->GetPresetsByTypesAndPacks(2, "", 2, "Bass", 66, "", {}, true));
+        ASSERT_TRUE(Make("")) << Error();
+        browser->RefreshData();
+        EXPECT_EQ(Names(*browser->GetRoot()), "All,Filter,Bass,Keys") << c.expected;
+        EXPECT_EQ(Names(*browser->GetRoot()->FindNodeByPath("Filter")), "Deep");
+        ASSERT_NE(browser->GetSelectedNode(), nullptr) << c.expected;
+        EXPECT_EQ(browser->GetSelectedNode(), browser->GetRoot()->FindNodeByPath(c.expected)) << c.expected;
+    }
+    browserController->SetTypeSelection({});
+}
+
 // A pick from a subtype or type category sets that filter; a pick under
 // "All" afterwards clears them; the picked preset becomes the selected one.
 TEST_F(ToolbarTest, PicksSetAndClearTheFilters)
