@@ -524,9 +524,11 @@ void MCBFileBrowser::ShowSaveAs()
     if (mTextInput == nullptr)
         return;
     mTextInput->SetTitleText("Save As");
-    if (mTextInput->GetTextEntry() != nullptr)
-        mTextInput->GetTextEntry()->SetTextBoxText(GetSelectedNode() != nullptr ? GetSelectedNode()->GetDisplayName()
-                                                                                 : std::string());
+    if (TextBox* entry = mTextInput->GetTextEntry()) {
+        entry->SetInputRestrictions(
+            32, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'");
+        entry->SetTextBoxText(GetSelectedNode() != nullptr ? GetSelectedNode()->GetDisplayName() : std::string());
+    }
     juce::Component::SafePointer<MCBFileBrowser> safe(this);
     mTextInput->SetTextCallback([safe](const std::string& name) {
         MCBFileBrowser* browser = safe.getComponent();

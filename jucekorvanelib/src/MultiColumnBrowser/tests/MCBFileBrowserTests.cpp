@@ -297,6 +297,17 @@ TEST_F(FileBrowserTest, PaintedColumns)
     window.removeFromDesktop();
 }
 
+// Without a user folder there is nowhere to save: Save As only says so.
+TEST_F(FileBrowserTest, SaveAsNeedsAUserFolder)
+{
+    ASSERT_TRUE(Make("root-folder=\"Drums\" extensions=\".wav\"", true)) << Error();
+    EXPECT_TRUE(browser->GetUserFolder().empty());
+    WidgetTest::LogCapture log({"init"});
+    browser->ShowSaveAs();
+    EXPECT_EQ(log.Count("User folder is none. Can't save file."), 1);
+    EXPECT_FALSE(browser->ConfirmSaveAs("Fresh"));
+}
+
 TEST_F(FileBrowserTest, BuildFailures)
 {
     struct Case
