@@ -76,7 +76,15 @@ bool MCBToolbarBrowser::IsFiltering() const
 
 void MCBToolbarBrowser::DetermineInstrument()
 {
-    const int32_t id = mPresetManager != nullptr ? mPresetManager->GetCurrentPreset().mId.mInstrumentId : 0;
+    int32_t id = 0;
+    if (mPresetManager != nullptr) {
+        const PresetData& current = mPresetManager->GetCurrentPreset();
+        id = current.mId.mInstrumentId;
+        // A multi lists the presets of the part being edited.
+        const int32_t part = Controller().GetSelectedPart();
+        if ((id == 1 || id == 50 || id == 60) && part >= 1 && static_cast<std::size_t>(part) <= current.mChildren.size())
+            id = current.mChildren[static_cast<std::size_t>(part - 1)].mInstrumentId;
+    }
     mInstrumentId = id == 0 ? kAnyInstrument : id;
     mPresetMode = id == 26 || id == 105 ? 1 : 2;
 }

@@ -119,6 +119,7 @@ TEST_F(ToolbarTest, CategoriesFollowTheInstrument)
     };
     for (const Case& c : cases) {
         manager.GetCurrentPreset().mId = Preset("None", "", "", c.instrument, 0);
+        manager.GetCurrentPreset().mChildren.clear();
         ASSERT_TRUE(Make("")) << Error();
         browser->RefreshData();
         ASSERT_NE(browser->GetRoot(), nullptr);
@@ -134,6 +135,26 @@ TEST_F(ToolbarTest, CategoriesFollowTheInstrument)
             joined += (joined.empty() ? "" : ",") + n;
         EXPECT_EQ(joined, c.all) << c.instrument;
     }
+
+    // A multi (instrument 1) lists the presets of its selected part's instrument.
+    manager.GetCurrentPreset().mId = Preset("Multi", "", "", 1, 1);
+    manager.GetCurrentPreset().mChildren = {Preset("Part 1", "", "", 66, 0), Preset("Part 2", "", "", 105, 0)};
+    struct Part
+    {
+        int32_t part;
+        int32_t listedId;
+        const char* categories;
+    };
+    const Part parts[] = {{2, 105, "All,Drums"}, {1, 66, "All,Bass,Keys"}, {3, 1, "All"}};
+    for (const Part& p : parts) {
+        browserController->SelectPart(p.part);
+        ASSERT_TRUE(Make("")) << Error();
+        browser->RefreshData();
+        EXPECT_EQ(browser->GetInstrumentId(), p.listedId) << p.part;
+        EXPECT_EQ(Names(*browser->GetRoot()), p.categories) << p.part;
+    }
+    browserController->SelectPart(0);
+    manager.GetCurrentPreset().mChildren.clear();
 }
 
 // Configured types give way to their subtypes, in the type table's order;
