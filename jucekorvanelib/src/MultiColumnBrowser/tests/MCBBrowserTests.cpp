@@ -322,6 +322,37 @@ TEST_F(BrowserTest, ClicksOnInnerNodesAndLeaves)
     EXPECT_EQ(Param(kSel), "");
 }
 
+// The tree is reshaped from the data files; the legacy parameter keeps the
+// entries its lines would delete.
+TEST_F(BrowserTest, DataFilesReshapeTheTreeAndLegacyKeepsItsEntries)
+{
+    constexpr int kLegacy = 15;
+    builder->AddParam(kLegacy, "Legacy", {"Off", "On"}, 0.0f);
+    folder->Write("data/reorder.txt", "Old;##ROOT;##LEGACY\nEP;Keys;Electric\n");
+    folder->Write("data/regroup.txt", "/;Low;Bass\n");
+    ASSERT_TRUE(Make("Bass-Deep/x;Bass_Sub/y;Keys/EP;Keys/Organ;Old/o;Lead",
+                     "legacy-activated=\"Legacy\" reorder-file=\"reorder.txt\" regroup-and-rename-file=\"regroup.txt\""
+                     " dummy-item=\"None/---\" animation-duration-ms=\"0\""))
+        << Error();
+    browser->SetDataFolder(folder->Path("data"));
+    browser->RefreshData();
+    const auto names = [this] {
+        std::string out;
+        browser->GetRoot()->ForEachNode([&out](MCBTreeNode& n) {
+            if (n.GetParent() != nullptr)
+                out += (out.empty() ? "" : ",") + std::string(n.GetName());
+        });
+        return out;
+    };
+    EXPECT_EQ(names(), "Keys,Organ,Lead,None,---,Electric,EP,Low,Deep,x,Sub,y");
+    EXPECT_TRUE(browser->GetRoot()->FindNodeByPath("None/---")->IsDummy());
+
+    builder->params[kLegacy].value = 1.0f;
+    browser->UpdateViewFromModel(kLegacy);
+    EXPECT_TRUE(browser->IsLegacy());
+    EXPECT_NE(browser->GetRoot()->FindNodeByPath("Old/o"), nullptr) << names();
+}
+
 // The slots that connections and the dispatcher call.
 TEST_F(BrowserTest, SlotsDriveTheBrowser)
 {
