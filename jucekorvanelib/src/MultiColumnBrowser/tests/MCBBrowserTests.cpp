@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <boost/signals2/signal.hpp>
 
@@ -351,6 +352,39 @@ TEST_F(BrowserTest, DataFilesReshapeTheTreeAndLegacyKeepsItsEntries)
     browser->UpdateViewFromModel(kLegacy);
     EXPECT_TRUE(browser->IsLegacy());
     EXPECT_NE(browser->GetRoot()->FindNodeByPath("Old/o"), nullptr) << names();
+}
+
+// A random pick stays within the first-column family the restriction file
+// names with the current entry's; without a line naming it, anything goes.
+TEST_F(BrowserTest, RandomPicksStayInTheirFamily)
+{
+    folder->Write("data/random.txt", "Bass;Keys\nPads\n");
+    ASSERT_TRUE(Make("Bass/b1;Bass/b2;Keys/k1;Pads/p1;Lead/l1",
+                     "initial=\"Bass/b1\" pre-selection=\"0\" random-restriction-file=\"random.txt\""
+                     " animation-duration-ms=\"0\""))
+        << Error();
+    browser->SetDataFolder(folder->Path("data"));
+    Open();
+    std::set<std::string> picked;
+    for (int i = 0; i < 40; ++i) {
+        browser->SelectRandom();
+        ASSERT_NE(browser->GetSelectedNode(), nullptr);
+        const std::string family(browser->GetSelectedNode()->GetTopAncestor()->GetName());
+        EXPECT_TRUE(family == "Bass" || family == "Keys") << family;
+        picked.insert(std::string(browser->GetSelectedNode()->GetName()));
+        // Back into the family's first entry for the next pick.
+        browser->SelectNode(browser->GetRoot()->FindNodeByPath(i % 2 == 0 ? "Keys/k1" : "Bass/b1"), false, false);
+    }
+    EXPECT_GE(picked.size(), 2u);
+    // "Lead" is on no line: every leaf of the tree may come.
+    browser->SelectNode(browser->GetRoot()->FindNodeByPath("Lead/l1"), false, false);
+    std::set<std::string> families;
+    for (int i = 0; i < 60; ++i) {
+        browser->SelectNode(browser->GetRoot()->FindNodeByPath("Lead/l1"), false, false);
+        browser->SelectRandom();
+        families.insert(std::string(browser->GetSelectedNode()->GetTopAncestor()->GetName()));
+    }
+    EXPECT_GE(families.size(), 3u);
 }
 
 // The slots that connections and the dispatcher call.
