@@ -387,6 +387,48 @@ TEST_F(BrowserTest, RandomPicksStayInTheirFamily)
     EXPECT_GE(families.size(), 3u);
 }
 
+// Writable rows get the delete icon, read-only rows none; it shows while
+// the pointer is over the row or the icon, and a click on it asks for the
+// removal of the row's node.
+TEST_F(BrowserTest, DeleteIconsFollowTheRowAndThePointer)
+{
+    const std::string gui =
+        "<rootnode><components>" + std::string() +
+        "<treebrowser title=\"d\" x=\"0\" y=\"0\" w=\"400\" h=\"200\" tree=\"Keys/EP;Keys/Organ\""
+        " initial=\"Keys/EP\" pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"d_strip\""
+        " list-template=\"d_list\" item-template=\"d_item\">"
+        "<smartcomponent title=\"d_strip\" x=\"0\" y=\"0\" w=\"400\" h=\"200\"/>"
+        "<MCBBrowserlistcontainer title=\"d_list\" x=\"0\" y=\"0\" w=\"200\" h=\"200\"/>"
+        "<MCBBrowsertextitem title=\"d_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\">"
+        "<smartcomponent title=\"d_item_DeleteIcon\" x=\"180\" y=\"2\" w=\"16\" h=\"16\"/>"
+        "</MCBBrowsertextitem></treebrowser></components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    browser = dynamic_cast<TreeBrowser*>(Comp("d"));
+    ASSERT_NE(browser, nullptr);
+    ShowOnDesktop();
+    Open();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    IMCBBrowserItem* folderRow = browser->GetLists()[0]->GetItem(0);
+    IMCBBrowserItem* organ = browser->GetLists()[1]->GetItem(1);
+    ASSERT_TRUE(folderRow != nullptr && organ != nullptr);
+    EXPECT_EQ(folderRow->GetDeleteIcon(), nullptr) << "a read-only row";
+    SmartComponent* icon = organ->GetDeleteIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_EQ(icon->getBounds(), juce::Rectangle<int>(180, 2, 16, 16));
+
+    organ->mouseEnter(WidgetTest::MouseAt(*organ, 10, 10));
+    EXPECT_TRUE(icon->isVisible());
+    organ->mouseExit(WidgetTest::MouseAt(*organ, 185, 8));
+    EXPECT_TRUE(icon->isVisible()) << "the pointer went onto the icon";
+    organ->mouseExit(WidgetTest::MouseAt(*organ, 250, 8));
+    EXPECT_FALSE(icon->isVisible());
+
+    LogCapture log;
+    organ->onSmartComponentClicked(icon, WidgetTest::MouseAt(*icon, 4, 4));
+    EXPECT_EQ(log.Count("Browser d has no MessagePopup to confirm a removal"), 1) << "asked for the Organ row";
+}
+
 // The slots that connections and the dispatcher call.
 TEST_F(BrowserTest, SlotsDriveTheBrowser)
 {
