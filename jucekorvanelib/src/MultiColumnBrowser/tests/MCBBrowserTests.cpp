@@ -905,7 +905,19 @@ TEST_F(BrowserTest, PaintedColumns)
     ASSERT_TRUE(Make(kTree, "initial=\"Keys/Organ\" animation-duration-ms=\"0\" pre-selection=\"0\"")) << Error();
     Open();
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_browser_columns.png");
-    EXPECT_TRUE(image.isValid());
+    ASSERT_TRUE(image.isValid());
+    // The selected rows (Keys, Organ) in the active colour, the others not.
+    EXPECT_EQ(image.getPixelAt(300, 30).getARGB(), 0xFF2080FFu);
+    EXPECT_EQ(image.getPixelAt(100, 30).getARGB(), 0xFF2080FFu);
+    EXPECT_EQ(image.getPixelAt(300, 10).getARGB(), 0xFF202830u);
+
+    // The active colour slot repaints the selected rows.
+    SignalSlotEntry entry;
+    ASSERT_TRUE(browser->GetSlot("SetItemsBGActiveColor", entry));
+    boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)("FF00C000");
+    const juce::Image green = Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_browser_columns_active.png");
+    EXPECT_EQ(green.getPixelAt(300, 30).getARGB(), 0xFF00C000u);
+    EXPECT_EQ(green.getPixelAt(300, 10).getARGB(), 0xFF202830u);
 }
 
 }  // namespace
