@@ -235,6 +235,14 @@ TEST_F(BrowserTest, PreSelectionMovesUntilReturnSelects)
     EXPECT_TRUE(signals.empty());
     EXPECT_EQ(browser->GetSelectedNode()->GetName(), "EP");
     EXPECT_EQ(browser->GetLists()[1]->GetCurrentIndex(), 2);
+    {
+        // EP keeps the selected look, Piano shows the pre-selected one, Organ
+        // neither (pixels beside the centred names).
+        const juce::Image image = Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_browser_preselection.png");
+        EXPECT_EQ(image.getPixelAt(220, 10).getARGB(), 0xFF2080FFu) << "EP";
+        EXPECT_EQ(image.getPixelAt(220, 30).getARGB(), 0xFF202830u) << "Organ";
+        EXPECT_EQ(image.getPixelAt(220, 50).getARGB(), 0xFF405060u) << "Piano";
+    }
 
     EXPECT_TRUE(Key(juce::KeyPress::returnKey));
     EXPECT_EQ(Param(kSel), "/Piano");
@@ -907,17 +915,17 @@ TEST_F(BrowserTest, PaintedColumns)
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_browser_columns.png");
     ASSERT_TRUE(image.isValid());
     // The selected rows (Keys, Organ) in the active colour, the others not.
-    EXPECT_EQ(image.getPixelAt(300, 30).getARGB(), 0xFF2080FFu);
-    EXPECT_EQ(image.getPixelAt(100, 30).getARGB(), 0xFF2080FFu);
-    EXPECT_EQ(image.getPixelAt(300, 10).getARGB(), 0xFF202830u);
+    EXPECT_EQ(image.getPixelAt(220, 30).getARGB(), 0xFF2080FFu);
+    EXPECT_EQ(image.getPixelAt(20, 30).getARGB(), 0xFF2080FFu);
+    EXPECT_EQ(image.getPixelAt(220, 10).getARGB(), 0xFF202830u);
 
     // The active colour slot repaints the selected rows.
     SignalSlotEntry entry;
     ASSERT_TRUE(browser->GetSlot("SetItemsBGActiveColor", entry));
     boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)("FF00C000");
     const juce::Image green = Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_browser_columns_active.png");
-    EXPECT_EQ(green.getPixelAt(300, 30).getARGB(), 0xFF00C000u);
-    EXPECT_EQ(green.getPixelAt(300, 10).getARGB(), 0xFF202830u);
+    EXPECT_EQ(green.getPixelAt(220, 30).getARGB(), 0xFF00C000u);
+    EXPECT_EQ(green.getPixelAt(220, 10).getARGB(), 0xFF202830u);
 }
 
 }  // namespace
