@@ -308,6 +308,44 @@ TEST_F(FileBrowserTest, SaveAsNeedsAUserFolder)
     EXPECT_FALSE(browser->ConfirmSaveAs("Fresh"));
 }
 
+// The selected-item parameter (the host state) chooses the selection and the
+// signals tell it; a path that is gone falls back to the first file and
+// tells only its name.
+TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
+{
+    ASSERT_TRUE(MakeDrums()) << Error();
+    std::vector<std::string> signals;
+    for (const char* name : {"ItemPathChanged", "ItemNameChanged", "ParentItemNameChanged", "FirstColumnItemNameChanged"}) {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSignal(name, entry));
+        boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+            ->connect([&signals, name](const std::string& t) { signals.push_back(std::string(name) + "=" + t); });
+    }
+    const std::string tom = (Base() / "Drums/Factory/Toms").string() + "/tom.wav";
+    struct Case
+    {
+        std::string path;
+        const char* selected;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {tom, "tom",
+         {"ItemPathChanged=" + tom, "ItemNameChanged=tom", "ParentItemNameChanged=Toms",
+          "FirstColumnItemNameChanged=Toms"}},
+        {(Base() / "Drums/Factory/Gone.wav").string(), "Loop 1",
+         {"ItemPathChanged=", "ItemNameChanged=Gone", "ParentItemNameChanged=", "FirstColumnItemNameChanged="}},
+    };
+    for (const Case& c : cases) {
+        signals.clear();
+        builder->params[kSel].bytes = c.path;
+        browser->UpdateViewFromModel(kSel);
+        ASSERT_NE(browser->GetSelectedNode(), nullptr) << c.path;
+        EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), c.selected) << c.path;
+        EXPECT_EQ(browser->IsNotFound(), std::string(c.selected) == "Loop 1") << c.path;
+        EXPECT_EQ(signals, c.told) << c.path;
+    }
+}
+
 TEST_F(FileBrowserTest, BuildFailures)
 {
     struct Case
