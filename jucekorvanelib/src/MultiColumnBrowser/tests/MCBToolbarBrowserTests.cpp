@@ -249,6 +249,25 @@ TEST_F(ToolbarTest, PicksSetAndClearTheFilters)
     EXPECT_FALSE(browser->DeleteNodeData(Entry("Bass", "Deep")));
 }
 
+// Picking under "All" after a type category, with browsing mode 0, clears
+// the filters and the "Filter" category goes.
+TEST_F(ToolbarTest, TheFilterCategoryFollowsThePicks)
+{
+    manager.GetCurrentPreset().mId = Preset("Deep", "Bass", "Sub Bass", 66, 0);
+    browserController->SetTypeSelection({"Bass"});
+    browserController->SetResultList(browserController->GetPresetsByTypesAndPacks(2, "", 2, "Bass", 66, "", {}, true));
+    ASSERT_TRUE(Make("")) << Error();
+    browser->RefreshData();
+    ASSERT_EQ(Names(*browser->GetRoot()), "All,Filter,Bass,Keys");
+    ASSERT_EQ(browser->GetLastCategory(), "Bass");
+
+    browser->SelectNode(Entry("All", "Rhodes"), false, false);
+    EXPECT_TRUE(browserController->GetTypeSelection().empty());
+    EXPECT_EQ(Names(*browser->GetRoot()), "All,Bass,Keys");
+    EXPECT_EQ(browser->GetLastCategory(), "All");
+    EXPECT_EQ(browserController->GetSelectedPreset().mName, "Rhodes");
+}
+
 TEST_F(ToolbarTest, WithoutAControllerTheBuildFails)
 {
     BasicPresetManager bare;
