@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -122,10 +123,21 @@ SmartComponent* IMCBBrowserItem::CopyIcon(const SmartComponent& iconTemplate, co
 
 void IMCBBrowserItem::CreateIcons(const IMCBBrowserItem&, bool leaf, bool deleteAllowed)
 {
-    if (mSubMenuIconTemplate != nullptr && !leaf && mSubMenuIcon == nullptr)
+    TextTooltipManager* tooltips = mShared != nullptr ? mShared->mTextTooltipManager : nullptr;
+    const auto withTooltip = [tooltips](SmartComponent* c) {
+        if (tooltips != nullptr && c != nullptr && !c->GetTooltipText().empty())
+            tooltips->Register(c, c);
+    };
+    withTooltip(this);
+    if (mSubMenuIconTemplate != nullptr && !leaf && mSubMenuIcon == nullptr) {
         mSubMenuIcon = CopyIcon(*mSubMenuIconTemplate, GetName() + "_SubMenuIcon");
+        mSubMenuIcon->SetTooltipText(mSubMenuIconTemplate->GetTooltipText());
+        withTooltip(mSubMenuIcon);
+    }
     if (mDeleteIconTemplate != nullptr && deleteAllowed && (!mReadOnly || SoundDesignEdit()) && mDeleteIcon == nullptr) {
         mDeleteIcon = CopyIcon(*mDeleteIconTemplate, GetName() + "_DeleteIcon");
+        mDeleteIcon->SetTooltipText(mDeleteIconTemplate->GetTooltipText());
+        withTooltip(mDeleteIcon);
         mDeleteIcon->AddListener(this);
     }
 }

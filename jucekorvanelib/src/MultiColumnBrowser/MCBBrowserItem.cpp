@@ -153,6 +153,7 @@ std::unique_ptr<IMCBBrowserItem> MCBBrowserItem::Clone(const std::string& text) 
     auto item = std::make_unique<MCBBrowserItem>("tmp", mShared, text);
     item->setBounds(0, 0, getWidth(), getHeight());
     item->CopyAttributesFrom(*this);
+    item->SetTooltipText(GetTooltipText());
     item->mImageFolder = mImageFolder;
     item->mImageExtension = mImageExtension;
     item->mImagesAsBackground = mImagesAsBackground;
