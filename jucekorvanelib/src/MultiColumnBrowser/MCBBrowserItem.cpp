@@ -216,12 +216,27 @@ void MCBBrowserItem::CreateIcons(const IMCBBrowserItem& templateItem, bool leaf,
         mItemIconTemplate = source->mItemIconTemplate;
         mItemIcon = CopyIcon(*mItemIconTemplate, GetName() + "_ItemIcon");
         mItemIcon->SetImage("bg-image", IconFileFor(text));
+        mItemIcon->SetTextColour(
+            const_cast<SmartComponent&>(*mItemIconTemplate).GetDisabledDrawable().GetTextDrawable().GetTextColour());
         mItemIcon->setVisible(true);
     }
 }
 
 void MCBBrowserItem::SetState(const IMCBBrowserItem& templateItem, int state)
 {
+    if (mItemIcon != nullptr && mItemIconTemplate != nullptr) {
+        // The template icon's drawables give the icon's colours per state.
+        auto& source = const_cast<SmartComponent&>(*mItemIconTemplate);
+        const juce::Colour normal = source.GetTextDrawable().GetTextColour();
+        const juce::Colour disabled = source.GetDisabledDrawable().GetTextDrawable().GetTextColour();
+        const juce::Colour hover = source.GetHoverDrawable().GetTextDrawable().GetTextColour();
+        const bool marked = state == kSelected || state == kSelectedCurrent;
+        const juce::Colour text = state == kCurrent ? disabled : marked ? normal : disabled;
+        const juce::Colour hovered = state == kCurrent ? disabled : marked ? normal : hover;
+        mItemIcon->SetTextColour(text);
+        mItemIcon->GetHoverDrawable().SetTextColour(hovered);
+        mItemIcon->repaint();
+    }
     IMCBBrowserItem::SetState(templateItem, state);
 }
 

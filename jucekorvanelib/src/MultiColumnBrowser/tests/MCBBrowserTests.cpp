@@ -796,6 +796,47 @@ TEST_F(BrowserTest, StateImagesFallBack)
         EXPECT_FALSE(bare->HasImage(c.key)) << c.key;
 }
 
+// The item icon: its file from the row's text, its colour per state from
+// the template icon's normal, disabled and hover looks.
+TEST_F(BrowserTest, ItemIconColoursFollowTheState)
+{
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBBrowsertextitem title=\"it\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" icon-folder=\"icons\">"
+                      "<smartcomponent title=\"it_ItemIcon\" x=\"2\" y=\"2\" w=\"16\" h=\"16\"/>"
+                      "</MCBBrowsertextitem></components></rootnode>"))
+        << Error();
+    auto* declared = dynamic_cast<MCBBrowserItem*>(Comp("it"));
+    ASSERT_NE(declared, nullptr);
+    SmartComponent* iconTemplate = Comp("it_ItemIcon");
+    ASSERT_NE(iconTemplate, nullptr);
+    const juce::Colour normal(0xFF112233), disabled(0xFF445566), hover(0xFF778899);
+    iconTemplate->SetTextColour(normal);
+    iconTemplate->GetDisabledDrawable().SetTextColour(disabled);
+    iconTemplate->GetHoverDrawable().SetTextColour(hover);
+
+    std::unique_ptr<IMCBBrowserItem> clone = declared->Clone("Bass");
+    auto* row = dynamic_cast<MCBBrowserItem*>(clone.get());
+    ASSERT_NE(row, nullptr);
+    row->SetReadOnly(false);
+    row->SetItemText("Bass");
+    row->CreateIcons(*declared, true, false);
+    SmartComponent* icon = row->GetItemIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(row->IconFileFor("Bass"), "icons/bass.svg");
+    EXPECT_EQ(icon->GetTextDrawable().GetTextColour(), disabled);
+    struct Case
+    {
+        int state;
+        juce::Colour text, hovered;
+    };
+    const Case cases[] = {{1, disabled, disabled}, {2, normal, normal}, {3, normal, normal}, {0, disabled, hover}};
+    for (const Case& c : cases) {
+        row->SetState(*declared, c.state);
+        EXPECT_EQ(icon->GetTextDrawable().GetTextColour(), c.text) << c.state;
+        EXPECT_EQ(icon->GetHoverDrawable().GetTextDrawable().GetTextColour(), c.hovered) << c.state;
+    }
+}
+
 // A grid list below one column refuses to build; templates that are named
 // but missing fail the build with their messages.
 TEST_F(BrowserTest, BuildFailures)
