@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 #include "jucekorvanelib/Midi/MidiConfigManager.h"
 
 namespace Korvane::JuceKorvaneLib {

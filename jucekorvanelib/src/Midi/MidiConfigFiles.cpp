@@ -206,13 +206,16 @@ MidiConfigPaths MidiConfigManager::DefaultPaths(const std::string& resourcesFold
     MidiConfigPaths paths;
     if (!resourcesFolder.empty())
     {
-        fs::path resources(resourcesFolder);
-        if (!resources.has_filename())
-            resources = resources.parent_path();
-        paths.factoryPreferences = (resources / "plugin.prefmidi.xml").generic_string();
-        const fs::path tmp = resources.parent_path() / "tmp";
-        paths.userPreferences = (tmp / "plugin.prefmidi.xml").generic_string();
-        paths.userControllers = (tmp / "controllers.prefmidi.xml").generic_string();
+        std::string resources = resourcesFolder;
+        std::replace(resources.begin(), resources.end(), '\\', '/');
+        // The user's files go to "tmp" in the folder of the resources path
+        // (the resources folder itself when the path ends with a separator).
+        const std::size_t slash = resources.find_last_of('/');
+        const std::string parent = slash == std::string::npos ? std::string(".") : resources.substr(0, slash);
+        const std::string folder = resources.back() == '/' ? resources : resources + "/";
+        paths.factoryPreferences = folder + "plugin.prefmidi.xml";
+        paths.userPreferences = parent + "/tmp/plugin.prefmidi.xml";
+        paths.userControllers = parent + "/tmp/controllers.prefmidi.xml";
     }
     if (!sharedFolder.empty() && !productDisplayName.empty())
         paths.sharedControllers = (fs::path(sharedFolder) / "controllers" / (productDisplayName + ".xml")).generic_string();

@@ -414,6 +414,7 @@ void MidiConfigManager::ResetAllTakeoverStates()
 {
     for (auto& table : mTakeover)
         table.fill(TakeoverState{});
+    TakeoverStatesReset();
 }
 
 const TakeoverState& MidiConfigManager::GetTakeoverState(int32_t table, int32_t cc, int32_t channel) const

@@ -174,6 +174,9 @@ protected:
     // flags, a new selection, a load or a restore). The plug-in republishes
     // what the audio thread reads from here.
     virtual void WorkingCopiesChanged() {}
+    // Called after every takeover state was reset (a new selection): the
+    // audio thread's own states follow.
+    virtual void TakeoverStatesReset() {}
 
 private:
     ConfigList& List(bool fallback) { return fallback ? mFallbackConfigs : mConfigs; }

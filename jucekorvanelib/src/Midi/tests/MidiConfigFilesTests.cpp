@@ -64,8 +64,11 @@ TEST_F(MidiConfigFiles, TheProductPathsSitBesideTheResources)
     EXPECT_EQ(p.userPreferences, "/opt/q/tmp/plugin.prefmidi.xml");
     EXPECT_EQ(p.userControllers, "/opt/q/tmp/controllers.prefmidi.xml");
     EXPECT_EQ(p.sharedControllers, "/shared/controllers/Quirvel V 1.2.xml");
-    EXPECT_EQ(MidiConfigManager::DefaultPaths("/opt/q/Resources/", "", "").userPreferences,
-              "/opt/q/tmp/plugin.prefmidi.xml");
+    // A resources path with its separator keeps "tmp" inside it.
+    const MidiConfigPaths q = MidiConfigManager::DefaultPaths("/opt/q/Resources/", "", "");
+    EXPECT_EQ(q.userPreferences, "/opt/q/Resources/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(q.factoryPreferences, "/opt/q/Resources/plugin.prefmidi.xml");
+    EXPECT_EQ(q.sharedControllers, "");
 }
 
 TEST_F(MidiConfigFiles, FactoryFileNamesAndTheEmptyConfiguration)

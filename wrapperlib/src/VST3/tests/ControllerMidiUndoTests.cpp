@@ -148,19 +148,19 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
 
     // The control moves to another parameter: the old one is unassigned
     // first without telling the host, then the new one with.
-    struct Changes : IMidiAssignmentListener
+    struct Changes : MidiConfigManager::IListener
     {
         std::vector<std::pair<int32_t, int32_t>> seen;
         void AssignmentChanged(int32_t id, int32_t cc, int32_t, float, float, bool) override { seen.emplace_back(id, cc); }
     } changes;
-    mController->GetMidiConfigManager().AddAssignmentListener(&changes);
+    mController->GetMidiConfigManager().AddListener(&changes);
     mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
     mController->LearnMidiController(74, 0);
-    EXPECT_EQ(changes.seen, (std::vector<std::pair<int32_t, int32_t>>{{static_cast<int32_t>(mCutoff), -1},
+    EXPECT_EQ(changes.seen, (std::vector<std::pair<int32_t, int32_t>>{{-1, 74},
                                                                       {static_cast<int32_t>(mResonance), 74}}));
     EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), static_cast<int32_t>(mResonance));
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 2);
-    mController->GetMidiConfigManager().RemoveAssignmentListener(&changes);
+    mController->GetMidiConfigManager().RemoveListener(&changes);
 
     // Picking with unassign removes the assignments and publishes (id, -1, -1).
     mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), true, false);
@@ -565,10 +565,10 @@ TEST_F(ControllerTest, NksVendorCallsOfTheHost)
     EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 1);
     EXPECT_TRUE(bytes.empty());
     MidiAssignmentConfig pocklet;
-    pocklet.name = "Pocklet 3";
-    pocklet.Entry(71, 0) = MidiAssignment{static_cast<int32_t>(mResonance), true};
-    pocklet.Entry(74, 0) = MidiAssignment{static_cast<int32_t>(mCutoff), true};
-    mController->GetMidiConfigManager().AddNamedConfig(pocklet);
+    pocklet.SetName("Pocklet 3", true);
+    pocklet.AssignCC(71, 0, static_cast<int32_t>(mResonance), false, false);
+    pocklet.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mController->GetMidiConfigManager().AddOrReplaceConfig({"Pocklet 3", true}, pocklet, false);
     const auto performance = mController->GetNKSPerformanceParams();
     EXPECT_EQ(performance, (std::vector<std::pair<uint32_t, std::string>>{{mCutoff, "Cutoff"}, {mResonance, "Resonance"}}));
     EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 0);
