@@ -515,8 +515,17 @@ void BaseController::LoadMidiConfigurations()
     {
         product.clear();
     }
-    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(),
-                                                  Resources::GetInstance().GetSharedFolder(), product));
+    // An install without a shared folder reads no shared controller file.
+    std::string shared;
+    try
+    {
+        shared = Resources::GetInstance().GetSharedFolder();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogNotice, "No shared folder for the controller configurations: ", e.what());
+    }
+    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product));
     if (!midi.LoadPreferences(true))
         CLog::Log("midi", kLogError, "The MIDI preference files could not all be read");
     std::error_code ec;
