@@ -419,6 +419,8 @@ bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, Process
     record.dataOutput.count = 0;
     record.dataInput.count = 0;
     SetUpAudio(host, record, handler);
+    if (slot == 0)
+        FollowTransportForTakeover(host);
     const bool result = withParameters ? SetUpParams(host.inputParameterChanges, record, slot, handler) : true;
     record.ResetMidiOutputBuses();
     return result;
@@ -675,6 +677,24 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         }
     }
     return result;
+}
+
+void ProcessDataManager::FollowTransportForTakeover(const Vst::ProcessData& host) noexcept
+{
+    // Each start of playback (or of an offline render) begins with no
+    // control hooked.
+    const bool playing =
+        host.processContext != nullptr && (host.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+    const bool offline = host.processMode == Vst::kOffline;
+    if (!mTransportStarted && (playing || offline))
+    {
+        mAudioTakeover.fill(JuceKorvaneLib::TakeoverState{});
+        mTransportStarted = true;
+    }
+    else if (mTransportStarted && !playing && !offline)
+    {
+        mTransportStarted = false;
+    }
 }
 
 bool ProcessDataManager::TakeOverControllerValue(const MidiAssignmentTable::Entry& assignment,

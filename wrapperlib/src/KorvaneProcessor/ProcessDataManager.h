@@ -228,6 +228,8 @@ public:
     // The same with the assignment's takeover mode, over the audio thread's
     // own takeover state of the controller (index cc + channel x 130): false
     // when the value is held back (hook or scale not yet met).
+    // Audio thread: the takeover states start over when playback starts.
+    void FollowTransportForTakeover(const Steinberg::Vst::ProcessData& host) noexcept;
     bool TakeOverControllerValue(const MidiAssignmentTable::Entry& assignment, uint32_t controllerIndex, float incoming,
                                  float current, float& out) noexcept;
     // The points of an RPN/NRPN controller (6, 38, 98-101) fed to this
@@ -338,6 +340,7 @@ private:
     // slot's pass reads the same controller messages).
     std::array<JuceKorvaneLib::TakeoverState, MidiAssignmentTable::kSize> mAudioTakeover{};
     uint32_t mTakeoverResetsSeen = 0;
+    bool mTransportStarted = false;
     std::array<MidiRPN, kSlotCount> mAudioRpn = [] {
         std::array<MidiRPN, kSlotCount> a{};
         for (MidiRPN& r : a)

@@ -300,6 +300,51 @@ TEST_F(ProcessDataManagerTest, ControllersTakeOverByTheirMode)
     }
 }
 
+// Each start of playback begins with no control hooked; while it plays, a
+// hooked control stays hooked.
+TEST_F(ProcessDataManagerTest, PlaybackStartUnhooksTheControllers)
+{
+    MidiAssignmentTable assignments;
+    assignments.Store(74, 0, MidiAssignmentTable::Entry{static_cast<int32_t>(kCutoff), 0, 127, 1, false});
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    pdm.UpdateSlotParamValue(kCutoff, 0.5f);
+    Steinberg::Vst::ProcessContext context{};
+    struct Step
+    {
+        double value;
+        bool playing;
+        float sent;  // -1: held back
+    };
+    const Step steps[] = {
+        {0.505, false, 0.505f},  // meets the parameter: hooked
+        {0.9, false, 0.9f},      // followed
+        {0.2, true, -1.0f},      // playback starts: unhooked, held
+        {0.95, true, 0.95f},     // crossed the parameter again: hooked
+        {0.3, true, 0.3f},       // still playing: stays hooked
+        {0.6, false, 0.6f},      // stopped: nothing starts over
+        {0.1, true, -1.0f},      // played again: held
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        HostBlock block(64);
+        context.state = steps[i].playing ? Steinberg::Vst::ProcessContext::kPlaying : 0;
+        block.data.processContext = &context;
+        Changes changes;
+        changes.Add(HelperId(74, 0), 0, steps[i].value);
+        block.data.inputParameterChanges = &changes;
+        ASSERT_TRUE(SetUpBlock(block)) << i;
+        const auto packets = Packets();
+        if (steps[i].sent < 0.0f)
+        {
+            EXPECT_TRUE(packets.empty()) << "step " << i;
+            continue;
+        }
+        ASSERT_EQ(packets.size(), 1u) << "step " << i;
+        EXPECT_NEAR(packets[0].value, steps[i].sent, 1e-5) << "step " << i;
+    }
+}
+
 // RPN and NRPN messages assembled from the controllers 99/98 or 101/100 and
 // 6/38 drive the parameters that the published assignments give them.
 TEST_F(ProcessDataManagerTest, RpnAndNrpnAssignmentsDriveTheirParameters)
