@@ -9,6 +9,7 @@
 // display (xvfb-run); it is skipped when no OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -34,24 +35,13 @@ using namespace Korvane::PluginCommon;
 
 namespace {
 
+using Korvane::BenchSupport::ThreadCpuNs;
+using Korvane::BenchSupport::BenchSeconds;
+
 void EnsureToolkit()
 {
     static juce::ScopedJuceInitialiser_GUI* gui = new juce::ScopedJuceInitialiser_GUI();
     (void)gui;
-}
-
-double ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 5.0;
-    return s > 0 ? s : 5.0;
 }
 
 struct Param

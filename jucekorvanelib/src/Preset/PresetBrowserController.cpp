@@ -380,4 +380,11 @@ DeclarativeUI::SmartComponent* PresetBrowserController::GetBrowserComponent() co
     return dynamic_cast<DeclarativeUI::SmartComponent*>(safe->getComponent());
 }
 
+void PresetBrowserController::SetImportExtensions(const std::string& preset, const std::string& backup)
+{
+    mPresetExtension = preset;
+    mBackupExtension = backup;
+    mImportFilters = {"*." + preset, "*." + backup};
+}
+
 } // namespace Korvane::JuceKorvaneLib

@@ -23,13 +23,35 @@ class IPresetManager;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
 class SmartComponent;
+class UIBuilder;
 }
 
-// The preset toolbar's reaction to a finished asynchronous load.
+// The preset toolbar's reaction to a finished asynchronous load, and the
+// settings that the creation of a toolbar element gives it.
 class BrowserToolbarPreset
 {
 public:
+    struct Settings
+    {
+        bool inlineDelete = false;
+        bool playlists = true;
+        // The save entries of the main menu.
+        bool saveEntries = true;
+        bool refreshFiltersAfterImport = true;
+        // The save popup.
+        bool popupShowSubtype = false;
+        bool popupPreserveTypeOrder = true;
+        std::string popupShownCharacteristics;
+        std::vector<std::string> popupSubtypeTypes;
+        // The product's UI builder (not owned).
+        DeclarativeUI::UIBuilder* builder = nullptr;
+        // Between a previous or next step and the load of the preset stepped to.
+        int32_t presetLoadDelayMs = 10;
+    };
+
     virtual ~BrowserToolbarPreset() = default;
+    Settings& GetSettings() { return mSettings; }
+    const Settings& GetSettings() const { return mSettings; }
     // 0 loaded, 1 file missing, 2 unreadable or not applied.
     virtual void ShowPresetLoadResult(int32_t code);
     int32_t GetLastLoadResult() const { return mLastResult; }
@@ -37,6 +59,7 @@ public:
     static std::string GetLoadResultMessage(int32_t code);
 
 private:
+    Settings mSettings;
     int32_t mLastResult = -1;
     int32_t mResultCount = 0;
 };
@@ -107,6 +130,13 @@ public:
     virtual std::filesystem::path GetPlaylistSelectedEntryPath() const { return {}; }
 
     BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
+
+    // The preset and the backup extensions of the import; setting them
+    // rebuilds the import's file filters, "*." followed by each extension.
+    void SetImportExtensions(const std::string& preset, const std::string& backup);
+    const std::string& GetPresetImportExtension() const { return mPresetExtension; }
+    const std::string& GetBackupImportExtension() const { return mBackupExtension; }
+    const std::vector<std::string>& GetImportFileFilters() const { return mImportFilters; }
 
     // ---- browsing from a controller keyboard ----
     // The store mode (the browser shows the sound store) and the kind of the
@@ -337,6 +367,9 @@ protected:
     std::shared_ptr<void> mBrowserComponent;
     int32_t mShiftUpdates = 0;
     std::string mAnnouncementPrefix;
+    std::string mPresetExtension;
+    std::string mBackupExtension;
+    std::vector<std::string> mImportFilters;
 
 private:
     bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;

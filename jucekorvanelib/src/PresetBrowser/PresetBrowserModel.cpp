@@ -25,6 +25,9 @@ namespace Readers = PresetRowReaders;
 // Rows per multi-row statement: well inside SQLite's limit of bound values.
 constexpr size_t kRowsPerStatement = 200;
 
+// Failed statements of the thread (every model of the thread counts here).
+thread_local uint64_t tFailedStatements = 0;
+
 uint64_t NowSeconds()
 {
     return static_cast<uint64_t>(
@@ -99,8 +102,24 @@ int PresetBrowserModel::Run(const std::string& sql, const std::vector<Value>& va
         return Database::kNotOpen;
     const int rc = mDatabase->Execute(sql, values, reader);
     if (rc != Database::kOk)
-        ++mFailures;
+        ++tFailedStatements;
     return rc;
+}
+
+int PresetBrowserModel::Rows(const std::string& sql, const std::vector<Value>& values, Database::RowCallback reader,
+                             void* user, const PresetRowReaders::RowError* error)
+{
+    if (!IsOpen())
+        return Database::kNotOpen;
+    const int rc = Readers::RunRows(*mDatabase, sql, values, reader, user, error);
+    if (rc != Database::kOk)
+        ++tFailedStatements;
+    return rc;
+}
+
+uint64_t PresetBrowserModel::GetFailureCount() const
+{
+    return tFailedStatements;
 }
 
 std::string PresetBrowserModel::QueryText(const std::string& sql, const std::vector<Value>& values)
@@ -287,7 +306,7 @@ int64_t PresetBrowserModel::GetOrAddVariation(int32_t variationIndex, int32_t pr
     }
     Readers::VariationIdAndName row;
     if (IsOpen())
-        Readers::RunRows(*mDatabase, "SELECT key_id,name FROM Variations WHERE variation_idx = ? AND instrument_id = ?",
+        Rows("SELECT key_id,name FROM Variations WHERE variation_idx = ? AND instrument_id = ?",
                          {Int(variationIndex), Int(productId)}, &Readers::ReadVariationIdAndName, &row, &row.rowError);
     const int64_t key = row.id;
     if (!write)
@@ -438,7 +457,7 @@ PresetKeyMaps PresetBrowserModel::ReadKeyMaps()
     });
     const auto names = [this](const char* sql, std::map<std::string, int32_t>& target) {
         Readers::NameToKeyId record;
-        Readers::RunRows(*mDatabase, sql, {}, &Readers::ReadNameToKeyId, &record, &record.rowError);
+        Rows(sql, {}, &Readers::ReadNameToKeyId, &record, &record.rowError);
         target = std::move(record.keys);
     };
     names("SELECT name, key_id FROM Sound_Designers", maps.soundDesigners);
@@ -458,7 +477,7 @@ std::map<std::pair<std::string, std::string>, int32_t> PresetBrowserModel::ReadC
 {
     Readers::CharacteristicKeyIds record;
     if (IsOpen())
-        Readers::RunRows(*mDatabase,
+        Rows(
                          "SELECT c.name, ct.name, c.key_id FROM Characteristics c INNER JOIN Characteristics_Types ct "
                          "ON ct.key_id = c.type_key",
                          {}, &Readers::ReadCharacteristicKeyIds, &record, &record.rowError);
@@ -666,7 +685,7 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
     keys.variationPart2 = GetOrAddVariation(identity.mInstrumentPart2VariationIdx, identity.mInstrumentPart2, false);
 
     Readers::PresetIdAndHidden stored;
-    Readers::RunRows(*mDatabase, "SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path=?", {Text(path)},
+    Rows("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path=?", {Text(path)},
                      &Readers::ReadPresetIdAndHidden, &stored, &stored.rowError);
     int64_t key = 0;
     if (!stored.keyId.empty()) {
@@ -905,7 +924,7 @@ std::vector<PresetTag> PresetBrowserModel::GetTags(bool menuOnly)
 {
     Readers::TagRows record;
     if (IsOpen())
-        Readers::RunRows(*mDatabase,
+        Rows(
                          std::string("SELECT name, display_name, color FROM Tags_V2 ") +
                              (menuOnly ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
                          {}, &Readers::ReadTagMenuRows, &record, &record.rowError);
@@ -948,7 +967,7 @@ std::set<std::string> PresetBrowserModel::GetTagsOfPresets(const std::vector<std
     }
     Readers::NameSet record;
     if (IsOpen())
-        Readers::RunRows(*mDatabase, sql + ")", values, &Readers::ReadNameSet, &record, &record.rowError);
+        Rows(sql + ")", values, &Readers::ReadNameSet, &record, &record.rowError);
     return std::move(record.names);
 }
 

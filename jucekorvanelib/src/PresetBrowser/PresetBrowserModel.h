@@ -5,7 +5,6 @@
 // maps, and keeps the result entries the browser shows with the current
 // preset. Every value that comes from a file, a user or the database goes
 // into a statement as a bound parameter.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +18,7 @@
 
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -225,14 +225,19 @@ public:
     // Runs a statement with bound values (kNotOpen without a database).
     int Run(const std::string& sql, const std::vector<Database::Value>& values = {},
             const Database::RowReader& reader = {});
-    // Statements of this model that failed so far (every thread); a writer
-    // compares it before and after its rows to decide to roll back.
-    uint64_t GetFailureCount() const { return mFailures.load(); }
+    // Statements that failed so far on the calling thread; a writer compares
+    // it before and after its rows to decide to roll back (another thread's
+    // failure never rolls back this thread's rows).
+    uint64_t GetFailureCount() const;
     // The first column of the last row, empty when there is none.
     std::string QueryText(const std::string& sql, const std::vector<Database::Value>& values = {});
     int64_t QueryInt(const std::string& sql, const std::vector<Database::Value>& values = {});
 
 private:
+    // A reader of the row-callback form over a statement with bound values.
+    int Rows(const std::string& sql, const std::vector<Database::Value>& values, Database::RowCallback reader,
+             void* user, const PresetRowReaders::RowError* error);
+
     QueryState mQuery;
     PresetDataId mCurrent;
     int32_t mCurrentIndex = -1;
@@ -245,7 +250,6 @@ private:
     std::string mDatabasePath;
     std::filesystem::path mPresetsFolder;
     std::mt19937 mRandom;
-    std::atomic<uint64_t> mFailures{0};
 };
 
 }  // namespace Korvane::JuceKorvaneLib

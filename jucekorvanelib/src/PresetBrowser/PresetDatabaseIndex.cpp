@@ -50,6 +50,13 @@ PresetDatabaseIndex::PresetDatabaseIndex(const std::filesystem::path& databaseFi
 
 PresetDatabaseIndex::~PresetDatabaseIndex() = default;
 
+void PresetDatabaseIndex::UseThreadConnection()
+{
+    if (std::this_thread::get_id() != mOwner)
+        if (Database* db = mModel.GetDatabase())
+            db->RegisterThreadConnection();
+}
+
 void PresetDatabaseIndex::Initialize(bool asynchronous)
 {
     mScanner.Initialize(asynchronous);
@@ -57,37 +64,44 @@ void PresetDatabaseIndex::Initialize(bool asynchronous)
 
 void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
 {
+    UseThreadConnection();
     mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
 }
 
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 {
+    UseThreadConnection();
     return mModel.PresetNameExists(id, true);
 }
 
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
 {
+    UseThreadConnection();
     return mModel.FindPresetFilePath(id, false, true);
 }
 
 bool PresetDatabaseIndex::HasPresetName(const std::string& name)
 {
+    UseThreadConnection();
     return !mModel.QueryText("SELECT file_path FROM Preset_Id WHERE name=?", {Value{name}}).empty();
 }
 
 bool PresetDatabaseIndex::HasPack(const std::string& pack)
 {
+    UseThreadConnection();
     return !mModel.QueryText("SELECT name FROM Packs WHERE name=?", {Value{pack}}).empty();
 }
 
 size_t PresetDatabaseIndex::GetPresetCount()
 {
+    UseThreadConnection();
     return static_cast<size_t>(mModel.QueryInt("SELECT count(*) FROM Preset_Id WHERE hide_in_browser = 0"));
 }
 
 std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryKind, int32_t presetMode,
                                                                 int32_t productId)
 {
+    UseThreadConnection();
     std::string sql = "SELECT DISTINCT p.name FROM Packs p INNER JOIN Preset_Id pi ON pi.pack = p.key_id";
     std::vector<Value> values;
     AddOfferedConditions(sql, values, presetMode, factoryKind, productId);
@@ -102,6 +116,7 @@ std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryK
 std::vector<std::string> PresetDatabaseIndex::GetAvailableTypes(int32_t presetMode, const std::string& pack,
                                                                 int32_t factoryKind, int32_t productId)
 {
+    UseThreadConnection();
     std::string sql = "SELECT DISTINCT t.name FROM Types_V2 t INNER JOIN Preset_Id pi ON pi.type_v2 = t.key_id "
                       "INNER JOIN Packs p ON p.key_id = pi.pack";
     std::vector<Value> values;
@@ -122,6 +137,7 @@ std::vector<PresetDataId> PresetDatabaseIndex::GetPresetsByTypesAndPacks(
     int32_t presetMode, const std::string& pack, int32_t factoryKind, const std::string& type, int32_t productId,
     const std::string& subtype, const std::vector<std::string>& characteristics)
 {
+    UseThreadConnection();
     std::string sql =
         "SELECT pi.name, p.name, p.factory, pi.instrument_key, COALESCE(t.name, ''), COALESCE(st.name, ''), pi.mode, "
         "COALESCE(sd.name, ''), pi.favorite, pi.comment, pi.instrument_version FROM Preset_Id pi "

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jucekorvanelib/Preset/IPresetIndex.h"
@@ -48,6 +49,11 @@ public:
     std::filesystem::path GetUserContentFolder() const override;
 
 private:
+    // A call from another thread than the one that built the index (the
+    // message thread) runs its statements on a connection of that thread.
+    void UseThreadConnection();
+
+    std::thread::id mOwner = std::this_thread::get_id();
     PresetBrowserModel mModel;
     PresetDatabaseScanner mScanner;
 };

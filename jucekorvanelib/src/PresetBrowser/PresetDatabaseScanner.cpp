@@ -237,9 +237,12 @@ void PresetDatabaseScanner::PopulateDatabase()
         bool changed = false;
         const fs::path own = presets / GetOwnProductDisplayName();
         std::error_code error;
-        if (fs::is_directory(own, error) && ProcessPresetsFiles(own, stamps, {}, false)) {
-            BumpUpdateCounter();
-            changed = true;
+        if (fs::is_directory(own, error)) {
+            if (ProcessPresetsFiles(own, stamps, {}, false)) {
+                BumpUpdateCounter();
+                changed = true;
+            }
+            FixDefaultVariations();
         }
         bool any = false;
         for (const auto& entry : fs::directory_iterator(presets, error)) {
@@ -268,6 +271,7 @@ void PresetDatabaseScanner::PopulateDatabase()
             RepairPresetsWithoutType();
         for (const std::string& product : mModel.GetProductKeys())
             mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+        FixDefaultVariations();
         ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
         mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     } catch (const std::exception& exception) {
@@ -302,6 +306,34 @@ void PresetDatabaseScanner::BumpUpdateCounter()
     }
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
+}
+
+void PresetDatabaseScanner::FixDefaultVariations()
+{
+    for (const auto& [id, variations] : GetVariationTable()) {
+        std::vector<std::string> paths;
+        mModel.Run("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = ?",
+                   {Value{int64_t{id}}, Value{int64_t{1}}}, [&paths](const Database::Row& row) {
+                       paths.push_back(row.GetText(0));
+                       return true;
+                   });
+        for (const std::string& path : paths)
+            FixPresetVariationAndMode(path);
+    }
+}
+
+bool PresetDatabaseScanner::FixPresetVariationAndMode(const std::string& path)
+{
+    PresetData data;
+    if (!PresetData::ReadPresetFile(path, data, kReadCheckFileSystem | kReadNormalize))
+        return false;
+    data.UpdateVariationIndex();
+    const int64_t key = mModel.GetOrAddVariation(data.mId.mVariationIndex, data.mId.mInstrumentId, false);
+    mModel.Run("UPDATE Preset_Id SET instrument_variation_key_id =? WHERE file_path = ?", {Value{key}, Value{path}});
+    if (data.mId.mInstrumentId == 7)
+        mModel.Run("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
+                   {Value{int64_t{data.mId.mMode == PresetDataId::eMode_Multi ? 1 : 0}}, Value{path}});
+    return true;
 }
 
 bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
@@ -470,25 +502,36 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
     const size_t firstNew = queue.size();
     for (const auto& file : newFiles)
         queue.push_back(&file);
+    // A batch that fails (another instance holding the file past the busy
+    // retries, most often) is rolled back whole and tried again; the key
+    // maps are read again first, since the rolled-back batch may have added
+    // keys that no longer exist.
+    constexpr int kBatchAttempts = 3;
     for (size_t first = 0; first < queue.size() && !mCancelScan; first += kBatchSize) {
         const size_t end = std::min(queue.size(), first + kBatchSize);
-        ScopedTransaction batch(db);
-        const uint64_t failuresBefore = mModel.GetFailureCount();
-        for (size_t i = first; i < end; ++i) {
-            const ScannedPresetFile& file = *queue[i];
-            const bool hide = hidden || file.fromPlaylists;
-            if (i < firstNew)
-                UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
-            else
-                AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+        bool written = false;
+        for (int attempt = 0; attempt < kBatchAttempts && !written && !mCancelScan; ++attempt) {
+            if (attempt > 0)
+                keys = mModel.ReadKeyMaps();
+            ScopedTransaction batch(db);
+            const uint64_t failuresBefore = mModel.GetFailureCount();
+            for (size_t i = first; i < end && mModel.GetFailureCount() == failuresBefore; ++i) {
+                const ScannedPresetFile& file = *queue[i];
+                const bool hide = hidden || file.fromPlaylists;
+                if (i < firstNew)
+                    UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+                else
+                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+            }
+            written = mModel.GetFailureCount() == failuresBefore && batch.Commit();
         }
-        if (mModel.GetFailureCount() != failuresBefore) {
+        if (written)
+            RecordBatch(static_cast<int>(end - first));
+        else {
             KLOG(kScanLog, kLogError, "A batch of ", end - first, " presets of ", folder.string(),
                  " could not be written; none of them is kept");
-            continue;
+            keys = mModel.ReadKeyMaps();
         }
-        if (batch.Commit())
-            RecordBatch(static_cast<int>(end - first));
     }
     return true;
 }
@@ -551,7 +594,6 @@ uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const 
             time = Now();
         }
     }
-    mVariationKeys.clear();
     return static_cast<uint64_t>(mModel.WritePreset(id, path, time));
 }
 

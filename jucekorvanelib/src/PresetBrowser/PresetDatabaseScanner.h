@@ -80,6 +80,10 @@ public:
     void RemoveMissingPresets();
     void RepairPresetsWithoutType();
     void BumpUpdateCounter();
+    // Presets of products with variations that still carry the default
+    // variation row get the row their file's variation parameter names.
+    void FixDefaultVariations();
+    bool FixPresetVariationAndMode(const std::string& path);
     // The descriptions of filter items ("rootnode" with "item" elements
     // carrying "table_display_name", "name" and "description"), updated or
     // added in one transaction; false, table unchanged, for a missing or

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,82 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_FALSE(scanner.TakeDatabaseChanged());
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
+{
+    Write("Quirvel V", "Kept", "Bank", false);
+    Write("Quirvel V", "Also Kept", "Bank", true);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string truncated;
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner(model).PopulateDatabase();
+    }
+    {
+        std::ifstream in(DatabasePath(), std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), {});
+        truncated.resize(truncated.size() / 3);
+    }
+    std::string noise(8192, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const Case cases[] = {{"random bytes", noise}, {"truncated", truncated}};
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind("db.db3", 0) == 0)
+                fs::remove(entry.path());
+        std::ofstream(DatabasePath(), std::ios::binary) << c.bytes;
+        {
+            PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+            ASSERT_TRUE(model.IsOpen()) << c.name;
+            PresetDatabaseScanner(model).PopulateDatabase();
+        }
+        int movedAside = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            movedAside += entry.path().filename().string().rfind("db.db3.damaged-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(movedAside, 1) << c.name;
+        auto db = Reader();
+        EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok") << c.name;
+        EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Preset_Id ORDER BY name)"),
+                  "Also Kept,Kept")
+            << c.name;
+    }
+}
+
+TEST_F(PresetDatabaseScannerTest, APresetLeftOnTheDefaultVariationTakesTheOneItsFileNames)
+{
+    struct Case
+    {
+        float parameter;
+        const char* variation;
+    };
+    const Case cases[] = {{0.5f, "Stereo"}, {0.0f, "Mono"}, {0.99f, "MonoToStereo"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        PresetData data;
+        data.mId.mName = "Variant " + std::to_string(n++);
+        data.mId.mPack = "Bank";
+        data.mId.mInstrumentId = 26;
+        data.mId.mVariationIndex = 7;  // names no variation: the default row
+        data.mId.mType = "Bass";
+        data.mParameters["Variations"] = c.parameter;
+        ASSERT_TRUE(PresetData::WritePresetFile(GetPresetFilePath(data.mId, dir / "Quirvel V", false), data));
+    }
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner(model).PopulateDatabase();
+    auto db = Reader();
+    n = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(*db, "SELECT v.name FROM Variations v JOIN Preset_Id pi ON pi.instrument_variation_key_id = v.key_id "
+                            "WHERE pi.name = ? AND v.instrument_id = 26",
+                       {"Variant " + std::to_string(n++)}),
+                  c.variation)
+            << c.parameter;
 }
 
 TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)

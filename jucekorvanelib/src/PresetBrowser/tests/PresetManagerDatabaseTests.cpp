@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -156,6 +157,29 @@ TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
     EXPECT_EQ(again.mName, "Rock 'n' Roll_1");
     EXPECT_EQ(second.browser->GetUserContentFolder(), fs::canonical(dir.Path()) / "User Content");
     Korvane::Resources::GetInstance().SetResourcesFolder("");
+}
+
+// A preset recorded from a worker (an import, the asynchronous loader) while
+// the message thread's connection holds a transaction that is then rolled
+// back: the worker's rows are its own and stay.
+TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction)
+{
+    PresetTest::TempDir dir;
+    fs::create_directories(dir / "preset");
+    PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
+    const PresetDataId id = Identity("Worker", "Imports", "Keys");
+    {
+        ScopedTransaction held(*index.GetModel().GetDatabase());
+        ASSERT_TRUE(held.IsActive());
+        std::thread worker([&] {
+            index.AddOrUpdatePreset(id, dir / "preset" / "Worker", 5);
+            index.GetModel().GetDatabase()->CloseThreadConnection();
+        });
+        worker.join();
+    }  // rolled back
+    EXPECT_TRUE(index.Exists(id));
+    Database reader((dir / "preset" / "db.db3").string());
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE name = 'Worker'"), 1);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelOscilloscope.h"
+#include "ui/QuirvelFXTypeContrainer.h"
+#include "ui/QuirvelParamConverters.h"
+#include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -86,13 +89,6 @@ constexpr const char* kLaterComponents[] = {
     "quirvel-button",    "qv_hw_storage_view",
     "qv_hw_folder_list", "hardwarepresetscomponent",
     "qv-hw-dnd-target",
-};
-
-// The product's actions of the product widgets part, not built yet, by
-// title.
-constexpr const char* kLaterActions[] = {
-    "filter_type_param_converter", "qrv_osc_filter_reso_enable", "qrv_fx_rates", "qrv_fx_type_forcer",
-    "lfo_sync_converter",
 };
 
 } // namespace
@@ -199,8 +195,12 @@ void QuirvelUIBuilder::RegisterProductElements()
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
             name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
-    for (const char* title : kLaterActions)
-        mTitledActions.Register(title, [this](const ActionRequest& r) { return MakeStandInAction(r.title, r.title); });
+    // The product's actions, by title.
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
+    RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
+    RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXSyncedRates::Create>("qrv_fx_rates");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelOscDisableReso::Create>("qrv_osc_filter_reso_enable");
 }
 
 SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
@@ -250,8 +250,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             }
         };
         QuirvelController& controller = mProductController;
-        return new QuirvelToolbar(title, controller.FindPresetBrowserController(), show,
-                                  [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
+        return QuirvelToolbar::Create(node, title, controller.GetPresetManager(), mShared, this, show,
+                                      [&controller](int32_t model) { controller.GetModelSkinSelector()(model); })
+            .release();
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/samples/ISampleViewer.h"
 
 namespace Korvane::PluginCommon {
 
@@ -26,18 +27,11 @@ namespace {
 constexpr const char* kFrameSource = "plugincommon/synth/src/controller/gui/WTFrameVisualizer.cpp";
 constexpr float kFrameMaxFloat = 3.4028235e38f;
 
-// The 4-point, 5th-order interpolation of a frame at i + x; samples outside
-// the frame count as 0 (no wrap to the neighbouring frame).
+// The 4-point, 5th-order interpolation of a frame of 2048 samples at i + x;
+// samples outside it count as 0.
 float FrameValue(const float* s, int64_t i, float x)
 {
-    auto at = [s](int64_t k) { return k >= 0 && k < 2048 ? s[k] : 0.0f; };
-    const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
-    const float c1 = (y1 - ym1) * 0.5f;
-    const float c2 = (ym1 + y1) * 0.5f - y0;
-    const float c3 = 4.5f * (y1 - y0) - 1.5f * (y2 - ym1);
-    const float c4 = 2.5f * (y2 - ym1) - 7.5f * (y1 - y0);
-    const float c5 = 3.0f * (y1 - y0) + ym1 - y2;
-    return y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+    return JuceKorvaneLib::ISampleViewer::InterpolateAt(s, 2048, i, x);
 }
 
 }  // namespace

@@ -255,6 +255,39 @@ TEST_F(ArpRhythmTest, AClickOnTheStepBandTogglesAStepAndSendsThePatternWithinThe
     EXPECT_FALSE(arp->GetSteps()[7].circle.isEmpty());
 }
 
+TEST_F(ArpRhythmTest, TheHoveredStepFollowsThePointerOnlyWhileNoButtonIsDown)
+{
+    auto* arp = Make(R"(circle-sizes="160" step-size="16" step-off-color="ff003000" step-off-hover-color="ffffff00")");
+    ASSERT_NE(arp, nullptr) << Error();
+    arp->PaintBeforeContent();
+    auto move = [&](juce::Point<float> p, int mods) {
+        SimulatedMouseParams params;
+        params.x = params.mouseDownX = p.x;
+        params.y = params.mouseDownY = p.y;
+        params.eventComponent = arp;
+        params.modifiers = mods;
+        arp->mouseMove(MakeSimulatedMouseEvent(params));
+    };
+    move(StepCentre(3, 160.0f), 0);
+    EXPECT_EQ(arp->GetHoveredStep(), 3);
+    // Step 3 is off: painted in the hover colour for steps that are off.
+    const juce::Image picture = Korvane::TestSupport::PaintAndSave(*arp, "widgets/arp-rhythm-hover.png");
+    const juce::Point<float> c = StepCentre(3, 160.0f);
+    EXPECT_GT(CountColour(picture, {static_cast<int>(c.x) - 2, static_cast<int>(c.y) - 2, 5, 5},
+                          juce::Colour(0xffffff00), 30),
+              0);
+    move(StepCentre(5, 160.0f), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ(arp->GetHoveredStep(), 3);
+    move({100.0f, 100.0f}, 0);
+    EXPECT_EQ(arp->GetHoveredStep(), -1);
+    move(StepCentre(5, 160.0f), 0);
+    EXPECT_EQ(arp->GetHoveredStep(), 5);
+    SimulatedMouseParams away;
+    away.eventComponent = arp;
+    arp->mouseExit(MakeSimulatedMouseEvent(away));
+    EXPECT_EQ(arp->GetHoveredStep(), -1);
+}
+
 TEST_F(ArpRhythmTest, TheRailBlendsIntoTheHeadColourOverTheTailBehindThePosition)
 {
     auto* arp = Make(R"(circle-sizes="160,100" step-size="10" rail-color="ff0000ff" current-rail-color="ff0000ff" )"
