@@ -24,7 +24,7 @@ namespace Korvane::FwUpdate {
 
 namespace {
 
-constexpr const char* kCategory = "usb.update.readinfo";
+constexpr const char* kReadInfoCategory = "usb.update.readinfo";
 
 int HexDigit(char c)
 {
@@ -115,7 +115,7 @@ Result MakeExtractionFolder(PackageInfo& package)
     }
     catch (const std::exception& e)
     {
-        CLog::Log(kCategory, kLogError, "The temporary directory to extract the FW cannot be used: ", e.what());
+        CLog::Log(kReadInfoCategory, kLogError, "The temporary directory to extract the FW cannot be used: ", e.what());
         return kInvalidDestination;
     }
 }
@@ -125,12 +125,12 @@ Result CheckSignature(const std::string& description, const std::string& signatu
 {
     if (!hasSignature)
     {
-        CLog::Log(kCategory, kLogError, "Package signature missing: ", kSignatureName);
+        CLog::Log(kReadInfoCategory, kLogError, "Package signature missing: ", kSignatureName);
         return kInvalidPackage;
     }
     if (!VerifySignature(description, signature, trust))
     {
-        CLog::Log(kCategory, kLogError, "Package signature does not match a trusted key.");
+        CLog::Log(kReadInfoCategory, kLogError, "Package signature does not match a trusted key.");
         return kInvalidPackage;
     }
     return kSuccess;
@@ -144,14 +144,14 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
     const fs::path description = package.folder / kDescriptionName;
     if (!fs::exists(description))
     {
-        CLog::Log(kCategory, kLogError, "info.json not found in directory: ", path);
+        CLog::Log(kReadInfoCategory, kLogError, "info.json not found in directory: ", path);
         return kDescriptionNotFound;
     }
     bool ok = false;
     const std::string text = ReadFile(description, ok);
     if (!ok)
     {
-        CLog::Log(kCategory, kLogError, "Cannot open info.json file: ", description.string());
+        CLog::Log(kReadInfoCategory, kLogError, "Cannot open info.json file: ", description.string());
         return kCannotOpenDescription;
     }
     bool hasSignature = false;
@@ -167,7 +167,7 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     std::ifstream stream(fs::u8path(path), std::ios::binary);
     if (!stream)
     {
-        CLog::Log(kCategory, kLogError, "Cannot open firmware file: ", path);
+        CLog::Log(kReadInfoCategory, kLogError, "Cannot open firmware file: ", path);
         return kCannotOpenPackage;
     }
     const Poco::Zip::ZipArchive archive(stream);
@@ -178,14 +178,14 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it)
         if (IsHostileEntryName(it->first) || IsHostileEntryName(it->second.getFileName()))
         {
-            CLog::Log(kCategory, kLogError, "Refused package entry: ", it->first);
+            CLog::Log(kReadInfoCategory, kLogError, "Refused package entry: ", it->first);
             return kInvalidPackage;
         }
     for (auto it = archive.fileInfoBegin(); it != archive.fileInfoEnd(); ++it)
     {
         if (IsHostileEntryName(it->first) || IsLinkEntry(it->second))
         {
-            CLog::Log(kCategory, kLogError, "Refused package entry: ", it->first);
+            CLog::Log(kReadInfoCategory, kLogError, "Refused package entry: ", it->first);
             return kInvalidPackage;
         }
         needed += it->second.getUncompressedSize();
@@ -195,7 +195,7 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     const std::string text = ReadEntry(stream, archive, kDescriptionName, found);
     if (!found)
     {
-        CLog::Log(kCategory, kLogError, "Cannot read package header.");
+        CLog::Log(kReadInfoCategory, kLogError, "Cannot read package header.");
         return kInvalidPackage;
     }
     bool hasSignature = false;
@@ -208,7 +208,7 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     const fs::space_info space = fs::space(package.folder.parent_path());
     if (space.available < needed)
     {
-        CLog::Log(kCategory, kLogError, "Not enough space on disk to unzip file. (Required=", needed,
+        CLog::Log(kReadInfoCategory, kLogError, "Not enough space on disk to unzip file. (Required=", needed,
                   " ; Available=", space.available, ")");
         return kNotEnoughSpace;
     }
@@ -362,18 +362,18 @@ Result CheckImageFile(const PackageInfo& package, const ImageInfo& image)
     }
     if (!inside)
     {
-        CLog::Log(kCategory, kLogError, "Update image outside the package: ", image.fileName);
+        CLog::Log(kReadInfoCategory, kLogError, "Update image outside the package: ", image.fileName);
         return kMalformedPackage;
     }
     if (!fs::exists(file))
     {
-        CLog::Log(kCategory, kLogError, "Missing update image file: ", image.fileName);
+        CLog::Log(kReadInfoCategory, kLogError, "Missing update image file: ", image.fileName);
         return kMalformedPackage;
     }
     const std::string expected = image.Attribute(kDigestAttribute);
     if (expected.empty())
     {
-        CLog::Log(kCategory, kLogError, "Update image without digest: ", image.fileName);
+        CLog::Log(kReadInfoCategory, kLogError, "Update image without digest: ", image.fileName);
         return kMalformedPackage;
     }
     std::string actual = fs::is_regular_file(file) ? FileSha256(file) : std::string();
@@ -382,7 +382,7 @@ Result CheckImageFile(const PackageInfo& package, const ImageInfo& image)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (actual.empty() || actual != wanted)
     {
-        CLog::Log(kCategory, kLogError, "Update image digest mismatch: ", image.fileName);
+        CLog::Log(kReadInfoCategory, kLogError, "Update image digest mismatch: ", image.fileName);
         return kMalformedPackage;
     }
     return kSuccess;
@@ -405,7 +405,7 @@ Result ParsePackageDescription(int32_t deviceProductId, const std::string& text,
     }
     catch (const pt::json_parser_error& e)
     {
-        CLog::Log(kCategory, kLogError, "Invalid JSON: ", e.what());
+        CLog::Log(kReadInfoCategory, kLogError, "Invalid JSON: ", e.what());
         return kInvalidDescription;
     }
     return FillPackageInfoFromJson(deviceProductId, tree, package);
@@ -437,7 +437,7 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
                 imageProductId = packageProductId;
             if (imageProductId == -1)
             {
-                CLog::Log(kCategory, kLogError, "Invalid info.json in firmware package. Image productid unknown.");
+                CLog::Log(kReadInfoCategory, kLogError, "Invalid info.json in firmware package. Image productid unknown.");
                 return kInvalidDescription;
             }
             if (imageProductId != deviceProductId)
@@ -460,7 +460,7 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
             image.method = MethodFromText(m->data());
             if (image.method == kMethodUnknown)
             {
-                CLog::Log(kCategory, kLogWarning, "FillPackageInfoFromJson: image ", image.fileName,
+                CLog::Log(kReadInfoCategory, kLogWarning, "FillPackageInfoFromJson: image ", image.fileName,
                           " contains unknown method ", m->data(), ". Fallback to global package method.");
                 image.method = package.method;
             }
@@ -471,7 +471,7 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
         {
             if (!KindFromText(k->data(), image.kind))
             {
-                CLog::Log(kCategory, kLogWarning, "No known update kind could be found in the json.");
+                CLog::Log(kReadInfoCategory, kLogWarning, "No known update kind could be found in the json.");
                 image.kind = kKindNone;
             }
         }
@@ -480,12 +480,12 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
     }
     if (package.images.empty())
     {
-        CLog::Log(kCategory, kLogError, "There is not images that match the device PID in the FW file.");
+        CLog::Log(kReadInfoCategory, kLogError, "There is not images that match the device PID in the FW file.");
         return kInvalidDescription;
     }
     std::stable_sort(package.images.begin(), package.images.end(),
                      [](const ImageInfo& a, const ImageInfo& b) { return a.imageNumber < b.imageNumber; });
-    CLog::Log(kCategory, kLogNotice, "Unzip and load images OK.");
+    CLog::Log(kReadInfoCategory, kLogNotice, "Unzip and load images OK.");
     return kSuccess;
 }
 
@@ -500,7 +500,7 @@ Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::str
         const fs::file_status status = fs::status(given, ec);
         if (ec || !fs::exists(status))
         {
-            CLog::Log(kCategory, kLogError, "Firmware file/directory not found: ", path);
+            CLog::Log(kReadInfoCategory, kLogError, "Firmware file/directory not found: ", path);
             return kPackagePathNotFound;
         }
         const Result read = fs::is_directory(status) ? ReadFolderPackage(deviceProductId, package, path, trust)
@@ -514,7 +514,7 @@ Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::str
     }
     catch (const std::exception& e)
     {
-        CLog::Log(kCategory, kLogError, "Package reading, exception occurred: ", e.what());
+        CLog::Log(kReadInfoCategory, kLogError, "Package reading, exception occurred: ", e.what());
         return kGenericReadError;
     }
 }
