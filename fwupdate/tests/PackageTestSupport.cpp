@@ -1,5 +1,6 @@
 #include "PackageTestSupport.h"
 
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -70,6 +71,28 @@ std::string Sha256Hex(const std::string& content)
         text += kHex[digest[i] & 0x0F];
     }
     return text;
+}
+
+uint16_t BcdOf(const std::string& version)
+{
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch);
+    return static_cast<uint16_t>((major << 12) | (minor << 8) | ((patch / 10) << 4) | (patch % 10));
+}
+
+std::string MakeUnitImage(const std::string& version, size_t payloadSize)
+{
+    const uint16_t bcd = BcdOf(version);
+    std::string image = "QVFW";
+    image += static_cast<char>(bcd & 0xFF);
+    image += static_cast<char>(bcd >> 8);
+    for (size_t i = 0; i < payloadSize; ++i)
+        image += static_cast<char>((i * 31 + 7) & 0xFF);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(image.data(), image.size(), digest, &length, EVP_sha256(), nullptr);
+    image.append(reinterpret_cast<const char*>(digest), length);
+    return image;
 }
 
 namespace {
@@ -244,7 +267,7 @@ LogCapture::LogCapture() : mImpl(std::make_unique<Impl>())
     mImpl->wasOn = log.GetLogInRelease();
     log.SetLogInRelease(true);
     for (const char* category : {"usb.update", "usb.update.readinfo", "usb.update.details", "usb.update.progression",
-                                 "usb", "onboarding", "web"})
+                                 "usb", "onboarding", "web", "manager", "dfu"})
         log.SetCategoryLevel(category, kLogDebug);
     log.SetOutput(mImpl.get());
 }

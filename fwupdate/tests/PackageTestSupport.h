@@ -32,6 +32,10 @@ private:
 };
 
 std::string Sha256Hex(const std::string& content);
+// An image of the simulated unit's form for version "M.m.p": "QVFW", the
+// version as bcdDevice, payloadSize bytes, then their SHA-256.
+std::string MakeUnitImage(const std::string& version, size_t payloadSize);
+uint16_t BcdOf(const std::string& version);
 
 class ZipWriter
 {
