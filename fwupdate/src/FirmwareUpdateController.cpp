@@ -105,6 +105,8 @@ FirmwareUpdateController::FirmwareUpdateController(Pansync::IConnectionManager* 
 
 FirmwareUpdateController::~FirmwareUpdateController()
 {
+    if (IView* view = GetView())
+        view->OnControllerGone();
     if (mConnectionManager != nullptr)
         mConnectionManager->RemoveConnectionListener(this);
     mProgression->RemoveHandler(this);

@@ -286,7 +286,7 @@ TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
 
 TEST_F(DfuUpdate, AUnitStoppedDuringItsDownloadKeepsItsFirmwareAndARetrySucceeds)
 {
-    const std::string path = WritePackage(UnitPackage("5.0.8", 400000));
+    const std::string path = WritePackage(UnitPackage("5.0.8", 4u << 20));
     Result result;
     std::thread update([&] { result = Update(path); });
     const bool midway = WaitFor([&] { return progress.last.load() > 0.2f; }, std::chrono::milliseconds(60000));

@@ -26,6 +26,9 @@ public:
         virtual void ShowLatestVersion(const std::string& version) = 0;
         virtual std::string GetStateText(int32_t step) = 0;
         virtual void ResetMessage() = 0;
+        // The controller goes before its view: the view must not call it
+        // afterwards.
+        virtual void OnControllerGone() {}
     };
 
     // Modes: no update, an update of this instance runs, an update runs in

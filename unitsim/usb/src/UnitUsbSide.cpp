@@ -477,7 +477,8 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
             --mBusyReplies;
             state = 4;
         }
-        const uint8_t reply[6] = {mDfuStatus, 1, 0, 0, state, 0};
+        // bwPollTimeout 0: the unit takes a block as fast as it comes.
+        const uint8_t reply[6] = {mDfuStatus, 0, 0, 0, state, 0};
         const size_t n = std::min<size_t>(6, length);
         Wire::Writer w;
         w.I32(static_cast<int32_t>(n)).Bytes(reply, n);
