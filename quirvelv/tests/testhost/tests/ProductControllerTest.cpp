@@ -13,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "MultiInstanceManagerImpl.h"
+#include "PackageTestSupport.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -567,4 +570,53 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
         controller->AttachStandaloneHost(nullptr);
         EXPECT_EQ(controller->GetStandaloneNotifier().GetCachedCount(), kept + 2);
     });
+}
+
+// The instance's own update controller installs a signed package on its
+// unit by DFU; "FW Update State" shows the update while it runs, and the
+// version check reads the new version once the unit is back.
+TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(controller->GetUpdateController(), update);
+
+    FwUpdate::Testing::TestKeyPair key;
+    FwUpdate::Testing::ScratchFolder scratch;
+    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.8", 300000)}},
+                                               R"("productid":"0x602")", R"("method":"dfu")")
+        .WriteZip(scratch / "update.zip", key);
+    update->GetUpdater().SetTrust(key.Trust());
+    update->SetReportFolder(scratch / "reports");
+    update->SetRestartTimeout(20);
+
+    const uint32_t state = ParamId("FW Update State");
+    std::atomic<bool> running{true};
+    std::atomic<bool> sawUpdating{false};
+    std::thread watcher([&] {
+        while (running)
+        {
+            if (controller->GetFloatParamValue(state) == 0.5f)
+                sawUpdating = true;
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    update->SetConnection(unitId);
+    update->SelectDeviceByProductId(unitId);
+    Brindle::Result out;
+    update->RunUpdate(out, Brindle::FromFile, (scratch / "update.zip").string());
+    running = false;
+    watcher.join();
+    EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
+    if (!out.Ok())
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "reports"))
+            std::cout << std::ifstream(entry.path()).rdbuf();
+    EXPECT_TRUE(sawUpdating) << "\"FW Update State\" is \"Updating\" while the update runs";
+    EXPECT_EQ(controller->GetFloatParamValue(state), 0.0f);
+    EXPECT_EQ(update->GetMode(), Brindle::Idle);
+    const auto version = controller->GetLinkedFirmwareVersion();
+    EXPECT_EQ(Brindle::VersionToString(version), "5.0.8");
 }
