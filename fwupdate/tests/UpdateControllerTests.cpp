@@ -12,6 +12,7 @@
 #include "PackageTestSupport.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "fwupdate/UpdateReport.h"
+#include "fwupdate/UpdateSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -354,3 +355,32 @@ TEST_F(Controller, ProgressReachesTheViewsOfEveryInstance)
 
 } // namespace
 } // namespace Korvane::Brindle
+
+namespace Korvane::FwUpdate {
+namespace {
+
+TEST(UpdateSettingsFile, KeysAndTimeLimit)
+{
+    Testing::TestKeyPair key;
+    struct Case
+    {
+        std::string json;
+        size_t keys;
+        int32_t timeout;
+    };
+    const Case cases[] = {
+        {R"({"package_keys":")" + key.PublicKeyHex() + R"(","tool_timeout_seconds":30})", 1, 30},
+        {R"({"package_keys":"zz, )" + key.PublicKeyHex() + "\"}", 1, 600},
+        {"{}", 0, 600},
+        {"not json", 0, 600},
+    };
+    for (const Case& c : cases)
+    {
+        const UpdateSettings settings = ParseUpdateSettings(c.json);
+        EXPECT_EQ(settings.trust.keys.size(), c.keys) << c.json;
+        EXPECT_EQ(settings.toolTimeoutSeconds, c.timeout) << c.json;
+    }
+}
+
+} // namespace
+} // namespace Korvane::FwUpdate
