@@ -16,6 +16,8 @@
 
 #include "PackageTestSupport.h"
 #include "fwupdate/DFUUpdater.h"
+#include "fwupdate/FirmwareUpdateController.h"
+#include "fwupdate/UpdateReport.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/DeviceManager.h"
 #include "testsupport/WaitFor.h"
@@ -300,6 +302,81 @@ TEST_F(DfuUpdate, AUnitStoppedDuringItsDownloadKeepsItsFirmwareAndARetrySucceeds
 
     EXPECT_EQ(Update(path).code, kSuccess);
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+}
+
+// The units of a device manager as USB connections, told on hot-plug.
+class UsbConnections : public Pansync::IConnectionManager
+{
+public:
+    explicit UsbConnections(std::unique_ptr<USB::IDeviceManager> manager) : IConnectionManager(std::move(manager))
+    {
+        ListenToDeviceManager();
+    }
+    std::vector<Pansync::ConnectionInfo> ListConnections() override
+    {
+        std::vector<Pansync::ConnectionInfo> listed;
+        for (const auto& unit : mDeviceManager->GetDevices())
+            listed.push_back(UsbInfo(unit, {}));
+        return listed;
+    }
+};
+
+// The whole road through the update controller: an update cut off by the
+// unit going away fails with its code and an archived report, the unit
+// keeps its firmware, and the next update succeeds and waits for the unit's
+// restart.
+TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
+{
+    USB::DeviceManagerSettings settings;
+    settings.kind = 0;
+    settings.hotplug = 1;
+    settings.makerDevicesOnly = 1;
+    UsbConnections connections(USB::CreateDeviceManager(settings));
+    Brindle::FirmwareUpdateController controller(&connections, &progression);
+    controller.SetReportFolder(scratch / "reports");
+    controller.SetRestartTimeout(30);
+    controller.GetUpdater().SetTrust(key.Trust());
+    controller.GetUpdater().SetRetryPauseMs(50);
+    const Pansync::ConnectionId id{kProductId, unit->GetOptions().serialNumber, Pansync::ConnectionType::USB};
+    ASSERT_TRUE(WaitFor([&] {
+        connections.GetDeviceManager()->Refresh();
+        controller.SetConnection(id);
+        return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+    }));
+    const std::string path = WritePackage(UnitPackage("5.0.8", 4u << 20));
+
+    Result cut;
+    std::thread update([&] { controller.RunUpdate(cut, Brindle::FromFile, path); });
+    const bool midway = WaitFor([&] { return progress.last.load() > 0.2f; }, std::chrono::milliseconds(60000));
+    unit->Kill();
+    update.join();
+    ASSERT_TRUE(midway);
+    EXPECT_EQ(cut.code, kUpdateError);
+    EXPECT_EQ(controller.GetMode(), Brindle::Idle);
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(scratch / "reports"))
+        if (entry.path().filename().string().rfind(Brindle::kArchivePrefix, 0) == 0)
+            archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u);
+    std::ifstream report(archives.front());
+    const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Step failed: {step=Install ; status=Update error}"), std::string::npos) << text;
+
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    ASSERT_TRUE(WaitFor([&] {
+        connections.GetDeviceManager()->Refresh();
+        controller.SetConnection(id);
+        return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+    }));
+    Result retry;
+    controller.RunUpdate(retry, Brindle::FromFile, path);
+    EXPECT_EQ(retry.code, kSuccess);
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+    std::ifstream current(scratch / "reports" / Brindle::kReportFileName);
+    const std::string last((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+    EXPECT_NE(last.find("Update successful!"), std::string::npos) << last;
 }
 
 } // namespace
