@@ -79,21 +79,27 @@ struct NamesUpdater : FwUpdate::IUpdater
     std::vector<std::string>& names;
 };
 
-// A listed unit for the frame, without any USB.
-class OneUnit : public USB::NullDeviceManager
+// Listed units (one by default) and a recovery loader, without any USB.
+class ListedUnits : public USB::NullDeviceManager
 {
 public:
-    OneUnit() : NullDeviceManager(0) {}
-    std::set<USB::UniqueDeviceIdentifier> GetDevices() override { return {unit}; }
+    ListedUnits() : NullDeviceManager(0) {}
+    std::set<USB::UniqueDeviceIdentifier> GetDevices() override { return units; }
     bool IsDeviceConnected(const USB::UniqueDeviceIdentifier&) override { return true; }
-    USB::UniqueDeviceIdentifier unit{0x2E8B, 0x61, "1-1", "QV1"};
+    bool IsProductConnected(uint16_t productId, uint16_t vendorId) override
+    {
+        return recoveryLoader && productId == 0x330C && vendorId == 0x2207;
+    }
+    std::set<USB::UniqueDeviceIdentifier> units{USB::UniqueDeviceIdentifier(0x2E8B, 0x61, "1-1", "QV1")};
+    bool recoveryLoader = false;
 };
 
 class Connections : public Pansync::IConnectionManager
 {
 public:
-    Connections() : IConnectionManager(std::make_unique<OneUnit>()) {}
+    Connections() : IConnectionManager(std::make_unique<ListedUnits>()) {}
     std::vector<Pansync::ConnectionInfo> ListConnections() override { return listed; }
+    ListedUnits& Units() { return *static_cast<ListedUnits*>(GetDeviceManager()); }
     std::vector<Pansync::ConnectionInfo> listed;
 };
 
@@ -182,6 +188,10 @@ class Controller : public ::testing::Test
 protected:
     Controller()
     {
+        // The report holds every line the thresholds let through: all of
+        // the update's here.
+        for (const char* category : {"usb.update", "usb.update.readinfo", "usb"})
+            CLog::GetInstance().SetCategoryLevel(category, kLogDebug);
         controller.SetReportFolder(scratch / "reports");
         controller.SetRestartTimeout(0);
         controller.SetView(&view);
@@ -319,6 +329,48 @@ TEST_F(Controller, AReportFolderThatCannotBeMadeEndsIdle)
     controller.SetReportFolder(scratch / "reports");
     controller.RunUpdate(out, FromFile, Package({"system.img"}));
     EXPECT_EQ(out.code, FwUpdate::kSuccess);
+}
+
+TEST_F(Controller, TheTargetUnit)
+{
+    const USB::UniqueDeviceIdentifier first(0x2E8B, 0x61, "1-1", "QV1");
+    const USB::UniqueDeviceIdentifier second(0x2E8B, 0x61, "1-2", "QV2");
+    const USB::UniqueDeviceIdentifier other(0x1234, 0x61, "1-3", "QV3");
+    struct Case
+    {
+        std::string name;
+        std::set<USB::UniqueDeviceIdentifier> units;
+        bool recoveryLoader;
+        std::optional<Pansync::ConnectionId> selection;
+        std::string serial;
+        int32_t vendorId;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the unit listed last", {first, second, other}, false, std::nullopt, "QV2", 0x2E8B, true},
+        {"the selected unit", {first, second}, false, Pansync::ConnectionId{0x61, "QV1", Pansync::ConnectionType::USB},
+         "QV1", 0x2E8B, true},
+        {"the recovery loader", {other}, true, std::nullopt, "Zorvik61_RECOVERY", 0x2207, true},
+        {"none", {other}, false, std::nullopt, "", -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        connections.Units().units = {first};
+        controller.SetConnection({0x61, "QV1", Pansync::ConnectionType::USB});
+        controller.ResetTarget();
+        connections.Units().units = c.units;
+        connections.Units().recoveryLoader = c.recoveryLoader;
+        view.calls.clear();
+        controller.SelectDeviceByProductId(c.selection);
+        EXPECT_EQ(controller.GetTarget().mSerialNumber, c.serial) << c.name;
+        EXPECT_EQ(controller.GetTarget().mVendorId, c.vendorId) << c.name;
+        EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "idle"), c.told ? 1 : 0) << c.name;
+        if (c.recoveryLoader)
+        {
+            EXPECT_EQ(controller.GetTarget().mProductId, 0x330C);
+            EXPECT_EQ(controller.GetTarget().mUid, "Zorvik61_RECOVERY");
+        }
+    }
 }
 
 TEST_F(Controller, ProgressTextsAndStates)
