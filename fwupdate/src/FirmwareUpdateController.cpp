@@ -261,8 +261,11 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
             mStep = step.step;
         Result status;
         step.run(status);
+        // A unit lost during a step that itself went through fails the update.
+        if (status.Ok() && mAborted.load())
+            status = FwUpdate::kConnectionLost;
         out = status;
-        if (!status.Ok() || mAborted.load())
+        if (!status.Ok())
         {
             CLog::Log(kControllerCategory, kLogError, "Step failed: {step=",
                       UpdateStepName(static_cast<int32_t>(mStep.load())), " ; status=", FwUpdate::ResultText(status),
@@ -389,6 +392,10 @@ void FirmwareUpdateController::ConnectionChanged(const Pansync::ConnectionInfo& 
             mDeviceBack = true;
         return;
     }
+    // Outside an update a departure changes nothing: the connection
+    // manager's other listeners are not held up.
+    if (mStep.load() == UpdateStep::None)
+        return;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const UpdateStep step = mStep.load();
     if ((step == UpdateStep::None || step == UpdateStep::WaitForRestart) && !mAborted.load())

@@ -70,13 +70,19 @@ struct StateLog : UpdateStateListener
 
 struct NamesUpdater : FwUpdate::IUpdater
 {
-    NamesUpdater(std::vector<std::string>& names, FwUpdate::Progression* p) : IUpdater(0, p), names(names) {}
+    NamesUpdater(std::vector<std::string>& names, std::function<void()>& onImage, FwUpdate::Progression* p)
+        : IUpdater(0, p), names(names), onImage(onImage)
+    {
+    }
     FwUpdate::Result UpdateFW(FwUpdate::UpdateParameters* p) override
     {
         names.push_back(fs::path(p->imagePath).filename().string());
+        if (onImage)
+            onImage();
         return FwUpdate::kSuccess;
     }
     std::vector<std::string>& names;
+    std::function<void()>& onImage;
 };
 
 // Listed units (one by default) and a recovery loader, without any USB.
@@ -199,7 +205,7 @@ protected:
         controller.GetUpdater().SetTrust(key.Trust());
         controller.GetUpdater().SetRetryPauseMs(1);
         controller.GetUpdater().SetUpdaterFactory([this](int32_t, uint16_t, FwUpdate::Progression* p) {
-            return std::make_unique<NamesUpdater>(installed, p);
+            return std::make_unique<NamesUpdater>(installed, onImage, p);
         });
     }
     ~Controller() override { controller.SetView(nullptr); }
@@ -221,6 +227,7 @@ protected:
     RecordingView view;
     StateLog states;
     std::vector<std::string> installed;
+    std::function<void()> onImage;
 };
 
 TEST_F(Controller, AFailedPackageReadIsReportedAndArchived)
@@ -327,6 +334,31 @@ TEST_F(Controller, AReportFolderThatCannotBeMadeEndsIdle)
     EXPECT_TRUE(installed.empty());
     // The next update, with a folder, runs.
     controller.SetReportFolder(scratch / "reports");
+    controller.RunUpdate(out, FromFile, Package({"system.img"}));
+    EXPECT_EQ(out.code, FwUpdate::kSuccess);
+}
+
+TEST_F(Controller, AUnitLostDuringTheInstallFailsTheUpdate)
+{
+    controller.SetConnection({0x61, "QV1", Pansync::ConnectionType::USB});
+    Pansync::ConnectionInfo gone;
+    gone.type = Pansync::ConnectionType::USB;
+    gone.serialNumber = "QV1";
+    gone.productId = 0x61;
+    onImage = [&] { controller.ConnectionChanged(gone, false); };
+    FwUpdate::Result out;
+    controller.RunUpdate(out, FromFile, Package({"system.img"}));
+    EXPECT_EQ(out.code, FwUpdate::kConnectionLost);
+    EXPECT_GE(std::count(view.calls.begin(), view.calls.end(), "failed: Connection lost"), 1);
+    ASSERT_EQ(Archives(scratch / "reports").size(), 1u);
+    EXPECT_NE(ReadText(Archives(scratch / "reports").front()).find("Step failed: {step=Install ; status=Connection lost}"),
+              std::string::npos);
+
+    // A unit that goes away outside an update changes nothing.
+    onImage = nullptr;
+    view.calls.clear();
+    controller.ConnectionChanged(gone, false);
+    EXPECT_TRUE(view.calls.empty());
     controller.RunUpdate(out, FromFile, Package({"system.img"}));
     EXPECT_EQ(out.code, FwUpdate::kSuccess);
 }
