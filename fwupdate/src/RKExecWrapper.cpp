@@ -13,7 +13,9 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "fwupdate/Package.h"
+#include "fwupdate/UpdateSettings.h"
 #include "korvaneusblib/UsbTypes.h"
 
 extern char** environ;
@@ -32,18 +34,18 @@ const std::regex& ProgressPattern()
 }
 } // namespace
 
-RKExecWrapper::RKExecWrapper(Progression* progression) : mProgression(progression) {}
+RKExecWrapper::RKExecWrapper(Progression* progression)
+    : mProgression(progression), mTimeLimit(std::chrono::seconds(LoadUpdateSettings().toolTimeoutSeconds))
+{
+}
 
 std::optional<fs::path> RKExecWrapper::FindTool(const std::string& name)
 {
     std::string folder;
     if (!Resources::GetInstance().FindFile(name, folder))
         return std::nullopt;
-    // The resources' folder texts end with a separator of either kind.
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
     std::error_code ec;
-    const fs::path found = fs::path(folder) / name;
+    const fs::path found = fs::path(Platform::ToNativePath(folder + name));
     const fs::path working = fs::current_path(ec);
     // Never a tool of the working folder, nor one named relative to it.
     if (!found.is_absolute() || ec || fs::equivalent(found.parent_path(), working, ec) ||

@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 
 namespace Korvane::FwUpdate {
 
@@ -33,7 +34,7 @@ UpdateSettings LoadUpdateSettings()
     std::string folder;
     if (!Resources::GetInstance().FindFile(kSettingsFileName, folder))
         return {};
-    std::ifstream in(folder + kSettingsFileName, std::ios::binary);
+    std::ifstream in(Platform::ToNativePath(folder + kSettingsFileName), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return ParseUpdateSettings(text.str());

@@ -13,6 +13,7 @@
 #include "PackageTestSupport.h"
 #include "basictools/Resources.h"
 #include "fwupdate/RKExecWrapper.h"
+#include "fwupdate/UpdateSettings.h"
 #include "korvaneusblib/UsbTypes.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,20 @@ TEST_F(FlashingTool, AHungToolIsEndedAtTheTimeLimit)
     EXPECT_FLOAT_EQ(progression.GetStatusProgress(), 0.05f);
     ::unsetenv("QV_RKTOOL_SIM_HANG");
     EXPECT_TRUE(wrapper.WriteLba("image.bin", 0)) << "the next run is not held up";
+}
+
+TEST_F(FlashingTool, TheTimeLimitComesFromTheSettings)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    std::ofstream(scratch / kSettingsFileName) << R"({"tool_timeout_seconds":1})";
+    resources.SetResourcesFolder(scratch.Path().string());
+    RKExecWrapper limited(&progression);
+    resources.SetResourcesFolder(previous);
+    limited.SetToolPath(QV_RKTOOL_SIM);
+    ::setenv("QV_RKTOOL_SIM_HANG", "1", 1);
+    std::string output;
+    EXPECT_EQ(limited.Run({"wl", "0", "image.bin"}, output, false), RKExecWrapper::kTimedOut);
 }
 
 TEST_F(FlashingTool, TheToolIsOnlyTakenFromTheResourcesFolders)

@@ -33,6 +33,7 @@ public:
     // Run's result when the tool had to be ended at the time limit.
     static constexpr int32_t kTimedOut = -2;
 
+    // The time limit is the settings' "tool_timeout_seconds".
     explicit RKExecWrapper(Progression* progression);
 
     // The tool in the resources folders (the working folder is never looked
@@ -65,7 +66,7 @@ private:
     std::string mSerialNumber;
     std::string mProductIdText;
     Progression* mProgression;
-    std::chrono::milliseconds mTimeLimit{std::chrono::minutes(10)};
+    std::chrono::milliseconds mTimeLimit;
 };
 
 } // namespace Korvane::FwUpdate
