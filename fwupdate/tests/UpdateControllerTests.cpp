@@ -12,6 +12,7 @@
 #include "PackageTestSupport.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "fwupdate/UpdateReport.h"
+#include "basictools/Resources.h"
 #include "fwupdate/UpdateSettings.h"
 
 namespace fs = std::filesystem;
@@ -361,6 +362,30 @@ TEST_F(Controller, AUnitLostDuringTheInstallFailsTheUpdate)
     EXPECT_TRUE(view.calls.empty());
     controller.RunUpdate(out, FromFile, Package({"system.img"}));
     EXPECT_EQ(out.code, FwUpdate::kSuccess);
+}
+
+TEST_F(Controller, TheTrustedKeysComeFromTheSettingsFile)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    fs::create_directories(scratch / "resources");
+    std::ofstream(scratch / "resources" / FwUpdate::kSettingsFileName)
+        << R"({"package_keys":")" << key.PublicKeyHex() << R"("})";
+    resources.SetResourcesFolder((scratch / "resources").string());
+    FirmwareUpdateController configured(&connections, &progression);
+    resources.SetResourcesFolder(previous);
+    configured.SetReportFolder(scratch / "reports2");
+    configured.SetRestartTimeout(0);
+    configured.GetUpdater().SetUpdaterFactory([this](int32_t, uint16_t, FwUpdate::Progression* p) {
+        return std::make_unique<NamesUpdater>(installed, onImage, p);
+    });
+    FwUpdate::Result out;
+    configured.RunUpdate(out, FromFile, Package({"system.img"}));
+    EXPECT_EQ(out.code, FwUpdate::kSuccess);
+    FwUpdate::Testing::TestKeyPair stranger;
+    TestPackage::WithImages({{"system.img", "x"}}).WriteFolder(scratch / "stranger", stranger);
+    configured.RunUpdate(out, FromFile, (scratch / "stranger").string());
+    EXPECT_EQ(out.code, FwUpdate::kInvalidPackage);
 }
 
 TEST_F(Controller, TheTargetUnit)
