@@ -11,7 +11,7 @@ JOBS="${QV_JOBS:-$(nproc)}"
 bash "$ROOT/scripts/install-deps.sh"
 # Same build type as scripts/test.sh: the installed build is the tested build.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle
+cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle quirvelv_factory_bank
 
 # An earlier layout installed only the engine into "quirvelv_vst3.vst3":
 # remove that folder when it holds nothing else.
@@ -38,4 +38,6 @@ if [ -z "$DATA" ]; then
   esac
 fi
 mkdir -p "$DATA/Korvane/Presets"
+# The factory bank goes beside them; a user's file is never overwritten.
+bash "$ROOT/scripts/install-factory-presets.sh" "$BUILD/factory" "$DATA/Korvane/Presets"
 echo "Installed $PREFIX/Quirvel V.vst3 (VST2 link: $VST2_DIR/Quirvel V.so)"

@@ -8,6 +8,7 @@
 // multisampling. Needs an X display (xvfb-run).
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -134,9 +135,7 @@ struct Editor
 
 double BenchSeconds()
 {
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 10.0;
-    return s > 0 ? s : 10.0;
+    return Korvane::BenchSupport::BenchSeconds(10.0);
 }
 
 bool HasDisplay(benchmark::State& state)

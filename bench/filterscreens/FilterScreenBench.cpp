@@ -12,6 +12,7 @@
 // display (xvfb-run); it is skipped when no OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -37,19 +38,15 @@ namespace FSM = Korvane::JuceKorvaneLib::FilterScreenMath;
 
 namespace {
 
+using Korvane::BenchSupport::ThreadCpuNs;
+using Korvane::BenchSupport::BenchSeconds;
+
 // The toolkit for the whole run, never shut down: its shutdown at exit would
 // run after other statics are gone.
 void EnsureToolkit()
 {
     static juce::ScopedJuceInitialiser_GUI* gui = new juce::ScopedJuceInitialiser_GUI();
     (void)gui;
-}
-
-double ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
 void BM_DriveResponse400px(benchmark::State& state)
@@ -234,13 +231,6 @@ void BM_SixFilterScreensUpdateAndRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SixFilterScreensUpdateAndRebuild)->Unit(benchmark::kMicrosecond);
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 5.0;
-    return s > 0 ? s : 5.0;
-}
 
 void BM_SixFilterScreensCutoffMoving(benchmark::State& state)
 {

@@ -11,6 +11,7 @@
 // when no OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 
 namespace {
+
+using Korvane::BenchSupport::BenchSeconds;
 
 // CPU time of the calling thread: the figures count our own work, not the
 // time the thread waits for a core while llvmpipe's rasteriser runs.
@@ -152,13 +155,6 @@ struct Editor
     std::unique_ptr<BaseView> view;
     TimedEditor* editor = nullptr;
 };
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 5.0;
-    return s > 0 ? s : 5.0;
-}
 
 // dragEvery: a point is moved every that many frames (0: never).
 void RunMarker(benchmark::State& state, int dragEvery)

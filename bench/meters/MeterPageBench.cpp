@@ -13,6 +13,7 @@
 // OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "testsupport/AllocationCounter.h"
 #include "XlibSetup.h"
 
@@ -328,9 +329,7 @@ struct Page
 
 double BenchSeconds()
 {
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 10.0;
-    return s > 0 ? s : 10.0;
+    return Korvane::BenchSupport::BenchSeconds(10.0);
 }
 
 void SetCounting(bool on)

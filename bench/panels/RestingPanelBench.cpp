@@ -7,6 +7,7 @@
 // (xvfb-run); skipped when no OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -24,6 +25,8 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 
 namespace {
+
+using Korvane::BenchSupport::BenchSeconds;
 
 // Times its own OpenGL pass (render thread).
 class TimedPanel : public OpenGLRenderedSmartComponent
@@ -81,13 +84,6 @@ struct Editor
     std::unique_ptr<BaseView> view;
     TimedPanel* panel = nullptr;
 };
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 5.0;
-    return s > 0 ? s : 5.0;
-}
 
 void BM_RestingOpenGLPanel(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 // display (xvfb-run); it is skipped when no OpenGL context comes up.
 #include <benchmark/benchmark.h>
 
+#include "benchsupport/BenchTiming.h"
 #include "XlibSetup.h"
 
 #include <atomic>
@@ -35,12 +36,8 @@ using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 
 namespace {
 
-double ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
+using Korvane::BenchSupport::ThreadCpuNs;
+using Korvane::BenchSupport::BenchSeconds;
 
 // A minute of stereo at 48 kHz, written once for the run.
 const std::string& MinuteFile()
@@ -180,13 +177,6 @@ public:
     std::atomic<uint64_t> nanoseconds{0};
     std::atomic<uint64_t> passes{0};
 };
-
-double BenchSeconds()
-{
-    const char* text = std::getenv("QV_BENCH_SECONDS");
-    const double s = text != nullptr ? std::atof(text) : 5.0;
-    return s > 0 ? s : 5.0;
-}
 
 void BM_FilledViewerZoomedEveryFrame(benchmark::State& state)
 {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jucekorvanelib/MultiColumnBrowser/MCBBrowserItem.h"
+
 namespace Korvane::JuceKorvaneLib {
 
 using DeclarativeUI::SmartComponent;
@@ -26,6 +28,15 @@ const std::vector<std::string>& IMCBBrowser::ItemSignalNames()
     static const std::vector<std::string> names{"ItemNameChanged", "ParentItemNameChanged",
                                                 "FirstColumnItemNameChanged", "ItemPathChanged"};
     return names;
+}
+
+const MCBTreeNode* IMCBBrowser::GetTreeNode(const MCBBrowserItem& item) const
+{
+    if (mRoot == nullptr || item.GetColumn() != 0 || item.GetIndex() < 0)
+        return nullptr;
+    const auto& children = mRoot->GetChildren();
+    const auto index = static_cast<std::size_t>(item.GetIndex());
+    return index < children.size() ? children[index].get() : nullptr;
 }
 
 IMCBBrowser::IMCBBrowser(const std::string& name) : IMCBBrowser(name, name) {}

@@ -38,6 +38,8 @@ private:
     std::vector<std::unique_ptr<MCBTreeNode>> mChildren;
 };
 
+class MCBBrowserItem;
+
 class IMCBBrowser : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
@@ -92,6 +94,10 @@ public:
     // The name of its listener part, the component's name unless given.
     const std::string& GetBrowserName() const { return GetListenerName(); }
     MCBTreeNode* GetRoot() const { return mRoot.get(); }
+    // The node behind one of this browser's items, found by the item's column
+    // and index; null when there is none. In the base the first column lists
+    // the root's children.
+    virtual const MCBTreeNode* GetTreeNode(const MCBBrowserItem& item) const;
     void SetRoot(std::unique_ptr<MCBTreeNode> root) { mRoot = std::move(root); }
 
     Listener* mDispatcher = nullptr;

@@ -37,8 +37,14 @@ PresetBrowserController::~PresetBrowserController() = default;
 
 void PresetBrowserController::Initialise(bool populate)
 {
-    (void)populate;
+    if (mIndex)
+        mIndex->Initialize(populate);
     mInitialised = true;
+}
+
+std::filesystem::path PresetBrowserController::GetUserContentFolder() const
+{
+    return mIndex ? mIndex->GetUserContentFolder() : std::filesystem::path();
 }
 
 void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int32_t productId)
@@ -123,22 +129,33 @@ void PresetBrowserController::AddToDatabase(const PresetDataId& id, const std::f
                                     std::chrono::file_clock::to_sys(written).time_since_epoch());
         time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
     }
+    if (mIndex)
+    {
+        mIndex->AddOrUpdatePreset(id, path, time);
+        return;
+    }
     mDatabase[Key(id)] = Entry{id, path, time};
 }
 
 bool PresetBrowserController::ExistsInDatabase(const PresetDataId& id, bool) const
 {
+    if (mIndex)
+        return mIndex->Exists(id);
     return mDatabase.count(Key(id)) != 0;
 }
 
 std::filesystem::path PresetBrowserController::GetFilePath(const PresetDataId& id) const
 {
+    if (mIndex)
+        return mIndex->GetFilePath(id);
     const auto it = mDatabase.find(Key(id));
     return it == mDatabase.end() ? std::filesystem::path() : it->second.path;
 }
 
 bool PresetBrowserController::HasPresetName(const std::string& name) const
 {
+    if (mIndex)
+        return mIndex->HasPresetName(name);
     for (const auto& [key, entry] : mDatabase)
         if (entry.id.mName == name)
             return true;
@@ -147,6 +164,8 @@ bool PresetBrowserController::HasPresetName(const std::string& name) const
 
 bool PresetBrowserController::HasPack(const std::string& pack) const
 {
+    if (mIndex)
+        return mIndex->HasPack(pack);
     for (const auto& [key, entry] : mDatabase)
         if (entry.id.mPack == pack)
             return true;
@@ -202,6 +221,8 @@ std::vector<PresetDataId> PresetBrowserController::SortedByName(std::vector<Pres
 std::vector<std::string> PresetBrowserController::GetAvailablePacks(int32_t factoryKind, int32_t presetMode,
                                                                     int32_t productId) const
 {
+    if (mIndex)
+        return mIndex->GetAvailablePacks(factoryKind, presetMode, productId);
     std::vector<std::string> packs;
     for (const auto& [key, entry] : mDatabase)
         if (Offered(entry.id, presetMode, factoryKind, productId))
@@ -213,6 +234,8 @@ std::vector<std::string> PresetBrowserController::GetAvailablePacks(int32_t fact
 std::vector<std::string> PresetBrowserController::GetAvailableTypes(int32_t presetMode, const std::string& pack,
                                                                     int32_t factoryKind, int32_t productId) const
 {
+    if (mIndex)
+        return mIndex->GetAvailableTypes(presetMode, pack, factoryKind, productId);
     std::vector<std::string> types;
     for (const auto& [key, entry] : mDatabase)
         if (Offered(entry.id, presetMode, factoryKind, productId) && (pack.empty() || entry.id.mPack == pack))
@@ -230,6 +253,9 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsByTypesAndPacks(
     int32_t presetMode, const std::string& pack, int32_t factoryKind, const std::string& type, int32_t productId,
     const std::string& subtype, const std::vector<std::string>& characteristics, bool) const
 {
+    if (mIndex)
+        return mIndex->GetPresetsByTypesAndPacks(presetMode, pack, factoryKind, type, productId, subtype,
+                                                 characteristics);
     std::vector<PresetDataId> out;
     for (const auto& [key, entry] : mDatabase)
     {
@@ -352,6 +378,13 @@ DeclarativeUI::SmartComponent* PresetBrowserController::GetBrowserComponent() co
         return nullptr;
     auto* safe = static_cast<juce::Component::SafePointer<juce::Component>*>(mBrowserComponent.get());
     return dynamic_cast<DeclarativeUI::SmartComponent*>(safe->getComponent());
+}
+
+void PresetBrowserController::SetImportExtensions(const std::string& preset, const std::string& backup)
+{
+    mPresetExtension = preset;
+    mBackupExtension = backup;
+    mImportFilters = {"*." + preset, "*." + backup};
 }
 
 } // namespace Korvane::JuceKorvaneLib

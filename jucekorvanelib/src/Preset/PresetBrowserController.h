@@ -1,8 +1,10 @@
 #pragma once
-// Stand-in of the preset browser controller and its preset database until the
-// browser is built: an in-memory list of the presets saved through the preset
-// manager, view mode 0 (no liked view), no playlist controller, no stage
-// view, and a preset toolbar that only remembers the last load result.
+// The preset browser controller. Its presets come from the preset index (the
+// preset database of the presets folder) that the plug-in controller gives
+// it; without one it keeps the presets saved through the preset manager in
+// memory. Until the browser is built: view mode 0 (no liked view), no
+// playlist controller, no stage view, and a preset toolbar that only
+// remembers the last load result.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -20,13 +23,35 @@ class IPresetManager;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
 class SmartComponent;
+class UIBuilder;
 }
 
-// The preset toolbar's reaction to a finished asynchronous load.
+// The preset toolbar's reaction to a finished asynchronous load, and the
+// settings that the creation of a toolbar element gives it.
 class BrowserToolbarPreset
 {
 public:
+    struct Settings
+    {
+        bool inlineDelete = false;
+        bool playlists = true;
+        // The save entries of the main menu.
+        bool saveEntries = true;
+        bool refreshFiltersAfterImport = true;
+        // The save popup.
+        bool popupShowSubtype = false;
+        bool popupPreserveTypeOrder = true;
+        std::string popupShownCharacteristics;
+        std::vector<std::string> popupSubtypeTypes;
+        // The product's UI builder (not owned).
+        DeclarativeUI::UIBuilder* builder = nullptr;
+        // Between a previous or next step and the load of the preset stepped to.
+        int32_t presetLoadDelayMs = 10;
+    };
+
     virtual ~BrowserToolbarPreset() = default;
+    Settings& GetSettings() { return mSettings; }
+    const Settings& GetSettings() const { return mSettings; }
     // 0 loaded, 1 file missing, 2 unreadable or not applied.
     virtual void ShowPresetLoadResult(int32_t code);
     int32_t GetLastLoadResult() const { return mLastResult; }
@@ -34,6 +59,7 @@ public:
     static std::string GetLoadResultMessage(int32_t code);
 
 private:
+    Settings mSettings;
     int32_t mLastResult = -1;
     int32_t mResultCount = 0;
 };
@@ -74,13 +100,20 @@ public:
     // Refreshes the shown results.
     virtual void RefreshResults() { UpdatePresetList(true, 0); }
 
+    // The preset index; given before the preset manager takes the controller
+    // over (Initialise starts its update).
+    void SetPresetIndex(std::unique_ptr<IPresetIndex> index) { mIndex = std::move(index); }
+    IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
+    // The folder of the user's own content; empty without a preset index.
+    std::filesystem::path GetUserContentFolder() const;
+
     // Database.
     virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
     virtual std::filesystem::path GetFilePath(const PresetDataId& id) const;
     virtual bool HasPresetName(const std::string& name) const;
     virtual bool HasPack(const std::string& pack) const;
-    size_t GetDatabaseSize() const { return mDatabase.size(); }
+    size_t GetDatabaseSize() const { return mIndex ? mIndex->GetPresetCount() : mDatabase.size(); }
 
     // Where preset files live; the folder part is the root of preset files.
     const std::filesystem::path& GetPresetLocation() const { return mPresetLocation; }
@@ -97,6 +130,13 @@ public:
     virtual std::filesystem::path GetPlaylistSelectedEntryPath() const { return {}; }
 
     BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
+
+    // The preset and the backup extensions of the import; setting them
+    // rebuilds the import's file filters, "*." followed by each extension.
+    void SetImportExtensions(const std::string& preset, const std::string& backup);
+    const std::string& GetPresetImportExtension() const { return mPresetExtension; }
+    const std::string& GetBackupImportExtension() const { return mBackupExtension; }
+    const std::vector<std::string>& GetImportFileFilters() const { return mImportFilters; }
 
     // ---- browsing from a controller keyboard ----
     // The store mode (the browser shows the sound store) and the kind of the
@@ -291,6 +331,7 @@ protected:
         uint64_t time = 0;
     };
     std::map<std::string, Entry> mDatabase;
+    std::unique_ptr<IPresetIndex> mIndex;
     std::unique_ptr<BrowserToolbarPreset> mToolbar;
     std::vector<std::string> mTypeSelection;
     std::vector<std::string> mSubtypeSelection;
@@ -326,6 +367,9 @@ protected:
     std::shared_ptr<void> mBrowserComponent;
     int32_t mShiftUpdates = 0;
     std::string mAnnouncementPrefix;
+    std::string mPresetExtension;
+    std::string mBackupExtension;
+    std::vector<std::string> mImportFilters;
 
 private:
     bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;

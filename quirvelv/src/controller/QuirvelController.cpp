@@ -9,7 +9,9 @@
 #include "MultiInstanceManagerImpl.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "QuirvelPresetBrowserController.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
 #include "UnitFirmwareVersion.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -166,9 +168,24 @@ QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController()
 
 void QuirvelController::CreatePresetBrowserController(const std::string& databaseFolder, bool /*soundStore*/)
 {
-    if (auto* manager = GetPresetManager())
-        manager->SetPresetBrowserController(
-            std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this));
+    auto* manager = GetPresetManager();
+    if (manager == nullptr)
+        return;
+    auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
+    // The presets come from the database file of the presets root.
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    manager->SetPresetBrowserController(std::move(browser));
+}
+
+Steinberg::tresult PLUGIN_API QuirvelController::initialize(Steinberg::FUnknown* context)
+{
+    const Steinberg::tresult result = HwVstTools::HwVstController::initialize(context);
+    // The actions file was read before the preset manager and its browser
+    // controller existed: its samples manager is made now, over the values
+    // of the default preset.
+    if (result == Steinberg::kResultOk && GetActionHost().CreatePendingSamplesManager())
+        ConnectSampleMissingPopup();
+    return result;
 }
 
 Hardware::PresetResourceIndex& QuirvelController::GetPresetResourceIndex()

@@ -119,6 +119,9 @@ public:
     std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot, WrapperLib::GuiViewComp* viewComp) override;
     // Always the product's browser controller; the sound-store flag is not used.
     void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore) override;
+    // The base initialisation, then the samples manager that the actions file
+    // declared (it needs the preset manager, made last).
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     bool HasSoundStore() const override { return true; }
     // "quirvel_wheels" and "tempo_notifier" of the actions file.
     std::unique_ptr<WrapperLib::IParamListener> CreateParamListener(

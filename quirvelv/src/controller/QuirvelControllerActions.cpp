@@ -149,11 +149,15 @@ void QuirvelController::OnPresetValuesLoaded(uint32_t slot)
 
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()
 {
-    // The limiters let go of their parameters before the slots release them.
+    // The limiters and the actions let go of their parameters before the
+    // slots release them.
     if (mActionHost)
+    {
         for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
             if (WrapperLib::PolyLimiter* limiter = mActionHost->GetPolyLimiter(slot))
                 limiter->SetInstrument(0, false);
+        mActionHost->ClearActions();
+    }
     return HwVstTools::HwVstController::terminate();
 }
 

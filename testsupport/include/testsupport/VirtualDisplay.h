@@ -77,8 +77,11 @@ private:
                 ::dup2(devNull, 0);
                 ::dup2(devNull, 1);
                 ::dup2(devNull, 2);
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1920x1080x24",
-                         static_cast<char*>(nullptr));
+                // QV_TEST_SCREEN ("<w>x<h>x<depth>") gives a test that needs a
+                // larger screen its own.
+                const char* screen = std::getenv("QV_TEST_SCREEN");
+                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
+                         screen != nullptr && *screen != 0 ? screen : "1920x1080x24", static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             if (mPid < 0)

@@ -19,6 +19,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
@@ -376,6 +377,7 @@ tresult BaseController::initialize(FUnknown* context)
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
+        LoadMidiConfigurations();
         StartupHook();
         mInitialised = true;
         mParamMappingMgr.mReady = true;
@@ -547,12 +549,14 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
 {
     if (!mPresetManager)
         return;
+    std::unique_ptr<JuceKorvaneLib::PresetBrowserController> browser;
     if (soundStore)
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder));
+        browser = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
     else
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder));
+        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
+    // The presets come from the database file of the presets root.
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    mPresetManager->SetPresetBrowserController(std::move(browser));
 }
 
 bool BaseController::InitProcessing()
@@ -740,7 +744,20 @@ uint32 BaseController::getLatencySamples()
 {
     const uint32 latency = CurrentLatency();
     mHostLatency.store(latency, std::memory_order_relaxed);
+    mAnnouncedLatency.store(-1, std::memory_order_relaxed);
     return latency;
+}
+
+void BaseController::AnnounceLatency(bool onlyWhenRead)
+{
+    const int64_t told = mHostLatency.load(std::memory_order_relaxed);
+    const auto now = static_cast<int64_t>(CurrentLatency());
+    if ((onlyWhenRead && told < 0) || now == told)
+        return;
+    if (mAnnouncedLatency.exchange(now, std::memory_order_relaxed) == now)
+        return;
+    if (auto* handler = getComponentHandler())
+        handler->restartComponent(Vst::kLatencyChanged);
 }
 
 uint32 BaseController::CurrentLatency()
@@ -997,13 +1014,8 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         ApplyHostState();
         break;
     case BaseControllerMessageListener::kCheckLatency:
-    {
-        const int64_t told = mHostLatency.load(std::memory_order_relaxed);
-        if (told >= 0 && static_cast<int64_t>(CurrentLatency()) != told)
-            if (auto* handler = getComponentHandler())
-                handler->restartComponent(Vst::kLatencyChanged);
+        AnnounceLatency(true);
         break;
-    }
     case BaseControllerMessageListener::kHostCallBarrier:
     {
         std::lock_guard<std::mutex> pending(mHostStateLock);

@@ -32,7 +32,7 @@
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/ControllerMidiAssignments.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -260,6 +260,10 @@ public:
     void CheckLatencyLater();
     // getLatencySamples without recording it as read by the host.
     uint32 CurrentLatency();
+    // Asks the host to read the latency again unless it already has the
+    // current value or was already asked for it; onlyWhenRead: only a host
+    // that has read a latency before is asked.
+    void AnnounceLatency(bool onlyWhenRead);
     // arg2 of the mapping-slot selection that initialize posts.
     static constexpr int32_t kStartupSelection = 1;
     void HandleTimer(int timerId);
@@ -533,7 +537,7 @@ public:
     }
 
     // MIDI learn and assignments (BaseControllerMidi.cpp).
-    MidiConfigManager& GetMidiConfigManager();
+    ControllerMidiAssignments& GetMidiConfigManager();
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
     OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
@@ -547,7 +551,7 @@ public:
     void SelectParamForLearn(int32_t id, bool flag);
     void ClearMidiLearnSelection();
     int32_t MIDICCAssignmentParamChanged() override;
-    MidiConfigManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
+    IMidiAssignmentManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
     bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
     void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
     void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
@@ -570,6 +574,14 @@ public:
     // An incoming controller value applied to the parameter assigned to the
     // controller; false when none is assigned.
     bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
+    // A complete RPN or NRPN message applied to the parameter that the
+    // current configuration assigns to it; false when none is.
+    bool ApplyMidiRpnAssignment(const MidiRpnMessage& message);
+    // Start-up of the MIDI configurations: the preference files, the
+    // controller files, then the configuration of the selected controller.
+    void LoadMidiConfigurations();
+    // The configuration text of a host state (untrusted).
+    void RestoreMidiConfiguration(const std::string& text);
 
     // Reactions to the reserved parameters and controller-keyboard input.
     void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source);
@@ -720,6 +732,9 @@ protected:
     std::atomic<bool> mMultiCore{false};
     // The latency the host last read (-1: it has not asked yet).
     std::atomic<int64_t> mHostLatency{-1};
+    // The latency last announced to the host since it last read one (-1:
+    // none): a second notice of the same value is not sent.
+    std::atomic<int64_t> mAnnouncedLatency{-1};
     bool mSampleRateSupported = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
@@ -805,7 +820,7 @@ protected:
     // MIDI learn, MIDI output, the keyboard integration and the reactions'
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
-    std::unique_ptr<MidiConfigManager> mMidiConfig;
+    std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

@@ -220,6 +220,8 @@ void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionControlle
         lists.actions.push_back(LocalPresetReseter::Create(node, name, controller, context));
     else if (name == "samplesmanager")
     {
+        if (KeepSamplesManagerForLater(node))
+            return;
         // Replaces (and destroys) the manager of an earlier element.
         lists.samplesManager = SamplesManager::Create(node, controller, context, GetInstrumentId(context.mSlotIndex));
         OnSamplesManagerCreated(lists);

@@ -50,6 +50,11 @@ protected:
     virtual IActionController* GetActionController() = 0;
     // Hook 6: the product's own action for an element the factory does not know.
     virtual std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) = 0;
+    // Hook 7: a "samplesmanager" element read before the slot's controller
+    // can hold a samples manager (its preset manager is made later): true
+    // when the slot keeps the element to create the manager then; the rest
+    // of the file is read on either way.
+    virtual bool KeepSamplesManagerForLater(const XmlNode* node) { (void)node; return false; }
 
 private:
     void CreateAction(const XmlNode* node, IActionController* controller, SShared& context,

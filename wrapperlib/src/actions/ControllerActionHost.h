@@ -40,6 +40,12 @@ public:
     // every sample again.
     void ReloadSamples();
     SamplesManager* GetSamplesManager() const noexcept { return mLists.samplesManager.get(); }
+    // The actions file is read while the controller is set up, before its
+    // preset manager and browser controller exist, which a samples manager
+    // needs: its element waits here. Once they exist, the controller calls
+    // this: true when it made the waiting manager; a failure is logged.
+    bool CreatePendingSamplesManager();
+    bool HasPendingSamplesManager() const noexcept { return !mPendingSamplesManager.empty(); }
     ParamActionLists& GetLists() noexcept { return mLists; }
     PolyLimiter* GetPolyLimiter(uint32_t slot) const { return mLimiters.Get(slot); }
     const EngineCache* GetEngineCache() const noexcept { return mEngineCache.get(); }
@@ -89,13 +95,21 @@ protected:
     {
         return mSpecificActionFactory ? mSpecificActionFactory(node, context) : nullptr;
     }
+    bool KeepSamplesManagerForLater(const XmlNode* node) override;
 
 private:
+    // The parameter names of a slot's reading, resolved to slot-qualified ids.
+    SShared::ParamIdResolver SlotResolver(uint32_t slotIndex);
+
     IActionHostController& mController;
     ParamActionLists mLists;
     std::unique_ptr<EngineCache> mEngineCache;
     PolyLimiterTable mLimiters;
     SpecificActionFactory mSpecificActionFactory;
+    // The printed "samplesmanager" element that waits, and its slot.
+    std::string mPendingSamplesManager;
+    uint32_t mPendingSlot = 0;
+    uint32_t mReadingSlot = 0;
 };
 
 } // namespace Korvane::WrapperLib

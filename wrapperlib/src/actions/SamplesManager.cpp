@@ -391,8 +391,14 @@ void SamplesManager::OnParamChanged(uint32_t id, const ParamValue& value, int32_
             text = mRootFolder + "/" + text;
 
         std::string resolved;
-        if (GetSampleFullPath(GetAudioSample(sampleId), resolved) == SampleResult::kSuccess &&
-            WeaklyCanonical(resolved) == WeaklyCanonical(text))
+        const AudioSample sample = GetAudioSample(sampleId);
+        if (text.empty() && sample.GetPath().empty())
+        {
+            // Neither names a file (a load hands the empty path back): the
+            // sample parameter keeps what it holds.
+        }
+        else if (GetSampleFullPath(sample, resolved) == SampleResult::kSuccess &&
+                 WeaklyCanonical(resolved) == WeaklyCanonical(text))
         {
             // The sample already points at this file; a relative path
             // written by someone else is completed in place.

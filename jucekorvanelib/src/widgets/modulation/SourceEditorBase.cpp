@@ -219,6 +219,19 @@ void SourceEditorBase::HideModulationOnDestination()
         dest->HideModulation();
 }
 
+void SourceEditorBase::ShowDestModulation(uint32_t destination, uint8_t source, uint32_t amountParamId)
+{
+    const juce::Colour colour = source < mSrcColours.size() ? mSrcColours[source] : juce::Colour(0xFFFFFFFFu);
+    for (ModulationDragDest* dest : DestinationsAt(destination))
+        dest->ShowModulation(amountParamId, std::nullopt, colour, IsBipolarSource(source));
+}
+
+void SourceEditorBase::HideDestModulation(uint32_t destination)
+{
+    for (ModulationDragDest* dest : DestinationsAt(destination))
+        dest->HideModulation();
+}
+
 void SourceEditorBase::RegisterDestination(uint32_t index, ModulationDragDest* destination)
 {
     mDestinationsByIndex[index].push_back(destination);

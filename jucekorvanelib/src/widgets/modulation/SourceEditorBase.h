@@ -127,6 +127,11 @@ public:
     virtual void ReleaseSidechain(uint8_t source, uint32_t destination, const SidechainData& data) = 0;
     virtual void ShowModulationOnDestination(const ModulationDisplayEntry& entry);
     virtual void HideModulationOnDestination();
+    // Shows the modulation of `source` through `amountParamId` on the
+    // modulation displays of a destination, in the source's colour, and
+    // switches them off again.
+    void ShowDestModulation(uint32_t destination, uint8_t source, uint32_t amountParamId);
+    void HideDestModulation(uint32_t destination);
 
     // ---- what the destinations and drop zones use ----
     void RegisterDestination(uint32_t index, ModulationDragDest* destination);

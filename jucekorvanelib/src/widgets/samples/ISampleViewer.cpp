@@ -184,8 +184,9 @@ void ISampleViewer::SetZoom(double width, double start)
     // A window outside the sample is limited to it; a window that ends
     // before it starts is empty.
     auto limit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-    mZoomStart = limit(start);
-    mZoomEnd = std::max(mZoomStart, limit(start + width));
+    const double first = limit(start);
+    mZoomStart = first;
+    mZoomEnd = std::max(first, limit(start + width));
     MarkDirty();
 }
 
@@ -233,11 +234,12 @@ void ISampleViewer::OnSampleChanged(uint64_t)
 float ISampleViewer::Interpolate(const std::vector<float>& s, float p)
 {
     const float fi = std::floor(p);
-    const float t = p - fi;
-    const auto i = static_cast<int64_t>(fi);
-    auto at = [&s](int64_t k) {
-        return k >= 0 && static_cast<uint64_t>(k) < s.size() ? s[static_cast<std::size_t>(k)] : 0.0f;
-    };
+    return InterpolateAt(s.data(), static_cast<int64_t>(s.size()), static_cast<int64_t>(fi), p - fi);
+}
+
+float ISampleViewer::InterpolateAt(const float* s, int64_t count, int64_t i, float t)
+{
+    auto at = [s, count](int64_t k) { return k >= 0 && k < count ? s[k] : 0.0f; };
     const float ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2);
     const float c0 = y0;
     const float c1 = (y1 - ym1) * 0.5f;

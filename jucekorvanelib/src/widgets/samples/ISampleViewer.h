@@ -5,6 +5,7 @@
 // column and channel when it is marked dirty, and leaves the geometry and
 // its drawing to the views: the filled outline of SampleViewer here, the
 // bars of DiscreteSampleViewer.
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -92,6 +93,8 @@ public:
     // The 4-point, 5th-order, second-order-osculating interpolation of s at
     // the fractional position p; positions outside the buffer count as 0.
     static float Interpolate(const std::vector<float>& s, float p);
+    // The same interpolation of the count samples at s, at i + t (0 <= t < 1).
+    static float InterpolateAt(const float* s, int64_t count, int64_t i, float t);
 
 protected:
     // Sets up the pixel projection of the component (y upwards) and the
@@ -104,9 +107,10 @@ protected:
     float mDrawableHeight = 0.0f;
     std::array<std::vector<SampleColumn>, 2> mColumns;
     StateColour mCurveColour{juce::Colour(kDefaultCurveColour)};
-    bool mDirty = false;
-    double mZoomStart = 0.0;
-    double mZoomEnd = 1.0;
+    // Written on the message thread, read by the OpenGL pass.
+    std::atomic<bool> mDirty{false};
+    std::atomic<double> mZoomStart{0.0};
+    std::atomic<double> mZoomEnd{1.0};
 
     boost::signals2::signal<void(double, double)> mZoomChanged;
     boost::signals2::signal<void(double)> mLengthChanged;

@@ -16,10 +16,11 @@ namespace {
 
 constexpr const char* kEditorSource = "Korvane::JuceKorvaneLib::RhythmicPatternEditor::RhythmicPatternEditor";
 
-DeclarativeUI::ParamList WithNames(const DeclarativeUI::ParamList& list)
+DeclarativeUI::ParamList WithNames(const DeclarativeUI::ParamList& list, const std::vector<std::string>& moreNames)
 {
     DeclarativeUI::ParamList out = list;
     out.expectedNames = {"pattern", "length"};
+    out.expectedNames.insert(out.expectedNames.end(), moreNames.begin(), moreNames.end());
     return out;
 }
 
@@ -51,7 +52,15 @@ void CollectButtons(DeclarativeUI::SmartComponent& parent, std::vector<Button*>&
 RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                              const DeclarativeUI::ParamList& list)
-    : SmartComponent(name), IViewControlledWithParamList(generator, this, WithNames(list)),
+    : RhythmicPatternEditor(name, generator, list, {})
+{
+}
+
+RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
+                                             DeclarativeUI::IParameterControllerGenerator* generator,
+                                             const DeclarativeUI::ParamList& list,
+                                             const std::vector<std::string>& moreNames)
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, WithNames(list, moreNames)),
       ISmartComponentListener(name + "_Listener")
 {
     CheckRequiredParam(0);

@@ -43,8 +43,16 @@ public:
     const std::vector<uint8_t>& GetAllowedLengths() const { return mAllowedLengths; }
     const std::vector<Button*>& GetStepButtons() const { return mStepButtons; }
 
-private:
+protected:
+    // For an editor that binds more parameters: `moreNames` follow "pattern"
+    // and "length" in the expected names.
+    RhythmicPatternEditor(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                          const DeclarativeUI::ParamList& list, const std::vector<std::string>& moreNames);
+    // Hands the pattern block to "pattern", without notification.
     void WritePattern();
+    std::array<uint8_t, kRecordSize>& EditPattern() { return mPattern; }
+
+private:
 
     std::vector<Button*> mStepButtons;
     std::vector<uint8_t> mAllowedLengths;

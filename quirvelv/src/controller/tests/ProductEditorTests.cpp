@@ -10,14 +10,20 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "ContentTestSupport.h"
+#include "hwstorage/CommandQueue.h"
+#include "ui/CommandQueueSpinner.h"
+#include "ui/DragDropContainer.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -30,6 +36,9 @@
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelLFOShapeScreen.h"
+#include "ui/QuirvelFXTypeContrainer.h"
+#include "ui/QuirvelParamConverters.h"
+#include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
@@ -85,12 +94,13 @@ protected:
         return mController->CreateUIBuilder(0, &mRoot);
     }
 
-    std::string WriteGui(const std::string& components)
+    std::string WriteGui(const std::string& components, const std::string& actions = {})
     {
         const auto path = mFolder / "Quirvel_gui.xml";
         std::ofstream(path, std::ios::trunc)
             << R"(<rootnode syntax_version="2"><resolutions><resolution name="100%" w="600" h="400"/></resolutions>)"
-            << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components></rootnode>";
+            << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components>"
+            << (actions.empty() ? std::string() : "<actions>" + actions + "</actions>") << "</rootnode>";
         return path.string();
     }
 
@@ -282,6 +292,65 @@ TEST_F(ProductEditorTest, TheLfoScreenAndTheChordEditorAreTheProductsWidgets)
     EXPECT_GE(log.Count("Shaper : Step0Enable required but not found."), 1);
 }
 
+// The oscilloscope is the product's own widget, no longer a stand-in: an
+// element without its stream parameters fails the build with its message.
+TEST_F(ProductEditorTest, TheOscilloscopeIsTheProductsWidget)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<QuirvelOscilloscope title="Scope" x="0" y="0" w="300" h="100"/>)"));
+    EXPECT_FALSE(builder->BuildUI());
+    EXPECT_NE(builder->GetErrorText().find("Scope: FreePhaseOscilloscopeBase needs a Frequencies and a Stream parameter"),
+              std::string::npos)
+        << builder->GetErrorText();
+}
+
+// A click on the main menu button shows the toolbar's options menu below the
+// toolbar: its "Mode" offers the two models, and a model chosen there reaches
+// the controller's model skin.
+TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30"/>)"
+                                 R"(<label title="Menu Button" x="560" y="4" w="30" h="22" text="="/>)",
+                                 R"(<connect src="Menu Button" signal="MouseUpVoid" dest="Toolbar" slot="ShowOptionsMenu"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+    auto* button = mRoot.GetChild("Menu Button", true);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(button, nullptr);
+
+    int shown = 0;
+    const juce::Component* target = nullptr;
+    std::vector<std::string> modes;
+    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+            ++shown;
+            target = options.getTargetComponent();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                        modes.push_back(sub.getItem().text.toStdString());
+            return 0;
+        });
+    const juce::Point<float> middle = button->getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::ModifierKeys mods) {
+        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, juce::Time::getCurrentTime(),
+                                middle, juce::Time::getCurrentTime(), 1, false);
+    };
+    button->mouseDown(event(left));
+    EXPECT_EQ(shown, 0) << "the menu came before the button was released";
+    button->mouseUp(event(juce::ModifierKeys()));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(target, toolbar);
+    EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+}
+
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
 {
     const auto built = MakeBuilder();
@@ -340,6 +409,131 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     EXPECT_EQ(mController->GetDeviceSelector(), second);
 }
 
+// The product's actions come from the action hook by title: the converters
+// build without parameters, the signal actions look for their item texts in
+// the first parameter at once.
+TEST_F(ProductEditorTest, TheProductsActionsAreBuiltByTitle)
+{
+    const struct
+    {
+        const char* title;
+        const char* error; // empty: built
+        std::function<bool(JuceKorvaneLib::DeclarativeUI::ISmartComponentListener*)> isIt;
+    } cases[] = {
+        {"lfo_sync_converter", "", [](auto* l) { return dynamic_cast<LFOSyncConverter*>(l) != nullptr; }},
+        {"filter_type_param_converter", "",
+         [](auto* l) { return dynamic_cast<FilterTypeParamConverter*>(l) != nullptr; }},
+        {"qrv_fx_type_forcer", "Can't find item 'Reverb' inside FX0 Type enum ", nullptr},
+        {"qrv_fx_rates", "Can't find item 'Phaser' inside FX Type enum ", nullptr},
+        {"qrv_osc_filter_reso_enable", "Can't find item 'Multi Filter' inside OscType enum ", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        const auto built = MakeBuilder();
+        auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+        ASSERT_NE(builder, nullptr);
+        const std::string title = c.title;
+        builder->SetGuiFile(WriteGui("", "<" + title + " title=\"" + title + "\"/>"));
+        if (*c.error == '\0')
+        {
+            ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+            auto& listeners = builder->GetShared().mComponentListeners;
+            const auto found = listeners.find(title);
+            ASSERT_NE(found, listeners.end());
+            EXPECT_TRUE(c.isIt(found->second));
+        }
+        else
+        {
+            EXPECT_FALSE(builder->BuildUI());
+            EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+        }
+    }
+}
+
+// The toolbar element: its import extensions go to the browser controller
+// unless the editor is hosted, its other attributes become the preset
+// toolbar's settings.
+TEST_F(ProductEditorTest, TheToolbarReadsItsExtensionsAndSettings)
+{
+    const struct
+    {
+        bool hosted;
+        const char* attributes;
+        std::vector<std::string> filters;  // empty: the extensions are left alone
+        bool inlineDelete, saveEntries, showSubtype;
+        std::vector<std::string> subtypeTypes;
+        int32_t delay;
+    } cases[] = {
+        {false, R"(extension="qvpreset" backup-extension="qvbak")", {"*.qvpreset", "*.qvbak"}, false, true, false, {}, 10},
+        {false,
+         R"(extension="qvpreset" backup-extension="old.bak" inline-delete="true" enable-save="0" )"
+         R"(popup-show-subtype="1" popup-show-subtype-for-types="Bass,Lead" preset-load-delay="250")",
+         {"*.qvpreset", "*.old.bak"}, true, false, true, {"Bass", "Lead"}, 250},
+        {true, R"(extension="qvpreset" backup-extension="qvbak")", {}, false, true, false, {}, 10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr);
+        browser->SetImportExtensions("", "");
+        const auto built = MakeBuilder();
+        auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+        ASSERT_NE(builder, nullptr);
+        builder->GetShared().mHosted = c.hosted;
+        builder->SetGuiFile(
+            WriteGui(std::string(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" )") + c.attributes + "/>"));
+        ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->GetBrowser(), browser);
+        EXPECT_EQ(browser->GetImportFileFilters(),
+                  c.filters.empty() ? (std::vector<std::string>{"*.", "*."}) : c.filters);
+        const auto& settings = toolbar->GetSettings();
+        EXPECT_EQ(settings.inlineDelete, c.inlineDelete);
+        EXPECT_EQ(settings.saveEntries, c.saveEntries);
+        EXPECT_EQ(settings.popupShowSubtype, c.showSubtype);
+        EXPECT_EQ(settings.popupSubtypeTypes, c.subtypeTypes);
+        EXPECT_EQ(settings.presetLoadDelayMs, c.delay);
+        EXPECT_EQ(settings.builder, builder);
+        EXPECT_TRUE(settings.playlists);
+    }
+}
+
+// Without the product's browser controller the toolbar is not made.
+TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
+{
+    JuceKorvaneLib::DeclarativeUI::SShared shared;
+    for (bool hosted : {false, true})
+    {
+        SCOPED_TRACE(hosted);
+        shared.mHosted = hosted;
+        try
+        {
+            (void)Quirvel::QuirvelToolbar::Create(nullptr, "Toolbar", nullptr, shared, nullptr, {}, {});
+            ADD_FAILURE() << "made without a browser controller";
+        }
+        catch (const CException&)
+        {
+            ADD_FAILURE() << "not the standard runtime error";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
+        }
+    }
+    // A browser controller of another class, through the builder.
+    auto* manager = mController->GetPresetManager();
+    manager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*manager));
+    const auto built = MakeBuilder();
+    built->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" extension="qvpreset"/>)"));
+    EXPECT_FALSE(built->BuildUI());
+    EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
+        << built->GetErrorText();
+    EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
+}
+
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
 {
     const struct
@@ -365,6 +559,47 @@ TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)
                      "</qrv-firmware-updater>"));
         EXPECT_FALSE(builder->BuildUI());
         EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << builder->GetErrorText();
+    }
+}
+
+// The modulation lanes, the sample drag container and the command queue's
+// indicator are the product's widgets: the builder makes them by element
+// name, the indicator over the controller's own command queue.
+TEST_F(ProductEditorTest, TheLanesTheDragContainerAndTheQueueIndicatorAreTheProducts)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<drag-drop-container title="Dnd" mcb="Files" x="0" y="0" w="1" h="1"/>)"
+                                 R"(<cmd-queue-spinner title="Busy" x="0" y="10" w="200" h="20"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto* container = dynamic_cast<Quirvel::DragDropContainer*>(mRoot.GetChild("Dnd", true));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetBrowserName(), "Files");
+    EXPECT_EQ(container->GetBrowser(), nullptr); // no such browser: inactive
+    auto* spinner = dynamic_cast<Quirvel::CommandQueueSpinner*>(mRoot.GetChild("Busy", true));
+    ASSERT_NE(spinner, nullptr);
+    mController->GetCommandQueue().Add("Sending kick", [](Quirvel::Hardware::CommandQueue&) {}, 0);
+    EXPECT_TRUE(DispatchUntil([&] { return spinner->GetText() == "Sending kick" && !spinner->isVisible(); }))
+        << spinner->GetText();
+
+    const struct
+    {
+        const char* gui;
+        const char* error;
+    } failures[] = {
+        {R"(<drag-drop-container title="Dnd2" x="0" y="0" w="1" h="1"/>)", "Attribute (mcb) required not defined"},
+        {R"(<quirvel_modulationroll title="Mods" x="0" y="0" w="640" h="120"/>)",
+         "Velocity Roll : unable to find mandatory parameter : IsRunning, PositionPointerCurrentStep, "
+         "PositionPointerInStep, OnOff"},
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.gui);
+        const auto again = MakeBuilder();
+        again->SetGuiFile(WriteGui(f.gui));
+        EXPECT_FALSE(again->BuildUI());
+        EXPECT_NE(again->GetErrorText().find(f.error), std::string::npos) << again->GetErrorText();
     }
 }
 

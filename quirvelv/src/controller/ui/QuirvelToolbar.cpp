@@ -1,8 +1,43 @@
 #include "ui/QuirvelToolbar.h"
 
+#include <stdexcept>
+
+#include "QuirvelPresetBrowserController.h"
+#include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
+
 namespace Korvane::Quirvel {
 
 namespace {
+
+constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
+
+JuceKorvaneLib::PresetBrowserController& RequiredBrowser(JuceKorvaneLib::IPresetManager* manager)
+{
+    JuceKorvaneLib::PresetBrowserController* browser =
+        manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error(kNoBrowser);
+    return *browser;
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size() && !text.empty())
+    {
+        const std::size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return items;
+}
 
 class JuceToolbarTimers : public IToolbarTimers, private juce::MultiTimer
 {
@@ -26,9 +61,46 @@ QuirvelToolbar::QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* 
 {
     if (!mTimers)
         mTimers = std::make_unique<JuceToolbarTimers>(*this);
+    RegisterSlot<void()>("ShowOptionsMenu", [this] { ShowOptionsMenu(); });
 }
 
 QuirvelToolbar::~QuirvelToolbar() = default;
+
+std::unique_ptr<QuirvelToolbar> QuirvelToolbar::Create(const XmlNode* node, const std::string& title,
+                                                       JuceKorvaneLib::IPresetManager* manager,
+                                                       JuceKorvaneLib::DeclarativeUI::SShared& shared,
+                                                       JuceKorvaneLib::DeclarativeUI::UIBuilder* builder,
+                                                       MessageShower showMessage, ModelSelector selectModel,
+                                                       std::unique_ptr<IToolbarTimers> timers)
+{
+    namespace Actions = JuceKorvaneLib::Actions;
+    const std::string extension = Actions::OwnText(node, "extension", shared).value_or(std::string());
+    const std::string backupExtension = Actions::OwnText(node, "backup-extension", shared).value_or(std::string());
+    if (!shared.mHosted)
+        RequiredBrowser(manager).SetImportExtensions(extension, backupExtension);
+
+    auto* browser = dynamic_cast<QuirvelPresetBrowserController*>(&RequiredBrowser(manager));
+    if (browser == nullptr)
+        throw CException("Invalid QuirvelPresetBrowserController", "Korvane::Quirvel::QuirvelToolbar::QuirvelToolbar",
+                         26);
+    auto toolbar = std::make_unique<QuirvelToolbar>(title, browser, std::move(showMessage), std::move(selectModel),
+                                                    std::move(timers));
+
+    Settings& settings = toolbar->GetSettings();
+    settings.inlineDelete = Actions::OwnLiteralBool(node, "inline-delete", false);
+    settings.saveEntries = Actions::OwnBool(node, "enable-save", true, shared);
+    settings.refreshFiltersAfterImport = Actions::OwnBool(node, "update-filters-after-import", true, shared);
+    settings.popupShowSubtype = Actions::OwnBool(node, "popup-show-subtype", false, shared);
+    settings.popupPreserveTypeOrder = Actions::OwnBool(node, "popup-preserve-type-order", true, shared);
+    settings.popupShownCharacteristics = Actions::OwnText(node, "popup-shown-characs", shared).value_or(std::string());
+    settings.popupSubtypeTypes =
+        SplitAtCommas(Actions::OwnText(node, "popup-show-subtype-for-types", shared).value_or(std::string()));
+    if (const auto delay = Actions::OwnNumber(node, "preset-load-delay", shared))
+        settings.presetLoadDelayMs = static_cast<int32_t>(*delay);
+    settings.builder = builder;
+    settings.playlists = shared.IsUsingPlaylists();
+    return toolbar;
+}
 
 void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
 {
@@ -40,7 +112,7 @@ void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
     if (imported)
         mShowMessage("Import", "Presets backup imported successfully.");
     else
-        mShowMessage("Import", "Could not import file " + path.filename().string() + ".");
+        mShowMessage("Import", "Could not import file " + path.stem().string() + ".");
 }
 
 void QuirvelToolbar::Step(uint16_t index)
@@ -82,6 +154,15 @@ void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
                 mSelectModel(model);
         });
     menu.addSubMenu("Mode", modes);
+}
+
+void QuirvelToolbar::ShowOptionsMenu()
+{
+    juce::PopupMenu menu;
+    FillOptionsMenu(menu);
+    // The items carry their own actions.
+    JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(
+        std::move(menu), juce::PopupMenu::Options().withTargetComponent(this), [](int) {});
 }
 
 void QuirvelToolbar::timerCallback(int timerId)

@@ -12,9 +12,18 @@
 #include <memory>
 #include <string>
 
+#include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "ui/IHardwarePresetBrowser.h"
+
+namespace Korvane::JuceKorvaneLib {
+class IPresetManager;
+namespace DeclarativeUI {
+class SShared;
+class UIBuilder;
+}
+}  // namespace Korvane::JuceKorvaneLib
 
 namespace Korvane::Quirvel {
 
@@ -42,6 +51,20 @@ public:
     // Applies the look of a hardware model (0 or 1).
     using ModelSelector = std::function<void(int32_t model)>;
 
+    // The toolbar of a "qrv_toolbar" element. Its "extension" and
+    // "backup-extension" become the import extensions of the preset
+    // manager's browser controller (left alone while the editor is hosted),
+    // and its other attributes the preset toolbar's settings. A manager
+    // without a browser controller fails with the standard runtime error, a
+    // browser controller that is not the product's with "Invalid
+    // QuirvelPresetBrowserController".
+    static std::unique_ptr<QuirvelToolbar> Create(const XmlNode* node, const std::string& title,
+                                                  JuceKorvaneLib::IPresetManager* manager,
+                                                  JuceKorvaneLib::DeclarativeUI::SShared& shared,
+                                                  JuceKorvaneLib::DeclarativeUI::UIBuilder* builder,
+                                                  MessageShower showMessage, ModelSelector selectModel,
+                                                  std::unique_ptr<IToolbarTimers> timers = {});
+
     // Without timers, the toolkit's multi-timer calls timerCallback.
     QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* browser, MessageShower showMessage,
                    ModelSelector selectModel, std::unique_ptr<IToolbarTimers> timers = {});
@@ -51,6 +74,9 @@ public:
     bool SelectNextPreset();
     bool SelectPreviousPreset();
     void FillOptionsMenu(juce::PopupMenu& menu);
+    // Shows the options menu below the toolbar (its "ShowOptionsMenu" slot,
+    // which the main menu button of the GUI file is connected to).
+    void ShowOptionsMenu();
     void timerCallback(int timerId);
 
     IToolbarTimers& GetTimers() { return *mTimers; }

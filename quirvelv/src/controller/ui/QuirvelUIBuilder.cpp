@@ -17,12 +17,19 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "ui/DragDropContainer.h"
+#include "ui/QuirvelModulationRoll.h"
 #include "ui/QuirvelChord.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelOscilloscope.h"
+#include "ui/QuirvelFXTypeContrainer.h"
+#include "ui/QuirvelParamConverters.h"
+#include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -40,7 +47,7 @@
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
 #include "jucekorvanelib/widgets/visuals/VisualRegistration.h"
 #include "jucekorvanelib/widgets/highlight/HighlightRegistration.h"
-#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
+#include "plugincommon/synth/controller/gui/SynthComponentFactory.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
@@ -79,17 +86,9 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",     "drag-drop-container",
-    "cmd-queue-spinner", "quirvel_modulationroll",
-    "qv_hw_folder_list", "QuirvelOscilloscope",    "hardwarepresetscomponent",
+    "quirvel-button",    "qv_hw_storage_view",
+    "qv_hw_folder_list", "hardwarepresetscomponent",
     "qv-hw-dnd-target",
-};
-
-// The product's actions of the product widgets part, not built yet, by
-// title.
-constexpr const char* kLaterActions[] = {
-    "filter_type_param_converter", "qrv_osc_filter_reso_enable", "qrv_fx_rates", "qrv_fx_type_forcer",
-    "lfo_sync_converter",
 };
 
 } // namespace
@@ -163,6 +162,17 @@ void QuirvelUIBuilder::SelectSkin()
 
 void QuirvelUIBuilder::RegisterProductElements()
 {
+    GetElementRegistry().Register("quirvel_modulationroll", [](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelModulationRoll::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("drag-drop-container", [](const ElementRequest& r) -> SmartComponent* {
+        return DragDropContainer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    GetElementRegistry().Register("cmd-queue-spinner", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new CommandQueueSpinner(
+            r.title, [&controller]() -> Hardware::CommandQueue& { return controller.GetCommandQueue(); });
+    });
     GetElementRegistry().Register("quirvel_lfoscreen", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelLFOShapeScreen::Create(r.node, r.title, r.builder.GetShared());
     });
@@ -178,11 +188,19 @@ void QuirvelUIBuilder::RegisterProductElements()
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
     });
+    GetElementRegistry().Register("QuirvelOscilloscope", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),
+                                                           r.builder.GetFeedbackStreamLookup());
+    });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
             name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
-    for (const char* title : kLaterActions)
-        mTitledActions.Register(title, [this](const ActionRequest& r) { return MakeStandInAction(r.title, r.title); });
+    // The product's actions, by title.
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
+    RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
+    RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelFXSyncedRates::Create>("qrv_fx_rates");
+    RegisterTitledAction<&JuceKorvaneLib::QuirvelOscDisableReso::Create>("qrv_osc_filter_reso_enable");
 }
 
 SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
@@ -232,8 +250,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             }
         };
         QuirvelController& controller = mProductController;
-        return new QuirvelToolbar(title, controller.FindPresetBrowserController(), show,
-                                  [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
+        return QuirvelToolbar::Create(node, title, controller.GetPresetManager(), mShared, this, show,
+                                      [&controller](int32_t model) { controller.GetModelSkinSelector()(model); })
+            .release();
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {
@@ -246,8 +265,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
             throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
         return StandInComponent(elementName, title);
     }
-    // The shared effect screens; null for any other name.
-    return PluginCommon::CreateEffectScreen(elementName, node, title, mShared);
+    // The shared synth screens, then the shared effect screens; null for any
+    // other name.
+    return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
 }
 
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)

@@ -52,6 +52,14 @@ private:
     // components and actions of later parts of the editor, which stand in
     // for them.
     void RegisterProductElements();
+    // Registers the action made by `create` for elements of that title.
+    template <auto create>
+    void RegisterTitledAction(const char* title)
+    {
+        mTitledActions.Register(title, [this](const JuceKorvaneLib::DeclarativeUI::ActionRequest& r) {
+            return create(r.node, r.title, GetShared());
+        });
+    }
     // A component of a later part of the editor: a plain component named
     // after the element, logged once per element.
     JuceKorvaneLib::DeclarativeUI::SmartComponent* StandInComponent(const std::string& elementName,

@@ -294,4 +294,68 @@ TEST_F(State, DamagedChunksAreRefusedAndTheSoundStays)
     EXPECT_LT(Decades(Play(*instance), before), 0.25);
 }
 
+// The value stored for `name` in a chunk: the number after its entry.
+std::string StoredValue(const std::string& chunk, const std::string& name, size_t* at = nullptr, size_t* length = nullptr)
+{
+    const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+    const size_t entry = chunk.find(key);
+    if (entry == std::string::npos)
+        return {};
+    const size_t from = entry + key.size();
+    const size_t to = chunk.find_first_of(" \n", from);
+    if (at != nullptr)
+        *at = from;
+    if (length != nullptr)
+        *length = to - from;
+    return chunk.substr(from, to - from);
+}
+
+// Projects and presets written while the destination choosers, the effect
+// types and oscillator 2's types were plain fractions or other texts hold the
+// same numbers: loaded now, each keeps its value and so its meaning, and the
+// host reads the same value for the host-visible ones.
+TEST_F(State, ChunksOfEarlierValuesLoadToTheSameValues)
+{
+    auto instance = MakeRunning();
+    const auto fresh = instance->GetState();
+    std::string chunk(fresh.begin(), fresh.end());
+    struct Stored {
+        const char* name;
+        const char* value; // as the earlier description wrote it
+    };
+    const Stored stored[] = {
+        {"GUI_Mx_ColId_0", "0.068965517"},       // column 10 of 145
+        {"GUI_Mx_ColId_8", "1"},                 // the last column
+        {"GUI_Macro1_Dest_2", "0.94482756"},     // column 137: the first effect parameter
+        {"GUI_Seq_Autom_Dest_1", "0.4893617"},   // lane destination 23 of 47
+        {"FX2_Type", "0.75"},                    // the multiband compressor
+        {"Osc2_Type", "0.55172414"},             // the multimode filter
+    };
+    for (const Stored& s : stored) {
+        size_t at = 0;
+        size_t length = 0;
+        ASSERT_FALSE(StoredValue(chunk, s.name, &at, &length).empty()) << s.name;
+        chunk.replace(at, length, s.value);
+    }
+    const std::vector<std::uint8_t> earlier(chunk.begin(), chunk.end());
+    for (bool asPresetFile : {false, true}) {
+        std::vector<std::uint8_t> bytes = earlier;
+        if (asPresetFile) {
+            const std::string path = testhost::UseTempProgramData() + "/earlier.preset";
+            std::ofstream(path, std::ios::binary).write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        auto other = MakeRunning();
+        ASSERT_EQ(other->SetState(bytes), kResultOk) << asPresetFile;
+        const auto saved = other->GetState();
+        const std::string again(saved.begin(), saved.end());
+        for (const Stored& s : stored)
+            EXPECT_NEAR(std::stod(StoredValue(again, s.name)), std::stod(s.value), 1e-6)
+                << s.name << (asPresetFile ? " (preset file)" : " (host state)");
+        EXPECT_NEAR(other->controller->getParamNormalized(Id(*other, "FX2 Type")), 0.75, 1e-6);
+        EXPECT_NEAR(other->controller->getParamNormalized(Id(*other, "Osc2 Type")), 16.0 / 29.0, 1e-6);
+    }
+}
+
 }  // namespace

@@ -150,6 +150,26 @@ public:
         return out;
     }
 
+    // An area of the whole screen (with the popup windows over the editor)
+    // as an image (null when it cannot be read).
+    juce::Image ScreenSnapshot(const juce::Rectangle<int>& area) const
+    {
+        XImage* image = getImage(display, defaultRoot(display), area.getX(), area.getY(),
+                                 static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()),
+                                 AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        juce::Image out(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int py = 0; py < area.getHeight(); ++py)
+            for (int px = 0; px < area.getWidth(); ++px)
+                out.setPixelAt(px, py,
+                               juce::Colour(0xFF000000u | Korvane::TestSupport::PixelColour(
+                                                              image->f.get_pixel(image, px, py), image->red_mask,
+                                                              image->green_mask, image->blue_mask)));
+        image->f.destroy_image(image);
+        return out;
+    }
+
     void KeepGoingOnErrors()
     {
         if (setErrorHandler != nullptr)

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
@@ -85,6 +87,13 @@ public:
         else
             mPresetManager->SetPresetBrowserController(
                 std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+    }
+    // Gives the controller its preset manager and browser the plug-in's way,
+    // on a presets root of the test's own.
+    void AddPresetManagerOn(const std::filesystem::path& presetsRoot)
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        CreatePresetBrowserController((presetsRoot / "db").string(), hasSoundStore);
     }
     SoundStoreController* Store()
     {
@@ -433,6 +442,31 @@ TEST_F(StoreControllerTest, MiniPresetsReadTheMainSlotsSamplesFolderWithAFinalSe
     }
     mController->samples.reset();
     EXPECT_EQ(source(), "");
+}
+
+// The browser controller the plug-in builds keeps the user content folder
+// beside the presets root; the samples manager lists the product's user
+// samples folder under it, for the plain browser and the store alike.
+TEST(StoreControllerUserContent, TheSamplesManagersUserFolderIsUnderTheBrowsersUserContentFolder)
+{
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("qv-usercontent-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "presets");
+    const std::filesystem::path expected =
+        std::filesystem::canonical(base) / "User Content" / JuceKorvaneLib::GetProductDisplayName(JuceKorvaneLib::kOwnProductId, true);
+    for (const bool store : {false, true})
+    {
+        auto* controller = new StoreTestController();
+        controller->hasSoundStore = store;
+        controller->AddPresetManagerOn(base / "presets");
+        controller->samples = controller->MakeSamplesManager();
+        EXPECT_EQ(StoreTestController::UserFolder(*controller->samples), expected) << "store " << store;
+        // The browser reads the database file of that presets root.
+        EXPECT_TRUE(std::filesystem::exists(base / "presets" / "db.db3")) << "store " << store;
+        controller->release();
+    }
+    std::filesystem::remove_all(base);
 }
 
 } // namespace

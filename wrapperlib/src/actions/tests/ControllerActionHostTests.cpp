@@ -157,6 +157,34 @@ TEST_F(ControllerActionsTest, PolyLimiterValueForTheEngine)
     EXPECT_FLOAT_EQ(mHost->GetEngineValue(mCutoff, 0.4f), 0.4f);
 }
 
+// The file is read while the controller is set up, before it has a preset
+// manager: the samples manager's element waits, and the actions after it
+// are read all the same.
+TEST_F(ControllerActionsTest, ASamplesManagerWaitsForThePresetManagerAndTheFileGoesOn)
+{
+    ASSERT_EQ(mController->GetPresetManagerInterface(), nullptr);
+    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+        <samplesmanager><sample param="Cutoff" processor_param="Drive"/></samplesmanager>
+        <param_forcer val="0.25"><multiple_params param="Drive"/></param_forcer>
+      </root>)")));
+    EXPECT_EQ(mHost->GetLists().actions.size(), 1u);
+    EXPECT_EQ(mHost->GetSamplesManager(), nullptr);
+    EXPECT_TRUE(mHost->HasPendingSamplesManager());
+    Set(ActionSource::kHostAutomation, mDrive, 0.9f);
+    EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mDrive), 0.25f);
+    // Made later, it fails here (this instrument uses no samples): the
+    // failure is logged, not thrown, and nothing waits any more.
+    EXPECT_FALSE(mHost->CreatePendingSamplesManager());
+    EXPECT_FALSE(mHost->HasPendingSamplesManager());
+    EXPECT_EQ(mHost->GetSamplesManager(), nullptr);
+    // A new reading forgets an element that waits.
+    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+        <samplesmanager><sample param="Cutoff" processor_param="Drive"/></samplesmanager></root>)")));
+    EXPECT_TRUE(mHost->HasPendingSamplesManager());
+    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root/>)")));
+    EXPECT_FALSE(mHost->HasPendingSamplesManager());
+}
+
 TEST_F(ControllerActionsTest, MissingFileAndUnknownNames)
 {
     EXPECT_FALSE(mHost->LoadSlotActions(0, (mFolder / "none.xml").string()));

@@ -266,6 +266,23 @@ TEST_F(SamplesManagerTest, ProcessorParameterWrittenByOthers)
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// A load hands an empty path back to the processor parameter while the
+// sample parameter holds no sample: both already name nothing, and the
+// sample parameter is not rewritten (a state saved again stays the same).
+TEST_F(SamplesManagerTest, AnEmptyPathWithoutASampleRewritesNothing)
+{
+    auto manager = Make();
+    mController.mWrites.clear();
+    mController.ChangeData(kProcessor1, {});
+    EXPECT_EQ(mController.mWrites.size(), 1u); // the change itself only
+    EXPECT_EQ(Stored(kSample1).GetPath(), "");
+    // With a sample, the empty path still clears it.
+    manager->SetSampleFromPath(mRoot + "/Factory/Pads/a.wav", kSample1, true);
+    mController.ChangeData(kProcessor1, {});
+    EXPECT_EQ(Stored(kSample1).GetPath(), "");
+    EXPECT_EQ(Text(kProcessor1), "");
+}
+
 TEST_F(SamplesManagerTest, ReloadAfterAPresetLoad)
 {
     auto manager = Make();

@@ -239,8 +239,18 @@ TEST_F(WebBrowserTest, HideAndShowReloadAUrlSetWhileHiddenLoadsAtTheNextShowAndA
     journal.clear();
     w->SetUrl(server.Url("/popup"));
     ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/popup") + ")"); }));
-    ASSERT_TRUE(ClickAt(w->getScreenBounds().getCentre()));
-    ASSERT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Trying to load window") > 0; }));
+    // On a loaded machine the page may not take clicks yet when its load is
+    // reported: a click that changed nothing after a few seconds is given
+    // again (a user clicks again too).
+    bool asked = false;
+    for (int click = 0; click < 4 && !asked; ++click) {
+        ASSERT_TRUE(ClickAt(w->getScreenBounds().getCentre()));
+        for (int round = 0; round < 120 && !asked; ++round) {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+            asked = log.Count("[WebBrowser] Trying to load window") > 0;
+        }
+    }
+    ASSERT_TRUE(asked);
     EXPECT_EQ(log.Count("[WebBrowser] Trying to load window " + server.Url("/other")), 1);
     EXPECT_EQ(server.Count("/other"), 0);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);

@@ -11,6 +11,7 @@
 #include "plugincommon/core/gui/effects/MultiBandCompScreen.h"
 #include "plugincommon/core/gui/effects/SignalScreens.h"
 #include "plugincommon/core/gui/effects/SpatialScreens.h"
+#include "plugincommon/core/gui/SourcePanel.h"
 
 namespace Korvane::PluginCommon {
 
@@ -74,6 +75,8 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
         return Make<CorroderScreen>(node, name, shared);
     if (elementName == "multibandcompscreen")
         return MultiBandCompScreen::Create(node, name, shared);
+    if (elementName == "source-panel")
+        return SourcePanel::Create(node, name, shared);
     if (elementName == "compressorscreen") {
         // Its ratio is read through the range of "RatioControl", the fourth
         // parameter: a description without it is refused here rather than

@@ -1,6 +1,7 @@
 // The product's own description read by the reader and checked against the
 // engine's parameter list (loaded from the built engine library) and the
 // engine's parameter tables.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +11,11 @@
 #include "DescriptionFixture.h"
 #include "EngineHost.h"
 #include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
+#include "params/MatrixLayout.h"
 #include "params/ParamIds.h"
 #include "params/ParamNames.h"
 #include "params/ParamRows.h"
+#include "seqcore/AutomDestinations.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;
@@ -388,4 +391,160 @@ TEST_F(AuthoredDescription, TwoInstancesOneRead)
     EXPECT_TRUE(LoadInstrumentDescription(*second, mPath).Ok());
     EXPECT_EQ(Set().GetVstParamCount(), count);
     EXPECT_EQ(ProcessorDescriptors::Get().size(), 1u);
+}
+
+namespace {
+
+// The engine's destination space: synth row k is 0x1000 + k, effect row k
+// 0x2000 + k, shaper row k 0x3000 + k.
+constexpr int kSynthCodes = 0x1000;
+constexpr int kEffectCodes = 0x2000;
+constexpr int kShaperCodes = 0x3000;
+
+std::string Spaced(std::string name)
+{
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+// The engine's name of the row a destination code reaches, as the lists show it.
+std::string NameOfCode(int code)
+{
+    using namespace Korvane::Processor;
+    const auto& names = EngineParameterNames();
+    const int kind = code & 0xF000;
+    const std::uint32_t row = static_cast<std::uint32_t>(code & 0x0FFF);
+    if (kind == kSynthCodes)
+        return Spaced(names[ParamIds::kSynthFirst + row]);
+    if (kind == kEffectCodes)
+        return Spaced(names[ParamIds::kFxFirst + row]);
+    if (kind == kShaperCodes)
+        return Spaced(names[ParamIds::kShaperFirst + row]);
+    return "?";
+}
+
+int ColumnCodeOfEntry(std::uint32_t entry)
+{
+    if (entry == 0)
+        return 0;
+    const auto& d = Korvane::Processor::Matrix::kDestinations[entry - 1];
+    return (d.table == Korvane::Processor::Matrix::DestinationTable::Synth ? kSynthCodes : kEffectCodes) + d.position;
+}
+
+} // namespace
+
+// The choosers of the matrix columns, of the macro destinations and of the
+// sequencer lanes name the engine's destinations in the engine's order: entry
+// k of a list is the row that the engine's code for entry k reaches.
+TEST_F(AuthoredDescription, DestinationListsFollowTheEngineCodeTables)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    std::vector<std::string> columns{"None"};
+    for (std::uint32_t k = 1; k <= Korvane::Processor::Matrix::kDestinationCount; ++k)
+        columns.push_back(NameOfCode(ColumnCodeOfEntry(k)));
+    std::vector<std::string> lanes{"None"};
+    for (int k = 1; k <= Korvane::Quirvel::kAutomDestinations; ++k)
+        lanes.push_back(NameOfCode(Korvane::Quirvel::AutomCodeOfIndex(k)));
+    ASSERT_EQ(columns.size(), 146u);
+    ASSERT_EQ(lanes.size(), 48u);
+
+    struct Case
+    {
+        std::string prefix;
+        int count;
+        const std::vector<std::string>* texts;
+    };
+    const Case cases[] = {{"GUI_Mx_ColId_", 9, &columns},
+                          {"GUI_Macro1_Dest_", 4, &columns},
+                          {"GUI_Macro2_Dest_", 4, &columns},
+                          {"GUI_Seq_Autom_Dest_", 4, &lanes}};
+    for (const Case& c : cases)
+        for (int n = 0; n < c.count; ++n)
+        {
+            const ParamDescriptor& d = Param(c.prefix + std::to_string(n));
+            ASSERT_TRUE(d.mIsDiscrete) << d.mName;
+            EXPECT_EQ(d.GetItemList().mNames, *c.texts) << d.mName;
+            EXPECT_EQ(d.mDefaultValue.GetFloat(), 0.0f) << d.mName;
+        }
+    // a few as the pages name them
+    EXPECT_EQ(columns[1], "Osc1 Type");
+    EXPECT_EQ(columns[12], "Vcf Cutoff");
+    EXPECT_EQ(columns[145], "FX3 Param3");
+    EXPECT_EQ(lanes[23], "LFO1 Rate");
+}
+
+// Choosing entry k of a column's or a lane's list in the editor makes the
+// engine write the device code of that entry into the column's or the lane's
+// own parameter.
+TEST_F(AuthoredDescription, ChoosingADestinationWritesTheEngineCode)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    harness::EngineLibrary library(QUIRVEL_PROCESSOR_LIBRARY);
+    ASSERT_NE(library.handle, nullptr);
+    harness::EngineSlot engine(library.Find("GetProcessorFactory"));
+    ASSERT_TRUE(engine.ok);
+    ASSERT_TRUE(engine.Setup(48000.0f));
+    std::vector<float> left(engine.blockSize), right(engine.blockSize);
+    // the engine starts on its first block
+    engine.ProcessHostBlock(left.data(), right.data(), engine.blockSize, {});
+
+    struct Case
+    {
+        const char* chooser;
+        const char* device;
+        std::vector<std::uint32_t> entries;
+        int (*code)(std::uint32_t);
+    };
+    const Case cases[] = {
+        {"GUI_Mx_ColId_0", "Mx_ColId_0", {1, 12, 136, 137, 145, 0}, ColumnCodeOfEntry},
+        {"GUI_Mx_ColId_8", "Mx_ColId_Last", {2, 60, 140}, ColumnCodeOfEntry},
+        {"GUI_Macro2_Dest_3", "Macro2_Dest_Last", {5, 137, 0}, ColumnCodeOfEntry},
+        {"GUI_Seq_Autom_Dest_0", "Seq_Autom_Dest_0", {1, 23, 37, 46, 47, 0},
+         [](std::uint32_t k) { return static_cast<int>(Korvane::Quirvel::AutomCodeOfIndex(static_cast<int>(k))); }},
+    };
+    for (const Case& c : cases)
+    {
+        const ParamDescriptor& d = Param(c.chooser);
+        const uint64_t count = d.GetItemList().mNames.size();
+        for (std::uint32_t entry : c.entries)
+        {
+            harness::EngineSlot::HostEvents events;
+            events.parameters.push_back({static_cast<std::int32_t>(engine.idByName.at(d.mProcessorParamName)), 0,
+                                         ItemIndexToNormalized(entry, count)});
+            engine.ProcessHostBlock(left.data(), right.data(), engine.blockSize, events);
+            engine.ProcessHostBlock(left.data(), right.data(), engine.blockSize, {});
+            float value = -1.0f;
+            ASSERT_TRUE(engine.processor->GetParameter(engine.idByName.at(c.device), &value)) << c.device;
+            const long code = std::lround(static_cast<double>(value) * 65535.0 - 32768.0);
+            EXPECT_EQ(code, c.code(entry)) << c.chooser << " entry " << entry << " (" << d.GetItemList().mNames[entry]
+                                           << ")";
+        }
+    }
+}
+
+// Every choice the editor offers has the engine's count of values, so that a
+// preset, a host state or the unit means the same value through the texts.
+TEST_F(AuthoredDescription, ChoiceTextsHaveTheEngineValueCount)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    const std::map<std::string, std::size_t> counts{
+        {"FX1_Type", 13},  {"Osc2_Type", 30},        {"LFO1_RateType", 5},       {"LFO2_RateType", 5},
+        {"LFO1_RateSyncedSpecific", 9}, {"LFO2_RateSyncedSpecific", 9}, {"LFO1_RateSync", 27},
+        {"LFO2_SyncFilter", 4}, {"Mx_VeloAt", 3}, {"GUI_Mx_ColId_4", 146}, {"GUI_Seq_Autom_Dest_2", 48}};
+    for (const auto& [name, count] : counts)
+        EXPECT_EQ(Param(name).GetItemList().mNames.size(), count) << name;
+    // the texts the product's actions look for
+    const auto& fx = Param("FX2_Type").GetItemList().mNames;
+    for (const char* text : {"Phaser", "Delay", "Flanger", "Reverb", "Multi Comp"})
+        EXPECT_EQ(std::count(fx.begin(), fx.end(), text), 1) << text;
+    const auto& osc2 = Param("Osc2_Type").GetItemList().mNames;
+    for (const char* text : {"Multi Filter", "Surgeon Filter"})
+        EXPECT_EQ(std::count(osc2.begin(), osc2.end(), text), 1) << text;
+    // The rate type's roles live in the editor only: neither the engine nor
+    // the unit has them, and the displayed feedback is not kept.
+    for (const char* name : {"LFO1_RateType", "LFO2_RateSyncedSpecific", "LFO1_RateSyncedSpecificFeedback"})
+        EXPECT_EQ(Param(name).mProcessorBinding, ProcessorBinding::NotTransmitted) << name;
+    EXPECT_TRUE(Param("LFO2_RateType").HasFlag(SavedInPreset));
+    EXPECT_FALSE(Param("LFO2_RateSyncedSpecificFeedback").HasFlag(SavedInPreset));
+    EXPECT_FALSE(Param("LFO2_RateSyncedSpecificFeedback").HasFlag(SavedInState));
 }

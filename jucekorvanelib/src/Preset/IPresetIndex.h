@@ -1,0 +1,46 @@
+#pragma once
+// The index of preset files that the preset browser controller asks: the
+// preset database of the presets folder, shared by every instance that uses
+// the same folder. Implemented by the preset database library; the plug-in
+// controller gives one to its browser controller.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jucekorvanelib/Preset/PresetData.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class IPresetIndex
+{
+public:
+    virtual ~IPresetIndex() = default;
+
+    // Brings the index in step with the preset files (on a worker when
+    // asynchronous), unless another instance does it already.
+    virtual void Initialize(bool asynchronous) = 0;
+    // A preset saved or imported: its row, written whole or not at all.
+    virtual void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) = 0;
+    // A preset of this name, pack, factory flag and product that the
+    // browser shows.
+    virtual bool Exists(const PresetDataId& id) = 0;
+    virtual std::filesystem::path GetFilePath(const PresetDataId& id) = 0;
+    virtual bool HasPresetName(const std::string& name) = 0;
+    virtual bool HasPack(const std::string& pack) = 0;
+    virtual size_t GetPresetCount() = 0;
+    // Menu queries; factoryKind: 0 factory, 1 user, 2 both; presetMode: 0
+    // single presets, 1 multi presets, 2 all.
+    virtual std::vector<std::string> GetAvailablePacks(int32_t factoryKind, int32_t presetMode, int32_t productId) = 0;
+    virtual std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack,
+                                                       int32_t factoryKind, int32_t productId) = 0;
+    virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                                int32_t factoryKind, const std::string& type,
+                                                                int32_t productId, const std::string& subtype,
+                                                                const std::vector<std::string>& characteristics) = 0;
+    // The folder of the user's own content (samples and the like) beside
+    // the presets.
+    virtual std::filesystem::path GetUserContentFolder() const = 0;
+};
+
+} // namespace Korvane::JuceKorvaneLib

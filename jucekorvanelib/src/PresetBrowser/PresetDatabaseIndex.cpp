@@ -1,0 +1,197 @@
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+using Value = Database::Value;
+
+// The browsable presets of a product (111: of every product), by factory
+// kind and preset mode.
+void AddOfferedConditions(std::string& sql, std::vector<Value>& values, int32_t presetMode, int32_t factoryKind,
+                          int32_t productId)
+{
+    sql += " WHERE pi.hide_in_browser = 0";
+    if (productId != PresetDatabaseScanner::kAllInstruments) {
+        sql += " AND pi.instrument_key = ?";
+        values.push_back(Value{int64_t{productId}});
+    }
+    if (factoryKind == 0 || factoryKind == 1) {
+        sql += " AND p.factory = ?";
+        values.push_back(Value{int64_t{factoryKind == 0 ? 1 : 0}});
+    }
+    if (presetMode == 0)
+        sql += " AND pi.mode != 1";
+    else if (presetMode == 1)
+        sql += " AND pi.mode = 1";
+}
+
+}  // namespace
+
+std::filesystem::path PresetDatabaseIndex::DatabaseFileOf(const std::filesystem::path& presetsFolder)
+{
+    return presetsFolder / "db.db3";
+}
+
+std::filesystem::path PresetDatabaseIndex::UserContentFolderOf(const std::filesystem::path& presetsFolder)
+{
+    return presetsFolder.parent_path() / "User Content";
+}
+
+PresetDatabaseIndex::PresetDatabaseIndex(const std::filesystem::path& databaseFile,
+                                         const std::vector<std::string>& productNames,
+                                         PresetDatabaseScanner::Clock clock)
+    : mModel(databaseFile.string(), productNames), mScanner(mModel, std::move(clock))
+{
+}
+
+PresetDatabaseIndex::~PresetDatabaseIndex() = default;
+
+void PresetDatabaseIndex::UseThreadConnection()
+{
+    if (std::this_thread::get_id() != mOwner)
+        if (Database* db = mModel.GetDatabase())
+            db->RegisterThreadConnection();
+}
+
+void PresetDatabaseIndex::Initialize(bool asynchronous)
+{
+    mScanner.Initialize(asynchronous);
+}
+
+void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
+{
+    UseThreadConnection();
+    mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
+}
+
+bool PresetDatabaseIndex::Exists(const PresetDataId& id)
+{
+    UseThreadConnection();
+    return mModel.PresetNameExists(id, true);
+}
+
+std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
+{
+    UseThreadConnection();
+    return mModel.FindPresetFilePath(id, false, true);
+}
+
+bool PresetDatabaseIndex::HasPresetName(const std::string& name)
+{
+    UseThreadConnection();
+    return !mModel.QueryText("SELECT file_path FROM Preset_Id WHERE name=?", {Value{name}}).empty();
+}
+
+bool PresetDatabaseIndex::HasPack(const std::string& pack)
+{
+    UseThreadConnection();
+    return !mModel.QueryText("SELECT name FROM Packs WHERE name=?", {Value{pack}}).empty();
+}
+
+size_t PresetDatabaseIndex::GetPresetCount()
+{
+    UseThreadConnection();
+    return static_cast<size_t>(mModel.QueryInt("SELECT count(*) FROM Preset_Id WHERE hide_in_browser = 0"));
+}
+
+std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryKind, int32_t presetMode,
+                                                                int32_t productId)
+{
+    UseThreadConnection();
+    std::string sql = "SELECT DISTINCT p.name FROM Packs p INNER JOIN Preset_Id pi ON pi.pack = p.key_id";
+    std::vector<Value> values;
+    AddOfferedConditions(sql, values, presetMode, factoryKind, productId);
+    std::vector<std::string> names;
+    mModel.Run(sql + " ORDER BY LOWER(p.name), p.name", values, [&names](const Database::Row& row) {
+        names.push_back(row.GetText(0));
+        return true;
+    });
+    return names;
+}
+
+std::vector<std::string> PresetDatabaseIndex::GetAvailableTypes(int32_t presetMode, const std::string& pack,
+                                                                int32_t factoryKind, int32_t productId)
+{
+    UseThreadConnection();
+    std::string sql = "SELECT DISTINCT t.name FROM Types_V2 t INNER JOIN Preset_Id pi ON pi.type_v2 = t.key_id "
+                      "INNER JOIN Packs p ON p.key_id = pi.pack";
+    std::vector<Value> values;
+    AddOfferedConditions(sql, values, presetMode, factoryKind, productId);
+    if (!pack.empty()) {
+        sql += " AND p.name = ?";
+        values.push_back(Value{pack});
+    }
+    std::vector<std::string> names;
+    mModel.Run(sql + " ORDER BY t.name", values, [&names](const Database::Row& row) {
+        names.push_back(row.GetText(0));
+        return true;
+    });
+    return names;
+}
+
+std::vector<PresetDataId> PresetDatabaseIndex::GetPresetsByTypesAndPacks(
+    int32_t presetMode, const std::string& pack, int32_t factoryKind, const std::string& type, int32_t productId,
+    const std::string& subtype, const std::vector<std::string>& characteristics)
+{
+    UseThreadConnection();
+    std::string sql =
+        "SELECT pi.name, p.name, p.factory, pi.instrument_key, COALESCE(t.name, ''), COALESCE(st.name, ''), pi.mode, "
+        "COALESCE(sd.name, ''), pi.favorite, pi.comment, pi.instrument_version FROM Preset_Id pi "
+        "INNER JOIN Packs p ON p.key_id = pi.pack LEFT OUTER JOIN Types_V2 t ON t.key_id = pi.type_v2 "
+        "LEFT OUTER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 "
+        "LEFT OUTER JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer";
+    std::vector<Value> values;
+    AddOfferedConditions(sql, values, presetMode, factoryKind, productId);
+    const auto equal = [&](const char* column, const std::string& text) {
+        if (text.empty())
+            return;
+        sql += std::string(" AND ") + column + " = ?";
+        values.push_back(Value{text});
+    };
+    equal("p.name", pack);
+    equal("t.name", type);
+    equal("st.name", subtype);
+    // Every characteristic, named by itself or by its group.
+    for (const std::string& characteristic : characteristics) {
+        sql += " AND EXISTS (SELECT 1 FROM Preset_Characteristics pc INNER JOIN Characteristics c ON c.key_id = "
+               "pc.characteristic_key INNER JOIN Characteristics_Types ct ON ct.key_id = c.type_key WHERE "
+               "pc.preset_key = pi.key_id AND (c.name = ? OR ct.name = ?))";
+        values.push_back(Value{characteristic});
+        values.push_back(Value{characteristic});
+    }
+    std::vector<PresetDataId> presets;
+    mModel.Run(sql + " ORDER BY LOWER(pi.name), pi.name", values, [&presets](const Database::Row& row) {
+        PresetDataId id;
+        id.mName = row.GetText(0);
+        id.mPack = row.GetText(1);
+        id.mIsFactory = row.GetInt(2) != 0;
+        id.mInstrumentId = static_cast<int32_t>(row.GetInt(3));
+        id.mType = row.GetText(4);
+        id.mSubtype = row.GetText(5);
+        id.mMode = static_cast<int32_t>(row.GetInt(6));
+        id.mSoundDesigner = row.GetText(7);
+        id.mIsFavorite = row.GetInt(8) != 0;
+        id.mComment = row.GetText(9);
+        id.mInstrumentVersion = row.GetText(10);
+        presets.push_back(std::move(id));
+        return true;
+    });
+    return presets;
+}
+
+std::filesystem::path PresetDatabaseIndex::GetUserContentFolder() const
+{
+    return UserContentFolderOf(mModel.GetPresetsFolder());
+}
+
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation)
+{
+    return std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
+                                                 std::vector<std::string>{GetOwnProductDisplayName()});
+}
+
+}  // namespace Korvane::JuceKorvaneLib

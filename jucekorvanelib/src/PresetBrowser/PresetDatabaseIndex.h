@@ -1,0 +1,65 @@
+#pragma once
+// The preset index over the preset database file "db.db3" of a presets
+// folder: the browser controller's lookups and menu queries as statements on
+// the file, saved presets written in one transaction, and the population of
+// the file from the preset folders when the controller starts.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jucekorvanelib/Preset/IPresetIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class PresetDatabaseIndex : public IPresetIndex
+{
+public:
+    // The database file of a presets folder.
+    static std::filesystem::path DatabaseFileOf(const std::filesystem::path& presetsFolder);
+    // The user content folder beside a presets folder.
+    static std::filesystem::path UserContentFolderOf(const std::filesystem::path& presetsFolder);
+
+    // productNames: the display names of the products whose presets the
+    // browser shows.
+    PresetDatabaseIndex(const std::filesystem::path& databaseFile, const std::vector<std::string>& productNames,
+                        PresetDatabaseScanner::Clock clock = {});
+    ~PresetDatabaseIndex() override;
+
+    PresetBrowserModel& GetModel() { return mModel; }
+    PresetDatabaseScanner& GetScanner() { return mScanner; }
+
+    void Initialize(bool asynchronous) override;
+    void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) override;
+    bool Exists(const PresetDataId& id) override;
+    std::filesystem::path GetFilePath(const PresetDataId& id) override;
+    bool HasPresetName(const std::string& name) override;
+    bool HasPack(const std::string& pack) override;
+    size_t GetPresetCount() override;
+    std::vector<std::string> GetAvailablePacks(int32_t factoryKind, int32_t presetMode, int32_t productId) override;
+    std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack, int32_t factoryKind,
+                                               int32_t productId) override;
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                        int32_t factoryKind, const std::string& type,
+                                                        int32_t productId, const std::string& subtype,
+                                                        const std::vector<std::string>& characteristics) override;
+    std::filesystem::path GetUserContentFolder() const override;
+
+private:
+    // A call from another thread than the one that built the index (the
+    // message thread) runs its statements on a connection of that thread.
+    void UseThreadConnection();
+
+    std::thread::id mOwner = std::this_thread::get_id();
+    PresetBrowserModel mModel;
+    PresetDatabaseScanner mScanner;
+};
+
+// The index a plug-in controller gives its browser controller: the database
+// file of the presets root that holds `presetLocation`, for this product.
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation);
+
+}  // namespace Korvane::JuceKorvaneLib

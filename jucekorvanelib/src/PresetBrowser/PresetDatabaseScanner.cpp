@@ -1,0 +1,775 @@
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kScanLog = "database";
+using Value = Database::Value;
+
+// Folders of the presets folder that hold no product's presets.
+bool IsSkippedProductFolder(const std::string& name)
+{
+    return name == GetOwnProductDisplayName() || name == "FactoryEdit" || name == "tmp" || name == "Shared";
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+struct ScannedPresetFile
+{
+    PresetDataId id;
+    std::string keyOrPath;
+    uint64_t stamp = 0;
+    bool fromPlaylists = false;
+};
+
+// The names seen in the walked files.
+struct TaxonomyCollector
+{
+    std::set<int32_t> instruments;
+    std::set<std::pair<std::string, bool>> packs;
+    std::set<std::string> typesV2;
+    std::set<std::string> types;
+    std::set<std::pair<std::string, std::string>> subtypes;
+    std::set<std::string> soundDesigners;
+    std::set<std::string> artists;
+    std::map<std::string, std::set<std::string>> characteristics;
+
+    void Add(const PresetDataId& id)
+    {
+        instruments.insert(id.mInstrumentId);
+        // Multi-part host products name their parts' products too.
+        if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60) {
+            if (id.mInstrumentPart1 != 0)
+                instruments.insert(id.mInstrumentPart1);
+            if (id.mInstrumentPart2 != 0)
+                instruments.insert(id.mInstrumentPart2);
+        }
+        packs.insert({id.mPack, id.mIsFactory});
+        typesV2.insert(id.mType);
+        types.insert(id.mLegacyType);
+        subtypes.insert({id.mSubtype, id.mType});
+        soundDesigners.insert(id.mSoundDesigner);
+        if (!id.mArtist.empty())
+            artists.insert(id.mArtist);
+        for (const auto& [group, names] : id.mCharacteristics)
+            characteristics[group].insert(names.begin(), names.end());
+    }
+
+    void WriteTo(PresetBrowserModel& model)
+    {
+        typesV2.erase(std::string());
+        types.erase(std::string());
+        model.AddInstruments(instruments);
+        model.AddTypesV2(typesV2);
+        model.AddTypes(types);
+        model.AddSubtypesV2(subtypes);
+        model.AddSoundDesigners(soundDesigners);
+        model.AddArtists(artists);
+        model.AddPacks(packs);
+        characteristics.erase(std::string());
+        model.InsertCharacteristics(characteristics);
+    }
+};
+
+template <typename Map, typename Key>
+int64_t Lookup(const Map& map, const Key& key)
+{
+    const auto found = map.find(key);
+    return found != map.end() ? found->second : 0;
+}
+
+}  // namespace
+
+uint64_t LastWriteSeconds(const fs::path& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        throw fs::filesystem_error("cannot read the last write time", path,
+                                   std::error_code(errno, std::generic_category()));
+    return static_cast<uint64_t>(info.st_mtime);
+}
+
+PresetDatabaseScanner::PresetDatabaseScanner(PresetBrowserModel& model, Clock clock)
+    : mModel(model), mClock(std::move(clock))
+{
+}
+
+PresetDatabaseScanner::~PresetDatabaseScanner()
+{
+    mCancelScan = true;
+    WaitForScan();
+}
+
+uint64_t PresetDatabaseScanner::Now() const
+{
+    if (mClock)
+        return mClock();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+void PresetDatabaseScanner::WaitForScan()
+{
+    if (mScanTask.valid())
+        mScanTask.wait();
+}
+
+std::vector<int> PresetDatabaseScanner::GetCommittedBatches() const
+{
+    std::lock_guard<std::mutex> lock(mBatchLock);
+    return mCommittedBatches;
+}
+
+void PresetDatabaseScanner::RecordBatch(int size)
+{
+    std::lock_guard<std::mutex> lock(mBatchLock);
+    mCommittedBatches.push_back(size);
+}
+
+// ---- arbitration between instances ----
+
+PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchronous)
+{
+    mScanning = asynchronous;
+    const uint64_t now = Now();
+    std::string previous = "1";
+    uint64_t stamp = 0;
+    const int rc = mModel.ExchangeUpdateStatus(previous, stamp, now);
+    const uint64_t age = stamp > now ? stamp - now : now - stamp;
+    const bool recent = stamp != 0 && age < kRecentSeconds && asynchronous;
+
+    Decision decision = Decision::Wait;
+    if (rc != Database::kOk)
+        decision = Decision::Wait;
+    else if (previous.empty())
+        decision = Decision::Scan;
+    else if (previous == "0" && !recent)
+        decision = Decision::Scan;
+    else
+        decision = age <= kAbandonedSeconds ? Decision::Wait : Decision::Scan;
+
+    if (decision == Decision::Wait) {
+        KLOG(kScanLog, kLogNotice, "Another instance updates the preset database; this one waits for it");
+        if (rc == Database::kOk && previous == "0") {
+            mModel.SetStatus("DBUpdate", "0", now);
+            mScanning = false;
+        }
+        if (rc != Database::kOk)
+            mScanning = false;
+        return decision;
+    }
+    if (!asynchronous) {
+        PopulateDatabase();
+        return decision;
+    }
+    mPopulating = true;
+    mScanTask = std::async(std::launch::async, [this] {
+        Database* db = mModel.GetDatabase();
+        if (db != nullptr)
+            db->RegisterThreadConnection();
+        try {
+            PopulateDatabase();
+        } catch (...) {
+            if (db != nullptr)
+                db->CloseThreadConnection();
+            mScanning = false;
+            return;
+        }
+        mPopulating = false;
+        mScanning = false;
+        if (db != nullptr)
+            db->CloseThreadConnection();
+    });
+    return decision;
+}
+
+// ---- population ----
+
+void PresetDatabaseScanner::PopulateDatabase()
+{
+    if (mCancelScan || !mModel.IsOpen())
+        return;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        RemoveMissingPresets();
+        const fs::path presets = mModel.GetPresetsFolder();
+        if (presets.empty())
+            return;
+        {
+            ScopedTransaction transaction(*mModel.GetDatabase());
+            const auto& variations = GetVariationTable();
+            for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
+                const auto found = variations.find(static_cast<uint32_t>(id));
+                const size_t count = found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
+                for (size_t j = 0; j < count; ++j)
+                    mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
+            }
+            transaction.Commit();
+        }
+        mVariationKeys.clear();
+        PathsAndStamps stamps;
+        GetPathsAndStamps(stamps, kAllInstruments);
+        bool changed = false;
+        const fs::path own = presets / GetOwnProductDisplayName();
+        std::error_code error;
+        if (fs::is_directory(own, error)) {
+            if (ProcessPresetsFiles(own, stamps, {}, false)) {
+                BumpUpdateCounter();
+                changed = true;
+            }
+            FixDefaultVariations();
+        }
+        bool any = false;
+        for (const auto& entry : fs::directory_iterator(presets, error)) {
+            if (mCancelScan)
+                break;
+            const std::string name = entry.path().filename().string();
+            std::error_code entryError;
+            if (IsSkippedProductFolder(name) || !entry.is_directory(entryError))
+                continue;
+            if (ProcessPresetsFiles(entry.path(), stamps, {}, false)) {
+                any = true;
+                if (!mDeferUpdateCounter) {
+                    changed = true;
+                    BumpUpdateCounter();
+                }
+            }
+        }
+        if (any || changed) {
+            changed = true;
+            if (any && mDeferUpdateCounter)
+                BumpUpdateCounter();
+        }
+        if (changed)
+            mDatabaseChanged = true;
+        if (!mCancelScan)
+            RepairPresetsWithoutType();
+        for (const std::string& product : mModel.GetProductKeys())
+            mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+        FixDefaultVariations();
+        ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
+        mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+    } catch (const std::exception& exception) {
+        KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
+    } catch (...) {
+        KLOG(kScanLog, kLogError, "Unknown exception caught while populating the preset database");
+    }
+    mModel.SetStatus("DBUpdate", "0", Now());
+    mModel.SetStatus("UpdateCounter", "0", Now());
+    if (Database* db = mModel.GetDatabase())
+        db->WalCheckpoint(db->GetConnection());
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    KLOG("timing", kLogNotice, "populateDatabase: ", elapsed.count(), " ms");
+}
+
+void PresetDatabaseScanner::BumpUpdateCounter()
+{
+    std::string value;
+    uint64_t stamp = 0;
+    if (mModel.GetStatus("UpdateCounter", value, stamp) == Database::kOk) {
+        std::string next = "0";
+        if (!value.empty()) {
+            try {
+                size_t used = 0;
+                const unsigned long long n = std::stoull(value, &used);
+                next = used == value.size() ? std::to_string(n + 1) : "0";
+            } catch (const std::exception&) {
+                next = "0";
+            }
+        }
+        mModel.SetStatus("UpdateCounter", next, Now());
+    }
+    if (Database* db = mModel.GetDatabase())
+        db->WalCheckpoint(db->GetConnection());
+}
+
+void PresetDatabaseScanner::FixDefaultVariations()
+{
+    for (const auto& [id, variations] : GetVariationTable()) {
+        std::vector<std::string> paths;
+        mModel.Run("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = ?",
+                   {Value{int64_t{id}}, Value{int64_t{1}}}, [&paths](const Database::Row& row) {
+                       paths.push_back(row.GetText(0));
+                       return true;
+                   });
+        for (const std::string& path : paths)
+            FixPresetVariationAndMode(path);
+    }
+}
+
+bool PresetDatabaseScanner::FixPresetVariationAndMode(const std::string& path)
+{
+    PresetData data;
+    if (!PresetData::ReadPresetFile(path, data, kReadCheckFileSystem | kReadNormalize))
+        return false;
+    data.UpdateVariationIndex();
+    const int64_t key = mModel.GetOrAddVariation(data.mId.mVariationIndex, data.mId.mInstrumentId, false);
+    mModel.Run("UPDATE Preset_Id SET instrument_variation_key_id =? WHERE file_path = ?", {Value{key}, Value{path}});
+    if (data.mId.mInstrumentId == 7)
+        mModel.Run("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
+                   {Value{int64_t{data.mId.mMode == PresetDataId::eMode_Multi ? 1 : 0}}, Value{path}});
+    return true;
+}
+
+bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
+{
+    std::error_code error;
+    if (!mModel.IsOpen() || !fs::exists(file, error))
+        return false;
+    struct Item
+    {
+        std::string table;
+        std::string name;
+        std::string description;
+    };
+    std::vector<Item> items;
+    try {
+        std::unique_ptr<XmlDoc> document;
+        std::string text;
+        if (!LoadXmlDocument(file.string(), document, text) || document == nullptr)
+            return false;
+        const XmlNode* root = document->first_node("rootnode");
+        if (root == nullptr)
+            return false;
+        for (const XmlNode* item = root->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+            items.push_back({GetRequiredXmlAttribute(item, "table_display_name"), GetRequiredXmlAttribute(item, "name"),
+                             GetRequiredXmlAttribute(item, "description")});
+    } catch (const std::exception& exception) {
+        KLOG(kScanLog, kLogError, "The descriptions of ", file.string(), " cannot be read: ", exception.what());
+        return false;
+    }
+    ScopedTransaction transaction(*mModel.GetDatabase());
+    const uint64_t failuresBefore = mModel.GetFailureCount();
+    for (const Item& item : items) {
+        const std::vector<Value> key{Value{item.table}, Value{item.name}};
+        if (!mModel.QueryText("SELECT key_id FROM Descriptions WHERE table_display_name=? AND name=?", key).empty())
+            mModel.Run("UPDATE Descriptions SET description =? WHERE table_display_name = ? AND name = ?",
+                       {Value{item.description}, Value{item.table}, Value{item.name}});
+        else
+            mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
+                       {Value{item.table}, Value{item.name}, Value{item.description}});
+    }
+    if (mModel.GetFailureCount() != failuresBefore)
+        return false;
+    return transaction.Commit();
+}
+
+void PresetDatabaseScanner::GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId)
+{
+    std::string sql = "SELECT file_path, COALESCE(time_last_save, ''), key_id FROM Preset_Id";
+    std::vector<Value> values;
+    if (instrumentId != kAllInstruments) {
+        sql += " WHERE instrument_key = ?";
+        values.push_back(Value{int64_t{instrumentId}});
+    }
+    mModel.Run(sql, values, [&stamps](const Database::Row& row) {
+        if (row.ColumnCount() == 3) {
+            std::string path = row.GetText(0);
+            if (!path.empty())
+                stamps.emplace(std::move(path), StoredStamp{row.GetText(1), row.GetText(2)});
+        }
+        return true;
+    });
+}
+
+bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, PathsAndStamps& stamps,
+                                                const std::string& packFilter, bool hidden)
+{
+    std::error_code error;
+    if (!fs::is_directory(folderGiven, error)) {
+        KLOG("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", folderGiven.string());
+        return false;
+    }
+    if (mCancelScan || !mModel.IsOpen())
+        return false;
+    // Paths are built from the folder's stored form, so that they compare
+    // with the stored rows without resolving every file.
+    const fs::path folder = GetNormalizedPath(folderGiven.string(), true);
+    TaxonomyCollector collector;
+    std::vector<ScannedPresetFile> changedFiles;
+    std::vector<ScannedPresetFile> newFiles;
+
+    const auto visit = [&](const fs::directory_entry& entry, bool fromPlaylists) -> bool {
+        std::error_code statusError;
+        if (!entry.is_regular_file(statusError))
+            return false;
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= 2 && name[0] == '.')
+            return false;
+        const std::string path = entry.path().string();
+        const uint64_t stamp = LastWriteSeconds(entry.path());
+        const auto found = stamps.find(path);
+        ScannedPresetFile scanned;
+        scanned.stamp = stamp;
+        scanned.fromPlaylists = fromPlaylists;
+        const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
+        if (found != stamps.end()) {
+            uint64_t stored = 0;
+            try {
+                size_t used = 0;
+                stored = std::stoull(found->second.saveTime, &used);
+            } catch (const std::exception&) {
+                return false;
+            }
+            if (stored == stamp)
+                return true;
+            if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+                return false;
+            scanned.keyOrPath = found->second.keyId;
+            collector.Add(scanned.id);
+            changedFiles.push_back(std::move(scanned));
+            return true;
+        }
+        if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+            return false;
+        if (scanned.id.mSoundDesigner.empty())
+            scanned.id.mSoundDesigner = name;
+        scanned.keyOrPath = path;
+        collector.Add(scanned.id);
+        newFiles.push_back(std::move(scanned));
+        return true;
+    };
+    const auto directories = [](const fs::path& parent) {
+        std::vector<fs::directory_entry> found;
+        std::error_code listError;
+        for (const auto& entry : fs::directory_iterator(parent, listError)) {
+            std::error_code entryError;
+            if (entry.is_directory(entryError))
+                found.push_back(entry);
+        }
+        return found;
+    };
+
+    for (const auto& group : directories(folder)) {
+        if (group.path().filename() == "Playlists") {
+            // Legacy folder playlists: playlist / song / preset folder; the
+            // first preset accepted in each preset folder is listed, hidden.
+            for (const auto& playlist : directories(group.path()))
+                for (const auto& song : directories(playlist.path()))
+                    for (const auto& item : directories(song.path()))
+                        for (const auto& entry : fs::directory_iterator(item.path()))
+                            if (visit(entry, true))
+                                break;
+            continue;
+        }
+        for (const auto& pack : directories(group.path())) {
+            if (!packFilter.empty() && !EqualsIgnoringCase(pack.path().filename().string(), packFilter))
+                continue;
+            for (const auto& entry : fs::directory_iterator(pack.path()))
+                visit(entry, false);
+        }
+    }
+    if (changedFiles.empty() && newFiles.empty())
+        return false;
+
+    Database& db = *mModel.GetDatabase();
+    {
+        ScopedTransaction transaction(db);
+        collector.WriteTo(mModel);
+        transaction.Commit();
+    }
+    PresetKeyMaps keys = mModel.ReadKeyMaps();
+
+    // Batches of kBatchSize presets, each written whole or not at all.
+    std::vector<const ScannedPresetFile*> queue;
+    for (const auto& file : changedFiles)
+        queue.push_back(&file);
+    const size_t firstNew = queue.size();
+    for (const auto& file : newFiles)
+        queue.push_back(&file);
+    // A batch that fails (another instance holding the file past the busy
+    // retries, most often) is rolled back whole and tried again; the key
+    // maps are read again first, since the rolled-back batch may have added
+    // keys that no longer exist.
+    constexpr int kBatchAttempts = 3;
+    for (size_t first = 0; first < queue.size() && !mCancelScan; first += kBatchSize) {
+        const size_t end = std::min(queue.size(), first + kBatchSize);
+        bool written = false;
+        for (int attempt = 0; attempt < kBatchAttempts && !written && !mCancelScan; ++attempt) {
+            if (attempt > 0)
+                keys = mModel.ReadKeyMaps();
+            ScopedTransaction batch(db);
+            const uint64_t failuresBefore = mModel.GetFailureCount();
+            for (size_t i = first; i < end && mModel.GetFailureCount() == failuresBefore; ++i) {
+                const ScannedPresetFile& file = *queue[i];
+                const bool hide = hidden || file.fromPlaylists;
+                if (i < firstNew)
+                    UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+                else
+                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+            }
+            written = mModel.GetFailureCount() == failuresBefore && batch.Commit();
+        }
+        if (written)
+            RecordBatch(static_cast<int>(end - first));
+        else {
+            KLOG(kScanLog, kLogError, "A batch of ", end - first, " presets of ", folder.string(),
+                 " could not be written; none of them is kept");
+            keys = mModel.ReadKeyMaps();
+        }
+    }
+    return true;
+}
+
+PresetRowKeys PresetDatabaseScanner::KeysOf(const PresetDataId& id, PresetKeyMaps& keys)
+{
+    PresetRowKeys row;
+    row.pack = Lookup(keys.packs, std::make_pair(id.mPack, id.mIsFactory));
+    row.type = Lookup(keys.types, id.mType);
+    row.olderType = Lookup(keys.olderTypes, id.mLegacyType);
+    row.subtype = Lookup(keys.subtypes, std::make_pair(id.mSubtype, static_cast<int32_t>(row.type)));
+    row.soundDesigner = Lookup(keys.soundDesigners, id.mSoundDesigner);
+    row.artist = Lookup(keys.artists, id.mArtist);
+    row.variation = VariationKey(id.mVariationIndex, id.mInstrumentId);
+    row.variationPart1 = VariationKey(id.mInstrumentPart1VariationIdx, id.mInstrumentPart1);
+    row.variationPart2 = VariationKey(id.mInstrumentPart2VariationIdx, id.mInstrumentPart2);
+    return row;
+}
+
+int64_t PresetDatabaseScanner::VariationKey(int32_t index, int32_t productId)
+{
+    const auto key = std::make_pair(index, productId);
+    const auto found = mVariationKeys.find(key);
+    if (found != mVariationKeys.end())
+        return found->second;
+    const int64_t variation = mModel.GetOrAddVariation(index, productId, false);
+    mVariationKeys[key] = variation;
+    return variation;
+}
+
+uint64_t PresetDatabaseScanner::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
+                                                    PresetKeyMaps& keys, uint64_t time, bool hidden)
+{
+    if (time == 0)
+        time = LastWriteSeconds(path);
+    const int64_t key = mModel.InsertPreset(id, KeysOf(id, keys), path, time, hidden);
+    mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
+    return static_cast<uint64_t>(key);
+}
+
+void PresetDatabaseScanner::UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId,
+                                                   PresetKeyMaps& keys, uint64_t time, bool hidden)
+{
+    try {
+        const int64_t key = std::stoll(keyId);
+        mModel.UpdatePreset(key, id, KeysOf(id, keys), {}, time, hidden, true, true, true);
+        mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
+        mModel.SetPresetProductIds(key, id.mProductIds);
+    } catch (const std::exception&) {
+        KLOG(kScanLog, kLogError, "Error on updatePresetFromFile ", id.mName, " (", id.mPack, ")");
+    }
+}
+
+uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time)
+{
+    if (time == 0) {
+        try {
+            time = LastWriteSeconds(path);
+        } catch (const fs::filesystem_error&) {
+            time = Now();
+        }
+    }
+    return static_cast<uint64_t>(mModel.WritePreset(id, path, time));
+}
+
+void PresetDatabaseScanner::RemoveMissingPresets()
+{
+    std::string condition = "1";
+    std::vector<Value> values;
+    const std::vector<std::string>& products = mModel.GetProductKeys();
+    if (!products.empty()) {
+        condition = "pi.instrument_key IN (";
+        for (size_t i = 0; i < products.size(); ++i) {
+            condition += i == 0 ? "?" : ", ?";
+            values.push_back(Value{int64_t{std::atoll(products[i].c_str())}});
+        }
+        condition += ")";
+    }
+    std::vector<std::pair<int64_t, std::string>> rows;
+    mModel.Run("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " +
+                   condition + " ORDER BY pi.file_path",
+               values, [&rows](const Database::Row& row) {
+                   rows.emplace_back(row.GetInt(0), row.GetText(1));
+                   return true;
+               });
+    std::vector<int64_t> missing;
+    for (const auto& [key, path] : rows) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error || status.type() == fs::file_type::not_found)
+            missing.push_back(key);
+    }
+    if (!mModel.IsOpen())
+        return;
+    if (!missing.empty()) {
+        ScopedTransaction transaction(*mModel.GetDatabase());
+        for (const int64_t key : missing)
+            mModel.DeletePreset(key, false);
+        transaction.Commit();
+    }
+    mModel.DeleteUnreferencedRows(true);
+    BumpUpdateCounter();
+}
+
+void PresetDatabaseScanner::RepairPresetsWithoutType()
+{
+    struct Row
+    {
+        std::string key;
+        std::string path;
+        bool hidden = false;
+        bool read = false;
+        PresetDataId id;
+    };
+    std::vector<Row> rows;
+    mModel.Run("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = 0 OR "
+               "pi.subtype_v2 = 0)",
+               {}, [&rows](const Database::Row& row) {
+                   rows.push_back({row.GetText(0), row.GetText(1), row.GetText(2) != "0", false, {}});
+                   return true;
+               });
+    if (rows.empty())
+        return;
+    TaxonomyCollector collector;
+    for (Row& row : rows) {
+        row.read = PresetData::ReadPresetId(row.path, row.id, kReadCheckFileSystem | kReadNormalize);
+        if (row.read)
+            collector.Add(row.id);
+    }
+    Database& db = *mModel.GetDatabase();
+    {
+        ScopedTransaction transaction(db);
+        collector.WriteTo(mModel);
+        transaction.Commit();
+    }
+    PresetKeyMaps keys = mModel.ReadKeyMaps();
+    ScopedTransaction transaction(db);
+    int count = 0;
+    for (const Row& row : rows) {
+        // A row whose file cannot be read stays as it is.
+        if (!row.read)
+            continue;
+        uint64_t time = 0;
+        try {
+            time = LastWriteSeconds(row.path);
+        } catch (const fs::filesystem_error&) {
+            continue;
+        }
+        UpdatePresetInDatabase(row.id, row.key, keys, time, row.hidden);
+        if (++count == kRepairBatchSize) {
+            transaction.CommitAndBegin();
+            count = 0;
+        }
+    }
+    transaction.Commit();
+}
+
+// ---- pack lists and the favourites import ----
+
+std::vector<std::string> PresetDatabaseScanner::GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey)
+{
+    std::vector<std::string> pieces;
+    std::vector<Value> values;
+    if (mode != 2) {
+        pieces.push_back(" pi.mode =?");
+        values.push_back(Value{int64_t{mode}});
+    }
+    pieces.push_back(" (pi.hide_in_browser = 0) ");
+    if (instrumentKey != kAllInstruments) {
+        pieces.push_back(" pi.instrument_key =?");
+        values.push_back(Value{int64_t{instrumentKey}});
+    }
+    if (factoryMode == 0)
+        pieces.push_back("t.factory = 1");
+    else if (factoryMode == 1)
+        pieces.push_back("t.factory = 0");
+    std::string condition;
+    for (const std::string& piece : pieces)
+        condition += (condition.empty() ? " WHERE " : " AND ") + piece;
+    std::vector<std::string> names;
+    mModel.Run("SELECT DISTINCT(t.name) FROM Packs t  INNER JOIN Preset_Id pi ON pi.pack = t.key_id " + condition +
+                   " ORDER BY LOWER(t.name) ASC",
+               values, [&names](const Database::Row& row) {
+                   for (int i = 0; i < row.ColumnCount(); ++i)
+                       if (!row.IsNull(i))
+                           names.push_back(row.GetText(i));
+                   return true;
+               });
+    return names;
+}
+
+std::vector<std::string> PresetDatabaseScanner::GetPackNamesForList(int32_t factoryMode)
+{
+    const std::string exclusion = " (pi.instrument_key IS NULL OR NOT(pi.instrument_key = 26 AND pi.mode = 0))";
+    std::string condition;
+    if (factoryMode == 0)
+        condition = " p.factory = 1 AND " + exclusion;
+    else if (factoryMode == 1)
+        condition = " p.factory = 0";
+    else
+        condition = exclusion;
+    std::vector<std::string> names;
+    mModel.Run("SELECT DISTINCT(p.name) FROM Packs p LEFT OUTER JOIN Preset_Id pi ON pi.pack = p.key_id " +
+                   (condition.empty() ? std::string() : " WHERE " + condition) + " ORDER BY p.key_id",
+               {}, [&names](const Database::Row& row) {
+                   if (!row.IsNull(0))
+                       names.push_back(row.GetText(0));
+                   return true;
+               });
+    return names;
+}
+
+void PresetDatabaseScanner::ImportFavorites()
+{
+    const fs::path marker = mModel.GetPresetsFolder() / kFactoryEditFolderName / GetOwnProductDisplayName() / "info.txt";
+    std::error_code error;
+    if (fs::exists(marker, error) || error)
+        return;
+    ImportFavoritesOfInstrument(static_cast<int32_t>(GetProductIdFromDisplayName(GetOwnProductDisplayName())));
+    std::ofstream(marker).close();
+}
+
+void PresetDatabaseScanner::ImportFavoritesOfInstrument(int32_t instrumentKey)
+{
+    std::vector<int64_t> keys;
+    mModel.Run("SELECT key_id FROM Preset_Id WHERE favorite = 1 and instrument_key = ?", {Value{int64_t{instrumentKey}}},
+               [&keys](const Database::Row& row) {
+                   keys.push_back(row.GetInt(0));
+                   return true;
+               });
+    for (const int64_t key : keys) {
+        const std::string path = mModel.QueryText("SELECT file_path FROM Preset_Id WHERE key_id = ?", {Value{key}});
+        PresetDataId id;
+        if (path.empty() || !PresetData::ReadPresetId(path, id, kReadCheckFileSystem | kReadNormalize))
+            continue;
+        id.mIsFavorite = true;
+        WriteFactoryEditInfo(GetFactoryEditInfoPath(path), id);
+    }
+}
+
+}  // namespace Korvane::JuceKorvaneLib

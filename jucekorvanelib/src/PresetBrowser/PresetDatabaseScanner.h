@@ -1,0 +1,133 @@
+#pragma once
+// Keeps the preset database in step with the preset files: the scan of one
+// product folder (new and changed files, written in batches of 33 per
+// transaction), the removal of rows whose file is gone, the repair of rows
+// without type, the population that scans every product folder once per
+// start, and the "DBUpdate" status by which instances sharing one database
+// file (in one or several processes) decide which of them scans. A scan on
+// a worker thread uses a connection of its own.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// Stored path -> (stored save time, key_id), read once per population.
+struct StoredStamp
+{
+    std::string saveTime;
+    std::string keyId;
+};
+using PathsAndStamps = std::unordered_map<std::string, StoredStamp>;
+
+class PresetDatabaseScanner
+{
+public:
+    static constexpr int kBatchSize = 33;
+    static constexpr int kRepairBatchSize = 31;
+    static constexpr int kAllInstruments = 111;
+    // A scan that has not touched the status for this long is abandoned.
+    static constexpr uint64_t kAbandonedSeconds = 120;
+    // A scan that ended this recently needs no second one.
+    static constexpr uint64_t kRecentSeconds = 10;
+
+    enum class Decision
+    {
+        Scan,
+        Wait
+    };
+
+    // Seconds since 1970 (tests drive their own).
+    using Clock = std::function<uint64_t()>;
+
+    PresetDatabaseScanner(PresetBrowserModel& model, Clock clock = {});
+    // Cancels a running background scan and waits for it.
+    ~PresetDatabaseScanner();
+    PresetDatabaseScanner(const PresetDatabaseScanner&) = delete;
+    PresetDatabaseScanner& operator=(const PresetDatabaseScanner&) = delete;
+
+    // Exchanges "DBUpdate" and decides whether this instance scans; an
+    // asynchronous scan runs on a worker, a synchronous one before the call
+    // returns.
+    Decision Initialize(bool asynchronous);
+    // True while this instance's scan runs.
+    bool IsScanning() const { return mScanning.load(); }
+    // Waits for the background scan (nothing when none runs).
+    void WaitForScan();
+    // The scan wrote presets since the last call.
+    bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
+    // While set, the counter is bumped once at the end of the population
+    // instead of after each further product folder.
+    void SetDeferUpdateCounter(bool defer) { mDeferUpdateCounter = defer; }
+
+    // ---- the scan ----
+    void PopulateDatabase();
+    bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps& stamps,
+                             const std::string& packFilter, bool hidden);
+    void GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId);
+    void RemoveMissingPresets();
+    void RepairPresetsWithoutType();
+    void BumpUpdateCounter();
+    // Presets of products with variations that still carry the default
+    // variation row get the row their file's variation parameter names.
+    void FixDefaultVariations();
+    bool FixPresetVariationAndMode(const std::string& path);
+    // The descriptions of filter items ("rootnode" with "item" elements
+    // carrying "table_display_name", "name" and "description"), updated or
+    // added in one transaction; false, table unchanged, for a missing or
+    // malformed file.
+    bool ImportDescriptions(const std::filesystem::path& file);
+
+    // ---- preset rows ----
+    uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
+                                 uint64_t time, bool hidden);
+    void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
+                                uint64_t time, bool hidden);
+    // A single saved or imported preset: its row, characteristics, product
+    // ids and metadata in one transaction.
+    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time);
+
+    // ---- pack lists and the favourites import ----
+    std::vector<std::string> GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey);
+    std::vector<std::string> GetPackNamesForList(int32_t factoryMode);
+    void ImportFavorites();
+    void ImportFavoritesOfInstrument(int32_t instrumentKey);
+
+    // Sizes of the batches the scans committed (for the caller's report).
+    std::vector<int> GetCommittedBatches() const;
+
+private:
+    uint64_t Now() const;
+    PresetRowKeys KeysOf(const PresetDataId& id, PresetKeyMaps& keys);
+    int64_t VariationKey(int32_t index, int32_t productId);
+    void RecordBatch(int size);
+
+    PresetBrowserModel& mModel;
+    Clock mClock;
+    std::atomic<bool> mScanning{false};
+    std::atomic<bool> mCancelScan{false};
+    std::atomic<bool> mDatabaseChanged{false};
+    std::atomic<bool> mPopulating{false};
+    bool mDeferUpdateCounter = true;
+    std::future<void> mScanTask;
+    std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;
+    mutable std::mutex mBatchLock;
+    std::vector<int> mCommittedBatches;
+};
+
+// Seconds since 1970 of a file's last write; throws std::filesystem's error.
+uint64_t LastWriteSeconds(const std::filesystem::path& path);
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,511 @@
+// The scan of the preset folders, the population and the arbitration between
+// instances, over real preset files written by the preset writer in
+// temporary presets folders; instances of other processes are forked
+// children on the same database file.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using PresetTest::TempDir;
+using Decision = PresetDatabaseScanner::Decision;
+
+class PresetDatabaseScannerTest : public ::testing::Test
+{
+protected:
+    std::string DatabasePath() const { return (dir / "db.db3").string(); }
+    fs::path Write(const std::string& product, const std::string& name, const std::string& pack, bool factory,
+                   const std::string& type = "Bass")
+    {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = pack;
+        data.mId.mIsFactory = factory;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mVariationIndex = 0;
+        data.mId.mSoundDesigner = "Designer";
+        data.mId.mType = type;
+        data.mId.mSubtype = "Deep";
+        data.mId.mProductIds = {66};
+        data.mId.mCharacteristics = {{"Timbre", {"Warm"}}};
+        data.mParameters["Cutoff"] = 0.25f;
+        const fs::path path = GetPresetFilePath(data.mId, dir / product, factory);
+        EXPECT_TRUE(PresetData::WritePresetFile(path, data)) << path;
+        return path;
+    }
+    static void SetWriteTime(const fs::path& path, time_t seconds)
+    {
+        utimbuf times{seconds, seconds};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+    std::unique_ptr<Database> Reader() const { return std::make_unique<Database>(DatabasePath()); }
+    static int Count(Database& db, const std::string& sql, const std::vector<Database::Value>& values = {})
+    {
+        return db.ExecuteInt(sql, values);
+    }
+    static std::string Text(Database& db, const std::string& sql, const std::vector<Database::Value>& values = {})
+    {
+        std::string last;
+        db.Execute(sql, values, [&last](const Database::Row& row) {
+            last = row.GetText(0);
+            return true;
+        });
+        return last;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PresetDatabaseScannerTest, NewFilesAreWrittenInBatchesAndUnchangedOnesAreNotReread)
+{
+    for (int i = 0; i < 70; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    EXPECT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    EXPECT_EQ(scanner.GetCommittedBatches(), (std::vector<int>{33, 33, 4}));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), 70);
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Characteristics"), 70);
+
+    // Nothing changed: no batch, no row rewritten.
+    stamps.clear();
+    scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+    EXPECT_EQ(stamps.size(), 70u);
+    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    EXPECT_EQ(scanner.GetCommittedBatches().size(), 3u);
+
+    // A changed file keeps its key and takes the new time.
+    const fs::path changed = Write("Quirvel V", "Preset 5", "Bank", false, "Lead");
+    SetWriteTime(changed, 2000000000);
+    const std::string stored = fs::canonical(changed).generic_string();
+    const std::string key = Text(*db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", {stored});
+    EXPECT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    EXPECT_EQ(scanner.GetCommittedBatches().back(), 1);
+    EXPECT_EQ(Text(*db, "SELECT key_id || ',' || time_last_save FROM Preset_Id WHERE file_path = ?", {stored}),
+              key + ",2000000000");
+    EXPECT_EQ(Text(*db, "SELECT t.name FROM Types_V2 t JOIN Preset_Id pi ON pi.type_v2 = t.key_id WHERE pi.key_id = ?",
+                   {Database::Value{std::stoll(key)}}),
+              "Lead");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), 70);
+
+    // A deleted file is removed by the removal of missing presets, not by the walk.
+    fs::remove(changed);
+    stamps.clear();
+    scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), 70);
+    scanner.RemoveMissingPresets();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), 69);
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, WhatTheWalkTakesAndLeaves)
+{
+    Write("Quirvel V", "Visible", "Bass", false);
+    Write("Quirvel V", "Other Pack", "Bass2", false);
+    Write("Quirvel V", "Factory One", "BASS", true);
+    // A preset inside a legacy playlist: playlist / song / preset folder.
+    const fs::path legacy = dir / "Quirvel V" / "Playlists" / "Gig" / "Song" / "Item";
+    fs::create_directories(legacy);
+    fs::copy_file(Write("Elsewhere", "Listed", "X", false), legacy / "Listed");
+    std::ofstream(dir / "Quirvel V" / "User" / "Bass" / ".hidden").put('x');
+    std::ofstream(dir / "Quirvel V" / "User" / "Loose").put('x');
+
+    struct Case
+    {
+        std::string filter;
+        std::vector<std::string> names;  // ordered by name
+    };
+    const Case cases[] = {
+        {"bass", {"Factory One", "Listed", "Visible"}},
+        {"", {"Factory One", "Listed", "Other Pack", "Visible"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "db.db3");
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        PathsAndStamps stamps;
+        EXPECT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, c.filter, false));
+        auto db = Reader();
+        EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Preset_Id ORDER BY name)"),
+                  [&] {
+                      std::string joined;
+                      for (const auto& n : c.names)
+                          joined += (joined.empty() ? "" : ",") + n;
+                      return joined;
+                  }())
+            << "filter " << c.filter;
+        EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM Preset_Id WHERE hide_in_browser = 1"), "Listed");
+    }
+    // An empty folder writes nothing.
+    fs::create_directories(dir / "Empty");
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Empty", stamps, "", false));
+    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Missing", stamps, "", false));
+}
+
+TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheStatus)
+{
+    Write("Quirvel V", "Own", "Mine", false, "Synth Lead");
+    Write("Quirvel V", "Own Factory", "Theirs", true);
+    Write("Other Product", "Foreign", "Pack", false);
+    Write("FactoryEdit", "Edited", "Pack", false);
+    Write("tmp", "Temporary", "Pack", false);
+    Write("Shared", "Shared", "Pack", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    scanner.PopulateDatabase();
+    EXPECT_TRUE(scanner.TakeDatabaseChanged());
+    auto db = Reader();
+    EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Preset_Id ORDER BY name)"),
+              "Foreign,Own,Own Factory");
+    EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Types_V2 ORDER BY name)"), "Bass,Lead");
+    for (const char* status : {"DBUpdate", "UpdateCounter"})
+        EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = ?", {std::string(status)}), "0") << status;
+
+    // Nothing new: the database is not reported changed; the counter ends 0.
+    scanner.PopulateDatabase();
+    EXPECT_FALSE(scanner.TakeDatabaseChanged());
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
+{
+    Write("Quirvel V", "Kept", "Bank", false);
+    Write("Quirvel V", "Also Kept", "Bank", true);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string truncated;
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner(model).PopulateDatabase();
+    }
+    {
+        std::ifstream in(DatabasePath(), std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), {});
+        truncated.resize(truncated.size() / 3);
+    }
+    std::string noise(8192, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const Case cases[] = {{"random bytes", noise}, {"truncated", truncated}};
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind("db.db3", 0) == 0)
+                fs::remove(entry.path());
+        std::ofstream(DatabasePath(), std::ios::binary) << c.bytes;
+        {
+            PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+            ASSERT_TRUE(model.IsOpen()) << c.name;
+            PresetDatabaseScanner(model).PopulateDatabase();
+        }
+        int movedAside = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            movedAside += entry.path().filename().string().rfind("db.db3.damaged-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(movedAside, 1) << c.name;
+        auto db = Reader();
+        EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok") << c.name;
+        EXPECT_EQ(Text(*db, "SELECT group_concat(name) FROM (SELECT name FROM Preset_Id ORDER BY name)"),
+                  "Also Kept,Kept")
+            << c.name;
+    }
+}
+
+TEST_F(PresetDatabaseScannerTest, APresetLeftOnTheDefaultVariationTakesTheOneItsFileNames)
+{
+    struct Case
+    {
+        float parameter;
+        const char* variation;
+    };
+    const Case cases[] = {{0.5f, "Stereo"}, {0.0f, "Mono"}, {0.99f, "MonoToStereo"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        PresetData data;
+        data.mId.mName = "Variant " + std::to_string(n++);
+        data.mId.mPack = "Bank";
+        data.mId.mInstrumentId = 26;
+        data.mId.mVariationIndex = 7;  // names no variation: the default row
+        data.mId.mType = "Bass";
+        data.mParameters["Variations"] = c.parameter;
+        ASSERT_TRUE(PresetData::WritePresetFile(GetPresetFilePath(data.mId, dir / "Quirvel V", false), data));
+    }
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner(model).PopulateDatabase();
+    auto db = Reader();
+    n = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(*db, "SELECT v.name FROM Variations v JOIN Preset_Id pi ON pi.instrument_variation_key_id = v.key_id "
+                            "WHERE pi.name = ? AND v.instrument_id = 26",
+                       {"Variant " + std::to_string(n++)}),
+                  c.variation)
+            << c.parameter;
+}
+
+TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)
+{
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    const std::vector<std::pair<std::string, std::string>> cases = {{"41", "42"}, {"abc", "0"}, {"", "0"}, {"7x", "0"}};
+    for (const auto& [before, after] : cases) {
+        model.SetStatus("UpdateCounter", before);
+        scanner.BumpUpdateCounter();
+        std::string value;
+        uint64_t stamp = 0;
+        model.GetStatus("UpdateCounter", value, stamp);
+        EXPECT_EQ(value, after) << before;
+    }
+}
+
+TEST_F(PresetDatabaseScannerTest, TheUpdateStatusDecidesWhichInstanceScans)
+{
+    constexpr uint64_t kNow = 1800000000;
+    struct Case
+    {
+        const char* name;
+        const char* value;  // null: no row
+        uint64_t age;
+        bool asynchronous;
+        Decision decision;
+        const char* afterwards;
+        bool stillScanning;  // waits for another instance's scan to end
+    };
+    const Case cases[] = {
+        {"first start", nullptr, 0, true, Decision::Scan, "0", false},
+        {"another scans", "1", 5, true, Decision::Wait, "1", true},
+        {"abandoned scan", "1", 121, true, Decision::Scan, "0", false},
+        {"scan of two minutes", "1", 120, true, Decision::Wait, "1", true},
+        {"just finished", "0", 3, true, Decision::Wait, "0", false},
+        {"just finished, synchronous", "0", 3, false, Decision::Scan, "0", false},
+        {"finished long ago", "0", 50, true, Decision::Scan, "0", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "db.db3");
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        if (c.value != nullptr)
+            model.SetStatus("DBUpdate", c.value, kNow - c.age);
+        PresetDatabaseScanner scanner(model, [] { return kNow; });
+        EXPECT_EQ(scanner.Initialize(c.asynchronous), c.decision) << c.name;
+        scanner.WaitForScan();
+        EXPECT_EQ(scanner.IsScanning(), c.stillScanning) << c.name;
+        auto db = Reader();
+        EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), c.afterwards) << c.name;
+    }
+}
+
+TEST_F(PresetDatabaseScannerTest, FeaturedPresetsTakeTheirRanksFromTheFileInOneTransaction)
+{
+    const fs::path a = Write("Quirvel V", "A", "Bank", true);
+    const fs::path b = Write("Quirvel V", "B", "Bank", true);
+    const fs::path c = Write("Quirvel V", "C", "Bank", true);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    const fs::path file = dir / "Quirvel V" / "presets.featured.xml";
+    const auto writeFile = [&](const std::string& items) {
+        std::ofstream(file) << "<featured>" << items << "</featured>";
+    };
+    const std::string prefix = "/Quirvel V/Factory/Bank/";
+    writeFile("<item path=\"" + prefix + "A\"/><item path=\"" + prefix + "Gone\" ignore-not-existing=\"true\"/>"
+              "<item path=\"" + prefix + "B\"/><item path=\"" + prefix + "C\"/>");
+    ASSERT_TRUE(model.UpdateFeaturedPresets(66));
+    auto db = Reader();
+    const std::string ranks =
+        "SELECT group_concat(pi.name || '=' || f.featured_idx) FROM (SELECT * FROM Featured ORDER BY featured_idx) f "
+        "JOIN Preset_Id pi ON pi.key_id = f.preset_key WHERE f.instrument_key = 66";
+    EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");  // the missing preset used up rank 3
+
+    // A malformed item or an unreadable file leaves the ranks as they were.
+    writeFile("<item path=\"" + prefix + "C\"/><item/>");
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    writeFile("<item path=\"" + prefix + "C\" ignore-not-existing=\"maybe\"/>");
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    fs::remove(file);
+    EXPECT_FALSE(model.UpdateFeaturedPresets(66));
+    EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");
+}
+
+TEST_F(PresetDatabaseScannerTest, DescriptionsAreAddedThenUpdatedWithTheirTextsUnchanged)
+{
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    const fs::path file = dir / "descriptions.xml";
+    const auto writeFile = [&](const std::string& description) {
+        std::ofstream(file) << "<rootnode><item table_display_name=\"Sound Designer's\" name=\"Rock 'n' Roll\" "
+                            << "description=\"" << description << "\"/><item table_display_name=\"Styles\" "
+                            << "name=\"'; DROP TABLE Packs; --\" description=\"x\"/></rootnode>";
+    };
+    writeFile("first");
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    writeFile("second 'quoted'");
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE table_display_name = ? AND name = ?",
+                   {std::string("Sound Designer's"), std::string("Rock 'n' Roll")}),
+              "second 'quoted'");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'Packs'"), 1);
+    // A malformed file changes nothing.
+    std::ofstream(file) << "<rootnode><item name=\"n\" description=\"d\"/></rootnode>";
+    EXPECT_FALSE(scanner.ImportDescriptions(file));
+    EXPECT_FALSE(scanner.ImportDescriptions(dir / "none.xml"));
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+}
+
+TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
+{
+    Write("Quirvel V", "Fav", "user b", false);
+    Write("Quirvel V", "Plain", "User A", false);
+    Write("Quirvel V", "Fact", "Factory Z", true);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    model.Run("INSERT INTO Packs (name, factory) VALUES ('Empty', 0)");
+    struct Case
+    {
+        int32_t factoryMode, mode, instrument;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 2, 66, {"Factory Z"}},
+        {1, 0, 66, {"User A", "user b"}},
+        {5, 2, 111, {"Factory Z", "User A", "user b"}},
+        {1, 1, 66, {}},
+        {2, 2, 12, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scanner.GetPackNames(c.factoryMode, c.mode, c.instrument), c.names)
+            << c.factoryMode << " " << c.mode << " " << c.instrument;
+    EXPECT_EQ(scanner.GetPackNamesForList(1), (std::vector<std::string>{"User A", "user b", "Empty"}));  // by key
+    EXPECT_EQ(scanner.GetPackNamesForList(2).size(), 4u);
+
+    model.Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Fav'");
+    const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
+    fs::create_directories(marker.parent_path());
+    scanner.ImportFavorites();
+    EXPECT_TRUE(fs::exists(marker));
+    const fs::path fav = fs::canonical(dir / "Quirvel V" / "User" / "user b" / "Fav");
+    PresetDataId id;
+    ASSERT_TRUE(ReadFactoryEditInfo(GetFactoryEditInfoPath(fav), id));
+    EXPECT_TRUE(id.mIsFavorite);
+    // The marker stops a second import.
+    fs::remove(GetFactoryEditInfoPath(fav));
+    scanner.ImportFavorites();
+    EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+}
+
+// Runs `body` in a child process and answers its exit code.
+template <typename Body>
+pid_t Fork(Body body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PresetDatabaseScannerTest, TwoProcessesOnOneFileScanOneAtATime)
+{
+    for (int i = 0; i < 40; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    // Both children start together; neither opens the file before the fork.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const auto child = [&] {
+        char go = 0;
+        if (::read(ready[0], &go, 1) != 1)
+            return 98;
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        const Decision decision = scanner.Initialize(true);
+        scanner.WaitForScan();
+        return decision == Decision::Scan ? 1 : 2;
+    };
+    const pid_t first = Fork(child);
+    const pid_t second = Fork(child);
+    ASSERT_EQ(::write(ready[1], "gg", 2), 2);
+    const int a = ExitCode(first);
+    const int b = ExitCode(second);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ((std::vector<int>{std::min(a, b), std::max(a, b)}), (std::vector<int>{1, 2}));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), 40);
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+}
+
+TEST_F(PresetDatabaseScannerTest, AScanKilledMidwayLeavesWholeBatchesOnly)
+{
+    constexpr int kFiles = 1200;
+    for (int i = 0; i < kFiles; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    }
+    const pid_t pid = Fork([&] {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        scanner.PopulateDatabase();
+        return 0;
+    });
+    {
+        auto db = Reader();
+        // Kill it once its first batches are in.
+        Korvane::TestSupport::WaitFor([&] { return Count(*db, "SELECT count(*) FROM Preset_Id") > 0; },
+                                      std::chrono::milliseconds(60000));
+    }
+    ::kill(pid, SIGKILL);
+    ExitCode(pid);
+    auto db = Reader();
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+    const int rows = Count(*db, "SELECT count(*) FROM Preset_Id");
+    EXPECT_TRUE(rows == kFiles || rows % PresetDatabaseScanner::kBatchSize == 0) << rows;
+    RecordProperty("rows_when_killed", rows);
+    // Every row that is there is whole: its characteristic link came with it.
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Characteristics"), rows);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The schema's version check and the opening of damaged files, over real
+// database files in temporary folders read back through a second connection.
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::JuceKorvaneLib::Database;
+namespace Schema = Korvane::JuceKorvaneLib::PresetDatabaseSchema;
+
+class PresetDatabaseSchemaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 ("qv-schema-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = (folder / "db.db3").string();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    static int Count(Database& db, const std::string& sql) { return db.ExecuteInt(sql); }
+    static int Tables(Database& db)
+    {
+        return Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    }
+    static int Indexes(Database& db)
+    {
+        return Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'");
+    }
+    static std::string Check(Database& db, const char* pragma)
+    {
+        std::string first;
+        db.Execute(pragma, {}, [&first](const Database::Row& row) {
+            if (first.empty())
+                first = row.GetText(0);
+            return true;
+        });
+        return first;
+    }
+    std::vector<fs::path> MovedAside() const
+    {
+        std::vector<fs::path> moved;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("db.db3.damaged-", 0) == 0)
+                moved.push_back(entry.path());
+        return moved;
+    }
+
+    fs::path folder;
+    std::string path;
+};
+
+TEST_F(PresetDatabaseSchemaTest, TheVersionCheckCreatesRebuildsOrKeepsTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* setup;  // run before the check; null: no file at all
+        int version;        // expected afterwards
+        int tables;
+        int indexes;
+        const char* probe;  // a count read afterwards
+        int probeCount;
+    };
+    const std::string full = std::to_string(Schema::kTableCount);
+    const Case cases[] = {
+        {"new file", nullptr, 51, Schema::kTableCount, Schema::kIndexCount, "SELECT count(*) FROM Booleans", 2},
+        {"version 0 with tables",
+         "CREATE TABLE Packs (key_id INTEGER PRIMARY KEY, name TEXT NOT NULL, factory INTEGER DEFAULT 0);"
+         "INSERT INTO Packs (name) VALUES ('Kept'); CREATE TABLE Preset_Tags (a INTEGER);",
+         51, Schema::kTableCount, Schema::kIndexCount, "SELECT count(*) FROM Packs WHERE name = 'Kept'", 1},
+        {"version 50 with rows",
+         "CREATE TABLE Packs (name TEXT); INSERT INTO Packs VALUES ('Old'); CREATE TABLE Legacy (a);"
+         "PRAGMA user_version = 50;",
+         51, Schema::kTableCount, Schema::kIndexCount,
+         "SELECT count(*) FROM sqlite_master WHERE name = 'Legacy'", 0},
+        {"version 51 with rows",
+         "CREATE TABLE Packs (name TEXT); INSERT INTO Packs VALUES ('Mine'); PRAGMA user_version = 51;", 51, 1, 0,
+         "SELECT count(*) FROM Packs WHERE name = 'Mine'", 1},
+        {"version 52", "CREATE TABLE Future (a); PRAGMA user_version = 52;", 52, 1, 0,
+         "SELECT count(*) FROM Future", 0},
+        {"version 51 without tables", "PRAGMA user_version = 51;", 51, Schema::kTableCount, Schema::kIndexCount,
+         "SELECT count(*) FROM Booleans", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(path + "-wal");
+        fs::remove(path + "-shm");
+        if (c.setup != nullptr) {
+            Database setup(path);
+            ASSERT_EQ(setup.Execute(c.setup), Database::kOk);
+        }
+        {
+            Database db(path);
+            Schema::EnsureCurrent(db);
+        }
+        Database second(path);
+        EXPECT_EQ(second.ExecuteInt("PRAGMA user_version"), c.version);
+        EXPECT_EQ(Tables(second), c.tables);
+        EXPECT_EQ(Indexes(second), c.indexes);
+        EXPECT_EQ(Count(second, c.probe), c.probeCount) << c.probe;
+        EXPECT_EQ(Check(second, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+TEST_F(PresetDatabaseSchemaTest, TheCreatedTablesCarryTheirKeysDefaultsAndConstraints)
+{
+    Database db(path);
+    Schema::EnsureCurrent(db);
+    Schema::CreateTables(db);  // a second run changes nothing
+    EXPECT_EQ(Tables(db), Schema::kTableCount);
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM Booleans"), 2);
+
+    // Keys are given by the rows' ids; a pack and its factory flag are unique.
+    ASSERT_EQ(db.Execute("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, 1)", {std::string("Factory")}), 0);
+    ASSERT_EQ(db.Execute("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, 1)", {std::string("Factory")}), 0);
+    ASSERT_EQ(db.Execute("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, 0)", {std::string("Factory")}), 0);
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM Packs"), 2);
+    EXPECT_EQ(Count(db, "SELECT max(key_id) FROM Packs"), 2);
+
+    // A preset row takes the documented defaults for what its writer leaves out.
+    ASSERT_EQ(db.Execute("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                         "time_last_save) VALUES ('A', 5, 1, 1, '/p/a.qvpreset', '0')"),
+              0);
+    std::vector<std::string> row;
+    db.Execute("SELECT key_id, featured_idx, instrument_variation_key_id, instrument_variation_part1_key_id, "
+               "instrument_variation_part2_key_id, rating, comment, time_last_open, hide_in_browser FROM Preset_Id",
+               {}, [&row](const Database::Row& r) {
+                   for (int i = 0; i < r.ColumnCount(); ++i)
+                       row.push_back(r.GetText(i));
+                   return true;
+               });
+    EXPECT_EQ(row, (std::vector<std::string>{"1", "10000", "1", "1", "1", "0.0", "", "0", "0"}));
+    // The file path is unique.
+    EXPECT_NE(db.Execute("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                         "time_last_save) VALUES ('B', 5, 1, 1, '/p/a.qvpreset', '0')"),
+              0);
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('presetkey_productid', "
+                        "'pid_instkey', 'pack_name', 'charac_name', 'pid_instkey1', 'pid_instkey2', "
+                        "'charac_type_name')"),
+              Schema::kIndexCount);
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%CONSTRAINT uc_Pack UNIQUE%'"), 1);
+}
+
+TEST_F(PresetDatabaseSchemaTest, ADamagedFileIsMovedAsideAndAFreshOneTakesItsPlace)
+{
+    struct Case
+    {
+        const char* name;
+        bool truncated;  // else random bytes
+    };
+    const Case cases[] = {{"random bytes", false}, {"truncated database", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
+        if (c.truncated) {
+            {
+                Database db(path);
+                Schema::EnsureCurrent(db);
+                db.Execute("PRAGMA journal_mode=DELETE");  // everything into the main file
+                for (int i = 0; i < 400; ++i)
+                    db.Execute("INSERT INTO Packs (name) VALUES (?)", {std::string(200, 'a') + std::to_string(i)});
+            }
+            fs::resize_file(path, fs::file_size(path) / 2);
+            std::error_code ignored;
+            fs::remove(path + "-wal", ignored);
+            fs::remove(path + "-shm", ignored);
+        } else {
+            std::mt19937 random(7);
+            std::ofstream out(path, std::ios::binary);
+            for (int i = 0; i < 8192; ++i)
+                out.put(static_cast<char>(random() & 0xff));
+        }
+        const auto originalSize = fs::file_size(path);
+
+        auto db = Schema::OpenOrRebuild(path);
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(db->IsOpen());
+        Schema::EnsureCurrent(*db);
+        EXPECT_EQ(Tables(*db), Schema::kTableCount);
+        db.reset();
+
+        const auto moved = MovedAside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(fs::file_size(moved[0]), originalSize);  // kept as it was for a look later
+        Database second(path);
+        EXPECT_EQ(Check(second, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(second.ExecuteInt("PRAGMA user_version"), Schema::kVersion);
+        EXPECT_EQ(Count(second, "SELECT count(*) FROM Packs"), 0);
+    }
+}
+
+TEST_F(PresetDatabaseSchemaTest, ASoundFileIsOpenedAsItIsAndAFolderWithoutRightsGivesNoDatabase)
+{
+    {
+        Database db(path);
+        Schema::EnsureCurrent(db);
+        db.Execute("INSERT INTO Packs (name) VALUES ('Kept')");
+    }
+    auto db = Schema::OpenOrRebuild(path);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Packs WHERE name = 'Kept'"), 1);
+    EXPECT_TRUE(MovedAside().empty());
+
+    EXPECT_EQ(Schema::OpenOrRebuild((folder / "missing" / "db.db3").string()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The preset manager over the preset database: a preset saved in one process
+// is listed, found by name and read back by another process that opens the
+// same presets folder.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetManagerMenuContext.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+
+// Two float parameters of slot 0.
+class TwoParameters : public IPresetParamWrapper
+{
+public:
+    using IPresetParamWrapper::IPresetParamWrapper;
+    std::map<int32_t, float> values{{0, 0.25f}, {1, 0.75f}};
+    void ApplyParamValue(PresetData& p, int32_t id, int32_t) override
+    {
+        auto it = p.mParameters.find(GetParamName(id));
+        values[id] = it != p.mParameters.end() ? it->second : 0.5f;
+    }
+    void StoreParamValue(PresetData& p, int32_t id, int32_t) override { p.mParameters[GetParamName(id)] = values[id]; }
+    std::string GetParamDisplayName(int32_t id) override { return "Display " + std::to_string(id); }
+    std::string GetParamName(int32_t id) override { return "P" + std::to_string(id); }
+    int32_t GetParamPart(int32_t) override { return 0; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {0, 1}; }
+};
+
+// One instance's preset manager with its browser controller on the database
+// of the presets root.
+struct Instance
+{
+    explicit Instance(const fs::path& root)
+    {
+        manager = std::make_unique<BasicPresetManager>();
+        manager->SetPresetParamWrapper(std::make_unique<TwoParameters>(manager.get()));
+        manager->SetSaveRoot(root);
+        auto controller = std::make_unique<PresetBrowserController>(*manager, root / "db");
+        controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+        browser = controller.get();
+        manager->SetPresetBrowserController(std::move(controller));
+    }
+    std::unique_ptr<BasicPresetManager> manager;
+    PresetBrowserController* browser = nullptr;
+};
+
+PresetDataId Identity(const std::string& name, const std::string& pack, const std::string& type)
+{
+    PresetDataId id;
+    id.mName = name;
+    id.mPack = pack;
+    id.mType = type;
+    id.mSoundDesigner = "Me";
+    id.mInstrumentId = 66;
+    return id;
+}
+
+// Every text of a menu and its sub-menus.
+void CollectTexts(const std::vector<PresetMenu::Entry>& entries, std::vector<std::string>& texts)
+{
+    for (const auto& entry : entries) {
+        texts.push_back(entry.text);
+        CollectTexts(entry.subMenu, texts);
+    }
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "preset";
+    fs::create_directories(root);
+    Korvane::Resources::GetInstance().SetResourcesFolder((dir / "res").string() + "/");
+    const std::vector<std::pair<std::string, std::string>> saved = {{"Rock 'n' Roll", "Mine"},
+                                                                    {"'; DROP TABLE Packs; --", "Other Bank"}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 0;
+        {
+            Instance first(root);
+            for (const auto& [name, pack] : saved) {
+                PresetData preset;
+                preset.mId = Identity(name, pack, "Keys");
+                if (!first.manager->SavePreset(preset, 0, true))
+                    code = 1;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Instance second(root);
+    for (const auto& [name, pack] : saved) {
+        const PresetDataId id = Identity(name, pack, "Keys");
+        EXPECT_TRUE(second.browser->ExistsInDatabase(id, false)) << name;
+        EXPECT_TRUE(second.browser->HasPresetName(name)) << name;
+        EXPECT_TRUE(second.browser->HasPack(pack)) << name;
+        const fs::path file = second.browser->GetFilePath(id);
+        ASSERT_FALSE(file.empty()) << name;
+        PresetData back;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, back, 0)) << file;
+        EXPECT_EQ(back.mId.mName, name);
+        EXPECT_FLOAT_EQ(back.mParameters.at("P1"), 0.75f);
+    }
+    EXPECT_FALSE(second.browser->HasPresetName("Rock 'n' Roll_1"));
+    EXPECT_EQ(second.browser->GetAvailablePacks(1, 2, 66), (std::vector<std::string>{"Mine", "Other Bank"}));
+    EXPECT_TRUE(second.browser->GetAvailablePacks(0, 2, 66).empty());
+    EXPECT_EQ(second.browser->GetAvailableTypes(2, "Mine", 2, 66), std::vector<std::string>{"Keys"});
+    const auto presets = second.browser->GetPresetsByTypesAndPacks(2, "", 2, "Keys", 66, "", {}, true);
+    ASSERT_EQ(presets.size(), 2u);
+    EXPECT_EQ(presets[0].mName, "'; DROP TABLE Packs; --");
+    EXPECT_EQ(presets[1].mPack, "Mine");
+    // The preset menus list the packs and types read from the file.
+    PresetManagerMenuContext context(*second.manager);
+    PresetPopupMenu popup(&context, 2, false, false);
+    PresetMenu packs;
+    EXPECT_EQ(popup.ShowPopupMenu(0, false, &packs), -1);
+    std::vector<std::string> texts;
+    CollectTexts(packs.entries, texts);
+    EXPECT_TRUE(Contains(texts, "Mine"));
+    EXPECT_TRUE(Contains(texts, "Other Bank"));
+    PresetMenu types;
+    EXPECT_EQ(popup.ShowPopupMenu(1, false, &types), -1);
+    texts.clear();
+    CollectTexts(types.entries, texts);
+    EXPECT_TRUE(Contains(texts, "Keys"));
+    // A new name is made unique against the database.
+    PresetDataId again = Identity("Rock 'n' Roll", "Mine", "Keys");
+    second.manager->MakeUniquePresetName(again);
+    EXPECT_EQ(again.mName, "Rock 'n' Roll_1");
+    EXPECT_EQ(second.browser->GetUserContentFolder(), fs::canonical(dir.Path()) / "User Content");
+    Korvane::Resources::GetInstance().SetResourcesFolder("");
+}
+
+// A preset recorded from a worker (an import, the asynchronous loader) while
+// the message thread's connection holds a transaction that is then rolled
+// back: the worker's rows are its own and stay.
+TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction)
+{
+    PresetTest::TempDir dir;
+    fs::create_directories(dir / "preset");
+    PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
+    const PresetDataId id = Identity("Worker", "Imports", "Keys");
+    {
+        ScopedTransaction held(*index.GetModel().GetDatabase());
+        ASSERT_TRUE(held.IsActive());
+        std::thread worker([&] {
+            index.AddOrUpdatePreset(id, dir / "preset" / "Worker", 5);
+            index.GetModel().GetDatabase()->CloseThreadConnection();
+        });
+        worker.join();
+    }  // rolled back
+    EXPECT_TRUE(index.Exists(id));
+    Database reader((dir / "preset" / "db.db3").string());
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE name = 'Worker'"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "ui/QuirvelParamConverters.h"
+
+#include <algorithm>
+#include <array>
+
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/actions/ActionUtils.h"
+
+namespace Korvane {
+
+using JuceKorvaneLib::DeclarativeUI::IParameterController;
+using JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator;
+using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
+using JuceKorvaneLib::DeclarativeUI::ParamList;
+using JuceKorvaneLib::DeclarativeUI::SShared;
+
+namespace {
+
+// The switch and the sync filter index of each rate type.
+constexpr std::array<float, 5> kFreeSyncByMode{0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::array<int32_t, 5> kSyncFilterByMode{0, 0, 1, 2, 3};
+
+// The place of each of the 27 synced rates in the list of its sync filter.
+constexpr std::array<int32_t, 27> kAllToSpecific{0, 0, 1, 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4,
+                                                 5, 4, 5, 6, 5, 6, 7, 6, 7, 8, 7, 8, 8};
+
+// The synced rate of each of the nine places, for the rate types 2, 3, 4.
+constexpr std::array<std::array<int32_t, 9>, 3> kSpecificToAll{{
+    {1, 4, 7, 10, 13, 16, 19, 22, 25},
+    {3, 6, 9, 12, 15, 18, 21, 24, 26},
+    {0, 2, 5, 8, 11, 14, 17, 20, 23},
+}};
+
+// Sets the flag for the life of the scope.
+class BusyScope
+{
+public:
+    explicit BusyScope(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~BusyScope() { mFlag = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& mFlag;
+};
+
+ParamList Checked(const ParamList& list, const std::vector<std::string>& roles)
+{
+    return list.WithParamNames(roles);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+const std::vector<std::string>& LFOSyncConverter::RoleNames()
+{
+    static const std::vector<std::string> kNames{"RateType",   "RateSyncedAll", "RateSyncedSpecific",
+                                                 "FreeSync",   "SyncFilter",    "RateSyncedAllFeedback",
+                                                 "RateSyncedSpecificFeedback"};
+    return kNames;
+}
+
+ISmartComponentListener* LFOSyncConverter::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    ParamList list(JuceKorvaneLib::DeclarativeUI::GetParametersAttributes(node, title, shared));
+    return new LFOSyncConverter(title, shared.mControllerGenerator, list);
+}
+
+LFOSyncConverter::LFOSyncConverter(const std::string& title, IParameterControllerGenerator* generator,
+                                   const ParamList& list)
+    : ISmartComponentListener(title),
+      IViewControlledWithParamList(generator, nullptr, Checked(list, RoleNames())),
+      mIds(list.ids)
+{
+}
+
+int LFOSyncConverter::IdAt(Role role) const
+{
+    return role < mIds.size() ? mIds[role] : -1;
+}
+
+IParameterController* LFOSyncConverter::At(Role role)
+{
+    const int id = IdAt(role);
+    return id >= 0 ? GetParameterController(id) : nullptr;
+}
+
+int32_t LFOSyncConverter::IndexOf(Role role)
+{
+    IParameterController* c = At(role);
+    return c != nullptr ? JuceKorvaneLib::Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()) : 0;
+}
+
+float LFOSyncConverter::ValueOf(Role role)
+{
+    IParameterController* c = At(role);
+    return c != nullptr ? c->GetValue() : 0.0f;
+}
+
+void LFOSyncConverter::Write(Role role, float value, bool notify)
+{
+    if (IParameterController* c = At(role))
+        c->SetValueFromGui(value, notify);
+}
+
+void LFOSyncConverter::SpecificToAll()
+{
+    int32_t all = IndexOf(kRateSyncedAll);
+    const int32_t specific = std::clamp(IndexOf(kRateSyncedSpecific), 0, 8);
+    if (mMode >= 2 && mMode <= 4)
+        all = kSpecificToAll[static_cast<std::size_t>(mMode - 2)][static_cast<std::size_t>(specific)];
+    const float allValue = static_cast<float>(all) / 26.0f;
+    if (allValue == mLastAll)
+        return;
+    const float specificValue = static_cast<float>(specific) / 8.0f;
+    {
+        BusyScope busy(mBusy);
+        Write(kRateSyncedAll, allValue);
+        Write(kRateSyncedSpecific, specificValue);
+    }
+    mLastSpecific = specificValue;
+    mLastAll = allValue;
+}
+
+void LFOSyncConverter::UpdateViewFromModel(int paramId)
+{
+    if (mBusy || paramId < 0)
+        return;
+    auto controllerBusy = [this](Role role) {
+        IParameterController* c = At(role);
+        return c != nullptr && c->IsStateChanging();
+    };
+    if (paramId == IdAt(kRateSyncedAllFeedback)) {
+        BusyScope busy(mBusy);
+        const float offset = ValueOf(kRateSyncedAllFeedback) - ValueOf(kRateSyncedAll);
+        Write(kRateSyncedSpecificFeedback, std::clamp(ValueOf(kRateSyncedSpecific) + offset, 0.0f, 1.0f), false);
+    } else if (paramId == IdAt(kRateType) && !controllerBusy(kRateType)) {
+        {
+            BusyScope busy(mBusy);
+            mMode = std::clamp(IndexOf(kRateType), 0, 4);
+            Write(kFreeSync, kFreeSyncByMode[static_cast<std::size_t>(mMode)]);
+            Write(kSyncFilter, static_cast<float>(kSyncFilterByMode[static_cast<std::size_t>(mMode)]) / 3.0f);
+        }
+        if (mMode != 0)
+            SpecificToAll();
+    } else if (paramId == IdAt(kRateSyncedAll)) {
+        BusyScope busy(mBusy);
+        const int32_t all = std::clamp(IndexOf(kRateSyncedAll), 0, 26);
+        const float specific = static_cast<float>(kAllToSpecific[static_cast<std::size_t>(all)]) / 8.0f;
+        if (specific != mLastSpecific) {
+            Write(kRateSyncedSpecific, specific);
+            mLastSpecific = specific;
+            mLastAll = ValueOf(kRateSyncedAll);
+        }
+    } else if (paramId == IdAt(kRateSyncedSpecific) && !controllerBusy(kRateSyncedSpecific)) {
+        SpecificToAll();
+    } else if (paramId == IdAt(kFreeSync) || paramId == IdAt(kSyncFilter)) {
+        BusyScope busy(mBusy);
+        mMode = IndexOf(kFreeSync) != 0 ? IndexOf(kSyncFilter) + 1 : 0;
+        Write(kRateType, static_cast<float>(mMode) * 0.25f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+const std::vector<std::string>& FilterTypeParamConverter::RoleNames()
+{
+    static const std::vector<std::string> kNames{"VcfType", "FilterType"};
+    return kNames;
+}
+
+ISmartComponentListener* FilterTypeParamConverter::Create(const XmlNode* node, const std::string& title,
+                                                          SShared& shared)
+{
+    ParamList list(JuceKorvaneLib::DeclarativeUI::GetParametersAttributes(node, title, shared));
+    return new FilterTypeParamConverter(title, shared.mControllerGenerator, list);
+}
+
+FilterTypeParamConverter::FilterTypeParamConverter(const std::string& title, IParameterControllerGenerator* generator,
+                                                   const ParamList& list)
+    : ISmartComponentListener(title),
+      IViewControlledWithParamList(generator, nullptr, Checked(list, RoleNames())),
+      mIds(list.ids)
+{
+}
+
+int FilterTypeParamConverter::IdAt(Role role) const
+{
+    return role < mIds.size() ? mIds[role] : -1;
+}
+
+void FilterTypeParamConverter::UpdateViewFromModel(int paramId)
+{
+    if (mBusy || paramId < 0)
+        return;
+    const int vcf = IdAt(kVcfType);
+    const int type = IdAt(kFilterType);
+    if (vcf < 0 || type < 0)
+        return;
+    BusyScope busy(mBusy);
+    auto index = [this](int id) {
+        IParameterController* c = GetParameterController(id);
+        return JuceKorvaneLib::Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    };
+    if (paramId == vcf) {
+        // The filter models past the third all show as the last filter type.
+        GetParameterController(type)->SetValueFromGui(std::min(static_cast<float>(index(vcf)) * 0.5f, 1.0f), true);
+    } else if (paramId == type) {
+        GetParameterController(vcf)->SetValueFromGui(static_cast<float>(index(type)) / 6.0f, true);
+    }
+}
+
+}  // namespace Korvane

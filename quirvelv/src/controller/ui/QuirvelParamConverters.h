@@ -1,0 +1,96 @@
+#pragma once
+// Actions that keep two descriptions of one setting in step.
+//
+// "lfo_sync_converter": an LFO's rate type (free, or synced with one of four
+// sync filters) against the free/sync switch and sync filter the LFO page
+// shows, and the list of all synced rates against the shorter list of the
+// rates the chosen sync filter allows.
+//
+// "filter_type_param_converter": the filter model against the three-way
+// filter type.
+//
+// Both address their parameters by the position the element lists them in;
+// a busy flag set while they write makes them ignore the notifications of
+// their own writes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "basictools/XmlTools.h"
+
+namespace Korvane {
+
+class LFOSyncConverter : public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
+                         public JuceKorvaneLib::DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    enum Role : std::size_t
+    {
+        kRateType,
+        kRateSyncedAll,
+        kRateSyncedSpecific,
+        kFreeSync,
+        kSyncFilter,
+        kRateSyncedAllFeedback,
+        kRateSyncedSpecificFeedback,
+        kRoleCount
+    };
+    static const std::vector<std::string>& RoleNames();
+
+    static JuceKorvaneLib::DeclarativeUI::ISmartComponentListener* Create(
+        const XmlNode* node, const std::string& title, JuceKorvaneLib::DeclarativeUI::SShared& shared);
+
+    LFOSyncConverter(const std::string& title, JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
+                     const JuceKorvaneLib::DeclarativeUI::ParamList& list);
+
+    void UpdateViewFromModel(int paramId) override;
+
+    int32_t GetMode() const { return mMode; }
+
+private:
+    int IdAt(Role role) const;
+    JuceKorvaneLib::DeclarativeUI::IParameterController* At(Role role);
+    int32_t IndexOf(Role role);
+    float ValueOf(Role role);
+    void Write(Role role, float value, bool notify = true);
+    void SpecificToAll();
+
+    std::vector<int> mIds;
+    bool mBusy = false;
+    int32_t mMode = 0;
+    float mLastSpecific = 0.0f;
+    float mLastAll = 0.0f;
+};
+
+class FilterTypeParamConverter : public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
+                                 public JuceKorvaneLib::DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    enum Role : std::size_t
+    {
+        kVcfType,
+        kFilterType,
+        kRoleCount
+    };
+    static const std::vector<std::string>& RoleNames();
+
+    static JuceKorvaneLib::DeclarativeUI::ISmartComponentListener* Create(
+        const XmlNode* node, const std::string& title, JuceKorvaneLib::DeclarativeUI::SShared& shared);
+
+    FilterTypeParamConverter(const std::string& title,
+                             JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
+                             const JuceKorvaneLib::DeclarativeUI::ParamList& list);
+
+    void UpdateViewFromModel(int paramId) override;
+
+private:
+    int IdAt(Role role) const;
+
+    std::vector<int> mIds;
+    bool mBusy = false;
+};
+
+}  // namespace Korvane

@@ -1,0 +1,360 @@
+// The factory bank as a musician meets it: every preset rendered through the
+// plug-in (offline, 48 kHz) on a held C major chord and on one note sits in
+// the level window, stays finite and sounds unlike every other preset; a new
+// instance opens on the init preset; installing the bank keeps the user's
+// files.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PluginTestSupport.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "platform/VectorKit.h"
+#include "testhost/Signal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Korvane::JuceKorvaneLib::PresetData;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kFrames = 48000; // one second per render
+
+fs::path BuiltBank() { return fs::path(QV_TEST_FACTORY_DIR) / "Quirvel V"; }
+
+std::vector<std::uint8_t> Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> FactoryFiles()
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(BuiltBank() / "Factory" / "Factory"))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+double Db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
+
+// Level per band of sixth-octave bands from 60 Hz to 15 kHz (dB, mean
+// removed), averaged over the frames of the held part of the render.
+std::vector<double> BandProfile(const testhost::Channels& audio)
+{
+    constexpr int kOrder = 13;
+    const Korvane::Platform::RealFft fft(kOrder);
+    const size_t n = fft.Size();
+    std::vector<float> frame(n), spectrum(fft.OutputSize());
+    std::vector<double> power(n / 2 + 1, 0.0);
+    for (size_t start = 6000; start + n <= audio[0].size(); start += n / 2) {
+        for (size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+            frame[i] = static_cast<float>(w * 0.5 * (audio[0][start + i] + audio[1][start + i]));
+        }
+        fft.Forward(frame.data(), spectrum.data());
+        for (size_t k = 0; k <= n / 2; ++k)
+            power[k] += static_cast<double>(spectrum[2 * k]) * spectrum[2 * k] +
+                        static_cast<double>(spectrum[2 * k + 1]) * spectrum[2 * k + 1];
+    }
+    std::vector<double> bands;
+    for (double low = 60.0; low < 15000.0; low *= std::pow(2.0, 1.0 / 6.0)) {
+        const double high = low * std::pow(2.0, 1.0 / 6.0);
+        double sum = 1e-12;
+        for (size_t k = static_cast<size_t>(low / kRate * n); k < static_cast<size_t>(high / kRate * n) + 1; ++k)
+            sum += power[k];
+        bands.push_back(10.0 * std::log10(sum));
+    }
+    double mean = 0.0;
+    for (const double b : bands)
+        mean += b;
+    mean /= static_cast<double>(bands.size());
+    for (double& b : bands)
+        b = std::max(b - mean, -60.0);
+    return bands;
+}
+
+double Distance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+class FactoryBank : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string data = testhost::UseTempProgramData();
+        presets = fs::path(data) / "Korvane" / "Presets";
+        ASSERT_TRUE(fs::exists(BuiltBank() / "presets.featured.xml")) << "no factory bank in " << BuiltBank();
+        // As the install command does: the bank beside the user's presets.
+        Install();
+        // A copy of the bundle without the presets folder an instance makes
+        // inside the resources when the program-data one is missing.
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("factorybundle"));
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        // The controller's account of the preset it opens on (the log takes
+        // the process's standard output with it).
+        if (LogsToFile()) {
+            logFile = fs::path(testhost::MakeTempFolder("factorylog")) / "bank.log";
+            std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+                << "OutputFile " << logFile.string() << "\nExtendedFilename 0\nstate info\ninit info\n";
+        }
+        module = std::make_unique<testhost::RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    void Install()
+    {
+        const std::string command = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                    BuiltBank().parent_path().string() + "\" \"" + presets.string() +
+                                    "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    std::unique_ptr<testhost::RawInstance> MakeRunning()
+    {
+        auto made = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        EXPECT_TRUE(made->Start());
+        EXPECT_EQ(made->SetupProcessing(kRate, kBlock), kResultOk);
+        EXPECT_EQ(made->SetActive(true), kResultOk);
+        EXPECT_EQ(made->SetProcessing(true), kResultOk);
+        made->tempo = 120.0; // the arpeggiator and the sequencer follow the host
+        return made;
+    }
+
+    std::map<std::string, ParamID> Ids(testhost::RawInstance& instance)
+    {
+        std::map<std::string, ParamID> ids;
+        for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance.controller->getParameterInfo(i, info);
+            ids[testhost::ToAscii(info.title)] = info.id;
+        }
+        return ids;
+    }
+
+    virtual bool LogsToFile() const { return false; }
+
+    std::string Log() const
+    {
+        const auto bytes = Bytes(logFile);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    fs::path presets;
+    fs::path logFile;
+    std::string bundle;
+    std::unique_ptr<testhost::RawModule> module;
+};
+
+TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
+{
+    const std::vector<fs::path> files = FactoryFiles();
+    EXPECT_GE(files.size(), 64u);
+    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
+    const std::vector<testhost::NoteEvent> note = {{0, true, 60, 0.8f}};
+    std::vector<std::vector<double>> profiles;
+    double minPeak = 0.0, maxPeak = -200.0, minRms = 0.0, maxRms = -200.0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        for (const auto* notes : {&chord, &note}) {
+            auto instance = MakeRunning();
+            ASSERT_EQ(instance->SetState(Bytes(file)), kResultOk);
+            // The loaded values reach the engine with the first blocks.
+            instance->Render(kBlock * 4, {kBlock});
+            const testhost::Channels out = instance->Render(kFrames, {kBlock}, {}, *notes);
+            ASSERT_TRUE(testhost::AllFinite(out));
+            const double peak = Db(testhost::Peak(out));
+            const double rms = Db(testhost::Rms(out));
+            EXPECT_GE(peak, -18.0) << (notes == &chord ? "chord" : "note");
+            EXPECT_LE(peak, -1.0) << (notes == &chord ? "chord" : "note");
+            minPeak = std::min(minPeak, peak);
+            maxPeak = std::max(maxPeak, peak);
+            minRms = std::min(minRms, rms);
+            maxRms = std::max(maxRms, rms);
+            if (notes == &chord)
+                profiles.push_back(BandProfile(out));
+            std::printf("level %-32s %-5s peak %6.1f dBFS rms %6.1f dBFS\n", file.filename().string().c_str(),
+                        notes == &chord ? "chord" : "note", peak, rms);
+        }
+    }
+    std::printf("bank: peak %.1f .. %.1f dBFS, rms %.1f .. %.1f dBFS\n", minPeak, maxPeak, minRms, maxRms);
+    // No two files are the same sound under two names.
+    constexpr double kFloorDb = 1.0;
+    for (size_t a = 0; a < profiles.size(); ++a)
+        for (size_t b = a + 1; b < profiles.size(); ++b)
+            EXPECT_GT(Distance(profiles[a], profiles[b]), kFloorDb)
+                << files[a].filename() << " and " << files[b].filename() << " sound alike";
+}
+
+class FactoryBankWithLog : public FactoryBank {
+protected:
+    bool LogsToFile() const override { return true; }
+};
+
+TEST_F(FactoryBankWithLog, ANewInstanceOpensOnTheInitPreset)
+{
+    PresetData init;
+    ASSERT_TRUE(PresetData::ReadPresetFile(BuiltBank() / "Factory" / "Factory" / "Init", init, 0));
+    auto instance = MakeRunning();
+    const auto ids = Ids(*instance);
+    // The init preset's own values, away from the parameters' defaults.
+    for (const auto& [title, name] : std::map<std::string, std::string>{
+             {"Osc2 Volume", "Osc2_Volume"}, {"Gen NoteMode", "Gen_NoteMode"}, {"Osc1 Param1", "Osc1_Param1"}}) {
+        ASSERT_TRUE(ids.count(title)) << title;
+        ASSERT_TRUE(init.mParameters.count(name)) << name;
+        EXPECT_NEAR(instance->controller->getParamNormalized(ids.at(title)), init.mParameters.at(name), 1e-6)
+            << title;
+    }
+    const testhost::Channels out =
+        instance->Render(kFrames / 2, {kBlock}, {}, {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}});
+    const double peak = Db(testhost::Peak(out));
+    EXPECT_GE(peak, -18.0);
+    EXPECT_LE(peak, -1.0);
+    EXPECT_EQ(instance->Terminate(), kResultOk);
+    instance.reset();
+    const std::string log = Log();
+    EXPECT_NE(log.find("[InitDefaultPreset] Bank: Preset:Quirvel V/Factory/Factory/Init"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Load default preset failed"), std::string::npos) << log;
+}
+
+TEST_F(FactoryBank, FeaturedPathsResolveAndFilesReadBackAsWritten)
+{
+    std::ifstream in(presets / "Quirvel V" / "presets.featured.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> paths;
+    for (size_t at = text.find("path=\""); at != std::string::npos; at = text.find("path=\"", at + 1)) {
+        const size_t end = text.find('"', at + 6);
+        paths.push_back(text.substr(at + 6, end - at - 6));
+    }
+    ASSERT_GE(paths.size(), 4u);
+    EXPECT_EQ(paths.front(), "Quirvel V/Factory/Factory/Init");
+    for (const std::string& path : paths) {
+        PresetData read;
+        EXPECT_TRUE(PresetData::ReadPresetFile(presets / path, read, 0)) << path;
+        EXPECT_EQ(read.mId.mName, fs::path(path).filename().string()) << path;
+        EXPECT_FALSE(read.mId.mType.empty()) << path;
+        EXPECT_FALSE(read.mId.mSubtype.empty()) << path;
+        EXPECT_FALSE(read.mId.mSoundDesigner.empty()) << path;
+        EXPECT_FALSE(read.mId.mCharacteristics.empty()) << path;
+    }
+    // Every installed file is the built one and reads back, through the
+    // plug-in's reader, as the factory preset of this instrument it names.
+    for (const fs::path& file : FactoryFiles()) {
+        const fs::path installed = presets / "Quirvel V" / "Factory" / "Factory" / file.filename();
+        EXPECT_EQ(Bytes(file), Bytes(installed)) << file;
+        PresetData built, read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, built, 0)) << file;
+        ASSERT_TRUE(PresetData::ReadPresetFile(installed, read, 0)) << installed;
+        EXPECT_TRUE(read == built) << installed;
+        EXPECT_EQ(read.mId.mName, file.filename().string());
+        EXPECT_EQ(read.mId.mPack, "Factory") << file;
+        EXPECT_TRUE(read.mId.mIsFactory) << file;
+        EXPECT_EQ(read.mId.mInstrumentId, 66) << file;
+        EXPECT_EQ(read.mId.mInstrumentVersion, "5.0.0.6875") << file;
+        EXPECT_FALSE(read.mParameters.empty()) << file;
+    }
+}
+
+TEST_F(FactoryBank, AReinstallUpdatesFactoryFilesAndKeepsTheUsers)
+{
+    const fs::path bank = presets / "Quirvel V" / "Factory" / "Factory";
+    const fs::path user = presets / "Quirvel V" / "User" / "Mine";
+    const fs::path userInBank = bank / "My Own";
+    struct Case {
+        fs::path path;
+        std::string before;
+        bool kept;
+    };
+    // A user's preset, a user's file in the factory folder, a factory file
+    // edited in place (the installer's own: brought back), and a user's file
+    // where a factory file of a later bank would go (not the installer's).
+    fs::create_directories(user.parent_path());
+    const std::vector<Case> cases = {{user, "user preset", true},
+                                     {userInBank, "user file in the bank", true},
+                                     {bank / "Init", "edited", false}};
+    for (const Case& c : cases)
+        std::ofstream(c.path, std::ios::binary) << c.before;
+    const fs::path list = presets / "Quirvel V" / "Factory" / ".factory-files";
+    // A factory file the installer never wrote here counts as the user's.
+    const auto listBytes = Bytes(list);
+    std::string listed(listBytes.begin(), listBytes.end());
+    const std::string taken = "Factory/Factory/Mono Drive\n";
+    ASSERT_NE(listed.find(taken), std::string::npos);
+    listed.erase(listed.find(taken), taken.size());
+    std::ofstream(list, std::ios::trunc) << listed;
+    std::ofstream(bank / "Mono Drive", std::ios::binary) << "taken by the user";
+
+    Install();
+    for (const Case& c : cases) {
+        const auto bytes = Bytes(c.path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()) == c.before, c.kept) << c.path;
+    }
+    EXPECT_EQ(Bytes(bank / "Init"), Bytes(BuiltBank() / "Factory" / "Factory" / "Init"));
+    const auto taken2 = Bytes(bank / "Mono Drive");
+    EXPECT_EQ(std::string(taken2.begin(), taken2.end()), "taken by the user");
+}
+
+// The bank writer refuses a table it cannot trust, naming the line: a name
+// the instrument does not have, a list position counted against the wrong
+// number of items, a continuous value written as a list position and back,
+// a type or a characteristic outside the preset vocabulary.
+TEST(FactoryBankWriter, RefusesWhatTheDescriptionOrTheVocabularyDoesNotHave)
+{
+    const std::string header = "preset Init\n  featured\n  type = Keys\n  subtype = Classic Synth Keys\n"
+                               "  designer = Quirvel Factory\n";
+    const std::string tags = "  characteristics = Characteristics,Synth\n";
+    struct Case {
+        const char* what;
+        std::string table;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"good", header + tags + "  FX1_Type = 3/12\n  LFO1_Rate = 0.4\n", ""},
+        {"unknown name", header + tags + "  FX1_Typ = 3/12\n", ":7: no parameter of that name"},
+        {"list length", header + tags + "  FX1_Type = 3/11\n", ":7: FX1_Type has 13 items, not 12"},
+        {"list as number", header + tags + "  Osc1_Type = 0.5\n", ":7: Osc1_Type is a list"},
+        {"number as list", header + tags + "  Vcf_Cutoff = 1/2\n", ":7: Vcf_Cutoff is continuous"},
+        {"out of range", header + tags + "  Vcf_Cutoff = 1.5\n", ":7: a normalized value lies in [0, 1]"},
+        {"engine feedback", header + tags + "  Seq_CurentStep = 0.5\n", ":7: a preset does not keep"},
+        {"subtype", "preset Init\n  featured\n  type = Keys\n  subtype = Choir\n  designer = Q\n" + tags,
+         ":1: \"Keys\" / \"Choir\" is no type"},
+        {"characteristic", header + "  characteristics = Styles,Loud\n", ":1: \"Styles\": \"Loud\" is no"},
+    };
+    const fs::path folder = testhost::MakeTempFolder("bankwriter");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path table = folder / "bank.txt";
+        std::ofstream(table, std::ios::trunc) << c.table;
+        const fs::path log = folder / "log.txt";
+        const std::string command = std::string("\"") + QV_TEST_BANK_WRITER + "\" \"" + table.string() + "\" \"" +
+                                    QV_TEST_SOURCE_DIR + "/quirvelv/resources/Quirvel V.xml\" \"" +
+                                    (folder / "out").string() + "\" >\"" + log.string() + "\" 2>&1";
+        const int status = std::system(command.c_str());
+        const auto bytes = Bytes(log);
+        const std::string said(bytes.begin(), bytes.end());
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_TRUE(fs::exists(folder / "out" / "Quirvel V" / "Factory" / "Factory" / "Init"));
+        } else {
+            EXPECT_NE(status, 0) << said;
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+    }
+}
+
+}  // namespace

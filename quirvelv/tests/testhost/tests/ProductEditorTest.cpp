@@ -1,0 +1,718 @@
+// The product's own editor, from the GUI files the real bundle installs, as a
+// DAW built on JUCE opens it (under a private Xvfb large enough for the
+// largest size): every page shown by a click on its tab, the build's log
+// free of errors and of components built as plain stand-ins, the skins' own
+// colours, the stored skin brought back by the host's state, and pictures of
+// the pages for reviewers in the build tree's "artefacts/screens/". Besides,
+// the GUI files bind every parameter a host sees and every setting of the
+// unit, save those listed with the reason they have no widget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "XTestClient.h"
+#include "platform/LocalIpc.h"
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/TestEnv.h"
+#include "testhost/WindowPixels.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::IPC::IPCClient;
+using Korvane::IPC::IPCErrorCode;
+using testhost::EditorWindow;
+using testhost::WindowPixels;
+
+// The pages in the order of their tabs, by the name their files and
+// screenshots carry.
+constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings"};
+constexpr int kPageCount = 6;
+
+// The element names that the editor still builds as plain components while
+// their widgets are made elsewhere; the build of the editor may log these,
+// and no other.
+const std::set<std::string> kStandInsAllowed = {};
+
+struct Size {
+    const char* name;
+    int index;  // the item of "GUI Size"
+    int w;
+    int h;
+};
+constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2, 1500, 1000}, {"150", 3, 1800, 1200}};
+
+// Where the GUI file puts a tab's middle and the pages, at 100 %.
+juce::Point<int> TabAt(int page) { return {8 + page * 154 + 75, 85}; }
+const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
+
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().BeforeStop(testhost::ShutdownJuce));
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProductEditor : public ::testing::Test {
+protected:
+    // One copy of the real bundle for the whole program, whose log writes
+    // the GUI's lines from the info level on into a file of the test's.
+    static void SetUpTestSuite()
+    {
+        testhost::UseTempProgramData();
+        runtime = new remotetests::RuntimeFolder();
+        const std::string folder = testhost::MakeTempFolder("producteditor");
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
+        logFile = (fs::path(folder) / "gui.log").string();
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui info\ntiming info\n";
+    }
+    static void TearDownTestSuite()
+    {
+        delete runtime;
+        runtime = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+        ASSERT_TRUE(x.Valid()) << "no X test extension";
+        std::string error;
+        instance = host.Create(bundle, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        x.KeepGoingOnErrors();
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(100);
+    }
+
+    void Open()
+    {
+        testhost::KeepGoingOnXErrors();
+        window = std::make_unique<EditorWindow>(*instance);
+        ASSERT_TRUE(window->IsOpen());
+    }
+
+    void OpenConsole()
+    {
+        struct ComponentOf : juce::ExtensionsVisitor {
+            void visitVST3Client(const VST3Client& client) override
+            {
+                component = static_cast<Steinberg::FUnknown*>(client.getIComponentPtr());
+            }
+            Steinberg::FUnknown* component = nullptr;
+        } visitor;
+        instance->getExtensions(visitor);
+        ASSERT_NE(visitor.component, nullptr);
+        ASSERT_EQ(plugintests::SendHostData(visitor.component, 2), Steinberg::kResultOk);
+    }
+
+    // A console line and its reply, the host's messages pumped meanwhile
+    // (the console runs its lines on this thread).
+    std::string Ask(const std::string& line)
+    {
+        auto reply = std::async(std::launch::async, [this, line] {
+            std::string text;
+            if (client.SendRequest(line, true).code != IPCErrorCode::Ok)
+                return std::string("(not sent)");
+            if (client.GetReply(text).code != IPCErrorCode::Ok)
+                return std::string("(no reply)");
+            return text;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < end) {
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(10);
+        }
+        return reply.get();
+    }
+
+    // Selects a size through the size parameter and waits for the host's
+    // editor to take it.
+    void SelectSize(const Size& size)
+    {
+        const std::string reply = Ask("set \"GUI Size\" " + std::to_string(size.index));
+        ASSERT_EQ(reply.rfind("\"GUI Size\" -> ", 0), 0u) << reply;
+        bool taken = false;
+        for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+            testhost::KeepGoingOnXErrors();
+            taken = window->GetEditor()->getWidth() == size.w && window->GetEditor()->getHeight() == size.h &&
+                    window->GetWindow().getWidth() == size.w && window->GetWindow().getHeight() == size.h;
+            if (!taken)
+                testhost::PumpMessages(50);
+        }
+        ASSERT_TRUE(taken) << size.name;
+    }
+
+    // The window's pixels once two reads a moment apart agree on the area
+    // (the frames after a change have come).
+    juce::Image Settled(const juce::Rectangle<int>& area)
+    {
+        juce::Image last;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            testhost::PumpMessages(150);
+            juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
+                                         window->GetWindow().getHeight());
+            if (now.isValid() && last.isValid() && Same(now, last, area))
+                return now;
+            last = now;
+        }
+        return last;
+    }
+    static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
+    {
+        for (int py = area.getY(); py < area.getBottom(); py += 3)
+            for (int px = area.getX(); px < area.getRight(); px += 3)
+                if (a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    return false;
+        return true;
+    }
+    // How many distinct colours the area shows (sampled on a grid).
+    static std::size_t Colours(const juce::Image& image, const juce::Rectangle<int>& area)
+    {
+        std::set<uint32_t> seen;
+        for (int py = area.getY(); py < area.getBottom(); py += 2)
+            for (int px = area.getX(); px < area.getRight(); px += 2)
+                seen.insert(image.getPixelAt(px, py).getARGB());
+        return seen.size();
+    }
+    static juce::Rectangle<int> Scaled(const juce::Rectangle<int>& r, const Size& size)
+    {
+        return {r.getX() * size.w / 1200, r.getY() * size.w / 1200, r.getWidth() * size.w / 1200,
+                r.getHeight() * size.w / 1200};
+    }
+
+    // Clicks a tab with the pointer and waits for its page: the page area
+    // differs from `before` (when given) and has settled.
+    juce::Image ShowPage(int page, const Size& size, const juce::Image& before = {})
+    {
+        const juce::Rectangle<int> area = Scaled(kPageArea, size);
+        const juce::Point<int> at = TabAt(page) * size.w / 1200;
+        const auto click = [&] {
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.Button(true);
+            testhost::PumpMessages(60);
+            x.Button(false);
+            x.WakeWindowsAt(window->GetWindow(), at);
+        };
+        click();
+        for (int attempt = 0; attempt < 40 && before.isValid(); ++attempt) {
+            // A click that came while the editor was still being laid out
+            // at a new size is made again.
+            if (attempt % 10 == 9)
+                click();
+            testhost::PumpMessages(150);
+            const juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
+                                               window->GetWindow().getHeight());
+            if (now.isValid() && !Same(now, before, area))
+                break;
+        }
+        return Settled(area);
+    }
+
+    static void Save(const juce::Image& image, const std::string& skin, const Size& size, int page)
+    {
+        const juce::File file = Korvane::TestSupport::SaveArtefactPng(
+            image, "screens/" + skin + "-" + size.name + "-" + kPages[page] + ".png");
+        if (file != juce::File())
+            std::cout << "screenshot " << file.getFullPathName() << std::endl;
+    }
+
+    // The log's lines that hold `text`.
+    static std::vector<std::string> LogLines(const std::string& text)
+    {
+        std::vector<std::string> found;
+        std::istringstream lines(ReadText(logFile));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    testhost::XClient x;
+    testhost::JuceHost host;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<EditorWindow> window;
+    IPCClient client{"product-editor-test", nullptr};
+    static inline remotetests::RuntimeFolder* runtime = nullptr;
+    static inline std::string bundle;
+    static inline std::string logFile;
+};
+
+// Each tab shows its own page, which carries controls (many colours), and
+// the build of the editor logged no error and built no stand-in but the
+// ones still allowed. The pages are saved at 100 % in the default skin.
+TEST_F(ProductEditor, EachTabShowsItsPageAndTheBuildLogsNoError)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> area = kPageArea;
+    std::vector<juce::Image> shown;
+    // Shown from the last tab to the first, so that the first click is a change.
+    for (int page = kPageCount - 1; page >= 0; --page) {
+        SCOPED_TRACE(kPages[page]);
+        juce::Image image = ShowPage(page, kSizes[1], shown.empty() ? Settled(area) : shown.back());
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(Colours(image, area), 12u) << "an empty page";
+        for (const juce::Image& other : shown)
+            EXPECT_FALSE(Same(image, other, area)) << "the page looks like another one";
+        shown.push_back(image);
+        Save(image, "qv-37", kSizes[1], page);
+    }
+
+    const std::string log = ReadText(logFile);
+    ASSERT_FALSE(log.empty()) << "the log wrote nothing to " << logFile;
+    EXPECT_FALSE(LogLines("[XML] Parse file OK.").empty()) << log;
+    for (const std::string& line : LogLines("| error   |"))
+        ADD_FAILURE() << line;
+    const std::regex standIn(R"(\[QuirvelUIBuilder\] (\S+) is shown as a plain component)");
+    for (const std::string& line : LogLines("is shown as a plain component")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, standIn)) << line;
+        EXPECT_EQ(kStandInsAllowed.count(m[1].str()), 1u) << line;
+    }
+}
+
+// The smallest and the largest size show the first page scaled: the tabs
+// still switch the page, and both are saved.
+TEST_F(ProductEditor, TheSmallestAndLargestSizesShowThePages)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    for (const Size& size : {kSizes[0], kSizes[3]}) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(SelectSize(size));
+        const juce::Image second = ShowPage(1, size, Settled(Scaled(kPageArea, size)));
+        const juce::Image first = ShowPage(0, size, second);
+        ASSERT_TRUE(first.isValid() && second.isValid());
+        EXPECT_FALSE(Same(first, second, Scaled(kPageArea, size)));
+        EXPECT_GT(Colours(first, Scaled(kPageArea, size)), 12u);
+        Save(first, "qv-37", size, 0);
+    }
+}
+
+// What the host writes, the first page shows: a knob moves with its
+// parameter's automation, and the three labels of oscillator 1's type
+// parameters change with its type and come back with it.
+TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("Osc1 Volume"), 1u);
+    ASSERT_EQ(byName.count("Osc1 Type"), 1u);
+    // At 100 %: oscillator 1's second row of controls, its volume knob first.
+    const juce::Rectangle<int> volumeKnob{21, 234, 44, 44};
+    const juce::Rectangle<int> typeLabels{78, 218, 200, 14};
+
+    juce::Image before = Settled(kPageArea);
+    byName["Osc1 Volume"]->setValueNotifyingHost(0.1f);
+    juce::Image after = Settled(kPageArea);
+    EXPECT_FALSE(Same(before, after, volumeKnob)) << "the volume knob did not follow its automation";
+
+    // Basic Waves, then Wavetable (index 15 of 24), then back.
+    auto* type = byName["Osc1 Type"];
+    type->setValueNotifyingHost(0.5f / 24.0f);
+    const juce::Image basic = Settled(kPageArea);
+    type->setValueNotifyingHost(15.5f / 24.0f);
+    const juce::Image wavetable = Settled(kPageArea);
+    EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type";
+    type->setValueNotifyingHost(0.5f / 24.0f);
+    const juce::Image again = Settled(kPageArea);
+    EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
+}
+
+// The editor opens and closes three times in a row, and shows its first
+// page each time.
+TEST_F(ProductEditor, OpensAndClosesThreeTimes)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        const Size* size = nullptr;
+        for (const Size& s : kSizes)
+            if (s.w == window->GetEditor()->getWidth())
+                size = &s;
+        ASSERT_NE(size, nullptr) << window->GetEditor()->getWidth();
+        const juce::Image image = Settled(Scaled(kPageArea, *size));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(Colours(image, Scaled(kPageArea, *size)), 12u);
+        window.reset();
+        testhost::PumpMessages(200);
+    }
+}
+
+// A knob dragged with the pointer writes its parameter in one gesture: the
+// host hears one begin, values that rise, and one end.
+TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
+{
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    } journal;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    juce::AudioProcessorParameter* volume = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName(100) == "Osc2 Volume")
+            volume = p;
+    ASSERT_NE(volume, nullptr);
+    volume->addListener(&journal);
+    // Oscillator 2's volume knob at 100 %, dragged upwards from its middle.
+    const juce::Point<int> middle{608 + 11 + 22, 102 + 132 + 22};
+    Settled(kPageArea);
+    // A press that brought no begin within a few seconds is released and
+    // made again (its late gesture waited for and forgotten).
+    for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
+            x.WakeWindowsAt(window->GetWindow(), middle);
+            testhost::PumpMessages(100);
+        }
+        if (journal.begins == 0) {
+            x.Button(false);
+            testhost::PumpMessages(1000);
+            journal = {};
+        }
+    }
+    ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+    for (int step = 1; step <= 10; ++step) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y - 6 * step));
+        x.WakeWindowsAt(window->GetWindow(), middle);
+        testhost::PumpMessages(40);
+    }
+    x.Button(false);
+    for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
+        x.WakeWindowsAt(window->GetWindow(), middle);
+        testhost::PumpMessages(100);
+    }
+    volume->removeListener(&journal);
+    EXPECT_EQ(journal.begins, 1);
+    EXPECT_EQ(journal.ends, 1);
+    ASSERT_FALSE(journal.values.empty());
+    EXPECT_GT(journal.values.back(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+}
+
+// On every other page, a knob dragged with the pointer writes its parameter
+// in one gesture, and the host's automation of that parameter moves the knob.
+TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsTheHost)
+{
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    };
+    // The page, the parameter as the host names it, the knob's middle at 100 %.
+    const struct {
+        int page;
+        const char* name;
+        juce::Point<int> middle;
+    } cases[] = {
+        {1, "Vcf Resonance", {78 + 33, 102 + 72 + 38}},
+        {2, "LFO1 Rate", {10 + 33, 102 + 72 + 38}},
+        {3, "Seq Swing", {146 + 33, 102 + 72 + 38}},
+        {4, "FX1 Param1", {10 + 33, 102 + 72 + 38}},
+        {5, "Gen UnisonSpread", {222 + 33, 102 + 72 + 38}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    juce::Image shown = Settled(kPageArea);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(byName.count(c.name), 1u);
+        juce::AudioProcessorParameter* parameter = byName[c.name];
+        parameter->setValueNotifyingHost(0.0f);
+        shown = ShowPage(c.page, kSizes[1], shown);
+        const juce::Rectangle<int> knob = juce::Rectangle<int>(44, 44).withCentre(c.middle);
+
+        Journal journal;
+        parameter->addListener(&journal);
+        for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y));
+            testhost::PumpMessages(100);
+            x.Button(true);
+            for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
+                x.WakeWindowsAt(window->GetWindow(), c.middle);
+                testhost::PumpMessages(100);
+            }
+            if (journal.begins == 0) {
+                x.Button(false);
+                testhost::PumpMessages(1000);
+                journal.values.clear();
+                journal.begins = journal.ends = 0;
+            }
+        }
+        ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+        for (int step = 1; step <= 10; ++step) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y - 6 * step));
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            testhost::PumpMessages(100);
+        }
+        parameter->removeListener(&journal);
+        EXPECT_EQ(journal.begins, 1);
+        EXPECT_EQ(journal.ends, 1);
+        ASSERT_FALSE(journal.values.empty());
+        EXPECT_GT(journal.values.back(), 0.0f);
+        EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+
+        // The host takes it back to its lowest value, then to its highest.
+        parameter->setValueNotifyingHost(0.0f);
+        const juce::Image low = Settled(kPageArea);
+        parameter->setValueNotifyingHost(1.0f);
+        const juce::Image high = Settled(kPageArea);
+        EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation";
+        shown = high;
+    }
+}
+
+// The main menu's "Mode" switches the editor between the two units' skins:
+// "Quirvel 49" shows the colours of "qv-49", "Quirvel" those of "qv-37" again.
+// The menus are found on the screen as what their opening changed.
+TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Point<int> tab{20, 76};
+    const juce::Point<int> menuButton{1200 - 84 + 38, 18};
+    // The screen below the toolbar, where the menus open.
+    const juce::Point<int> origin = x.ToScreen(window->GetWindow(), 0, 36);
+    const juce::Rectangle<int> below{origin.x, origin.y, 700, 200};
+    // The bounds (in `below`) of what differs between two pictures of it,
+    // outside `skip`.
+    const auto changed = [&](const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& skip) {
+        juce::Rectangle<int> box;
+        for (int py = 0; py < a.getHeight(); ++py)
+            for (int px = 0; px < a.getWidth(); ++px)
+                if (!skip.contains(px, py) && a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    box = box.isEmpty() ? juce::Rectangle<int>(px, py, 1, 1)
+                                        : box.getUnion(juce::Rectangle<int>(px, py, 1, 1));
+        return box;
+    };
+    const auto waitFor = [&](const juce::Image& before, const juce::Rectangle<int>& skip) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(100);
+            const juce::Image now = x.ScreenSnapshot(below);
+            const juce::Rectangle<int> box = now.isValid() ? changed(before, now, skip) : juce::Rectangle<int>();
+            if (box.getWidth() > 20 && box.getHeight() > 10) {
+                testhost::PumpMessages(300);
+                return changed(before, x.ScreenSnapshot(below), skip);
+            }
+        }
+        return juce::Rectangle<int>();
+    };
+    const auto choose = [&](int item) {
+        Settled(kPageArea);
+        const juce::Image closed = x.ScreenSnapshot(below);
+        ASSERT_TRUE(closed.isValid());
+        x.MoveTo(x.ToScreen(window->GetWindow(), menuButton.x, menuButton.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), menuButton);
+        const juce::Rectangle<int> menu = waitFor(closed, {});
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+        // Its one item, "Mode", opens the models' menu beside it.
+        const juce::Image open = x.ScreenSnapshot(below);
+        x.MoveTo(below.getPosition() + menu.getCentre());
+        const juce::Rectangle<int> models = waitFor(open, menu);
+        ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu";
+        // Two items: the first half of the menu is "Quirvel", the second "Quirvel 49".
+        const juce::Point<int> at{models.getCentreX(), models.getY() + models.getHeight() * (1 + 2 * item) / 4};
+        x.MoveTo(below.getPosition() + juce::Point<int>(models.getX() + 4, menu.getCentreY()));
+        testhost::PumpMessages(200);
+        x.MoveTo(below.getPosition() + at);
+        testhost::PumpMessages(300);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        testhost::PumpMessages(300);
+        // Away from the tabs, so that no hover colours the one read.
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const auto tabColour = [&] {
+        const juce::Image image = Settled(kPageArea);
+        return image.getPixelAt(tab.x, tab.y).getARGB();
+    };
+    const uint32_t first = tabColour();
+    ASSERT_NO_FATAL_FAILURE(choose(1));
+    uint32_t second = first;
+    for (int attempt = 0; attempt < 20 && second == first; ++attempt)
+        second = tabColour();
+    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+    ASSERT_NO_FATAL_FAILURE(choose(0));
+    uint32_t again = second;
+    for (int attempt = 0; attempt < 20 && again == second; ++attempt)
+        again = tabColour();
+    EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back";
+}
+
+// Each skin shows the same layout in its own colours: the selected tab and a
+// section's panel differ from skin to skin. A new instance opens in the
+// default skin, so each skin is shown from a copy of the bundle whose default
+// skin file holds that skin's colours; the first page is saved in each.
+TEST_F(ProductEditor, EachSkinShowsItsOwnColours)
+{
+    const std::vector<std::string> skins = {"qv-37", "qv-49", "Light", "Classic"};
+    const juce::Point<int> tab{20, 76};
+    const juce::Point<int> panel{560, 300};
+    std::map<std::string, std::pair<uint32_t, uint32_t>> seen;
+    for (const std::string& skin : skins) {
+        SCOPED_TRACE(skin);
+        std::string copy = bundle;
+        if (skin != "qv-37") {
+            copy = testhost::CopyBundle(bundle, testhost::MakeTempFolder(("producteditor-" + skin).c_str()));
+            const fs::path skinsFolder = fs::path(copy) / "Contents" / "Resources" / "gui_xml" / "skins";
+            fs::copy_file(skinsFolder / (skin + ".xml"), skinsFolder / "qv-37.xml", fs::copy_options::overwrite_existing);
+        }
+        window.reset();
+        instance.reset();
+        std::string error;
+        instance = host.Create(copy, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        // At the size it opens at (the largest that fits the screen).
+        const Size* size = nullptr;
+        for (const Size& s : kSizes)
+            if (s.w == window->GetEditor()->getWidth())
+                size = &s;
+        ASSERT_NE(size, nullptr) << window->GetEditor()->getWidth();
+        const juce::Image image = Settled(Scaled(kPageArea, *size));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(Colours(image, Scaled(kPageArea, *size)), 12u);
+        Save(image, skin, *size, 0);
+        const juce::Point<int> t = tab * size->w / 1200;
+        const juce::Point<int> p = panel * size->w / 1200;
+        seen[skin] = {image.getPixelAt(t.x, t.y).getARGB(), image.getPixelAt(p.x, p.y).getARGB()};
+    }
+    for (const std::string& a : skins)
+        for (const std::string& b : skins)
+            if (a < b) {
+                EXPECT_NE(seen[a].first, seen[b].first) << a << " and " << b << " show the same selected tab";
+                EXPECT_NE(seen[a].second, seen[b].second) << a << " and " << b << " show the same panel";
+            }
+}
+
+// The GUI files bind every parameter a host sees and every setting of the
+// unit to a widget of some page, save the listed ones.
+TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
+{
+    const fs::path resources = fs::path(plugintests::RealBundle()) / "Contents" / "Resources";
+    ASSERT_TRUE(fs::exists(resources / "Quirvel V_gui.xml"));
+
+    // What the GUI files bind: a widget's "param" and a template's "QP".
+    std::set<std::string> bound;
+    const std::regex binding(R"re((?:\sparam|\sQP)="([^"]+)")re");
+    std::vector<fs::path> files = {resources / "Quirvel V_gui.xml"};
+    for (const auto& entry : fs::directory_iterator(resources / "gui_xml"))
+        if (entry.path().extension() == ".xml")
+            files.push_back(entry.path());
+    for (const fs::path& file : files) {
+        const std::string text = ReadText(file);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), binding); it != std::sregex_iterator(); ++it)
+            bound.insert((*it)[1].str());
+    }
+
+    // The parameters hosts see, from the instrument description (blocks
+    // expanded as "<block><n>_<name>"), and the unit's settings.
+    std::vector<std::string> expected;
+    std::function<void(const juce::XmlElement&, bool)> walk = [&](const juce::XmlElement& section, bool take) {
+        for (auto* e : section.getChildIterator()) {
+            if (e->hasTagName("param")) {
+                if (take)
+                    expected.push_back(e->getStringAttribute("name").toStdString());
+            } else if (e->hasTagName("xmlfile_parameters")) {
+                auto sub = juce::parseXML(juce::File((resources / e->getStringAttribute("filename").toStdString()).string()));
+                ASSERT_NE(sub, nullptr);
+                walk(*sub, take);
+            } else if (e->hasTagName("block")) {
+                for (int n = 1; n <= e->getIntAttribute("nbblock"); ++n)
+                    for (auto* p : e->getChildWithTagNameIterator("param"))
+                        expected.push_back(e->getStringAttribute("name").toStdString() + std::to_string(n) + "_" +
+                                           p->getStringAttribute("name").toStdString());
+            }
+        }
+    };
+    auto description = juce::parseXML(juce::File((resources / "Quirvel V.xml").string()));
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(description->getChildByName("vst"), nullptr);
+    walk(*description->getChildByName("vst"), true);
+    for (const char* setting :
+         {"Midi_Chan_In", "Midi_Chan_Out", "Midi_Src", "Midi_Dest", "ArpSeq_Out", "Local_Control", "Knob_Sends_CC",
+          "MidiDinThru", "Program_Change", "Clock_Source", "Clock_In_Type", "Clock_Out_Type", "Clocks_Send",
+          "Transport_Send", "Transport_Receive", "Master_Tune", "Kbd_Global_Scale", "Kbd_Global_Root",
+          "VelocityCurve", "AftCurve", "AftertouchStartSens", "AftertouchEndSens", "Sustain_Polarity",
+          "Stereo_To_Mono", "AudioInput_Type", "AudioInput_Gain", "PotMode", "Panel_Mode", "Led_Intensity",
+          "TouchButton_Sensitivity", "Metronome_Level", "Metro_PreCount", "Click_To_Load", "SDNamePreserve",
+          "GUI Size", "Sync Mode"})
+        expected.push_back(setting);
+    ASSERT_GT(expected.size(), 200u);
+
+    // Parameters with no widget of their own, each with its reason.
+    const std::map<std::string, const char*> exceptions = {
+        {"VST3_CtrlAllSoundsOff", "a MIDI helper of the host"},
+        {"VST3_PitchBend", "a MIDI helper of the host; the pitch wheel plays Pitch_Wheel"},
+        {"VST3_CtrlModWheel", "a MIDI helper of the host; the mod wheel plays Mod_Wheel"},
+        {"VST3_CtrlSustainOnOff", "a MIDI helper of the host"},
+        {"VST3_CtrlAllNotesOff", "a MIDI helper of the host"},
+        {"VST3_AfterTouch", "a MIDI helper of the host"},
+    };
+    for (const std::string& name : expected) {
+        if (exceptions.count(name) != 0) {
+            EXPECT_EQ(bound.count(name), 0u) << name << " is bound: take it off the exceptions";
+            continue;
+        }
+        EXPECT_EQ(bound.count(name), 1u) << name << " has no widget";
+    }
+}
+
+}  // namespace

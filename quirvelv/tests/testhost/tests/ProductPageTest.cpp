@@ -1,0 +1,247 @@
+// The product controller built in this program as the plug-in module builds
+// it, on the stub engine, with the product's own description and actions
+// file, and a fixture page of the editor built by the product's UI builder:
+// the actions file is read with no error, its samples manager is made and
+// its wheels are mirrored both ways; an effect type that one slot holds is greyed in the other slots'
+// type menus; host automation of an LFO's rate type moves its free/sync
+// switch and its sync filter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "QuirvelController.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/usb/VirtualUsbWire.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+
+using namespace Korvane;
+using Korvane::Quirvel::QuirvelController;
+using Korvane::TestSupport::WaitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Three effect type menus, the exclusivity action connected to them, and the
+// first LFO's sync converter (no engine feedback of the synced rate).
+constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
+  <components x="0" y="0" w="600" h="400">
+    <combobox title="fx1" x="0" y="0" w="120" h="20" param="FX1_Type"/>
+    <combobox title="fx2" x="0" y="30" w="120" h="20" param="FX2_Type"/>
+    <combobox title="fx3" x="0" y="60" w="120" h="20" param="FX3_Type"/>
+  </components>
+  <actions>
+    <fx_types title="qrv_fx_type_forcer">
+      <multiple_params param="FX1_Type" title="Fx1Type"/>
+      <multiple_params param="FX2_Type" title="Fx2Type"/>
+      <multiple_params param="FX3_Type" title="Fx3Type"/>
+    </fx_types>
+    <connect src="qrv_fx_type_forcer" signal="Fx1SetDisabled" dest="fx1" slot="SetItemDisabled"/>
+    <connect src="qrv_fx_type_forcer" signal="Fx2SetDisabled" dest="fx2" slot="SetItemDisabled"/>
+    <connect src="qrv_fx_type_forcer" signal="Fx3SetDisabled" dest="fx3" slot="SetItemDisabled"/>
+    <lfo1_sync title="lfo_sync_converter">
+      <multiple_params param="LFO1_RateType" title="RateType"/>
+      <multiple_params param="LFO1_RateSync" title="RateSyncedAll"/>
+      <multiple_params param="LFO1_RateSyncedSpecific" title="RateSyncedSpecific"/>
+      <multiple_params param="LFO1_SyncEn" title="FreeSync"/>
+      <multiple_params param="LFO1_SyncFilter" title="SyncFilter"/>
+    </lfo1_sync>
+  </actions>
+</rootnode>
+)";
+
+// The effect types' places in their list.
+constexpr int kChorus = 0;
+constexpr int kReverb = 3;
+constexpr int kTypes = 13;
+
+class ProductPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testhost::UseTempProgramData();
+        // No unit: an empty folder for the virtual USB link.
+        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("product-page-usb"));
+        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(*usbFolder, ec);
+        delete usbFolder;
+        usbFolder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        controller = new QuirvelController();
+        log = std::make_unique<stubengine::LogLines>(std::initializer_list<std::pair<const char*, int>>{
+            {"description", kLogNotice}, {"init", kLogError}, {"gui", kLogError}});
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    }
+    void TearDown() override
+    {
+        if (builder)
+            stubengine::OnMessageThread([&] {
+                builder.reset();
+                root.reset();
+            });
+        rig.reset();
+        log.reset();
+    }
+
+    // Builds the fixture page on the message thread; the build's error text
+    // when it fails.
+    std::string BuildPage()
+    {
+        const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "page_gui.xml";
+        std::ofstream(path) << kPage;
+        std::string error;
+        stubengine::OnMessageThread([&] {
+            root = std::make_unique<WrapperLib::GuiViewComp>("Root");
+            builder = controller->CreateUIBuilder(0, root.get());
+            builder->SetGuiFile(path.string());
+            if (!builder->BuildUI())
+                error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
+        });
+        return error;
+    }
+
+    uint32_t Id(const std::string& name)
+    {
+        const auto local = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(
+            controller->GetSlotInstrumentId(0), name);
+        EXPECT_TRUE(local.has_value()) << name;
+        return local.value_or(0);
+    }
+    // What a host does: the edit controller's input, then its read-back.
+    void HostSet(const std::string& name, double value)
+    {
+        stubengine::OnMessageThread([&] { controller->setParamNormalized(Id(name), value); });
+        // The editor hears of it on the message thread.
+        stubengine::OnMessageThread([] {});
+    }
+    double HostGet(const std::string& name) { return controller->getParamNormalized(Id(name)); }
+    void InternalSet(const std::string& name, float value)
+    {
+        const uint32_t id = Id(name);
+        stubengine::OnMessageThread([&] {
+            WrapperLib::ParamValue v(value);
+            controller->SetParamValue(WrapperLib::ActionSource::kInternal, id, v);
+        });
+    }
+    float InternalGet(const std::string& name) { return controller->GetFloatParamValue(Id(name)); }
+
+    JuceKorvaneLib::Combobox* Menu(const char* title)
+    {
+        return dynamic_cast<JuceKorvaneLib::Combobox*>(root->GetChild(title, true));
+    }
+    // Whether `type` is greyed in the menus of slots 1, 2 and 3.
+    std::string Greyed(int type)
+    {
+        std::string flags;
+        stubengine::OnMessageThread([&] {
+            for (const char* title : {"fx1", "fx2", "fx3"})
+            {
+                JuceKorvaneLib::Combobox* menu = Menu(title);
+                flags += menu == nullptr ? '?' : menu->IsItemDisabled(static_cast<std::size_t>(type)) ? '1' : '0';
+            }
+        });
+        return flags;
+    }
+
+    static std::filesystem::path* usbFolder;
+    QuirvelController* controller = nullptr;
+    std::unique_ptr<stubengine::LogLines> log;
+    std::unique_ptr<stubengine::ControllerRig> rig;
+    std::unique_ptr<WrapperLib::GuiViewComp> root;
+    std::unique_ptr<WrapperLib::GuiBuilder> builder;
+};
+
+std::filesystem::path* ProductPageTest::usbFolder = nullptr;
+
+TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWays)
+{
+    // The description was read, and nothing about it or the actions file
+    // was reported. (The stub engine lacks engine parameters: the binding of
+    // the host's to the engine's parameters reports that, under another
+    // category.)
+    EXPECT_GE(log->Count("Parsing processor contents file"), 1);
+    EXPECT_EQ(log->Count("| description | error"), 0);
+    EXPECT_EQ(log->Count("| description | warning"), 0);
+    WrapperLib::ControllerActionHost& host = controller->GetActionHost();
+    // The wheels and the tempo notifier, and oscillator 1's samples manager,
+    // made once the preset manager existed.
+    EXPECT_EQ(host.GetLists().actions.size(), 2u);
+    EXPECT_NE(host.GetSamplesManager(), nullptr);
+    EXPECT_FALSE(host.HasPendingSamplesManager());
+
+    InternalSet("Mod_Wheel", 0.6f);
+    EXPECT_NEAR(HostGet("VST3_CtrlModWheel"), 0.6, 1e-6);
+    InternalSet("VST3_CtrlModWheel", 0.2f);
+    EXPECT_FLOAT_EQ(InternalGet("Mod_Wheel"), 0.2f);
+    InternalSet("Pitch_Wheel", 0.25f);
+    EXPECT_NEAR(HostGet("VST3_PitchBend"), 0.25, 1e-6);
+    InternalSet("VST3_PitchBend", 0.75f);
+    EXPECT_FLOAT_EQ(InternalGet("Pitch_Wheel"), 0.75f);
+}
+
+TEST_F(ProductPageTest, AnEffectTypeOneSlotHoldsIsGreyedInTheOtherSlots)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const auto at = [](int type) { return static_cast<double>(type) / (kTypes - 1); };
+    HostSet("FX2_Type", at(kChorus));
+    HostSet("FX3_Type", at(kChorus));
+    HostSet("FX1_Type", at(kReverb));
+    EXPECT_EQ(Greyed(kReverb), "011");
+    // Slot 1 moves on: "Reverb" is offered everywhere again.
+    HostSet("FX1_Type", at(kChorus));
+    EXPECT_EQ(Greyed(kReverb), "000");
+    // Slot 3 takes it.
+    HostSet("FX3_Type", at(kReverb));
+    EXPECT_EQ(Greyed(kReverb), "110");
+}
+
+TEST_F(ProductPageTest, HostAutomationOfTheRateTypeMovesTheSyncSwitchAndTheSyncFilter)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const struct
+    {
+        int rateType;    // of 5
+        double syncOn;   // the switch
+        double filter;   // the sync filter, of 4
+    } cases[] = {
+        {3, 1.0, 2.0 / 3.0},
+        {1, 1.0, 0.0},
+        {4, 1.0, 1.0},
+        {0, 0.0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rateType);
+        HostSet("LFO1_RateType", c.rateType / 4.0);
+        EXPECT_NEAR(HostGet("LFO1_SyncEn"), c.syncOn, 1e-6);
+        EXPECT_NEAR(HostGet("LFO1_SyncFilter"), c.filter, 1e-6);
+    }
+    // The other way: the page's switch and filter set the rate type.
+    HostSet("LFO1_SyncFilter", 1.0 / 3.0);
+    HostSet("LFO1_SyncEn", 1.0);
+    EXPECT_NEAR(HostGet("LFO1_RateType"), 0.5, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""Writes the pages of Quirvel V's editor ("quirvelv/resources/gui_xml/page-*.xml").
+
+Each page is a list of sections; a section lays its controls out in rows,
+left to right, from the instrument description: a parameter with an item list
+of two items becomes a switch, one with a longer item list a menu, any other
+one a knob with its name above and its value below. Run it again after the
+description or the sections change; the main file, the templates, the styles
+and the skins are written by hand.
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import quoteattr
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "quirvelv", "resources")
+OUT = os.path.join(ROOT, "gui_xml")
+
+PAGE_W, PAGE_H = 1200, 478
+
+
+def load_params():
+    root = ET.parse(os.path.join(ROOT, "Quirvel V.xml")).getroot()
+    lists = {il.get("name"): [i.get("text") for i in il] for il in root.iter("item_list") if len(il)}
+    params = {}
+
+    def add(p, prefix="", visible=False):
+        name = prefix + p.get("name")
+        il = p.find("item_list")
+        rng = p.find("item")
+        info = {"display": (p.get("display_name") or name).replace("IDX", ""), "visible": visible,
+                "table": p.get("mapping-table") is not None, "min": p.get("mapping-min"), "max": p.get("mapping-max"),
+                "curve": p.get("mapping"), "unit": p.get("unit") or "", "precision": p.get("mapping-precision")}
+        if il is not None and il.get("name") in lists:
+            info["items"] = lists[il.get("name")]
+        elif rng is not None:
+            info["stepped"] = True
+        params[name] = info
+
+    def walk(section, visible):
+        for e in section:
+            if e.tag == "param":
+                add(e, visible=visible)
+            elif e.tag == "xmlfile_parameters":
+                sub = ET.parse(os.path.join(ROOT, e.get("filename"))).getroot()
+                walk(sub, visible)
+            elif e.tag == "block":
+                for n in range(1, int(e.get("nbblock")) + 1):
+                    for p in e.iter("param"):
+                        add(p, "%s%d_" % (e.get("name"), n), visible)
+
+    walk(root.find("vst"), True)
+    walk(root.find("internal"), False)
+    return params
+
+
+PARAMS = load_params()
+
+KNOB_W, KNOB_H = 66, 84
+CHOICE_W, CHOICE_H = 132, 40
+TOGGLE_W, TOGGLE_H = 70, 40
+DOT = 24
+
+
+def kind(name):
+    info = PARAMS[name]
+    items = info.get("items")
+    if items is not None:
+        return "toggle" if len(items) == 2 else "choice"
+    return "knob"
+
+
+def a(**kw):
+    return " ".join("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))) for k, v in kw.items())
+
+
+def pieces(x, y, w, h, holes):
+    """The rectangles of (x, y, w, h) that no hole covers, band by band."""
+    holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+    edges = sorted({y, y + h} | {min(max(e, y), y + h) for hl in holes for e in (hl[1], hl[1] + hl[3])})
+    out = []
+    for top, bottom in zip(edges, edges[1:]):
+        if bottom <= top:
+            continue
+        cuts = sorted((hl[0], hl[0] + hl[2]) for hl in holes if hl[1] < bottom and hl[1] + hl[3] > top)
+        cx = x
+        for left, right in cuts:
+            if left > cx:
+                out.append((cx, top, left - cx, bottom - top))
+            cx = max(cx, right)
+        if cx < x + w:
+            out.append((cx, top, x + w - cx, bottom - top))
+    return out
+
+
+class Page:
+    def __init__(self, title, file):
+        self.title = title
+        self.file = file
+        self.lines = []
+        self.actions = []
+        self.bound = []
+        # Where OpenGL widgets draw: every painted layer under them leaves
+        # these rectangles open, as painted layers are drawn over OpenGL.
+        self.holes = []
+
+    def add(self, text):
+        self.lines.append(text)
+
+    def control(self, name, x, y, label, width=None):
+        if name not in PARAMS:
+            raise SystemExit("no parameter " + name)
+        self.bound.append(name)
+        k = kind(name)
+        if width == "button":
+            self.add('<template:button %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            return TOGGLE_W, TOGGLE_H
+        if k == "knob":
+            info = PARAMS[name]
+            if info.get("stepped") or info["table"]:
+                # The value text of the parameter itself: its item, or its
+                # number where the host's table gives it.
+                self.add('<template:knob %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            else:
+                # The knob's own display of the mapped value, as a line that
+                # can be dragged and typed into.
+                bipolar = info["min"] is not None and float(info["min"]) < 0 < float(info["max"] or 1)
+                self.add('<template:%s %s/>' % ("knob-dial-bipolar" if bipolar else "knob-dial",
+                                                 a(QP=name, QL=label, QX=x, QY=y)))
+                extra = {"mapping": info["curve"]} if info["curve"] else {}
+                if info["unit"]:
+                    extra.update(display_unit=1, unit=info["unit"])
+                self.add('<textslider %s/>' % a(
+                    title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
+                    mapping_min=info["min"] or 0, mapping_max=info["max"] or 1,
+                    precision_displayed=info["precision"] or (2 if info["max"] is None else 0), display_mapping=1,
+                    **extra))
+            return KNOB_W, KNOB_H
+        if k == "toggle":
+            self.add('<template:toggle %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            return TOGGLE_W, TOGGLE_H
+        w = width or CHOICE_W
+        self.add('<template:choice %s/>' % a(QP=name, QL=label, QX=x, QY=y, QW=w))
+        return w, CHOICE_H
+
+    def section(self, title, x, y, w, h, controls):
+        """A framed section; controls are (param, label) pairs or None for a row break."""
+        inside = [hl for hl in self.holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
+        if inside:
+            # The panel's colour around the OpenGL widgets, then its frame alone.
+            for i, (px, py, pw, ph) in enumerate(pieces(x + 1, y + 1, w - 2, h - 2, inside)):
+                self.add('<label %s/>' % a(title="%s Section %s Panel %d" % (self.title, title, i), x=px, y=py, w=pw,
+                                            h=ph, bg_color="C_PANEL", intercept_mouse=0))
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section", bg_color="00000000"))
+        else:
+            self.add('<label %s/>' % a(title="%s Section %s" % (self.title, title), x=x, y=y, w=w, h=h,
+                                        predefined_style="section"))
+        self.add('<label %s/>' % a(title="%s Heading %s" % (self.title, title), x=x + 8, y=y + 2, w=w - 16, h=18,
+                                    text=title.upper(), predefined_style="heading"))
+        cx, cy, row_h = x + 6, y + 24, 0
+        for c in controls:
+            if c is None:
+                cx, cy, row_h = x + 6, cy + row_h + 4, 0
+                continue
+            name, label = c[0], c[1]
+            width = c[2] if len(c) > 2 else None
+            k = "toggle" if width == "button" else kind(name)
+            cw = {"knob": KNOB_W, "toggle": TOGGLE_W}.get(k, width or CHOICE_W)
+            if cx + cw > x + w - 4:
+                cx, cy, row_h = x + 6, cy + row_h + 4, 0
+            cw, ch = self.control(name, cx, cy, label, width)
+            cx += cw + 2
+            row_h = max(row_h, ch)
+        if cy + row_h > y + h:
+            sys.stderr.write("section %s/%s overflows by %d\n" % (self.title, title, cy + row_h - y - h))
+
+    def write(self):
+        background = ['<label %s/>' % a(title="%s Background %d" % (self.title, i), x=px, y=py, w=pw, h=ph,
+                                         bg_color="C_BG", intercept_mouse=0)
+                      for i, (px, py, pw, ph) in enumerate(pieces(0, 0, PAGE_W, PAGE_H, self.holes))]
+        body = "\n    ".join(background + self.lines)
+        actions = ""
+        if self.actions:
+            actions = "  <actions>\n    %s\n  </actions>\n" % "\n    ".join(self.actions)
+        text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<!-- Written by scripts/make-quirvel-gui.py from the instrument description. -->\n'
+                '<rootnode syntax_version="2">\n'
+                '  <components %s>\n    %s\n  </components>\n%s</rootnode>\n'
+                % (a(x=0, y=0, w=PAGE_W, h=PAGE_H), body, actions))
+        with open(os.path.join(OUT, self.file), "w") as f:
+            f.write(text)
+
+
+
+# The names of an oscillator's three type parameters, per type (from the
+# oscillator modes); "Param n" where a mode gives its control no name.
+P = ("Param 1", "Param 2", "Param 3")
+MODE_LABELS = {
+    "Basic Waves": ("Morph", "Phase", "Sub"), "Super Wave": ("Shape", "Spread", "Mix"),
+    "Harmo": ("Centre", "Spread", "Depth"), "Karplus": ("Bright", "Burst", "Decay"),
+    "Virtual Analog": ("Interval", "Pulse", "Saw"), "Waveshaper": ("Curve", "Fold", "Symmetry"),
+    "2-Op FM": ("Ratio", "FM Amount", "Feedback"), "Formants": ("Interval", "Formant", "Shape"),
+    "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
+    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
+    "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
+    "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multi Filter": ("Cutoff", "Resonance", "Filter"),
+    "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
+    "Phaser Filter": ("Frequency", "Feedback", "Stages"), "Destroy": ("Drive", "Decimate", "Bits"),
+    "Wavetable": ("Position", "Warp", "Tilt"), "Sample": ("Start", "Length", "Param 3"),
+    "Grain Cloud": ("Start", "Period", "Size"), "Grain Hit": ("Start", "Period", "Size"),
+    "Grain Frozen": ("Start", "Size", "Spread"), "Grain Skan": ("Start", "Scan", "Chaos"),
+    "Grain Particle": ("Start", "Period", "Size"), "Grain Lick": ("Start", "Size", "Chaos"),
+    "Grain Raster": ("Start", "Rate", "Chaos"),
+}
+
+
+def type_labels(pg, n):
+    """Converters that name oscillator n's three type parameters after its type."""
+    types = PARAMS["Osc%d_Type" % n]["items"]
+    for i in (1, 2, 3):
+        children = "".join('<child %s/>' % a(string=MODE_LABELS[t][i - 1]) for t in types)
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title="Osc%d Param%d Label Converter" % (n, i), type="string", param="Osc%d_Type" % n,
+              dest="Osc%d_Param%d Label" % (n, i), slot="SetText"), children))
+
+# The names of an effect slot's Param1 to Param3 and Opt1, per effect type
+# (from the effects' macro maps).
+FX_LABELS = {
+    "Chorus": ("Rate", "Depth", "Mix", "Type"), "Phaser": ("Rate", "Feedback", "Mix", "Type"),
+    "Flanger": ("Rate", "Feedback", "Mix", "Type"), "Reverb": ("Decay", "Damping", "Mix", "Type"),
+    "Delay": ("Time", "Feedback", "Mix", "Type"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
+    "Bit Crusher": ("Downsample", "Bits", "Mix", "Option 1"), "3 Band EQ": ("Low", "Mid", "High", "Preset"),
+    "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multi Comp": ("Time", "Tilt", "Amount", "Preset"),
+    "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
+    "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
+}
+
+
+def fx_labels(pg, n):
+    """Converters that name effect slot n's controls after its type."""
+    types = PARAMS["FX%d_Type" % n]["items"]
+    for i, name in enumerate(("Param1", "Param2", "Param3", "Opt1")):
+        children = "".join('<child %s/>' % a(string=FX_LABELS[t][i]) for t in types)
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title="FX%d %s Label Converter" % (n, name), type="string", param="FX%d_Type" % n,
+              dest="FX%d_%s Label" % (n, name), slot="SetText"), children))
+
+
+def osc(n, types):
+    p = "Osc%d_" % n
+    return [(p + "Type", "Type", 150), (p + "TuneModQuantize", "Tune Mod Quantize", 150), ("Pitch%d_Mod_On" % n, "Pitch Mod"),
+            (p + "CoarseTune", "Coarse"), (p + "FineTune", "Fine"), None, (p + "Volume", "Volume"),
+            (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"),
+            (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")]
+
+
+def page_oscillators():
+    pg = Page("Oscillators", "page-oscillators.xml")
+    pg.section("Oscillator 1", 4, 4, 594, 220, osc(1, 24))
+    pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
+    type_labels(pg, 1)
+    type_labels(pg, 2)
+    pg.section("Mixer and Glide", 4, 228, 594, 246, [
+        ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
+        ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
+    pg.section("Vibrato and Keyboard", 602, 228, 594, 246, [
+        ("Vibrato_On", "Vibrato"), ("Vibrato_Depth", "Depth"), ("Vibrato_Rate", "Rate"),
+        ("Vibrato_Amount_Global", "Amount"), None, ("Kbd_Src", "Kbd Source"), ("Voice_Pan", "Voice Pan")])
+    return pg
+
+
+def page_filter():
+    pg = Page("Filter", "page-filter.xml")
+    pg.holes.append((360, 28, 232, 130))
+    pg.section("Filter and Amplifier", 4, 4, 594, 160, [
+        ("Vcf_Type", "Type", 150), None, ("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance"),
+        ("Vcf_EnvAmount", "Env Amount"), ("Vcf_FmAmount", "FM Amount"), ("Vca_Mod", "VCA Mod")])
+    pg.section("Envelope", 4, 168, 594, 306, [
+        ("Env_Attack", "Attack"), ("Env_Decay", "Decay"), ("Env_Sustain", "Sustain"), ("Env_Release", "Release"),
+        None,
+        ("Env_AttackCurve", "Attack Curve"), ("Env_DecayCurve", "Decay Curve"), ("Env_ReleaseCurve", "Release Curve"),
+        None,
+        ("VeloMod_VCA", "Velo > VCA"), ("VeloMod_Env", "Velo > Env"), ("VeloMod_Time", "Velo > Time"),
+        ("VeloMod_EnvAmount", "Velo > Amount")])
+    # The filter's response beside its knobs: cutoff and resonance move the
+    # curve, the type switches its shape.
+    pg.add('<filterscreen_multimode %s>%s</filterscreen_multimode>' % (
+        a(title="Filter Response", x=360, y=28, w=232, h=130, mode="eLP24", slotModeOnly=1, fg_color="C_ACCENT"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Cutoff", "Cutoff"), ("Vcf_Resonance", "Resonance")))))
+    modes = {"Low Pass": "eLP24", "Band Pass": "eBP24", "High Pass": "eHP24"}
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title="Filter Response Mode Converter", type="string", param="Vcf_Type", dest="Filter Response",
+          slot="SetMode"),
+        "".join('<child %s/>' % a(string=modes[t]) for t in PARAMS["Vcf_Type"]["items"])))
+    # The engine's own filter type follows the type chosen.
+    pg.actions.append('<filter_type_param_converter %s>%s</filter_type_param_converter>' % (
+        a(title="filter_type_param_converter"),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
+                (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
+    # The envelope's shape, its points dragged to set the four stages.
+    roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
+    pg.section("Envelope Shape", 602, 168, 594, 306, [])
+    pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
+        a(title="Envelope Editor", x=612, y=194, w=574, h=270, point_size=12, bg_color="C_BG",
+          fg_color="C_ACCENT", rounded_corners_size=4),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
+    pg.section("Cycling Envelope", 602, 4, 594, 160, [
+        ("CycEnv_Mode", "Mode", 120), ("CycEnv_StageOrder", "Stage Order", 130), ("CycEnv_RetrigSrc", "Retrigger", 120),
+        ("CycEnv_TempoSync", "Tempo Sync"), None,
+        ("CycEnv_Rise", "Rise"), ("CycEnv_Fall", "Fall"), ("CycEnv_Hold", "Hold"), ("CycEnv_RiseCurve", "Rise Curve"),
+        ("CycEnv_FallCurve", "Fall Curve")])
+    return pg
+
+
+MX_SOURCES = ["Envelope", "Cyc Env", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Key/Seq"]
+MX_FIXED = ["Pitch", "Cutoff", "Volume", "Osc Mix"]
+
+
+def page_modulation():
+    pg = Page("Modulation", "page-modulation.xml")
+    pg.holes += [(12, 206, 280, 44), (312, 206, 280, 44)]
+    for n in (1, 2):
+        p = "LFO%d_" % n
+        pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 250, [
+            (p + "Wave", "Wave", 136), (p + "Retrig", "Retrigger", 136), None,
+            (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"), None,
+            (p + "RateType", "Rate Type", 120), (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
+        # The LFO's shape under its controls, with the phase and value the
+        # engine reports.
+        pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
+            a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
+              border_color="C_DIM"),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                    ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
+    pg.section("Shapers", 604, 344, 592, 130, [
+        ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
+        ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
+        ("MxDst_CycEnv_Amp", "CycEnv Amp")])
+    pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
+        ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
+        ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),
+        ("MxCtrl_Amount_0", "Ctrl 1"), ("MxCtrl_Amount_1", "Ctrl 2"), ("MxCtrl_Amount_2", "Ctrl 3"), None,
+        ("Macro2_Value", "Macro 2"), ("Macro2_Amount_0", "M2 > 1"), ("Macro2_Amount_1", "M2 > 2"),
+        ("Macro2_Amount_2", "M2 > 3"), ("Macro2_Amount_Last", "M2 > 4"),
+        ("MxCtrl_Amount_3", "Ctrl 4"), ("MxCtrl_Amount_Last", "Ctrl 5"), ("Mx_VeloAt", "Velo / AT", 68)])
+    # The matrix: seven source rows, four fixed columns and nine assignable ones.
+    x0, y0 = 604, 4
+    pg.add('<label %s/>' % a(title="Modulation Section Matrix", x=x0, y=y0, w=592, h=336, predefined_style="section"))
+    pg.add('<label %s/>' % a(title="Modulation Heading Matrix", x=x0 + 8, y=y0 + 2, w=400, h=18, text="MATRIX",
+                              predefined_style="heading"))
+    gx, gy = x0 + 80, y0 + 64
+    step = DOT + 8
+    for c, col in enumerate(MX_FIXED):
+        pg.add('<label %s/>' % a(title="Matrix Column %s" % col, x=gx + c * step - 4, y=gy - 34, w=step, h=30,
+                                  text=col, predefined_style="matrix-column"))
+    for c in range(9):
+        cx = gx + (4 + c) * step + 10
+        pg.add('<label %s/>' % a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30,
+                                  text="A%d" % (c + 1), predefined_style="matrix-column"))
+        pg.bound.append("GUI_Mx_ColId_%d" % c)
+    for r, src in enumerate(MX_SOURCES):
+        ry = gy + r * step
+        pg.add('<label %s/>' % a(title="Matrix Row %s" % src, x=x0 + 8, y=ry, w=70, h=DOT, text=src,
+                                  predefined_style="matrix-row"))
+        for c in range(4):
+            i = r * 4 + c
+            name = "Mx_Dot_%s" % ("Last" if i == 27 else i)
+            pg.bound.append(name)
+            pg.add('<template:dot %s/>' % a(QP=name, QX=gx + c * step, QY=ry))
+        for c in range(9):
+            i = r * 9 + c
+            name = "Mx_AssignDot_%s" % ("Last" if i == 62 else i)
+            pg.bound.append(name)
+            pg.add('<template:dot %s/>' % a(QP=name, QX=gx + (4 + c) * step + 10, QY=ry))
+    pg.add('<label %s/>' % a(title="Matrix Hint", x=x0 + 8, y=gy + 7 * step + 8, w=576, h=18,
+                              text="Drag a dot up or down to set the amount of a source on a destination.",
+                              predefined_style="hint"))
+    return pg
+
+
+def page_sequencer():
+    pg = Page("Sequencer", "page-sequencer.xml")
+    pg.section("Sequencer", 4, 4, 594, 200, [
+        ("Seq_Mode", "Mode", 120), ("Seq_TimeDiv", "Division", 100), None,
+        ("Tempo", "Tempo"), ("Seq_Gate", "Gate"), ("Seq_Swing", "Swing"), ("Seq_Length", "Length"), ("Spice", "Spice")])
+    pg.section("Arpeggiator", 602, 4, 594, 200, [
+        ("Arp_Mode", "Mode", 120), ("Arp_Repeat", "Repeat"), ("Arp_Ratchet", "Ratchet"), ("Arp_Rand_Oct", "Rand Oct"),
+        ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length")])
+    # The sequencer's four modulation lanes, one slider per step and lane,
+    # with the playing position.
+    rx, ry, rw, rh = 744, 88, 448, 112
+    pg.add('<label %s/>' % a(title="Modulation Lanes Label", x=rx, y=ry - 16, w=rw, h=14, text="Modulation Lanes",
+                              predefined_style="control-label-left"))
+    fixed = (("Seq_IsRunning", "IsRunning"), ("Seq_CurentStep", "PositionPointerCurrentStep"),
+             ("Seq_CurentPositionInStep", "PositionPointerInStep"), ("Seq_Length", "TrackLength"),
+             ("Seq_Mode", "OnOff"))
+    sliders = []
+    column, lane_h = rw // 64, rh // 4
+    for step in range(64):
+        for lane in range(4):
+            q = "Mod_S%d_I%d" % (step, lane)
+            sliders.append('<softbar %s/>' % a(title="Modulation Lanes_Slider_S%d_I%d" % (step, lane), param=q,
+                                                x=step * column, y=lane * lane_h, w=column, h=lane_h - 2,
+                                                fg_color="C_ACCENT"))
+    pg.add('<quirvel_modulationroll %s>%s%s</quirvel_modulationroll>' % (
+        a(title="Modulation Lanes", x=rx, y=ry, w=rw, h=rh),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in fixed), "".join(sliders)))
+    pg.section("Transport and Lanes", 4, 208, 400, 266, [
+        ("Seq_Record", "Record", "button"), ("Seq_Record_Overdub", "Overdub", "button"),
+        ("Seq_KeyPlayback", "Key Play", "button"), ("Seq_AutoPlay", "Auto Play", "button"),
+        ("Seq_LaunchDice", "Dice", "button"), None,
+        ("Seq_Autom_Smooth_0", "Smooth 1"), ("Seq_Autom_Smooth_1", "Smooth 2"), ("Seq_Autom_Smooth_2", "Smooth 3"),
+        ("Seq_Autom_Smooth_Last", "Smooth 4"), None, ("Seq_Transpose", "Transpose"), ("Dice_Seed", "Dice Seed")])
+    pg.section("Keyboard and Chord", 408, 208, 788, 266, [
+        ("Kbd_Scale", "Scale"), ("Kbd_Root", "Root"), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
+        ("Kbd_Chord_Strum", "Strum"), ("Kbd_Chord_VelNotes", "Velo Notes")]
+        + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1)) for i in range(8)])
+    # The user scale: one switch per note of the octave.
+    notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+    pg.add('<label %s/>' % a(title="User Scale Label", x=414, y=410, w=200, h=14, text="User Scale",
+                              predefined_style="control-label-left"))
+    for i, note in enumerate(notes):
+        name = "Kbd_User_Scale_Note_%s" % ("Last" if i == 11 else i)
+        pg.bound.append(name)
+        pg.add('<template:button %s/>' % a(QP=name, QL=note, QX=414 + i * 40, QY=414, QW=38))
+    return pg
+
+
+def page_effects():
+    pg = Page("Effects", "page-effects.xml")
+    for n in (1, 2, 3):
+        p = "FX%d_" % n
+        pg.section("Effect %d" % n, 4 + (n - 1) * 398, 4, 394, 250, [
+            (p + "Enable", "On"), (p + "Type", "Type", 150), None,
+            (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"), None,
+            (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")])
+        fx_labels(pg, n)
+    pg.section("Routing and Output", 4, 258, 594, 130, [
+        ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
+        ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
+    return pg
+
+
+def page_settings():
+    pg = Page("Settings", "page-settings.xml")
+    pg.section("Voice", 4, 4, 400, 240, [
+        ("Gen_NoteMode", "Note Mode", 120), ("Gen_UnisonMode", "Unison Mode", 120), ("Gen_UnisonOn", "Unison"), None,
+        ("Gen_RetrigMode", "Retrig"), ("Gen_LegatoMode", "Legato"), ("Gen_UnisonCount", "Count"),
+        ("Gen_UnisonSpread", "Spread"), ("Gen_PolyAlloc", "Alloc", 120), ("Gen_PolySteal", "Steal", 120),
+        ("Kbd_Octave", "Octave")])
+    pg.section("MIDI", 408, 4, 394, 240, [
+        ("Midi_Chan_In", "Chan In"), ("Midi_Chan_Out", "Chan Out"), ("Midi_Src", "Source"), ("Midi_Dest", "Dest"),
+        ("ArpSeq_Out", "Arp/Seq Out"), None, ("Local_Control", "Local"), ("Knob_Sends_CC", "Knobs CC"),
+        ("MidiDinThru", "DIN Thru"), ("Program_Change", "Prog Chg"), ("Transport_Send", "Trans Send")])
+    pg.section("Clock", 806, 4, 390, 240, [
+        ("Clock_Source", "Source"), ("Clock_In_Type", "In Type"), ("Clock_Out_Type", "Out Type"),
+        ("Global_Tempo", "Tempo"), ("Master_Tune", "Tune"), None, ("Clocks_Send", "Clk Send"),
+        ("Transport_Receive", "Trans Rcv"), ("Metro_PreCount", "Pre-Count"), ("Metronome_Level", "Metro Lvl")])
+    pg.section("Keyboard and Unit", 4, 248, 1192, 226, [
+        ("Kbd_Global_Scale", "Scale"), ("Kbd_Global_Root", "Root"), ("VelocityCurve", "Velo Curve"),
+        ("AftCurve", "AT Curve"), ("AftertouchStartSens", "AT Start"), ("AftertouchEndSens", "AT End"),
+        ("Sustain_Polarity", "Sus Polarity"), ("Stereo_To_Mono", "Mono Out"), ("AudioInput_Type", "Input Type"),
+        ("AudioInput_Gain", "Input Gain"), ("PotMode", "Pot Mode"), ("Panel_Mode", "Panel Mode"),
+        ("Led_Intensity", "LEDs"), ("TouchButton_Sensitivity", "Touch Sens"), ("Click_To_Load", "Click Load"),
+        ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
+        ("Sync Mode", "Sync Mode", 120), ("GUI Size", "Editor Size", 100)])
+    # The unit's firmware: the update panel shows the version and the steps of an update.
+    pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
+                              predefined_style="heading"))
+    pg.add('<qrv-firmware-updater %s><statusbar %s/><label %s/></qrv-firmware-updater>' % (
+        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66),
+        a(title="Upgrade Status Bar", x=0, y=6, w=772, h=14, bg_color="C_TRACK"),
+        a(title="Info Message", x=0, y=26, w=772, h=36, text_color="C_TEXT", fontsize=12, text_justify=33)))
+    return pg
+
+
+def main():
+    pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings()]
+    bound = set()
+    for pg in pages:
+        pg.write()
+        bound.update(pg.bound)
+    visible = sorted(n for n, i in PARAMS.items() if i["visible"] and n not in bound)
+    if "--unbound" in sys.argv:
+        print("\n".join(visible))
+
+
+if __name__ == "__main__":
+    main()
