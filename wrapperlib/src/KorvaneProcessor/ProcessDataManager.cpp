@@ -1053,17 +1053,28 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
             continue;
         }
-        if (queue.Full() || (p.data == nullptr && p.size != 0))
+        if (p.data == nullptr && p.size != 0)
         {
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
+            continue;
+        }
+        // A message its parameter may lose (a display value the next block
+        // sends again) is dropped quietly while the editor lags behind.
+        const auto mayLose = [&] {
+            const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
+            return d != nullptr && d->mCanLoseMessageFromProcessor;
+        };
+        if (queue.Full())
+        {
+            if (!mayLose())
+                AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
             continue;
         }
         const size_t size = static_cast<size_t>(p.size);
         MessageOutputQueue::Message m{id, MessageOutputQueue::Place::Arena, p.size, queue.Reserve(size)};
         if (m.data == nullptr)
         {
-            const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
-            if (d != nullptr && d->mCanLoseMessageFromProcessor)
+            if (mayLose())
                 continue;
             // The audio thread never allocates: a message the arena cannot
             // take goes to the slot's preallocated store when it is free.

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -697,6 +698,29 @@ TEST_F(ProcessDataManagerTest, EngineDataMessagesGoThroughTheArenaOrTheStore)
     pdm.OnTimer();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2].second, second);
+}
+
+// While the editor lags behind and the queue is full, a message its
+// parameter may lose is dropped quietly; any other is counted as lost.
+TEST_F(ProcessDataManagerTest, AFullQueueDropsLoseableMessagesQuietly)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    std::string small(4, 'a');
+    std::vector<DataPacket> fill(256, DataPacket{3, small.size(), small.data()});
+    for (int i = 0; i < 2; ++i) {
+        record.dataOutput.packets = fill.data();
+        record.dataOutput.count = static_cast<int32_t>(fill.size());
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    }
+    ASSERT_TRUE(pdm.GetQueues(0).mMessageOutputQueue.Full());
+    AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost);
+    std::array<DataPacket, 3> out{DataPacket{5, small.size(), small.data()}, DataPacket{5, small.size(), small.data()},
+                                  DataPacket{3, small.size(), small.data()}};
+    record.dataOutput.packets = out.data();
+    record.dataOutput.count = static_cast<int32_t>(out.size());
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 1u);
 }
 
 TEST_F(ProcessDataManagerTest, FeedbackReachesTheParametersAndAFullQueueSuspendsIt)
