@@ -221,7 +221,7 @@ HttpsReply HttpsReply::Status(int status, std::string body)
 struct HttpsTestServer::Impl
 {
     Poco::Net::Context::Ptr context;
-    Poco::Net::SecureServerSocket socket;
+    std::unique_ptr<Poco::Net::SecureServerSocket> socket;
 };
 
 HttpsTestServer::HttpsTestServer() : HttpsTestServer(Options{}) {}
@@ -254,16 +254,17 @@ HttpsTestServer::HttpsTestServer(Options options) : mImpl(new Impl)
         SSL_CTX_set_min_proto_version(ctx, TLS1_1_VERSION);
         SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION);
     }
-    mImpl->socket = Poco::Net::SecureServerSocket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, mImpl->context);
-    mPort = mImpl->socket.address().port();
+    mImpl->socket = std::make_unique<Poco::Net::SecureServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 0), 64,
+                                                                    mImpl->context);
+    mPort = mImpl->socket->address().port();
     mListener = std::thread([this] {
         while (!mStopping.load())
         {
             try
             {
-                if (!mImpl->socket.poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ))
+                if (!mImpl->socket->poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ))
                     continue;
-                auto* s = new Poco::Net::SecureStreamSocket(mImpl->socket.acceptConnection());
+                auto* s = new Poco::Net::SecureStreamSocket(mImpl->socket->acceptConnection());
                 std::lock_guard<std::mutex> lock(mLock);
                 mConnections.emplace_back([this, s] {
                     Serve(s);
@@ -291,7 +292,7 @@ HttpsTestServer::~HttpsTestServer()
         t.join();
     try
     {
-        mImpl->socket.close();
+        mImpl->socket->close();
     }
     catch (const std::exception&)
     {

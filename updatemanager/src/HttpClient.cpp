@@ -240,6 +240,8 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
                 {
                     mContentLength.store(static_cast<int64_t>(total) - mStartPosition);
                     mResponseOk = mContentLength.load() == 0;
+                    if (mResponseOk)
+                        CloseSocket(); // its body is never read: the connection cannot carry the next request
                 }
                 else
                 {

@@ -115,7 +115,9 @@ SSLContextInitializer::SSLContextInitializer()
     try
     {
         Poco::Net::Context::Params params;
-        params.verificationMode = Poco::Net::Context::VERIFY_RELAXED;
+        // Strict: on the client side the same chain check as relaxed, and the
+        // host name is checked for loopback servers too (relaxed skips them).
+        params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
         params.verificationDepth = 9;
         params.loadDefaultCAs = true;
         params.cipherList = kCipherList;
