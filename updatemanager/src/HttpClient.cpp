@@ -305,6 +305,18 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
             mProgress.store(static_cast<double>(mPosition.load()) /
                             static_cast<double>(mContentLength.load() + mStartPosition));
     }
+    catch (const Poco::Net::CertificateValidationException& e)
+    {
+        // A chain that verifies but names another host: rejected like a
+        // certificate that fails its chain check.
+        CLog::Log(kCatCertificate, kLogError, "Rejected certificate: not valid for the host ", uri.getHost(), " (",
+                  e.displayText(), ")");
+        CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());
+        mResponseOk = false;
+        mInputStream = nullptr;
+        CloseSocket();
+        mResult.store(kHttpConnectionFailed);
+    }
     catch (const Poco::Exception& e)
     {
         CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());

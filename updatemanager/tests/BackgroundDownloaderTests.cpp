@@ -79,6 +79,25 @@ TEST_F(Downloader, ResumesFromTheFileOnDisk)
     }
 }
 
+TEST_F(Downloader, ResumedAnswerWithoutLengthIsJudgedByItsChecksum)
+{
+    const std::string file = PatternBytes(150000);
+    HttpsReply reply = HttpsReply::File(file);
+    reply.sendContentLength = false;
+    server.Set("/f.bin", reply);
+    for (const std::string& expected : {Md5Of(file), Md5Of("another file")})
+    {
+        DownloadRequest r = Request("/f.bin", file);
+        r.mExpectedChecksum = expected;
+        dir.Write("f.bin", file.substr(0, 100000));
+        Run(r);
+        EXPECT_EQ(RangeOfLastRequest(), "bytes=67232-");
+        EXPECT_EQ(downloader.mStatus.load(), expected == Md5Of(file) ? kDownloadDone : kDownloadFailed);
+        EXPECT_EQ(std::filesystem::exists(r.mDestination), expected == Md5Of(file));
+    }
+    EXPECT_EQ(log.CountAt("error", "The size of "), 0);
+}
+
 TEST_F(Downloader, WholeFileAnswerToARangeRewritesFromTheStart)
 {
     const std::string file = PatternBytes(150000);

@@ -283,6 +283,8 @@ TEST_F(ResourcesFetch, BrokenAndHostileReplies)
     HttpsReply huge = HttpsReply::File("{}");
     huge.declaredLength = 20 * 1024 * 1024;
     huge.cutAfter = 2;
+    HttpsReply endless = HttpsReply::File(std::string(16 * 1024 * 1024 + 1, ' '));
+    endless.sendContentLength = false;
     struct Case
     {
         const char* what;
@@ -293,6 +295,7 @@ TEST_F(ResourcesFetch, BrokenAndHostileReplies)
         {"not json", HttpsReply::File("<html>hello</html>"), "Invalid json format Response: "},
         {"deep json", HttpsReply::File(deep), "nesting deeper than 256 levels"},
         {"above the reply bound", huge, "is above the limit of 16777216"},
+        {"no length, past the bound", endless, "the reply is above the limit of 16777216"},
         {"refused", HttpsReply::Status(404, "no"), "Request /api/resources/soft/QV%3B77/linux/latest failed"},
     };
     for (const auto& c : cases)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <openssl/ssl.h>
 
 #include <Poco/Net/Context.h>
@@ -7,6 +11,7 @@
 
 #include "UpdateTestSupport.h"
 #include "testsupport/HttpsTestServer.h"
+#include "updatemanager/Constants.h"
 #include "updatemanager/HttpClient.h"
 #include "updatemanager/SSLContextInitializer.h"
 
@@ -32,7 +37,7 @@ TEST(Tls, OnlyTheTrustedServerUnderItsOwnNameIsAccepted)
         {"trusted, by name", {HttpsTestServer::Identity::Valid, false}, true, true, 0},
         {"self-signed", {HttpsTestServer::Identity::SelfSigned, false}, false, false, 1},
         {"self-signed, by name", {HttpsTestServer::Identity::SelfSigned, false}, true, false, 1},
-        {"another host's certificate", {HttpsTestServer::Identity::WrongHost, false}, false, false, 0},
+        {"another host's certificate", {HttpsTestServer::Identity::WrongHost, false}, false, false, 1},
         {"TLS 1.1 only", {HttpsTestServer::Identity::Valid, true}, false, false, 0},
     };
     for (const auto& c : cases)
@@ -58,7 +63,7 @@ TEST(Tls, OnlyTheTrustedServerUnderItsOwnNameIsAccepted)
             EXPECT_TRUE(server.Requests().empty()) << c.what;
         }
         EXPECT_EQ(log.CountAt("error", "Rejected certificate: "), c.rejectionLines) << c.what << "\n" << log.All();
-        if (c.rejectionLines > 0)
+        if (c.rejectionLines > 0 && c.options.identity == HttpsTestServer::Identity::SelfSigned)
         {
             EXPECT_TRUE(log.Contains("common name: localhost")) << c.what;
             EXPECT_TRUE(log.Contains(", not before: ")) << c.what;
@@ -98,6 +103,40 @@ TEST(Tls, TheContextIsInstalledOnceWithStrictSettings)
     }
     sk_SSL_CIPHER_free(ciphers);
     SSL_free(ssl);
+}
+
+// The test CA is trusted only because the test program names it in the
+// CA-file setting: a process without the setting refuses the same server.
+// Run in a child process, since the TLS context is made once per process.
+TEST(TlsWithoutCaSetting, TheTestServerIsRefused)
+{
+    if (std::getenv("QV_UPDATE_TEST_CHILD_WITHOUT_CA") == nullptr)
+        GTEST_SKIP() << "runs inside TlsTrust.OnlyTheCaFileSettingTrustsTheTestCa";
+    ASSERT_EQ(std::getenv(kTrustedCaFileSetting), nullptr);
+    HttpsTestServer server;
+    server.Set("/f", HttpsReply::File("content"));
+    LogCapture log;
+    HttpClient client;
+    client.Get(server.BaseUrl() + "/f", {});
+    EXPECT_FALSE(client.mResponseOk);
+    EXPECT_EQ(client.mResult.load(), kHttpConnectionFailed);
+    EXPECT_EQ(log.CountAt("error", "Rejected certificate: "), 1);
+}
+
+TEST(TlsTrust, OnlyTheCaFileSettingTrustsTheTestCa)
+{
+    if (std::getenv("QV_UPDATE_TEST_CHILD_WITHOUT_CA") != nullptr)
+        GTEST_SKIP();
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    TempDir dir;
+    const std::string output = dir / "child.txt";
+    const std::string command = std::string("QV_UPDATE_TEST_CHILD_WITHOUT_CA=1 '") + self +
+                                "' --gtest_filter=TlsWithoutCaSetting.* > '" + output + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadBytes(output).find("[       OK ] TlsWithoutCaSetting.TheTestServerIsRefused"), std::string::npos)
+        << ReadBytes(output);
 }
 
 } // namespace

@@ -20,8 +20,12 @@ std::string Md5Of(const std::string& bytes)
 namespace {
 // The test CA is trusted through the update client's CA-file setting, set
 // before any test runs (the TLS context is made once per process).
+// A child run that checks the opposite leaves the setting unset.
 const bool kTestCaTrusted = [] {
-    ::setenv(kTrustedCaFileSetting, TestSupport::TestCertificates().caCert.c_str(), 1);
+    if (std::getenv("QV_UPDATE_TEST_CHILD_WITHOUT_CA") != nullptr)
+        ::unsetenv(kTrustedCaFileSetting);
+    else
+        ::setenv(kTrustedCaFileSetting, TestSupport::TestCertificates().caCert.c_str(), 1);
     return true;
 }();
 } // namespace
