@@ -262,7 +262,7 @@ HttpsTestServer::HttpsTestServer(Options options) : mImpl(new Impl)
         {
             try
             {
-                if (!mImpl->socket->poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ))
+                if (!mImpl->socket->poll(Poco::Timespan(0, 5000), Poco::Net::Socket::SELECT_READ))
                     continue;
                 auto* s = new Poco::Net::SecureStreamSocket(mImpl->socket->acceptConnection());
                 std::lock_guard<std::mutex> lock(mLock);
