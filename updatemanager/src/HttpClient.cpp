@@ -136,6 +136,9 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     mResult.store(kHttpNone);
     mProgress.store(0.0);
     mNbBytes = 0;
+    // The caller's stream stands at the start position: progress is measured
+    // from there, never from the end of the previous file.
+    mPosition.store(mStartPosition);
     mResponseOk = false;
     mStatus = 0;
     if (mInputStream != nullptr)

@@ -70,7 +70,7 @@ public:
     std::array<char, 8192> mBuffer{};
     int64_t mNbBytes = 0;
     std::atomic<double> mProgress{0.0};
-    std::atomic<int64_t> mPosition{0};
+    std::atomic<int64_t> mPosition{0}; // write position in the caller's stream; mStartPosition at each Get
     std::atomic<int32_t> mResult{kHttpNone};
     bool mResponseOk = false;
     std::atomic<int64_t> mContentLength{0};

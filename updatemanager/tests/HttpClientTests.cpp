@@ -234,6 +234,32 @@ TEST_F(HttpClientTest, SemicolonsAreEncodedAndTheQueryKept)
     EXPECT_EQ(log.Count("Request URI: /api/resources/soft/A%3BB%3B1234/linux/latest?x=1&y=2"), 1);
 }
 
+TEST_F(HttpClientTest, ProgressOfANewRequestStartsFromItsOwnStart)
+{
+    server.Set("/big.bin", HttpsReply::File(PatternBytes(200000)));
+    server.Set("/small.bin", HttpsReply::File(PatternBytes(20000)));
+    struct Case
+    {
+        const char* target;
+        int64_t start;
+        double atHead;
+    };
+    const Case cases[] = {{"/big.bin", 0, 0.0}, {"/small.bin", 0, 0.0}, {"/small.bin", 5000, 0.25}};
+    for (const auto& c : cases)
+    {
+        client.mStartPosition = c.start;
+        client.Get(Url(c.target), {});
+        ASSERT_TRUE(client.mResponseOk);
+        EXPECT_DOUBLE_EQ(client.mProgress.load(), c.atHead) << c.target << " " << c.start;
+        EXPECT_EQ(client.mPosition.load(), c.start);
+        std::stringstream body(std::string(static_cast<std::size_t>(c.start), '\0'),
+                               std::ios::in | std::ios::out | std::ios::binary);
+        body.seekp(c.start);
+        Drain(client, body);
+        EXPECT_DOUBLE_EQ(client.mProgress.load(), 1.0);
+    }
+}
+
 TEST_F(HttpClientTest, BodyWithoutLengthEndsWithTheConnection)
 {
     HttpsReply r = HttpsReply::File(PatternBytes(50000));
