@@ -209,6 +209,9 @@ public:
         }
     }
 
+    // Records the display outputs of every engine block from now on.
+    void RecordDisplays(std::vector<std::vector<float>>* channels) { rig_.slot->auxRecord = channels; }
+
     std::uint64_t ProcessFailures() const { return rig_.slot->processFailures; }
     std::uint32_t EngineBlock() const { return rig_.slot->blockSize; }
 

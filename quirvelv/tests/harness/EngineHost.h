@@ -250,6 +250,9 @@ public:
     std::uint64_t processFailures = 0;
     bool playing = false;
     double songPosition = 0.0;
+    // When set, every engine block's auxiliary (display) outputs are
+    // appended here, one vector a channel.
+    std::vector<std::vector<float>>* auxRecord = nullptr;
 
 private:
     void RunEngineBlock()
@@ -301,6 +304,11 @@ private:
         }
         for (std::uint32_t i = 0; i < data.midiOutput.count; ++i)
             midiOutput.push_back(data.midiOutput.events[i]);
+        if (auxRecord != nullptr) {
+            auxRecord->resize(auxOut.pointers.size());
+            for (std::size_t c = 0; c < auxOut.pointers.size(); ++c)
+                (*auxRecord)[c].insert((*auxRecord)[c].end(), auxOut.pointers[c], auxOut.pointers[c] + blockSize);
+        }
         ++engineBlocks;
         if (playing)
             songPosition += blockSize / rate * 2.0;   // 120 beats per minute
