@@ -334,13 +334,16 @@ void VCFBatch::Run() noexcept
     int first = 0;
     while (first < count_) {
         // Consecutive blocks of one length share the lanes of a pass: up to
-        // eight on AVX2, else four. Up to four run on the narrower lanes; a
-        // block alone takes them too (its spare lanes cost less than the
-        // one-sample loop's scalar diode function).
+        // eight on AVX2, else four. Up to four run on the narrower lanes.
         int lanes = 1;
         while (lanes < width_ && first + lanes < count_ && entries_[first + lanes].n == entries_[first].n)
             ++lanes;
-        RunLanes(entries_ + first, lanes, lanes > 4 ? 8 : 4, entries_[first].n);
+        if (lanes == 1) {
+            const Entry& e = entries_[first];
+            e.filter->RunSamples(e.x, e.y, e.n, nullptr, nullptr, e.g, e.r);
+        } else {
+            RunLanes(entries_ + first, lanes, lanes > 4 ? 8 : 4, entries_[first].n);
+        }
         first += lanes;
     }
     count_ = 0;
