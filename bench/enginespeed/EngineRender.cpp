@@ -9,8 +9,9 @@
 //   enginespeed_render compare DIR_A DIR_B
 //       per file: identical, or the number of differing samples and the
 //       largest difference; exit status 1 when any file differs or is missing
-//   enginespeed_render [--library=PATH] play CASE [SECONDS]
-//       one speed case (six, one, none, bypassed) for SECONDS (default 30);
+//   enginespeed_render [--library=PATH] play CASE [SECONDS] [displays]
+//       one speed case (six, one, none, bypassed) for SECONDS (default 30),
+//       with nobody reading the display outputs unless "displays" is given;
 //       prints the real-time factor of the render
 //
 // The analog filter adds a little noise seeded from the wall clock when it
@@ -62,7 +63,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: enginespeed_render [--library=PATH] render DIR [SECONDS]\n"
                  "       enginespeed_render compare DIR_A DIR_B\n"
-                 "       enginespeed_render [--library=PATH] play CASE [SECONDS]\n");
+                 "       enginespeed_render [--library=PATH] play CASE [SECONDS] [displays]\n");
     return 2;
 }
 
@@ -174,13 +175,13 @@ int Compare(const std::string& a, const std::string& b)
     return differing == 0 ? 0 : 1;
 }
 
-int Play(const std::string& name, double seconds)
+int Play(const std::string& name, double seconds, bool displaysRead)
 {
     const std::vector<Case> cases = SpeedCases();
     const Case* c = FindCase(cases, name);
     if (c == nullptr)
         return Usage();
-    Player player(*c, 48000.0f);
+    Player player(*c, 48000.0f, displaysRead);
     if (!player.Ok()) {
         std::fprintf(stderr, "the library %s did not load or lacks a parameter\n", LibraryPath());
         return 1;
@@ -206,6 +207,6 @@ int main(int argc, char** argv)
     if (command == "compare" && argc > 3)
         return Compare(argv[2], argv[3]);
     if (command == "play")
-        return Play(argv[2], argc > 3 ? std::atof(argv[3]) : 30.0);
+        return Play(argv[2], argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 && std::string(argv[4]) == "displays");
     return Usage();
 }
