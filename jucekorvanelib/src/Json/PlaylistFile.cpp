@@ -518,6 +518,31 @@ PlaylistFile PlaylistFile::Duplicate(const std::string& newName)
     return copy;
 }
 
+void PlaylistFile::SetContent(const std::vector<ContentRow>& rows)
+{
+    std::vector<Song> songs;
+    int32_t running = 0;
+    for (const ContentRow& row : rows)
+    {
+        if (row.isSong)
+        {
+            songs.push_back({row.songName, static_cast<int32_t>(songs.size()), {}});
+            running = 0;
+            continue;
+        }
+        if (row.isPlaceholder)
+            continue;
+        PlaylistPreset item{row.name, row.uuid, mModel->MakeRelativePath(row.filePath),
+                            mFixedLayout ? row.index : running};
+        ++running;
+        if (songs.empty())
+            continue;
+        RelocatePreset(item, songs.back());
+        songs.back().presets.push_back(std::move(item));
+    }
+    mRecord.songs = std::move(songs);
+}
+
 PlaylistPreset* PlaylistFile::FindPresetByUuid(const std::string& uuid)
 {
     for (Song& song : mRecord.songs)

@@ -67,6 +67,21 @@ public:
     void Rename(const std::string& newName);
     void SetIndex(int32_t index);
     PlaylistFile Duplicate(const std::string& newName);
+    // One row of a playlist view's flat list: a song row, or an item of the
+    // song row above it.
+    struct ContentRow
+    {
+        bool isSong = false;
+        std::string songName;
+        std::string name;
+        std::string filePath;  // full path of the item's copy
+        std::string uuid;
+        int32_t index = 0;
+        bool isPlaceholder = false;
+    };
+    // The songs rebuilt from the rows (after a move in a view); items that
+    // now belong to another song move into its folder.
+    void SetContent(const std::vector<ContentRow>& rows);
     JsonData::PlaylistPreset* FindPresetByUuid(const std::string& uuid);
 
     const std::string& GetKeyId() const { return mKeyId; }

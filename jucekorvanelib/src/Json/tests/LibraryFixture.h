@@ -83,6 +83,7 @@ protected:
         data.mId.mInstrumentVersion = "1.0.0";
         data.mId.mSoundDesigner = "Designer";
         data.mId.mType = "Bass";
+        data.mId.mSubtype = "Sub";
         data.mParameters["Cutoff"] = 0.25f;
         return data;
     }
