@@ -1,6 +1,8 @@
 // The playlist model over a real library: rows read from the database, the
 // stepping from preset to preset and song to song, and the editing
 // operations with their name checks.
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "PlaylistFixture.h"
@@ -31,6 +33,39 @@ TEST_F(PlaylistModelTest, RowsFollowTheSongsAndTheirItems)
     EXPECT_EQ(controller->GetPlaylist(3).idx, -1);
     EXPECT_TRUE(log.Contains("GetPlaylist() called with argument 3 when there is only 1 playlists."));
     EXPECT_EQ(controller->GetPlaylist("Gig").idx, 0);
+}
+
+TEST_F(PlaylistModelTest, TheInfoLineCountsSongsAndGivesTheLastChange)
+{
+    EXPECT_EQ(controller->GetCurrentPlaylistInfo(), "");
+    const std::time_t stamp = 1707325500;  // a fixed moment, shown in local time
+    std::tm local{};
+    localtime_r(&stamp, &local);
+    char when[32] = {};
+    std::strftime(when, sizeof when, "%d/%m/%Y - %H:%M", &local);
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> songs;
+        std::string start;
+    };
+    const Case cases[] = {
+        {{}, "0 Songs"},
+        {{{"A", {}}}, "1 Song"},
+        {{{"A", {}}, {"B", {}}, {"C", {}}}, "3 Songs"},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "P" + std::to_string(i++);
+        MakePlaylist(name, c.songs);
+        ASSERT_EQ(Reader().Execute("UPDATE Playlists_V2 SET last_change = ? WHERE name = ?",
+                                   {std::to_string(stamp), name}),
+                  0);
+        EXPECT_EQ(controller->GetCurrentPlaylistInfo(), c.start + " - Last updated on " + when);
+    }
+    ASSERT_EQ(Reader().Execute("UPDATE Playlists_V2 SET last_change = 'soon' WHERE name = 'P2'"), 0);
+    EXPECT_EQ(controller->GetCurrentPlaylistInfo(), "3 Songs");
+    EXPECT_TRUE(log.Contains("GetCurrentPlaylistInfo() could not get the right time"));
 }
 
 TEST_F(PlaylistModelTest, AnItemWithoutTypeRowIsNotShown)
