@@ -267,7 +267,7 @@ TEST_F(PlaylistExchangeTest, AKilledImportLeavesAWholePlaylistOrNone)
     const std::string databasePath = (dir / "db.db3").string();
     model.reset();
 
-    for (const int delayMs : {0, 2, 5, 10, 20, 40, 80, 160})
+    for (const int delayMs : {5, 20, 60, 150, 300})
     {
         SCOPED_TRACE(delayMs);
         const pid_t child = ::fork();
@@ -279,7 +279,10 @@ TEST_F(PlaylistExchangeTest, AKilledImportLeavesAWholePlaylistOrNone)
             RecordingBrowser browserInChild;
             PlaylistController importer(files, nullptr, &browserInChild);
             importer.SetPoster([](std::function<void()> call) { call(); });
-            ::_exit(importer.Import(file) ? 0 : 1);
+            // One import after the other, so that the kill finds one under way.
+            for (int i = 0; i < 50; ++i)
+                importer.Import(file);
+            ::_exit(0);
         }
         ::usleep(static_cast<useconds_t>(delayMs) * 1000);
         ::kill(child, SIGKILL);
