@@ -41,7 +41,14 @@ void PlaylistModel::Post(std::function<void()> call)
     if (mPost)
         mPost(std::move(call));
     else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync(std::move(call));
+    {
+        // The model may be gone by the time the call runs.
+        std::weak_ptr<bool> alive = mAlive;
+        juce::MessageManager::callAsync([alive, call = std::move(call)] {
+            if (alive.lock())
+                call();
+        });
+    }
     else
         call();
 }

@@ -8,6 +8,7 @@
 // concrete controller's. Message thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -199,6 +200,7 @@ protected:
     bool mCopyPresets = true;
     bool mLoadingItem = false;
     Poster mPost;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -161,6 +161,29 @@ TEST_F(PlaylistModelTest, TheCurrentItemIsFoundAgainAfterItMoved)
     EXPECT_EQ(controller->GetItems()[4].preset.uuid, uuid);
     EXPECT_EQ(controller->GetItems()[4].preset.songName, "B");
     EXPECT_TRUE(fs::exists(controller->GetItems()[4].preset.filePath));
+    EXPECT_NE(controller->GetItems()[4].preset.filePath.find("/Playlists/Gig/B/" + uuid + "/"), std::string::npos);
+    EXPECT_FALSE(model->GetKeyIdFromFilePath(controller->GetItems()[4].preset.filePath).empty());
+}
+
+TEST_F(PlaylistModelTest, PresetsAddedAtARowGoToTheEndAndAreMovedThere)
+{
+    MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {"b1"}}});
+    MakePlaylist("Other", {{"X", {}}});
+    // Without fixed slots a row other than the end inserts nothing.
+    controller->AddPresets({{PresetData{}, AddPreset("n1.qvp")}}, "Gig", 2);
+    controller->SetCurrentPlaylist("Gig");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "a1", "[B]", "b1"}));
+    // Target -2: no move, and the current playlist stays.
+    controller->SetCurrentPlaylist("Other");
+    controller->MoveLastItems("Gig", 1, -2);
+    EXPECT_EQ(controller->GetCurrentPlaylist(), "Other");
+    // At the end, then moved after a1.
+    controller->AddPresets({{PresetData{}, AddPreset("n2.qvp")}}, "Gig", -1);
+    controller->MoveLastItems("Gig", 1, 1);
+    EXPECT_EQ(controller->GetCurrentPlaylist(), "Gig");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "a1", "n2", "[B]", "b1"}));
+    EXPECT_EQ(controller->GetItems()[2].preset.songName, "A");
+    EXPECT_TRUE(fs::exists(controller->GetItems()[2].preset.filePath));
 }
 
 TEST_F(PlaylistModelTest, SelectionSkipsSongRowsOnlyWhereAnItemFollows)
