@@ -703,6 +703,10 @@ TEST(BridgeProgram, RendersIntoAWavFile)
     const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("effect      : Quirvel V"), std::string::npos) << text;
     EXPECT_NE(text.find("field 10"), std::string::npos) << text;
+    // The bundle's own log.conf (Contents/resources) was found: its console
+    // logging shows the instance's creation line.
+    EXPECT_NE(text.find("\u25ba parameters"), std::string::npos) << text;
+    EXPECT_NE(text.find("AAXBridge_Parameters::Create"), std::string::npos) << text;
 
     const std::string missing = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + folder +
                                 "/none.aaxplugin' --out '" + folder + "/x.wav' > /dev/null 2>&1";
