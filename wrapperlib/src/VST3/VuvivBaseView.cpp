@@ -341,6 +341,16 @@ bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
             mController->ActivateSessionLogs(mUIBuilder);
     };
     context.startRebuildTimer = [this](int ms) { StartRebuildTimer(ms); };
+    context.reloadResources = [this] { ReloadResourcePaths(); };
+    // Shift+D opens the debug window, or closes it when it is open.
+    context.toggleDebugPanel = [this](bool withWidgetEditor) {
+        if (mUIBuilder == nullptr)
+            return;
+        if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+            window->closeButtonPressed();
+        else
+            mUIBuilder->OpenDebugToolWindow(withWidgetEditor);
+    };
     context.grabFocus = [this] { grabKeyboardFocus(); };
     return HandleEditorShortcut(MakeEditorKey(key), context, EditorKeyCodes::FromToolkit());
 }

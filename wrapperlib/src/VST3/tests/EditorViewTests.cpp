@@ -30,6 +30,8 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "testsupport/ScopedEnv.h"
+#include "jucekorvanelib/debug/DebugWindow.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -723,6 +725,35 @@ TEST_F(EditorViewTest, ConsumedKeyAnswersOneKeyDown)
     // Ctrl+F without a preset browser: caught, logged, the key stays the editor's.
     EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f')));
     view->release();
+}
+
+// Shift+D opens the debug window while the marker file exists, and closes
+// it again; without the marker the key is not the editor's.
+TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
+{
+    const auto data = std::filesystem::temp_directory_path() / ("qv-debugmode-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data / "Korvane");
+    const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", data.string().c_str());
+    JuceKorvaneLib::Debug::InstallDebugWindow();
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* plugView = mController->GetPlugView();
+    ASSERT_NE(plugView->GetUIBuilder(), nullptr);
+    const juce::KeyPress shiftD('D', juce::ModifierKeys::shiftModifier, 'D');
+    EXPECT_FALSE(plugView->keyPressed(shiftD));
+    EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
+
+    std::ofstream(data / "Korvane" / "debugmode.txt") << "on";
+    EXPECT_TRUE(plugView->keyPressed(shiftD));
+    auto* window = dynamic_cast<JuceKorvaneLib::Debug::DebugWindow*>(plugView->GetUIBuilder()->GetDebugWindow());
+    ASSERT_NE(window, nullptr) << "the debug window of the tools, not a stand-in";
+    EXPECT_EQ(window->getName(), "Debug Tool Window");
+    EXPECT_NE(window->GetController().GetMover().GetRow("x"), nullptr);
+    EXPECT_TRUE(plugView->keyPressed(shiftD));
+    EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
+    view->release();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
 }
 
 TEST_F(EditorViewTest, EditorDestroyedWithoutViewOrArgument)
