@@ -95,7 +95,7 @@ int DiscreteIndex(const IParameterController& c)
 UIBuilder::UIBuilder() = default;
 
 UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-                     BasicMidiAssignmentManager* midiAssignmentManager)
+                     IMidiAssignmentManager* midiAssignmentManager)
     : mRootComponent(rootComponent), mMacros(macros), mMidiAssignmentManager(midiAssignmentManager)
 {
     mShared.mSlotIndex = slotIndex;

@@ -329,11 +329,22 @@ Pansync::ConnectionId QuirvelController::GetLinkedConnectionId() const
     return id;
 }
 
+Brindle::IUpdateController* QuirvelController::GetUpdateController() const { return GetFirmwareUpdateController(); }
+
 FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
 {
     const auto id = GetLinkedConnectionId();
     if (id.type != Pansync::ConnectionType::USB || !HwVstTools::MultiInstanceManagerImpl::Exists())
         return {};
+    // The update controller reads the unit's version; without one (an
+    // instance on its way out) the descriptor is read here.
+    if (Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController())
+    {
+        if (!(update->GetConnection() == id))
+            update->SetConnection(id);
+        update->RefreshDeviceVersion();
+        return update->GetCurrentVersion();
+    }
     auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
     return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
 }

@@ -23,11 +23,14 @@
 #include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
+#include "jucekorvanelib/Midi/MidiConfigManager.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParamValue.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 namespace Steinberg::Vst {
 class IParameterChanges;
@@ -222,6 +225,19 @@ public:
     // relative controller, a step from the parameter's current value.
     static constexpr float kRelativeCentre = 64.0f / 127.0f;
     static float ControllerValue(const MidiAssignmentTable::Entry& assignment, float incoming, float current);
+    // The same with the assignment's takeover mode, over the audio thread's
+    // own takeover state of the controller (index cc + channel x 130): false
+    // when the value is held back (hook or scale not yet met).
+    // Audio thread: the takeover states start over when playback starts.
+    void FollowTransportForTakeover(const Steinberg::Vst::ProcessData& host) noexcept;
+    bool TakeOverControllerValue(const MidiAssignmentTable::Entry& assignment, uint32_t controllerIndex, float incoming,
+                                 float current, float& out) noexcept;
+    // The points of an RPN/NRPN controller (6, 38, 98-101) fed to this
+    // slot's assembler; a complete message drives the parameter that the
+    // published RPN/NRPN assignments give it, when this slot owns it.
+    void FeedRpnController(Steinberg::Vst::IParamValueQueue* queue, int32_t controller, int32_t channel,
+                           const MidiAssignmentTable& assignments, ProcessDataWithBuffers& record, uint32_t slot,
+                           ProcessorHandler* handler, int32_t lastFrame);
 
     // Audio thread: MIDI input.
     void SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
@@ -319,6 +335,18 @@ private:
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
+    // The audio thread's own: takeover states by controller index, the count
+    // of resets it followed, and one silent RPN assembler per slot (each
+    // slot's pass reads the same controller messages).
+    std::array<JuceKorvaneLib::TakeoverState, MidiAssignmentTable::kSize> mAudioTakeover{};
+    uint32_t mTakeoverResetsSeen = 0;
+    bool mTransportStarted = false;
+    std::array<MidiRPN, kSlotCount> mAudioRpn = [] {
+        std::array<MidiRPN, kSlotCount> a{};
+        for (MidiRPN& r : a)
+            r.SetSilent(true);
+        return a;
+    }();
     bool mMidiToHostEnabled = true;
     MidiToHostSetting mMidiToHostGeneral{2, 0, false};
     std::array<MidiToHostSetting, kSlotCount> mMidiToHostSlots{};

@@ -392,6 +392,7 @@ tresult BaseController::initialize(FUnknown* context)
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
+        LoadMidiConfigurations();
         StartupHook();
         mInitialised = true;
         mParamMappingMgr.mReady = true;
