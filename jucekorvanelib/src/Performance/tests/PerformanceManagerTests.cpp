@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -357,8 +359,13 @@ TEST_F(Recorder, RecordingWarningsAndAFileThatCannotBeOpened)
 
     recorder->StartRecording("kept");
     recorder->StopRecording();
-    recorder->DumpStatistics("/nonexistent-folder/perflog.json", DumpOptions{});
-    EXPECT_EQ(sink.Count("Failed to open file for write:/nonexistent-folder/perflog.json"), 1);
+    // A path below a regular file can never be opened.
+    const auto blocker = std::filesystem::temp_directory_path() / ("perf-blocker-" + std::to_string(::getpid()));
+    std::ofstream(blocker) << "a file, not a folder";
+    const std::string unwritable = (blocker / "perflog.json").string();
+    recorder->DumpStatistics(unwritable, DumpOptions{});
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(sink.Count("Failed to open file for write:" + unwritable), 1);
     // Cleared even so.
     EXPECT_EQ(TestOf(Parse(recorder->DumpToString(DumpOptions{}))).at("name"), "Unnamed");
 
