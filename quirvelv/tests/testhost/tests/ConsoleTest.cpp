@@ -167,6 +167,20 @@ TEST_F(Console, PerfRecordsTheInstancesBlocksAndDumpsThemAsJson)
     ASSERT_EQ(instance->SetActive(false), kResultOk);
 }
 
+// The first controller of the process measures its way to the first
+// message-thread task.
+TEST_F(Console, TheFirstInstanceReportsItsBootFirstMessage)
+{
+    std::string first = "null";
+    for (int i = 0; i < 500 && first == "null"; ++i) {
+        first = Ask("perf get_named_dp_value \"Boot first message\"");
+        if (first == "null")
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(first, "null");
+    EXPECT_GT(std::stof(first), 0.0f);
+}
+
 TEST_F(Console, ANewRequestReplacesTheConsoleAndTerminateRemovesIt)
 {
     EXPECT_EQ(Ask("noteplayed"), "[]");
