@@ -50,6 +50,20 @@ void FeedbackStream::SetSampleRate(float rate)
     mSampleRate.store(rate, std::memory_order_relaxed);
 }
 
+bool FeedbackStream::TakeReadState(uint32_t frames) noexcept
+{
+    const uint32_t reads = mReads.load(std::memory_order_relaxed);
+    if (reads != mSeenReads)
+    {
+        mSeenReads = reads;
+        mUnreadFrames = 0;
+        return true;
+    }
+    mUnreadFrames += frames;
+    const float rate = std::max(mSampleRate.load(std::memory_order_relaxed), 0.0f);
+    return static_cast<float>(mUnreadFrames) <= kUnreadAfterSeconds * rate;
+}
+
 struct ProcessDataManager::Timer : juce::Timer
 {
     explicit Timer(ProcessDataManager& owner) : mOwner(owner) {}
@@ -421,6 +435,10 @@ bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, Process
     SetUpAudio(host, record, handler);
     if (slot == 0)
         FollowTransportForTakeover(host);
+    // Feedback outputs no display reads are not handed to the engine, which
+    // then spares itself their making where it can.
+    if (record.auxOutput.channels != nullptr && FeedbackStreamsUnread(slot, record.audio.numFrames))
+        record.auxOutput.channels = nullptr;
     const bool result = withParameters ? SetUpParams(host.inputParameterChanges, record, slot, handler) : true;
     record.ResetMidiOutputBuses();
     return result;
@@ -1123,6 +1141,17 @@ void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
             break;
         }
     }
+}
+
+bool ProcessDataManager::FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept
+{
+    auto& streams = mFeedbackStreams[slot];
+    if (streams.empty())
+        return false;
+    bool read = false;
+    for (auto& stream : streams)
+        read = (stream && stream->TakeReadState(frames)) || read;
+    return !read;
 }
 
 void ProcessDataManager::WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot)

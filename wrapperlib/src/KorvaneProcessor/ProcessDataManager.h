@@ -43,26 +43,50 @@ class ProcessorHandler;
 
 // A float ring that carries one engine feedback output to the editor's
 // displays, sized for 0.2 s at its sample rate. The displays read it as an
-// IFeedbackStreamReader (message thread, the ring's only consumer).
+// IFeedbackStreamReader (message thread, the ring's only consumer); every
+// call of theirs counts as the stream being read.
 class FeedbackStream : public JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader
 {
 public:
+    // A stream no display has asked for during this much audio is unread.
+    static constexpr float kUnreadAfterSeconds = 1.0f;
+
     // Message thread: a new rate builds a new buffer; the same rate keeps it.
     void SetSampleRate(float rate);
     float GetSampleRate() const override { return mSampleRate.load(std::memory_order_relaxed); }
-    size_t GetAvailable() const override { return mBuffer ? mBuffer->GetAvailable() : 0; }
-    size_t Read(float* destination, size_t n) override { return mBuffer ? mBuffer->Read(destination, n) : 0; }
+    size_t GetAvailable() const override
+    {
+        NoteRead();
+        return mBuffer ? mBuffer->GetAvailable() : 0;
+    }
+    size_t Read(float* destination, size_t n) override
+    {
+        NoteRead();
+        return mBuffer ? mBuffer->Read(destination, n) : 0;
+    }
     void Discard() override
     {
+        NoteRead();
         if (mBuffer)
             mBuffer->Discard();
     }
     CircularBuffer* GetBuffer() const { return mBuffer.get(); }
     static size_t CapacityFor(float rate) { return static_cast<size_t>(0.2f * rate) + 1; }
 
+    // Audio thread, once a block of `frames` frames: whether a display has
+    // asked for the stream since the last block, or within the last
+    // kUnreadAfterSeconds of audio (a new stream counts as asked for).
+    bool TakeReadState(uint32_t frames) noexcept;
+
 private:
+    void NoteRead() const noexcept { mReads.fetch_add(1, std::memory_order_relaxed); }
+
     std::unique_ptr<CircularBuffer> mBuffer;
     std::atomic<float> mSampleRate{0.0f};
+    mutable std::atomic<uint32_t> mReads{0};
+    // Audio thread only.
+    uint32_t mSeenReads = 0;
+    uint64_t mUnreadFrames = 0;
 };
 
 class ProcessDataManager
@@ -302,6 +326,9 @@ private:
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
     void ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
     void WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot);
+    // Audio thread: whether the slot has feedback streams and a display
+    // reads at least one of them (every stream's state is taken).
+    bool FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept;
     void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, uint32_t slot);
     void CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot);
     void ReleaseMessage(uint32_t slot, const MessageOutputQueue::Message& m);

@@ -927,5 +927,87 @@ TEST_F(ProcessDataManagerTest, ClearingASlotFreesWhatItHeld)
     EXPECT_EQ(q.GetReadOffset(), 8u);
 }
 
+// An engine with two feedback outputs, in slot 0 with its two streams.
+class FeedbackReaderTest : public ::testing::Test
+{
+protected:
+    FeedbackReaderTest() : factory(Config()), pdm(false)
+    {
+        handler = InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager, {}, [](uint32_t, float) {}, [](uint32_t, const void*, uint32_t) {});
+        pdm.ResizeFeedbackStreams(0, 2, 48000.0f);
+    }
+    static FakeEngine::Config Config()
+    {
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.feedback = 2;
+        return c;
+    }
+    // Sets one host block of 480 frames up; whether the engine is handed its
+    // feedback outputs.
+    bool Handed()
+    {
+        HostBlock block(480);
+        EXPECT_TRUE(pdm.SetUpKorvaneProcessData(block.data, record, 0, handler, false));
+        return record.auxOutput.channels != nullptr;
+    }
+
+    FakeFactory factory;
+    ProcessorsManager manager;
+    ProcessDataManager pdm;
+    ProcessorHandler* handler = nullptr;
+    ProcessDataWithBuffers record;
+};
+
+// The feedback outputs go to the engine while a display asks for either
+// stream (any of its calls) at least once a second of audio, from the block
+// after it asks; a new stream counts as asked for during its first second.
+TEST_F(FeedbackReaderTest, TheEngineGetsItsFeedbackOutputsWhileADisplayReadsThem)
+{
+    ASSERT_EQ(handler->GetFeedbackBuffers().size(), 2u);
+    FeedbackStream* first = pdm.GetFeedbackStream(0, 0);
+    FeedbackStream* second = pdm.GetFeedbackStream(0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // 100 blocks of 480 frames are one second at 48 kHz.
+    for (int b = 0; b < 100; ++b)
+        ASSERT_TRUE(Handed()) << b;
+    EXPECT_FALSE(Handed());
+    EXPECT_FALSE(Handed());
+    float sample = 0.0f;
+    const struct {
+        const char* what;
+        void (*ask)(FeedbackStream& stream, float* sample);
+    } asks[] = {
+        {"how much is waiting", [](FeedbackStream& s, float*) { (void)s.GetAvailable(); }},
+        {"a read", [](FeedbackStream& s, float* x) { (void)s.Read(x, 1); }},
+        {"a discard", [](FeedbackStream& s, float*) { s.Discard(); }},
+    };
+    for (const auto& ask : asks) {
+        for (FeedbackStream* stream : {first, second}) {
+            SCOPED_TRACE(testing::Message() << ask.what << (stream == first ? ", first stream" : ", second stream"));
+            ask.ask(*stream, &sample);
+            for (int b = 0; b <= 100; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            EXPECT_FALSE(Handed());
+            // Asked for within the second: handed on without a break.
+            ask.ask(*stream, &sample);
+            for (int b = 0; b < 60; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            ask.ask(*stream, &sample);
+            for (int b = 0; b <= 100; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            EXPECT_FALSE(Handed());
+        }
+    }
+    // Nothing written into streams nobody reads.
+    HostBlock block(480);
+    ASSERT_FALSE(Handed());
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(first->GetBuffer()->GetAvailable(), 0u);
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
