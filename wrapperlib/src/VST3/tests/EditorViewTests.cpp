@@ -33,6 +33,8 @@
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/ScopedEnv.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -750,6 +752,25 @@ TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
     ASSERT_NE(window, nullptr) << "the debug window of the tools, not a stand-in";
     EXPECT_EQ(window->getName(), "Debug Tool Window");
     EXPECT_NE(window->GetController().GetMover().GetRow("x"), nullptr);
+
+    // The window works on the editor's own view: the repaint zones and the
+    // rebuild.
+    auto& controller = window->GetController();
+    ASSERT_EQ(controller.GetRootView(), plugView);
+    ASSERT_NE(plugView->GetViewComp(), nullptr);
+    const auto click = [](JuceKorvaneLib::DeclarativeUI::SmartComponent& c) {
+        const auto e = JuceKorvaneLib::MakeSimulatedMouseEvent(JuceKorvaneLib::SimulatedMouseParams{5, 5, &c, 5, 5, 0});
+        c.mouseDown(e);
+        c.mouseUp(e);
+    };
+    click(controller.GetRepaintButton());
+    EXPECT_TRUE(plugView->GetViewComp()->GetRepaintDebug());
+    click(controller.GetRepaintButton());
+    EXPECT_FALSE(plugView->GetViewComp()->GetRepaintDebug());
+    EXPECT_FALSE(plugView->IsRebuildPending());
+    click(controller.GetRebuildButton());
+    EXPECT_TRUE(plugView->IsRebuildPending());
+
     EXPECT_TRUE(plugView->keyPressed(shiftD));
     EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
     view->release();
