@@ -137,11 +137,14 @@ PreviewText MakePreviewText(const std::string& componentText, const std::vector<
         const std::string name = StyleName(style);
         const std::string attributes = ComposeStyleAttributes(name, styleTexts, &out.styleLoop);
         const std::string reference = "predefined-style=\"" + name + "\"";
+        // The search goes on one character after each replaced reference;
+        // a style whose attributes name the style again is put in once.
+        const std::size_t step = attributes.find(reference) != std::string::npos ? attributes.size() : 1;
         std::size_t from = 0;
         while ((from = t.find(reference, from)) != std::string::npos)
         {
             t.replace(from, reference.size(), attributes);
-            ++from;
+            from += std::max<std::size_t>(step, 1);
         }
     }
 

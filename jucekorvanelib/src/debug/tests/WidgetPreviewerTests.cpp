@@ -74,6 +74,11 @@ TEST(PreviewText, StylesThatNameEachOtherStopAtTheRepeat)
     loop.clear();
     EXPECT_EQ(ComposeStyleAttributes("self", {R"(<predefined-style title="self:self" w="1"/>)"}, &loop), R"( w="1")");
     EXPECT_EQ(loop, "self -> self");
+    // A style that names itself as the style of its own attributes is put in
+    // once, and the text is finished.
+    const PreviewText self = MakePreviewText(R"(<knob title="k" predefined-style="me"/>)",
+                                             {R"(<predefined-style title="me" predefined-style="me" w="3"/>)"}, {}, nullptr);
+    EXPECT_EQ(self.text, Wrapped(R"(<knob title="k"  predefined-style="me" w="3" check-bounds="0"/>)"));
 }
 
 TEST(PreviewText, StripStyleElementKeepsTheBareAttributes)
