@@ -3,6 +3,7 @@
 #include "wrapperlib/VST3/HostKeyCodes.h"
 
 #include <cstring>
+#include <optional>
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
@@ -382,10 +383,25 @@ bool VuvivBaseView::RebuildGui()
     if (!flagged)
         mController->SetGuiBuilding(true);
     bool result = false;
+    // An open debug window closes with the old editor and opens again, where
+    // it was, on the new one.
+    std::optional<juce::Rectangle<int>> debugWindowBounds;
+    if (mUIBuilder != nullptr)
+        if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+        {
+            debugWindowBounds = window->getBounds();
+            window->closeButtonPressed();
+        }
     try
     {
         mViewComp = nullptr;
         result = mController->RebuildSlotGui(0);
+        if (debugWindowBounds && mUIBuilder != nullptr)
+        {
+            mUIBuilder->OpenDebugToolWindow(false);
+            if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+                window->setBounds(*debugWindowBounds);
+        }
         auto* root = mController->GetUIBuilder() != nullptr ? mController->GetUIBuilder()->GetRootComponent() : nullptr;
         if (root != nullptr)
         {

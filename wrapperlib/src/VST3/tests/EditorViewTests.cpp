@@ -771,6 +771,17 @@ TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
     click(controller.GetRebuildButton());
     EXPECT_TRUE(plugView->IsRebuildPending());
 
+    // The rebuild closes the window with the old editor and opens it again
+    // where it was.
+    window->setBounds(150, 120, 500, 680);
+    const auto* oldBuilder = plugView->GetUIBuilder();
+    plugView->RebuildGui();
+    ASSERT_NE(plugView->GetUIBuilder(), oldBuilder);
+    window = dynamic_cast<JuceKorvaneLib::Debug::DebugWindow*>(plugView->GetUIBuilder()->GetDebugWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(150, 120, 500, 680));
+    EXPECT_EQ(window->GetController().GetRootView(), plugView);
+
     EXPECT_TRUE(plugView->keyPressed(shiftD));
     EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
     view->release();
