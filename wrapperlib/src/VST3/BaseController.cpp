@@ -21,6 +21,8 @@
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
@@ -571,6 +573,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
         browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
     mPresetManager->SetPresetBrowserController(std::move(browser));
 }
 

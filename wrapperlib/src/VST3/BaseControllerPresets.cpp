@@ -411,7 +411,13 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         browser.SetViewMode(1, true);
         values.erase(HostStateChunk::kReservedLiked);
     }
-    values.erase(HostStateChunk::kReservedPlaylistUuid);
+    // The playlist item that was current becomes current again (not loaded:
+    // the state holds its sound).
+    if (auto it = values.find(HostStateChunk::kReservedPlaylistUuid); it != values.end())
+    {
+        browser.RestorePlaylistItem(it->second);
+        values.erase(it);
+    }
     if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())
     {
         browser.ShowStageView(it->second == "1");
