@@ -10,4 +10,9 @@ namespace Korvane::Platform {
 // Bytes; 0 when the figure cannot be read.
 uint64_t GetProcessWorkingSetBytes();
 
+// The process's current and peak resident size in bytes ("VmRSS" and "VmHWM"
+// of /proc/self/status). False, with both left at 0, when either cannot be
+// read.
+bool GetProcessMemoryCounters(uint64_t& currentBytes, uint64_t& peakBytes);
+
 } // namespace Korvane::Platform

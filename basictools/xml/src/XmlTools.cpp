@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -589,10 +590,50 @@ bool ReplaceXmlElementInFile(const std::string& path, const XmlNode* element)
     // one past the end: the line feed that follows the element
     const std::size_t stop = std::min(end + 1, text.size());
     text.replace(begin, stop - begin, XmlNodeToString(element));
-    std::ofstream out(Platform::ToNativePath(path), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
+    // The new text must still be a well-formed document.
+    try
+    {
+        ParseXmlString(text, true);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("xml", kLogError, "Not saved into ", path, ": ", e.what());
         return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    // A file the process may not write is refused; otherwise the text is
+    // written beside the file and renamed over it, so that a failed write
+    // leaves the file as it was.
+    namespace fs = std::filesystem;
+    const fs::path target(Platform::ToNativePath(path));
+    {
+        std::ofstream probe(target, std::ios::out | std::ios::binary | std::ios::app);
+        if (!probe.is_open())
+            return false;
+    }
+    fs::path temporary = target;
+    temporary += ".saving";
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!out.is_open())
+            return false;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out)
+        {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
+    fs::rename(temporary, target, ec);
+    if (ec)
+    {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
     return true;
 }
 

@@ -370,3 +370,41 @@ TEST_F(TempDir, ReplaceElementInFile)
     EXPECT_FALSE(ReplaceXmlElementInFile(path, unknown->mRoot));
     EXPECT_FALSE(ReplaceXmlElementInFile(dir_ + "/missing.xml", edited->mRoot));
 }
+
+// A save that cannot be made leaves the file byte for byte as it was, and no
+// temporary file beside it.
+TEST_F(TempDir, AFailedReplacementLeavesTheFileUnchanged)
+{
+    const std::string original = "<rootnode>\n\t<panel title=\"p1\" w=\"1\"/>\n</rootnode>\n";
+    auto edited = ParseXmlString("<panel title=\"p1\" w=\"2\"/>", false);
+    struct Case
+    {
+        const char* what;
+        std::filesystem::perms fileMode;
+        const char* fileText;
+    };
+    const auto rw = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    for (const Case& c : {Case{"a read-only file", std::filesystem::perms::owner_read, nullptr},
+                          // A file that is not well-formed around the element stays so.
+                          Case{"a malformed file", rw, "<rootnode>\n\t<panel title=\"p1\" w=\"1\"/>\n<open>\n"}})
+    {
+        const std::string text = c.fileText != nullptr ? c.fileText : original;
+        const std::string path = Write("refused.xml", text);
+        std::filesystem::permissions(path, c.fileMode);
+        if (c.fileMode == std::filesystem::perms::owner_read && ::geteuid() == 0)
+            continue; // root writes anyway
+        EXPECT_FALSE(ReplaceXmlElementInFile(path, edited->mRoot)) << c.what;
+        std::filesystem::permissions(path, rw);
+        EXPECT_EQ(Read(path), text) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path + ".saving")) << c.what;
+    }
+    // A good save keeps the file's permissions.
+    const std::string path = Write("kept.xml", original);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    ASSERT_TRUE(ReplaceXmlElementInFile(path, edited->mRoot));
+    EXPECT_NE(Read(path).find("w=\"2\""), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read,
+              std::filesystem::perms::group_read);
+    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+}

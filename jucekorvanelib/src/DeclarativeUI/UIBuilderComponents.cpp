@@ -12,6 +12,7 @@
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/DeclarativeUI/DebugWindowFactory.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -54,26 +55,11 @@ void ResetPositionConstants(SShared& shared)
         shared.mNumericConstants[name] = 0.0;
 }
 
-// Debug window stand-in until the debug tools exist: an empty window that
-// unregisters its controller when it closes.
-class DebugToolWindow : public juce::DocumentWindow
+DebugWindowFactory& InstalledDebugWindowFactory()
 {
-public:
-    DebugToolWindow(UIBuilder& builder)
-        : juce::DocumentWindow("Debug Tool Window", juce::Colour(0xFF1B1B20u), juce::DocumentWindow::allButtons,
-                               true),
-          mBuilder(builder)
-    {
-    }
-    void closeButtonPressed() override
-    {
-        mBuilder.SetDebugController(nullptr);
-        setVisible(false);
-    }
-
-private:
-    UIBuilder& mBuilder;
-};
+    static DebugWindowFactory factory;
+    return factory;
+}
 
 // The colour selector window of the "sharedcomponents" section.
 class ColorSelectorWindow : public juce::DocumentWindow, public juce::ChangeListener
@@ -415,17 +401,29 @@ void UIBuilder::OpenAboutBox()
     CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, "No component called AboutPanel");
 }
 
+void SetDebugWindowFactory(DebugWindowFactory factory)
+{
+    InstalledDebugWindowFactory() = std::move(factory);
+}
+
 void UIBuilder::OpenDebugToolWindow(bool flag)
 {
-    (void)flag;
-    if (mDebugWindow != nullptr && mDebugWindow->isVisible())
+    if (mDebugWindow != nullptr)
         return;
-    auto window = std::make_unique<DebugToolWindow>(*this);
-    window->setAlwaysOnTop(false);
-    window->setBounds(100, 100, 500, 680);
-    window->setUsingNativeTitleBar(true);
-    window->setVisible(true);
-    mDebugWindow = std::move(window);
+    const DebugWindowFactory& factory = InstalledDebugWindowFactory();
+    if (!factory)
+    {
+        CLog::Log("gui", kLogError, "No debug window in this editor");
+        return;
+    }
+    DebugWindowParts parts = factory(*this, flag, [this] {
+        SetDebugController(nullptr);
+        mDebugWindow.reset();
+    });
+    if (parts.window == nullptr)
+        return;
+    mDebugWindow = std::move(parts.window);
+    SetDebugController(parts.controller);
 }
 
 void UIBuilder::ReplaceListenerOfAllComponents(ISmartComponentListener*& current, ISmartComponentListener* listener)

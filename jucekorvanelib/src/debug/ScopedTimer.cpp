@@ -14,7 +14,7 @@ ScopedTimer::~ScopedTimer()
         // Freezes the end: the log line written by the base shows the same value.
         const int64_t elapsed = GetElapsed();
         if (mManager != nullptr)
-            mManager->RecordTiming(mName, "ms", static_cast<float>(static_cast<int32_t>(elapsed)));
+            mManager->SetNamedValue(mName, "ms", static_cast<float>(static_cast<int32_t>(elapsed)));
     }
     catch (...)
     {

@@ -8,6 +8,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 namespace Korvane::WrapperLib {
@@ -105,6 +106,17 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
         mReportCounter = 0.0f;
         mLoadPacket.value = mSmoothedLoad;
         mData.AddParameterPacketOnOutputQueue(ProcessDataManager::OutputPacket{mLoadPacket.id, 0, mLoadPacket.value}, 0);
+    }
+    if (mStatisticsSink != nullptr && mStatisticsSink->IsCollecting())
+    {
+        JuceKorvaneLib::Performance::AudioMeasure measure;
+        measure.totalMs = static_cast<float>(static_cast<double>(elapsed) * 1e-6);
+        measure.mainSlotUsPerSample = mRun.active ? static_cast<float>(static_cast<double>(mRun.cost) * 0.001) : 0.0f;
+        measure.sampleCount = static_cast<uint16_t>(std::clamp(n, 0, 65535));
+        measure.secondCount = static_cast<uint16_t>(std::clamp(data.numInputs, 0, 65535));
+        measure.sampleRate = mSampleRate;
+        if (!mStatisticsSink->PushAudioMeasure(measure))
+            AudioThreadReport::Instance().Count(AudioThreadReport::kStatisticsQueueFull);
     }
     return ok;
 }

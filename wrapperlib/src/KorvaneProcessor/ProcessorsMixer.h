@@ -23,6 +23,10 @@ namespace Steinberg::Vst {
 class IParameterChanges;
 }
 
+namespace Korvane::JuceKorvaneLib::Performance {
+class IPerformanceManager;
+}
+
 namespace Korvane::WrapperLib {
 
 class ProcessorsManager;
@@ -56,6 +60,10 @@ public:
     // The id of the controller's CPU-load parameter (-1: the load packet is
     // still queued but reaches no parameter).
     void SetLoadParamId(int32_t id) { mLoadPacket.id = id; }
+
+    // The recorder that receives one measure per block while it collects
+    // (not owned; null: none). Set while processing is stopped.
+    void SetStatisticsSink(JuceKorvaneLib::Performance::IPerformanceManager* sink) { mStatisticsSink = sink; }
 
     // Audio thread, after Process: whether a transition may go on. True
     // without a transition; otherwise every slot must be ready (slot 0 is
@@ -107,6 +115,7 @@ private:
     float mReportCounter = 0.0f;
     float mWorkerLoad = 0.0f;
     ParameterPacket mLoadPacket{-1, 0, 0.0f};
+    JuceKorvaneLib::Performance::IPerformanceManager* mStatisticsSink = nullptr;
     int32_t mServicePeriod = kInitialServicePeriod;
     int32_t mServiceCounter = 0;
     std::array<bool, 3> mServiceDue{};

@@ -18,6 +18,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
+#include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
@@ -26,6 +27,7 @@
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/PluginCompatibility.h"
 #include "wrapperlib/VST3/OutputLimiter.h"
 #include "wrapperlib/actions/SampleExportHelper.h"
 #include "wrapperlib/actions/SamplesManager.h"
@@ -142,8 +144,20 @@ BaseController::BaseController()
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
         InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
     mProductName = ProductNameFromModulePath(GetDyLibFullPath());
-    InitLogOnce();
+    mPerformance = std::make_shared<JuceKorvaneLib::Performance::PerformanceManagerImpl>(PluginIdentity::kDisplayName);
+    const bool firstLogStart = InitLogOnce();
     mLogStarted = true;
+    if (firstLogStart)
+    {
+        // The first controller of the process measures how long the module
+        // took to reach its first message-thread task.
+        std::weak_ptr<JuceKorvaneLib::Performance::IPerformanceManager> recorder = mPerformance;
+        juce::MessageManager::callAsync([recorder] {
+            if (auto performance = recorder.lock())
+                performance->SetNamedValue("Boot first message", "s",
+                                           static_cast<float>(JuceKorvaneLib::Performance::SecondsSinceModuleLoad()));
+        });
+    }
     CLog::Log("init", kLogDebug, "BaseController::BaseController");
     FindDescriptionFiles(mProductName);
     Resources& resources = Resources::GetInstance();
@@ -168,6 +182,7 @@ BaseController::~BaseController()
     // destroyed: the editor goes before the members, which the undo system
     // is one of.
     mEditor.reset();
+    mPerformance.reset();
     if (mLogStarted)
         ReleaseLog();
 }
@@ -589,6 +604,7 @@ bool BaseController::InitProcessing()
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
+        mPerformance->SetNamedValue("Audio Engine Creation", "ms", static_cast<float>(ms));
     }
     mProcessDataManager->SetUp(
         mProcessorsManager.get(), [this] { OnProcessDataTick(); },
@@ -607,6 +623,7 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
+    mProcessorsMixer->SetStatisticsSink(mPerformance.get());
 
     mProcessorsManager->LockSlot(true, 0);
     try

@@ -31,6 +31,7 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Midi/ControllerMidiAssignments.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
@@ -229,7 +230,8 @@ public:
     std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const final;
 
     // ISlotController
-    JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return nullptr; }
+    // The instance's performance recorder, from construction to destruction.
+    JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return mPerformance.get(); }
     void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) override;
 
     // IBaseController
@@ -717,6 +719,9 @@ protected:
     int32_t mPanicParamId = -1;
     std::string mHostName;
     std::string mResourcesVersion;
+    // Shared only with the start-up task that reports "Boot first message"
+    // (it holds a weak reference).
+    std::shared_ptr<JuceKorvaneLib::Performance::IPerformanceManager> mPerformance;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<ContentLoader> mContentLoader;
     std::unique_ptr<ProcessorsManager> mProcessorsManager;

@@ -626,7 +626,10 @@ void BaseController::DrainAudioThreadChanges()
     // reported here.
     if (mProcessorsMixer)
         if (const auto ms = mProcessorsMixer->TakeFinishedAsyncLoad())
+        {
             CLog::Log("timing", kLogNotice, mProductName, ": async load duration: ", *ms, " ms.");
+            mPerformance->SetNamedValue(mProductName + ": async load duration", "ms", static_cast<float>(*ms));
+        }
 }
 
 void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)

@@ -19,6 +19,8 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/SampleMissingPopup.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Performance/BuilderStageTimes.h"
+#include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
@@ -33,7 +35,6 @@ namespace {
 constexpr const char* kViewCompName = "VUVIV_VIEW_COMP";
 constexpr float kHostCodeScale = 0.021276595f;  // 1/47
 
-const auto gModuleLoadTime = std::chrono::steady_clock::now();
 std::atomic<bool> gFirstView{true};
 
 } // namespace
@@ -45,6 +46,8 @@ struct EditorState
     std::unique_ptr<VuvivViewComp> viewComp;
     std::array<std::atomic<uint8_t>, 3> guiVisible{};
     std::deque<std::function<void(BaseController&)>> actions;
+    // The builders' stage times go to the instance's recorder.
+    std::unique_ptr<JuceKorvaneLib::Performance::BuilderStageTimes> stageTimes;
 };
 
 void EditorStateDeleter::operator()(EditorState* state) const
@@ -131,6 +134,9 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     if (editor.plugView != nullptr)
         editor.plugView->SetUIBuilder(editor.builder.get());
     editor.builder->mStandaloneHost = IsStandaloneHost();
+    if (editor.stageTimes == nullptr)
+        editor.stageTimes = std::make_unique<JuceKorvaneLib::Performance::BuilderStageTimes>(GetPerformanceManager());
+    editor.builder->SetPerformanceManager(editor.stageTimes.get());
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
     editor.builder->GetShared().mUndoSystem = GetEditorUndo();
@@ -309,9 +315,10 @@ IPlugView* BaseController::CreateEditorView()
     }
     if (gFirstView.exchange(false))
     {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - gModuleLoadTime).count();
+        const double seconds = JuceKorvaneLib::Performance::SecondsSinceModuleLoad();
         CLog::Log("timing", kLogNotice, "First CreateView finished : ", seconds, " s");
+        if (auto* performance = GetPerformanceManager())
+            performance->SetNamedValue("First CreateView finished", "s", static_cast<float>(seconds));
     }
     if (IsAnySlotFlagged())
         SetGuiBuilding(false);

@@ -12,6 +12,50 @@ namespace Korvane::WrapperLib {
 
 int32_t ControllerConsoleHost::GetSlotInstrumentId(uint32_t slot) const { return mController.GetSlotInstrumentId(slot); }
 
+IConsolePerformance* ControllerConsoleHost::GetPerformance()
+{
+    return mController.GetPerformanceManager() != nullptr ? &mPerformance : nullptr;
+}
+
+void ControllerConsolePerformance::StartRecording(const std::string& name)
+{
+    if (auto* recorder = mController.GetPerformanceManager())
+        recorder->StartRecording(name);
+}
+
+void ControllerConsolePerformance::StopRecording()
+{
+    if (auto* recorder = mController.GetPerformanceManager())
+        recorder->StopRecording();
+}
+
+void ControllerConsolePerformance::Dump(const std::string& fileName, const PerformanceDumpOptions& options)
+{
+    auto* recorder = mController.GetPerformanceManager();
+    if (recorder == nullptr)
+        return;
+    JuceKorvaneLib::Performance::DumpOptions dump;
+    dump.audio = options.audio;
+    dump.render = options.render;
+    dump.named = options.named;
+    dump.useHistories = options.liveHistory;
+    dump.clearAfterDump = options.reset;
+    recorder->DumpStatistics(fileName, dump);
+}
+
+void ControllerConsolePerformance::ClearNamedDataPoints()
+{
+    if (auto* recorder = mController.GetPerformanceManager())
+        recorder->ClearNamedValues();
+}
+
+bool ControllerConsolePerformance::GetNamedDataPointValue(const std::string& name, const std::string&, float& value)
+{
+    auto* recorder = mController.GetPerformanceManager();
+    const char* unit = nullptr;
+    return recorder != nullptr && recorder->GetNamedValue(name, &unit, &value);
+}
+
 float ControllerConsoleHost::GetFloatParamValue(uint32_t id) { return mController.GetFloatParamValue(id); }
 
 void ControllerConsoleHost::SetParamValue(int32_t source, uint32_t id, ParamValue& value)

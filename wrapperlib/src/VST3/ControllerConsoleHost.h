@@ -14,10 +14,25 @@ struct MidiMessageRecord
     const uint8_t* bytes = nullptr;
 };
 
+// The console's "perf" command over the instance's performance recorder.
+class ControllerConsolePerformance : public IConsolePerformance
+{
+public:
+    explicit ControllerConsolePerformance(BaseController& controller) : mController(controller) {}
+    void StartRecording(const std::string& name) override;
+    void StopRecording() override;
+    void Dump(const std::string& fileName, const PerformanceDumpOptions& options) override;
+    void ClearNamedDataPoints() override;
+    bool GetNamedDataPointValue(const std::string& name, const std::string& entry, float& value) override;
+
+private:
+    BaseController& mController;
+};
+
 class ControllerConsoleHost : public IConsoleHost
 {
 public:
-    explicit ControllerConsoleHost(BaseController& controller) : mController(controller) {}
+    explicit ControllerConsoleHost(BaseController& controller) : mController(controller), mPerformance(controller) {}
 
     int32_t GetSlotInstrumentId(uint32_t slot) const override;
     float GetFloatParamValue(uint32_t id) override;
@@ -28,7 +43,8 @@ public:
     std::vector<int32_t> GetMappingSourceIds() override;
     bool HasStandaloneHost() const override;
     void SetHostData(int32_t key, const std::vector<uint8_t>& data, bool keepWithoutHost) override;
-    IConsolePerformance* GetPerformance() override { return nullptr; }
+    // Null while the controller has no recorder.
+    IConsolePerformance* GetPerformance() override;
     bool HasPresetManager() const override;
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
@@ -47,6 +63,7 @@ public:
 
 private:
     BaseController& mController;
+    ControllerConsolePerformance mPerformance;
 };
 
 } // namespace Korvane::WrapperLib

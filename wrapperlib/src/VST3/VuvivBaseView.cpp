@@ -3,6 +3,7 @@
 #include "wrapperlib/VST3/HostKeyCodes.h"
 
 #include <cstring>
+#include <optional>
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
@@ -341,6 +342,16 @@ bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
             mController->ActivateSessionLogs(mUIBuilder);
     };
     context.startRebuildTimer = [this](int ms) { StartRebuildTimer(ms); };
+    context.reloadResources = [this] { ReloadResourcePaths(); };
+    // Shift+D opens the debug window, or closes it when it is open.
+    context.toggleDebugPanel = [this](bool withWidgetEditor) {
+        if (mUIBuilder == nullptr)
+            return;
+        if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+            window->closeButtonPressed();
+        else
+            mUIBuilder->OpenDebugToolWindow(withWidgetEditor);
+    };
     context.grabFocus = [this] { grabKeyboardFocus(); };
     return HandleEditorShortcut(MakeEditorKey(key), context, EditorKeyCodes::FromToolkit());
 }
@@ -372,10 +383,25 @@ bool VuvivBaseView::RebuildGui()
     if (!flagged)
         mController->SetGuiBuilding(true);
     bool result = false;
+    // An open debug window closes with the old editor and opens again, where
+    // it was, on the new one.
+    std::optional<juce::Rectangle<int>> debugWindowBounds;
+    if (mUIBuilder != nullptr)
+        if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+        {
+            debugWindowBounds = window->getBounds();
+            window->closeButtonPressed();
+        }
     try
     {
         mViewComp = nullptr;
         result = mController->RebuildSlotGui(0);
+        if (debugWindowBounds && mUIBuilder != nullptr)
+        {
+            mUIBuilder->OpenDebugToolWindow(false);
+            if (juce::DocumentWindow* window = mUIBuilder->GetDebugWindow())
+                window->setBounds(*debugWindowBounds);
+        }
         auto* root = mController->GetUIBuilder() != nullptr ? mController->GetUIBuilder()->GetRootComponent() : nullptr;
         if (root != nullptr)
         {

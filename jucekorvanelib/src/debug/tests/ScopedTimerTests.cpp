@@ -5,13 +5,14 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/debug/ScopedTimer.h"
+#include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 
-using Korvane::JuceKorvaneLib::Performance::IPerformanceManager;
+using Korvane::JuceKorvaneLib::Performance::Testing::NullPerformanceManager;
 using Korvane::JuceKorvaneLib::Performance::ScopedTimer;
 
 namespace {
 
-struct Recorder : IPerformanceManager
+struct Recorder : NullPerformanceManager
 {
     struct Entry
     {
@@ -20,7 +21,7 @@ struct Recorder : IPerformanceManager
         float value;
     };
     std::vector<Entry> entries;
-    void RecordTiming(const std::string& name, const std::string& unit, float value) override
+    void SetNamedValue(const std::string& name, const std::string& unit, float value) override
     {
         entries.push_back({name, unit, value});
     }

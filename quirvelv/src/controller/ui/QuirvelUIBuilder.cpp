@@ -33,6 +33,7 @@
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
@@ -104,6 +105,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
+    // The developer's debug window (Shift+D while the debug mode is on).
+    JuceKorvaneLib::Debug::InstallDebugWindow();
     JuceKorvaneLib::RegisterHelpElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDecorElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());

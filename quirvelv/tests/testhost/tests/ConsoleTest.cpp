@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,8 @@
 #include "RuntimeFolder.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "platform/LocalIpc.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -98,10 +102,83 @@ TEST_F(Console, ToolsAndMidiOutsideTheStandaloneApplication)
     EXPECT_EQ(Ask("logs krc debug"), "[LOG] Category krc updated to debug");
     EXPECT_EQ(Ask("midi 90 3c 40"), "Error: midi commands only available in standalone.");
     EXPECT_EQ(Ask("note on 0 C3 100"), "Error: midi commands only available in standalone.");
-    EXPECT_EQ(Ask("perf start"), "Error: no access to perf manager.");
+    EXPECT_EQ(Ask("perf stop"), "Stopped recording performance statistics.");
     EXPECT_EQ(Ask("load Something"), "Error: the preset browser is not available yet.");
     EXPECT_EQ(Ask("is_loading_preset"), "false");
     EXPECT_EQ(Ask("smooth_preset_transition on"), "Successfully enabled smooth preset transition");
+}
+
+// "perf" drives the instance's recorder: a recording of the blocks the host
+// ran, dumped as a JSON statistics file with the start-up measurements.
+TEST_F(Console, PerfRecordsTheInstancesBlocksAndDumpsThemAsJson)
+{
+    ASSERT_EQ(instance->SetupProcessing(48000.0, 512), kResultOk);
+    ASSERT_EQ(instance->SetActive(true), kResultOk);
+    ASSERT_EQ(instance->SetProcessing(true), kResultOk);
+    EXPECT_EQ(Ask("perf start"), "Started recording performance statistics.");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(instance->Process(512), kResultOk);
+    EXPECT_EQ(Ask("perf stop"), "Stopped recording performance statistics.");
+    EXPECT_NE(Ask("perf get_named_dp_value \"Audio Engine Creation\""), "null");
+
+    const std::string file = folder.path + "/perf-dump.json";
+    // The recorder's thread drains the blocks within a few milliseconds; a
+    // dump before that has no audio points yet, and the next one reads the
+    // history.
+    nlohmann::json doc;
+    std::string testName;
+    const nlohmann::json* total = nullptr;
+    const nlohmann::json* samples = nullptr;
+    for (int attempt = 0; attempt < 200 && total == nullptr; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(Ask("perf dump " + file), "Dumped performance statistics to file '" + file + "'.");
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        doc = nlohmann::json::parse(text.str());
+        const auto& test = doc.at("testSuites").at(0).at("tests").at(0);
+        if (attempt == 0)
+            testName = test.at("name").get<std::string>();
+        for (const auto& point : test.at("dataPoints")) {
+            if (point.at("name") == "AudioProcessing:total time")
+                total = &point;
+            if (point.at("name") == "AudioProcessing:NumSamples")
+                samples = &point;
+        }
+    }
+    EXPECT_EQ(testName, "FromKrc");
+    EXPECT_EQ(doc.at("testSuites").at(0).at("name"), "Quirvel V");
+    ASSERT_NE(total, nullptr) << doc.dump(1);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_GE(total->at("values").size(), 1u);
+    EXPECT_LE(total->at("values").size(), 40u);
+    EXPECT_EQ(samples->at("values"), nlohmann::json::array({512}));
+    std::vector<std::string> names;
+    for (const auto& point : doc.at("testSuites").at(0).at("tests").at(0).at("dataPoints"))
+        names.push_back(point.at("name").get<std::string>());
+    for (const char* name : {"Audio Engine Creation", "Peak memory", "AudioProcessing:MainSlot", "RenderFrame", "GPU"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << "\n" << doc.dump(1);
+
+    EXPECT_EQ(Ask("perf clean_named_dps"), "");
+    EXPECT_EQ(Ask("perf get_named_dp_value \"Audio Engine Creation\""), "null");
+    EXPECT_EQ(Ask("perf nothing"), "Error: unknown perf command 'nothing'");
+    ASSERT_EQ(instance->SetProcessing(false), kResultOk);
+    ASSERT_EQ(instance->SetActive(false), kResultOk);
+}
+
+// The first controller of the process measures its way to the first
+// message-thread task.
+TEST_F(Console, TheFirstInstanceReportsItsBootFirstMessage)
+{
+    std::string first = "null";
+    for (int i = 0; i < 500 && first == "null"; ++i) {
+        first = Ask("perf get_named_dp_value \"Boot first message\"");
+        if (first == "null")
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(first, "null");
+    EXPECT_GT(std::stof(first), 0.0f);
 }
 
 TEST_F(Console, ANewRequestReplacesTheConsoleAndTerminateRemovesIt)

@@ -9,6 +9,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -64,6 +65,49 @@ TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
     HostBlock block(4096);
     EXPECT_TRUE(mixer.Process(block.data, state));
     EXPECT_GT(factory.last->blocks.size(), blocksBefore);
+}
+
+// One measure per block reaches the statistics sink while it collects; a
+// refused one is counted for the message thread's report.
+TEST_F(ProcessorsMixerTest, EachBlockFeedsTheStatisticsSinkWhileItCollects)
+{
+    struct Sink : JuceKorvaneLib::Performance::Testing::NullPerformanceManager
+    {
+        bool collecting = true;
+        bool accept = true;
+        std::vector<JuceKorvaneLib::Performance::AudioMeasure> measures;
+        bool IsCollecting() override { return collecting; }
+        bool PushAudioMeasure(const JuceKorvaneLib::Performance::AudioMeasure& m) override
+        {
+            measures.push_back(m);
+            return accept;
+        }
+    } sink;
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    mixer.SetStatisticsSink(&sink);
+    HostBlock block(256);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    ASSERT_EQ(sink.measures.size(), 1u);
+    const auto& m = sink.measures[0];
+    EXPECT_EQ(m.sampleCount, 256u);
+    EXPECT_EQ(m.sampleRate, 48000.0f);
+    EXPECT_GE(m.totalMs, 0.0f);
+    EXPECT_GE(m.mainSlotUsPerSample, 0.0f);
+    EXPECT_EQ(m.slotAUsPerSample, 0.0f);
+    EXPECT_EQ(m.slotBUsPerSample, 0.0f);
+    EXPECT_EQ(m.fourthSlotUsPerSample, 0.0f);
+
+    sink.collecting = false;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(sink.measures.size(), 1u);
+
+    sink.collecting = true;
+    sink.accept = false;
+    AudioThreadReport::Instance().Take(AudioThreadReport::kStatisticsQueueFull);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kStatisticsQueueFull), 2u);
+    mixer.SetStatisticsSink(nullptr);
 }
 
 TEST_F(ProcessorsMixerTest, LoadArithmetic)

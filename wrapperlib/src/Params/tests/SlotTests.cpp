@@ -10,6 +10,7 @@
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/MainSlot.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
+#include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "SlotTestSupport.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kInstrument = 901;
 constexpr uint32_t kOtherInstrument = 902;
 
-struct FakeController : ISlotController, JuceKorvaneLib::Performance::IPerformanceManager
+struct FakeController : ISlotController, JuceKorvaneLib::Performance::Testing::NullPerformanceManager
 {
     struct Applied
     {
@@ -42,7 +43,7 @@ struct FakeController : ISlotController, JuceKorvaneLib::Performance::IPerforman
     {
         applied.push_back({id, value, d.mName});
     }
-    void RecordTiming(const std::string& name, const std::string&, float) override { timings.push_back(name); }
+    void SetNamedValue(const std::string& name, const std::string&, float) override { timings.push_back(name); }
 };
 
 // Instrument 901: VST "Cutoff" (pref file), "Wave" (3 items), "Drive";

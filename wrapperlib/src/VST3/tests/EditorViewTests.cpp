@@ -31,6 +31,10 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "testsupport/ScopedEnv.h"
+#include "jucekorvanelib/debug/DebugWindow.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -724,6 +728,65 @@ TEST_F(EditorViewTest, ConsumedKeyAnswersOneKeyDown)
     // Ctrl+F without a preset browser: caught, logged, the key stays the editor's.
     EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f')));
     view->release();
+}
+
+// Shift+D opens the debug window while the marker file exists, and closes
+// it again; without the marker the key is not the editor's.
+TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
+{
+    const auto data = std::filesystem::temp_directory_path() / ("qv-debugmode-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data / "Korvane");
+    const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", data.string().c_str());
+    JuceKorvaneLib::Debug::InstallDebugWindow();
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* plugView = mController->GetPlugView();
+    ASSERT_NE(plugView->GetUIBuilder(), nullptr);
+    const juce::KeyPress shiftD('D', juce::ModifierKeys::shiftModifier, 'D');
+    EXPECT_FALSE(plugView->keyPressed(shiftD));
+    EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
+
+    std::ofstream(data / "Korvane" / "debugmode.txt") << "on";
+    EXPECT_TRUE(plugView->keyPressed(shiftD));
+    auto* window = dynamic_cast<JuceKorvaneLib::Debug::DebugWindow*>(plugView->GetUIBuilder()->GetDebugWindow());
+    ASSERT_NE(window, nullptr) << "the debug window of the tools, not a stand-in";
+    EXPECT_EQ(window->getName(), "Debug Tool Window");
+    EXPECT_NE(window->GetController().GetMover().GetRow("x"), nullptr);
+
+    // The window works on the editor's own view: the repaint zones and the
+    // rebuild.
+    auto& controller = window->GetController();
+    ASSERT_EQ(controller.GetRootView(), plugView);
+    ASSERT_NE(plugView->GetViewComp(), nullptr);
+    const auto click = [](JuceKorvaneLib::DeclarativeUI::SmartComponent& c) {
+        const auto e = JuceKorvaneLib::MakeSimulatedMouseEvent(JuceKorvaneLib::SimulatedMouseParams{5, 5, &c, 5, 5, 0});
+        c.mouseDown(e);
+        c.mouseUp(e);
+    };
+    click(controller.GetRepaintButton());
+    EXPECT_TRUE(plugView->GetViewComp()->GetRepaintDebug());
+    click(controller.GetRepaintButton());
+    EXPECT_FALSE(plugView->GetViewComp()->GetRepaintDebug());
+    EXPECT_FALSE(plugView->IsRebuildPending());
+    click(controller.GetRebuildButton());
+    EXPECT_TRUE(plugView->IsRebuildPending());
+
+    // The rebuild closes the window with the old editor and opens it again
+    // where it was.
+    window->setBounds(150, 120, 500, 680);
+    const auto* oldBuilder = plugView->GetUIBuilder();
+    plugView->RebuildGui();
+    ASSERT_NE(plugView->GetUIBuilder(), oldBuilder);
+    window = dynamic_cast<JuceKorvaneLib::Debug::DebugWindow*>(plugView->GetUIBuilder()->GetDebugWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(150, 120, 500, 680));
+    EXPECT_EQ(window->GetController().GetRootView(), plugView);
+
+    EXPECT_TRUE(plugView->keyPressed(shiftD));
+    EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
+    view->release();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
 }
 
 TEST_F(EditorViewTest, EditorDestroyedWithoutViewOrArgument)

@@ -1,0 +1,136 @@
+#pragma once
+// The basic stand-alone model: a GUI description built and run without the
+// plug-in's controller. Widgets take their parameters from a process-wide
+// descriptor store (which holds no descriptor of its own, so every id reads
+// the default descriptor), the builder gets process-wide basic preset and
+// MIDI-assignment managers, and a builder's end deletes those two (a later
+// use makes new ones).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class BasicMidiAssignmentManager;
+
+struct BasicParameterDescriptor
+{
+    bool holdsData = false;
+    int32_t id = 0;
+    int32_t secondId = -1;
+    std::string name;
+    std::string displayName;
+    bool flagA = false;
+    bool flagB = true;
+    float defaultValue = 0.5f;
+    float value = 0.5f;
+    std::string thirdText;
+    std::vector<std::string> valueNames;
+    std::vector<std::string> secondList;
+    int32_t integers[4] = {0, 1, -1, 0};
+    std::string textValue = "Hello world !";
+    std::set<DeclarativeUI::IViewControlled*> views;
+    std::string data;
+    uint32_t lastInteger = 0xFFFFFFFFu;
+};
+
+class BasicParametersDescriptors
+{
+public:
+    static BasicParametersDescriptors& Instance();
+
+    // The descriptor of the id, or the default descriptor.
+    BasicParameterDescriptor& Get(int32_t id);
+    bool Has(int32_t id) const { return mDescriptors.count(static_cast<uint32_t>(id)) != 0; }
+    std::size_t GetCount() const { return mDescriptors.size(); }
+    const std::map<uint32_t, BasicParameterDescriptor>& GetDescriptors() const { return mDescriptors; }
+    const BasicParameterDescriptor& GetDefault() const { return mDefault; }
+
+    // Nothing happens for an id without a descriptor.
+    void RegisterView(int32_t id, DeclarativeUI::IViewControlled* view);
+    void UnregisterView(int32_t id, DeclarativeUI::IViewControlled* view);
+    // For tests of a model with parameters: the store holds none otherwise.
+    void AddDescriptor(const BasicParameterDescriptor& descriptor);
+    void Clear() { mDescriptors.clear(); }
+
+private:
+    std::map<uint32_t, BasicParameterDescriptor> mDescriptors;
+    std::string mText;
+    BasicParameterDescriptor mDefault;
+};
+
+class BasicParameterController : public DeclarativeUI::IParameterController
+{
+public:
+    BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view) : mId(id), mView(view) {}
+
+    float GetValue() const override { return Descriptor().value; }
+    bool IsDiscrete() const override { return !Descriptor().valueNames.empty(); }
+    int GetNbValues() const override { return static_cast<int>(Descriptor().valueNames.size()); }
+    float GetDefaultValue() const override { return Descriptor().defaultValue; }
+    const std::string& GetName() const override { return Descriptor().name; }
+    const std::string& GetDisplayName() const override { return Descriptor().displayName; }
+    std::string GetValueText() const override { return Descriptor().textValue; }
+    const std::vector<std::string>& GetItemList() const override { return Descriptor().valueNames; }
+    bool IsData() const override { return Descriptor().holdsData; }
+    int32_t GetDataSize() const override { return static_cast<int32_t>(Descriptor().data.size()); }
+    DeclarativeUI::DataView GetData() const override;
+    void SetValueFromGui(float value, bool notify) override;
+    void SetDataFromGui(DeclarativeUI::DataView data, bool notify) override;
+    int32_t GetParamId() const override { return mId; }
+
+    void SetParamId(int32_t id) { mId = id; }
+    DeclarativeUI::IViewControlled* GetView() const { return mView; }
+
+private:
+    BasicParameterDescriptor& Descriptor() const { return BasicParametersDescriptors::Instance().Get(mId); }
+    void NotifyViews();
+
+    int32_t mId;
+    DeclarativeUI::IViewControlled* mView;
+};
+
+// The preset-parameter wrapper of the basic model: no parameters.
+class BasicPresetParamWrapper : public IPresetParamWrapper
+{
+public:
+    using IPresetParamWrapper::IPresetParamWrapper;
+    void ApplyParamValue(PresetData&, int32_t, int32_t) override {}
+    void StoreParamValue(PresetData&, int32_t, int32_t) override {}
+    std::string GetParamDisplayName(int32_t) override { return {}; }
+    std::string GetParamName(int32_t) override { return {}; }
+    int32_t GetParamPart(int32_t) override { return 0; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
+};
+
+// The process-wide basic managers, made on first use and deleted by a basic
+// builder's end.
+BasicPresetManager& GetBasicPresetManager();
+void DeleteBasicPresetManager();
+BasicMidiAssignmentManager& GetBasicMidiAssignmentManager();
+void DeleteBasicMidiAssignmentManager();
+
+class BasicUIBuilder : public DeclarativeUI::UIBuilder
+{
+public:
+    explicit BasicUIBuilder(DeclarativeUI::SmartComponent* root);
+    ~BasicUIBuilder() override;
+
+    DeclarativeUI::IParameterController* CreateParameterController(int paramId, DeclarativeUI::SmartComponent* component,
+                                                                   DeclarativeUI::IViewControlled* view) override;
+    void RebindParameterController(DeclarativeUI::IParameterController* controller, int newParamId) override;
+    void DumpParameters(bool withMidiCcParams) override;
+    // Throws "Param not found: <name>" when no descriptor has that name.
+    std::pair<int32_t, bool> FindParamId(const std::string& name) override;
+};
+
+} // namespace Korvane::JuceKorvaneLib
