@@ -328,6 +328,11 @@ void TutoFocusComponent::Recompute()
             for (const TutoTooltip& t : it->second)
                 mShade.subtract(t.placedRect);
     mLastScrollY = d;
+    {
+        const std::lock_guard<std::mutex> lock(mRenderLock);
+        mRenderShade = mShade;
+        mRenderOutline = mOutline;
+    }
     repaint();
 }
 
@@ -492,8 +497,22 @@ void TutoFocusComponent::PaintContent(juce::Graphics& g)
 void TutoFocusComponent::BeforeRender()
 {
     using namespace juce::gl;
-    if (mNeedsRecompute)
-        Recompute();
+    if (mNeedsRecompute) {
+        // The geometry reads the component tree: on the message thread only.
+        if (juce::MessageManager::existsAndIsLockedByCurrentThread()) {
+            Recompute();
+        } else if (!mRecomputePosted.exchange(true)) {
+            juce::Component::SafePointer<TutoFocusComponent> safe(this);
+            juce::MessageManager::callAsync([safe] {
+                if (safe == nullptr)
+                    return;
+                safe->mRecomputePosted = false;
+                if (safe->mNeedsRecompute)
+                    safe->Recompute();
+            });
+        }
+    }
+    const std::lock_guard<std::mutex> lock(mRenderLock);
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     if (w <= 0.0f || h <= 0.0f)
         return;
@@ -506,12 +525,12 @@ void TutoFocusComponent::BeforeRender()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(mDimColour.getFloatRed(), mDimColour.getFloatGreen(), mDimColour.getFloatBlue(),
               mDimColour.getFloatAlpha());
-    for (const auto& r : mShade)
+    for (const auto& r : mRenderShade)
         glRectf(static_cast<float>(r.getX()), static_cast<float>(r.getY()), static_cast<float>(r.getRight()),
                 static_cast<float>(r.getBottom()));
     glColor4f(mFocusColour.getFloatRed(), mFocusColour.getFloatGreen(), mFocusColour.getFloatBlue(),
               mFocusColour.getFloatAlpha());
-    for (const Polyline& line : mOutline) {
+    for (const Polyline& line : mRenderOutline) {
         if (line.size() < 2)
             continue;
         glBegin(GL_QUAD_STRIP);

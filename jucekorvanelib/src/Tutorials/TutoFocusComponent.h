@@ -6,7 +6,9 @@
 // Clicks inside the highlighted places reach the widgets below; the layer
 // swallows the others. The geometry is recomputed on demand (a flag read
 // by the next frame) or at once for scrolling, new zones and hover changes.
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -80,7 +82,7 @@ public:
     bool IsHoverFrozen() const { return mHoverFrozen; }
     const std::string& GetHoveredZoneId() const { return mHoveredZoneId; }
     float GetBadgeSize() const { return mBadgeSize; }
-    bool NeedsRecompute() const { return mNeedsRecompute; }
+    bool NeedsRecompute() const { return mNeedsRecompute.load(); }
     // The clusters whose outline fell back to their rectangles at the last
     // recompute.
     int GetOutlineFallbacks() const { return mOutlineFallbacks; }
@@ -102,7 +104,13 @@ private:
     float mTooltipFontSize = 34.0f;
     float mLastScale = 1.0f;
     int mLastScrollY = 0;
-    bool mNeedsRecompute = false;
+    std::atomic<bool> mNeedsRecompute{false};
+    std::atomic<bool> mRecomputePosted{false};
+    // What the OpenGL layer draws, copied by each recompute: the render
+    // thread reads it under this lock.
+    std::mutex mRenderLock;
+    juce::RectangleList<int> mRenderShade;
+    std::vector<Polyline> mRenderOutline;
     bool mHovering = false;
     bool mHoverFrozen = false;
     std::string mHoveredZoneId;

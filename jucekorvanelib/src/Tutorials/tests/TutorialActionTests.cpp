@@ -195,5 +195,32 @@ TEST_F(ActionTest, WarningsAndRefusals)
     EXPECT_THROW(action.LoadTuto(0), std::runtime_error);
 }
 
+TEST_F(ActionTest, TheFactoryMakesTheTutorialClasses)
+{
+    Korvane::XmlDocument doc("<e title='t'/>", false, "e");
+    struct Case
+    {
+        const char* element;
+        std::function<bool(SmartComponent*)> isItsClass;
+        bool buildsChildren;
+    };
+    const Case cases[] = {
+        {"tuto-list", [](SmartComponent* c) { return dynamic_cast<TutoListComponent*>(c) != nullptr; }, false},
+        {"tuto_text_display",
+         [](SmartComponent* c) { return dynamic_cast<Korvane::JuceKorvaneLib::TutoTextDisplay*>(c) != nullptr; }, false},
+        {"tuto_focus_component", [](SmartComponent* c) { return dynamic_cast<TutoFocusComponent*>(c) != nullptr; },
+         true},
+    };
+    const std::vector<std::string> standIns = builder->StandInElementNames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        bool children = true;
+        std::unique_ptr<SmartComponent> made(builder->CreateComponent(doc.mRoot, c.element, "t", children));
+        EXPECT_TRUE(c.isItsClass(made.get()));
+        EXPECT_EQ(children, c.buildsChildren);
+        EXPECT_FALSE(std::binary_search(standIns.begin(), standIns.end(), c.element));
+    }
+}
+
 }  // namespace
 }  // namespace TutorialTest
