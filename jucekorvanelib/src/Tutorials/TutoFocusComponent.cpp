@@ -21,7 +21,7 @@ using DeclarativeUI::SmartComponent;
 namespace {
 
 constexpr int kCentred = 36;
-constexpr float kOutlineReach = 3.0f;
+constexpr float kOutlineWidth = 3.0f;
 
 juce::Rectangle<int> Scaled(const juce::Rectangle<int>& r, float s)
 {
@@ -328,11 +328,6 @@ void TutoFocusComponent::Recompute()
             for (const TutoTooltip& t : it->second)
                 mShade.subtract(t.placedRect);
     mLastScrollY = d;
-    {
-        const std::lock_guard<std::mutex> lock(mRenderLock);
-        mRenderShade = mShade;
-        mRenderOutline = mOutline;
-    }
     repaint();
 }
 
@@ -453,17 +448,18 @@ void TutoFocusComponent::PaintShadeAndOutline(juce::Graphics& g) const
         juce::Path path;
         for (std::size_t i = 0; i < line.size(); ++i)
             i == 0 ? path.startNewSubPath(line[i]) : path.lineTo(line[i]);
-        g.strokePath(path, juce::PathStrokeType(kOutlineReach));
+        g.strokePath(path, juce::PathStrokeType(kOutlineWidth));
     }
 }
 
 void TutoFocusComponent::PaintContent(juce::Graphics& g)
 {
-    if (GetCachedTexture() == nullptr) {
-        if (mNeedsRecompute)
-            Recompute();
-        PaintShadeAndOutline(g);
-    }
+    // The shade and the outline are painted with the badges: the painted
+    // layer is cached in the component's texture and drawn in the editor's
+    // component order, over the widgets below it; it is painted again only
+    // when the geometry changes.
+    RecomputeIfDue();
+    PaintShadeAndOutline(g);
     const int badge = static_cast<int>(std::trunc(mBadgeSize));
     for (const TutoZone& z : mZones) {
         if (z.id.empty() || (mHoverFrozen && z.id != mHoveredZoneId))
@@ -494,59 +490,30 @@ void TutoFocusComponent::PaintContent(juce::Graphics& g)
     }
 }
 
+void TutoFocusComponent::RecomputeIfDue()
+{
+    if (!mNeedsRecompute)
+        return;
+    // The geometry reads the component tree: on the message thread only.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread()) {
+        Recompute();
+        return;
+    }
+    if (mRecomputePosted.exchange(true))
+        return;
+    juce::Component::SafePointer<TutoFocusComponent> safe(this);
+    juce::MessageManager::callAsync([safe] {
+        if (safe == nullptr)
+            return;
+        safe->mRecomputePosted = false;
+        if (safe->mNeedsRecompute)
+            safe->Recompute();
+    });
+}
+
 void TutoFocusComponent::BeforeRender()
 {
-    using namespace juce::gl;
-    if (mNeedsRecompute) {
-        // The geometry reads the component tree: on the message thread only.
-        if (juce::MessageManager::existsAndIsLockedByCurrentThread()) {
-            Recompute();
-        } else if (!mRecomputePosted.exchange(true)) {
-            juce::Component::SafePointer<TutoFocusComponent> safe(this);
-            juce::MessageManager::callAsync([safe] {
-                if (safe == nullptr)
-                    return;
-                safe->mRecomputePosted = false;
-                if (safe->mNeedsRecompute)
-                    safe->Recompute();
-            });
-        }
-    }
-    const std::lock_guard<std::mutex> lock(mRenderLock);
-    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    // The base draws with an identity projection: y grows downwards here.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, static_cast<double>(w), static_cast<double>(h), 0.0, -1.0, 1.0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(mDimColour.getFloatRed(), mDimColour.getFloatGreen(), mDimColour.getFloatBlue(),
-              mDimColour.getFloatAlpha());
-    for (const auto& r : mRenderShade)
-        glRectf(static_cast<float>(r.getX()), static_cast<float>(r.getY()), static_cast<float>(r.getRight()),
-                static_cast<float>(r.getBottom()));
-    glColor4f(mFocusColour.getFloatRed(), mFocusColour.getFloatGreen(), mFocusColour.getFloatBlue(),
-              mFocusColour.getFloatAlpha());
-    for (const Polyline& line : mRenderOutline) {
-        if (line.size() < 2)
-            continue;
-        glBegin(GL_QUAD_STRIP);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const juce::Point<float> a = line[i > 0 ? i - 1 : 0];
-            const juce::Point<float> b = line[i + 1 < line.size() ? i + 1 : i];
-            juce::Point<float> dir = b - a;
-            const float len = dir.getDistanceFromOrigin();
-            const juce::Point<float> normal = len > 0.0f ? juce::Point<float>(-dir.y, dir.x) / len : juce::Point<float>();
-            glVertex2f(line[i].x, line[i].y);
-            glVertex2f(line[i].x + normal.x * kOutlineReach, line[i].y + normal.y * kOutlineReach);
-        }
-        glEnd();
-    }
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    RecomputeIfDue();
 }
 
 // ------------------------------------------------------------------ listened components

@@ -5,10 +5,10 @@
 // zone's id and, while the pointer rests on such a zone, its tooltips.
 // Clicks inside the highlighted places reach the widgets below; the layer
 // swallows the others. The geometry is recomputed on demand (a flag read
-// by the next frame) or at once for scrolling, new zones and hover changes.
+// by the next frame or paint) or at once for scrolling, new zones and hover
+// changes.
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -54,9 +54,10 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateChildrenBounds() override;
+    // A recompute asked for since the last one runs before the next frame.
     void BeforeRender() override;
-    // The shade and the outline as the OpenGL layer draws them, painted with
-    // the toolkit's renderer (used without an OpenGL context).
+    // The shade (the overlay's area less its holes, in the dim colour) and
+    // the outline of the holes in the focus colour.
     void PaintShadeAndOutline(juce::Graphics& g) const;
 
     // ---- listened components ----
@@ -90,6 +91,8 @@ public:
 
 private:
     void AdjustZonesToReference(std::vector<TutoZone>& entries, bool addContentOffset);
+    // Recomputes when asked for: at once on the message thread, else posted to it.
+    void RecomputeIfDue();
     void RequestRecompute();
     void LayoutTooltip(TutoTooltip& tooltip, const TutoZone& zone);
 
@@ -106,11 +109,6 @@ private:
     int mLastScrollY = 0;
     std::atomic<bool> mNeedsRecompute{false};
     std::atomic<bool> mRecomputePosted{false};
-    // What the OpenGL layer draws, copied by each recompute: the render
-    // thread reads it under this lock.
-    std::mutex mRenderLock;
-    juce::RectangleList<int> mRenderShade;
-    std::vector<Polyline> mRenderOutline;
     bool mHovering = false;
     bool mHoverFrozen = false;
     std::string mHoveredZoneId;
