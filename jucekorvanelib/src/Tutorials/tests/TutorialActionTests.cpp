@@ -28,6 +28,10 @@ protected:
     }
     MessagePopup& PopupNamed(const std::string& name) { return *dynamic_cast<MessagePopup*>(Comp(name)); }
     TutoListComponent& List() { return *dynamic_cast<TutoListComponent*>(Comp("Tuto_List")); }
+    // A receiver of the player's signals.
+    struct Receiver : Slots
+    {
+    } recorder;
     void Snap(const std::string& name) { Korvane::TestSupport::PaintAndSave(*root, "screens/" + name + ".png"); }
     // A three-screen tour: a preset and a value, then a signal to the panel,
     // then a last screen.
@@ -193,6 +197,51 @@ TEST_F(ActionTest, WarningsAndRefusals)
     host.withBrowser = false;
     action.CloseTuto();
     EXPECT_THROW(action.LoadTuto(0), std::runtime_error);
+}
+
+TEST_F(ActionTest, TheHostsRoutingHelpOpensAndClosesThroughItsSlots)
+{
+    WriteTutorial("Ableton Live.xml", File("<category title=\"Routing Help\"/>" + Screen("a") + Screen("b")));
+    WriteTutorial("Other.xml", File(Screen("o")));
+    builder->AddParam(3, "Host", {"Reaper", "Ableton Live 11 Suite"}, 1.0f);
+    ASSERT_TRUE(BuildTourEditor("param=\"Host\"")) << Error();
+    TutorialAction& action = Action();
+    std::vector<std::string> fired;
+    SignalConnector connector(&action, &recorder);
+    recorder.RegisterSlot<void(int)>("Launched", std::function<void(int)>([&](int on) {
+                                         fired.push_back("Launched(" + std::to_string(on) + ")");
+                                     }));
+    recorder.RegisterSlot<void()>("Help", std::function<void()>([&] { fired.push_back("Help"); }));
+    ASSERT_TRUE(connector.Connect("TutoLaunched", "Launched"));
+    ASSERT_TRUE(connector.Connect("TutoHelpLaunched", "Help"));
+    const auto invoke = [&](const char* slot) {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(action.GetSlot(slot, entry));
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    };
+
+    action.UpdateViewFromModel(3);
+    ASSERT_EQ(action.GetHostName(), "Ableton Live");
+    invoke("LoadTutoHelp");
+    EXPECT_EQ(action.GetCurrentTutoIndex(), 0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Launched(0)", "Launched(1)", "Help"}));
+    // Already running: nothing happens.
+    fired.clear();
+    invoke("LoadTutoHelp");
+    EXPECT_TRUE(fired.empty());
+    // Closing it while another tutorial runs does nothing.
+    action.CloseTuto();
+    action.LoadTuto(1);
+    fired.clear();
+    invoke("CloseTutoHelp");
+    EXPECT_EQ(action.GetCurrentTutoIndex(), 1);
+    action.LoadTuto(0);
+    invoke("CloseTutoHelp");
+    EXPECT_EQ(action.GetCurrentTutoIndex(), -1);
+    // The last tutorial stays known: "CloseTuto" closes again.
+    fired.clear();
+    invoke("CloseTuto");
+    EXPECT_EQ(fired, (std::vector<std::string>{"Launched(0)"}));
 }
 
 TEST_F(ActionTest, TheFactoryMakesTheTutorialClasses)
