@@ -109,6 +109,8 @@ protected:
     TutorialTour()
         : EditorDrive({"tutorialtour", kGui, "Env AttackCurve", {kWidth / 2, kHeight / 2}, nullptr,
                        [](const std::filesystem::path& resources) {
+                           // The test's tutorial alone, not the product's.
+                           std::filesystem::remove_all(resources / "gui_xml" / "tutorials");
                            std::filesystem::create_directories(resources / "gui_xml" / "tutorials");
                            std::ofstream(resources / "gui_xml" / "tutorials" / "01_Tour_Basics.xml") << kTutorial;
                        }})
