@@ -244,6 +244,34 @@ TEST_F(ActionTest, TheHostsRoutingHelpOpensAndClosesThroughItsSlots)
     EXPECT_EQ(fired, (std::vector<std::string>{"Launched(0)"}));
 }
 
+TEST_F(ActionTest, APopupOverTheTourBecomesAHoleAndFreezesTheHover)
+{
+    WriteTutorial("Zones.xml", File(Screen("two zones", R"(
+        <zone x="40" y="40" w="200" h="200" id="1"/><zone x="40" y="330" w="200" h="200" id="2"/>
+        <tooltip id="1" text="first"/><tooltip id="2" text="second"/>)")));
+    ASSERT_TRUE(BuildTourEditor("")) << Error();
+    TutorialAction& action = Action();
+    auto* focus = dynamic_cast<TutoFocusComponent*>(Comp("Tutorial_Focus"));
+    ASSERT_TRUE(action.LoadTuto(0));
+    // The popups and windows of the editor are watched, not highlighted.
+    EXPECT_EQ(focus->GetTopLevelComponents().size(), 2u);
+    EXPECT_FALSE(focus->hitTest(100, 100));
+    ASSERT_EQ(focus->GetHoveredZoneId(), "1");
+
+    MessagePopup& popup = PopupNamed("MessagePopup");
+    popup.Show();
+    focus->Recompute();
+    EXPECT_TRUE(focus->IsHoverFrozen());
+    EXPECT_TRUE(focus->GetHoles().containsPoint(popup.getBounds().getCentre()));
+    // Pointing at the other labelled zone changes nothing while it is open.
+    EXPECT_FALSE(focus->hitTest(100, 400));
+    EXPECT_EQ(focus->GetHoveredZoneId(), "1");
+    Snap("tutorial_popup_over_the_tour");
+    // The next screen hides the popups of the editor.
+    action.GoToStep(1);
+    EXPECT_FALSE(popup.isVisible());
+}
+
 TEST_F(ActionTest, TheFactoryMakesTheTutorialClasses)
 {
     Korvane::XmlDocument doc("<e title='t'/>", false, "e");
