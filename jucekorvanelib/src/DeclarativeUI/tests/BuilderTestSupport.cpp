@@ -38,6 +38,7 @@
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
+#include "jucekorvanelib/Tutorials/TutorialRegistration.h"
 
 namespace BuilderTest {
 
@@ -135,7 +136,9 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterMultiColumnBrowserElements(GetElementRegistry());
     RegisterSpectrumElements(GetElementRegistry());
     RegisterModulationElements(GetElementRegistry());
+    RegisterTutorialElements(GetElementRegistry());
     RegisterUIActions(GetActionRegistry());
+    RegisterTutorialActions(GetActionRegistry());
 }
 
 IParameterController* TestBuilder::CreateParameterController(int paramId, SmartComponent*, IViewControlled*)

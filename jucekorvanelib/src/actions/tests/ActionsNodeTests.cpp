@@ -2,8 +2,8 @@
 // stand-ins, and the "connect" and "multi_connect" elements.
 #include "ActionTestSupport.h"
 #include "jucekorvanelib/actions/Layout.h"
-#include "jucekorvanelib/DeclarativeUI/StandInAction.h"
 #include "jucekorvanelib/actions/TabbedGroup.h"
+#include "jucekorvanelib/Tutorials/TutorialAction.h"
 
 namespace ActionTest {
 namespace {
@@ -55,10 +55,25 @@ TEST_F(ActionsNodeTest, DescriptionErrors)
     }
 }
 
+// The components a tutorial action named `name` finds when all GUI is
+// loaded.
+std::string TutorialComponents(const std::string& name)
+{
+    return "<tuto_focus_component title=\"" + name + "_Focus\" x=\"0\" y=\"0\" w=\"100\" h=\"100\"/>" +
+           "<label title=\"" + name + "_Main\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>" + "<label title=\"" + name +
+           "_Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>" + "<tuto_text_display title=\"" + name +
+           "_TextDisplay\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>";
+}
+
 TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
 {
     LogCapture log;
-    ASSERT_TRUE(BuildWith(R"(<label title="panel" x="0" y="0" w="100" h="10"/>)",
+    const std::string tutorials =
+        TutorialComponents("tuto") + TutorialComponents("tuto2") +
+        R"(<tuto-list title="Tuto_List" x="0" y="0" w="10" h="10"/>
+           <zoomablecomponent title="Tuto Text Viewport" x="0" y="0" w="50" h="50" attached_comp="tuto_content">
+             <smartcomponent title="tuto_content" x="0" y="0" w="50" h="40"/></zoomablecomponent>)";
+    ASSERT_TRUE(BuildWith(R"(<label title="panel" x="0" y="0" w="100" h="10"/>)" + tutorials,
                           R"(<layout title="outer" component="panel"/>
                              <actions><layout title="inner" component="panel"/></actions>
                              <tuto_action title="tuto"/><tuto_action title="tuto2"/>)"))
@@ -68,14 +83,13 @@ TEST_F(ActionsNodeTest, ActionsAreTabledNestedSectionsResetTheLayoutList)
     // The nested section emptied the list before building its own layout.
     ASSERT_EQ(builder->GetLayoutActions().size(), 1u);
     EXPECT_EQ(builder->GetLayoutActions().front(), Action<Layout>("inner"));
-    // Tags whose class is not available give stand-ins carrying the title,
-    // each tag logged once.
-    auto* stand = Action<StandInAction>("tuto");
-    ASSERT_NE(stand, nullptr);
-    EXPECT_EQ(stand->GetListenerName(), "tuto");
-    EXPECT_EQ(log.Count("action 'tuto_action' is not available yet"), 1);
+    // The tutorial tag makes the tutorial player, carrying its title.
+    auto* tutorial = Action<TutorialAction>("tuto");
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->GetListenerName(), "tuto");
+    EXPECT_EQ(log.Count("action 'tuto_action' is not available yet"), 0);
     // The builder keeps the last tutorial action it made.
-    EXPECT_EQ(builder->GetTutorialAction(), Action<StandInAction>("tuto2"));
+    EXPECT_EQ(builder->GetTutorialAction(), Action<TutorialAction>("tuto2"));
     EXPECT_TRUE(log.Contains("[XML] Add actions layout (outer)"));
     EXPECT_EQ(builder->GetActionLoadTimes().count("layout"), 1u);
     EXPECT_EQ(builder->GetActionLoadTimes().count("tuto_action"), 1u);

@@ -34,6 +34,9 @@
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
+#include "jucekorvanelib/Tutorials/ITutorialHost.h"
+#include "jucekorvanelib/Tutorials/TutorialRegistration.h"
+#include "wrapperlib/Params/InternalSlot.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
@@ -94,6 +97,44 @@ constexpr const char* kLaterComponents[] = {
 
 } // namespace
 
+namespace {
+
+// The tutorial player's host in the product: the tour offers are recorded in
+// the preferences of the controller's first slot, which are saved with the
+// other editor preferences.
+class ProductTutorialHost : public JuceKorvaneLib::PresetManagerTutorialHost
+{
+public:
+    explicit ProductTutorialHost(QuirvelController& controller)
+        : PresetManagerTutorialHost(controller.GetPresetManagerInterface()), mController(controller)
+    {
+    }
+    std::optional<float> GetPreference(const std::string& name) override
+    {
+        float value = 0.0f;
+        if (WrapperLib::Preferences* preferences = MainPreferences(); preferences != nullptr)
+            return preferences->GetGuiFloat(name, value) ? std::optional<float>(value) : std::nullopt;
+        return PresetManagerTutorialHost::GetPreference(name);
+    }
+    void SetPreference(const std::string& name, float value) override
+    {
+        if (WrapperLib::Preferences* preferences = MainPreferences(); preferences != nullptr)
+            preferences->SetGuiFloat(name, value);
+        else
+            PresetManagerTutorialHost::SetPreference(name, value);
+    }
+
+private:
+    WrapperLib::Preferences* MainPreferences()
+    {
+        auto* slot = dynamic_cast<WrapperLib::InternalSlot*>(mController.GetSlot(0, 0).first);
+        return slot != nullptr ? &slot->GetPreferences() : nullptr;
+    }
+    QuirvelController& mController;
+};
+
+}  // namespace
+
 QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot)
     : VuvivUIBuilder(controller, root, slot), mProductController(controller)
 {
@@ -141,7 +182,11 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHighlightElements(GetElementRegistry());
     JuceKorvaneLib::RegisterSampleElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterTutorialElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
+    auto tutorialHost = std::make_shared<ProductTutorialHost>(controller);
+    JuceKorvaneLib::RegisterTutorialActions(
+        GetActionRegistry(), [tutorialHost](JuceKorvaneLib::DeclarativeUI::UIBuilder&) { return tutorialHost.get(); });
     RegisterProductElements();
 }
 

@@ -354,6 +354,68 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
 
 // The editor opens and closes three times in a row, and shows its first
 // page each time.
+// The tour the product ships: started from the list under the wheels, its
+// first screen shades the editor but for the page tabs and shows the step
+// box; Next moves to the macros, Close ends it. At 100 % in the default skin.
+TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> whole{0, 0, 1200, 800};
+    const juce::Image before = Settled(whole);
+    ASSERT_TRUE(before.isValid());
+    const juce::Point<int> wheels{12, 700}, tab = TabAt(0) + juce::Point<int>(40, 8), macros{850, 640};
+    const juce::Rectangle<int> stepBox{770, 360, 420, 210};
+    const auto brightness = [](const juce::Image& image, juce::Point<int> p) {
+        return image.getPixelAt(p.x, p.y).getBrightness();
+    };
+    // Clicks at a point until the screen shows what `shows` asks for; a
+    // click is made again only when nothing came of it for three seconds.
+    const auto clickUntil = [&](juce::Point<int> at, const std::function<bool(const juce::Image&)>& shows) {
+        juce::Image now;
+        for (int click = 0; click < 3; ++click) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.Button(true);
+            testhost::PumpMessages(60);
+            x.Button(false);
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                x.WakeWindowsAt(window->GetWindow(), at);
+                testhost::PumpMessages(150);
+                now = x.Snapshot(window->GetWindow(), 1200, 800);
+                if (now.isValid() && shows(now))
+                    return now;
+            }
+        }
+        return now;
+    };
+
+    // The list's first tutorial, under its title: the tabs stay lit, the
+    // rest of the editor is shaded and the step box shows.
+    juce::Image shot = clickUntil({160, 626}, [&](const juce::Image& s) {
+        return brightness(s, wheels) < brightness(before, wheels) && !Same(s, before, stepBox);
+    });
+    Korvane::TestSupport::SaveArtefactPng(shot, "screens/product_tutorial_step_1.png");
+    ASSERT_LT(brightness(shot, wheels), brightness(before, wheels)) << "the tour did not start";
+    EXPECT_EQ(shot.getPixelAt(tab.x, tab.y), before.getPixelAt(tab.x, tab.y)) << "a tab is shaded";
+    EXPECT_FALSE(Same(shot, before, stepBox)) << "no step box";
+
+    // Next (the step box's right button): the macros are lit, the tabs shaded.
+    const juce::Image second = clickUntil({1200 - 430 + 358, 360 + 184}, [&](const juce::Image& s) {
+        return brightness(s, tab) < brightness(before, tab);
+    });
+    Korvane::TestSupport::SaveArtefactPng(second, "screens/product_tutorial_step_2.png");
+    EXPECT_LT(brightness(second, tab), brightness(before, tab)) << "the tabs are still lit";
+    EXPECT_EQ(second.getPixelAt(macros.x, macros.y), before.getPixelAt(macros.x, macros.y)) << "the macros are shaded";
+
+    // Close (the middle button): the editor as it was.
+    const juce::Image after = clickUntil({1200 - 430 + 210, 360 + 184}, [&](const juce::Image& s) {
+        return s.getPixelAt(wheels.x, wheels.y) == before.getPixelAt(wheels.x, wheels.y);
+    });
+    EXPECT_EQ(after.getPixelAt(wheels.x, wheels.y), before.getPixelAt(wheels.x, wheels.y)) << "the shade stayed";
+    EXPECT_TRUE(Same(after, before, stepBox)) << "the step box stayed";
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {

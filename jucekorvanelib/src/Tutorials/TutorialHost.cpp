@@ -1,0 +1,34 @@
+#include "jucekorvanelib/Tutorials/ITutorialHost.h"
+
+#include <nlohmann/json.hpp>
+
+#include "jucekorvanelib/Preset/IPresetManager.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+std::optional<float> PresetManagerTutorialHost::GetPreference(const std::string& name)
+{
+    const auto it = mPreferences.find(name);
+    if (it == mPreferences.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void PresetManagerTutorialHost::SetPreference(const std::string& name, float value)
+{
+    mPreferences[name] = value;
+}
+
+bool PresetManagerTutorialHost::IsPresetModified()
+{
+    return mManager != nullptr && mManager->IsModified();
+}
+
+void PresetManagerTutorialHost::ReportUsageEvent(const std::string& category, const std::string& event,
+                                                 const std::string& value)
+{
+    if (mManager != nullptr)
+        mManager->AddUsageEvent(category, event, nlohmann::json(value), 0);
+}
+
+}  // namespace Korvane::JuceKorvaneLib
