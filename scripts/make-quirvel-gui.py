@@ -440,6 +440,15 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
+    # The output's level, left and right, each meter on its track.
+    pg.section("Output", 602, 258, 594, 216, [])
+    for i, side in enumerate(("Left", "Right")):
+        pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
+                                  text=side[0], predefined_style="control-label"))
+        pg.add('<label %s/>' % a(title="Output Meter %s Track" % side, x=620 + i * 40, y=298, w=20, h=166,
+                                  bg_color="C_TRACK", rounded_corners_size=3, intercept_mouse=0))
+        pg.add('<vumeter %s/>' % a(title="Output Meter %s" % side, param="VU_Level%s" % side, x=620 + i * 40, y=298,
+                                    w=20, h=166, fg_color="C_ACCENT", bg_color="C_TRACK"))
     return pg
 
 

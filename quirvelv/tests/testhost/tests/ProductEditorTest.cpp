@@ -85,7 +85,7 @@ protected:
         bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
         logFile = (fs::path(folder) / "gui.log").string();
         std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
-            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui info\ntiming info\n";
+            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui info\ntiming info\ninternal error\n";
     }
     static void TearDownTestSuite()
     {
@@ -368,6 +368,38 @@ TEST_F(ProductEditor, OpensAndClosesThreeTimes)
         window.reset();
         testhost::PumpMessages(200);
     }
+}
+
+// The output meters read their levels from their own timers while a note
+// plays, through the editor built again at the other sizes; the instance
+// then goes while the plug-in's message thread runs on, three times over: no
+// meter reads a parameter its controller no longer has (the host would end).
+TEST_F(ProductEditor, TheOutputMetersGoWithTheirInstance)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        if (instance == nullptr) {
+            std::string error;
+            instance = host.Create(bundle, 48000.0, 256, error);
+            ASSERT_NE(instance, nullptr) << error;
+        }
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        ShowPage(4, kSizes[1], Settled(kPageArea));
+        testhost::RenderJuce(*instance, 4800, 256, {{0, true, 60, 0.9f}});
+        for (const Size& size : {kSizes[0], kSizes[3], kSizes[1]}) {
+            ASSERT_NO_FATAL_FAILURE(SelectSize(size));
+            testhost::RenderJuce(*instance, 4800, 256);
+            testhost::PumpMessages(200);
+        }
+        window.reset();
+        testhost::PumpMessages(100);
+        instance.reset();
+        testhost::PumpMessages(300);
+    }
+    for (const std::string& line : LogLines("paraminterface is null"))
+        ADD_FAILURE() << line;
 }
 
 // A knob dragged with the pointer writes its parameter in one gesture: the
