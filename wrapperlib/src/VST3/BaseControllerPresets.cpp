@@ -192,6 +192,8 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
     }
     if (browser.IsStageViewShown())
         preset.mDataParameters[HostStateChunk::kReservedStageView] = "1";
+    if (std::string skin; mPresetManager->GetStringMacro(HostStateChunk::kSkinMacro, skin, 0))
+        preset.mDataParameters[HostStateChunk::kSkinMacro] = skin;
     // The MIDI configurations are not built yet: the entry is written empty,
     // except in the stand-alone application, which keeps none.
     if (mHostName == kStandaloneHost)
@@ -395,6 +397,13 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         values.erase(HostStateChunk::kReservedLiked);
     }
     values.erase(HostStateChunk::kReservedPlaylistUuid);
+    // The skin a host state carries is the one the editor opens with; a
+    // preset has none and keeps the current one.
+    if (auto it = values.find(HostStateChunk::kSkinMacro); it != values.end())
+    {
+        mPresetManager->SetStringMacro(HostStateChunk::kSkinMacro, it->second, true, 0);
+        values.erase(it);
+    }
     if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())
     {
         browser.ShowStageView(it->second == "1");

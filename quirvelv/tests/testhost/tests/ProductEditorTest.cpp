@@ -318,7 +318,8 @@ TEST_F(ProductEditor, TheSmallestAndLargestSizesShowThePages)
 
 // What the host writes, the first page shows: a knob moves with its
 // parameter's automation, and the three labels of oscillator 1's type
-// parameters change with its type and come back with it.
+// parameters change with its type and come back with it, as does the
+// wavetable view that "Wavetable" shows.
 TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -332,6 +333,7 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     // At 100 %: oscillator 1's second row of controls, its volume knob first.
     const juce::Rectangle<int> volumeKnob{21, 234, 44, 44};
     const juce::Rectangle<int> typeLabels{78, 218, 200, 14};
+    const juce::Rectangle<int> wavetableView{490, 102 + 118, 102, 100};
 
     juce::Image before = Settled(kPageArea);
     byName["Osc1 Volume"]->setValueNotifyingHost(0.1f);
@@ -345,9 +347,11 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     type->setValueNotifyingHost(15.5f / 24.0f);
     const juce::Image wavetable = Settled(kPageArea);
     EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type";
+    EXPECT_FALSE(Same(basic, wavetable, wavetableView)) << "\"Wavetable\" did not show the wavetable view";
     type->setValueNotifyingHost(0.5f / 24.0f);
     const juce::Image again = Settled(kPageArea);
     EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
+    EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed";
 }
 
 // The editor opens and closes three times in a row, and shows its first
@@ -544,7 +548,8 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
 }
 
 // The main menu's "Mode" switches the editor between the two units' skins:
-// "Quirvel 49" shows the colours of "qv-49", "Quirvel" those of "qv-37" again.
+// "Quirvel 49" shows the colours of "qv-49", which the host's state keeps for
+// a new instance, and "Quirvel" those of "qv-37" again.
 // The menus are found on the screen as what their opening changed.
 TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
 {
@@ -621,6 +626,25 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     for (int attempt = 0; attempt < 20 && second == first; ++attempt)
         second = tabColour();
     EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+
+    // The host keeps the skin chosen in its state: a new instance given that
+    // state opens in it, and "Mode" goes on from there.
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    window.reset();
+    instance.reset();
+    testhost::PumpMessages(200);
+    std::string error;
+    instance = host.Create(bundle, 48000.0, 256, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    uint32_t restored = first;
+    for (int attempt = 0; attempt < 20 && restored != second; ++attempt)
+        restored = tabColour();
+    EXPECT_EQ(restored, second) << "the host's state did not bring \"qv-49\" back";
     ASSERT_NO_FATAL_FAILURE(choose(0));
     uint32_t again = second;
     for (int attempt = 0; attempt < 20 && again == second; ++attempt)
