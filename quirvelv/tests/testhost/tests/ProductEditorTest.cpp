@@ -406,6 +406,37 @@ TEST_F(ProductEditor, TheOutputMetersGoWithTheirInstance)
         ADD_FAILURE() << line;
 }
 
+// A key of the on-screen keyboard held with the pointer lights and sounds,
+// and falls dark and silent once let go.
+TEST_F(ProductEditor, AKeyOfTheOnScreenKeyboardHeldLightsAndSounds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // The lowest C at 100 %, low on its white key, below the black keys.
+    const juce::Point<int> key{124 + 10, 622 + 130};
+    const juce::Rectangle<int> spot = juce::Rectangle<int>(6, 6).withCentre(key);
+    const juce::Image up = Settled(spot);
+    const auto level = [&] {
+        const testhost::Channels out = testhost::RenderJuce(*instance, 9600, 256);
+        return testhost::Peak(out, 4800);
+    };
+    const float quiet = level();
+    x.MoveTo(x.ToScreen(window->GetWindow(), key.x, key.y));
+    testhost::PumpMessages(100);
+    x.Button(true);
+    x.WakeWindowsAt(window->GetWindow(), key);
+    const juce::Image down = Settled(spot);
+    const float held = level();
+    x.Button(false);
+    x.WakeWindowsAt(window->GetWindow(), key);
+    testhost::PumpMessages(200);
+    const juce::Image released = Settled(spot);
+    EXPECT_FALSE(Same(up, down, spot)) << "the key did not light";
+    EXPECT_TRUE(Same(up, released, spot)) << "the key stayed lit";
+    EXPECT_GT(held, quiet + 1e-3f) << "the key did not sound";
+}
+
 // A knob dragged with the pointer writes its parameter in one gesture: the
 // host hears one begin, values that rise, and one end.
 TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
