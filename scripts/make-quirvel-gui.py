@@ -368,10 +368,23 @@ def page_modulation():
               fg_color="C_ACCENT", border_color="C_DIM"),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                     ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
-    pg.section("Shapers", 604, 344, 592, 130, [
+    pg.section("Shapers", 604, 328, 592, 146, [
         ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
         ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
         ("MxDst_CycEnv_Amp", "CycEnv Amp")])
+    # Each shaper's steps, drawn on its grid of "Length" columns: a drag
+    # draws a step in the wave shape and tension chosen.
+    for n in (1, 2):
+        p = "Shp%d_" % n
+        roles = ((p + "Step_En_0", "Step0Enable"), (p + "Step_Slope_0", "Step0Slope"),
+                 (p + "Step_Amp_0", "Step0Amplitude"), (p + "Step_Curve_0", "Step0Curve"),
+                 (p + "Length", "NbGridSteps"), (p + "WaveShape", "WaveShape"), (p + "WaveTension", "WaveTension"),
+                 (p + "HoveredStep", "HoveredStep"))
+        pg.add('<lfo-shaper %s>%s</lfo-shaper>' % (
+            a(title="Shaper %d Steps" % n, x=612 + (n - 1) * 290, y=438, w=282, h=32, segments_color="C_ACCENT",
+              segments_inactive_color="C_DIM", steps_line_color="C_DIM", bg_dark="C_BG", bg_light="C_TRACK",
+              bg_hovered="C_PANEL", segments_glow=0),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles)))
     pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
         ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
         ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),
@@ -381,7 +394,7 @@ def page_modulation():
         ("MxCtrl_Amount_3", "Ctrl 4"), ("MxCtrl_Amount_Last", "Ctrl 5"), ("Mx_VeloAt", "Velo / AT", 68)])
     # The matrix: seven source rows, four fixed columns and nine assignable ones.
     x0, y0 = 604, 4
-    pg.add('<label %s/>' % a(title="Modulation Section Matrix", x=x0, y=y0, w=592, h=336, predefined_style="section"))
+    pg.add('<label %s/>' % a(title="Modulation Section Matrix", x=x0, y=y0, w=592, h=320, predefined_style="section"))
     pg.add('<label %s/>' % a(title="Modulation Heading Matrix", x=x0 + 8, y=y0 + 2, w=400, h=18, text="MATRIX",
                               predefined_style="heading"))
     gx, gy = x0 + 80, y0 + 64
@@ -457,6 +470,13 @@ def page_sequencer():
         ("Kbd_Scale", "Scale", 120), ("Kbd_Root", "Root", 64), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
         ("Kbd_Chord_Strum", "Strum"), ("Kbd_Chord_VelNotes", "Velo Notes")]
         + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1)) for i in range(8)])
+    # The chord played from each key: its notes on a one-octave keyboard.
+    chord = [("Kbd_Chord_Offset_%d" % i, "ChordOffset_%d" % i) for i in range(7)]
+    chord += [("Chord_Octave_Selected", "Chord_Octave_Selected"), ("Kbd_Chord_Length", "Chord_Length")]
+    pg.add('<quirvelchord %s>%s</quirvelchord>' % (
+        a(title="Chord Editor", x=712, y=322, w=300, h=84, keys_color="C_TEXT", root_key_color="C_ACCENT",
+          octaves_active_color="C_ACCENT", octaves_inactive_color="C_DIM"),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in chord)))
     # The user scale: one switch per note of the octave.
     notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
     pg.add('<label %s/>' % a(title="User Scale Label", x=414, y=410, w=200, h=14, text="User Scale",
