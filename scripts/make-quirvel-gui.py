@@ -500,8 +500,16 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
-    # The output's level, left and right, each meter on its track.
+    # The output's level, left and right, each meter on its track, and the
+    # output's waveform beside them.
+    scope = (700, 282, 488, 184)
+    pg.holes.append(scope)
     pg.section("Output", 602, 258, 594, 216, [])
+    x, y, w, h = scope
+    pg.add('<QuirvelOscilloscope %s>%s</QuirvelOscilloscope>' % (
+        a(title="Output Oscilloscope", x=x, y=y, w=w, h=h, line_color="C_ACCENT", thickness=2),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                (("Oscope_Frequencies", "Frequencies"), ("Oscope_Stream", "Stream")))))
     for i, side in enumerate(("Left", "Right")):
         pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
                                   text=side[0], predefined_style="control-label"))
