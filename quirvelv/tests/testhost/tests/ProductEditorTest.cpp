@@ -2,8 +2,10 @@
 // DAW built on JUCE opens it (under a private Xvfb large enough for the
 // largest size): every page shown by a click on its tab, the build's log
 // free of errors and of components built as plain stand-ins, the skins' own
-// colours, the stored skin brought back by the host's state, and pictures of
-// the pages for reviewers in the build tree's "artefacts/screens/". Besides,
+// colours, the stored skin brought back by the host's state, the output
+// meters gone with their instance, the on-screen keyboard played, and
+// pictures of the pages for reviewers in the build tree's
+// "artefacts/screens/". Besides,
 // the GUI files bind every parameter a host sees and every setting of the
 // unit, save those listed with the reason they have no widget.
 #include <gtest/gtest.h>
