@@ -117,10 +117,17 @@ class Page:
             return TOGGLE_W, TOGGLE_H
         if k == "knob":
             info = PARAMS[name]
-            if info.get("stepped") or info["table"]:
-                # The value text of the parameter itself: its item, or its
-                # number where the host's table gives it.
+            if info.get("stepped"):
+                # The value text of the parameter itself: its item.
                 self.add('<template:knob %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            elif info["table"]:
+                # The value the parameter's own table maps to, as a line that
+                # can be dragged and typed into.
+                self.add('<template:knob-dial %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+                extra = {"display_unit": 1, "unit": info["unit"]} if info["unit"] else {}
+                self.add('<textslider %s/>' % a(
+                    title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
+                    precision_displayed=info["precision"] or 1, display_mapping=1, **extra))
             else:
                 # The knob's own display of the mapped value, as a line that
                 # can be dragged and typed into.
@@ -257,10 +264,37 @@ def osc(n, types):
 
 def page_oscillators():
     pg = Page("Oscillators", "page-oscillators.xml")
+    # Where oscillator 1's wavetable view draws through OpenGL.
+    view = (490, 118, 102, 100)
+    pg.holes.append(view)
     pg.section("Oscillator 1", 4, 4, 594, 220, osc(1, 24))
     pg.section("Oscillator 2", 602, 4, 594, 220, osc(2, 30))
     type_labels(pg, 1)
     type_labels(pg, 2)
+    # Oscillator 1's wavetable or sample, drawn from the sample memory beside
+    # its options; each view is shown only while its type is chosen.
+    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0, (("Osc1_Param1", "wt-pos"),), ("Wavetable",)),
+             ("Osc1 Sample View", "sample-granular-visualizer", 1, (("Osc1_Param1", "start-pos"),),
+              ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
+               "Grain Raster")))
+    types = PARAMS["Osc1_Type"]["items"]
+    # The section's panel where the wavetable view draws, shown while that
+    # view is closed (the sample view paints over it).
+    x, y, w, h = view
+    pg.add('<label %s/>' % a(title="Osc1 View Backdrop", x=x, y=y, w=w, h=h, bg_color="C_PANEL", intercept_mouse=0))
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title="Osc1 View Backdrop Converter", type="int", param="Osc1_Type", dest="Osc1 View Backdrop",
+          slot="OpenOrClose"),
+        "".join('<child %s/>' % a(int=0 if t == "Wavetable" else 1) for t in types)))
+    for title, element, slot, roles, shown in views:
+        extra = {"curve_color": "C_ACCENT", "fill_color": "C_ACCENT_DARK"} if element == "wt-frame-visualizer" else {}
+        x, y, w, h = view
+        pg.add('<%s %s>%s</%s>' % (element, a(title=title, x=x, y=y, w=w, h=h, memory_index=0, listen_slot=slot,
+                                               **extra),
+                                    "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles), element))
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title=title + " Converter", type="int", param="Osc1_Type", dest=title, slot="OpenOrClose"),
+            "".join('<child %s/>' % a(int=1 if t in shown else 0) for t in types)))
     pg.section("Mixer and Glide", 4, 228, 594, 246, [
         ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
         ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
@@ -331,13 +365,26 @@ def page_modulation():
         # engine reports.
         pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
             a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
-              border_color="C_DIM"),
+              fg_color="C_ACCENT", border_color="C_DIM"),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                     ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
-    pg.section("Shapers", 604, 344, 592, 130, [
+    pg.section("Shapers", 604, 328, 592, 146, [
         ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
         ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
         ("MxDst_CycEnv_Amp", "CycEnv Amp")])
+    # Each shaper's steps, drawn on its grid of "Length" columns: a drag
+    # draws a step in the wave shape and tension chosen.
+    for n in (1, 2):
+        p = "Shp%d_" % n
+        roles = ((p + "Step_En_0", "Step0Enable"), (p + "Step_Slope_0", "Step0Slope"),
+                 (p + "Step_Amp_0", "Step0Amplitude"), (p + "Step_Curve_0", "Step0Curve"),
+                 (p + "Length", "NbGridSteps"), (p + "WaveShape", "WaveShape"), (p + "WaveTension", "WaveTension"),
+                 (p + "HoveredStep", "HoveredStep"))
+        pg.add('<lfo-shaper %s>%s</lfo-shaper>' % (
+            a(title="Shaper %d Steps" % n, x=612 + (n - 1) * 290, y=438, w=282, h=32, segments_color="C_ACCENT",
+              segments_inactive_color="C_DIM", steps_line_color="C_DIM", bg_dark="C_BG", bg_light="C_TRACK",
+              bg_hovered="C_PANEL", segments_glow=0),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles)))
     pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
         ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
         ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),
@@ -347,7 +394,7 @@ def page_modulation():
         ("MxCtrl_Amount_3", "Ctrl 4"), ("MxCtrl_Amount_Last", "Ctrl 5"), ("Mx_VeloAt", "Velo / AT", 68)])
     # The matrix: seven source rows, four fixed columns and nine assignable ones.
     x0, y0 = 604, 4
-    pg.add('<label %s/>' % a(title="Modulation Section Matrix", x=x0, y=y0, w=592, h=336, predefined_style="section"))
+    pg.add('<label %s/>' % a(title="Modulation Section Matrix", x=x0, y=y0, w=592, h=320, predefined_style="section"))
     pg.add('<label %s/>' % a(title="Modulation Heading Matrix", x=x0 + 8, y=y0 + 2, w=400, h=18, text="MATRIX",
                               predefined_style="heading"))
     gx, gy = x0 + 80, y0 + 64
@@ -357,9 +404,15 @@ def page_modulation():
                                   text=col, predefined_style="matrix-column"))
     for c in range(9):
         cx = gx + (4 + c) * step + 10
-        pg.add('<label %s/>' % a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30,
-                                  text="A%d" % (c + 1), predefined_style="matrix-column"))
-        pg.bound.append("GUI_Mx_ColId_%d" % c)
+        # The column's destination, picked from its menu; the other columns'
+        # destinations follow it, so that none is taken twice.
+        own = "GUI_Mx_ColId_%d" % c
+        others = ["GUI_Mx_ColId_%d" % k for k in range(9) if k != c]
+        pg.add('<qrv_dest_chooser %s>%s</qrv_dest_chooser>' % (
+            a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30, allow_doubles=0,
+              text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
+            "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others)))
+        pg.bound.append(own)
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         pg.add('<label %s/>' % a(title="Matrix Row %s" % src, x=x0 + 8, y=ry, w=70, h=DOT, text=src,
@@ -414,9 +467,16 @@ def page_sequencer():
         ("Seq_Autom_Smooth_0", "Smooth 1"), ("Seq_Autom_Smooth_1", "Smooth 2"), ("Seq_Autom_Smooth_2", "Smooth 3"),
         ("Seq_Autom_Smooth_Last", "Smooth 4"), None, ("Seq_Transpose", "Transpose"), ("Dice_Seed", "Dice Seed")])
     pg.section("Keyboard and Chord", 408, 208, 788, 266, [
-        ("Kbd_Scale", "Scale"), ("Kbd_Root", "Root"), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
+        ("Kbd_Scale", "Scale", 120), ("Kbd_Root", "Root", 64), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
         ("Kbd_Chord_Strum", "Strum"), ("Kbd_Chord_VelNotes", "Velo Notes")]
         + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1)) for i in range(8)])
+    # The chord played from each key: its notes on a one-octave keyboard.
+    chord = [("Kbd_Chord_Offset_%d" % i, "ChordOffset_%d" % i) for i in range(7)]
+    chord += [("Chord_Octave_Selected", "Chord_Octave_Selected"), ("Kbd_Chord_Length", "Chord_Length")]
+    pg.add('<quirvelchord %s>%s</quirvelchord>' % (
+        a(title="Chord Editor", x=712, y=322, w=300, h=84, keys_color="C_TEXT", root_key_color="C_ACCENT",
+          octaves_active_color="C_ACCENT", octaves_inactive_color="C_DIM"),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in chord)))
     # The user scale: one switch per note of the octave.
     notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
     pg.add('<label %s/>' % a(title="User Scale Label", x=414, y=410, w=200, h=14, text="User Scale",
@@ -440,6 +500,23 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
+    # The output's level, left and right, each meter on its track, and the
+    # output's waveform beside them.
+    scope = (700, 282, 488, 184)
+    pg.holes.append(scope)
+    pg.section("Output", 602, 258, 594, 216, [])
+    x, y, w, h = scope
+    pg.add('<QuirvelOscilloscope %s>%s</QuirvelOscilloscope>' % (
+        a(title="Output Oscilloscope", x=x, y=y, w=w, h=h, line_color="C_ACCENT", thickness=2),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                (("Oscope_Frequencies", "Frequencies"), ("Oscope_Stream", "Stream")))))
+    for i, side in enumerate(("Left", "Right")):
+        pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
+                                  text=side[0], predefined_style="control-label"))
+        pg.add('<label %s/>' % a(title="Output Meter %s Track" % side, x=620 + i * 40, y=298, w=20, h=166,
+                                  bg_color="C_TRACK", rounded_corners_size=3, intercept_mouse=0))
+        pg.add('<vumeter %s/>' % a(title="Output Meter %s" % side, param="VU_Level%s" % side, x=620 + i * 40, y=298,
+                                    w=20, h=166, fg_color="C_ACCENT", bg_color="C_TRACK"))
     return pg
 
 
@@ -459,13 +536,14 @@ def page_settings():
         ("Global_Tempo", "Tempo"), ("Master_Tune", "Tune"), None, ("Clocks_Send", "Clk Send"),
         ("Transport_Receive", "Trans Rcv"), ("Metro_PreCount", "Pre-Count"), ("Metronome_Level", "Metro Lvl")])
     pg.section("Keyboard and Unit", 4, 248, 1192, 226, [
-        ("Kbd_Global_Scale", "Scale"), ("Kbd_Global_Root", "Root"), ("VelocityCurve", "Velo Curve"),
+        ("VelocityCurve", "Velo Curve"),
         ("AftCurve", "AT Curve"), ("AftertouchStartSens", "AT Start"), ("AftertouchEndSens", "AT End"),
         ("Sustain_Polarity", "Sus Polarity"), ("Stereo_To_Mono", "Mono Out"), ("AudioInput_Type", "Input Type"),
         ("AudioInput_Gain", "Input Gain"), ("PotMode", "Pot Mode"), ("Panel_Mode", "Panel Mode"),
         ("Led_Intensity", "LEDs"), ("TouchButton_Sensitivity", "Touch Sens"), ("Click_To_Load", "Click Load"),
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
-        ("Sync Mode", "Sync Mode", 120), ("GUI Size", "Editor Size", 100)])
+        ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
+        ("GUI Size", "Editor Size", 100)])
     # The unit's firmware: the update panel shows the version and the steps of an update.
     pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
                               predefined_style="heading"))

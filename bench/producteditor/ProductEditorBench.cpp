@@ -1,11 +1,20 @@
 // Opening the product's editor from the real bundle in a host window: the
 // whole GUI description built (every page, its templates, styles and skin)
-// and its window shown; closing it is not counted.
+// and its window shown; closing it is not counted. Then each page shown by a
+// click on its tab, and its frames at 50 per second, at rest and with one
+// of its knobs moved by the host every frame: the CPU time of the process's
+// threads per frame, the rasteriser's threads ("llvmpipe-*") apart.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "XTestClient.h"
 
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
@@ -68,10 +77,108 @@ void OpenAndClose(benchmark::State& state, const std::string& skin)
     testhost::PumpMessages(50);
 }
 
+// CPU time, in nanoseconds, of the process's threads: the rasteriser's
+// ("llvmpipe-*") and all the others.
+struct ThreadTimes {
+    double own = 0.0;
+    double rasteriser = 0.0;
+};
+ThreadTimes ReadThreadTimes()
+{
+    ThreadTimes t;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        double ns = 0.0;
+        std::ifstream(task.path() / "schedstat") >> ns;
+        (comm.rfind("llvmpipe", 0) == 0 ? t.rasteriser : t.own) += ns;
+    }
+    return t;
+}
+double ProcessCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// The pages in the order of their tabs, and a knob of each the host moves.
+constexpr const char* kPageKnobs[] = {"Osc1 Volume", "Vcf Resonance", "LFO1 Rate", "Seq Swing", "FX1 Param1",
+                                      "Gen UnisonSpread"};
+
+void PageFrames(benchmark::State& state, bool moving)
+{
+    const int page = static_cast<int>(state.range(0));
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return;
+    }
+    testhost::XClient x;
+    if (!x.Valid()) {
+        state.SkipWithError("no X test extension");
+        return;
+    }
+    testhost::UseTempProgramData();
+    testhost::JuceHost host;
+    std::string error;
+    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
+    if (instance == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    juce::AudioProcessorParameter* knob = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName(100) == kPageKnobs[page])
+            knob = p;
+    {
+        testhost::EditorWindow window(*instance);
+        if (!window.IsOpen() || knob == nullptr) {
+            state.SkipWithError("no editor or no knob");
+            return;
+        }
+        testhost::PumpMessages(500);
+        // The tab's middle at the size the editor opened at (1200 wide at 100 %).
+        const int w = window.GetEditor()->getWidth();
+        const juce::Point<int> tab{(8 + page * 154 + 75) * w / 1200, 85 * w / 1200};
+        x.MoveTo(x.ToScreen(window.GetWindow(), tab.x, tab.y));
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window.GetWindow(), tab);
+        testhost::PumpMessages(1000);
+        x.MoveTo(x.ToScreen(window.GetWindow(), w - 4, 4));
+        testhost::PumpMessages(300);
+
+        const ThreadTimes before = ReadThreadTimes();
+        const double cpuBefore = ProcessCpuNs();
+        int64_t frames = 0;
+        for (auto _ : state) {
+            if (moving)
+                knob->setValueNotifyingHost(static_cast<float>(frames % 50) / 49.0f);
+            testhost::PumpMessages(20);
+            ++frames;
+        }
+        const ThreadTimes after = ReadThreadTimes();
+        const double cpu = ProcessCpuNs() - cpuBefore;
+        const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+        state.counters["own_ms_per_frame"] = (after.own - before.own) / n / 1e6;
+        state.counters["llvmpipe_ms_per_frame"] = (after.rasteriser - before.rasteriser) / n / 1e6;
+        state.counters["process_core_share"] = cpu / (n * 20e6);
+        state.counters["editor_width"] = w;
+    }
+    instance.reset();
+    testhost::PumpMessages(50);
+}
+
 void BM_OpenProductEditor(benchmark::State& state) { OpenAndClose(state, "qv-37"); }
 void BM_OpenInAnotherSkin(benchmark::State& state) { OpenAndClose(state, "Light"); }
 
 BENCHMARK(BM_OpenProductEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenInAnotherSkin)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PageAtRest(benchmark::State& state) { PageFrames(state, false); }
+void BM_PageWithAMovingKnob(benchmark::State& state) { PageFrames(state, true); }
+BENCHMARK(BM_PageAtRest)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PageWithAMovingKnob)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

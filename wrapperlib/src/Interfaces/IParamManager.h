@@ -64,6 +64,10 @@ public:
     // arrive one after the other and widgets must not combine them into new
     // writes. False by default.
     virtual bool IsStateChanging() const { return false; }
+    // The owner is being taken down: its parameters are about to go and the
+    // editor it may still hold reads none of them any more. False by
+    // default.
+    virtual bool IsTerminating() const { return false; }
 };
 
 } // namespace Korvane::WrapperLib

@@ -170,6 +170,7 @@ public:
     int32_t RegisterController(int32_t id, IParamListener* listener) override;
     void UnregisterController(int32_t id, IParamListener* listener) override;
     void ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId) override;
+    bool IsTerminating() const override { return mTerminating.load(); }
     BaseParameter& GetParamInterface(uint32_t id) override;
     std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const override;
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override;

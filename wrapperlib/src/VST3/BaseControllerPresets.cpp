@@ -192,6 +192,8 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
     }
     if (browser.IsStageViewShown())
         preset.mDataParameters[HostStateChunk::kReservedStageView] = "1";
+    if (std::string skin; mPresetManager->GetStringMacro(HostStateChunk::kSkinMacro, skin, 0))
+        preset.mDataParameters[HostStateChunk::kSkinMacro] = skin;
     // The current MIDI configuration travels with the project, except in the
     // stand-alone application, which keeps its own in the preference files.
     if (mHostName == kStandaloneHost)
@@ -416,6 +418,13 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
     if (auto it = values.find(HostStateChunk::kReservedPlaylistUuid); it != values.end())
     {
         browser.RestorePlaylistItem(it->second);
+        values.erase(it);
+    }
+    // The skin a host state carries is the one the editor opens with; a
+    // preset has none and keeps the current one.
+    if (auto it = values.find(HostStateChunk::kSkinMacro); it != values.end())
+    {
+        mPresetManager->SetStringMacro(HostStateChunk::kSkinMacro, it->second, true, 0);
         values.erase(it);
     }
     if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())

@@ -127,6 +127,10 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
         CreateViewComponent();
     // A rebuild keeps the size the editor had.
     const std::string resolution = editor.builder != nullptr ? editor.builder->GetCurrentResolution() : std::string();
+    // The widgets of the earlier build go before the builder that made them:
+    // they hold its shared components (the sample memories, the tooltips).
+    if (editor.builder != nullptr && editor.viewComp != nullptr)
+        editor.viewComp->DeleteAllChildren();
     editor.builder = CreateUIBuilder(0, editor.viewComp.get());
     // An open editor view goes on with the new builder: the one it had is
     // gone, and the new one must know the view that rebuilds it after a skin

@@ -29,6 +29,9 @@ constexpr const char* kReservedLiked = "__STATE__RESERVED__LIKED";
 constexpr const char* kReservedPlaylistUuid = "__STATE__RESERVED__PL__UUID";
 constexpr const char* kReservedStageView = "__STATE__RESERVED__STAGE_VIEW";
 constexpr const char* kReservedMidiConfig = "__STATE__RESERVED__MIDICONFIG";
+// The entry of the editor's skin, the main slot's GUI macro of that name,
+// which the host keeps with its project.
+constexpr const char* kSkinMacro = "__SKIN__";
 
 // The chunk text of a preset.
 std::string Write(JuceKorvaneLib::PresetData& preset);

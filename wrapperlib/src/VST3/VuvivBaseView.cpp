@@ -66,6 +66,11 @@ VuvivBaseView::~VuvivBaseView()
             mViewComp->ReleaseOpenGLContext();
             removeChildComponent(mViewComp);
         }
+        // The view component outlives this view, and its timers (the size
+        // updater) ask it about its view: it lets go of it here, on its own
+        // thread, before the rest of this view is taken apart on the host's.
+        if (mViewComp != nullptr && mViewComp->GetBaseView() == this)
+            mViewComp->SetBaseView(nullptr);
         if (isOnDesktop())
             removeFromDesktop();
     });

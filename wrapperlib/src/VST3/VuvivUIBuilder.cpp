@@ -295,7 +295,12 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
 
 float VuvivGuiParamController::GetValue() const
 {
-    return mManager.GetParamInterface(mParamId).GetValue().GetFloat();
+    // Widgets read from their timers too (the level meters): once the owner
+    // is being taken down the parameters are no longer there to read.
+    if (mManager.IsTerminating())
+        return mLastValue;
+    mLastValue = mManager.GetParamInterface(mParamId).GetValue().GetFloat();
+    return mLastValue;
 }
 
 std::string VuvivGuiParamController::GetName() const
@@ -453,7 +458,7 @@ int32_t BuilderParamController::GetDataSize() const
 
 JuceKorvaneLib::DeclarativeUI::DataView BuilderParamController::GetData() const
 {
-    if (!IsData())
+    if (!IsData() || mManager.IsTerminating())
         return {};
     const void* bytes = nullptr;
     uint32_t size = 0;

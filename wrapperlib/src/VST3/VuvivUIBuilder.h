@@ -60,6 +60,8 @@ public:
     bool IsAutomatableSingle() const;
     bool HasTransferFlag() const;
 
+    // The parameter's value; while the owner is being taken down, the last
+    // value read.
     float GetValue() const;
     std::string GetName() const;
     std::string GetUnit() const;
@@ -99,6 +101,7 @@ private:
     const ParamDescriptor* mDescriptor;
     ParamMappingMgr* mMapping;
     MidiAssignableOverlay* mOverlay = nullptr;
+    mutable float mLastValue = 0.0f;
     // The reserved parameters listened to, in registration order.
     std::vector<uint32_t> mReservedIds;
 };

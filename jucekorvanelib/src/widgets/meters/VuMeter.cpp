@@ -52,14 +52,56 @@ VuMeter* VuMeter::Create(const XmlNode* node, const std::string& title, Declarat
     return meter.release();
 }
 
+// Tells the meter when it, or a component it lies in, comes into a window,
+// leaves it or is shown or hidden.
+class VuMeter::ShowingWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowingWatcher(VuMeter& owner) : juce::ComponentMovementWatcher(&owner), mOwner(owner) {}
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override { mOwner.ShowingChanged(); }
+    void componentVisibilityChanged() override { mOwner.ShowingChanged(); }
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+private:
+    VuMeter& mOwner;
+};
+
 VuMeter::VuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId)
-    : SmartComponent(name), IViewControlled(generator, paramId, this)
+    : SmartComponent(name), IViewControlled(generator, paramId, this),
+      mShowingWatcher(std::make_unique<ShowingWatcher>(*this))
 {
 }
 
 VuMeter::~VuMeter()
 {
+    mShowingWatcher.reset();
     StopTicking();
+}
+
+void VuMeter::ShowingChanged()
+{
+    if (isShowing())
+    {
+        mHasBeenShown = true;
+        if (WantsTicks() && !IsTicking())
+            StartTicking(kVuTickMs);
+    }
+    else if (mHasBeenShown)
+        StopTicking();
+}
+
+void VuMeter::OnTick()
+{
+    // A tick that comes after the meter left the screen stops the timer
+    // without reading the parameter.
+    if (mHasBeenShown && !isShowing())
+    {
+        StopTicking();
+        return;
+    }
+    Tick(true);
 }
 
 void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared)
@@ -91,7 +133,7 @@ void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared
     LoadMeterImages(*this, image, mImageCount, mShowPeak,
                     shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
                     mHasBarImage, mHasPeakImage, &mPeakIsStrip);
-    if (mGoBackToZero || mShowPeak)
+    if (WantsTicks() && (!mHasBeenShown || isShowing()))
         StartTicking(kVuTickMs);
 }
 

@@ -2,7 +2,10 @@
 // The image-strip level meter: one parameter shown as a bar (a crop of a
 // foreground image, one frame of an image strip, or a plain rectangle) with
 // meter ballistics on a 40 ms timer: an instant rise, a linear fall to zero
-// and an optional peak cursor that holds, then falls.
+// and an optional peak cursor that holds, then falls. A meter that has been
+// on screen reads its parameter from the timer only while it is on screen:
+// its editor may stay alive, closed, after the parameters it shows are gone.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,8 @@ public:
 
     // One step of the ballistics; `fromTimer` also counts the countdowns down.
     void Tick(bool fromTimer);
+    // Whether the meter has been on screen since it was made.
+    bool HasBeenShown() const { return mHasBeenShown; }
 
     float GetLevel() const { return mLevel; }
     float GetPeak() const { return mPeak; }
@@ -91,9 +96,14 @@ public:
     bool RegisterSlotImpl(const std::string& name) override { return SmartComponent::RegisterSlotImpl(name); }
 
 protected:
-    void OnTick() override { Tick(true); }
+    void OnTick() override;
 
 private:
+    class ShowingWatcher;
+    // Starts the ballistics when the meter comes on screen and stops them
+    // when a meter that was shown leaves it.
+    void ShowingChanged();
+    bool WantsTicks() const { return mGoBackToZero || mShowPeak; }
     float Mapped();
     MeterLook Look() const;
 
@@ -123,6 +133,8 @@ private:
     bool mPeakIsStrip = false;
     int mPeakOverlap = 0;
     std::vector<PeakSlice> mSlices;
+    bool mHasBeenShown = false;
+    std::unique_ptr<ShowingWatcher> mShowingWatcher;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

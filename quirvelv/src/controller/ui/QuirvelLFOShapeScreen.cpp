@@ -347,6 +347,8 @@ void QuirvelLFOShapeScreen::RenderOpenGLContent()
     GL::CheckGLError("quirvelv/src/controller/ui/QuirvelLFOShapeScreen", __LINE__);
 }
 
+void QuirvelLFOShapeScreen::PaintContent(juce::Graphics&) {}
+
 void QuirvelLFOShapeScreen::mouseDown(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDown(e);

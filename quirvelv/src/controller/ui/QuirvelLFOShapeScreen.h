@@ -46,6 +46,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
     void RenderOpenGLContent() override;
+    // Everything it shows is drawn by the OpenGL pass, which the painted
+    // layer lies over: that layer stays empty.
+    void PaintContent(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;

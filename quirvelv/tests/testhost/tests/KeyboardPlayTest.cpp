@@ -1,7 +1,7 @@
 // An on-screen keyboard of the plug-in's editor played end to end, as a DAW
-// built on JUCE hears it: a copy of the real bundle whose description
+// built on JUCE hears it: a copy of the real bundle, whose description
 // declares the 128 keyboard-note parameters (internal ones, which the
-// plug-in turns into notes for the engine) and whose GUI file shows an image
+// plug-in turns into notes for the engine), and whose GUI file shows an image
 // keyboard of one octave from C4 over them is opened in a host window on a
 // private Xvfb; the pointer of the X server's test extension holds a key
 // down. The key must show pressed, the engine must sound while it is held,
@@ -88,19 +88,11 @@ void PrepareCopy(const std::filesystem::path& resources)
         x += kWhite;
     }
     // The 128 keyboard-note parameters, in order, internal and kept from the
-    // engine: the plug-in turns their values into notes.
-    const auto description = resources / "Quirvel V.xml";
-    std::stringstream text;
-    text << std::ifstream(description).rdbuf();
-    std::string xml = text.str();
-    std::string notes;
-    for (int n = 1; n <= 128; ++n)
-        notes += "    <param name=\"KeyboardNote" + std::to_string(n) + "\" display_name=\"KeyboardNote" +
-                 std::to_string(n) + "\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" savedinpreset=\"0\" savedinstate=\"0\"/>\n";
-    const std::size_t at = xml.find("<internal>");
-    ASSERT_NE(at, std::string::npos);
-    xml.insert(xml.find('\n', at) + 1, notes);
-    std::ofstream(description, std::ios::trunc) << xml;
+    // engine, come with the bundle's own description.
+    std::stringstream notes;
+    notes << std::ifstream(resources / "description" / "editor.xml").rdbuf();
+    for (const char* name : {"\"KeyboardNote1\"", "\"KeyboardNote128\""})
+        ASSERT_NE(notes.str().find(name), std::string::npos) << name;
 }
 
 class KeyboardPlay : public testhost::EditorDrive {

@@ -2,8 +2,10 @@
 // DAW built on JUCE opens it (under a private Xvfb large enough for the
 // largest size): every page shown by a click on its tab, the build's log
 // free of errors and of components built as plain stand-ins, the skins' own
-// colours, the stored skin brought back by the host's state, and pictures of
-// the pages for reviewers in the build tree's "artefacts/screens/". Besides,
+// colours, the stored skin brought back by the host's state, the output
+// meters gone with their instance, the on-screen keyboard played, and
+// pictures of the pages for reviewers in the build tree's
+// "artefacts/screens/". Besides,
 // the GUI files bind every parameter a host sees and every setting of the
 // unit, save those listed with the reason they have no widget.
 #include <gtest/gtest.h>
@@ -85,7 +87,7 @@ protected:
         bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
         logFile = (fs::path(folder) / "gui.log").string();
         std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
-            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui info\ntiming info\n";
+            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui info\ntiming info\ninternal error\n";
     }
     static void TearDownTestSuite()
     {
@@ -320,7 +322,8 @@ TEST_F(ProductEditor, TheSmallestAndLargestSizesShowThePages)
 
 // What the host writes, the first page shows: a knob moves with its
 // parameter's automation, and the three labels of oscillator 1's type
-// parameters change with its type and come back with it.
+// parameters change with its type and come back with it, as does the
+// wavetable view that "Wavetable" shows.
 TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -334,6 +337,7 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     // At 100 %: oscillator 1's second row of controls, its volume knob first.
     const juce::Rectangle<int> volumeKnob{21, 234, 44, 44};
     const juce::Rectangle<int> typeLabels{78, 218, 200, 14};
+    const juce::Rectangle<int> wavetableView{490, 102 + 118, 102, 100};
 
     juce::Image before = Settled(kPageArea);
     byName["Osc1 Volume"]->setValueNotifyingHost(0.1f);
@@ -347,9 +351,11 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     type->setValueNotifyingHost(15.5f / 24.0f);
     const juce::Image wavetable = Settled(kPageArea);
     EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type";
+    EXPECT_FALSE(Same(basic, wavetable, wavetableView)) << "\"Wavetable\" did not show the wavetable view";
     type->setValueNotifyingHost(0.5f / 24.0f);
     const juce::Image again = Settled(kPageArea);
     EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
+    EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed";
 }
 
 // The editor opens and closes three times in a row, and shows its first
@@ -432,6 +438,69 @@ TEST_F(ProductEditor, OpensAndClosesThreeTimes)
         window.reset();
         testhost::PumpMessages(200);
     }
+}
+
+// The output meters read their levels from their own timers while a note
+// plays, through the editor built again at the other sizes; the instance
+// then goes while the plug-in's message thread runs on, three times over: no
+// meter reads a parameter its controller no longer has (the host would end).
+TEST_F(ProductEditor, TheOutputMetersGoWithTheirInstance)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        if (instance == nullptr) {
+            std::string error;
+            instance = host.Create(bundle, 48000.0, 256, error);
+            ASSERT_NE(instance, nullptr) << error;
+        }
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        ShowPage(4, kSizes[1], Settled(kPageArea));
+        testhost::RenderJuce(*instance, 4800, 256, {{0, true, 60, 0.9f}});
+        for (const Size& size : {kSizes[0], kSizes[3], kSizes[1]}) {
+            ASSERT_NO_FATAL_FAILURE(SelectSize(size));
+            testhost::RenderJuce(*instance, 4800, 256);
+            testhost::PumpMessages(200);
+        }
+        window.reset();
+        testhost::PumpMessages(100);
+        instance.reset();
+        testhost::PumpMessages(300);
+    }
+    for (const std::string& line : LogLines("paraminterface is null"))
+        ADD_FAILURE() << line;
+}
+
+// A key of the on-screen keyboard held with the pointer lights and sounds,
+// and falls dark and silent once let go.
+TEST_F(ProductEditor, AKeyOfTheOnScreenKeyboardHeldLightsAndSounds)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // The lowest C at 100 %, low on its white key, below the black keys.
+    const juce::Point<int> key{124 + 10, 622 + 130};
+    const juce::Rectangle<int> spot = juce::Rectangle<int>(6, 6).withCentre(key);
+    const juce::Image up = Settled(spot);
+    const auto level = [&] {
+        const testhost::Channels out = testhost::RenderJuce(*instance, 9600, 256);
+        return testhost::Peak(out, 4800);
+    };
+    const float quiet = level();
+    x.MoveTo(x.ToScreen(window->GetWindow(), key.x, key.y));
+    testhost::PumpMessages(100);
+    x.Button(true);
+    x.WakeWindowsAt(window->GetWindow(), key);
+    const juce::Image down = Settled(spot);
+    const float held = level();
+    x.Button(false);
+    x.WakeWindowsAt(window->GetWindow(), key);
+    testhost::PumpMessages(200);
+    const juce::Image released = Settled(spot);
+    EXPECT_FALSE(Same(up, down, spot)) << "the key did not light";
+    EXPECT_TRUE(Same(up, released, spot)) << "the key stayed lit";
+    EXPECT_GT(held, quiet + 1e-3f) << "the key did not sound";
 }
 
 // A knob dragged with the pointer writes its parameter in one gesture: the
@@ -576,7 +645,8 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
 }
 
 // The main menu's "Mode" switches the editor between the two units' skins:
-// "Quirvel 49" shows the colours of "qv-49", "Quirvel" those of "qv-37" again.
+// "Quirvel 49" shows the colours of "qv-49", which the host's state keeps for
+// a new instance, and "Quirvel" those of "qv-37" again.
 // The menus are found on the screen as what their opening changed.
 TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
 {
@@ -653,6 +723,25 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     for (int attempt = 0; attempt < 20 && second == first; ++attempt)
         second = tabColour();
     EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+
+    // The host keeps the skin chosen in its state: a new instance given that
+    // state opens in it, and "Mode" goes on from there.
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    window.reset();
+    instance.reset();
+    testhost::PumpMessages(200);
+    std::string error;
+    instance = host.Create(bundle, 48000.0, 256, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    uint32_t restored = first;
+    for (int attempt = 0; attempt < 20 && restored != second; ++attempt)
+        restored = tabColour();
+    EXPECT_EQ(restored, second) << "the host's state did not bring \"qv-49\" back";
     ASSERT_NO_FATAL_FAILURE(choose(0));
     uint32_t again = second;
     for (int attempt = 0; attempt < 20 && again == second; ++attempt)

@@ -57,6 +57,8 @@ public:
     int32_t nextId = kPredefinedControllerIdsCount;
     bool stateChanging = false;
     bool IsStateChanging() const override { return stateChanging; }
+    bool terminating = false;
+    bool IsTerminating() const override { return terminating; }
 
     void BeginEdit(int32_t source, uint32_t id) override { edits.push_back({"begin", source, id}); }
     void EndEdit(int32_t source, uint32_t id) override { edits.push_back({"end", source, id}); }
@@ -385,6 +387,23 @@ TEST(GuiParamController, BuilderSideAnswersTheManagersStateChange)
     EXPECT_TRUE(seen.IsStateChanging());
     manager.stateChanging = false;
     EXPECT_FALSE(seen.IsStateChanging());
+}
+
+// Once the owner is being taken down, a widget that still reads its
+// parameters (a meter from its timer) reads the last value it had, and
+// never reaches the parameters, which are going.
+TEST(GuiParamController, ReadsNoParameterWhileTheOwnerIsTakenDown)
+{
+    FakeManager manager;
+    manager.Add(4, 0.25f, Descriptor("Level", ""));
+    BuilderParamController controller(manager, 4, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& seen = controller;
+    EXPECT_FLOAT_EQ(seen.GetValue(), 0.25f);
+    manager.terminating = true;
+    manager.params.clear();
+    float value = -1.0f;
+    EXPECT_NO_THROW(value = seen.GetValue());
+    EXPECT_FLOAT_EQ(value, 0.25f);
 }
 
 // On the plug-in's controller: a restored host state and a preset load reach

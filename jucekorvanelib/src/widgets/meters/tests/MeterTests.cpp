@@ -5,6 +5,7 @@
 // the slider tests' recording controllers and by the real builder, painted
 // into images (kept as artefacts).
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "BuilderTestSupport.h"
@@ -125,6 +126,63 @@ TEST_F(MeterFixture, TheImageStripMeterShowsMinusTwentyDecibelsAtHalfHeightAndFr
     Tick(*strip);
     EXPECT_EQ(strip->GetImageIndex(), 6);
     EXPECT_EQ(strip->BarRectangle(), strip->getLocalBounds());
+}
+
+// A meter read from its timer while its window shows it; once it has left
+// the window (its editor closed, the parameters it reads about to go) the
+// timer stops and a late tick reads nothing, until it is on screen again.
+TEST_F(MeterFixture, TheImageStripMeterReadsItsParameterOnlyWhileItsWindowShowsIt)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the window tests need an X display: run them under xvfb-run";
+    P(0).value = 0.0f;
+    auto meter = Make<VuMeter>(&VuMeter::Create, "<vumeter param=\"p0\" time-to-zero=\"400\"/>");
+    juce::Component window, editor;
+    window.setBounds(0, 0, 40, 120);
+    editor.setBounds(0, 0, 40, 120);
+    editor.addAndMakeVisible(meter.get());
+    // Moves the parameter without telling the meter: only a tick that reads
+    // it sees the new value.
+    const auto levelAfterTickAt = [&](float value) {
+        P(0).value = value;
+        now += 40 * 1000000;
+        meter->timerCallback();
+        return meter->GetLevel();
+    };
+
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.addAndMakeVisible(editor);
+    ASSERT_TRUE(meter->isShowing());
+    EXPECT_TRUE(meter->HasBeenShown());
+    EXPECT_TRUE(meter->IsTicking());
+    EXPECT_FLOAT_EQ(levelAfterTickAt(1.0f), 1.0f);
+
+    // The editor taken out of its window, as a host closing it does.
+    window.removeChildComponent(&editor);
+    EXPECT_FALSE(meter->IsTicking()) << "the meter ticks on with its window gone";
+    EXPECT_FLOAT_EQ(levelAfterTickAt(0.0f), 1.0f) << "a late tick read the parameter";
+
+    // Shown again; then hidden inside the window: no reading either.
+    window.addAndMakeVisible(editor);
+    ASSERT_TRUE(meter->IsTicking());
+    EXPECT_LT(levelAfterTickAt(0.0f), 1.0f) << "the meter shown again does not read";
+    const float level = meter->GetLevel();
+    meter->setVisible(false);
+    EXPECT_FALSE(meter->IsTicking());
+    meter->setVisible(true);
+    EXPECT_TRUE(meter->IsTicking());
+
+    // The window gone from the desktop with no word to the meter: its next
+    // tick stops it without reading.
+    window.removeFromDesktop();
+    P(0).value = 1.0f;
+    now += 40 * 1000000;
+    meter->timerCallback();
+    EXPECT_FALSE(meter->IsTicking());
+    EXPECT_LE(meter->GetLevel(), level) << "a tick off screen read the parameter";
+    window.removeChildComponent(&editor);
+    editor.removeChildComponent(meter.get());
 }
 
 TEST(PeakSlices, FramesFromTheLastDownOverlappingTheNext)

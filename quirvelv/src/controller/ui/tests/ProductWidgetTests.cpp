@@ -297,6 +297,29 @@ TEST_F(LfoFixture, ThePhaseDotFollowsThePhaseAndTheRandomShapesFollowTheEngineVa
     EXPECT_EQ(s->GetRepaintCount(), before);
 }
 
+// Painted layers lie over the OpenGL pass: the screen paints nothing of its
+// own there, so that its foreground colour, the curve's, does not cover the
+// curve.
+TEST_F(LfoFixture, ThePaintedLayerOverTheCurveStaysEmpty)
+{
+    builder->AddParam(kShape, "lfo_shape", std::vector<std::string>(8, "s"), 0.0f);
+    const auto* node = Parse(Element("quirvel_lfoscreen", {{"lfo_shape", "Shape"}},
+                                     "x=\"0\" y=\"0\" w=\"60\" h=\"20\" fg-color=\"ffff8040\" border-color=\"ff808080\""));
+    std::unique_ptr<QuirvelLFOShapeScreen> screen(QuirvelLFOShapeScreen::Create(node, "w", builder->GetShared()));
+    Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent::GetSmartComponentAttribute(node, screen.get(),
+                                                                                     builder->GetShared());
+    screen->setBounds(0, 0, 60, 20);
+    ASSERT_EQ(screen->GetForeground().GetColour(), juce::Colour(0xffff8040u));
+    juce::Image image(juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g(image);
+        screen->paintEntireComponent(g, false);
+    }
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0) << x << ", " << y;
+}
+
 TEST_F(LfoFixture, MoreThanFiveParametersAreRefusedAndOtherNamesIgnored)
 {
     for (int i = 0; i < 6; ++i)
