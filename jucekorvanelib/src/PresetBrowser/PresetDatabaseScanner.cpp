@@ -181,6 +181,7 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
         }
         if (rc != Database::kOk)
             mScanning = false;
+        mWaitingForOther = mScanning.load();
         return decision;
     }
     if (!asynchronous) {
