@@ -38,8 +38,17 @@ PresetBrowserController::~PresetBrowserController() = default;
 void PresetBrowserController::Initialise(bool populate)
 {
     if (mIndex)
+    {
+        mIndex->AttachPresetManager(&mManager);
         mIndex->Initialize(populate);
+    }
     mInitialised = true;
+}
+
+void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
+{
+    if (mIndex)
+        mIndex->UpdateTimeLastOpen(path);
 }
 
 std::filesystem::path PresetBrowserController::GetUserContentFolder() const

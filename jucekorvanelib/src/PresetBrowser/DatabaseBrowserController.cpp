@@ -70,7 +70,9 @@ DatabaseBrowserController::DatabaseBrowserController(PresetBrowserModel& model, 
 {
     mSubtypes.showEmptyName = false;
     mVariations.useDisplayName = true;
-    StartTicking(kTimerPeriodMs);
+    // Ticks come from the message thread; tools without one drive none.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        StartTicking(kTimerPeriodMs);
 }
 
 DatabaseBrowserController::~DatabaseBrowserController()

@@ -44,7 +44,7 @@ std::filesystem::path PresetDatabaseIndex::UserContentFolderOf(const std::filesy
 PresetDatabaseIndex::PresetDatabaseIndex(const std::filesystem::path& databaseFile,
                                          const std::vector<std::string>& productNames,
                                          PresetDatabaseScanner::Clock clock)
-    : mModel(databaseFile.string(), productNames), mScanner(mModel, std::move(clock))
+    : mModel(databaseFile.string(), productNames), mScanner(mModel, std::move(clock)), mBrowser(mModel, &mScanner, nullptr)
 {
 }
 
@@ -60,6 +60,20 @@ void PresetDatabaseIndex::UseThreadConnection()
 void PresetDatabaseIndex::Initialize(bool asynchronous)
 {
     mScanner.Initialize(asynchronous);
+    // The browser follows this scan, or the wait for another instance's.
+    mBrowser.InitFilters();
+    mBrowser.UpdateSmartFilledControllers(true);
+}
+
+void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
+{
+    UseThreadConnection();
+    mBrowser.UpdateTimeLastOpen(path);
+}
+
+void PresetDatabaseIndex::AttachPresetManager(IPresetManager* manager)
+{
+    mBrowser.SetPresetManager(manager);
 }
 
 void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
