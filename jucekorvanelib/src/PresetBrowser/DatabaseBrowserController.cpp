@@ -34,31 +34,13 @@ int32_t ColumnInt(const std::string& text)
 // One result row as the result-list select gives it.
 PresetListEntry ReadResultRow(const Database::Row& row)
 {
-    PresetListEntry entry;
-    PresetDataId& id = entry.identity;
     const auto text = [&row](int column) { return column < row.ColumnCount() ? row.GetText(column) : std::string(); };
-    id.mName = text(1);
-    id.mType = text(2);
-    id.mPack = text(3);
-    entry.key = std::atoll(text(4).c_str());
-    entry.path = text(5);
-    id.mSoundDesigner = text(6);
-    id.mSubtype = text(8);
-    id.mInstrumentId = ColumnInt(text(11));
-    id.mIsFavorite = text(12) == "1";
-    id.mIsFactory = text(13) == "1";
-    id.mMode = ColumnInt(text(14));
-    entry.featured = row.ColumnCount() > 15 && !row.IsNull(15);
-    id.mVariationIndex = ColumnInt(text(16));
-    id.mInstrumentPart1 = ColumnInt(text(17));
-    id.mInstrumentPart2 = ColumnInt(text(18));
-    id.mInstrumentPart1VariationIdx = ColumnInt(text(19));
-    id.mInstrumentPart2VariationIdx = ColumnInt(text(20));
-    id.mInstrumentVersion = text(21);
-    id.mInstVersionPart1 = text(22);
-    id.mInstVersionPart2 = text(23);
-    entry.libraryFactory = text(24) == "1";
-    id.mArtist = text(25);
+    PresetListEntry entry;
+    entry.Assign(text(3), text(1), text(2), text(6), text(25), ColumnInt(text(14)), ColumnInt(text(11)),
+                 ColumnInt(text(17)), ColumnInt(text(18)), ColumnInt(text(19)), ColumnInt(text(20)), text(21),
+                 text(22), text(23), text(12) == "1", text(13) == "1", ColumnInt(text(16)),
+                 std::atoll(text(4).c_str()), text(5), row.ColumnCount() > 15 && !row.IsNull(15), text(24) == "1",
+                 text(8));
     return entry;
 }
 
@@ -73,6 +55,13 @@ DatabaseBrowserController::DatabaseBrowserController(PresetBrowserModel& model, 
     // Ticks come from the message thread; tools without one drive none.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         StartTicking(kTimerPeriodMs);
+    if (mScanner != nullptr)
+        mScanner->SetScanEndedCallback([this, alive = std::weak_ptr<bool>(mAlive)] {
+            juce::MessageManager::callAsync([this, alive] {
+                if (alive.lock())
+                    OnTick();
+            });
+        });
 }
 
 DatabaseBrowserController::~DatabaseBrowserController()

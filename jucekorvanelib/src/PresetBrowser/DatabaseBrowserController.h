@@ -71,7 +71,9 @@ public:
     static constexpr int32_t kInstrumentSet = 60;
     static constexpr int32_t kAnyInstrument = 111;
 
-    // The scanner is the population of this instance (may be null).
+    // The scanner is the population of this instance (may be null); the
+    // end of its background scan is taken up on the message thread at once
+    // rather than at the next tick.
     DatabaseBrowserController(PresetBrowserModel& model, PresetDatabaseScanner* scanner, IPresetManager* manager);
     ~DatabaseBrowserController() override;
 
@@ -296,6 +298,8 @@ protected:
     bool mSilentLoad = false;
     float mStepRemainder = 0.0f;
     int32_t mItemListRebuilds = 0;
+    // Calls posted to the message thread run only while this lives.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Korvane::JuceKorvaneLib

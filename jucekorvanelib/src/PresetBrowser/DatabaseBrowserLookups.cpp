@@ -870,7 +870,11 @@ int32_t DatabaseBrowserController::GetCurrentIndex() const
 
 PresetDataId DatabaseBrowserController::GetCurrentPresetId() const
 {
-    return mManager != nullptr ? mManager->GetCurrentPreset().mId : mModel.GetCurrentPreset();
+    // The entry the browser last loaded or stepped to; the preset manager's
+    // current preset before any.
+    if (!mModel.GetCurrentPreset().mName.empty() || mManager == nullptr)
+        return mModel.GetCurrentPreset();
+    return mManager->GetCurrentPreset().mId;
 }
 
 std::vector<std::string> DatabaseBrowserController::GetInstrumentKeys() const

@@ -140,6 +140,38 @@ int64_t PresetBrowserModel::QueryInt(const std::string& sql, const std::vector<V
 
 // ---- current preset and entries ----
 
+void PresetListEntry::Assign(const std::string& packName, const std::string& name, const std::string& type,
+                             const std::string& soundDesigner, const std::string& artist, int32_t mode,
+                             int32_t productId, int32_t part1ProductId, int32_t part2ProductId,
+                             int32_t part1Variation, int32_t part2Variation, const std::string& version,
+                             const std::string& part1Version, const std::string& part2Version, bool favorite,
+                             bool factory, int32_t variation, int64_t keyId, const std::string& filePath,
+                             bool isFeatured, bool isLibraryFactory, const std::string& subtype)
+{
+    identity.mPack = packName;
+    identity.mName = name;
+    identity.mType = type;
+    identity.mSoundDesigner = soundDesigner;
+    identity.mArtist = artist;
+    identity.mMode = mode;
+    identity.mInstrumentId = productId;
+    identity.mInstrumentPart1 = part1ProductId;
+    identity.mInstrumentPart2 = part2ProductId;
+    identity.mInstrumentPart1VariationIdx = part1Variation;
+    identity.mInstrumentPart2VariationIdx = part2Variation;
+    identity.mInstrumentVersion = version;
+    identity.mInstVersionPart1 = part1Version;
+    identity.mInstVersionPart2 = part2Version;
+    identity.mIsFavorite = favorite;
+    identity.mIsFactory = factory;
+    identity.mVariationIndex = variation;
+    identity.mSubtype = subtype;
+    key = keyId;
+    path = filePath;
+    featured = isFeatured;
+    libraryFactory = isLibraryFactory;
+}
+
 void PresetBrowserModel::SetCurrentPreset(const PresetDataId& identity, const std::string& path, int32_t index)
 {
     if (path.empty()) {

@@ -205,6 +205,8 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
         mScanning = false;
         if (db != nullptr)
             db->CloseThreadConnection();
+        if (mScanEnded)
+            mScanEnded();
     });
     return decision;
 }

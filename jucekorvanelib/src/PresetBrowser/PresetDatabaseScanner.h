@@ -76,6 +76,9 @@ public:
     }
     // Waits for the background scan (nothing when none runs).
     void WaitForScan();
+    // Called on the scan's worker once a background scan has ended (set
+    // before Initialize).
+    void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
     // While set, the counter is bumped once at the end of the population
@@ -133,6 +136,7 @@ private:
     std::atomic<bool> mWaitingForOther{false};
     bool mDeferUpdateCounter = true;
     std::future<void> mScanTask;
+    std::function<void()> mScanEnded;
     std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;
     mutable std::mutex mBatchLock;
     std::vector<int> mCommittedBatches;

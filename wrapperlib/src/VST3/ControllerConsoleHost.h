@@ -30,6 +30,9 @@ public:
     void SetHostData(int32_t key, const std::vector<uint8_t>& data, bool keepWithoutHost) override;
     IConsolePerformance* GetPerformance() override { return nullptr; }
     bool HasPresetManager() const override;
+    // The browser over the preset database of the instance's presets folder.
+    bool HasPresetDatabase() const override;
+    JuceKorvaneLib::IPresetBrowserController* GetPresetBrowserController() override;
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
     void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,28 @@ TEST_F(PresetListQueryTest, ListModesFilterFavouritesTagsAndUserPresets)
         controller->FilterPresetList("", c.mode, false, false, 1, false, 3, false);
         EXPECT_EQ(Names(*controller), c.expected) << c.mode;
     }
+}
+
+TEST_F(PresetListQueryTest, AResultEntryCarriesTheFieldsOfItsRow)
+{
+    const std::string path = Add({.name = "Full", .pack = "Vault", .factory = true, .type = "Keys",
+                                  .subtype = "Piano", .designer = "Dee", .favorite = true, .artist = "Art"});
+    auto controller = MakeController();
+    controller->FilterPresetList("Full", 0, false, false, 1, false, 3, false);
+    ASSERT_EQ(controller->GetModel().GetEntries().size(), 1U);
+    const PresetListEntry& entry = controller->GetModel().GetEntries()[0];
+    EXPECT_EQ(entry.path, path);
+    EXPECT_EQ(entry.key, model->QueryInt("SELECT key_id FROM Preset_Id WHERE name = 'Full'"));
+    EXPECT_FALSE(entry.featured);
+    const PresetDataId& id = entry.identity;
+    EXPECT_EQ(std::make_tuple(id.mName, id.mPack, id.mType, id.mSubtype, id.mSoundDesigner, id.mArtist),
+              std::make_tuple(std::string("Full"), std::string("Vault"), std::string("Keys"), std::string("Piano"),
+                              std::string("Dee"), std::string("Art")));
+    EXPECT_TRUE(id.mIsFactory);
+    EXPECT_TRUE(id.mIsFavorite);
+    EXPECT_EQ(id.mInstrumentId, 66);
+    EXPECT_EQ(id.mInstrumentVersion, "1.0.0");
+    EXPECT_EQ(id.mVariationIndex, 0);
 }
 
 TEST_F(PresetListQueryTest, IsFilteredCountsOneTypeAloneAsNoFilter)
