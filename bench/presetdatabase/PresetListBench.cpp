@@ -1,8 +1,9 @@
 // The browser's queries over a database of 20,000 presets (rows written by
-// the model's writer, three product instruments' worth of packs, types,
-// subtypes, designers and styles): the result-list query with the refill of
-// the entries, the same with a search text, and the refresh of every filter
-// category's item list.
+// the model's writer: 40 packs, 8 types, 5 subtypes, 25 designers, two of
+// six styles each): the result-list query with the refill of the entries
+// (no filter panel on screen, and with the type panel's matching names),
+// the same with a search text, and the refresh of every filter category's
+// item list.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -78,20 +79,45 @@ Library& TheLibrary()
     return library;
 }
 
+// The browser with no filter panel on screen: the list alone is refreshed.
+void HidePanels(DatabaseBrowserController& controller)
+{
+    for (SmartFilledController* category : std::initializer_list<SmartFilledController*>{
+             &controller.GetCharacteristicsController(), &controller.GetVariationsController(),
+             &controller.GetArtistsController(), &controller.GetTypesController(), &controller.GetPacksController(),
+             &controller.GetDesignersController()})
+        category->isShown = false;
+}
+
 void ResultListQuery(benchmark::State& state)
 {
     DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
     controller.InitFilters();
+    HidePanels(controller);
     for (auto _ : state)
         controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
     state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
 }
 BENCHMARK(ResultListQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same statement with rows stepped over and not read: SQLite's share.
+void ResultListStatementAlone(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
+    const SqlPiece statement(controller.GetLastQueryText());
+    for (auto _ : state)
+        controller.RunQuery(statement, [](const Database::Row&) { return true; });
+}
+BENCHMARK(ResultListStatementAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void ResultListSearch(benchmark::State& state)
 {
     DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
     controller.InitFilters();
+    HidePanels(controller);
     for (auto _ : state)
         controller.FilterPresetList("7", 0, false, false, 1, false, 3, false);
     state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
@@ -107,5 +133,17 @@ void CategoryListsRefresh(benchmark::State& state)
     state.counters["types"] = static_cast<double>(controller.GetTypesController().GetItems().size());
 }
 BENCHMARK(CategoryListsRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The result list with the type panel on screen: its matching names follow.
+void ResultListWithTypePanel(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    controller.GetTypesController().isShown = true;
+    for (auto _ : state)
+        controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
+}
+BENCHMARK(ResultListWithTypePanel)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

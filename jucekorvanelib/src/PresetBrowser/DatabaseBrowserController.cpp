@@ -26,22 +26,18 @@ using Value = Database::Value;
 
 constexpr const char* kDatabaseLog = "database";
 
-int32_t ColumnInt(const std::string& text)
-{
-    return static_cast<int32_t>(std::atoi(text.c_str()));
-}
 
-// One result row as the result-list select gives it.
-PresetListEntry ReadResultRow(const Database::Row& row)
+// Fills an entry from one row of the result-list select (integers read as
+// numbers, NULL as 0 or empty).
+void ReadResultRow(const Database::Row& row, PresetListEntry& entry)
 {
-    const auto text = [&row](int column) { return column < row.ColumnCount() ? row.GetText(column) : std::string(); };
-    PresetListEntry entry;
-    entry.Assign(text(3), text(1), text(2), text(6), text(25), ColumnInt(text(14)), ColumnInt(text(11)),
-                 ColumnInt(text(17)), ColumnInt(text(18)), ColumnInt(text(19)), ColumnInt(text(20)), text(21),
-                 text(22), text(23), text(12) == "1", text(13) == "1", ColumnInt(text(16)),
-                 std::atoll(text(4).c_str()), text(5), row.ColumnCount() > 15 && !row.IsNull(15), text(24) == "1",
-                 text(8));
-    return entry;
+    if (row.ColumnCount() < 26)
+        return;
+    const auto text = [&row](int column) { return row.GetText(column); };
+    const auto number = [&row](int column) { return static_cast<int32_t>(row.GetInt(column)); };
+    entry.Assign(text(3), text(1), text(2), text(6), text(25), number(14), number(11), number(17), number(18),
+                 number(19), number(20), text(21), text(22), text(23), number(12) == 1, number(13) == 1, number(16),
+                 row.GetInt(4), text(5), !row.IsNull(15), number(24) == 1, text(8));
 }
 
 }  // namespace
@@ -175,7 +171,7 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
     mModel.ClearEntries();
     std::vector<PresetListEntry>& entries = mModel.GetEntries();
     RunQuery(query, [&entries](const Database::Row& row) {
-        entries.push_back(ReadResultRow(row));
+        ReadResultRow(row, entries.emplace_back());
         return true;
     });
     if (mRandomOrder)

@@ -32,12 +32,12 @@ struct PresetListEntry
     bool libraryFactory = false;
 
     // Sets every field from the values of one result row.
-    void Assign(const std::string& packName, const std::string& name, const std::string& type,
-                const std::string& soundDesigner, const std::string& artist, int32_t mode, int32_t productId,
+    void Assign(std::string packName, std::string name, std::string type,
+                std::string soundDesigner, std::string artist, int32_t mode, int32_t productId,
                 int32_t part1ProductId, int32_t part2ProductId, int32_t part1Variation, int32_t part2Variation,
-                const std::string& version, const std::string& part1Version, const std::string& part2Version,
-                bool favorite, bool factory, int32_t variation, int64_t keyId, const std::string& filePath,
-                bool isFeatured, bool isLibraryFactory, const std::string& subtype);
+                std::string version, std::string part1Version, std::string part2Version,
+                bool favorite, bool factory, int32_t variation, int64_t keyId, std::string filePath,
+                bool isFeatured, bool isLibraryFactory, std::string subtype);
 };
 
 // Names to database keys, as ReadKeyMaps reads them.
