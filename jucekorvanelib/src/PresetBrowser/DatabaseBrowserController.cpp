@@ -329,12 +329,13 @@ void DatabaseBrowserController::UpdateSmartFilledControllers(bool refilter)
         {&mDesigners, "sd", joins({Q::kDesignersJoin, Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
         {&mArtists, "a", joins({Q::kArtistsJoin, Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
         {&mPacks, "p", joins({Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, false},
-        {&mSecondPacks, "p", joins({Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, false},
     };
     for (const Row& row : rows)
         row.controller->FillItems(
             row.controller->BuildItemsQuery(row.joins, *row.where, row.alias, SqlPiece(), clauses.withPrefix),
             row.prune);
+    // The sound banks read what the banks read: the same query, run once.
+    mSecondPacks.FillItemsLike(mPacks);
     if (refilter)
         UpdatePresetList(true, true);
 }

@@ -866,6 +866,19 @@ void PacksController::FillItems(const SqlPiece& sql, bool pruneSelection)
     SmartFilledController::FillItems(sql, pruneSelection);
 }
 
+void PacksController::FillItemsLike(const PacksController& other)
+{
+    mPackProductIds = other.mPackProductIds;
+    mIconsFolder = other.mIconsFolder;
+    std::vector<std::string> items = other.mItems;
+    if (other.mHasAllItem && !other.mAllItemOutsideList && !items.empty() && items.front() == kAllItem)
+        items.erase(items.begin());
+    if (mHasAllItem && !mAllItemOutsideList)
+        items.insert(items.begin(), kAllItem);
+    mItems = std::move(items);
+    SetMatchingItems({mItems.begin(), mItems.end()});
+}
+
 std::string PacksController::GetItemImagePath(const std::string& name)
 {
     namespace fs = std::filesystem;

@@ -253,6 +253,8 @@ public:
     void RefreshComponents() override;
 
     void SetHomeComponent(IFilterListView* view);
+    // Takes the item list another banks category read with the same query.
+    void FillItemsLike(const PacksController& other);
     const std::map<std::string, int32_t>& GetPackProductIds() const { return mPackProductIds; }
     const std::string& GetIconsFolder() const { return mIconsFolder; }
 

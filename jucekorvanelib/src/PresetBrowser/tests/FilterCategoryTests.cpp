@@ -42,6 +42,7 @@ TEST_F(FilterCategoryTest, ItemListsFollowTheDatabaseInTheirOwnOrder)
     // Factory banks before user banks, "Factory" last, each by name.
     EXPECT_EQ(controller->GetPacksController().GetItems(),
               (std::vector<std::string>{"Vault", "Alpha", "zeta", "Factory"}));
+    EXPECT_EQ(controller->GetSecondPacksController().GetItems(), controller->GetPacksController().GetItems());
     EXPECT_EQ(controller->GetSubtypesController().GetSubtypesOfType("Pad"), std::vector<std::string>{"Warm"});
     EXPECT_TRUE(controller->GetSubtypesController().GetSubtypesOfType("Keys").empty());
 }
