@@ -195,10 +195,14 @@ TEST_F(ConsoleOnPresets, TheBrowserCommandsActOnTheDatabase)
     EXPECT_EQ(AskUntil("list_presets user", listed), listed);
     EXPECT_EQ(Ask("load Be --complete 1"), "Beta");
     EXPECT_EQ(Ask("load Beta Mine"), "");
+    // The instance now reports the loaded file's preset.
+    EXPECT_EQ(Ask("get_preset"), "Beta\nMine");
     EXPECT_EQ(Ask("load2 Gamma"), "");
+    EXPECT_EQ(Ask("get_preset2"), "Gamma\nMine");
     EXPECT_EQ(Ask("load Delta"), "Error: preset not found.");
     // The result list follows the database once the scan has ended.
     EXPECT_EQ(AskUntil("next", "Loaded preset: Alpha"), "Loaded preset: Alpha");
+    EXPECT_EQ(AskUntil("get_preset", "Alpha\nMine"), "Alpha\nMine");
     EXPECT_EQ(Ask("next"), "Loaded preset: Beta");
     EXPECT_EQ(Ask("prev"), "Loaded preset: Alpha");
     EXPECT_EQ(Ask("prev"), "Loaded preset: Gamma");
