@@ -47,6 +47,8 @@ public:
 
     // A preset file was loaded: its row records the opening time.
     virtual void UpdateTimeLastOpen(const std::string& path) { (void)path; }
+    // The preset manager applied a loaded preset (to a part only, or whole).
+    virtual void OnPresetLoaded(bool partOnly) { (void)partOnly; }
     // The preset manager that the browser's loads go to (not owned).
     virtual void AttachPresetManager(IPresetManager* manager) { (void)manager; }
     // The browser over the index (its result list, lookups and loads); null

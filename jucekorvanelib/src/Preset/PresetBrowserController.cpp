@@ -105,8 +105,10 @@ void PresetBrowserController::OnPresetLoaded(const PresetData&)
 {
 }
 
-void PresetBrowserController::OnSlotPresetLoaded(bool)
+void PresetBrowserController::OnSlotPresetLoaded(bool part)
 {
+    if (mIndex)
+        mIndex->OnPresetLoaded(part);
 }
 
 void PresetBrowserController::OnBeforeSave(PresetData&)

@@ -3,6 +3,8 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
+#include <juce_events/juce_events.h>
+
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
@@ -69,6 +71,13 @@ void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
 {
     UseThreadConnection();
     mBrowser.UpdateTimeLastOpen(path);
+}
+
+void PresetDatabaseIndex::OnPresetLoaded(bool partOnly)
+{
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+        mBrowser.NotifyPresetLoaded(partOnly);
 }
 
 void PresetDatabaseIndex::AttachPresetManager(IPresetManager* manager)

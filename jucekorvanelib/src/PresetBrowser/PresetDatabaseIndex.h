@@ -50,6 +50,9 @@ public:
     std::filesystem::path GetUserContentFolder() const override;
     void UpdateTimeLastOpen(const std::string& path) override;
     void AttachPresetManager(IPresetManager* manager) override;
+    // The browser's current entry follows the loaded preset (on the message
+    // thread only).
+    void OnPresetLoaded(bool partOnly) override;
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
 

@@ -194,18 +194,22 @@ TEST_F(ConsoleOnPresets, TheBrowserCommandsActOnTheDatabase)
                                "\"Gamma\" \"Mine\" \"Quirvel V\"";
     EXPECT_EQ(AskUntil("list_presets user", listed), listed);
     EXPECT_EQ(Ask("load Be --complete 1"), "Beta");
-    EXPECT_EQ(Ask("load Beta Mine"), "");
-    // The instance now reports the loaded file's preset.
-    EXPECT_EQ(Ask("get_preset"), "Beta\nMine");
-    EXPECT_EQ(Ask("load2 Gamma"), "");
-    EXPECT_EQ(Ask("get_preset2"), "Gamma\nMine");
     EXPECT_EQ(Ask("load Delta"), "Error: preset not found.");
     // The result list follows the database once the scan has ended.
     EXPECT_EQ(AskUntil("next", "Loaded preset: Alpha"), "Loaded preset: Alpha");
     EXPECT_EQ(AskUntil("get_preset", "Alpha\nMine"), "Alpha\nMine");
-    EXPECT_EQ(Ask("next"), "Loaded preset: Beta");
-    EXPECT_EQ(Ask("prev"), "Loaded preset: Alpha");
-    EXPECT_EQ(Ask("prev"), "Loaded preset: Gamma");
+    // A preset loaded by name is the instance's and the list's current one.
+    EXPECT_EQ(Ask("load Beta Mine"), "");
+    EXPECT_EQ(Ask("get_preset"), "Beta\nMine");
+    // Each step's load ends (the instance reports it) before the next step.
+    const std::pair<const char*, const char*> steps[] = {
+        {"next", "Gamma"}, {"prev", "Beta"}, {"prev", "Alpha"}, {"prev", "Gamma"}};
+    for (const auto& [command, name] : steps) {
+        EXPECT_EQ(Ask(command), std::string("Loaded preset: ") + name) << command;
+        EXPECT_EQ(AskUntil("get_preset", std::string(name) + "\nMine"), std::string(name) + "\nMine");
+    }
+    EXPECT_EQ(Ask("load2 Beta"), "");
+    EXPECT_EQ(Ask("get_preset2"), "Beta\nMine");
     EXPECT_EQ(Ask("deletebank Mine"), "Deleted bank Mine");
     EXPECT_EQ(Ask("list_presets user"), "");
     EXPECT_FALSE(std::filesystem::exists(presets / "Quirvel V" / "User" / "Mine" / "Alpha"));
