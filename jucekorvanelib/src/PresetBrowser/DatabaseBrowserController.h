@@ -193,6 +193,18 @@ public:
     virtual bool AllowsFactoryOverwrite() const;
     virtual bool AllowsSave() const;
     virtual bool ScrollsToCurrentRow() const { return true; }
+    // Speaks what the user browses to: "Browsing <category>, " once per
+    // context (with the number of presets for a bank, liked sounds or a
+    // tag), then the item. The announcer is the plug-in's, which speaks
+    // only while its accessibility setting is on; none: nothing is said.
+    using Announcer = std::function<void(const std::string&)>;
+    void SetAnnouncer(Announcer announcer) { mAnnouncer = std::move(announcer); }
+    // The kind of the open node of the banks and favourites tree (0: none;
+    // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
+    void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
+    void AnnounceBrowsing(const std::string& category, const std::string& item);
+    // No playlist controller in this browser yet.
+    virtual bool IsPlaylistActive() const { return false; }
 
     // ---- name lookups ----
     void FindPresetFiles(std::vector<PresetFileMatch>& out, const std::string& name, const std::string& bank,
@@ -298,6 +310,9 @@ protected:
     bool mSilentLoad = false;
     float mStepRemainder = 0.0f;
     int32_t mItemListRebuilds = 0;
+    Announcer mAnnouncer;
+    int32_t mBrowseNodeKind = 0;
+    std::string mLastBrowseAnnouncement;
     // Calls posted to the message thread run only while this lives.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

@@ -575,6 +575,21 @@ bool DatabaseBrowserController::AllowsSave() const
     return mManager == nullptr || mManager->GetCurrentPreset().mId.mPlaylistPreset == 0;
 }
 
+void DatabaseBrowserController::AnnounceBrowsing(const std::string& category, const std::string& item)
+{
+    std::string context = "Browsing " + category + ", ";
+    if (mBrowseNodeKind == 5 || mBrowseNodeKind == 7 || mBrowseNodeKind == 8)
+        context += std::to_string(mModel.GetEntries().size()) + "presets, ";
+    std::string text;
+    if (context != mLastBrowseAnnouncement) {
+        mLastBrowseAnnouncement = context;
+        text = context;
+    }
+    text += item;
+    if (mAnnouncer)
+        mAnnouncer(text);
+}
+
 // ---- name lookups ----
 
 namespace {

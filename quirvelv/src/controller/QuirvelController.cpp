@@ -174,6 +174,7 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    GiveBrowserAnnouncer(*browser);
     manager->SetPresetBrowserController(std::move(browser));
 }
 

@@ -262,6 +262,20 @@ TEST_F(BrowserNavigationTest, TheOpeningTimeIsRecordedAndAVariationRefreshesOnly
     EXPECT_FALSE(controller->IsVariationFilterActive());
 }
 
+TEST_F(BrowserNavigationTest, ABrowsingAnnouncementSpeaksItsContextOnce)
+{
+    std::vector<std::string> spoken;
+    controller->AnnounceBrowsing("Types", "Bass");
+    controller->SetAnnouncer([&spoken](const std::string& text) { spoken.push_back(text); });
+    controller->AnnounceBrowsing("Types", "Bass");
+    controller->AnnounceBrowsing("Types", "Pad");
+    controller->SetCurrentBrowseNodeKind(5);
+    controller->AnnounceBrowsing("Banks", "Bank");
+    controller->AnnounceBrowsing("Banks", "Other");
+    // Without an announcer the context is still remembered.
+    EXPECT_EQ(spoken, (std::vector<std::string>{"Bass", "Pad", "Browsing Banks, 3presets, Bank", "Other"}));
+}
+
 TEST_F(BrowserNavigationTest, AUserBankIsDeletedWithItsPresetsAndFactoryIsRefused)
 {
     Add({.name = "F", .pack = "Factory", .factory = true});
