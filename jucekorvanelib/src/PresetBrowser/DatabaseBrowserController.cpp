@@ -28,16 +28,40 @@ constexpr const char* kDatabaseLog = "database";
 
 
 // Fills an entry from one row of the result-list select (integers read as
-// numbers, NULL as 0 or empty).
+// numbers, NULL as 0 or empty). Texts are copied into the entry's own
+// strings, so that an entry of the previous list is refilled in place.
 void ReadResultRow(const Database::Row& row, PresetListEntry& entry)
 {
     if (row.ColumnCount() < 26)
         return;
-    const auto text = [&row](int column) { return row.GetText(column); };
+    const auto text = [&row](std::string& field, int column) {
+        const std::string_view value = row.GetTextView(column);
+        field.assign(value.data(), value.size());
+    };
     const auto number = [&row](int column) { return static_cast<int32_t>(row.GetInt(column)); };
-    entry.Assign(text(3), text(1), text(2), text(6), text(25), number(14), number(11), number(17), number(18),
-                 number(19), number(20), text(21), text(22), text(23), number(12) == 1, number(13) == 1, number(16),
-                 row.GetInt(4), text(5), !row.IsNull(15), number(24) == 1, text(8));
+    PresetDataId& id = entry.identity;
+    text(id.mPack, 3);
+    text(id.mName, 1);
+    text(id.mType, 2);
+    text(id.mSoundDesigner, 6);
+    text(id.mArtist, 25);
+    id.mMode = number(14);
+    id.mInstrumentId = number(11);
+    id.mInstrumentPart1 = number(17);
+    id.mInstrumentPart2 = number(18);
+    id.mInstrumentPart1VariationIdx = number(19);
+    id.mInstrumentPart2VariationIdx = number(20);
+    text(id.mInstrumentVersion, 21);
+    text(id.mInstVersionPart1, 22);
+    text(id.mInstVersionPart2, 23);
+    id.mIsFavorite = number(12) == 1;
+    id.mIsFactory = number(13) == 1;
+    id.mVariationIndex = number(16);
+    text(id.mSubtype, 8);
+    entry.key = row.GetInt(4);
+    text(entry.path, 5);
+    entry.featured = !row.IsNull(15);
+    entry.libraryFactory = number(24) == 1;
 }
 
 }  // namespace
@@ -168,12 +192,17 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
     mLastQuery = query.text;
     KLOG(kDatabaseLog, kLogDebug, "[Filter Query] ", query.text);
 
-    mModel.ClearEntries();
+    // The entries of the previous list are refilled in place (only this
+    // reader ever fills them) and the rest dropped: the list is replaced.
+    mModel.SetPendingIndex(-1);
     std::vector<PresetListEntry>& entries = mModel.GetEntries();
-    RunQuery(query, [&entries](const Database::Row& row) {
-        ReadResultRow(row, entries.emplace_back());
+    size_t filled = 0;
+    const int rc = RunQuery(query, [&entries, &filled](const Database::Row& row) {
+        ReadResultRow(row, filled < entries.size() ? entries[filled] : entries.emplace_back());
+        ++filled;
         return true;
     });
+    entries.resize(rc == Database::kOk ? filled : 0);
     if (mRandomOrder)
         std::shuffle(entries.begin(), entries.end(), mModel.GetRandom());
     mCurrentWhereClause = std::move(where);

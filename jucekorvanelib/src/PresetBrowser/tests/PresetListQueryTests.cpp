@@ -242,6 +242,13 @@ TEST_F(PresetListQueryTest, AResultEntryCarriesTheFieldsOfItsRow)
     const std::string path = Add({.name = "Full", .pack = "Vault", .factory = true, .type = "Keys",
                                   .subtype = "Piano", .designer = "Dee", .favorite = true, .artist = "Art"});
     auto controller = MakeController();
+    // A first list, whose first entry the second list refills.
+    auto db = std::make_unique<Database>(DatabasePath());
+    db->Execute("INSERT INTO Featured (instrument_key, preset_key, featured_idx) SELECT 66, key_id, 1 FROM Preset_Id "
+                "WHERE name = 'alpha'");
+    controller->FilterPresetList("", 0, false, false, 1, false, 3, false);
+    ASSERT_EQ(controller->GetModel().GetEntries()[0].identity.mName, "alpha");
+    ASSERT_TRUE(controller->GetModel().GetEntries()[0].featured);
     controller->FilterPresetList("Full", 0, false, false, 1, false, 3, false);
     ASSERT_EQ(controller->GetModel().GetEntries().size(), 1U);
     const PresetListEntry& entry = controller->GetModel().GetEntries()[0];
