@@ -14,7 +14,7 @@ PACKAGES=(
   librubberband-dev libhunspell-dev libsqlite3-dev libusb-1.0-0-dev libsndfile1-dev
   libspdlog-dev libfmt-dev libtomlplusplus-dev libresample1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
-  xvfb xauth ardour
+  xvfb xauth ardour gdb
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
   hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev

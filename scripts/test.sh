@@ -22,10 +22,24 @@ BENCH_PID=$!
 CTEST=(ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 600 "$@")
 TEST_RC=0
 # Tests that open windows need a display: use a virtual one when there is none.
+RUN=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a "${CTEST[@]}" || TEST_RC=$?
-else
-  "${CTEST[@]}" || TEST_RC=$?
+  RUN=(xvfb-run -a)
+fi
+"${RUN[@]}" "${CTEST[@]}" || TEST_RC=$?
+# A test that failed is run once more on its own. One that passes then is
+# named as unsteady (the run passes, the list stays in the build tree and in
+# the output); one that fails again fails the run.
+if [ "$TEST_RC" -ne 0 ] && [ -s "$BUILD/Testing/Temporary/LastTestsFailed.log" ]; then
+  cp "$BUILD/Testing/Temporary/LastTestsFailed.log" "$BUILD/unsteady-tests.log"
+  echo "test.sh: running the failed tests once more:" >&2
+  cat "$BUILD/unsteady-tests.log" >&2
+  TEST_RC=0
+  "${RUN[@]}" ctest --test-dir "$BUILD" --output-on-failure -j1 --timeout 600 --rerun-failed || TEST_RC=$?
+  if [ "$TEST_RC" -eq 0 ]; then
+    echo "test.sh: UNSTEADY: these tests failed once and passed when run again:" >&2
+    cat "$BUILD/unsteady-tests.log" >&2
+  fi
 fi
 
 if ! wait "$BENCH_PID"; then

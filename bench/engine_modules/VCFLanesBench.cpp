@@ -1,7 +1,11 @@
 // The "37" filters of six sounding voices run side by side, one 32-sample
 // voice block at 96 kHz per filter and pass: on the four SSE2 lanes (a pass
 // of four and a pass of two) against the eight AVX2 lanes (one pass) where
-// the processor has them. "voice_blocks" counts filter blocks per second.
+// the processor has them; and one filter alone, without a batch ("lanes" 0)
+// and in a batch of its own (which runs it in the one-sample loop: a lane
+// pass for one filter costs as much as that loop, as a pass is bound by the
+// filter's sample-to-sample recursion, not by the lanes).
+// "voice_blocks" counts filter blocks per second.
 #include <array>
 #include <memory>
 #include <vector>
@@ -19,9 +23,9 @@ using Korvane::Processor::QuirvelVCF;
 using Korvane::Processor::VCFBatch;
 
 constexpr std::uint32_t kBlock = 32;
-constexpr int kVoices = 6;
 
-void BM_SixFilters(benchmark::State& state)
+template <int kVoices>
+void RunFilters(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     if (width > VCFBatch::BestWidth()) {
@@ -51,7 +55,7 @@ void BM_SixFilters(benchmark::State& state)
             context.outputs = outs;
             context.numOutputs = 1;
             context.numFrames = kBlock;
-            filters[v]->SetBatch(&batch);
+            filters[v]->SetBatch(width > 0 ? &batch : nullptr);
             Korvane::dsp::RunModule(*filters[v], context);
             filters[v]->SetBatch(nullptr);
         }
@@ -62,6 +66,10 @@ void BM_SixFilters(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kVoices, benchmark::Counter::kIsRate);
 }
 
+void BM_SixFilters(benchmark::State& state) { RunFilters<6>(state); }
+void BM_OneFilter(benchmark::State& state) { RunFilters<1>(state); }
+
 }  // namespace
 
 BENCHMARK(BM_SixFilters)->Arg(4)->Arg(8)->ArgName("lanes");
+BENCHMARK(BM_OneFilter)->Arg(0)->Arg(4)->ArgName("lanes");

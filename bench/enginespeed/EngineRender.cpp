@@ -3,12 +3,15 @@
 //
 //   enginespeed_render [--library=PATH] render DIR [SECONDS]
 //       every render case at 48 and 44.1 kHz into DIR/<case>-<rate>.f32
-//       (interleaved left/right 32-bit floats), SECONDS each (default 10)
+//       (interleaved left/right 32-bit floats), SECONDS each (default 10),
+//       and the display outputs into DIR/<case>-<rate>-display.f32
+//       (interleaved channels, whole engine blocks)
 //   enginespeed_render compare DIR_A DIR_B
 //       per file: identical, or the number of differing samples and the
 //       largest difference; exit status 1 when any file differs or is missing
-//   enginespeed_render [--library=PATH] play CASE [SECONDS]
-//       one speed case (six, one, none, bypassed) for SECONDS (default 30);
+//   enginespeed_render [--library=PATH] play CASE [SECONDS] [displays]
+//       one speed case (six, one, none, bypassed) for SECONDS (default 30),
+//       with nobody reading the display outputs unless "displays" is given;
 //       prints the real-time factor of the render
 //
 // The analog filter adds a little noise seeded from the wall clock when it
@@ -60,7 +63,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: enginespeed_render [--library=PATH] render DIR [SECONDS]\n"
                  "       enginespeed_render compare DIR_A DIR_B\n"
-                 "       enginespeed_render [--library=PATH] play CASE [SECONDS]\n");
+                 "       enginespeed_render [--library=PATH] play CASE [SECONDS] [displays]\n");
     return 2;
 }
 
@@ -78,7 +81,10 @@ int Render(const std::string& dir, double seconds)
                 continue;
             }
             std::vector<float> left, right;
+            std::vector<std::vector<float>> displays;
+            player.RecordDisplays(&displays);
             player.Play(seconds, &left, &right);
+            player.RecordDisplays(nullptr);
             std::vector<float> interleaved(2 * left.size());
             for (std::size_t i = 0; i < left.size(); ++i) {
                 interleaved[2 * i] = left[i];
@@ -88,12 +94,23 @@ int Render(const std::string& dir, double seconds)
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(interleaved.data()),
                       static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
+            std::vector<float> shown;
+            const std::size_t shownFrames = displays.empty() ? 0 : displays[0].size();
+            shown.reserve(displays.size() * shownFrames);
+            for (std::size_t i = 0; i < shownFrames; ++i)
+                for (const auto& channel : displays)
+                    shown.push_back(channel[i]);
+            const std::string displayPath =
+                dir + "/" + c.name + "-" + std::to_string(static_cast<int>(rate)) + "-display.f32";
+            std::ofstream displayOut(displayPath, std::ios::binary);
+            displayOut.write(reinterpret_cast<const char*>(shown.data()),
+                             static_cast<std::streamsize>(shown.size() * sizeof(float)));
             double peak = 0.0;
             for (float v : interleaved)
                 peak = std::max(peak, static_cast<double>(std::fabs(v)));
             std::printf("%-16s %6.0f Hz  %zu frames  peak %.4f  failed blocks %llu\n", c.name.c_str(), rate,
                         left.size(), peak, static_cast<unsigned long long>(player.ProcessFailures()));
-            if (!out || player.ProcessFailures() != 0)
+            if (!out || !displayOut || player.ProcessFailures() != 0)
                 ++failures;
         }
     }
@@ -158,13 +175,13 @@ int Compare(const std::string& a, const std::string& b)
     return differing == 0 ? 0 : 1;
 }
 
-int Play(const std::string& name, double seconds)
+int Play(const std::string& name, double seconds, bool displaysRead)
 {
     const std::vector<Case> cases = SpeedCases();
     const Case* c = FindCase(cases, name);
     if (c == nullptr)
         return Usage();
-    Player player(*c, 48000.0f);
+    Player player(*c, 48000.0f, displaysRead);
     if (!player.Ok()) {
         std::fprintf(stderr, "the library %s did not load or lacks a parameter\n", LibraryPath());
         return 1;
@@ -190,6 +207,6 @@ int main(int argc, char** argv)
     if (command == "compare" && argc > 3)
         return Compare(argv[2], argv[3]);
     if (command == "play")
-        return Play(argv[2], argc > 3 ? std::atof(argv[3]) : 30.0);
+        return Play(argv[2], argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 && std::string(argv[4]) == "displays");
     return Usage();
 }

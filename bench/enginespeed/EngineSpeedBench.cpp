@@ -6,6 +6,8 @@
 // "realtime_factor" is audio time over processing time, "core_percent" the
 // processing time in percent of one core.
 //
+// Nobody reads the display outputs (a host without an open editor).
+//
 // "--library=PATH" (or QV_ENGINE_LIBRARY) measures another build of the
 // library with the same program.
 #include <chrono>
@@ -29,7 +31,7 @@ void BM_Engine(benchmark::State& state, const std::string& variant)
     double audio = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        Player player(*c, 48000.0f);
+        Player player(*c, 48000.0f, false);
         if (!player.Ok()) {
             state.SkipWithError(("cannot play with " + std::string(LibraryPath())).c_str());
             return;

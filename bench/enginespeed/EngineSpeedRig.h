@@ -70,6 +70,9 @@ struct Case {
     // start), and the host block at which they are released (0: never).
     std::uint64_t startBlock = 0;
     std::uint64_t releaseBlock = 0;
+    // Host blocks at which the displays' reader goes away or comes back
+    // (read from the start).
+    std::vector<std::uint64_t> displayToggles = {};
 };
 
 inline float Stepped(int value, int count) { return harness::SoundRig::Stepped(value, count); }
@@ -132,6 +135,10 @@ inline std::vector<Case> RenderCases()
     cases.push_back({"late", ReferencePatch(true), SixNotes(), {}, false, 450, 1100});
     cases.push_back({"open-formants", with(ReferencePatch(false), {{"Osc1_Type", Stepped(7, 24)}, {"Vcf_Cutoff", 1.0f}, {"Vcf_Resonance", 0.0f}}),
                      {45, 52, 57}, {}, false});
+    // The displays unread for a while, for a single host block and for long
+    // stretches, while notes come and go: what they show once read again.
+    cases.push_back({"displays-come-and-go", with(ReferencePatch(true), {{"Env_Release", 0.05f}}), {48}, {}, true, 0, 0,
+                     {40, 41, 100, 400, 1200, 1203}});
     return cases;
 }
 
@@ -147,10 +154,15 @@ inline const Case* FindCase(const std::vector<Case>& cases, const std::string& n
 // other settings, one more short render, the notes) is not part of Play.
 class Player {
 public:
-    Player(const Case& c, float rate) : case_(c), rig_(rate)
+    // displaysRead: whether the host hands the engine its display outputs
+    // (a reader of the displays, as an open editor) where the case says so;
+    // false plays with nobody reading them.
+    Player(const Case& c, float rate, bool displaysRead = true) : case_(c), rig_(rate)
     {
         if (!rig_.ok)
             return;
+        rig_.slot->auxRead = displaysRead;
+        displaysRead_ = displaysRead;
         ok_ = rig_.SetPlainPatch();
         auto isType = [](const std::string& name) {
             return name.size() > 5 && name.compare(name.size() - 5, 5, "_Type") == 0;
@@ -185,6 +197,9 @@ public:
                 const double phase = std::fmod(static_cast<double>(block_) / period, 2.0);
                 rig_.Set(case_.automated[k], static_cast<float>(phase < 1.0 ? phase : 2.0 - phase));
             }
+            for (std::uint64_t toggle : case_.displayToggles)
+                if (displaysRead_ && block_ == toggle)
+                    rig_.slot->auxRead = !rig_.slot->auxRead;
             if (case_.startBlock != 0 && block_ == case_.startBlock)
                 for (std::uint8_t note : case_.notes)
                     rig_.NoteOn(note, 100);
@@ -209,6 +224,9 @@ public:
         }
     }
 
+    // Records the display outputs of every engine block from now on.
+    void RecordDisplays(std::vector<std::vector<float>>* channels) { rig_.slot->auxRecord = channels; }
+
     std::uint64_t ProcessFailures() const { return rig_.slot->processFailures; }
     std::uint32_t EngineBlock() const { return rig_.slot->blockSize; }
 
@@ -216,6 +234,7 @@ private:
     Case case_;
     harness::SoundRig rig_;
     bool ok_ = false;
+    bool displaysRead_ = true;
     std::uint64_t block_ = 0;
 };
 

@@ -131,6 +131,11 @@ public:
     void StopTransferer();
     void SetCurrentConnection(const Pansync::ConnectionId& id);
     Pansync::ConnectionId GetCurrentConnectionId() const;
+    // Runs a firmware update of the linked unit from a package file; the
+    // result code, or none when the link has no update controller.
+    virtual std::optional<int32_t> RunFileUpdate(const std::string&) { return std::nullopt; }
+    // Another instance's update starts (true) or ends (false).
+    virtual void LockFirmwareUpdate(bool) {}
     std::weak_ptr<Pansync::Connection> GetCurrentConnection() const;
     bool HasLinkThreads() const;
 

@@ -23,6 +23,45 @@ HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(model
 {
     MultiInstanceManagerImpl::GetInstance().Init(models, Pansync::kConnectionManager);
     SetPinPromptFactory(&CreatePinPromptWindow);
+    CLog::Log("init", kLogInfo, "UpdateControllerFactory: create instance of type kFirmwareUpdater");
+    mUpdateController = std::make_unique<Brindle::FirmwareUpdateController>(
+        MultiInstanceManagerImpl::GetInstance().GetConnectionManager());
+    mUpdateController->stateListeners.insert(&mUpdateStateMirror);
+}
+
+void HwVstController::UpdateStateMirror::OnUpdateStateChanged(const Brindle::UpdateState& state)
+{
+    mOwner.WriteListParam(mOwner.mControlIds[kFwUpdateState], state);
+    if (state == Brindle::Updating)
+        MultiInstanceManagerImpl::GetInstance().LockFirmwareUpdates(&mOwner, true);
+    else if (state == Brindle::Idle)
+        MultiInstanceManagerImpl::GetInstance().LockFirmwareUpdates(&mOwner, false);
+}
+
+void HwVstController::LockFirmwareUpdate(bool locked)
+{
+    if (!mUpdateController)
+        return;
+    // Only an idle instance is locked, and only a locked one released.
+    const int32_t mode = mUpdateController->GetMode();
+    if (locked && mode == Brindle::Idle)
+        mUpdateController->SetUpdateState(Brindle::Locked);
+    else if (!locked && mode == Brindle::Locked)
+        mUpdateController->SetUpdateState(Brindle::Idle);
+}
+
+std::optional<int32_t> HwVstController::RunFileUpdate(const std::string& path)
+{
+    if (!mUpdateController)
+        return std::nullopt;
+    const Pansync::ConnectionId id = GetCurrentConnectionId();
+    if (id.type != Pansync::ConnectionType::None && !(mUpdateController->GetConnection() == id))
+        mUpdateController->SetConnection(id);
+    if (mUpdateController->GetTarget().mProductId < 0)
+        mUpdateController->SelectDeviceByProductId(std::nullopt);
+    Brindle::Result out;
+    mUpdateController->RunUpdate(out, Brindle::FromFile, path);
+    return out.code;
 }
 
 HwVstController::~HwVstController()
@@ -35,6 +74,9 @@ HwVstController::~HwVstController()
     stopTimer(kUnsyncTimer);
     ShutdownLink();
     ClosePinPrompt();
+    // The controller listens to the connection manager, which the last
+    // instance takes with it when it unregisters.
+    mUpdateController.reset();
     MultiInstanceManagerImpl::UnregisterIfExists(this);
 }
 
@@ -73,7 +115,7 @@ Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* c
             }
     RegisterController(mControlIds[kSyncInstance], &mControlListener);
     RegisterController(mControlIds[kSyncMode], &mControlListener);
-    WriteListParam(mControlIds[kFwUpdateState], 0); // no firmware update controller in this build
+    WriteListParam(mControlIds[kFwUpdateState], mUpdateController ? mUpdateController->GetMode() : 0);
     MultiInstanceManagerImpl::GetInstance().Register(this);
     RegisterVersionCommand();
     return result;
@@ -89,6 +131,7 @@ Steinberg::tresult PLUGIN_API HwVstController::terminate()
     // transport of this link may run on after that.
     EndBackgroundUnsync();
     ShutdownLink();
+    mUpdateController.reset();
     MultiInstanceManagerImpl::UnregisterIfExists(this);
     return MultiSlotController::terminate();
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "HwLink.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/VST3/MultiSlotController.h"
 
@@ -44,6 +45,11 @@ public:
     int32_t GetControlParamId(int index) const { return mControlIds[static_cast<size_t>(index)]; }
     // Index of a list value written as index / (count - 1).
     int32_t DecodeListIndex(uint32_t id, float value) const;
+
+    // The instance's firmware update controller (for its whole life).
+    Brindle::FirmwareUpdateController* GetFirmwareUpdateController() const { return mUpdateController.get(); }
+    std::optional<int32_t> RunFileUpdate(const std::string& path) override;
+    void LockFirmwareUpdate(bool locked) override;
 
 protected:
     ParamRange GetParamRange(uint32_t localId) override;
@@ -96,6 +102,20 @@ private:
     static constexpr int32_t kNoControlId = -1;
     std::array<int32_t, kControlCount> mControlIds{kNoControlId, kNoControlId, kNoControlId, kNoControlId, kNoControlId};
     ControlListener mControlListener{*this};
+
+    // "FW Update State" mirrors the update controller's mode; while this
+    // instance updates, the other instances are locked.
+    class UpdateStateMirror : public Brindle::UpdateStateListener
+    {
+    public:
+        explicit UpdateStateMirror(HwVstController& owner) : mOwner(owner) {}
+        void OnUpdateStateChanged(const Brindle::UpdateState& state) override;
+
+    private:
+        HwVstController& mOwner;
+    };
+    UpdateStateMirror mUpdateStateMirror{*this};
+    std::unique_ptr<Brindle::FirmwareUpdateController> mUpdateController;
     // Cleared first in the destructor: posted calls check it before touching us.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
     // The background releases of the link (unsync timer): counted, so that

@@ -10,6 +10,7 @@
 #include "RunBlockingJob.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
+#include "fwupdate/Result.h"
 
 namespace Korvane::HwVstTools {
 
@@ -237,9 +238,13 @@ std::string HwVstRemoteController::RemoteCommand(const Tokens& tokens, uint8_t d
 
 std::string HwVstRemoteController::Update(const Tokens& tokens)
 {
-    // This build has no firmware update controller: the request is
-    // acknowledged and nothing runs.
-    return "Update device from file: " + tokens[1] + "\n";
+    std::string reply = "Update device from file: " + tokens[1] + "\n";
+    // Runs only for a linked unit; the reply ends with the update's result.
+    if (mLink.GetCurrentConnectionId().type == Pansync::ConnectionType::None)
+        return reply;
+    if (const auto code = mLink.RunFileUpdate(tokens[1]))
+        reply += std::string("Result: ") + FwUpdate::ResultText(*code) + "\n";
+    return reply;
 }
 
 } // namespace Korvane::HwVstTools

@@ -104,6 +104,19 @@ void MultiInstanceManagerImpl::Register(HwLink* instance)
     NotifyInstance(key);
 }
 
+void MultiInstanceManagerImpl::LockFirmwareUpdates(HwLink* updating, bool locked)
+{
+    std::vector<HwLink*> others;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        for (const auto& [key, instance] : mInstances)
+            if (instance != updating)
+                others.push_back(instance);
+    }
+    for (HwLink* instance : others)
+        instance->LockFirmwareUpdate(locked);
+}
+
 void MultiInstanceManagerImpl::Unregister(HwLink* instance)
 {
     std::optional<Key> key;

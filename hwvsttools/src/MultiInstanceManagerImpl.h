@@ -33,6 +33,8 @@ public:
     void Unregister(HwLink* instance);
     // Unregisters when a manager exists; never creates one.
     static void UnregisterIfExists(HwLink* instance);
+    // Locks (or releases) the firmware updates of every instance but one.
+    void LockFirmwareUpdates(HwLink* updating, bool locked);
     // Never creates a manager (an instance on its way out must not).
     static void ReleaseBindingIfExists(HwLink* instance);
 

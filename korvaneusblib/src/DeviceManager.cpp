@@ -251,6 +251,7 @@ LibusbDeviceManager::~LibusbDeviceManager()
     {
         std::lock_guard<std::mutex> lock(mDeviceLock);
         mDevices.clear();
+        mArrival.clear();
         LibusbWrapper::GetInstance().Release();
     }
     mDfuDevice.reset();
@@ -273,7 +274,19 @@ void LibusbDeviceManager::AddDevice(libusb_device* device, UniqueDeviceIdentifie
     auto created = std::make_unique<Device>(identifier, access, 0, forced);
     identifier.mSerialNumber = created->GetInfo().identifier.mSerialNumber;
     mDevices.emplace(identifier.mUid, std::move(created));
+    mArrival[identifier.mUid] = ++mArrivals;
 }
+
+namespace {
+// Reads the configuration of a device that is not opened.
+bool ArrivesInDfuMode(libusb_device* device)
+{
+    LibusbInterface probe(std::make_shared<DeviceInfo>(), device);
+    uint16_t number = 0;
+    bool inDfuMode = false;
+    return probe.FindDfuInterface(number, inDfuMode) == kUsbSuccess && inDfuMode;
+}
+} // namespace
 
 void LibusbDeviceManager::OnHotplugEvent(libusb_device* device, const libusb_device_descriptor& descriptor,
                                          bool arrived)
@@ -286,7 +299,9 @@ void LibusbDeviceManager::OnHotplugEvent(libusb_device* device, const libusb_dev
         CLog::Log("manager", kLogInfo, "LibusbDeviceManager Hotplug callback: connected device ", identifier);
         AddDevice(device, identifier);
         std::lock_guard<std::mutex> lock(mDfuLock);
-        if (mDfuDevice && identifier.IsSameDevice(*mDfuDevice))
+        // The unit is back when it arrives in DFU mode: a late arrival of
+        // the unit as it was before DFU mode was asked for is not its return.
+        if (mDfuDevice && identifier.IsSameDevice(*mDfuDevice) && ArrivesInDfuMode(device))
         {
             CLog::Log("manager", kLogInfo, identifier, " is the dfu device");
             mDfuFlag = true;
@@ -314,6 +329,7 @@ void LibusbDeviceManager::OnHotplugEvent(libusb_device* device, const libusb_dev
         {
             removed = std::move(it->second);
             mDevices.erase(it);
+            mArrival.erase(uid);
         }
         removed.reset();
     }
@@ -323,6 +339,7 @@ bool LibusbDeviceManager::Refresh()
 {
     std::lock_guard<std::mutex> lock(mDeviceLock);
     mDevices.clear();
+    mArrival.clear();
     libusb_device** list = nullptr;
     const int64_t count = Usb().GetDeviceList(nullptr, &list);
     if (count < 0)
@@ -345,6 +362,7 @@ bool LibusbDeviceManager::Refresh()
             AccessRecord access;
             access.libusbDevice = device;
             mDevices.emplace(identifier.mUid, std::make_unique<Device>(identifier, access, 0, forced));
+            mArrival[identifier.mUid] = ++mArrivals;
         }
     }
     Usb().FreeDeviceList(list, 1);
@@ -396,10 +414,25 @@ std::shared_ptr<ICommunicationInterface> LibusbDeviceManager::FindInterface(cons
                                                                             InterfaceKind kind)
 {
     std::lock_guard<std::mutex> lock(mDeviceLock);
+    // A unit that re-enumerated (into DFU mode and back) can be listed twice
+    // until its departure is handled: the entry that arrived last is the unit.
+    Device* found = nullptr;
+    uint64_t newest = 0;
     for (const auto& [uid, device] : mDevices)
     {
         if (!device->GetInfo().identifier.IsSameDevice(identifier))
             continue;
+        const auto order = mArrival.find(uid);
+        const uint64_t arrival = order == mArrival.end() ? 0 : order->second;
+        if (found == nullptr || arrival > newest)
+        {
+            found = device.get();
+            newest = arrival;
+        }
+    }
+    if (found != nullptr)
+    {
+        Device* device = found;
         auto object = device->GetInterface(kind);
         if (!object)
             return nullptr;

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
         }
         if (config.maxPayload == 0)
             throw std::invalid_argument("--max-payload must be above 0");
+        config.bcdDevice = Korvane::UnitSim::UnitUsbSide::StartFirmware(config.storageFolder, config.bcdDevice);
         // Outlives the unit, whose services hold its handler until they stop.
         std::shared_ptr<Korvane::UnitSim::UnitResourceStorage> storage;
         std::shared_ptr<Korvane::UnitSim::UnitFilesystem> filesystem;

@@ -3,7 +3,8 @@
 // by its local socket in the folder of QV_VIRTUALUSB_DIR) as a USB device:
 // the maker's vendor id, the unit's product id and serial number, a vendor
 // bulk interface (0xFF/0/0, endpoints 0x81 and 0x01) and a DFU interface
-// (0xFE/1/2); in DFU mode only the DFU interface. Arrivals and departures are
+// in its run-time protocol (0xFE/1/1); in DFU mode only the DFU interface, in
+// its DFU-mode protocol (0xFE/1/2). Arrivals and departures are
 // found by looking at the folder while the library handles events: a unit is
 // asked for its description only when its socket file changed (a unit that
 // starts binds a new one, a unit that re-enumerates touches it), and every
@@ -248,7 +249,7 @@ libusb_config_descriptor* MakeConfig(const libusb_device* d)
         ++n;
     }
     auto* dfu = new libusb_interface_descriptor[1];
-    dfu[0] = MakeSetting(static_cast<uint8_t>(n), 0xFE, 1, 2);
+    dfu[0] = MakeSetting(static_cast<uint8_t>(n), 0xFE, 1, runTime ? 1 : 2);
     // DFU functional descriptor: detach time-out 255 ms, transfer size 256.
     static const unsigned char kFunctional[9] = {9, 0x21, 0x0B, 0xFF, 0x00, 0x00, 0x01, 0x10, 0x01};
     auto* extra = new unsigned char[9];

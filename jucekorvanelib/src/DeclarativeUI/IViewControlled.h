@@ -16,6 +16,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/TooltipContent.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;
@@ -24,7 +25,6 @@ class MappingHolder;
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IViewControlled;
-class IMidiAssignmentManager;
 
 // A byte block value.
 struct DataView

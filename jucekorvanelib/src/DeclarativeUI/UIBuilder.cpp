@@ -95,7 +95,7 @@ int DiscreteIndex(const IParameterController& c)
 UIBuilder::UIBuilder() = default;
 
 UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-                     BasicMidiAssignmentManager* midiAssignmentManager)
+                     IMidiAssignmentManager* midiAssignmentManager)
     : mRootComponent(rootComponent), mMacros(macros), mMidiAssignmentManager(midiAssignmentManager)
 {
     mShared.mSlotIndex = slotIndex;
@@ -249,6 +249,10 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
                 }
                 mShared.mResourcesFolder = resources.GetResourcesFolder();
             }
+            // The keyboard navigation exists from the first build on, with its
+            // main layer, whether or not the GUI declares layers.
+            if (!mAccessibilityLayers)
+                mAccessibilityLayers = mActionRegistry.MakeAccessibilityLayers();
             BeforeBuild();
             result = overrideFile.empty() ? BuildUIFromXML(guiFile, componentsNode)
                                           : UIBuilder::BuildUIFromXML(overrideFile, nullptr);

@@ -34,6 +34,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace juce {
 class DocumentWindow;
@@ -43,7 +44,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
 class ISmartComponentListener;
-class BasicMidiAssignmentManager;
 
 // Named values stored per instrument slot outside the editor ("__SKIN__",
 // "__LANGUAGE__"), so that a rebuilt editor finds them again. The preset
@@ -89,7 +89,7 @@ public:
     // A MIDI assignment manager, when given, must confirm 16 channels of 130
     // controllers; otherwise the construction throws.
     UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-              BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
+              IMidiAssignmentManager* midiAssignmentManager = nullptr);
     ~UIBuilder() override;
     UIBuilder(const UIBuilder&) = delete;
     UIBuilder& operator=(const UIBuilder&) = delete;
@@ -210,7 +210,7 @@ public:
     void SetLanguage(const std::string& language);
     void RecordUsedComponents();
     void SetBuildOptions(uint32_t options);
-    BasicMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
+    IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
     void AddWindowResizer(IWindowResizer* resizer) { mWindowResizers.push_back(resizer); }
     // The first sample memory of the context whose index is the node's
     // required "memory-index" (node, then its style); null when none.
@@ -325,7 +325,7 @@ protected:
     bool mSettingResolution = false;
     IGuiMacroStore* mMacros = nullptr;
     // Not owned; handed to the MIDI-learnable widgets.
-    BasicMidiAssignmentManager* mMidiAssignmentManager = nullptr;
+    IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     bool mSelectImagesForDisplay = true;
     // The image folder of each resolution, in table order.
     std::vector<std::string> mResolutionPaths;

@@ -28,13 +28,7 @@ uint64_t Djb2(const std::string& text)
 // Depth first, each node before its subtree; the root itself is not tested.
 bool HoldsPath(const MCBTreeNode& node, const std::string& path)
 {
-    for (const auto& child : node.GetChildren()) {
-        if (child->GetPath(0) == path)
-            return true;
-        if (HoldsPath(*child, path))
-            return true;
-    }
-    return false;
+    return node.AnyIf([&path](const MCBTreeNode& n) { return n.GetPath(false) == path; });
 }
 
 void LogError(const std::string& text)

@@ -800,8 +800,12 @@ PresetSaveCheck IPresetManager::CheckPresetBeforeSave(const PresetDataId& id)
         return {false, "Reserved bank name", id.mPack + " is a reserved bank name"};
     if (const int32_t v = GetNameValidity(id.mPack); v != kNameValid)
         return {false, "Action canceled", GetNameValidityMessage(v, "bank")};
+    if (const int32_t v = CheckFileNameCharacters(id.mPack); v != kFileNameCharactersValid)
+        return {false, "Action canceled", GetFileNameCharactersMessage(v, "bank")};
     if (const int32_t v = GetNameValidity(id.mName); v != kNameValid)
         return {false, "Action canceled", GetNameValidityMessage(v, "preset")};
+    if (const int32_t v = CheckFileNameCharacters(id.mName); v != kFileNameCharactersValid)
+        return {false, "Action canceled", GetFileNameCharactersMessage(v, "preset")};
     return {true, "", ""};
 }
 
@@ -815,7 +819,8 @@ bool IPresetManager::WriteTempPresetFile(std::string& out, const PresetData& pre
     fs::path path = GetPresetFilesRoot() / "tmp";
     for (const std::string& name : names)
     {
-        if (GetNameValidity(name) != kNameValid || !IsSafePathComponent(name))
+        if (GetNameValidity(name) != kNameValid || CheckFileNameCharacters(name) != kFileNameCharactersValid ||
+            !IsSafePathComponent(name))
         {
             CLog::Log(kIPresetManagerChannel, kLogError, "could not write temporary preset file: invalid name '", name, "'");
             return false;

@@ -1,4 +1,5 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,6 +55,21 @@ void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
 std::filesystem::path PresetBrowserController::GetUserContentFolder() const
 {
     return mIndex ? mIndex->GetUserContentFolder() : std::filesystem::path();
+}
+
+std::string PresetBrowserController::GetPlaylistCurrentItemUuid() const
+{
+    return mPlaylists ? mPlaylists->GetCurrentItemUuid() : std::string();
+}
+
+std::filesystem::path PresetBrowserController::GetPlaylistSelectedEntryPath() const
+{
+    return mPlaylists ? mPlaylists->GetSelectedEntryPath() : std::filesystem::path();
+}
+
+bool PresetBrowserController::RestorePlaylistItem(const std::string& uuid)
+{
+    return mPlaylists != nullptr && !uuid.empty() && mPlaylists->RestoreCurrentItem(uuid);
 }
 
 void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int32_t productId)

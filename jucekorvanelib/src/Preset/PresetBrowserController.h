@@ -19,6 +19,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class IPlaylistController;
 class IPresetManager;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
@@ -126,10 +127,16 @@ public:
     virtual void SetViewMode(int32_t mode, bool refresh);
     virtual bool IsStageViewShown() const { return false; }
     virtual void ShowStageView(bool show) { (void)show; }
-    // No playlist controller in this product yet.
-    virtual bool HasPlaylistController() const { return false; }
-    virtual std::string GetPlaylistCurrentItemUuid() const { return {}; }
-    virtual std::filesystem::path GetPlaylistSelectedEntryPath() const { return {}; }
+    // The playlist controller, given once the preset index is set (none
+    // without a preset database).
+    void SetPlaylistController(std::shared_ptr<IPlaylistController> playlists) { mPlaylists = std::move(playlists); }
+    IPlaylistController* GetPlaylistController() const { return mPlaylists.get(); }
+    virtual bool HasPlaylistController() const { return mPlaylists != nullptr; }
+    virtual std::string GetPlaylistCurrentItemUuid() const;
+    virtual std::filesystem::path GetPlaylistSelectedEntryPath() const;
+    // Makes the playlist item of that uuid current again (a host state
+    // restored); false without a playlist controller or such an item.
+    virtual bool RestorePlaylistItem(const std::string& uuid);
 
     BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
 
@@ -334,6 +341,7 @@ protected:
     };
     std::map<std::string, Entry> mDatabase;
     std::unique_ptr<IPresetIndex> mIndex;
+    std::shared_ptr<IPlaylistController> mPlaylists;
     std::unique_ptr<BrowserToolbarPreset> mToolbar;
     std::vector<std::string> mTypeSelection;
     std::vector<std::string> mSubtypeSelection;

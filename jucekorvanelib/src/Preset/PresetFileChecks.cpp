@@ -87,6 +87,20 @@ int ReadPresetArchiveVersion(PresetIssueList& issues, const std::string& path)
     return std::stoi(line.substr(kCompared, 1));
 }
 
+namespace {
+
+// A name that becomes a file name: the name rules first, then the
+// characters a file name cannot hold; one issue at most.
+void AddFileNameIssue(PresetIssueList& issues, const std::string& name)
+{
+    if (const int32_t validity = GetNameValidity(name); validity != kNameValid)
+        issues.AddPlainIssue(kIssueFileName, GetNameValidityMessage(validity, ""));
+    else if (const int32_t characters = CheckFileNameCharacters(name); characters != kFileNameCharactersValid)
+        issues.AddPlainIssue(kIssueFileName, GetFileNameCharactersMessage(characters, ""));
+}
+
+} // namespace
+
 void CheckPresetFileName(PresetIssueList& issues, const PresetData& preset, const std::string& fileName)
 {
     const std::string& name = preset.mId.mName;
@@ -99,9 +113,7 @@ void CheckPresetFileName(PresetIssueList& issues, const PresetData& preset, cons
                                  GetProductDisplayName(id < 0 ? kProductCount : static_cast<uint32_t>(id), true) +
                                  ")");
     }
-    const int32_t validity = GetNameValidity(name);
-    if (validity != kNameValid)
-        issues.AddPlainIssue(kIssueFileName, GetNameValidityMessage(validity, ""));
+    AddFileNameIssue(issues, name);
     if (!OnlyAllowed(name, kPresetNameCharacters))
         issues.AddPlainIssue(kIssueNameCharacter, name + " - [PDATA]");
     if (!OnlyAllowed(fileName, kPresetNameCharacters))
@@ -133,9 +145,7 @@ void CheckSampleFile(PresetIssueList& issues, const PresetData& preset, const fs
             }
         }
     }
-    const int32_t validity = GetNameValidity(sampleName);
-    if (validity != kNameValid)
-        issues.AddPlainIssue(kIssueFileName, GetNameValidityMessage(validity, ""));
+    AddFileNameIssue(issues, sampleName);
     if (!OnlyAllowed(sampleName, kSampleNameCharacters))
         issues.AddPlainIssue(kIssueSampleCharacter, sampleName);
 }

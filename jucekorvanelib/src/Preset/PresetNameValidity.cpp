@@ -1,25 +1,35 @@
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <locale>
+#include <string_view>
+#include <unordered_set>
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-bool IsReservedDeviceName(const std::string& name)
+const std::unordered_set<std::string>& ReservedNames()
 {
+    static const std::unordered_set<std::string> kNames = [] {
+        std::unordered_set<std::string> names = {"CON", "PRN", "AUX", "NUL"};
+        for (char digit = '1'; digit <= '9'; ++digit)
+        {
+            names.insert(std::string("COM") + digit);
+            names.insert(std::string("LPT") + digit);
+        }
+        return names;
+    }();
+    return kNames;
+}
+
+std::string UpperCase(const std::string& name)
+{
+    const std::locale locale;
+    const auto& facet = std::use_facet<std::ctype<char>>(locale);
     std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    static const std::array<const char*, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* word : kPlain)
-        if (upper == word)
-            return true;
-    if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0))
-        return upper[3] >= '1' && upper[3] <= '9';
-    return false;
+    for (char& c : upper)
+        c = facet.toupper(c);
+    return upper;
 }
 
 } // namespace
@@ -28,38 +38,50 @@ int32_t GetNameValidity(const std::string& name)
 {
     if (name.empty())
         return kNameEmpty;
+    if (ReservedNames().count(UpperCase(name)) != 0)
+        return kNameReservedDevice;
     if (name.front() == ' ' || name.back() == ' ')
         return kNameSpaceAtEnds;
     if (name.front() == '.' || name.back() == '.')
         return kNameDotAtEnds;
-    if (IsReservedDeviceName(name))
-        return kNameReservedDevice;
-    for (const char c : name)
-    {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            return kNameControlCharacter;
-        switch (c)
-        {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-            return kNameForbiddenCharacter;
-        default:
-            break;
-        }
-    }
     return kNameValid;
 }
 
 std::string GetNameValidityMessage(int32_t validity, const std::string& kind)
 {
+    const std::string start = "This " + kind;
     switch (validity)
     {
     case kNameValid: return {};
-    case kNameEmpty: return "This " + kind + " name cannot be empty.";
-    case kNameSpaceAtEnds: return "This " + kind + " name cannot begin or end with a space.";
-    case kNameDotAtEnds: return "This " + kind + " name cannot begin or end with a dot.";
-    case kNameReservedDevice: return "This " + kind + " name is reserved by the system.";
-    case kNameForbiddenCharacter:
+    case kNameEmpty: return start + " name cannot be empty.";
+    case kNameSpaceAtEnds: return start + " name cannot start or end with a " + "space.";
+    case kNameDotAtEnds: return start + " name cannot start or end with a " + "dot.";
+    case kNameReservedDevice: return start + " name cannot be used because it's reserved by the system.";
+    case kNameAlreadyExists: return start + " already exists.";
+    default: return start + " name is not allowed.";
+    }
+}
+
+int32_t CheckFileNameCharacters(const std::string& name)
+{
+    static constexpr std::string_view kForbidden = "<>:\"/\\|?*";
+    for (const char c : name)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            return kFileNameControlCharacter;
+        if (kForbidden.find(c) != std::string_view::npos)
+            return kFileNameForbiddenCharacter;
+    }
+    return kFileNameCharactersValid;
+}
+
+std::string GetFileNameCharactersMessage(int32_t result, const std::string& kind)
+{
+    switch (result)
+    {
+    case kFileNameCharactersValid: return {};
+    case kFileNameForbiddenCharacter:
         return "This " + kind + " name cannot contain any of the characters < > : \" / \\ | ? *";
     default: return "This " + kind + " name contains characters that are not allowed.";
     }

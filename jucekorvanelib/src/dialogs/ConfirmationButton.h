@@ -8,6 +8,7 @@
 #include <string>
 
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -15,7 +16,6 @@ class MessagePopup;
 
 namespace DeclarativeUI {
 class SShared;
-class IMidiAssignmentManager;
 }  // namespace DeclarativeUI
 
 class ConfirmationButton : public ButtonControlled

@@ -220,6 +220,9 @@ private:
     UsbStatus StartDfuWorker(bool download, uint16_t value);
 
     std::map<std::string, std::unique_ptr<Device>> mDevices;
+    // Order in which the listed devices arrived (by uid).
+    std::map<std::string, uint64_t> mArrival;
+    uint64_t mArrivals = 0;
     std::thread mDfuWorker;
     std::mutex mDfuLock;
     std::condition_variable mDfuCondition;

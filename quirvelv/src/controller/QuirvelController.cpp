@@ -10,6 +10,8 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
 #include "UnitFirmwareVersion.h"
@@ -174,6 +176,7 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
     GiveBrowserAnnouncer(*browser);
     manager->SetPresetBrowserController(std::move(browser));
 }
@@ -330,11 +333,22 @@ Pansync::ConnectionId QuirvelController::GetLinkedConnectionId() const
     return id;
 }
 
+Brindle::IUpdateController* QuirvelController::GetUpdateController() const { return GetFirmwareUpdateController(); }
+
 FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
 {
     const auto id = GetLinkedConnectionId();
     if (id.type != Pansync::ConnectionType::USB || !HwVstTools::MultiInstanceManagerImpl::Exists())
         return {};
+    // The update controller reads the unit's version; without one (an
+    // instance on its way out) the descriptor is read here.
+    if (Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController())
+    {
+        if (!(update->GetConnection() == id))
+            update->SetConnection(id);
+        update->RefreshDeviceVersion();
+        return update->GetCurrentVersion();
+    }
     auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
     return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
 }

@@ -126,9 +126,8 @@ public:
     // "quirvel_wheels" and "tempo_notifier" of the actions file.
     std::unique_ptr<WrapperLib::IParamListener> CreateParamListener(
         const Korvane::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& shared) override;
-    // The instance's firmware update controller: none until the firmware
-    // update exists.
-    Brindle::IUpdateController* GetUpdateController() const { return nullptr; }
+    // The instance's firmware update controller.
+    Brindle::IUpdateController* GetUpdateController() const;
     HwVstTools::IDeviceSelectorHost& GetDeviceSelectorHost();
     // The editor's device selector, refreshed after each change of the
     // visible units (it may go with the editor at any time).

@@ -115,17 +115,4 @@ std::string_view SourceName(int32_t source)
     return kNames[static_cast<size_t>(source)];
 }
 
-FirmwareVersion DecodeBcdVersion(uint16_t value, int w0, int w1, int w2)
-{
-    const auto field = [value](int shift, int width) {
-        const uint32_t bits = (static_cast<uint32_t>(value) >> shift) & ((1u << width) - 1u);
-        uint32_t result = 0;
-        uint32_t scale = 1;
-        for (int at = 0; at < width; at += 4, scale *= 10)
-            result += ((bits >> at) & 0xFu) * scale;
-        return static_cast<uint16_t>(result);
-    };
-    return {field(w1 + w2, w0), field(w2, w1), field(0, w2)};
-}
-
 } // namespace Korvane::Quirvel

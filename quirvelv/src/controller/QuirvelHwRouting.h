@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fwupdate/FirmwareVersion.h"
+
 namespace Korvane::Quirvel {
 
 inline constexpr uint16_t kQuirvelProductId = 0x0602;
@@ -27,13 +29,7 @@ inline constexpr int32_t kOsc1LastSampleType = 23;
 // of the loaded sound is already where it belongs.
 inline constexpr int32_t kSourceAudioUnsent = 43;
 
-struct FirmwareVersion
-{
-    uint16_t major = 0;
-    uint16_t minor = 0;
-    uint16_t patch = 0;
-    bool operator==(const FirmwareVersion&) const = default;
-};
+using FirmwareVersion = Brindle::FirmwareVersion;
 
 // 0 one-sided, 1 two-sided, 2 full 16-bit range, 3 stepped over the
 // plug-in parameter's range.
@@ -66,9 +62,6 @@ bool HasRootDirectory(std::string_view text);
 // without name.
 std::string_view SourceName(int32_t source);
 
-// The firmware version in a USB device's bcdDevice value: the three fields
-// take w0, w1 and w2 bits from the most significant end, and each field is
-// read as binary-coded decimal (a nibble above 9 counts with its value).
-FirmwareVersion DecodeBcdVersion(uint16_t value, int w0, int w1, int w2);
+using Brindle::DecodeBcdVersion;
 
 } // namespace Korvane::Quirvel

@@ -250,6 +250,12 @@ public:
     std::uint64_t processFailures = 0;
     bool playing = false;
     double songPosition = 0.0;
+    // When set, every engine block's auxiliary (display) outputs are
+    // appended here, one vector a channel (zeros while they are not read).
+    std::vector<std::vector<float>>* auxRecord = nullptr;
+    // Whether the host hands the engine its auxiliary outputs (somebody
+    // reads the displays).
+    bool auxRead = true;
 
 private:
     void RunEngineBlock()
@@ -266,8 +272,8 @@ private:
         data.audio.inputs = mainIn.pointers.empty() ? nullptr : mainIn.pointers.data();
         data.audio.numInputs = static_cast<std::uint32_t>(infoCopy.mInputNumber);
         data.audio.numFrames = blockSize;
-        data.auxOutput.channels = auxOut.pointers.empty() ? nullptr : auxOut.pointers.data();
-        data.auxOutput.count = static_cast<std::uint32_t>(infoCopy.mAuxOutputNumber);
+        data.auxOutput.channels = auxOut.pointers.empty() || !auxRead ? nullptr : auxOut.pointers.data();
+        data.auxOutput.count = auxRead ? static_cast<std::uint32_t>(infoCopy.mAuxOutputNumber) : 0u;
         data.auxInput.channels = auxIn.pointers.empty() ? nullptr : auxIn.pointers.data();
         data.auxInput.count = static_cast<std::uint32_t>(infoCopy.mAuxInputNumber);
         data.midiOutputBuses.count = static_cast<std::uint32_t>(infoCopy.mMidiOutputBusNumber);
@@ -301,6 +307,16 @@ private:
         }
         for (std::uint32_t i = 0; i < data.midiOutput.count; ++i)
             midiOutput.push_back(data.midiOutput.events[i]);
+        if (auxRecord != nullptr) {
+            auxRecord->resize(auxOut.pointers.size());
+            for (std::size_t c = 0; c < auxOut.pointers.size(); ++c) {
+                auto& record = (*auxRecord)[c];
+                if (auxRead)
+                    record.insert(record.end(), auxOut.pointers[c], auxOut.pointers[c] + blockSize);
+                else
+                    record.insert(record.end(), blockSize, 0.0f);
+            }
+        }
         ++engineBlocks;
         if (playing)
             songPosition += blockSize / rate * 2.0;   // 120 beats per minute

@@ -1,9 +1,10 @@
 // Drives the engine library through its exported interface with hostile
 // input, the way a host may: random parameter values (0, 1, NaN, infinities,
 // out of range), random MIDI, odd host block sizes, sample-rate changes, type
-// switches while notes are held and up-sampling factor automation while notes
-// play. Meant to run under the sanitizers; it fails when the library cannot
-// be loaded or set up, or when an engine block reports failure.
+// switches while notes are held, up-sampling factor automation while notes
+// play, and a reader of the display outputs that goes and comes back. Meant
+// to run under the sanitizers; it fails when the library cannot be loaded or
+// set up, or when an engine block reports failure.
 //
 // usage: quirvelv_stress [--blocks N] [--seed S] [--library PATH]
 #include <cmath>
@@ -73,6 +74,9 @@ public:
             harness::EngineSlot::HostEvents events;
             AddParameters(events);
             AddMidi(events);
+            // The displays' reader goes and comes back now and then.
+            if (b % 37 == 36)
+                slot_.auxRead = !slot_.auxRead;
             slot_.ProcessHostBlock(left.data(), right.data(), frames, events);
             for (std::uint32_t i = 0; i < frames; ++i)
                 if (!std::isfinite(left[i]) || !std::isfinite(right[i]))

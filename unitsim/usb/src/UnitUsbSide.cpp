@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+
+#include <openssl/evp.h>
 
 #include "cobwire/Frame.h"
 #include "korvaneusblib/CommUsb.h"
@@ -37,6 +41,22 @@ uint32_t Number(const std::vector<std::string>& args, size_t i, uint32_t fallbac
     return static_cast<uint32_t>(std::stoul(args[i], nullptr, 0));
 }
 
+constexpr const char* kStagedName = "firmware.staged";
+constexpr const char* kActiveName = "firmware.bin";
+
+bool WriteAll(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool SafeSerial(const std::string& serial)
 {
     if (serial.empty() || serial.size() > 64)
@@ -47,6 +67,33 @@ bool SafeSerial(const std::string& serial)
     return true;
 }
 } // namespace
+
+std::optional<uint16_t> UnitUsbSide::ImageVersion(const std::vector<uint8_t>& image)
+{
+    constexpr size_t kHeader = 6;
+    constexpr size_t kDigest = 32;
+    if (image.size() < kHeader + kDigest || std::memcmp(image.data(), "QVFW", 4) != 0)
+        return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(image.data(), image.size() - kDigest, digest, &length, EVP_sha256(), nullptr) != 1 ||
+        length != kDigest || std::memcmp(digest, image.data() + image.size() - kDigest, kDigest) != 0)
+        return std::nullopt;
+    return static_cast<uint16_t>(image[4] | (image[5] << 8));
+}
+
+uint16_t UnitUsbSide::StartFirmware(const std::string& storageFolder, uint16_t fallback)
+{
+    if (storageFolder.empty())
+        return fallback;
+    const std::string staged = storageFolder + "/" + kStagedName;
+    const std::string active = storageFolder + "/" + kActiveName;
+    const std::vector<uint8_t> image = ReadAll(staged);
+    if (ImageVersion(image))
+        WriteAll(active, image);
+    std::remove(staged.c_str());
+    return ImageVersion(ReadAll(active)).value_or(fallback);
+}
 
 UnitUsbSide::UnitUsbSide(UnitSimulator& unit, const UnitConfig& config)
     : mUnit(unit),
@@ -222,6 +269,8 @@ std::optional<std::vector<uint8_t>> UnitUsbSide::Handle(const std::vector<uint8_
         std::lock_guard<std::mutex> lock(mMutex);
         if (generation != mGeneration)
             return Wire::Writer().I32(kNoDevice).bytes;
+        if (op == Wire::kBulk || op == Wire::kControl)
+            ++mTransfers;
     }
     if (op == Wire::kBulk)
     {
@@ -387,6 +436,7 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
     }
     if (requestType == 0x21 && request == 0xF4)
     {
+        mStaged = false;
         mImage.clear();
         mNextBlock = 0;
         mDfuState = 2;
@@ -399,11 +449,10 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
             return Wire::Writer().I32(kPipe).bytes;
         if (length == 0)
         {
+            // Kept apart until the unit restarts: the running firmware stays.
             if (!mConfig.storageFolder.empty())
-            {
-                std::ofstream out(mConfig.storageFolder + "/firmware.bin", std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(mImage.data()), static_cast<std::streamsize>(mImage.size()));
-            }
+                WriteAll(mConfig.storageFolder + "/" + kStagedName, mImage);
+            mStaged = true;
             ++mDownloads;
             mDfuState = 2;
             return Wire::Writer().I32(0).bytes;
@@ -428,7 +477,8 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
             --mBusyReplies;
             state = 4;
         }
-        const uint8_t reply[6] = {mDfuStatus, 1, 0, 0, state, 0};
+        // bwPollTimeout 0: the unit takes a block as fast as it comes.
+        const uint8_t reply[6] = {mDfuStatus, 0, 0, 0, state, 0};
         const size_t n = std::min<size_t>(6, length);
         Wire::Writer w;
         w.I32(static_cast<int32_t>(n)).Bytes(reply, n);
@@ -437,7 +487,22 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
     if (requestType == 0x21 && request == 0xF3)
     {
         if (dfu)
+        {
+            // The restart: a complete image of the unit's form becomes active.
+            if (mStaged)
+            {
+                if (const auto version = ImageVersion(mImage))
+                {
+                    if (!mConfig.storageFolder.empty())
+                        WriteAll(mConfig.storageFolder + "/" + kActiveName, mImage);
+                    mConfig.bcdDevice = *version;
+                }
+                if (!mConfig.storageFolder.empty())
+                    std::remove((mConfig.storageFolder + "/" + kStagedName).c_str());
+                mStaged = false;
+            }
             Reenumerate(Wire::kRunTime);
+        }
         return Wire::Writer().I32(0).bytes;
     }
     return Wire::Writer().I32(kPipe).bytes;
@@ -512,7 +577,8 @@ void UnitUsbSide::RegisterCommands(UnitSimulator& unit)
         return std::vector<std::string>{"POLL80 " + std::to_string(mPolls80), "POLLC0 " + std::to_string(mPollsC0),
                                         "DATA " + std::to_string(mDataFrames), "INQUEUE " + std::to_string(mIn.size()),
                                         "MODE " + std::to_string(mMode), "GENERATION " + std::to_string(mGeneration),
-                                        "HOSTFRAME " + std::to_string(mHostFrameSize.load())};
+                                        "HOSTFRAME " + std::to_string(mHostFrameSize.load()),
+                                        "TRANSFERS " + std::to_string(mTransfers)};
     });
     unit.RegisterCommand("usb-frames", [this](const std::vector<std::string>&) {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -529,6 +595,12 @@ void UnitUsbSide::RegisterCommands(UnitSimulator& unit)
             lines.push_back(os.str());
         }
         return lines;
+    });
+    unit.RegisterCommand("usb-firmware", [this](const std::vector<std::string>&) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::ostringstream os;
+        os << "ACTIVE 0x" << std::hex << mConfig.bcdDevice;
+        return std::vector<std::string>{os.str(), std::string("STAGED ") + (mStaged ? "1" : "0")};
     });
     unit.RegisterCommand("usb-dfu", [this](const std::vector<std::string>&) {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "wrapperlib/Params/ParamValue.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::WrapperLib {
 
 class IParamListener;
 class BaseParameter;
-class MidiConfigManager;
 struct ParamDescriptor;
 
 // Who makes a change. Values 13 and up are handed out by RegisterController.
@@ -54,7 +54,7 @@ public:
     // MIDI learn as the editor's widgets reach it: the assignment manager
     // (none by default), the pick of a parameter (learn selection or
     // unassignment) and the parameter selected for learning (-1: none).
-    virtual MidiConfigManager* GetMidiAssignmentManager() { return nullptr; }
+    virtual JuceKorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() { return nullptr; }
     virtual void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn)
     {
         (void)id, (void)unassign, (void)switchLearn;

@@ -50,6 +50,20 @@ void FeedbackStream::SetSampleRate(float rate)
     mSampleRate.store(rate, std::memory_order_relaxed);
 }
 
+bool FeedbackStream::TakeReadState(uint32_t frames) noexcept
+{
+    const uint32_t reads = mReads.load(std::memory_order_relaxed);
+    if (reads != mSeenReads)
+    {
+        mSeenReads = reads;
+        mUnreadFrames = 0;
+        return true;
+    }
+    mUnreadFrames += frames;
+    const float rate = std::max(mSampleRate.load(std::memory_order_relaxed), 0.0f);
+    return static_cast<float>(mUnreadFrames) <= kUnreadAfterSeconds * rate;
+}
+
 struct ProcessDataManager::Timer : juce::Timer
 {
     explicit Timer(ProcessDataManager& owner) : mOwner(owner) {}
@@ -419,6 +433,12 @@ bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, Process
     record.dataOutput.count = 0;
     record.dataInput.count = 0;
     SetUpAudio(host, record, handler);
+    if (slot == 0)
+        FollowTransportForTakeover(host);
+    // Feedback outputs no display reads are not handed to the engine, which
+    // then spares itself their making where it can.
+    if (record.auxOutput.channels != nullptr && FeedbackStreamsUnread(slot, record.audio.numFrames))
+        record.auxOutput.channels = nullptr;
     const bool result = withParameters ? SetUpParams(host.inputParameterChanges, record, slot, handler) : true;
     record.ResetMidiOutputBuses();
     return result;
@@ -588,6 +608,12 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
     const int32_t firstHelper = mainSet != nullptr ? mainSet->GetFirstMIDIHelperRaw() : kFirstMIDIHelperUninitialised;
     const MidiAssignmentTable* assignments = mMidiAssignments.load(std::memory_order_acquire);
     const bool learning = assignments != nullptr && assignments->IsLearning();
+    // A new configuration starts every control unhooked.
+    if (assignments != nullptr && slot == 0 && assignments->TakeoverResetCount() != mTakeoverResetsSeen)
+    {
+        mTakeoverResetsSeen = assignments->TakeoverResetCount();
+        mAudioTakeover.fill(JuceKorvaneLib::TakeoverState{});
+    }
     const int32_t lastFrame = std::max<int32_t>(static_cast<int32_t>(record.audio.numFrames) - 1, 0);
     const int32 queues = changes->getParameterCount();
     for (int32 i = 0; i < queues; ++i)
@@ -599,10 +625,16 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         const bool helper = InstrumentParamDescArray::IsMidiCCHelperIndex(firstHelper, static_cast<int32_t>(hostId));
         MidiAssignmentTable::Entry assignment;
         uint32_t id = hostId;
+        uint32_t controllerIndex = 0;
         if (helper)
         {
             const uint32_t k = hostId - static_cast<uint32_t>(firstHelper);
             const auto perChannel = static_cast<uint32_t>(MidiAssignmentTable::kNbControllersPerChannel);
+            controllerIndex = k;
+            if (assignments != nullptr && !learning &&
+                MidiRPN::IsRpnController(static_cast<int32_t>(k % perChannel)))
+                FeedRpnController(queue, static_cast<int32_t>(k % perChannel), static_cast<int32_t>(k / perChannel),
+                                  *assignments, record, slot, handler, lastFrame);
             if (assignments == nullptr || learning ||
                 !assignments->Find(static_cast<int32_t>(k % perChannel), static_cast<int32_t>(k / perChannel),
                                    assignment))
@@ -649,8 +681,8 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
             // Host offsets outside the block are brought into it.
             offset = std::clamp<int32>(offset, 0, lastFrame);
             float v = static_cast<float>(std::clamp(value, 0.0, 1.0));
-            if (helper)
-                v = ControllerValue(assignment, v, GetSlotParamValue(id));
+            if (helper && !TakeOverControllerValue(assignment, controllerIndex, v, GetSlotParamValue(id), v))
+                continue;
             if (pulse)
             {
                 AddParameterPacketOnAudioEngineQueue(record, id, 1.0f, offset, 0, handler);
@@ -663,6 +695,95 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         }
     }
     return result;
+}
+
+void ProcessDataManager::FollowTransportForTakeover(const Vst::ProcessData& host) noexcept
+{
+    // Each start of playback (or of an offline render) begins with no
+    // control hooked.
+    const bool playing =
+        host.processContext != nullptr && (host.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+    const bool offline = host.processMode == Vst::kOffline;
+    if (!mTransportStarted && (playing || offline))
+    {
+        mAudioTakeover.fill(JuceKorvaneLib::TakeoverState{});
+        mTransportStarted = true;
+    }
+    else if (mTransportStarted && !playing && !offline)
+    {
+        mTransportStarted = false;
+    }
+}
+
+bool ProcessDataManager::TakeOverControllerValue(const MidiAssignmentTable::Entry& assignment,
+                                                 uint32_t controllerIndex, float incoming, float current,
+                                                 float& out) noexcept
+{
+    using JuceKorvaneLib::MidiConfigManager;
+    const float lo = assignment.Minimum();
+    const float hi = assignment.Maximum();
+    if (assignment.relative)
+    {
+        out = ControllerValue(assignment, incoming, current);
+        return true;
+    }
+    if (assignment.takeoverMode == JuceKorvaneLib::kTakeoverLegacyRelative)
+    {
+        // Steps of 1/127 around the centre value.
+        JuceKorvaneLib::TakeoverState unused;
+        float step = kRelativeCentre;
+        MidiConfigManager::ApplyTakeover(unused, assignment.takeoverMode, incoming, step);
+        out = std::clamp(current + (step - kRelativeCentre) * (hi - lo), std::min(lo, hi), std::max(lo, hi));
+        return true;
+    }
+    float taken = current;
+    if (controllerIndex >= mAudioTakeover.size() ||
+        !MidiConfigManager::ApplyTakeover(mAudioTakeover[controllerIndex], assignment.takeoverMode,
+                                          lo + (hi - lo) * incoming, taken))
+        return false;
+    out = taken;
+    return true;
+}
+
+void ProcessDataManager::FeedRpnController(Vst::IParamValueQueue* queue, int32_t controller, int32_t channel,
+                                           const MidiAssignmentTable& assignments, ProcessDataWithBuffers& record,
+                                           uint32_t slot, ProcessorHandler* handler, int32_t lastFrame)
+{
+    if (slot >= kSlotCount)
+        return;
+    MidiRPN& rpn = mAudioRpn[slot];
+    const int32 points = queue->getPointCount();
+    for (int32 k = 0; k < points; ++k)
+    {
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (queue->getPoint(k, offset, value) != kResultOk || !std::isfinite(value))
+            continue;
+        MidiRpnMessage message;
+        if (rpn.Feed(channel, controller, std::clamp(value, 0.0, 1.0), message) != MidiRPN::Step::Complete)
+            continue;
+        MidiRpnSnapshot::Entry entry;
+        if (!assignments.FindRpn(message.mNrpn, static_cast<int32_t>(message.mParameterNumber), message.mChannel,
+                                 entry) ||
+            entry.paramId < 0)
+            continue;
+        const auto id = static_cast<uint32_t>(entry.paramId);
+        const uint32_t idSlot = SlotOfParamId(id);
+        const ParamDescriptor* f = idSlot < kSlotCount ? FindDescriptor(id, mSlotInstrument[idSlot]) : nullptr;
+        if (f == nullptr)
+        {
+            AudioThreadReport::Instance().Count(AudioThreadReport::kUnknownHostParameter);
+            continue;
+        }
+        const bool transmitted = f->mProcessorBinding != ProcessorBinding::NotTransmitted;
+        if (transmitted ? (f->mProcessorId != SlotProcessorId(slot) || f->mProcessorParamIndex == -1)
+                        : (f->mProcessorId == -1 && slot != 0))
+            continue;
+        const float data = std::min(static_cast<float>(message.mData) / 16383.0f, 1.0f);
+        const float v = entry.minimum + (entry.maximum - entry.minimum) * data;
+        AddParameterPacketOnAudioEngineQueue(record, id, v, std::clamp<int32>(offset, 0, lastFrame), slot, handler);
+        UpdateSlotParamValue(id, v);
+    }
 }
 
 float ProcessDataManager::ControllerValue(const MidiAssignmentTable::Entry& assignment, float incoming,
@@ -950,17 +1071,28 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
             continue;
         }
-        if (queue.Full() || (p.data == nullptr && p.size != 0))
+        if (p.data == nullptr && p.size != 0)
         {
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
+            continue;
+        }
+        // A message its parameter may lose (a display value the next block
+        // sends again) is dropped quietly while the editor lags behind.
+        const auto mayLose = [&] {
+            const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
+            return d != nullptr && d->mCanLoseMessageFromProcessor;
+        };
+        if (queue.Full())
+        {
+            if (!mayLose())
+                AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
             continue;
         }
         const size_t size = static_cast<size_t>(p.size);
         MessageOutputQueue::Message m{id, MessageOutputQueue::Place::Arena, p.size, queue.Reserve(size)};
         if (m.data == nullptr)
         {
-            const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
-            if (d != nullptr && d->mCanLoseMessageFromProcessor)
+            if (mayLose())
                 continue;
             // The audio thread never allocates: a message the arena cannot
             // take goes to the slot's preallocated store when it is free.
@@ -1009,6 +1141,17 @@ void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
             break;
         }
     }
+}
+
+bool ProcessDataManager::FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept
+{
+    auto& streams = mFeedbackStreams[slot];
+    if (streams.empty())
+        return false;
+    bool read = false;
+    for (auto& stream : streams)
+        read = (stream && stream->TakeReadState(frames)) || read;
+    return !read;
 }
 
 void ProcessDataManager::WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot)

@@ -23,11 +23,14 @@
 #include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
+#include "jucekorvanelib/Midi/MidiConfigManager.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParamValue.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 namespace Steinberg::Vst {
 class IParameterChanges;
@@ -40,26 +43,50 @@ class ProcessorHandler;
 
 // A float ring that carries one engine feedback output to the editor's
 // displays, sized for 0.2 s at its sample rate. The displays read it as an
-// IFeedbackStreamReader (message thread, the ring's only consumer).
+// IFeedbackStreamReader (message thread, the ring's only consumer); every
+// call of theirs counts as the stream being read.
 class FeedbackStream : public JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader
 {
 public:
+    // A stream no display has asked for during this much audio is unread.
+    static constexpr float kUnreadAfterSeconds = 1.0f;
+
     // Message thread: a new rate builds a new buffer; the same rate keeps it.
     void SetSampleRate(float rate);
     float GetSampleRate() const override { return mSampleRate.load(std::memory_order_relaxed); }
-    size_t GetAvailable() const override { return mBuffer ? mBuffer->GetAvailable() : 0; }
-    size_t Read(float* destination, size_t n) override { return mBuffer ? mBuffer->Read(destination, n) : 0; }
+    size_t GetAvailable() const override
+    {
+        NoteRead();
+        return mBuffer ? mBuffer->GetAvailable() : 0;
+    }
+    size_t Read(float* destination, size_t n) override
+    {
+        NoteRead();
+        return mBuffer ? mBuffer->Read(destination, n) : 0;
+    }
     void Discard() override
     {
+        NoteRead();
         if (mBuffer)
             mBuffer->Discard();
     }
     CircularBuffer* GetBuffer() const { return mBuffer.get(); }
     static size_t CapacityFor(float rate) { return static_cast<size_t>(0.2f * rate) + 1; }
 
+    // Audio thread, once a block of `frames` frames: whether a display has
+    // asked for the stream since the last block, or within the last
+    // kUnreadAfterSeconds of audio (a new stream counts as asked for).
+    bool TakeReadState(uint32_t frames) noexcept;
+
 private:
+    void NoteRead() const noexcept { mReads.fetch_add(1, std::memory_order_relaxed); }
+
     std::unique_ptr<CircularBuffer> mBuffer;
     std::atomic<float> mSampleRate{0.0f};
+    mutable std::atomic<uint32_t> mReads{0};
+    // Audio thread only.
+    uint32_t mSeenReads = 0;
+    uint64_t mUnreadFrames = 0;
 };
 
 class ProcessDataManager
@@ -222,6 +249,19 @@ public:
     // relative controller, a step from the parameter's current value.
     static constexpr float kRelativeCentre = 64.0f / 127.0f;
     static float ControllerValue(const MidiAssignmentTable::Entry& assignment, float incoming, float current);
+    // The same with the assignment's takeover mode, over the audio thread's
+    // own takeover state of the controller (index cc + channel x 130): false
+    // when the value is held back (hook or scale not yet met).
+    // Audio thread: the takeover states start over when playback starts.
+    void FollowTransportForTakeover(const Steinberg::Vst::ProcessData& host) noexcept;
+    bool TakeOverControllerValue(const MidiAssignmentTable::Entry& assignment, uint32_t controllerIndex, float incoming,
+                                 float current, float& out) noexcept;
+    // The points of an RPN/NRPN controller (6, 38, 98-101) fed to this
+    // slot's assembler; a complete message drives the parameter that the
+    // published RPN/NRPN assignments give it, when this slot owns it.
+    void FeedRpnController(Steinberg::Vst::IParamValueQueue* queue, int32_t controller, int32_t channel,
+                           const MidiAssignmentTable& assignments, ProcessDataWithBuffers& record, uint32_t slot,
+                           ProcessorHandler* handler, int32_t lastFrame);
 
     // Audio thread: MIDI input.
     void SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, uint32_t slot,
@@ -286,6 +326,9 @@ private:
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
     void ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
     void WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot);
+    // Audio thread: whether the slot has feedback streams and a display
+    // reads at least one of them (every stream's state is taken).
+    bool FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept;
     void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, uint32_t slot);
     void CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot);
     void ReleaseMessage(uint32_t slot, const MessageOutputQueue::Message& m);
@@ -319,6 +362,18 @@ private:
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
+    // The audio thread's own: takeover states by controller index, the count
+    // of resets it followed, and one silent RPN assembler per slot (each
+    // slot's pass reads the same controller messages).
+    std::array<JuceKorvaneLib::TakeoverState, MidiAssignmentTable::kSize> mAudioTakeover{};
+    uint32_t mTakeoverResetsSeen = 0;
+    bool mTransportStarted = false;
+    std::array<MidiRPN, kSlotCount> mAudioRpn = [] {
+        std::array<MidiRPN, kSlotCount> a{};
+        for (MidiRPN& r : a)
+            r.SetSilent(true);
+        return a;
+    }();
     bool mMidiToHostEnabled = true;
     MidiToHostSetting mMidiToHostGeneral{2, 0, false};
     std::array<MidiToHostSetting, kSlotCount> mMidiToHostSlots{};

@@ -442,6 +442,9 @@ bool Rebufferizer::Process(KorvaneProcessData& h, ValueQuery query, BlockCallbac
         r->audio.numInputs = r == &mEngine ? h.audio.numInputs : 0;
         r->audio.numOutputs = h.audio.numOutputs;
         r->auxOutput.count = h.auxOutput.count;
+        // Feedback outputs the host does not take are not handed to the
+        // engine either.
+        r->auxOutput.channels = h.auxOutput.channels != nullptr ? PtrOrNull(mFeedbackPtrs) : nullptr;
         r->auxInput.count = r == &mEngine ? sideChains : 0;
         r->midiOutputBuses.count = buses;
         r->audio.numFrames = B;

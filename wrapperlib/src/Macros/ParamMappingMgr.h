@@ -25,6 +25,7 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/ArithmeticExpression.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
 class IPresetManager;
@@ -34,7 +35,7 @@ class PresetData;
 namespace Korvane::WrapperLib {
 
 class BaseParameter;
-class IMidiAssignmentManager;
+using JuceKorvaneLib::IMidiAssignmentManager;
 class MacroContentPanel;
 
 // The per-slot arrays of present parameter values that the engine's start

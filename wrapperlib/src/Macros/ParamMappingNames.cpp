@@ -8,7 +8,7 @@
 #include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Macros/ParamSelector.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "jucekorvanelib/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/Params/BaseParameter.h"
 
 namespace Korvane::WrapperLib {
@@ -309,7 +309,7 @@ void ParamMappingMgr::UpdateHardwareMappingIndicators()
     if (mCurrentSlot >= 3)
         return;
     SlotMappings& current = mSlotMappings[mCurrentSlot];
-    MidiConfigManager* midi = mController->GetMidiAssignmentManager();
+    const JuceKorvaneLib::IMidiAssignmentManager* midi = mController->GetMidiAssignmentManager();
     for (const MappingSummaryEntry& e : CollectMappingSummary())
     {
         const auto found = current.mParamSelectors.find(e.mSource);
@@ -321,7 +321,7 @@ void ParamMappingMgr::UpdateHardwareMappingIndicators()
             selector->mSetNbDiscretizationStepsSignal(0);
             selector->mSetBipolarSignal(0);
         }
-        if (e.mTargetOfTarget == kNone || midi == nullptr || midi->GetControllersOfParam(e.mSource, false).empty())
+        if (e.mTargetOfTarget == kNone || midi == nullptr || midi->GetControllersOfParam(e.mSource, false, false).empty())
             continue;
         const int32_t product = current.mInstrumentId;
         if (product < 0 || product > 110 || static_cast<std::size_t>(product) >= kProductCount ||

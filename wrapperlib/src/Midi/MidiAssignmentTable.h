@@ -7,11 +7,59 @@
 // audio thread reads an entry with one atomic load, so it never locks,
 // allocates or sees half of an edit. While MIDI learn is on, controllers
 // only learn: the table then tells the audio thread to pass them over.
+//
+// The RPN and NRPN assignments (16,384 numbers a channel) do not fit such a
+// table: they travel as an immutable snapshot that the message thread
+// replaces as a whole with one atomic exchange. The audio thread marks the
+// snapshot it reads (one reader: the audio thread); a replaced snapshot is
+// freed by the message thread once the reader has let go of it, never on the
+// audio thread.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Korvane::WrapperLib {
+
+// The RPN and NRPN assignments of one configuration, sorted by key.
+class MidiRpnSnapshot
+{
+public:
+    struct Entry
+    {
+        uint32_t key = 0; // number + channel x 16384
+        bool nrpn = false;
+        int32_t paramId = -1;
+        float minimum = 0.0f;
+        float maximum = 1.0f;
+        bool operator==(const Entry&) const = default;
+    };
+
+    explicit MidiRpnSnapshot(std::vector<Entry> entries) : mEntries(std::move(entries))
+    {
+        std::sort(mEntries.begin(), mEntries.end(), Less);
+    }
+    bool Find(bool nrpn, uint32_t key, Entry& out) const noexcept
+    {
+        const Entry probe{key, nrpn};
+        auto it = std::lower_bound(mEntries.begin(), mEntries.end(), probe, Less);
+        if (it == mEntries.end() || it->key != key || it->nrpn != nrpn)
+            return false;
+        out = *it;
+        return true;
+    }
+    std::size_t Size() const noexcept { return mEntries.size(); }
+
+private:
+    static bool Less(const Entry& a, const Entry& b)
+    {
+        return a.nrpn != b.nrpn ? b.nrpn : a.key < b.key;
+    }
+    std::vector<Entry> mEntries;
+};
 
 class MidiAssignmentTable
 {
@@ -106,6 +154,79 @@ private:
 
     std::array<std::atomic<uint64_t>, kSize> mEntries{};
     std::atomic<bool> mLearning{false};
+
+public:
+    MidiAssignmentTable() = default;
+    MidiAssignmentTable(const MidiAssignmentTable&) = delete;
+    MidiAssignmentTable& operator=(const MidiAssignmentTable&) = delete;
+    ~MidiAssignmentTable()
+    {
+        delete mRpn.load(std::memory_order_acquire);
+    }
+
+    // Message thread: the new RPN/NRPN assignments replace the old ones; the
+    // old snapshot is freed here once the audio thread no longer reads it.
+    void PublishRpn(std::unique_ptr<const MidiRpnSnapshot> snapshot)
+    {
+        std::lock_guard<std::mutex> lock(mRetireLock);
+        const MidiRpnSnapshot* old = mRpn.exchange(snapshot.release(), std::memory_order_seq_cst);
+        if (old != nullptr)
+            mRetired.emplace_back(old);
+        FreeRetiredLocked();
+    }
+    // Message thread, now and then: frees what the reader let go of.
+    void FreeRetired()
+    {
+        std::lock_guard<std::mutex> lock(mRetireLock);
+        FreeRetiredLocked();
+    }
+    std::size_t RetiredCount() const
+    {
+        std::lock_guard<std::mutex> lock(mRetireLock);
+        return mRetired.size();
+    }
+
+    // Audio thread, lock-free: the assignment of an RPN or NRPN number on a
+    // channel, copied out.
+    bool FindRpn(bool nrpn, int32_t number, int32_t channel, MidiRpnSnapshot::Entry& out) const noexcept
+    {
+        if (number < 0 || number >= 16384 || channel < 0 || channel >= kNbChannels)
+            return false;
+        const MidiRpnSnapshot* s = nullptr;
+        do
+        {
+            s = mRpn.load(std::memory_order_seq_cst);
+            mReading.store(s, std::memory_order_seq_cst);
+        } while (s != mRpn.load(std::memory_order_seq_cst));
+        const bool found = s != nullptr && s->Find(nrpn, static_cast<uint32_t>(number + channel * 16384), out);
+        mReading.store(nullptr, std::memory_order_release);
+        return found;
+    }
+
+    // The takeover states of the audio thread start over when this count
+    // changes (a new configuration was selected).
+    void RequestTakeoverReset() { mTakeoverResets.fetch_add(1, std::memory_order_release); }
+    uint32_t TakeoverResetCount() const noexcept { return mTakeoverResets.load(std::memory_order_acquire); }
+
+private:
+    void FreeRetiredLocked()
+    {
+        const MidiRpnSnapshot* reading = mReading.load(std::memory_order_seq_cst);
+        mRetired.erase(std::remove_if(mRetired.begin(), mRetired.end(),
+                                      [reading](const std::unique_ptr<const MidiRpnSnapshot>& r) {
+                                          return r.get() != reading;
+                                      }),
+                       mRetired.end());
+    }
+
+    static_assert(std::atomic<const MidiRpnSnapshot*>::is_always_lock_free &&
+                      std::atomic<uint32_t>::is_always_lock_free,
+                  "the audio thread reads the snapshot without a lock");
+    std::atomic<const MidiRpnSnapshot*> mRpn{nullptr};
+    mutable std::atomic<const MidiRpnSnapshot*> mReading{nullptr};
+    std::atomic<uint32_t> mTakeoverResets{0};
+    mutable std::mutex mRetireLock; // message thread only
+    std::vector<std::unique_ptr<const MidiRpnSnapshot>> mRetired;
 };
 
 } // namespace Korvane::WrapperLib

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basictools/Log.h"
+
 namespace Korvane::WrapperLib {
 
 bool MidiRPN::IsRpnController(int32_t controller) noexcept
@@ -64,9 +66,35 @@ bool MidiRPN::TryComplete(MidiRpnMessage& out) noexcept
     out.mData = static_cast<uint32_t>(mDataMsb) * 128u + mDataLsb;
     out.mNrpn = mNrpn != 0;
     out.mChannel = mChannel;
+    if (!mSilent && CLog::GetInstance().IsEnabled("midi", kLogDebug))
+    {
+        try
+        {
+            CLog::Log("midi", kLogDebug, DescribeNumber(out.mNrpn, "Param", mParameterMsb, mParameterLsb));
+            CLog::Log("midi", kLogDebug, DescribeNumber(out.mNrpn, "Data ", mDataMsb, mDataLsb));
+        }
+        catch (...)
+        {
+            // A log line that cannot be written changes nothing of the message.
+        }
+    }
     mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = kNotReceived;
     mNrpn = 0;
     return true;
+}
+
+std::string MidiRPN::DescribeNumber(bool nrpn, const char* what, uint8_t msb, uint8_t lsb)
+{
+    auto bits = [](uint8_t byte) {
+        std::string s(7, '0');
+        for (int i = 0; i < 7; ++i)
+            if ((byte >> (6 - i)) & 1)
+                s[static_cast<std::size_t>(i)] = '1';
+        return s;
+    };
+    // The kind reads "NPRN" for a non-registered number in the log.
+    return std::string("<== ") + (nrpn ? "NPRN" : "RPN") + " " + what + " MSB : " + bits(msb) + " LSB : " + bits(lsb) +
+           " => " + std::to_string(static_cast<uint32_t>(msb) * 128u + lsb);
 }
 
 double MidiRPN::DataToSigned(uint32_t data) noexcept

@@ -6,6 +6,7 @@
 // lock, no allocation.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "MappingTools/MappingTools.h"
 
@@ -40,9 +41,15 @@ public:
     // One controller value on a channel (0..15).
     Step Feed(int32_t channel, int32_t controller, double normalized, MidiRpnMessage& out) noexcept;
     // When all four bytes arrived: fills `out`, clears the four bytes and the
-    // NRPN flag (the channel stays) and answers true.
+    // NRPN flag (the channel stays) and answers true. The completed number
+    // and data are logged bit by bit under "midi" at debug level, unless the
+    // assembler was made silent (the audio thread's own never logs).
     bool TryComplete(MidiRpnMessage& out) noexcept;
     void Reset() noexcept;
+    void SetSilent(bool silent) noexcept { mSilent = silent; }
+
+    // "<== RPN Param MSB : 0000001 LSB : 0000010 => 130" and the data line.
+    static std::string DescribeNumber(bool nrpn, const char* what, uint8_t msb, uint8_t lsb);
 
     // 14-bit data read as signed: data / 8192 below 8192, else data / 8192 - 2.
     static double DataToSigned(uint32_t data) noexcept;
@@ -67,6 +74,7 @@ private:
     uint8_t mDataLsb = kNotReceived;
     int32_t mChannel = -1;
     uint8_t mNrpn = 0;
+    bool mSilent = false;
 };
 
 } // namespace Korvane::WrapperLib

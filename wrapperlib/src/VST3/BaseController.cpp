@@ -20,6 +20,8 @@
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
@@ -377,6 +379,7 @@ tresult BaseController::initialize(FUnknown* context)
 
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
+        LoadMidiConfigurations();
         StartupHook();
         mInitialised = true;
         mParamMappingMgr.mReady = true;
@@ -555,6 +558,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
         browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
     GiveBrowserAnnouncer(*browser);
     mPresetManager->SetPresetBrowserController(std::move(browser));
 }

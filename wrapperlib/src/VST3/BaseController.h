@@ -32,7 +32,7 @@
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/ControllerMidiAssignments.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -541,7 +541,7 @@ public:
     }
 
     // MIDI learn and assignments (BaseControllerMidi.cpp).
-    MidiConfigManager& GetMidiConfigManager();
+    ControllerMidiAssignments& GetMidiConfigManager();
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
     OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
@@ -555,7 +555,7 @@ public:
     void SelectParamForLearn(int32_t id, bool flag);
     void ClearMidiLearnSelection();
     int32_t MIDICCAssignmentParamChanged() override;
-    MidiConfigManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
+    IMidiAssignmentManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
     bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
     void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
     void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
@@ -578,6 +578,14 @@ public:
     // An incoming controller value applied to the parameter assigned to the
     // controller; false when none is assigned.
     bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
+    // A complete RPN or NRPN message applied to the parameter that the
+    // current configuration assigns to it; false when none is.
+    bool ApplyMidiRpnAssignment(const MidiRpnMessage& message);
+    // Start-up of the MIDI configurations: the preference files, the
+    // controller files, then the configuration of the selected controller.
+    void LoadMidiConfigurations();
+    // The configuration text of a host state (untrusted).
+    void RestoreMidiConfiguration(const std::string& text);
 
     // Reactions to the reserved parameters and controller-keyboard input.
     void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source);
@@ -816,7 +824,7 @@ protected:
     // MIDI learn, MIDI output, the keyboard integration and the reactions'
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
-    std::unique_ptr<MidiConfigManager> mMidiConfig;
+    std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -31,6 +32,8 @@
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::WrapperLib {
 
@@ -144,30 +147,58 @@ std::array<uint8_t, 24> MakeAssignmentRecord(int32_t id, int32_t controller, int
     return bytes;
 }
 
-// The controller's own configuration manager: every assignment change also
-// refreshes the feedback items of the MIDI output.
-class ControllerMidiConfigManager : public MidiConfigManager
+// The controller's own assignment manager: it answers the manager's
+// questions about parameters and MIDI learn from the controller, and every
+// assignment change also refreshes the feedback items of the MIDI output.
+class ControllerMidiConfigManager : public ControllerMidiAssignments
 {
 public:
     explicit ControllerMidiConfigManager(BaseController& c) : mController(c) {}
-    void OnAssignmentsChanged() override
+    std::string GetParamName(int32_t paramId) const override
     {
-        MidiConfigManager::OnAssignmentsChanged();
-        if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(-1);
+        if (paramId < 0 || mController.FindParamInterface(static_cast<uint32_t>(paramId)) == nullptr)
+            return {};
+        return mController.GetParamDescriptor(static_cast<uint32_t>(paramId), 0).mName;
     }
-    void OnAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
-                             bool fallback) override
+    int32_t GetToolbarParamTag() const override
     {
-        MidiConfigManager::OnAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
-        if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(controller);
+        const auto id = mController.FindReservedInternalParam("MIDI Controller");
+        return id ? static_cast<int32_t>(*id) : -1;
     }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
     int32_t GetSelectedParamId() const override
     {
         // An instrument without the selection parameter has none selected.
         return mController.HasMidiLearnSelection() ? mController.MIDICCAssignmentParamChanged() : -1;
+    }
+    void SelectParamForMidiLearn(int32_t paramId, bool fallback) override
+    {
+        mController.SelectParamForLearn(paramId, fallback);
+    }
+    float GetParamNormalizedValue(int32_t paramId) const override
+    {
+        return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));
+    }
+    int32_t FindParamIdByName(const std::string& name) const override
+    {
+        const int32_t instrument = mController.GetSlotInstrumentId(0);
+        if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+            return -1;
+        const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+        return id ? static_cast<int32_t>(*id) : -1;
+    }
+    void NotifyConfigChanged() override
+    {
+        ControllerMidiAssignments::NotifyConfigChanged();
+        if (auto* out = mController.GetOutputMidiManager())
+            out->RefreshFeedback(-1);
+    }
+    void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
+                                 bool fallback) override
+    {
+        ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
+        if (auto* out = mController.GetOutputMidiManager())
+            out->RefreshFeedback(controller);
     }
 
 private:
@@ -210,7 +241,7 @@ std::optional<uint32_t> BaseController::FindReservedInternalParam(std::string_vi
 
 // ------------------------------------------------------------------ MIDI learn
 
-MidiConfigManager& BaseController::GetMidiConfigManager()
+ControllerMidiAssignments& BaseController::GetMidiConfigManager()
 {
     if (!mMidiConfig)
         mMidiConfig = std::make_unique<ControllerMidiConfigManager>(*this);
@@ -249,9 +280,8 @@ void BaseController::SelectParamForLearn(int32_t id, bool flag)
         ParamValue v(id == -1 ? -1.0f : static_cast<float>(id));
         SetParamValue(kInternal, *sel, v);
     }
-    const auto listeners = GetMidiConfigManager().GetAssignmentListeners();
-    for (IMidiAssignmentListener* l : listeners)
-        l->SelectionChanged(id, flag);
+    for (MidiConfigManager::IListener* l : GetMidiConfigManager().GetListeners())
+        l->SelectedParameterChanged(id, flag);
 }
 
 void BaseController::ClearMidiLearnSelection() { SelectParamForLearn(-1, false); }
@@ -273,8 +303,8 @@ int32_t BaseController::MIDICCAssignmentParamChanged()
 
 bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost)
 {
-    MidiConfigManager& config = GetMidiConfigManager();
-    config.PrepareEdit(fallback);
+    ControllerMidiAssignments& config = GetMidiConfigManager();
+    config.MarkCurrentConfigModified(fallback);
     if (!config.SetMIDICCAssigned(id, controller, channel, fallback))
         return false;
     std::array<uint8_t, 24> record;
@@ -284,12 +314,11 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     }
     else
     {
-        const MidiAssignmentConfig& c = config.GetConfig(fallback);
-        const MidiAssignment* a = c.Find(controller, channel);
+        const MidiAssignmentConfig& c = config.GetMidiConfig(fallback);
         record = MakeAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
-                                      a != nullptr ? static_cast<float>(a->minimum) : 0.0f,
-                                      a != nullptr ? static_cast<float>(a->maximum) : 127.0f,
-                                      a != nullptr && a->relative, fallback);
+                                      std::round(c.GetMin(controller, channel) * 127.0f),
+                                      std::round(c.GetMax(controller, channel) * 127.0f),
+                                      c.IsRelative(controller, channel), fallback);
     }
     if (const auto changed = InternalId(*this, "ParamIdMidiAssignmentChanged"))
     {
@@ -306,43 +335,37 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
 
 void BaseController::SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
 {
-    MidiConfigManager& config = GetMidiConfigManager();
-    config.PrepareEdit(fallback);
-    config.SetEntryRelative(fallback, controller, channel, relative);
-    config.PrepareEdit(fallback);
-    const auto listeners = config.GetAssignmentListeners();
-    for (IMidiAssignmentListener* l : listeners)
-        l->RelativeChanged(controller, fallback);
+    GetMidiConfigManager().SetMIDICCRelative(relative, controller, channel, fallback);
 }
 
 void BaseController::SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel,
                                             bool fallback)
 {
-    MidiConfigManager& config = GetMidiConfigManager();
-    config.PrepareEdit(fallback);
-    config.SetEntryRange(fallback, controller, channel, minimum, maximum);
-    config.PrepareEdit(fallback);
-    const auto listeners = config.GetAssignmentListeners();
-    for (IMidiAssignmentListener* l : listeners)
-        l->RangeChanged(controller, channel, minimum, maximum, fallback);
+    GetMidiConfigManager().SetMIDICCMinMax(minimum, maximum, controller, channel, fallback);
 }
 
 bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback)
 {
-    MidiConfigManager& config = GetMidiConfigManager();
-    config.PrepareEdit(fallback);
-    return config.SetEntryTakeoverMode(fallback, controller, channel, mode);
+    ControllerMidiAssignments& config = GetMidiConfigManager();
+    if (mode < JuceKorvaneLib::kTakeoverNone || mode > JuceKorvaneLib::kTakeoverGlobal ||
+        !config.GetMidiConfig(fallback).HasCCEntry(controller, channel))
+        return false;
+    config.MarkCurrentConfigModified(fallback);
+    config.GetWorkingConfig(fallback).SetTakeoverMode(controller, channel, mode);
+    config.ResetTakeoverState(controller, channel);
+    config.PublishAssignments();
+    return true;
 }
 
 void BaseController::RemoveMidiConfig(const std::string& name)
 {
     ClearMidiLearnSelection();
-    GetMidiConfigManager().RemoveConfig(name);
+    GetMidiConfigManager().DeleteConfig({name, false});
 }
 
 int32_t BaseController::GetParamAssignedToController(int32_t controller, int32_t channel, bool fallback)
 {
-    return GetMidiConfigManager().GetConfig(fallback).GetParamId(controller, channel);
+    return GetMidiConfigManager().GetMidiConfig(fallback).GetParamId(controller, channel);
 }
 
 void BaseController::LearnMidiController(int32_t controller, int32_t channel)
@@ -350,7 +373,7 @@ void BaseController::LearnMidiController(int32_t controller, int32_t channel)
     const int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !IsMidiLearnActive() || !AcceptsMidiLearn(controller, channel))
         return;
-    const auto pairs = GetMidiConfigManager().GetControllersOfParam(selected, false);
+    const auto pairs = GetMidiConfigManager().GetControllersOfParam(selected, false, false);
     if (pairs.size() == 1 && pairs.front() == std::make_pair(controller, channel))
         return;
     // The control leaves the parameter it drove before.
@@ -410,7 +433,8 @@ bool BaseController::HasMidiLearnSelection() const
 
 bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, float value)
 {
-    const MidiAssignment a = GetMidiConfigManager().GetMidiAssignment(controller, channel, true);
+    ControllerMidiAssignments& config = GetMidiConfigManager();
+    const MidiAssignmentInfo a = config.GetMidiAssignment(controller, channel, true);
     if (!a.assigned || a.paramId < 0)
         return false;
     const auto target = static_cast<uint32_t>(a.paramId);
@@ -427,17 +451,105 @@ bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, fl
     BaseParameter* p = FindParamInterface(target);
     if (p == nullptr || p->GetValue().IsData())
         return true;
-    const float lo = static_cast<float>(a.minimum) / 127.0f;
-    const float hi = static_cast<float>(a.maximum) / 127.0f;
+    const float lo = a.min;
+    const float hi = a.max;
     const float cur = p->GetValue().GetFloat();
     float r = lo + (hi - lo) * value;
-    if (a.relative)
+    if (a.isRelative)
+    {
         r = std::clamp((value - kCentre) * (hi - lo) + cur, std::min(lo, hi), std::max(lo, hi));
-    if (a.sendChangesOnly && r == cur)
+    }
+    else if (a.takeover == JuceKorvaneLib::kTakeoverLegacyRelative)
+    {
+        // Steps of 1/127 around the centre value.
+        float step = kCentre;
+        config.ApplyTakeoverMode(0, controller, channel, a.takeover, value, step);
+        r = std::clamp(cur + (step - 64.0f / 127.0f) * (hi - lo), std::min(lo, hi), std::max(lo, hi));
+    }
+    else
+    {
+        // Hook and scale keep the parameter where it is until the control
+        // meets it.
+        float taken = cur;
+        if (!config.ApplyTakeoverMode(0, controller, channel, a.takeover, r, taken))
+            return true;
+        r = taken;
+    }
+    if (a.onlyIfChanged && r == cur)
         return true;
     ParamValue v(r);
     SetParamValue(kMidiCC, target, v);
     return true;
+}
+
+bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
+{
+    const MidiAssignmentConfig& current = GetMidiConfigManager().GetMidiConfig(false);
+    if (current.GetName().empty())
+        return false;
+    const auto number = static_cast<int32_t>(message.mParameterNumber);
+    int32_t id = -1;
+    const bool found = message.mNrpn ? current.FindNRPNParamId(number, message.mChannel, id)
+                                     : current.FindRPNParamId(number, message.mChannel, id);
+    if (!found || id < 0)
+        return false;
+    BaseParameter* p = FindParamInterface(static_cast<uint32_t>(id));
+    if (p == nullptr || p->GetValue().IsData())
+        return true;
+    const auto [lo, hi] = current.GetRPNMinMax(number, message.mChannel, message.mNrpn);
+    const float data = std::min(static_cast<float>(message.mData) / 16383.0f, 1.0f);
+    ParamValue v(lo + (hi - lo) * data);
+    SetParamValue(kMidiRPN, static_cast<uint32_t>(id), v);
+    return true;
+}
+
+void BaseController::LoadMidiConfigurations()
+{
+    ControllerMidiAssignments& midi = GetMidiConfigManager();
+    std::string product;
+    try
+    {
+        product = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mProductInstrumentId), true);
+    }
+    catch (const std::exception&)
+    {
+        product.clear();
+    }
+    // An install without a shared folder reads no shared controller file.
+    std::string shared;
+    try
+    {
+        shared = Resources::GetInstance().GetSharedFolder();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogNotice, "No shared folder for the controller configurations: ", e.what());
+    }
+    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product));
+    if (!midi.LoadPreferences(true))
+        CLog::Log("midi", kLogError, "The MIDI preference files could not all be read");
+    std::error_code ec;
+    std::string controllers;
+    if (!mDescriptionFilePath.empty())
+        for (const char* name : {"controllers.prefmidi.xml", "controllers-common.prefmidi.xml"})
+        {
+            const auto path = std::filesystem::path(mDescriptionFilePath).parent_path() / "controllers" / name;
+            if (std::filesystem::exists(path, ec))
+            {
+                controllers = path.generic_string();
+                break;
+            }
+        }
+    const auto resolver = [&midi](const std::string& name) { return midi.FindParamIdByName(name); };
+    if (!controllers.empty())
+    {
+        midi.LoadFallbackMIDIConfigs(controllers, resolver, false);
+        const std::string& user = midi.GetPaths().userControllers;
+        if (!user.empty() && std::filesystem::exists(std::filesystem::path(user), ec))
+            midi.LoadFallbackMIDIConfigs(user, resolver, true);
+    }
+    const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
+    midi.SelectConfigForController(selected.empty() ? "Generic MIDI Controller" : selected);
 }
 
 // ------------------------------------------------------------ the reactions
@@ -640,8 +752,8 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             data.SetData(bytes.data(), bytes.size());
             SetParamValue(source, *nameId, data);
         }
-        const MidiAssignmentConfig& current = GetMidiConfigManager().GetConfig(false);
-        if (source == kHostAutomation && current.factory && !current.unsaved)
+        const MidiAssignmentConfig& current = GetMidiConfigManager().GetMidiConfig(false);
+        if (source == kHostAutomation && current.factory && !current.modified)
             GetMidiConfigManager().SelectConfigForController(name);
         if (mOutputMidi && source != kHostAutomation && mStandalone.IsAttached())
         {

@@ -754,8 +754,8 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
         if (first >= 0 && InstrumentParamDescArray::IsMidiCCHelperIndex(first, static_cast<int32_t>(id)))
         {
             // A MIDI controller message: kept in its helper parameter. The
-            // RPN/NRPN bytes are assembled; assignments come with the MIDI
-            // configurations.
+            // RPN/NRPN bytes are assembled; a complete message drives the
+            // parameter that the current configuration assigns to it.
             if (VstParam* helper = GetVstParam(id))
             {
                 helper->Parameter::setNormalized(value);
@@ -765,7 +765,8 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             const int32_t controller = (static_cast<int32_t>(id) - first) % 130;
             CLog::Log("midi", kLogInfo, "setParamNormalized: midi cc ", controller, " chan ", channel, " val ", value);
             MidiRpnMessage message;
-            mMidiRPN.Feed(channel, controller, value, message);
+            if (mMidiRPN.Feed(channel, controller, value, message) == MidiRPN::Step::Complete && !IsMidiLearnActive())
+                ApplyMidiRpnAssignment(message);
             // MIDI learn takes every controller while it is on; otherwise an
             // assigned controller drives its parameter.
             if (HasMidiLearnSelection())

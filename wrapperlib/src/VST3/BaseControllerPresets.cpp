@@ -192,12 +192,29 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
     }
     if (browser.IsStageViewShown())
         preset.mDataParameters[HostStateChunk::kReservedStageView] = "1";
-    // The MIDI configurations are not built yet: the entry is written empty,
-    // except in the stand-alone application, which keeps none.
+    // The current MIDI configuration travels with the project, except in the
+    // stand-alone application, which keeps its own in the preference files.
     if (mHostName == kStandaloneHost)
         preset.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
     else
-        preset.mDataParameters[HostStateChunk::kReservedMidiConfig] = std::string();
+        preset.mDataParameters[HostStateChunk::kReservedMidiConfig] = GetMidiConfigManager().GetCurrentConfigAsXml();
+}
+
+void BaseController::RestoreMidiConfiguration(const std::string& text)
+{
+    if (text.empty())
+        return;
+    // The text comes from the host's project: whatever it holds is checked
+    // by the reader, and a text it cannot read leaves the configuration.
+    try
+    {
+        if (!GetMidiConfigManager().SetCurrentConfigFromXml(text))
+            CLog::Log("midi", kLogError, "The project's MIDI configuration holds none: kept the current one");
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogError, "The project's MIDI configuration cannot be read: ", e.what());
+    }
 }
 
 void BaseController::WaitForPostedHostCalls()
@@ -394,10 +411,21 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         browser.SetViewMode(1, true);
         values.erase(HostStateChunk::kReservedLiked);
     }
-    values.erase(HostStateChunk::kReservedPlaylistUuid);
+    // The playlist item that was current becomes current again (not loaded:
+    // the state holds its sound).
+    if (auto it = values.find(HostStateChunk::kReservedPlaylistUuid); it != values.end())
+    {
+        browser.RestorePlaylistItem(it->second);
+        values.erase(it);
+    }
     if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())
     {
         browser.ShowStageView(it->second == "1");
+        values.erase(it);
+    }
+    if (auto it = values.find(HostStateChunk::kReservedMidiConfig); it != values.end())
+    {
+        RestoreMidiConfiguration(it->second);
         values.erase(it);
     }
     bool modified = false;

@@ -123,7 +123,13 @@ void BaseController::UpdateNKSKeyColours(int32_t id)
 std::vector<std::pair<uint32_t, std::string>> BaseController::GetNKSPerformanceParams()
 {
     std::vector<std::pair<uint32_t, std::string>> params;
-    const MidiAssignmentConfig* config = GetMidiConfigManager().FindNamedConfig("Pocklet 3");
+    // The keyboard's configuration: a factory one, else the controller one.
+    ControllerMidiAssignments& midi = GetMidiConfigManager();
+    const MidiAssignmentConfig* config = nullptr;
+    if (midi.ConfigExists({"Pocklet 3", true}))
+        config = &midi.GetConfig({"Pocklet 3", true});
+    else if (midi.FallbackConfigExists("Pocklet 3"))
+        config = &midi.GetConfig({"Pocklet 3", true}, midi.GetConfigList(true));
     if (config == nullptr)
         return params;
     for (int32_t cc : {74, 71, 76, 77, 93, 18, 19, 16})

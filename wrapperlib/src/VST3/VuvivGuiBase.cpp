@@ -43,7 +43,7 @@ std::atomic<int> gLiveBuilders{0};
 } // namespace
 
 GuiBuilder::GuiBuilder(GuiViewComp* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros,
-                       JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* midiAssignmentManager)
+                       JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager)
     : UIBuilder(macros, root, static_cast<uint32_t>(std::max(slot, 0)), midiAssignmentManager), mRoot(root),
       mSlot(slot)
 {

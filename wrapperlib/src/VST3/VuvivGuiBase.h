@@ -92,7 +92,7 @@ public:
     // editor's 16 channels of 130 controllers.
     explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0,
                         JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr,
-                        JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
+                        JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager = nullptr);
     // The last builder of the module lets the process-wide look-and-feel go
     // (its colour and font tables with it), while the module is still whole.
     ~GuiBuilder() override;

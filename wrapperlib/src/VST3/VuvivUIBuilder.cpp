@@ -12,7 +12,7 @@
 
 #include "wrapperlib/Macros/MacroContentPanel.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/ControllerMidiAssignments.h"
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
@@ -378,7 +378,7 @@ bool VuvivGuiParamController::Select(bool unassign, bool switchLearn)
     if (mapping && main)
         return false;
     mManager.SetLastSelectedParameterId(main ? *main : static_cast<int32_t>(mParamId), unassign, switchLearn);
-    if (const MidiConfigManager* assignments = mManager.GetMidiAssignmentManager();
+    if (const IMidiAssignmentManager* assignments = mManager.GetMidiAssignmentManager();
         assignments != nullptr && assignments->IsMidiLearnOn())
         return !IsReserved(ReservedInternalId(mManager, "MIDI Assign"), mParamId);
     return IsAutomatableSingle() && mapping;
@@ -386,7 +386,7 @@ bool VuvivGuiParamController::Select(bool unassign, bool switchLearn)
 
 bool VuvivGuiParamController::IsSelectedForAssignment() const
 {
-    const MidiConfigManager* assignments = mManager.GetMidiAssignmentManager();
+    const IMidiAssignmentManager* assignments = mManager.GetMidiAssignmentManager();
     if (assignments == nullptr || !assignments->IsMidiLearnOn())
         return false;
     // An instrument without the learn selection has nothing selected.

@@ -117,6 +117,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                open + " param=\"Cut\"/>";
     if (name == "timeruler")
         return open + " max_time=\"10\" ruler_height=\"20\"/>";
+    if (name == "MCBFileBrowser")
+        return open + " root-folder=\"Nowhere\" extensions=\".wav\"/>";
     if (name == "syncedtimeruler")
         return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";
     if (name == "circularstatusbar")
@@ -355,7 +357,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "modulation_drag_dest", "draggable_modulation_container", "modulation-drag-target", "custom-shaped-component",
                      "blurable-component", "glanimatedimage", "colorpicker", "highlightcontainer",
                      "highlight_overlay", "highlightmenu", "poly_visualizer", "zoomruler", "timeruler",
-                     "syncedtimeruler", "MCBDispatcher"});
+                     "syncedtimeruler", "MCBDispatcher", "MCBBrowserlistcontainer", "MCBBrowsertextitem",
+                     "MCBItemseparator", "MCBFileBrowser", "MCBToolbarPresetBrowser"});
     for (const std::string& name : expected)
         EXPECT_TRUE(std::count(registered.begin(), registered.end(), name) == 1) << name;
 

@@ -103,7 +103,7 @@ std::string StubController::GetValueText() const
 }
 
 TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-                         BasicMidiAssignmentManager* midiAssignmentManager)
+                         IMidiAssignmentManager* midiAssignmentManager)
     : UIBuilder(macros, rootComponent, slotIndex, midiAssignmentManager)
 {
     RegisterButtonElements(GetElementRegistry());

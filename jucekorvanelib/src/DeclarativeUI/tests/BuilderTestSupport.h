@@ -112,7 +112,7 @@ class TestBuilder : public UIBuilder
 {
 public:
     TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-                BasicMidiAssignmentManager* midiAssignmentManager = nullptr);
+                IMidiAssignmentManager* midiAssignmentManager = nullptr);
     IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled*) override;
     std::pair<int32_t, bool> FindParamId(const std::string& name) override;
     std::map<std::string, int> ids;

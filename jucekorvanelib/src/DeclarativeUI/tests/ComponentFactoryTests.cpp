@@ -52,8 +52,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // colour swatch its colour, the free shape its points and the tips their roles, overlay and
         // name and the quick-edit editors, sources and
         // destinations their counts, source index or source editor, and the
-        // time rulers their time and ruler height (tested
-        // with their widgets).
+        // time rulers their time and ruler height, and the file browser its
+        // root folder (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -121,6 +121,7 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "highlightcontainer",
             "highlight_overlay",
             "highlightmenu",
+            "MCBFileBrowser",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;

@@ -109,8 +109,13 @@ TEST_F(PresetManagerTest, SaveChecksRefuseInTheirOrder)
         {"A", "B", "my/bank", "Keys", false, "Action canceled",
          "This bank name cannot contain any of the characters < > : \" / \\ | ? *"},
         {"A", "B", "Bank", "Keys.", false, "Action canceled", ""},
-        {" A", "B", "Bank", "Keys", false, "Action canceled", "This preset name cannot begin or end with a space."},
-        {"CON", "B", "Bank", "Keys", false, "Action canceled", "This preset name is reserved by the system."},
+        {" A", "B", "Bank", "Keys", false, "Action canceled", "This preset name cannot start or end with a space."},
+        {"CON", "B", "Bank", "Keys", false, "Action canceled",
+         "This preset name cannot be used because it's reserved by the system."},
+        {"A", "B", "Con", "Keys", false, "Action canceled",
+         "This bank name cannot be used because it's reserved by the system."},
+        {"Lead\tPad", "B", "Bank", "Keys", false, "Action canceled",
+         "This preset name contains characters that are not allowed."},
         {"A", "B", "Bank", "Keys", true, "", ""},
     };
     for (const Case& c : cases)

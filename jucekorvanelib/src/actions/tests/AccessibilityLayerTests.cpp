@@ -139,6 +139,38 @@ TEST_F(AccessibilityTest, DeclarationsMergeAndOrphanTopLevelLayersAreNotBuilt)
     EXPECT_EQ(manager->FirstOrLast(false), Comp("a"));
 }
 
+// A GUI that declares no layer still has the main layer; an editor built,
+// rebuilt and closed over a view that outlives its builders leaves no layer
+// listening to the view or in the listener table.
+TEST_F(AccessibilityTest, TheMainLayerExistsWithoutDeclarationsAndLeavesWithItsBuilder)
+{
+    ASSERT_TRUE(BuildLayers("")) << Error();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->GetComponents().empty());
+    EXPECT_TRUE(main->GetChildLayers().empty());
+
+    builder.reset();
+    SmartComponent view("View");
+    view.setSize(1000, 600);
+    std::vector<ISmartComponentListener*> layers;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        builder = std::make_unique<TestBuilder>(&macros, &view, 0);
+        ASSERT_TRUE(BuildWith(Placed(kComponents),
+                              R"(<accessibilitylayer title="Main Layer"><smartcomponent title="View"/>
+                                   <smartcomponent title="a"/></accessibilitylayer>)"))
+            << Error();
+        auto* layer = Action<AccessibilityLayer>(AccessibilityLayersManager::kMainLayerName);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_TRUE(view.HasListener(layer));
+        EXPECT_EQ(builder->GetShared().mComponentListeners.count(AccessibilityLayersManager::kMainLayerName), 1u);
+        layers.push_back(layer);
+        builder.reset();
+        for (ISmartComponentListener* gone : layers)
+            EXPECT_FALSE(view.HasListener(gone));
+    }
+}
+
 TEST_F(AccessibilityTest, DeletedMemberLeavesItsLayer)
 {
     ASSERT_TRUE(BuildLayers(kNested)) << Error();

@@ -16,12 +16,9 @@
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace DeclarativeUI {
-class IMidiAssignmentManager;
-}
 
 class ButtonControlled;
 

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace DeclarativeUI {
-class IMidiAssignmentManager;
-}
 
 // The base of the button features; a feature reaches its button only
 // through GetOwner.

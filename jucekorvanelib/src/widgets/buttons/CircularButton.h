@@ -9,12 +9,9 @@
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace DeclarativeUI {
-class IMidiAssignmentManager;
-}
 
 class CircularButton : public Button, public DeclarativeUI::IViewControlled
 {

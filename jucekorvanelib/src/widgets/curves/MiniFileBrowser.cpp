@@ -403,7 +403,7 @@ void MiniFileBrowser::SaveAs(const std::string& extension)
 
 bool MiniFileBrowser::ConfirmSaveAs(const std::string& name, const std::string& extension)
 {
-    if (name.empty() || GetNameValidity(name) != kNameValid)
+    if (name.empty() || GetNameValidity(name) != kNameValid || CheckFileNameCharacters(name) != kFileNameCharactersValid)
         return false;
     std::string target;
     for (const Option& o : mOptions)

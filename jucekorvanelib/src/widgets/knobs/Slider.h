@@ -18,12 +18,9 @@
 #include "MappingTools/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace DeclarativeUI {
-class IMidiAssignmentManager;
-}
 
 enum SliderStyle : int32_t
 {

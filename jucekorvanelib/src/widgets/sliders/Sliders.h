@@ -15,12 +15,9 @@
 
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace DeclarativeUI {
-class IMidiAssignmentManager;
-}
 
 // The base of every feature mix-in.
 class SliderFeature

@@ -61,6 +61,7 @@ ModuleParam& ModuleParam::operator=(const ModuleParam& other)
         mapping = other.mapping;
         name = other.name;
         CopyValueFields(other);
+        CountWrite();  // the record keeps its own counter
     }
     return *this;
 }
@@ -72,6 +73,7 @@ ModuleParam& ModuleParam::operator=(ModuleParam&& other) noexcept
         name = std::move(other.name);
         other.name.clear();
         CopyValueFields(other);
+        CountWrite();
     }
     return *this;
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -226,6 +227,68 @@ TEST(ModuleParam, SingleStepParameterNeverDividesByZero)
     one.SetPlainValue(5.0f);
     EXPECT_EQ(one.GetNormalizedValue(), 0.0f);
     EXPECT_EQ(one.NormalizedToValue(1.0f), 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every store into a record moves the counter it was given, by one; a read
+// that brings the other cached form up to date stores no value and leaves
+// it; copies and moved records count nowhere until they are given a
+// counter, and an assigned record keeps counting into its own.
+TEST(ModuleParam, EveryStoreMovesTheWriteCounter)
+{
+    const struct {
+        const char* what;
+        void (*act)(ModuleParam& p, ModuleParam& other);
+        std::uint32_t moves;
+    } steps[] = {
+        {"normalized setter", [](ModuleParam& p, ModuleParam&) { p.SetNormalizedValue(0.25f); }, 1},
+        {"plain setter", [](ModuleParam& p, ModuleParam&) { p.SetPlainValue(3.0f); }, 1},
+        {"the same plain value again", [](ModuleParam& p, ModuleParam&) { p.SetPlainValue(3.0f); }, 1},
+        {"copy assignment", [](ModuleParam& p, ModuleParam& other) { p = other; }, 1},
+        {"move assignment", [](ModuleParam& p, ModuleParam& other) { p = std::move(other); }, 1},
+        {"normalized read", [](ModuleParam& p, ModuleParam&) { (void)p.GetNormalizedValue(); }, 0},
+        {"plain read after a normalized store",
+         [](ModuleParam& p, ModuleParam&) {
+             p.SetNormalizedValue(0.5f);
+             (void)p.GetPlainValue();
+             p.RefreshPlainForCompare();
+         },
+         1},
+        {"no counter any more",
+         [](ModuleParam& p, ModuleParam&) {
+             p.CountWritesIn(nullptr);
+             p.SetNormalizedValue(0.75f);
+         },
+         0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::uint32_t counter = 7;
+        ModuleParam p("Steps", 8, 0.0f, 1.0f);
+        p.CountWritesIn(&counter);
+        EXPECT_EQ(p.WriteCounter(), &counter);
+        ModuleParam other("Other", 8, 0.0f, 1.0f);
+        other.SetPlainValue(6.0f);
+        step.act(p, other);
+        EXPECT_EQ(counter, 7u + step.moves);
+    }
+
+    std::uint32_t counter = 0;
+    ModuleParam p("Raw");
+    p.CountWritesIn(&counter);
+    ModuleParam copy(p);
+    ModuleParam moved(std::move(p));
+    EXPECT_EQ(copy.WriteCounter(), nullptr);
+    EXPECT_EQ(moved.WriteCounter(), nullptr);
+    copy.SetNormalizedValue(0.1f);
+    moved.SetPlainValue(0.2f);
+    EXPECT_EQ(counter, 0u);
+    p = copy;
+    EXPECT_EQ(p.WriteCounter(), &counter);
+    EXPECT_EQ(counter, 1u);
 }
 
 }  // namespace

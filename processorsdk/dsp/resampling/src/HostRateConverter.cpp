@@ -188,13 +188,23 @@ void HostRateConverter::Prepare(float rate, uint32_t block)
             maxWidth = std::max(maxWidth, FilterWidth(c));
     silence.assign(std::max<std::size_t>(block, 4 * static_cast<std::size_t>(maxWidth) + 16), 0.0f);
     const double maxFactor = std::max({1.0, static_cast<double>(inputRatio), static_cast<double>(outputRatio)});
-    scratch.assign(static_cast<std::size_t>(std::ceil(static_cast<double>(silence.size()) * maxFactor)) + 64, 0.0f);
+    // The queued samples and, ahead of them, twice the history a converter
+    // keeps: every sample a resumed converter gives from then on, queued
+    // ones included, is made of kept input alone.
+    uint32_t historyLength = 0;
+    for (const Converter& c : outputConverters)
+        historyLength = std::max(historyLength, c.historyLength);
+    const std::size_t kept = outputCapacity + 2 * static_cast<std::size_t>(historyLength);
+    keptInputs.assign(audioOutputCount, std::vector<float>(kept, 0.0f));
+    scratch.assign(std::max(static_cast<std::size_t>(std::ceil(static_cast<double>(silence.size()) * maxFactor)), kept) + 64,
+                   0.0f);
 
     for (uint32_t j = 0; j < kMaxInputs; ++j) {
         const uint32_t size = (inputKinds[j] == kAudio ? inputCapacity : internalBlock) + kLeadSlots;
         inputBuffers[j].assign(size, 0.0f);
     }
     outputQueues.assign(audioOutputCount, std::vector<float>(outputCapacity, 0.0f));
+
     for (uint32_t k = 0; k < kMaxOutputs; ++k) {
         // The child writes a whole internal block even into a control port.
         const uint32_t size = outputKinds[k] == kAudio ? outputBufferCapacity : std::max(block, internalBlock);
@@ -225,6 +235,12 @@ void HostRateConverter::Reset() noexcept
         std::fill(b.begin(), b.end(), 0.0f);
     for (auto& q : outputQueues)
         std::fill(q.begin(), q.end(), 0.0f);
+    // A fresh converter has taken in nothing but zeros: so has a paused one
+    // given back zeros.
+    for (auto& k : keptInputs)
+        std::fill(k.begin(), k.end(), 0.0f);
+    for (Converter& c : outputConverters)
+        c.paused = false;
 }
 
 uint32_t HostRateConverter::GetLatency() const noexcept
@@ -329,15 +345,66 @@ void HostRateConverter::ConvertOutputs(uint32_t u) noexcept
     for (uint32_t k = 0; k < kMaxOutputs; ++k) {
         if (outputKinds[k] != kAudio)
             continue;
-        Converter& c = outputConverters[audio];
-        float* queue = outputQueues[audio].data();
-        ++audio;
+        const uint32_t a = audio++;
+        Converter& c = outputConverters[a];
+        float* queue = outputQueues[a].data();
+        // A converter running one to one gives u samples for u: it may stay
+        // behind while nobody reads it, and catch up when somebody does.
+        const bool resumable = c.oneToOne && !c.primePending && c.handle != nullptr;
+        if (!outputRead[k] && (c.paused || resumable) && queueFill + u <= outputCapacity) {
+            c.paused = true;
+            Keep(a, OutputData(k), u);
+            lastProduced = static_cast<int>(u);
+            continue;
+        }
+        if (c.paused)
+            Resume(a, queue);
         lastProduced = Convert(c, OutputData(k), u, queue + queueFill, outputCapacity - queueFill);
         if (lastProduced < 0)
             lastProduced = 0;
+        Keep(a, OutputData(k), u);
     }
     if (audioOutputCount > 0)
         queueFill += static_cast<uint32_t>(lastProduced);
+}
+
+bool HostRateConverter::IsOutputPaused(uint32_t k) const noexcept
+{
+    if (k >= kMaxOutputs || outputKinds[k] != kAudio)
+        return false;
+    uint32_t a = 0;
+    for (uint32_t j = 0; j < k; ++j)
+        a += outputKinds[j] == kAudio ? 1 : 0;
+    return a < outputConverters.size() && outputConverters[a].paused;
+}
+
+void HostRateConverter::Keep(uint32_t a, const float* in, uint32_t u) noexcept
+{
+    std::vector<float>& kept = keptInputs[a];
+    const std::size_t size = kept.size();
+    if (u >= size) {
+        std::memcpy(kept.data(), in + (u - size), size * sizeof(float));
+        return;
+    }
+    std::memmove(kept.data(), kept.data() + u, (size - u) * sizeof(float));
+    std::memcpy(kept.data() + (size - u), in, u * sizeof(float));
+}
+
+void HostRateConverter::Resume(uint32_t a, float* queue) noexcept
+{
+    Converter& c = outputConverters[a];
+    c.paused = false;
+    // Fresh and primed, then the kept input: the converter's history is that
+    // of the converter that never paused, and at a factor of 1 its position
+    // is too. The last of its outputs are the samples that converter would
+    // have queued.
+    ReturnToFresh(c);
+    Prime(c);
+    std::vector<float>& kept = keptInputs[a];
+    const uint32_t n = static_cast<uint32_t>(kept.size());
+    const int produced = Convert(c, kept.data(), n, scratch.data(), static_cast<uint32_t>(scratch.size()));
+    if (produced >= static_cast<int>(queueFill))
+        std::memcpy(queue, scratch.data() + (produced - static_cast<int>(queueFill)), queueFill * sizeof(float));
 }
 
 void HostRateConverter::DeliverOutputs(float* const* hostOutputs, uint32_t n) noexcept
@@ -357,8 +424,11 @@ void HostRateConverter::DeliverOutputs(float* const* hostOutputs, uint32_t n) no
             if (host != nullptr)
                 host[0] = OutputData(k)[0];
         } else if (outputKinds[k] == kAudio) {
+            const bool paused = outputConverters[audio].paused;
             float* queue = outputQueues[audio++].data();
-            if (host != nullptr)
+            if (host != nullptr && paused)
+                std::fill(host, host + n, 0.0f);  // nothing converted to give
+            else if (host != nullptr)
                 std::memcpy(host, queue, n * sizeof(float));
             if (queueFill > n)
                 std::memmove(queue, queue + n, (queueFill - n) * sizeof(float));

@@ -500,6 +500,80 @@ TEST(ModuleResampler, SilentStretchesGiveLibresamplesOwnSamples)
     }
 }
 
+// Outputs 2 and 3 read by the host or not, call by call ("-" unread, "r"
+// read, "X" both sides reset, unread): the main outputs and every read call
+// of outputs 2 and 3 give, bit for bit, what a resampler whose four outputs
+// are all read gives. Where the converters run one to one (48 kHz), an unread
+// output is not converted; elsewhere it is, as a read one.
+TEST(ModuleResampler, AnUnreadOutputIsTakenUpAgainAsIfReadThroughout)
+{
+    const std::string pattern = "rrr-r--rrrr----------------------r-rrrr--X---rr---------------------------------rr";
+    const struct {
+        float rate;
+        uint32_t block;
+        bool pauses;
+    } cases[] = {{48000.0f, 48, true}, {48000.0f, 256, true}, {48000.0f, 20, true}, {44100.0f, 44, false},
+                 {96000.0f, 128, false}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.rate << " Hz, host block " << t.block);
+        Resampler r, reference;
+        r.Init(t.rate, t.block);
+        reference.Init(t.rate, t.block);
+        std::vector<float> in0(t.block), in1(t.block), out[4], expected[4];
+        for (int k = 0; k < 4; ++k) {
+            out[k].assign(t.block, 0.0f);
+            expected[k].assign(t.block, 0.0f);
+        }
+        float* ins[2] = {in0.data(), in1.data()};
+        uint32_t seed = 777;
+        double phase = 0.0;
+        int pausedCalls = 0;
+        for (std::size_t call = 0; call < pattern.size(); ++call) {
+            SCOPED_TRACE(testing::Message() << "call " << call);
+            if (pattern[call] == 'X') {
+                r.Reset(true);
+                reference.Reset(true);
+            }
+            for (uint32_t i = 0; i < t.block; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                in0[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+                in1[i] = static_cast<float>(0.7 * std::sin(phase));
+                phase += 0.031;
+            }
+            const bool read = pattern[call] == 'r';
+            float* outs[4] = {out[0].data(), out[1].data(), read ? out[2].data() : nullptr,
+                              read ? out[3].data() : nullptr};
+            float* all[4] = {expected[0].data(), expected[1].data(), expected[2].data(), expected[3].data()};
+            for (auto [resampler, channels] : {std::pair{&r, outs}, std::pair{&reference, all}}) {
+                ProcessContext c;
+                c.inputs = ins;
+                c.outputs = channels;
+                c.numInputs = 2;
+                c.numOutputs = 4;
+                c.numFrames = t.block;
+                resampler->Process(c);
+            }
+            for (int k = 0; k < 4; ++k) {
+                if (k >= 2 && !read)
+                    continue;
+                ASSERT_EQ(std::memcmp(out[k].data(), expected[k].data(), t.block * sizeof(float)), 0) << "output " << k;
+            }
+            if (!read) {
+                EXPECT_EQ(r.converter.IsOutputPaused(2), t.pauses);
+                EXPECT_EQ(r.converter.IsOutputPaused(3), t.pauses);
+                pausedCalls += r.converter.IsOutputPaused(2) ? 1 : 0;
+            }
+            EXPECT_FALSE(r.converter.IsOutputPaused(0));
+            EXPECT_FALSE(reference.converter.IsOutputPaused(2));
+        }
+        // The noise reached the read outputs: the comparison is not one of silences.
+        EXPECT_NE(expected[2][t.block / 2], 0.0f);
+        if (t.pauses) {
+            EXPECT_GT(pausedCalls, 40);
+        }
+    }
+}
+
 TEST(ModuleResampler, MidiOfABlocklessCallReachesTheNextCallFirst)
 {
     Resampler r;

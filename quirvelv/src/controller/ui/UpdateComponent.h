@@ -52,6 +52,7 @@ public:
     void ShowLatestVersion(const std::string&) override {}
     std::string GetStateText(int32_t) override { return {}; }
     void ResetMessage() override;
+    void OnControllerGone() override { mUpdateController = nullptr; }
 
     JuceKorvaneLib::IStatusBar* GetStatusBar() const { return mStatusBar; }
     SmartComponent* GetInfoMessage() const { return mInfoMessage; }

@@ -1,5 +1,6 @@
 // Instances from creation to termination: buses, several instances, repeated
 // starts, and installations that lack a working engine.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,6 +205,8 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr int kNoUnprivilegedUser = 77;
+// What RunInstanceUnprivileged answers for a child that hung and was killed.
+constexpr int kHungChild = 1000;
 
 void WriteProbe(const fs::path& file, const std::string& value)
 {
@@ -262,10 +265,26 @@ int RunInstanceUnprivileged(const std::string& bundle, const std::string& progra
         }
         _exit(status);
     }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
+    if (child < 0)
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // A child that has not ended after two minutes hangs: its threads' stacks
+    // go to the test's output before it is killed, so that the hang can be
+    // told apart from a slow machine.
+    int status = 0;
+    for (int waited = 0; waited < 1200; ++waited) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0)
+            return -1;
+        ::usleep(100 * 1000);
+    }
+    const std::string dump = "gdb -p " + std::to_string(child) +
+                             " -batch -ex 'thread apply all bt' 2>&1 | grep -v '^\\[New LWP' 1>&2";
+    static_cast<void>(std::system(dump.c_str()));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return kHungChild;
 }
 
 }  // namespace prefs_detail
@@ -323,6 +342,7 @@ TEST(StubPluginCopy, PreferencesOfAReadOnlyInstallGoToTheUserFolder)
         static_cast<void>(::chmod((resources / "tmp").c_str(), 0755));
         if (status == kNoUnprivilegedUser)
             GTEST_SKIP() << "root, and the user id of nobody is not available here";
+        ASSERT_NE(status, kHungChild) << "the instance hung (its stacks are above)";
         ASSERT_EQ(status, 0);
         EXPECT_EQ(ReadProbe(bundleFile), c.bundleProbeAfter);
         EXPECT_EQ(ReadProbe(userFile), c.userProbeAfter);

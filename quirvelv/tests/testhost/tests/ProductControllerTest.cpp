@@ -13,12 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
+#include "PackageTestSupport.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -567,4 +571,110 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
         controller->AttachStandaloneHost(nullptr);
         EXPECT_EQ(controller->GetStandaloneNotifier().GetCachedCount(), kept + 2);
     });
+}
+
+// The instance's own update controller installs a signed package on its
+// unit by DFU; "FW Update State" shows the update while it runs, and the
+// version check reads the new version once the unit is back.
+TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(controller->GetUpdateController(), update);
+
+    FwUpdate::Testing::TestKeyPair key;
+    FwUpdate::Testing::ScratchFolder scratch;
+    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.8", 300000)}},
+                                               R"("productid":"0x602")", R"("method":"dfu")")
+        .WriteZip(scratch / "update.zip", key);
+    update->GetUpdater().SetTrust(key.Trust());
+    update->SetReportFolder(scratch / "reports");
+    update->SetRestartTimeout(20);
+
+    const uint32_t state = ParamId("FW Update State");
+    std::atomic<bool> running{true};
+    std::atomic<bool> sawUpdating{false};
+    std::thread watcher([&] {
+        while (running)
+        {
+            if (controller->GetFloatParamValue(state) == 0.5f)
+                sawUpdating = true;
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    update->SetConnection(unitId);
+    update->SelectDeviceByProductId(unitId);
+    Brindle::Result out;
+    update->RunUpdate(out, Brindle::FromFile, (scratch / "update.zip").string());
+    running = false;
+    watcher.join();
+    EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
+    if (!out.Ok())
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "reports"))
+            std::cout << std::ifstream(entry.path()).rdbuf();
+    EXPECT_TRUE(sawUpdating) << "\"FW Update State\" is \"Updating\" while the update runs";
+    EXPECT_EQ(controller->GetFloatParamValue(state), 0.0f);
+    EXPECT_EQ(update->GetMode(), Brindle::Idle);
+    const auto version = controller->GetLinkedFirmwareVersion();
+    EXPECT_EQ(Brindle::VersionToString(version), "5.0.8");
+}
+
+namespace {
+
+// The plug-in side of a console that only its hardware commands use.
+class HardwareOnlyConsoleHost : public WrapperLib::IConsoleHost
+{
+public:
+    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
+    float GetFloatParamValue(uint32_t) override { return -1.f; }
+    void SetParamValue(int32_t, uint32_t, WrapperLib::ParamValue&) override {}
+    WrapperLib::ParamValue GetParamValue(uint32_t) override { throw std::out_of_range("no parameter"); }
+    const WrapperLib::ParamDescriptor& GetParamDescriptor(uint32_t) const override { return mDescriptor; }
+    bool GetMappedTarget(int32_t, int32_t&, std::size_t) override { return false; }
+    std::vector<int32_t> GetMappingSourceIds() override { return {}; }
+    bool HasStandaloneHost() const override { return false; }
+    void SetHostData(int32_t, const std::vector<uint8_t>&, bool) override {}
+    WrapperLib::IConsolePerformance* GetPerformance() override { return nullptr; }
+    bool HasPresetManager() const override { return false; }
+    std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t) override { return {}; }
+    bool IsLoadingPreset() override { return false; }
+    void SetPresetTransition(uint32_t, bool) override {}
+
+private:
+    WrapperLib::ParamDescriptor mDescriptor;
+};
+
+} // namespace
+
+// The console's "update" runs the instance's update on its linked unit.
+TEST_F(ProductControllerTest, TheConsoleUpdateRunsOnTheLinkedUnit)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    FwUpdate::Testing::TestKeyPair key;
+    FwUpdate::Testing::ScratchFolder scratch;
+    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.9", 100000)}},
+                                               R"("productid":"0x602")", R"("method":"dfu")")
+        .WriteZip(scratch / "signed.zip", key);
+    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.9", 100)}},
+                                               R"("productid":"0x602")")
+        .WriteZip(scratch / "unsigned.zip", FwUpdate::Testing::TestKeyPair());
+    update->GetUpdater().SetTrust(key.Trust());
+    update->SetReportFolder(scratch / "reports");
+    update->SetRestartTimeout(20);
+
+    HwVstTools::HwVstRemoteController console(std::make_unique<HardwareOnlyConsoleHost>(), *controller,
+                                             "qv-fwupdate-console-" + std::to_string(::getpid()));
+    const std::string refused = (scratch / "unsigned.zip").string();
+    EXPECT_EQ(console.Execute("update " + refused),
+              "Update device from file: " + refused + "\nResult: Invalid package file\n");
+    const std::string path = (scratch / "signed.zip").string();
+    EXPECT_EQ(console.Execute("update " + path), "Update device from file: " + path + "\nResult: Success\n");
+    EXPECT_EQ(Brindle::VersionToString(controller->GetLinkedFirmwareVersion()), "5.0.9");
 }

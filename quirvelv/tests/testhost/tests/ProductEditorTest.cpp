@@ -177,7 +177,9 @@ protected:
             testhost::PumpMessages(150);
             juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
                                          window->GetWindow().getHeight());
-            if (now.isValid() && last.isValid() && Same(now, last, area))
+            // An area of one colour is a window not painted yet, however
+            // long it stays so.
+            if (now.isValid() && last.isValid() && Same(now, last, area) && Colours(now, area) > 1)
                 return now;
             last = now;
         }

@@ -1,13 +1,17 @@
 // The audio path allocates nothing: a global operator new that counts the
 // allocations made while the current thread is marked as the audio thread,
 // around a run of blocks with automation, MIDI controllers through their
-// assignments, MIDI, engine feedback, engine data messages, engine-listener
-// reads and the starts of offline renders.
+// assignments (with hook takeover and NRPN messages, while another thread
+// keeps replacing the assignments as the message thread does), MIDI, engine
+// feedback, engine data messages, engine-listener reads and the starts of
+// offline renders.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -126,9 +130,17 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     MidiAssignmentTable assignments;
     assignments.Store(74, 0, {static_cast<int32_t>(kCutoff), 0, 127, 0, false});
     assignments.Store(71, 2, {static_cast<int32_t>(kReso), 10, 100, 0, true});
+    assignments.Store(75, 0, {static_cast<int32_t>(kCutoff), 0, 127, 1, false});  // hook
+    // The NRPN that the controllers 99, 98, 6 and 38 below complete.
+    auto nrpn = [](int32_t paramId) {
+        std::vector<MidiRpnSnapshot::Entry> entries{{51u * 128u + 51u, true, paramId, 0.0f, 1.0f}};
+        return std::make_unique<const MidiRpnSnapshot>(std::move(entries));
+    };
+    assignments.PublishRpn(nrpn(static_cast<int32_t>(kReso)));
     pdm.SetMidiAssignments(&assignments);
     for (uint32_t id : std::initializer_list<uint32_t>{kCutoff, kReso, kLinked, HelperId(74, 0), HelperId(71, 2),
-                                                      HelperId(1, 0)})
+                                                      HelperId(1, 0), HelperId(75, 0), HelperId(99, 0),
+                                                      HelperId(98, 0), HelperId(6, 0), HelperId(38, 0)})
         for (int32 k = 0; k < 4; ++k)
             changes.Add(id, k * 16, 0.1 * (k + 1));
     Events events;
@@ -141,6 +153,18 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
 
     const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66);
     uint64_t allocations = 0;
+    // The message thread's edits, all the while.
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int n = 0; !stop.load(); ++n)
+        {
+            assignments.PublishRpn(nrpn(static_cast<int32_t>(n % 2 == 0 ? kReso : kCutoff)));
+            assignments.Store(75, 0, {static_cast<int32_t>(n % 2 == 0 ? kCutoff : kReso), 0, 127, 1 + n % 2, false});
+            if (n % 50 == 0)
+                assignments.RequestTakeoverReset();
+            std::this_thread::yield();
+        }
+    });
     for (int i = 0; i < 2000; ++i)
     {
         hostOut.events.clear();
@@ -159,7 +183,11 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
             manager.GetEngineListeners().Publish([&](uint32_t, const ParamValue&) { ++delivered; });
         }
     }
+    stop = true;
+    editor.join();
     EXPECT_EQ(allocations, 0u);
+    assignments.FreeRetired();
+    EXPECT_EQ(assignments.RetiredCount(), 0u);
     // The hook itself counts.
     tCounting = true;
     const uint64_t before = gAllocations.load();

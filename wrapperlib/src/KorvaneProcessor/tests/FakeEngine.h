@@ -18,6 +18,7 @@ struct FakeBlock
     float tempo = 0.0f;
     float position = 0.0f;
     uint32_t syncOffset = 0;
+    bool feedbackHanded = false;  // the block got feedback channels
 };
 
 class FakeEngine : public IProcessor_V9
@@ -113,6 +114,7 @@ public:
         mCurrent.tempo = data->transportV3.transport.tempo;
         mCurrent.position = data->transportV3.songPosition;
         mCurrent.syncOffset = data->sync.offset;
+        mCurrent.feedbackHanded = data->auxOutput.channels != nullptr && data->auxOutput.count > 0;
         blocks.push_back(mCurrent);
         mCurrent = FakeBlock{};
         return true;

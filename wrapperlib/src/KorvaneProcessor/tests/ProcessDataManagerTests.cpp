@@ -5,6 +5,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -247,6 +248,158 @@ TEST_F(ProcessDataManagerTest, ControllersWithoutAUsableAssignmentOrWhileLearnin
     ASSERT_EQ(Packets().size(), 1u);
     EXPECT_EQ(Packets()[0].id, 0);
     EXPECT_FLOAT_EQ(Packets()[0].value, 0.5f);
+}
+
+// Hook and scale hold a controller back until it meets its parameter, on
+// the audio thread's own takeover state; a new configuration (a reset
+// request of the table) starts every control unhooked again.
+TEST_F(ProcessDataManagerTest, ControllersTakeOverByTheirMode)
+{
+    using Entry = MidiAssignmentTable::Entry;
+    constexpr float kStep = 1.0f / 127.0f;
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        float current;
+        std::vector<double> values;  // one block each
+        std::vector<float> sent;     // -1: nothing sent in that block
+    };
+    const float scaled = 0.5f + 0.1f * (0.5f / 0.7f) * 0.8f;
+    const Case cases[] = {
+        {"hook", 1, 0.5f, {0.2, 0.4, 0.6, 0.3}, {-1, -1, 0.6f, 0.3f}},
+        {"scale", 2, 0.5f, {0.2, 0.3}, {-1, scaled}},
+        {"none", 0, 0.5f, {0.2, 0.4}, {0.2f, 0.4f}},
+        {"knob", 4, 0.5f, {0.2}, {0.2f}},
+        {"legacy relative steps", 3, 0.5f, {1.0 / 128, 127.0 / 128}, {0.5f + kStep, 0.5f - 62 * kStep}},
+    };
+    MidiAssignmentTable assignments;
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    for (const Case& c : cases)
+    {
+        assignments.ClearAll();
+        assignments.Store(74, 0, Entry{static_cast<int32_t>(kCutoff), 0, 127, c.mode, false});
+        assignments.RequestTakeoverReset();
+        pdm.UpdateSlotParamValue(kCutoff, c.current);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+        {
+            HostBlock block(64);
+            Changes changes;
+            changes.Add(HelperId(74, 0), 0, c.values[i]);
+            block.data.inputParameterChanges = &changes;
+            ASSERT_TRUE(SetUpBlock(block)) << c.what;
+            const auto packets = Packets();
+            if (c.sent[i] < 0.0f)
+            {
+                EXPECT_TRUE(packets.empty()) << c.what << " block " << i;
+                continue;
+            }
+            ASSERT_EQ(packets.size(), 1u) << c.what << " block " << i;
+            EXPECT_NEAR(packets[0].value, c.sent[i], 1e-5) << c.what << " block " << i;
+        }
+    }
+}
+
+// Each start of playback begins with no control hooked; while it plays, a
+// hooked control stays hooked.
+TEST_F(ProcessDataManagerTest, PlaybackStartUnhooksTheControllers)
+{
+    MidiAssignmentTable assignments;
+    assignments.Store(74, 0, MidiAssignmentTable::Entry{static_cast<int32_t>(kCutoff), 0, 127, 1, false});
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    pdm.UpdateSlotParamValue(kCutoff, 0.5f);
+    Steinberg::Vst::ProcessContext context{};
+    struct Step
+    {
+        double value;
+        bool playing;
+        float sent;  // -1: held back
+    };
+    const Step steps[] = {
+        {0.505, false, 0.505f},  // meets the parameter: hooked
+        {0.9, false, 0.9f},      // followed
+        {0.2, true, -1.0f},      // playback starts: unhooked, held
+        {0.95, true, 0.95f},     // crossed the parameter again: hooked
+        {0.3, true, 0.3f},       // still playing: stays hooked
+        {0.6, false, 0.6f},      // stopped: nothing starts over
+        {0.1, true, -1.0f},      // played again: held
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        HostBlock block(64);
+        context.state = steps[i].playing ? Steinberg::Vst::ProcessContext::kPlaying : 0;
+        block.data.processContext = &context;
+        Changes changes;
+        changes.Add(HelperId(74, 0), 0, steps[i].value);
+        block.data.inputParameterChanges = &changes;
+        ASSERT_TRUE(SetUpBlock(block)) << i;
+        const auto packets = Packets();
+        if (steps[i].sent < 0.0f)
+        {
+            EXPECT_TRUE(packets.empty()) << "step " << i;
+            continue;
+        }
+        ASSERT_EQ(packets.size(), 1u) << "step " << i;
+        EXPECT_NEAR(packets[0].value, steps[i].sent, 1e-5) << "step " << i;
+    }
+}
+
+// RPN and NRPN messages assembled from the controllers 99/98 or 101/100 and
+// 6/38 drive the parameters that the published assignments give them.
+TEST_F(ProcessDataManagerTest, RpnAndNrpnAssignmentsDriveTheirParameters)
+{
+    MidiAssignmentTable assignments;
+    std::vector<MidiRpnSnapshot::Entry> entries{
+        {300u + 1u * 16384u, true, static_cast<int32_t>(kCutoff), 0.0f, 1.0f},
+        {2u, false, static_cast<int32_t>(kReso), 0.25f, 0.75f},
+    };
+    assignments.PublishRpn(std::make_unique<const MidiRpnSnapshot>(std::move(entries)));
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    struct Step
+    {
+        int32_t controller;
+        int32_t byte;
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t channel;
+        std::vector<Step> steps;
+        bool learning;
+        int32_t engineId;  // -1: nothing sent
+        float value;
+    };
+    const Case cases[] = {
+        {"NRPN 300", 1, {{99, 2}, {98, 44}, {6, 64}, {38, 0}}, false, 0, 8192.0f / 16383.0f},
+        {"RPN 2, LSB first", 0, {{101, 0}, {100, 2}, {38, 0}, {6, 127}}, false, 1, 0.25f + 0.5f * 16256.0f / 16383.0f},
+        {"NRPN 300 of another channel", 2, {{99, 2}, {98, 44}, {6, 64}, {38, 0}}, false, -1, 0.0f},
+        {"RPN 300 is not NRPN 300", 1, {{101, 2}, {100, 44}, {6, 64}, {38, 0}}, false, -1, 0.0f},
+        {"incomplete", 1, {{99, 2}, {98, 44}, {6, 64}}, false, -1, 0.0f},
+        {"while learning", 1, {{99, 2}, {98, 44}, {6, 64}, {38, 0}}, true, -1, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        assignments.SetLearning(c.learning);
+        HostBlock block(64);
+        Changes changes;
+        for (const Step& s : c.steps)
+            changes.Add(HelperId(s.controller, c.channel), 0, s.byte / 127.0);
+        block.data.inputParameterChanges = &changes;
+        ASSERT_TRUE(SetUpBlock(block)) << c.what;
+        const auto packets = Packets();
+        if (c.engineId < 0)
+        {
+            EXPECT_TRUE(packets.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(packets.size(), 1u) << c.what;
+        EXPECT_EQ(packets[0].id, c.engineId) << c.what;
+        EXPECT_NEAR(packets[0].value, c.value, 1e-5) << c.what;
+    }
+    assignments.SetLearning(false);
 }
 
 // --- values and data from the controller ---
@@ -547,6 +700,29 @@ TEST_F(ProcessDataManagerTest, EngineDataMessagesGoThroughTheArenaOrTheStore)
     EXPECT_EQ(messages[2].second, second);
 }
 
+// While the editor lags behind and the queue is full, a message its
+// parameter may lose is dropped quietly; any other is counted as lost.
+TEST_F(ProcessDataManagerTest, AFullQueueDropsLoseableMessagesQuietly)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    std::string small(4, 'a');
+    std::vector<DataPacket> fill(256, DataPacket{3, small.size(), small.data()});
+    for (int i = 0; i < 2; ++i) {
+        record.dataOutput.packets = fill.data();
+        record.dataOutput.count = static_cast<int32_t>(fill.size());
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    }
+    ASSERT_TRUE(pdm.GetQueues(0).mMessageOutputQueue.Full());
+    AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost);
+    std::array<DataPacket, 3> out{DataPacket{5, small.size(), small.data()}, DataPacket{5, small.size(), small.data()},
+                                  DataPacket{3, small.size(), small.data()}};
+    record.dataOutput.packets = out.data();
+    record.dataOutput.count = static_cast<int32_t>(out.size());
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 1u);
+}
+
 TEST_F(ProcessDataManagerTest, FeedbackReachesTheParametersAndAFullQueueSuspendsIt)
 {
     HostBlock block(64);
@@ -749,6 +925,88 @@ TEST_F(ProcessDataManagerTest, ClearingASlotFreesWhatItHeld)
     EXPECT_TRUE(pdm.GetQueues(0).mMessageInputQueue.Empty());
     EXPECT_TRUE(pdm.GetQueues(0).mParamInputQueue.Empty());
     EXPECT_EQ(q.GetReadOffset(), 8u);
+}
+
+// An engine with two feedback outputs, in slot 0 with its two streams.
+class FeedbackReaderTest : public ::testing::Test
+{
+protected:
+    FeedbackReaderTest() : factory(Config()), pdm(false)
+    {
+        handler = InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager, {}, [](uint32_t, float) {}, [](uint32_t, const void*, uint32_t) {});
+        pdm.ResizeFeedbackStreams(0, 2, 48000.0f);
+    }
+    static FakeEngine::Config Config()
+    {
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.feedback = 2;
+        return c;
+    }
+    // Sets one host block of 480 frames up; whether the engine is handed its
+    // feedback outputs.
+    bool Handed()
+    {
+        HostBlock block(480);
+        EXPECT_TRUE(pdm.SetUpKorvaneProcessData(block.data, record, 0, handler, false));
+        return record.auxOutput.channels != nullptr;
+    }
+
+    FakeFactory factory;
+    ProcessorsManager manager;
+    ProcessDataManager pdm;
+    ProcessorHandler* handler = nullptr;
+    ProcessDataWithBuffers record;
+};
+
+// The feedback outputs go to the engine while a display asks for either
+// stream (any of its calls) at least once a second of audio, from the block
+// after it asks; a new stream counts as asked for during its first second.
+TEST_F(FeedbackReaderTest, TheEngineGetsItsFeedbackOutputsWhileADisplayReadsThem)
+{
+    ASSERT_EQ(handler->GetFeedbackBuffers().size(), 2u);
+    FeedbackStream* first = pdm.GetFeedbackStream(0, 0);
+    FeedbackStream* second = pdm.GetFeedbackStream(0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // 100 blocks of 480 frames are one second at 48 kHz.
+    for (int b = 0; b < 100; ++b)
+        ASSERT_TRUE(Handed()) << b;
+    EXPECT_FALSE(Handed());
+    EXPECT_FALSE(Handed());
+    float sample = 0.0f;
+    const struct {
+        const char* what;
+        void (*ask)(FeedbackStream& stream, float* sample);
+    } asks[] = {
+        {"how much is waiting", [](FeedbackStream& s, float*) { (void)s.GetAvailable(); }},
+        {"a read", [](FeedbackStream& s, float* x) { (void)s.Read(x, 1); }},
+        {"a discard", [](FeedbackStream& s, float*) { s.Discard(); }},
+    };
+    for (const auto& ask : asks) {
+        for (FeedbackStream* stream : {first, second}) {
+            SCOPED_TRACE(testing::Message() << ask.what << (stream == first ? ", first stream" : ", second stream"));
+            ask.ask(*stream, &sample);
+            for (int b = 0; b <= 100; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            EXPECT_FALSE(Handed());
+            // Asked for within the second: handed on without a break.
+            ask.ask(*stream, &sample);
+            for (int b = 0; b < 60; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            ask.ask(*stream, &sample);
+            for (int b = 0; b <= 100; ++b)
+                ASSERT_TRUE(Handed()) << b;
+            EXPECT_FALSE(Handed());
+        }
+    }
+    // Nothing written into streams nobody reads.
+    HostBlock block(480);
+    ASSERT_FALSE(Handed());
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(first->GetBuffer()->GetAvailable(), 0u);
 }
 
 } // namespace

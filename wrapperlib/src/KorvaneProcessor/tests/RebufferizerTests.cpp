@@ -92,6 +92,35 @@ TEST(Rebufferizer, HostBlocksLargerThanEngineBlockAreDelayedByOneEngineBlock)
     EXPECT_EQ(rig.engine->blocks.size(), 20u * 64u / 44u);
 }
 
+// The engine gets its feedback channels in the blocks of host calls that
+// take them, and none in those of calls that do not.
+TEST(Rebufferizer, FeedbackChannelsReachTheEngineOnlyWhenTheHostTakesThem)
+{
+    FakeEngine::Config config;
+    config.feedback = 2;
+    Rig rig(config);
+    std::vector<float> a(8192, 0.0f), b(8192, 0.0f);
+    float* feedback[2] = {a.data(), b.data()};
+    for (const bool taken : {true, false, true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        rig.record.auxOutput.count = 2;
+        rig.engine->blocks.clear();
+        for (int call = 0; call < 3; ++call) {
+            rig.record.auxOutput.channels = taken ? feedback : nullptr;
+            rig.record.audio.inputs = rig.inPtr;
+            rig.record.audio.outputs = rig.outPtr;
+            rig.record.audio.numInputs = 2;
+            rig.record.audio.numOutputs = 2;
+            rig.record.audio.numFrames = 88;
+            rig.record.transportV3.transport.sampleRate = 48000.0f;
+            ASSERT_TRUE(rig.handler.Process(rig.record));
+        }
+        ASSERT_FALSE(rig.engine->blocks.empty());
+        for (const auto& block : rig.engine->blocks)
+            EXPECT_EQ(block.feedbackHanded, taken);
+    }
+}
+
 TEST(Rebufferizer, SmallHostBlocksWaitForAFullEngineBlock)
 {
     Rig rig;

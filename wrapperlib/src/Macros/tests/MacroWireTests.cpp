@@ -12,7 +12,7 @@
 
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/ControllerMidiAssignments.h"
 
 namespace Korvane::WrapperLib {
 namespace {

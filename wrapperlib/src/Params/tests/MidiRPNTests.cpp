@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
+#include "LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -119,6 +124,48 @@ TEST(MidiRPNTest, DataToNormalizedByValueMode)
             EXPECT_FLOAT_EQ(*v, c.expected) << c.data;
         }
     }
+}
+
+// A completed message is logged under "midi" at debug level as two lines,
+// each half as seven binary digits, whichever order the data halves came in.
+TEST(MidiRPNTest, CompletedMessageIsLoggedBitByBit)
+{
+    struct Case
+    {
+        int channel;
+        std::vector<std::pair<int, int>> controllers; // (controller, byte)
+        bool silent;
+        int midiLevel;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {{101, 0}, {100, 0}, {6, 2}, {38, 0}}, false, kLogDebug,
+         {"<== RPN Param MSB : 0000000 LSB : 0000000 => 0", "<== RPN Data  MSB : 0000010 LSB : 0000000 => 256"}},
+        {3, {{99, 1}, {98, 2}, {38, 5}, {6, 3}}, false, kLogDebug,
+         {"<== NPRN Param MSB : 0000001 LSB : 0000010 => 130", "<== NPRN Data  MSB : 0000011 LSB : 0000101 => 389"}},
+        {0, {{99, 127}, {98, 127}, {6, 127}, {38, 127}}, false, kLogDebug,
+         {"<== NPRN Param MSB : 1111111 LSB : 1111111 => 16383", "<== NPRN Data  MSB : 1111111 LSB : 1111111 => 16383"}},
+        {0, {{101, 0}, {100, 7}, {6, 1}, {38, 1}}, false, kLogInfo, {}},
+        {0, {{101, 0}, {100, 7}, {6, 1}, {38, 1}}, true, kLogDebug, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Testing::LogCapture capture;
+        CLog::GetInstance().SetCategoryLevel("midi", c.midiLevel);
+        MidiRPN rpn;
+        rpn.SetSilent(c.silent);
+        MidiRpnMessage m;
+        MidiRPN::Step last = MidiRPN::Step::NotRpnController;
+        for (const auto& [controller, byte] : c.controllers)
+            last = rpn.Feed(c.channel, controller, Norm(byte), m);
+        EXPECT_EQ(last, MidiRPN::Step::Complete);
+        std::vector<std::string> logged;
+        for (const std::string& line : capture.lines)
+            if (line.find("<== ") != std::string::npos)
+                logged.push_back(line.substr(line.find("<== "), line.find_last_not_of("\r\n") + 1 - line.find("<== ")));
+        EXPECT_EQ(logged, c.lines) << c.controllers.front().first << " on " << c.channel;
+    }
+    CLog::GetInstance().SetCategoryLevel("midi", kLogError);
 }
 
 } // namespace

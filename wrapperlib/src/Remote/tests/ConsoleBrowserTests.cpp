@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,9 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/Json/RecordFileHost.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "ControllerTestSupport.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
 
@@ -525,6 +529,36 @@ TEST_F(ConsoleBrowser, SaveToWritesOnlyTheFile)
     const auto impossible = file / "x";
     EXPECT_EQ(Run("saveto \"" + impossible.string() + "\""), "");
     EXPECT_FALSE(std::filesystem::exists(impossible));
+}
+
+// The console's playlist import reaches the browser's playlist controller:
+// an exported playlist comes back under a new name, and a file that is no
+// playlist archive is refused with the console's error.
+TEST_F(ConsoleBrowser, PlaylistImportGoesThroughThePlaylistController)
+{
+    using namespace Korvane::JuceKorvaneLib;
+    const std::filesystem::path library = Temp("library/db.db3").parent_path();
+    PresetBrowserModel model((library / "db.db3").string(), {"Quirvel V"});
+    ModelRecordFileHost files(model);
+    PlaylistController playlists(files, nullptr, &browser);
+    playlists.SetPoster([](std::function<void()> call) { call(); });
+    browser.playlists = &playlists;
+    std::string name = "Set";
+    std::string error;
+    ASSERT_TRUE(playlists.CreatePlaylist(name, error, false, {}));
+    std::string song = "Intro";
+    ASSERT_TRUE(playlists.AddSong("Set", song, error, false));
+    const auto exported = Temp("out/Set.kplst");
+    ASSERT_TRUE(playlists.Export("Set", exported.string(), "Set"));
+    const auto broken = Temp("out/Broken.kplst");
+    WriteFile(broken, "not a zip");
+    const std::string q = "\"";
+    EXPECT_EQ(Run("import " + q + exported.string() + q), "");
+    EXPECT_TRUE(std::filesystem::exists(library / "Quirvel V" / "Playlists" / "Set (1)" / "Set (1).json"));
+    EXPECT_EQ(playlists.GetPlaylists().size(), 2u);
+    EXPECT_EQ(Run("import " + q + broken.string() + q), "Error: Couldn't import playlist");
+    EXPECT_EQ(Calls(), "");
+    browser.playlists = nullptr;
 }
 
 TEST_F(ConsoleBrowser, ImportChoosesPlaylistSysexOrArchiveByExtension)

@@ -148,19 +148,19 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
 
     // The control moves to another parameter: the old one is unassigned
     // first without telling the host, then the new one with.
-    struct Changes : IMidiAssignmentListener
+    struct Changes : MidiConfigManager::IListener
     {
         std::vector<std::pair<int32_t, int32_t>> seen;
         void AssignmentChanged(int32_t id, int32_t cc, int32_t, float, float, bool) override { seen.emplace_back(id, cc); }
     } changes;
-    mController->GetMidiConfigManager().AddAssignmentListener(&changes);
+    mController->GetMidiConfigManager().AddListener(&changes);
     mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
     mController->LearnMidiController(74, 0);
-    EXPECT_EQ(changes.seen, (std::vector<std::pair<int32_t, int32_t>>{{static_cast<int32_t>(mCutoff), -1},
+    EXPECT_EQ(changes.seen, (std::vector<std::pair<int32_t, int32_t>>{{-1, 74},
                                                                       {static_cast<int32_t>(mResonance), 74}}));
     EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), static_cast<int32_t>(mResonance));
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 2);
-    mController->GetMidiConfigManager().RemoveAssignmentListener(&changes);
+    mController->GetMidiConfigManager().RemoveListener(&changes);
 
     // Picking with unassign removes the assignments and publishes (id, -1, -1).
     mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), true, false);
@@ -210,6 +210,63 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
     EXPECT_NEAR(Value(mResonance), 64.0f / 127.0f, 1e-6f);
     // The audio side computes the same value from the same assignment.
     EXPECT_NEAR(ProcessDataManager::ControllerValue(heard, 0.0f, 0.0f), Value(mResonance), 1e-6f);
+}
+
+// The controller's own road: a control takes over by its mode, an NRPN of
+// the configuration drives its parameter, and a project's configuration text
+// is untrusted: one that cannot be read leaves the configuration as it was,
+// entries out of range are skipped.
+TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
+{
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    const auto cutoff = static_cast<int32_t>(mCutoff);
+    const auto resonance = static_cast<int32_t>(mResonance);
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, cutoff, false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+    mine.AssignRPN(300, 0, resonance, false, true);
+    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+    midi.SetCurrentMidiConfigName({"Mine", false});
+
+    struct Step
+    {
+        double cc;
+        float expected;
+    };
+    for (const Step& s : {Step{0.2, 0.5f}, Step{0.4, 0.5f}, Step{0.6, 0.6f}, Step{0.3, 0.3f}})
+    {
+        mNow += 1'000'000'000;
+        EXPECT_EQ(SendCC(74, 0, s.cc), Steinberg::kResultOk);
+        EXPECT_NEAR(Value(mCutoff), s.expected, 1e-6f) << s.cc;
+    }
+    for (const auto& [cc, byte] : std::vector<std::pair<int32_t, int>>{{99, 2}, {98, 44}, {38, 0}, {6, 64}})
+    {
+        mNow += 1'000'000'000;
+        SendCC(cc, 0, byte / 127.0);
+    }
+    EXPECT_NEAR(Value(mResonance), 8192.0f / 16383.0f, 1e-5f);
+
+    const std::string unreadable[] = {"<rootnode><midiconfig", "<?xml version=\"1.0\"?><rootnode/>",
+                                      std::string(MidiConfigManager::kMaxDocumentBytes + 1, ' ')};
+    for (const std::string& text : unreadable)
+    {
+        EXPECT_NO_THROW(mController->RestoreMidiConfiguration(text));
+        EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Mine");
+        EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), cutoff);
+    }
+    const std::string r = std::to_string(resonance);
+    mController->RestoreMidiConfiguration(
+        "<?xml version=\"1.0\"?><rootnode><midiconfig name=\"Hostile\">"
+        "<assignment controller=\"74\" paramid=\"" + r + "\" channel=\"99\"/>"
+        "<assignment controller=\"75\" paramid=\"" + r + "\" channel=\"0\" min=\"nan\"/>"
+        "<assignment controller=\"300\" paramid=\"" + r + "\" channel=\"0\"/>"
+        "<assignment controller=\"76\" paramid=\"" + r + "\" channel=\"0\"/></midiconfig></rootnode>");
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Hostile");
+    EXPECT_EQ(midi.GetMidiConfig(false).GetCCAssignments().size(), 1u);
+    EXPECT_EQ(mController->GetParamAssignedToController(76, 0, false), resonance);
+    EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), -1);
+    EXPECT_EQ(mController->GetParamAssignedToController(75, 0, false), -1);
 }
 
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
@@ -565,10 +622,10 @@ TEST_F(ControllerTest, NksVendorCallsOfTheHost)
     EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 1);
     EXPECT_TRUE(bytes.empty());
     MidiAssignmentConfig pocklet;
-    pocklet.name = "Pocklet 3";
-    pocklet.Entry(71, 0) = MidiAssignment{static_cast<int32_t>(mResonance), true};
-    pocklet.Entry(74, 0) = MidiAssignment{static_cast<int32_t>(mCutoff), true};
-    mController->GetMidiConfigManager().AddNamedConfig(pocklet);
+    pocklet.SetName("Pocklet 3", true);
+    pocklet.AssignCC(71, 0, static_cast<int32_t>(mResonance), false, false);
+    pocklet.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mController->GetMidiConfigManager().AddOrReplaceConfig({"Pocklet 3", true}, pocklet, false);
     const auto performance = mController->GetNKSPerformanceParams();
     EXPECT_EQ(performance, (std::vector<std::pair<uint32_t, std::string>>{{mCutoff, "Cutoff"}, {mResonance, "Resonance"}}));
     EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 0);

@@ -26,7 +26,8 @@
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
 #include "jucekorvanelib/widgets/sliders/Sliders.h"
-#include "wrapperlib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Midi/ControllerMidiAssignments.h"
+#include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "testsupport/DisplayEnvironment.h"
@@ -984,14 +985,14 @@ TEST_F(GuiFileTest, BuilderTakesTheControllersMidiAssignmentManager)
     auto* controller = new BaseController();
     {
         VuvivUIBuilder builder(*controller, &mRoot, 0);
-        const JuceKorvaneLib::DeclarativeUI::BasicMidiAssignmentManager* expected = &controller->GetMidiConfigManager();
+        const JuceKorvaneLib::IMidiAssignmentManager* expected = &controller->GetMidiConfigManager();
         EXPECT_EQ(builder.GetMidiAssignmentManager(), expected);
         builder.SetGuiFile(Write(kGuiFile));
         EXPECT_TRUE(builder.BuildUI()) << builder.GetErrorText();
     }
     controller->release();
 
-    struct OtherTables : MidiConfigManager
+    struct OtherTables : JuceKorvaneLib::BasicMidiAssignmentManager
     {
         bool CheckConfiguration(int32_t channels, int32_t controllers) const override
         {

@@ -532,7 +532,7 @@ TEST_F(GapsTest, APickedWidgetSelectsItsParameterForLearning)
 {
     VuvivGuiParamController cutoff(*mController, mCutoff, nullptr, nullptr);
     VuvivGuiParamController drive(*mController, mDrive, nullptr, nullptr);
-    const MidiConfigManager* assignments = mController->GetMidiAssignmentManager();
+    const IMidiAssignmentManager* assignments = mController->GetMidiAssignmentManager();
     ASSERT_NE(assignments, nullptr);
 
     // Learning off and not switched on: the pick edits as usual.

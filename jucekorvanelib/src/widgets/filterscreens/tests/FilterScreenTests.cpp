@@ -363,8 +363,10 @@ TEST_F(FilterScreenFixture, RebuildsOnAnotherThreadSeeWholeGrids)
                     ++bad;
         }
     });
-    for (int i = 0; i < 400; ++i) {
-        P(0).value = 0.05f + 0.002f * static_cast<float>(i);
+    // At least 400 changes, and on until the pass has rebuilt a few times
+    // (a loaded machine may hold its thread back for the first few hundred).
+    for (int i = 0; (i < 400 || rebuilds.load() < 20) && i < 4000000; ++i) {
+        P(0).value = 0.05f + 0.002f * static_cast<float>(i % 400);
         s->UpdateViewFromModel(0);
         if (i % 10 == 0) {
             s->setBounds(0, 0, i % 20 == 0 ? 150 : 100, 100);

@@ -52,12 +52,25 @@ public:
     {
         normalizedValue = value;
         state = kNormalizedNewer;
+        CountWrite();
     }
     void SetPlainValue(float value) noexcept
     {
         plainValue = value;
         state = kPlainNewer;
+        CountWrite();
     }
+
+    // Every later store of a value into this record (either setter, or an
+    // assignment of another record) adds one to *counter; nullptr stops the
+    // counting. An owner that gives many records one counter sees with one
+    // comparison per block whether any of them was written. A record made
+    // by copying or moving counts nowhere until its owner says where (the
+    // owner of the counter may not outlive the copy); an assigned record
+    // keeps its own counter. Converting between the two cached forms on a
+    // read keeps the value and counts nothing.
+    void CountWritesIn(std::uint32_t* counter) noexcept { writeCounter = counter; }
+    const std::uint32_t* WriteCounter() const noexcept { return writeCounter; }
 
     // Brings plainValue up to date when the normalized value is newer, without
     // changing `state` (used by the change-detecting plain setters, whose
@@ -84,6 +97,13 @@ public:
 
 private:
     void CopyValueFields(const ModuleParam& other) noexcept;
+    void CountWrite() noexcept
+    {
+        if (writeCounter != nullptr)
+            ++*writeCounter;
+    }
+
+    std::uint32_t* writeCounter = nullptr;
 };
 
 // True when the new value a differs from the stored value b. A NaN new value

@@ -55,7 +55,22 @@ public:
     // Drops u consumed samples from the front of every audio input buffer.
     void ConsumeInputs(uint32_t u) noexcept;
     // Converts the first u samples of every audio output buffer into the queues.
+    // An output nobody reads (SetOutputRead) is left unconverted while its
+    // converter runs one to one (a factor of 1): the converter is paused and
+    // its latest input kept. When the output is read again, a fresh converter
+    // is run over that kept input, which leaves it, and the samples it has
+    // queued, exactly as if it had never paused. At any other factor an
+    // unread output is converted as a read one.
     void ConvertOutputs(uint32_t u) noexcept;
+    // Whether the host reads output k in the calls from now on (all are read
+    // after construction).
+    void SetOutputRead(uint32_t k, bool read) noexcept
+    {
+        if (k < kMaxOutputs)
+            outputRead[k] = read;
+    }
+    // Whether the converter of output k is paused (its output unread).
+    bool IsOutputPaused(uint32_t k) const noexcept;
     // Inserts n zeros ahead of the queued samples when fewer than n are queued,
     // then copies n samples to each host output and drops them from the queues.
     void DeliverOutputs(float* const* hostOutputs, uint32_t n) noexcept;
@@ -102,6 +117,8 @@ private:
         // Every call so far returned one output sample per input sample
         // (at a factor of 1, with room for all of them).
         bool oneToOne = false;
+        // Unread and left unconverted since the last call that converted.
+        bool paused = false;
     };
 
     void OpenConverter(Converter& c, double ratio, const void* fresh);
@@ -113,6 +130,11 @@ private:
     // written here.
     int Convert(Converter& c, float* in, uint32_t n, float* out, uint32_t room) noexcept;
     void ReturnToFresh(Converter& c) noexcept;
+    // Appends u samples to the kept input of audio output a.
+    void Keep(uint32_t a, const float* in, uint32_t u) noexcept;
+    // A paused converter made to stand where it would stand had it converted
+    // everything it was given; its queue filled as it would be.
+    void Resume(uint32_t a, float* queue) noexcept;
     void CloseAll() noexcept;
     int FilterWidth(const Converter& c) const noexcept;
 
@@ -121,6 +143,10 @@ private:
     std::array<std::vector<float>, kMaxInputs> inputBuffers;
     std::array<std::vector<float>, kMaxOutputs> outputBuffers;
     std::vector<std::vector<float>> outputQueues;  // one per audio output, in port order
+    // The latest input of each audio output's converter, oldest first: enough
+    // for a fresh converter to take on the history and the queued samples.
+    std::vector<std::vector<float>> keptInputs;
+    std::array<bool, kMaxOutputs> outputRead{true, true, true, true};
     std::vector<float> silence;                    // host block of zeros, priming zeros
     std::vector<float> scratch;                    // discarded output while flushing
     std::vector<void*> retired;                    // handles replaced by a reset, closed later

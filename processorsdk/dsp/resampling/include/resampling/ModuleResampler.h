@@ -108,6 +108,11 @@ private:
         for (uint32_t k = 0; k < kMaxOutputs; ++k)
             if (host.outputs != nullptr && k < host.numOutputs && host.outputs[k] != nullptr)
                 hostOut[k] = host.outputs[k] + offset;
+        // An audio output the host does not take is still written by the
+        // child; the converter leaves it unconverted where it can take it up
+        // again as if it had converted it all along.
+        for (uint32_t k = 0; k < kMaxOutputs; ++k)
+            c.SetOutputRead(k, hostOut[k] != nullptr);
 
         // 2. The internal context.
         ProcessContext inner = host;
@@ -167,11 +172,12 @@ private:
                 }
             }
             for (uint32_t k = 0; k < kMaxOutputs; ++k) {
+                const bool audio = c.outputKinds[k] == HostRateConverter::kAudio;
                 if (u == 0) {
-                    innerOut[k] = hostOut[k] != nullptr && c.outputKinds[k] != HostRateConverter::kUnused
+                    innerOut[k] = (hostOut[k] != nullptr && c.outputKinds[k] != HostRateConverter::kUnused) || audio
                                       ? c.OutputData(k)
                                       : nullptr;
-                } else if (c.outputKinds[k] == HostRateConverter::kAudio && hostOut[k] != nullptr) {
+                } else if (audio) {
                     innerOut[k] = c.OutputData(k) + u;
                 }
             }

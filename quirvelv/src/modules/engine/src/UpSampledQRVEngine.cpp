@@ -214,6 +214,7 @@ UpSampledQRVEngine::UpSampledQRVEngine()
     AddParameters(std::move(own));
     if (additionalParams.size() != kNumParams - kSynthFirst)
         throw std::length_error("UpSampledQRVEngine: parameter tables have the wrong length");
+    CountWordWrites();
 }
 
 UpSampledQRVEngine::~UpSampledQRVEngine() = default;
@@ -390,19 +391,22 @@ bool UpSampledQRVEngine::AnyWordFlagged() const noexcept
     return false;
 }
 
-bool UpSampledQRVEngine::AllWordsCached() const noexcept
+void UpSampledQRVEngine::CountWordWrites() noexcept
 {
-    // The test CachedWord makes before it converts, for every word at once:
-    // a value stored by any way (also straight into the record) shows here.
-    const ModuleParam* p = additionalParams.data();
-    const WordCacheEntry* e = wordCache_.data();
-    std::uint32_t differ = 0;
-    for (std::uint32_t k = 0; k < kSynthCount + kShaperCount; ++k) {
-        differ |= (static_cast<std::uint32_t>(p[k].state) ^ static_cast<std::uint32_t>(e[k].state)) |
-                  (std::bit_cast<std::uint32_t>(p[k].normalizedValue) ^ e[k].normalizedBits) |
-                  (std::bit_cast<std::uint32_t>(p[k].plainValue) ^ e[k].plainBits);
+    for (std::uint32_t k = 0; k < kSynthCount + kShaperCount; ++k)
+        additionalParams[k].CountWritesIn(&wordWrites_);
+}
+
+bool UpSampledQRVEngine::AnyWordWritten() noexcept
+{
+    // A rebuilt table holds records made by copying or moving, which count
+    // nowhere until they are given the counter again.
+    if (additionalParams.front().WriteCounter() != &wordWrites_ ||
+        additionalParams[kSynthCount + kShaperCount - 1].WriteCounter() != &wordWrites_) {
+        CountWordWrites();
+        return true;
     }
-    return differ == 0;
+    return wordWrites_ != wordWritesTaken_;
 }
 
 // ---------------------------------------------------------------------------
@@ -433,11 +437,13 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         }
         copied = end;
     };
-    // Without a changed flag no reaction runs, and while every parameter
-    // still holds the value its cached word was converted from, every word
-    // is the one of the last pass: the words are taken as they are.
-    const bool wordsValid = wordsKept_ && !wasHardReset && !AnyWordFlagged() && AllWordsCached();
+    // Without a changed flag no reaction runs, and while no synth or shaper
+    // record has been written (by any way: every store into a record counts),
+    // every word is the one of the last pass: the words are taken as they
+    // are. Stores made by this pass's own reactions count for the next one.
+    const bool wordsValid = wordsKept_ && !wasHardReset && !AnyWordFlagged() && !AnyWordWritten();
     wordsKept_ = true;
+    wordWritesTaken_ = wordWrites_;
     for (std::uint32_t i = kSynthFirst; !wordsValid && i < kSynthFirst + kSynthCount; ++i) {
         const std::uint32_t w = i - kSynthFirst;
         const std::uint32_t k = i - kSynthFirst;  // additional index

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -203,6 +205,79 @@ TEST(UpSampledQRVEngine, WordsFollowEveryWayAValueIsStored)
             e.SetParametersChanged(false);
     }
     }
+}
+
+// Each synth and shaper record in turn, written by one of the ways a value
+// reaches a record, shows in the very next pass's words (every voice and
+// layer, and the global block), with the flags cleared after every pass as
+// the container clears them. The reference engine gets the same stores and
+// converts every word again before each of its passes.
+TEST(UpSampledQRVEngine, EveryWordRecordWrittenAnyWayShowsInTheNextPass)
+{
+    Fixture f, g;
+    auto& e = *f.engine;
+    auto& reference = *g.engine;
+    dsp::ProcessContext ctx;
+    constexpr std::uint32_t kWords = UpSampledQRVEngine::kSynthCount + UpSampledQRVEngine::kShaperCount;
+    for (UpSampledQRVEngine* engine : {&e, &reference}) {
+        engine->ProcessParams(ctx);
+        engine->SetParametersChanged(false);
+    }
+    const struct {
+        const char* what;
+        void (*store)(UpSampledQRVEngine& engine, std::uint32_t k, float normalized);
+    } writers[] = {
+        {"normalized through the module",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) { engine.SetParameterNormalized(17 + k, v); }},
+        {"plain through the module",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             engine.SetParameterValue(17 + k, engine.additionalParams[k].NormalizedToValue(v));
+         }},
+        {"normalized into the record",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) { engine.additionalParams[k].SetNormalizedValue(v); }},
+        {"plain into the record",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             dsp::ModuleParam& p = engine.additionalParams[k];
+             p.SetPlainValue(p.NormalizedToValue(v));
+         }},
+        {"another record assigned",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             dsp::ModuleParam other = engine.additionalParams[k];
+             other.SetNormalizedValue(v);
+             engine.additionalParams[k] = other;
+         }},
+        {"the synth model",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             if (k < UpSampledQRVEngine::kSynthCount)
+                 engine.Set(static_cast<eSynthParams>(k), static_cast<short>(v * 32767.0f));
+             else
+                 engine.SetParameterNormalized(17 + k, v);
+         }},
+    };
+    constexpr std::uint32_t kWriters = sizeof(writers) / sizeof(writers[0]);
+    std::uint32_t moved = 0;
+    for (std::uint32_t k = 0; k < kWords; ++k) {
+        const auto& writer = writers[k % kWriters];
+        SCOPED_TRACE(testing::Message() << "record " << k << ", " << writer.what);
+        const float v = static_cast<float>(std::fmod(0.123 + 0.618 * static_cast<double>(k), 1.0));
+        const auto before = reference.voiceModel;
+        const std::vector<std::int16_t> globalBefore(g.global, g.global + 178);
+        writer.store(e, k, v);
+        writer.store(reference, k, v);
+        // The reference's records stop counting: its next pass converts
+        // every word whose record holds another value.
+        reference.additionalParams.front().CountWritesIn(nullptr);
+        for (UpSampledQRVEngine* engine : {&e, &reference}) {
+            engine->ProcessParams(ctx);
+            engine->SetParametersChanged(false);
+        }
+        ASSERT_EQ(e.voiceModel, reference.voiceModel);
+        ASSERT_TRUE(std::equal(f.global, f.global + 178, g.global));
+        if (before != reference.voiceModel || !std::equal(globalBefore.begin(), globalBefore.end(), g.global))
+            ++moved;
+    }
+    // The stores moved words, not only values no word shows.
+    EXPECT_GT(moved, kWords * 3 / 4);
 }
 
 TEST(UpSampledQRVEngine, MatrixColumnsTranslateBothWays)

@@ -102,8 +102,8 @@ bool Quirvel::DoProcess(dsp::ProcessContext& context)
     const std::uint32_t frames = FramesToTouch(context);
     float* main[2] = {};
     MainOutputs(context, main);
-    // Missing host channels are replaced by scratch channels, so the engine
-    // always has its four outputs and the host gets silence in what exists.
+    // Missing main channels are replaced by scratch channels, so the engine
+    // always has its two main outputs and the host gets silence in what exists.
     engineOutputs[0] = main[0] != nullptr ? main[0] : SinkChannel(0);
     engineOutputs[1] = main[1] != nullptr ? main[1] : SinkChannel(1);
     float* aux[2] = {};
@@ -111,8 +111,10 @@ bool Quirvel::DoProcess(dsp::ProcessContext& context)
         for (std::uint32_t c = 0; c < 2 && c < context.numAuxOutputs; ++c)
             aux[c] = context.auxOutputs[c];
     }
-    engineOutputs[2] = aux[0] != nullptr ? aux[0] : SinkChannel(2);
-    engineOutputs[3] = aux[1] != nullptr ? aux[1] : SinkChannel(3);
+    // A display output the host does not take is still made but not
+    // converted to the host's rate where that can be taken up again exactly.
+    engineOutputs[2] = aux[0];
+    engineOutputs[3] = aux[1];
 
     const bool sideChain = context.numAuxInputs >= 2 && context.auxInputs != nullptr &&
                            context.auxInputs[0] != nullptr && context.auxInputs[1] != nullptr;

@@ -6,11 +6,19 @@
 // served here. It answers a host poll with an empty frame when a keepalive
 // request is due (otherwise the poll's IN request waits), sends frames in IN chunks of 64 bytes,
 // never sends a frame longer than the host's IN requests, can leave stale data in the IN pipe, and in DFU mode takes DNLOAD blocks
-// into its storage and answers GETSTATUS.
+// into a staged image and answers GETSTATUS.
+//
+// Firmware: a complete download (its zero-length block received) is kept as
+// "firmware.staged" in the storage folder. It becomes the active
+// "firmware.bin", and its version the descriptor's bcdDevice, only when the
+// unit restarts (leaves DFU mode, or the program starts again) and only when
+// it is an image of the unit's own form: "QVFW", the version as bcdDevice
+// (two bytes, little-endian), the payload, then the SHA-256 of all that came
+// before. Anything else leaves the old firmware active.
 //
 // Control commands: "usb-send LEN [signal]", "usb-send-version V LEN",
 // "usb-flood COUNT LEN", "usb-stale BYTES", "usb-keepalive MS", "usb-stats",
-// "usb-frames", "usb-dfu".
+// "usb-frames", "usb-dfu", "usb-firmware".
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +50,13 @@ public:
     ~UnitUsbSide() override;
     UnitUsbSide(const UnitUsbSide&) = delete;
     UnitUsbSide& operator=(const UnitUsbSide&) = delete;
+
+    // The version of an image of the unit's form; none when it is not one or
+    // its digest does not match.
+    static std::optional<uint16_t> ImageVersion(const std::vector<uint8_t>& image);
+    // At start: activates a complete staged image, and gives the version of
+    // the active firmware (fallback when there is none).
+    static uint16_t StartFirmware(const std::string& storageFolder, uint16_t fallback);
 
     // Opens the socket and starts serving; false when there is no folder.
     bool Start();
@@ -92,12 +107,14 @@ private:
     uint64_t mPolls80 = 0;
     uint64_t mPollsC0 = 0;
     uint64_t mDataFrames = 0;
+    uint64_t mTransfers = 0; // control and bulk requests of the host
     std::vector<uint8_t> mImage;
     uint16_t mNextBlock = 0;
     int mBusyReplies = 0;
     uint8_t mDfuState = 2;
     uint8_t mDfuStatus = 0;
     uint32_t mDownloads = 0;
+    bool mStaged = false;
     std::atomic<uint32_t> mHostFrameSize{0}; // length of the host's latest IN request; 0: none yet
 
     std::atomic<bool> mRunning{false};

@@ -216,9 +216,12 @@ private:
     float PlainOf(std::uint32_t id) { return GetParameterValue(id); }
     // Whether the changed flag of any synth or shaper parameter is up.
     bool AnyWordFlagged() const noexcept;
-    // Whether every synth and shaper parameter holds the value its cached
-    // word was converted from.
-    bool AllWordsCached() const noexcept;
+    // Whether any synth or shaper record was written since the last pass
+    // took its words: one comparison of the records' shared write counter.
+    // Records that no longer count into it (the table was rebuilt) are
+    // given it again and count as written.
+    bool AnyWordWritten() noexcept;
+    void CountWordWrites() noexcept;
     void PublishDisplays();
     void WriteFeedbackSlot();
 
@@ -264,6 +267,10 @@ private:
     std::array<std::int16_t, kLayerWords + quirvel_main::VoiceEngineOutput::kSpecialValues> feedbackInputs_{};
     std::uint32_t feedbackRepeats_ = 0;
     bool wordsKept_ = false;
+    // Stores into the synth and shaper records, and the count the last
+    // parameter pass took its words at.
+    std::uint32_t wordWrites_ = 0;
+    std::uint32_t wordWritesTaken_ = 0;
 
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};

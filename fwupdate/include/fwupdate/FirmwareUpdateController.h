@@ -1,0 +1,141 @@
+#pragma once
+// The firmware update of one plug-in instance from its start to its report:
+// the steps Setup, BuildPackage, PrepareInstall, Install and WaitForRestart,
+// the unit it is for, the progress it forwards to its view, the state its
+// listeners follow, and the report every run leaves.
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "fwupdate/FirmwareVersion.h"
+#include "fwupdate/Progression.h"
+#include "fwupdate/Result.h"
+#include "fwupdate/UpdateController.h"
+#include "fwupdate/Updater.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
+
+namespace Korvane::Brindle {
+
+using FwUpdate::Result;
+
+enum class UpdateStep : int32_t
+{
+    None = 0,
+    Setup = 1,
+    BuildPackage = 2,
+    PrepareInstall = 3,
+    Install = 4,
+    WaitForRestart = 5,
+};
+const char* UpdateStepName(int32_t step);
+
+enum UpdateState : int32_t
+{
+    Idle = 0,
+    Updating = 1,
+    Locked = 2,
+};
+
+enum UpdateType : int32_t
+{
+    FromFile = 0,
+    FromServer = 1,
+    Production = 2,
+};
+const char* UpdateTypeText(int32_t type);
+
+
+
+class UpdateStateListener
+{
+public:
+    virtual ~UpdateStateListener() = default;
+    virtual void OnUpdateStateChanged(const UpdateState& state) = 0;
+};
+
+class FirmwareUpdateController : public IUpdateController,
+                                 public Pansync::IConnectionManager::ConnectionListener,
+                                 public FwUpdate::IProgressionHandler
+{
+public:
+    static constexpr int32_t kRestartTimeoutSeconds = 90;
+
+    explicit FirmwareUpdateController(Pansync::IConnectionManager* connectionManager,
+                                      FwUpdate::Progression* progression = &FwUpdate::Progression::Instance());
+    ~FirmwareUpdateController() override;
+    FirmwareUpdateController(const FirmwareUpdateController&) = delete;
+    FirmwareUpdateController& operator=(const FirmwareUpdateController&) = delete;
+
+    // The editor's face.
+    int32_t GetStep() const override { return static_cast<int32_t>(mStep.load()); }
+    int32_t GetMode() const override { return mState.load(); }
+    void SetView(IView* view) override;
+    IView* GetView() const override;
+
+    // Runs one update on the calling thread (never the message thread).
+    Result& RunUpdate(Result& out, const UpdateType& type, std::optional<std::string> file);
+    // Locked while another instance updates, Idle when it is done.
+    void SetUpdateState(UpdateState state);
+
+    void SetConnection(const Pansync::ConnectionId& id);
+    void SelectDeviceByProductId(std::optional<Pansync::ConnectionId> selection);
+    void ResetTarget();
+    bool IsDeviceInUpdateMode();
+    void RefreshDeviceVersion();
+    Result Finalize();
+
+    FirmwareVersion GetCurrentVersion() const;
+    USB::UniqueDeviceIdentifier GetTarget() const;
+    const Pansync::ConnectionId& GetConnection() const { return mConnection; }
+    FwUpdate::KorvaneUpdater& GetUpdater() { return mUpdater; }
+
+    // Where the reports go (default: "update_reports" in the resources folder).
+    void SetReportFolder(std::filesystem::path folder) { mReportFolder = std::move(folder); }
+    std::filesystem::path GetReportFolder() const;
+    void SetRestartTimeout(int32_t seconds) { mRestartTimeout = seconds; }
+
+    void ConnectionChanged(const Pansync::ConnectionInfo& info, bool connected) override;
+    void OnProgression(int32_t status, uint64_t packageIndex, const FwUpdate::ProgressionPackage* package,
+                       uint64_t packageCount, float statusProgress, float overallProgress) override;
+
+    std::set<UpdateStateListener*> stateListeners;
+
+private:
+    void ReportProgress(float value);
+    void BuildPackage(Result& out);
+    void InstallImages(Result& out);
+    void WaitForRestart(Result& out);
+    void WaitForReconnection(Result& out, int32_t seconds);
+    void WriteHeader(class UpdateReportOutput& report, const std::optional<std::string>& file);
+    USB::IDeviceManager* DeviceManager() const;
+    template <typename F>
+    void WithView(F&& call);
+
+    std::atomic<UpdateStep> mStep{UpdateStep::None};
+    std::atomic<int32_t> mState{Idle};
+    Pansync::ConnectionId mConnection;
+    mutable std::mutex mTargetMutex;
+    USB::UniqueDeviceIdentifier mTarget;
+    uint16_t mProductId = 0;
+    std::string mPackagePath;
+    UpdateType mUpdateType = FromServer;
+    Pansync::IConnectionManager* mConnectionManager;
+    FwUpdate::Progression* mProgression;
+    std::string mStatusMessage;
+    mutable std::mutex mStatusMutex;
+    std::atomic<bool> mDeviceBack{false};
+    std::atomic<bool> mAborted{false};
+    int32_t mRestartTimeout = kRestartTimeoutSeconds;
+    FwUpdate::PackageInfo mPackage;
+    FwUpdate::KorvaneUpdater mUpdater;
+    FirmwareVersion mCurrentVersion;
+    FirmwareVersion mLatestVersion;
+    mutable std::mutex mViewMutex;
+    IView* mView = nullptr;
+    std::filesystem::path mReportFolder;
+};
+
+} // namespace Korvane::Brindle

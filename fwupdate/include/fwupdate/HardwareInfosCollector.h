@@ -1,0 +1,67 @@
+#pragma once
+// The maker's hardware products as the hardware information service lists
+// them ("/api/devices" under its base address): one record per product.
+// The request goes through the given request function (the module's HTTPS
+// client); without one the list stays empty.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree.hpp>
+
+namespace Korvane::Brindle {
+
+struct HardwareInfo
+{
+    std::string productName;
+    std::string productSku;
+    std::string midiName;
+    int32_t usbProductId = 0;
+    int32_t productId = 0;
+    std::set<int32_t> softwareProductIds;
+    std::optional<int32_t> driverProductId;
+    std::string driverName;
+    bool onboarding = false;
+    int32_t bcdMajorBits = 4;
+    int32_t bcdMinorBits = 4;
+    int32_t bcdPatchBits = 8;
+};
+
+class HardwareInfosCollector
+{
+public:
+    // GET of a URL with headers: the reply text, none when it failed.
+    using Request =
+        std::function<std::optional<std::string>(const std::string& url, const std::map<std::string, std::string>&)>;
+
+    HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers, Request request);
+
+    void Collect();
+    // Reads a reply of the service (an object with the array "devices").
+    void AddDevices(const std::string& reply);
+    const std::vector<HardwareInfo>& GetHardware() const { return mHardware; }
+
+    // The text before the first ","; throws std::runtime_error when empty.
+    static std::string ExtractSku(const std::string& text);
+
+private:
+    void AddDevice(const boost::property_tree::ptree& element);
+
+    std::string mBaseAddress;
+    std::map<std::string, std::string> mHeaders;
+    Request mRequest;
+    std::vector<HardwareInfo> mHardware;
+};
+
+// The driver version of an information file's text: the second field of the
+// first "DriverVer" line, trimmed; empty (with its log line) otherwise.
+std::string DriverVersionFromInf(const std::string& text);
+// The installed driver's version. This platform registers no driver and has
+// no information file: always empty, with its log line.
+std::string FindInstalledDriverVersion(const std::string& guid);
+
+} // namespace Korvane::Brindle

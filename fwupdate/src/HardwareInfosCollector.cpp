@@ -1,0 +1,132 @@
+#include "fwupdate/HardwareInfosCollector.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include <boost/property_tree/json_parser.hpp>
+
+#include "basictools/Log.h"
+
+namespace pt = boost::property_tree;
+
+namespace Korvane::Brindle {
+
+namespace {
+constexpr const char* kOnboarding = "onboarding";
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+} // namespace
+
+HardwareInfosCollector::HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
+                                               Request request)
+    : mBaseAddress(std::move(baseAddress)), mHeaders(std::move(headers)), mRequest(std::move(request))
+{
+}
+
+std::string HardwareInfosCollector::ExtractSku(const std::string& text)
+{
+    const std::string sku = text.substr(0, text.find(','));
+    if (sku.empty())
+        throw std::runtime_error("HardwareInfosCollector cannot retrieve Sku");
+    return sku;
+}
+
+void HardwareInfosCollector::Collect()
+{
+    const std::optional<std::string> reply =
+        mRequest ? mRequest(mBaseAddress + "/api/devices", mHeaders) : std::nullopt;
+    if (!reply)
+    {
+        CLog::Log("web", kLogWarning, "Failed to retrieve USB Devices.");
+        return;
+    }
+    AddDevices(*reply);
+}
+
+void HardwareInfosCollector::AddDevices(const std::string& reply)
+{
+    pt::ptree tree;
+    std::istringstream in(reply);
+    pt::read_json(in, tree);
+    if (tree.empty())
+        return;
+    for (const auto& [key, element] : tree.get_child("devices"))
+        AddDevice(element);
+}
+
+void HardwareInfosCollector::AddDevice(const pt::ptree& element)
+{
+    try
+    {
+        HardwareInfo info;
+        info.productName = element.get<std::string>("product_name");
+        info.productSku = ExtractSku(element.get<std::string>("product_sku"));
+        info.midiName = element.get<std::string>("midi_name", "");
+        info.usbProductId = element.get<int32_t>("usb_pid");
+        info.productId = element.get<int32_t>("product_id");
+        const pt::ptree& params = element.get_child("params");
+        info.onboarding = params.get<bool>("onboarding");
+        if (const auto ids = params.get_child_optional("sw_product_ids"))
+            for (const auto& [k, id] : *ids)
+                info.softwareProductIds.insert(id.get_value<int32_t>());
+        if (const auto bcd = params.get_child_optional("bcdDevice"))
+        {
+            info.bcdMajorBits = bcd->get<int32_t>("major");
+            info.bcdMinorBits = bcd->get<int32_t>("minor");
+            info.bcdPatchBits = bcd->get<int32_t>("patch");
+        }
+        if (const auto driver = element.get_optional<int32_t>("driver_product_id"))
+        {
+            info.driverProductId = *driver;
+            // Driver products are registered with the update manager, which
+            // this build does not have: the record keeps no driver name.
+            CLog::Log(kOnboarding, kLogInfo, "Driver ",
+                      ExtractSku(element.get<std::string>("driver_product_sku", "")), " not registered: no update manager");
+        }
+        mHardware.push_back(std::move(info));
+    }
+    catch (const std::exception&)
+    {
+        std::ostringstream json;
+        pt::write_json(json, element, false);
+        std::string text = json.str();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        CLog::Log(kOnboarding, kLogError, "Cannot add device (", text, ")");
+    }
+}
+
+std::string DriverVersionFromInf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    bool any = false;
+    while (std::getline(in, line))
+    {
+        any = true;
+        if (line.find("DriverVer") == std::string::npos)
+            continue;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            return {};
+        return Trim(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1));
+    }
+    CLog::Log(kOnboarding, kLogError,
+              any ? "Cannot find Verison line in driver inf file" : "Cannot open and read driver inf file");
+    return {};
+}
+
+std::string FindInstalledDriverVersion(const std::string&)
+{
+    CLog::Log(kOnboarding, kLogError, "Cannot get driver install path for version check.");
+    return {};
+}
+
+} // namespace Korvane::Brindle

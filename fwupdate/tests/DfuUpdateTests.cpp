@@ -1,0 +1,383 @@
+// Firmware updates by DFU on the simulated unit over the virtual USB link,
+// through the unchanged USB layer: a whole update with its progress and the
+// version read back after the restart, refused packages that never reach
+// the unit, and a unit cut off during its download.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "PackageTestSupport.h"
+#include "fwupdate/DFUUpdater.h"
+#include "fwupdate/FirmwareUpdateController.h"
+#include "fwupdate/UpdateReport.h"
+#include "fwupdate/Updater.h"
+#include "korvaneusblib/DeviceManager.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
+
+namespace fs = std::filesystem;
+
+namespace Korvane::FwUpdate {
+namespace {
+
+using Korvane::TestSupport::WaitFor;
+using Testing::ScratchFolder;
+using Testing::TestKeyPair;
+using Testing::TestPackage;
+using UnitSim::Testing::UnitSimProcess;
+
+struct ProgressLog : IProgressionHandler
+{
+    void OnProgression(int32_t status, uint64_t, const ProgressionPackage*, uint64_t, float, float overall) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(overall);
+        last = overall;
+    }
+    std::vector<float> Values()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return values;
+    }
+    std::mutex mutex;
+    std::vector<float> values;
+    std::atomic<float> last{0.0f};
+};
+
+uint64_t Stat(const UnitSimProcess& unit, const std::string& command, const std::string& key)
+{
+    for (const auto& line : unit.Command(command))
+        if (line.rfind(key + " ", 0) == 0)
+            return std::stoull(line.substr(key.size() + 1), nullptr, 0);
+    return ~uint64_t{0};
+}
+
+class DfuUpdate : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kProductId = 0x0061;
+
+    static void SetUpTestSuite()
+    {
+        folder = fs::temp_directory_path() / ("qv_fwupdate_vusb_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
+        fs::remove_all(folder);
+    }
+
+    void SetUp() override
+    {
+        UnitSimProcess::Options options;
+        options.serialNumber = std::string("FW") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        options.productId = kProductId;
+        options.extraArguments = {"--firmware", "5.0.7"};
+        unit = std::make_unique<UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        USB::DeviceManagerSettings settings;
+        settings.kind = 0;
+        settings.hotplug = 1;
+        settings.makerDevicesOnly = 1;
+        manager = USB::CreateDeviceManager(settings);
+        ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+        progression.AddHandler(&progress);
+        updater.SetTrust(key.Trust());
+        updater.SetRetryOnFailure(true);
+        updater.SetRetryCount(5);
+    }
+
+    void TearDown() override
+    {
+        // The update's own account of what went wrong.
+        if (HasFailure())
+            for (const std::string& line : log.Lines())
+                if (line.find("usb.update") != std::string::npos || line.find("| usb ") != std::string::npos || line.find("| manager") != std::string::npos || line.find("| dfu") != std::string::npos)
+                    std::cout << line;
+        progression.RemoveHandler(&progress);
+        manager.reset();
+        if (unit)
+            unit->Stop();
+    }
+
+    bool FindUnit()
+    {
+        manager->Refresh();
+        for (const auto& id : manager->GetDevices())
+            if (id.mSerialNumber == unit->GetOptions().serialNumber)
+            {
+                identifier = id;
+                return true;
+            }
+        return false;
+    }
+
+    // The firmware version the unit's descriptor reports, once it is back
+    // in its run-time mode.
+    uint16_t DescriptorVersion()
+    {
+        uint16_t bcd = 0;
+        WaitFor([&] {
+            if (Stat(*unit, "usb-stats", "MODE") != 0 || !FindUnit())
+                return false;
+            libusb_device_descriptor descriptor{};
+            if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
+                return false;
+            bcd = descriptor.bcdDevice;
+            return true;
+        }, std::chrono::milliseconds(20000));
+        return bcd;
+    }
+
+    std::string WritePackage(const TestPackage& package, bool zip = true)
+    {
+        const fs::path path = zip ? scratch / "update.zip" : scratch / "update";
+        zip ? package.WriteZip(path, key) : package.WriteFolder(path, key);
+        return path.string();
+    }
+
+    TestPackage UnitPackage(const std::string& version, size_t payload)
+    {
+        return TestPackage::WithImages({{"quirvel.dfu", Testing::MakeUnitImage(version, payload)}},
+                                       R"("version_number":")" + version + R"(","productid":"0x61")",
+                                       R"("method":"dfu","kind":"FW")");
+    }
+
+    Result Update(const std::string& path)
+    {
+        PackageInfo package;
+        Result r;
+        updater.ReadPackage(r, kProductId, package, path);
+        if (!r.Ok())
+            return r;
+        updater.Install(r, identifier, package, manager.get());
+        return r;
+    }
+
+    static fs::path folder;
+    Testing::LogCapture log;
+    TestKeyPair key;
+    ScratchFolder scratch;
+    std::unique_ptr<UnitSimProcess> unit;
+    std::unique_ptr<USB::IDeviceManager> manager;
+    USB::UniqueDeviceIdentifier identifier;
+    Progression progression;
+    ProgressLog progress;
+    KorvaneUpdater updater{&progression};
+};
+fs::path DfuUpdate::folder;
+
+TEST_F(DfuUpdate, NewFirmwareIsActiveAfterTheRestart)
+{
+    ASSERT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    EXPECT_EQ(Update(WritePackage(UnitPackage("5.0.8", 400000))).code, kSuccess);
+    const std::vector<float> values = progress.Values();
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](float v) { return v > 0.0f && v < 1.0f; }))
+        << "progress is told during the transfer";
+    EXPECT_FLOAT_EQ(values.back(), 1.0f);
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_GE(values[i], values[i - 1]) << "progress never goes back";
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the version read back after the restart";
+    ASSERT_TRUE(unit->Restart());
+    ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
+}
+
+// The unit only takes an image of its own form whose digest matches: a
+// signed package whose image is not one leaves the old firmware running.
+TEST_F(DfuUpdate, AnImageTheUnitRejectsLeavesTheOldFirmware)
+{
+    TestPackage package = UnitPackage("5.0.8", 5000);
+    std::string broken = Testing::MakeUnitImage("5.0.8", 5000);
+    broken[100] ^= 1;
+    package = TestPackage::WithImages({{"quirvel.dfu", broken}}, R"("productid":"0x61")", R"("method":"dfu")");
+    EXPECT_EQ(Update(WritePackage(package)).code, kSuccess) << "the transfer itself succeeds";
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+}
+
+TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
+{
+    TestKeyPair other;
+    const uint64_t before = Stat(*unit, "usb-stats", "TRANSFERS");
+    ASSERT_NE(before, ~uint64_t{0});
+    struct Case
+    {
+        std::string name;
+        std::function<std::string()> make;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"unsigned",
+         [&] {
+             TestPackage p = UnitPackage("5.0.8", 3000);
+             const std::string path = WritePackage(p, false);
+             fs::remove(fs::path(path) / "info.json.sig");
+             return path;
+         },
+         kInvalidPackage},
+        {"another key",
+         [&] {
+             const fs::path path = scratch / "other.zip";
+             UnitPackage("5.0.8", 3000).WriteZip(path, other);
+             return path.string();
+         },
+         kInvalidPackage},
+        {"description altered",
+         [&] {
+             TestPackage p = UnitPackage("5.0.8", 3000);
+             p.signature = key.Sign(p.description);
+             p.description.insert(1, R"("x":1,)");
+             return WritePackage(p);
+         },
+         kInvalidPackage},
+        {"image altered",
+         [&] {
+             TestPackage p = UnitPackage("5.0.8", 3000);
+             p.files["quirvel.dfu"][50] ^= 1;
+             return WritePackage(p);
+         },
+         kMalformedPackage},
+        {"../ image name",
+         [&] {
+             std::ofstream(scratch / "outside.dfu") << Testing::MakeUnitImage("5.0.8", 10);
+             TestPackage p = TestPackage::WithImages({{"../outside.dfu", Testing::MakeUnitImage("5.0.8", 10)}},
+                                                     R"("productid":"0x61")");
+             p.files.clear();
+             fs::create_directories(scratch / "pkg");
+             p.WriteFolder(scratch / "pkg", key);
+             return (scratch / "pkg").string();
+         },
+         kMalformedPackage},
+        {"zip entry with ..",
+         [&] {
+             Testing::ZipWriter zip = UnitPackage("5.0.8", 3000).Zip(key);
+             zip.Add("../../escaped.dfu", "x");
+             zip.Write(scratch / "escape.zip");
+             return (scratch / "escape.zip").string();
+         },
+         kInvalidPackage},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Update(c.make()).code, c.code) << c.name;
+
+    // Altered between reading and installing: the frame's own check.
+    PackageInfo package;
+    Result r;
+    updater.ReadPackage(r, kProductId, package, WritePackage(UnitPackage("5.0.8", 3000), false));
+    ASSERT_EQ(r.code, kSuccess);
+    std::ofstream(package.folder / "quirvel.dfu", std::ios::app) << "more";
+    updater.Install(r, identifier, package, manager.get());
+    EXPECT_EQ(r.code, kMalformedPackage);
+
+    EXPECT_EQ(Stat(*unit, "usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
+    EXPECT_EQ(Stat(*unit, "usb-dfu", "DOWNLOADS"), 0u);
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+}
+
+TEST_F(DfuUpdate, AUnitStoppedDuringItsDownloadKeepsItsFirmwareAndARetrySucceeds)
+{
+    const std::string path = WritePackage(UnitPackage("5.0.8", 4u << 20));
+    Result result;
+    std::thread update([&] { result = Update(path); });
+    const bool midway = WaitFor([&] { return progress.last.load() > 0.2f; }, std::chrono::milliseconds(60000));
+    unit->Kill();
+    update.join();
+    ASSERT_TRUE(midway);
+    EXPECT_EQ(result.code, kUpdateError);
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+
+    EXPECT_EQ(Update(path).code, kSuccess);
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+}
+
+// The units of a device manager as USB connections, told on hot-plug.
+class UsbConnections : public Pansync::IConnectionManager
+{
+public:
+    explicit UsbConnections(std::unique_ptr<USB::IDeviceManager> manager) : IConnectionManager(std::move(manager))
+    {
+        ListenToDeviceManager();
+    }
+    std::vector<Pansync::ConnectionInfo> ListConnections() override
+    {
+        std::vector<Pansync::ConnectionInfo> listed;
+        for (const auto& unit : mDeviceManager->GetDevices())
+            listed.push_back(UsbInfo(unit, {}));
+        return listed;
+    }
+};
+
+// The whole road through the update controller: an update cut off by the
+// unit going away fails with its code and an archived report, the unit
+// keeps its firmware, and the next update succeeds and waits for the unit's
+// restart.
+TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
+{
+    USB::DeviceManagerSettings settings;
+    settings.kind = 0;
+    settings.hotplug = 1;
+    settings.makerDevicesOnly = 1;
+    UsbConnections connections(USB::CreateDeviceManager(settings));
+    Brindle::FirmwareUpdateController controller(&connections, &progression);
+    controller.SetReportFolder(scratch / "reports");
+    controller.SetRestartTimeout(30);
+    controller.GetUpdater().SetTrust(key.Trust());
+    controller.GetUpdater().SetRetryPauseMs(50);
+    const Pansync::ConnectionId id{kProductId, unit->GetOptions().serialNumber, Pansync::ConnectionType::USB};
+    ASSERT_TRUE(WaitFor([&] {
+        connections.GetDeviceManager()->Refresh();
+        controller.SetConnection(id);
+        return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+    }));
+    const std::string path = WritePackage(UnitPackage("5.0.8", 4u << 20));
+
+    Result cut;
+    std::thread update([&] { controller.RunUpdate(cut, Brindle::FromFile, path); });
+    const bool midway = WaitFor([&] { return progress.last.load() > 0.2f; }, std::chrono::milliseconds(60000));
+    unit->Kill();
+    update.join();
+    ASSERT_TRUE(midway);
+    EXPECT_EQ(cut.code, kUpdateError);
+    EXPECT_EQ(controller.GetMode(), Brindle::Idle);
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(scratch / "reports"))
+        if (entry.path().filename().string().rfind(Brindle::kArchivePrefix, 0) == 0)
+            archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u);
+    std::ifstream report(archives.front());
+    const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Step failed: {step=Install ; status=Update error}"), std::string::npos) << text;
+
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    ASSERT_TRUE(WaitFor([&] {
+        connections.GetDeviceManager()->Refresh();
+        controller.SetConnection(id);
+        return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+    }));
+    Result retry;
+    controller.RunUpdate(retry, Brindle::FromFile, path);
+    EXPECT_EQ(retry.code, kSuccess);
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+    std::ifstream current(scratch / "reports" / Brindle::kReportFileName);
+    const std::string last((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+    EXPECT_NE(last.find("Update successful!"), std::string::npos) << last;
+}
+
+} // namespace
+} // namespace Korvane::FwUpdate

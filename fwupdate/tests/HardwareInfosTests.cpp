@@ -1,0 +1,77 @@
+// The hardware information records read from the service's reply, and the
+// driver version of an information file's text.
+#include <gtest/gtest.h>
+
+#include "PackageTestSupport.h"
+#include "fwupdate/HardwareInfosCollector.h"
+
+namespace Korvane::Brindle {
+namespace {
+
+using FwUpdate::Testing::LogCapture;
+
+TEST(HardwareInfos, ElementsAreReadOrDroppedWhole)
+{
+    const std::string reply = R"({"devices":[
+        {"usb_pid":1538,"product_sku":"A,B","product_name":"Quirvel","product_id":7,"midi_name":"QRV",
+         "params":{"onboarding":true,"sw_product_ids":[3,4]},"extra":1},
+        {"usb_pid":1541,"product_sku":"","product_name":"Empty","product_id":8,"params":{"onboarding":false}},
+        {"usb_pid":1542,"product_sku":"C","product_name":"NoParams","product_id":9},
+        {"usb_pid":1543,"product_sku":"D","product_name":"NoPatch","product_id":10,
+         "params":{"onboarding":false,"bcdDevice":{"major":8,"minor":4}}},
+        {"usb_pid":1544,"product_sku":"E","product_name":"Layout","product_id":11,
+         "params":{"onboarding":false,"bcdDevice":{"major":8,"minor":4,"patch":4}}}]})";
+    LogCapture log;
+    HardwareInfosCollector collector("https://example.invalid", {}, {});
+    collector.AddDevices(reply);
+    const auto& hardware = collector.GetHardware();
+    ASSERT_EQ(hardware.size(), 2u);
+    EXPECT_EQ(hardware[0].productSku, "A");
+    EXPECT_EQ(hardware[0].midiName, "QRV");
+    EXPECT_EQ(hardware[0].softwareProductIds, (std::set<int32_t>{3, 4}));
+    EXPECT_TRUE(hardware[0].onboarding);
+    EXPECT_EQ(hardware[0].bcdMajorBits, 4);
+    EXPECT_EQ(hardware[0].bcdPatchBits, 8);
+    EXPECT_EQ(hardware[1].productName, "Layout");
+    EXPECT_EQ(hardware[1].bcdMajorBits, 8);
+    EXPECT_EQ(hardware[1].bcdPatchBits, 4);
+    int dropped = 0;
+    for (const std::string& line : log.Lines())
+        dropped += line.find("Cannot add device (") != std::string::npos;
+    EXPECT_EQ(dropped, 3);
+}
+
+TEST(HardwareInfos, WithoutAReplyTheListStaysEmpty)
+{
+    LogCapture log;
+    std::string asked;
+    HardwareInfosCollector collector("https://service", {{"X", "1"}},
+                                     [&](const std::string& url, const std::map<std::string, std::string>&) {
+                                         asked = url;
+                                         return std::optional<std::string>();
+                                     });
+    collector.Collect();
+    EXPECT_EQ(asked, "https://service/api/devices");
+    EXPECT_TRUE(collector.GetHardware().empty());
+    EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices."));
+    EXPECT_THROW(HardwareInfosCollector::ExtractSku(",B"), std::runtime_error);
+}
+
+TEST(HardwareInfos, DriverVersionOfAnInformationFile)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"[Version]\nSignature=\"$WINDOWS NT$\"\nDriverVer = 06/21/2023, 1.2.3.4\n", "1.2.3.4"},
+        {"DriverVer = 06/21/2023,  5.6 \r\nDriverVer = 01/01/2020, 9.9\n", "5.6"},
+        {"DriverVer = 06/21/2023\n", ""},
+        {"[Version]\n", ""},
+        {"", ""},
+    };
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(DriverVersionFromInf(text), version) << text;
+    LogCapture log;
+    EXPECT_EQ(FindInstalledDriverVersion("{0000}"), "");
+    EXPECT_TRUE(log.Contains("Cannot get driver install path for version check."));
+}
+
+} // namespace
+} // namespace Korvane::Brindle

@@ -1,0 +1,107 @@
+#pragma once
+// Firmware packages made by the tests: a key pair generated at run time (no
+// private key is ever stored), a zip writer that can also write the entries a
+// hostile archive would hold, and a builder of signed packages.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fwupdate/Package.h"
+
+namespace Korvane::FwUpdate::Testing {
+
+class TestKeyPair
+{
+public:
+    TestKeyPair();
+    ~TestKeyPair();
+    TestKeyPair(const TestKeyPair&) = delete;
+    TestKeyPair& operator=(const TestKeyPair&) = delete;
+
+    std::string PublicKeyHex() const;
+    PackageTrust Trust() const { return PackageTrust::FromSetting(PublicKeyHex()); }
+    // 64 raw bytes.
+    std::string Sign(const std::string& message) const;
+
+private:
+    void* mKey = nullptr;
+};
+
+std::string Sha256Hex(const std::string& content);
+// An image of the simulated unit's form for version "M.m.p": "QVFW", the
+// version as bcdDevice, payloadSize bytes, then their SHA-256.
+std::string MakeUnitImage(const std::string& version, size_t payloadSize);
+uint16_t BcdOf(const std::string& version);
+
+class ZipWriter
+{
+public:
+    // unixMode 0: a plain entry; otherwise made on Unix with that mode
+    // (0120777 for a link, whose content is its target).
+    void Add(const std::string& name, const std::string& content, uint32_t unixMode = 0);
+    void Write(const std::filesystem::path& path) const;
+
+private:
+    struct Entry
+    {
+        std::string name;
+        std::string content;
+        uint32_t unixMode = 0;
+    };
+    std::vector<Entry> mEntries;
+};
+
+// A package: its description and files. The description is signed when the
+// package is written (unless a signature is set by hand).
+struct TestPackage
+{
+    std::string description;
+    std::map<std::string, std::string> files;
+    std::optional<std::string> signature;
+
+    // A package of one image per (name, content), each entry with its digest
+    // and the given extra members (JSON text without braces, may be empty).
+    static TestPackage WithImages(const std::vector<std::pair<std::string, std::string>>& images,
+                                  const std::string& topLevel = "", const std::string& imageExtra = "");
+
+    void WriteFolder(const std::filesystem::path& folder, const TestKeyPair& key) const;
+    void WriteZip(const std::filesystem::path& file, const TestKeyPair& key) const;
+    ZipWriter Zip(const TestKeyPair& key) const;
+};
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return mPath; }
+    std::filesystem::path operator/(const std::string& name) const { return mPath / name; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Captures the lines of the logger while it lives (all categories on).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> Lines() const;
+    bool Contains(const std::string& text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace Korvane::FwUpdate::Testing

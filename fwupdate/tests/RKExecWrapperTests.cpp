@@ -1,0 +1,187 @@
+// The flashing tool's wrapper against the stand-in tool: the argument vector
+// reaches the tool as given (no shell), its percentages become progress, its
+// device list is read, and a hung tool is ended at the time limit.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "PackageTestSupport.h"
+#include "basictools/Resources.h"
+#include "fwupdate/RKExecWrapper.h"
+#include "fwupdate/UpdateSettings.h"
+#include "korvaneusblib/UsbTypes.h"
+
+namespace fs = std::filesystem;
+
+namespace Korvane::FwUpdate {
+namespace {
+
+using Testing::LogCapture;
+using Testing::ScratchFolder;
+
+std::vector<std::string> Lines(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class FlashingTool : public ::testing::Test
+{
+protected:
+    FlashingTool()
+    {
+        ::setenv("QV_RKTOOL_SIM_ARGS", (scratch / "args.txt").c_str(), 1);
+        ::unsetenv("QV_RKTOOL_SIM_HANG");
+        ::unsetenv("QV_RKTOOL_SIM_EXIT");
+        ::unsetenv("QV_RKTOOL_SIM_DEVICES");
+        wrapper.SetToolPath(QV_RKTOOL_SIM);
+        wrapper.SetProductId(1537);
+        wrapper.SetSerialNumber("QV0001");
+        progression.AddPackage({"image", 10, 0.0f, 0.0f, 1.0f});
+        progression.StartPackage(0);
+    }
+    ~FlashingTool() override
+    {
+        ::unsetenv("QV_RKTOOL_SIM_ARGS");
+        ::unsetenv("QV_RKTOOL_SIM_HANG");
+        ::unsetenv("QV_RKTOOL_SIM_EXIT");
+        ::unsetenv("QV_RKTOOL_SIM_DEVICES");
+    }
+    ScratchFolder scratch;
+    Progression progression;
+    RKExecWrapper wrapper{&progression};
+};
+
+TEST_F(FlashingTool, ArgumentsReachTheToolAsGiven)
+{
+    const std::string hostile = "a b; touch " + (scratch / "pwned").string() + " \"$(id)\"";
+    EXPECT_TRUE(wrapper.WritePartition("system", hostile));
+    wrapper.SetDevicePath("/dev/bus/usb/001/004");
+    EXPECT_TRUE(wrapper.WriteLba("loader.bin", 8192));
+    EXPECT_EQ(Lines(scratch / "args.txt"),
+              (std::vector<std::string>{"--log-multiple-lines", "wlx", "system", hostile, "--product-id=0x0601",
+                                        "--serial-number=QV0001", "--",
+                                        "--log-multiple-lines", "wl", "8192", "loader.bin", "--product-id=0x0601",
+                                        "--serial-number=QV0001", "--dev-path=/dev/bus/usb/001/004", "--"}));
+    EXPECT_FALSE(fs::exists(scratch / "pwned")) << "no shell ran the argument";
+    EXPECT_EQ(progression.GetStatus(), kStatusInstalling);
+    EXPECT_FLOAT_EQ(progression.GetStatusProgress(), 1.0f);
+}
+
+TEST_F(FlashingTool, ExitCodesAndResults)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<bool()> run;
+        const char* exitCode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"reset", [&] { return wrapper.ResetDevice(); }, nullptr, true},
+        {"reset fails", [&] { return wrapper.ResetDevice(); }, "3", false},
+        {"flash info", [&] { return wrapper.ReadFlashInfo(); }, nullptr, true},
+        {"partition table fails", [&] { return wrapper.WriteGpt("parameter.txt"); }, "1", false},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.exitCode != nullptr)
+            ::setenv("QV_RKTOOL_SIM_EXIT", c.exitCode, 1);
+        else
+            ::unsetenv("QV_RKTOOL_SIM_EXIT");
+        EXPECT_EQ(c.run(), c.expected) << c.name;
+    }
+    wrapper.SetToolPath((scratch / "absent").string());
+    LogCapture log;
+    std::string output;
+    EXPECT_EQ(wrapper.Run({"ld"}, output, true), 1);
+    EXPECT_TRUE(log.Contains("Cannot find rk updater external executable at "));
+}
+
+TEST_F(FlashingTool, TheUnitIsFoundInTheDeviceList)
+{
+    ::setenv("QV_RKTOOL_SIM_DEVICES",
+             "DevNo=1 Vid=0x2207,Pid=0x330c,LocationID=104,Serial=ABC Maskrom\n"
+             "DevNo=2 Vid=0x2e8b,Pid=0x0601,LocationID=105,Serial=QV0002 Loader\n"
+             "DevNo=3 Vid=0x2e8b,Pid=0x0601,LocationID=106,Serial=QV0001 Loader",
+             1);
+    struct Case
+    {
+        USB::UniqueDeviceIdentifier unit;
+        std::optional<uint16_t> deviceNumber;
+        bool maskrom;
+    };
+    const Case cases[] = {
+        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "QV0001"), 3, false},
+        {USB::UniqueDeviceIdentifier(0x2207, 0x330C, "u", "Zorvik61_RECOVERY"), 1, true},
+        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "qv0001"), std::nullopt, false},
+    };
+    for (const Case& c : cases)
+    {
+        const auto device = wrapper.GetDevice(c.unit);
+        ASSERT_EQ(device.has_value(), c.deviceNumber.has_value()) << c.unit.mSerialNumber;
+        if (device)
+        {
+            EXPECT_EQ(device->deviceNumber, *c.deviceNumber);
+            EXPECT_EQ(device->maskrom, c.maskrom);
+        }
+    }
+}
+
+TEST_F(FlashingTool, AHungToolIsEndedAtTheTimeLimit)
+{
+    ::setenv("QV_RKTOOL_SIM_HANG", "1", 1);
+    wrapper.SetTimeLimit(std::chrono::milliseconds(300));
+    LogCapture log;
+    std::string output;
+    EXPECT_EQ(wrapper.Run({"wl", "0", "image.bin"}, output, false), RKExecWrapper::kTimedOut);
+    EXPECT_NE(output.find("(5%)"), std::string::npos);
+    EXPECT_TRUE(log.Contains("The flashing tool ran longer than "));
+    EXPECT_FLOAT_EQ(progression.GetStatusProgress(), 0.05f);
+    ::unsetenv("QV_RKTOOL_SIM_HANG");
+    EXPECT_TRUE(wrapper.WriteLba("image.bin", 0)) << "the next run is not held up";
+}
+
+TEST_F(FlashingTool, TheTimeLimitComesFromTheSettings)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    std::ofstream(scratch / kSettingsFileName) << R"({"tool_timeout_seconds":1})";
+    resources.SetResourcesFolder(scratch.Path().string());
+    RKExecWrapper limited(&progression);
+    resources.SetResourcesFolder(previous);
+    limited.SetToolPath(QV_RKTOOL_SIM);
+    ::setenv("QV_RKTOOL_SIM_HANG", "1", 1);
+    std::string output;
+    EXPECT_EQ(limited.Run({"wl", "0", "image.bin"}, output, false), RKExecWrapper::kTimedOut);
+}
+
+TEST_F(FlashingTool, TheToolIsOnlyTakenFromTheResourcesFolders)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    fs::create_directories(scratch / "resources");
+    fs::create_directories(scratch / "working");
+    std::ofstream(scratch / "working" / "RKUpdater") << "#!/bin/sh\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(scratch / "working");
+    resources.SetResourcesFolder((scratch / "resources").string());
+    EXPECT_FALSE(RKExecWrapper::FindTool().has_value()) << "the working folder is never searched";
+    std::ofstream(scratch / "resources" / "RKUpdater") << "#!/bin/sh\n";
+    const auto found = RKExecWrapper::FindTool();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->parent_path(), scratch / "resources");
+    fs::current_path(before);
+    resources.SetResourcesFolder(previous);
+}
+
+} // namespace
+} // namespace Korvane::FwUpdate

@@ -1,0 +1,146 @@
+#include "jucekorvanelib/Json/JsonFile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "basictools/Log.h"
+#include "basictools/StringTools.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace fs = std::filesystem;
+
+namespace JsonFileDetail {
+
+void LogInvalidFile(const std::string& path)
+{
+    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json file is not valid ", path);
+}
+
+void LogInvalidData(const std::string& path, const std::string& what)
+{
+    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json data is not valid ", path, " ", what);
+}
+
+bool ReadDocument(const std::string& path, nlohmann::json& document)
+{
+    try
+    {
+        std::ifstream in(fs::path(path), std::ios::binary);
+        if (!in.is_open())
+            throw std::runtime_error("cannot open");
+        document = nlohmann::json::parse(in);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        LogInvalidFile(path);
+        return false;
+    }
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text)
+{
+    const fs::path target(path);
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error)
+    {
+        LogInvalidData(path, error.message());
+        return false;
+    }
+    const fs::path temporary = target.parent_path() /
+                               ("." + target.filename().string() + "." + FillRandomHex("%%%%%%%%") + ".tmp");
+    bool written = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out.is_open())
+        {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.flush();
+            written = out.good();
+        }
+    }
+    if (written)
+    {
+        fs::rename(temporary, target, error);
+        written = !error;
+    }
+    if (!written)
+    {
+        fs::remove(temporary, error);
+        KLOG_LOC("preset", kLogError, "could not write ", path);
+    }
+    return written;
+}
+
+}  // namespace JsonFileDetail
+
+int64_t IRecordFileHost::AddPresetFile(const PresetDataId& id, const std::string& path, uint64_t date,
+                                       bool ownTransaction)
+{
+    (void)ownTransaction;  // the model's write joins the thread's open transaction or opens its own
+    uint64_t time = date;
+    if (time == 0)
+    {
+        std::error_code error;
+        const auto written = fs::last_write_time(fs::path(path), error);
+        time = error ? static_cast<uint64_t>(std::time(nullptr))
+                     : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                                 .count());
+    }
+    return GetModel().WritePreset(id, path, time, id.mPlaylistPreset > 0);
+}
+
+void IRecordFileHost::DeletePreset(const std::string& key, const std::string& fullPath)
+{
+    if (!key.empty())
+    {
+        try
+        {
+            GetModel().DeletePreset(std::stoll(key), true);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    std::error_code error;
+    fs::remove(fs::path(fullPath), error);
+}
+
+std::string IRecordFileHost::GetNextSongName(const JsonData::Playlist& playlist)
+{
+    for (int n = 1;; ++n)
+    {
+        const std::string name = "Song " + std::to_string(n);
+        bool taken = false;
+        for (const JsonData::Song& song : playlist.songs)
+            taken = taken || song.name == name;
+        if (!taken)
+            return name;
+    }
+}
+
+bool ResolvesInside(const fs::path& path, const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::absolute(folder, error), error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error)
+        return false;
+    const fs::path relative = resolved.lexically_relative(base);
+    if (relative.empty() || relative == ".")
+        return false;
+    const std::string first = relative.begin()->string();
+    return first != "..";
+}
+
+std::string LibraryFolderText(const PresetBrowserModel& model)
+{
+    return model.GetPresetsFolder().generic_string();
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,77 @@
+#pragma once
+// The records of the user's own collections as their JSON files hold them:
+// playlists with their songs and preset items, and colour tags with their
+// tagged presets; with the converters between a record and its JSON value.
+// A converter from JSON throws JsonRecordError for a missing key or a value
+// of the wrong kind, so that a file is taken whole or not at all.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Korvane::JuceKorvaneLib::JsonData {
+
+class JsonRecordError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One preset item of a song: a copy of a preset kept in the folder named by
+// its uuid.
+struct PlaylistPreset
+{
+    std::string name;  // file name of the copy, extension included
+    std::string uuid;  // "xxxx-xxxx-xxxx-xxxx", also the copy's folder name
+    std::string path;  // relative to the library folder, beginning with "/"
+    int32_t idx = 0;
+    bool operator==(const PlaylistPreset&) const = default;
+};
+
+struct Song
+{
+    std::string name;
+    int32_t idx = 0;
+    std::vector<PlaylistPreset> presets;
+    bool operator==(const Song&) const = default;
+};
+
+struct Playlist
+{
+    int32_t version = 2;
+    std::string name;
+    std::string instrument;
+    int32_t idx = 0;
+    std::vector<Song> songs;
+    bool operator==(const Playlist&) const = default;
+};
+
+struct TagPreset
+{
+    std::string name;
+    std::string path;
+    uint64_t date_added = 0;
+    bool operator==(const TagPreset&) const = default;
+};
+
+struct Tag
+{
+    int32_t version = 1;
+    int32_t idx = 0;
+    std::string name;
+    std::string display_name;
+    std::string color;
+    bool show_in_menu = false;
+    std::vector<TagPreset> presets;
+    bool operator==(const Tag&) const = default;
+};
+
+nlohmann::json ToJson(const Playlist& playlist);
+nlohmann::json ToJson(const Tag& tag);
+// Fills the record from the value; throws JsonRecordError.
+void FromJson(const nlohmann::json& value, Playlist& playlist);
+void FromJson(const nlohmann::json& value, Tag& tag);
+
+}  // namespace Korvane::JuceKorvaneLib::JsonData

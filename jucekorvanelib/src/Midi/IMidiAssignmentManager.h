@@ -1,0 +1,39 @@
+#pragma once
+// The MIDI assignment manager as the editor and the plug-in see it: the
+// configuration manager plus what only the plug-in's controller can answer
+// (its parameters, the state of MIDI learn). Each instance's controller
+// supplies one; the widgets keep a pointer to it with each parameter they
+// bind, and the UI builder has it confirm its table layout first.
+#include <cstdint>
+#include <string>
+
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
+#include "jucekorvanelib/Midi/MidiConfigManager.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class IMidiAssignmentManager : public MidiConfigManager
+{
+public:
+    ~IMidiAssignmentManager() override = default;
+
+    // Controller 128 is channel aftertouch, 129 pitch bend.
+    virtual bool IsAftertouchController(int32_t cc) const = 0;
+    virtual bool IsPitchBendController(int32_t cc) const = 0;
+    // True when the tables have that many channels of that many controllers.
+    virtual bool CheckConfiguration(int32_t nbChannels, int32_t nbControllersPerChannel) const = 0;
+    // The parameter's name ("" for an unknown id).
+    virtual std::string GetParamName(int32_t paramId) const = 0;
+    // The tag that the toolbar's MIDI menu binds to.
+    virtual int32_t GetToolbarParamTag() const = 0;
+    // MIDI learn: on or off, and the parameter selected for it (-1: none).
+    virtual bool IsMidiLearnOn() const = 0;
+    virtual int32_t GetSelectedParamId() const = 0;
+    virtual void SelectParamForMidiLearn(int32_t paramId, bool fallback) = 0;
+    // The parameter's normalized value (-1 when there is no such float
+    // parameter), and the id of a parameter by name (-1: none).
+    virtual float GetParamNormalizedValue(int32_t paramId) const = 0;
+    virtual int32_t FindParamIdByName(const std::string& name) const = 0;
+};
+
+} // namespace Korvane::JuceKorvaneLib

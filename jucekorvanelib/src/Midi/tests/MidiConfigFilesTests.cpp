@@ -1,0 +1,376 @@
+// The MIDI configuration files in temporary folders: factory and user
+// preference files, controller files with includes and the user controller
+// file, export and import, the state text, and hostile input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "basictools/XmlTools.h"
+#include "jucekorvanelib/Midi/MidiConfigManager.h"
+
+namespace Korvane::JuceKorvaneLib {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MidiConfigFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::path(::testing::TempDir()) /
+                 ("midiconfig_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "resources");
+        fs::create_directories(folder / "tmp");
+        paths.factoryPreferences = (folder / "resources" / "plugin.prefmidi.xml").string();
+        paths.userPreferences = (folder / "tmp" / "plugin.prefmidi.xml").string();
+        paths.userControllers = (folder / "tmp" / "controllers.prefmidi.xml").string();
+        paths.sharedControllers = (folder / "shared" / "controllers" / "Quirvel V.xml").string();
+        m.SetPaths(paths);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::string& body)
+    {
+        const fs::path p = folder / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << body;
+        return p.string();
+    }
+    static std::string Doc(const std::string& inner)
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>" + inner + "</rootnode>\n";
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path folder;
+    MidiConfigPaths paths;
+    MidiConfigManager m;
+};
+
+TEST_F(MidiConfigFiles, TheProductPathsSitBesideTheResources)
+{
+    const MidiConfigPaths p = MidiConfigManager::DefaultPaths("/opt/q/Resources", "/shared", "Quirvel V 1.2");
+    EXPECT_EQ(p.factoryPreferences, "/opt/q/Resources/plugin.prefmidi.xml");
+    EXPECT_EQ(p.userPreferences, "/opt/q/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(p.userControllers, "/opt/q/tmp/controllers.prefmidi.xml");
+    EXPECT_EQ(p.sharedControllers, "/shared/controllers/Quirvel V 1.2.xml");
+    // A resources path with its separator keeps "tmp" inside it.
+    const MidiConfigPaths q = MidiConfigManager::DefaultPaths("/opt/q/Resources/", "", "");
+    EXPECT_EQ(q.userPreferences, "/opt/q/Resources/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(q.factoryPreferences, "/opt/q/Resources/plugin.prefmidi.xml");
+    EXPECT_EQ(q.sharedControllers, "");
+}
+
+TEST_F(MidiConfigFiles, FactoryFileNamesAndTheEmptyConfiguration)
+{
+    struct Case
+    {
+        const char* what;
+        std::string configs;
+        bool loads;
+        std::vector<std::string> factoryNames;
+    };
+    const Case cases[] = {
+        {"Default read as Generic", "<midiconfig name=\"Default\"/>", true, {"Generic", "Empty"}},
+        {"family names", "<midiconfig name=\"Pocklet 3\"/><midiconfig name=\"Tastrel\"/>", true,
+         {"Pocklet 3", "Tastrel", "Empty"}},
+        {"unknown name stops the load", "<midiconfig name=\"Generic\"/><midiconfig name=\"Lead\"/>", false,
+         {"Generic"}},
+        {"Empty is no family name", "<midiconfig name=\"Generic\"/><midiconfig name=\"Empty\"/>", false,
+         {"Generic"}},
+    };
+    for (const Case& c : cases)
+    {
+        MidiConfigManager fresh;
+        const std::string path = Write("resources/plugin.prefmidi.xml", Doc(c.configs));
+        EXPECT_EQ(fresh.LoadMIDIConfigs(path, true), c.loads) << c.what;
+        EXPECT_EQ(fresh.GetConfigNames(true), c.factoryNames) << c.what;
+        EXPECT_TRUE(fresh.GetConfigNames(false).empty()) << c.what;
+    }
+    EXPECT_FALSE(m.LoadMIDIConfigs((folder / "missing.xml").string(), true));
+    EXPECT_FALSE(m.LoadMIDIConfigs(Write("bad.xml", "<?xml version=\"1.0\"?><other/>"), true));
+}
+
+TEST_F(MidiConfigFiles, MalformedAssignmentsAreSkipped)
+{
+    struct Case
+    {
+        const char* what;
+        std::string assignment;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"plain", R"(controller="7" paramid="5" channel="0")", true},
+        {"CC with NRPN", R"(controller="7" nrpn="3" paramid="5" channel="0")", false},
+        {"Hook with a capital", R"(controller="7" paramid="5" channel="0" takeover="Hook")", false},
+        {"hook", R"(controller="7" paramid="5" channel="0" takeover="hook")", true},
+        {"param name without resolver", R"(controller="7" param="Cutoff" channel="0")", false},
+        {"param and paramid", R"(controller="7" param="Cutoff" paramid="5" channel="0")", false},
+        {"controller 130", R"(controller="130" paramid="5" channel="0")", false},
+        {"channel 16", R"(controller="7" paramid="5" channel="16")", false},
+        {"channel 99", R"(controller="7" paramid="5" channel="99")", false},
+        {"NaN range", R"(controller="7" paramid="5" channel="0" min="nan")", false},
+        {"infinite range", R"(controller="7" paramid="5" channel="0" max="inf")", false},
+        {"not a number", R"(controller="seven" paramid="5" channel="0")", false},
+        {"CC 0 is still made", R"(controller="0" paramid="5" channel="0")", true},
+        {"CC 120 is still made", R"(controller="120" paramid="5" channel="0")", true},
+    };
+    for (const Case& c : cases)
+    {
+        MidiConfigManager fresh;
+        const std::string path = Write("tmp/plugin.prefmidi.xml",
+                                       Doc("<midiconfig name=\"Mine\"><assignment " + c.assignment +
+                                           "/><assignment controller=\"9\" paramid=\"6\" channel=\"1\"/></midiconfig>"));
+        ASSERT_TRUE(fresh.LoadMIDIConfigs(path, false)) << c.what;
+        const MidiAssignmentConfig& mine = fresh.GetConfig({"Mine", false});
+        EXPECT_EQ(mine.GetParamId(9, 1), 6) << c.what;  // the rest loads
+        const std::size_t expected = c.kept ? 2u : 1u;
+        EXPECT_EQ(mine.GetCCAssignments().size(), expected) << c.what;
+    }
+    // The resolver names parameters of the controller files.
+    MidiConfigManager fresh;
+    const std::string path = Write("c.xml", Doc(R"(<midiconfig name="Tastrel mk3">
+        <assignment controller="74" param="Cutoff" channel="0"/>
+        <assignment controller="71" param="Nothing" channel="0"/></midiconfig>)"));
+    ASSERT_TRUE(fresh.LoadFallbackMIDIConfigs(path, [](const std::string& n) { return n == "Cutoff" ? 12 : -1; }, false));
+    EXPECT_EQ(fresh.GetConfig({"Tastrel mk3", true}, fresh.GetConfigList(true)).GetParamId(74, 0), 12);
+    EXPECT_FALSE(fresh.GetConfig({"Tastrel mk3", true}, fresh.GetConfigList(true)).HasCCEntry(71, 0));
+}
+
+TEST_F(MidiConfigFiles, RangesAreWrittenBackFromTheirSteps)
+{
+    const std::string path = Write("tmp/plugin.prefmidi.xml", Doc(R"(
+        <midiconfig name="Mine">
+          <assignment controller="7" paramid="5" channel="0" min="0.25"/>
+          <assignment controller="8" paramid="6" channel="2" min="0" max="1" isrelative="1"/>
+          <assignment controller="9" paramid="7" channel="0" min="-3" max="4"/>
+        </midiconfig>)"));
+    ASSERT_TRUE(m.LoadMIDIConfigs(path, false));
+    const std::string out = (folder / "tmp" / "saved.xml").string();
+    ASSERT_TRUE(m.SaveMIDIConfigs(out, false));
+    const std::string text = Read(out);
+    EXPECT_NE(text.find(R"(<assignment controller="7" paramid="5" min="0.251969" channel="0")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(<assignment controller="8" paramid="6" isrelative="1" channel="2")"), std::string::npos)
+        << text;
+    // Ends outside 0..1 are limited.
+    EXPECT_NE(text.find(R"(<assignment controller="9" paramid="7" channel="0")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(version="2")"), std::string::npos);
+    EXPECT_NE(text.find(R"(<defaultmidiconfig deprecated="1" name="" factory="0")"), std::string::npos) << text;
+    // Channel by channel, controller by controller.
+    EXPECT_LT(text.find("controller=\"9\""), text.find("controller=\"8\""));
+
+    // The RPN form of the full (user controller) file.
+    MidiConfigManager controllers;
+    controllers.SetPaths(paths);
+    const std::string c = Write("c.xml", Doc(R"(<midiconfig name="Tastrel mk3">
+        <assignment nrpn="300" paramid="5" channel="1" min="0.5" editable="1"/>
+        <assignment rpn="2" paramid="6" channel="0" editable="1"/>
+        <assignment rpn="3" paramid="8" channel="0"/>
+        <assignment controller="74" paramid="7" channel="0" editable="1"/>
+        <assignment controller="75" paramid="9" channel="0"/></midiconfig>)"));
+    ASSERT_TRUE(controllers.LoadFallbackMIDIConfigs(c, {}, false));
+    ASSERT_TRUE(controllers.SaveMIDIConfigs(paths.userControllers, true));
+    const std::string full = Read(paths.userControllers);
+    const auto cc = full.find(R"(<assignment controller="74" paramid="7" channel="0" editable="1")");
+    const auto nrpn = full.find(R"(<assignment nrpn="300" paramid="5" min="0.500031" channel="1" editable="1")");
+    const auto rpn = full.find(R"(<assignment rpn="2" paramid="6" channel="0" editable="1")");
+    ASSERT_NE(cc, std::string::npos) << full;
+    ASSERT_NE(nrpn, std::string::npos) << full;
+    ASSERT_NE(rpn, std::string::npos) << full;
+    EXPECT_LT(cc, nrpn);
+    EXPECT_LT(nrpn, rpn);
+    EXPECT_EQ(full.find("controller=\"75\""), std::string::npos);
+    EXPECT_EQ(full.find("rpn=\"3\""), std::string::npos);
+}
+
+TEST_F(MidiConfigFiles, ControllerFilesIncludesAndTheUserControllerFile)
+{
+    Write("controllers/more.xml", Doc(R"(<midiconfig name="Pocklet 3"><assignment controller="1" paramid="3" channel="0"/></midiconfig>)"));
+    Write("shared/controllers/Quirvel V.xml", Doc(R"(<midiconfig name="Nibdeck"><assignment controller="2" paramid="4" channel="0"/></midiconfig>)"));
+    const std::string main = Write("controllers/controllers.prefmidi.xml", Doc(R"(
+        <include controllers="more.xml"/>
+        <defaultmidiconfig name="Tastrel mk3"/>
+        <midiconfig name="Tastrel mk3">
+          <assignment controller="74" paramid="10" channel="0" editable="1"/>
+          <assignment controller="75" paramid="11" channel="0"/>
+        </midiconfig>)"));
+    ASSERT_TRUE(m.LoadFallbackMIDIConfigs(main, {}, false));
+    EXPECT_TRUE(m.FallbackConfigExists("Tastrel mk3"));
+    EXPECT_TRUE(m.FallbackConfigExists("Pocklet 3"));
+    EXPECT_TRUE(m.FallbackConfigExists("Nibdeck"));
+    EXPECT_EQ(m.GetCurrentFallbackMidiConfigName(), "Tastrel mk3");
+    EXPECT_EQ(m.GetMidiConfig(true).GetParamId(74, 0), 10);
+
+    // The user's edit of an editable assignment survives through the user
+    // controller file; the other assignments and unknown configurations do not.
+    Write("tmp/controllers.prefmidi.xml", Doc(R"(
+        <midiconfig name="Tastrel mk3" factory="1">
+          <assignment controller="74" paramid="20" channel="0" min="0.5" editable="1"/>
+          <assignment controller="75" paramid="21" channel="0" editable="1"/>
+        </midiconfig>
+        <midiconfig name="Unknown box" factory="1"><assignment controller="1" paramid="1" channel="0" editable="1"/></midiconfig>)"));
+    ASSERT_TRUE(m.LoadFallbackMIDIConfigs(paths.userControllers, {}, true));
+    EXPECT_EQ(m.GetMidiConfig(true).GetParamId(74, 0), 20);
+    EXPECT_FLOAT_EQ(m.GetMidiConfig(true).GetMin(74, 0), 64.0f * 0.007874016f);
+    EXPECT_EQ(m.GetMidiConfig(true).GetParamId(75, 0), 11);
+    EXPECT_FALSE(m.FallbackConfigExists("Unknown box"));
+
+    // A missing required attribute fails the whole load.
+    MidiConfigManager other;
+    EXPECT_FALSE(other.LoadFallbackMIDIConfigs(Write("broken.xml", Doc(R"(<include/><midiconfig name="X"/>)")), {},
+                                               false));
+    EXPECT_FALSE(other.FallbackConfigExists("X"));
+}
+
+TEST_F(MidiConfigFiles, UserPreferencesRoundTripAndDefaults)
+{
+    Write("resources/plugin.prefmidi.xml", Doc(R"(<midiconfig name="Generic"><assignment controller="1" paramid="3" channel="0"/></midiconfig>)"));
+    ASSERT_TRUE(m.LoadPreferences(true));
+    m.SetCurrentMidiConfigName({"Generic", true});
+    ASSERT_TRUE(m.SetMIDICCAssigned(9, 74, 0, false));  // becomes the user "Generic"
+    EXPECT_FALSE(m.SaveConfigToPreferences(m.GetMidiConfig(false), false));  // did not exist before
+    const std::string saved = Read(paths.userPreferences);
+    EXPECT_NE(saved.find(R"(<midiconfig name="Generic" factory="0">)"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(R"(factory="1">)"), std::string::npos) << saved;  // factory ones stay in their file
+
+    MidiConfigManager second;
+    second.SetPaths(paths);
+    ASSERT_TRUE(second.LoadPreferences(true));
+    EXPECT_EQ(second.GetConfigNames(false), (std::vector<std::string>{"Generic"}));
+    EXPECT_EQ(second.GetConfig({"Generic", false}).GetParamId(74, 0), 9);
+    EXPECT_EQ(second.GetConfig({"Generic", true}).GetParamId(74, 0), -1);
+    EXPECT_EQ(second.GetConfigNames(true), (std::vector<std::string>{"Generic", "Empty"}));
+
+    // A save that cannot write leaves the previous file whole.
+    const std::string before = Read(paths.userPreferences);
+    fs::create_directories(paths.userPreferences + ".saving");  // the temporary file cannot be made
+    fs::create_directories(paths.userPreferences + ".saving/x");
+    EXPECT_FALSE(m.SaveMIDIConfigs(paths.userPreferences, false));
+    EXPECT_EQ(Read(paths.userPreferences), before);
+}
+
+TEST_F(MidiConfigFiles, ImportAddsSuffixesAndExportWritesOneConfiguration)
+{
+    m.AddOrReplaceConfig({"Lead", false}, [] {
+        MidiAssignmentConfig c;
+        c.SetName("Lead", false);
+        return c;
+    }(), false);
+    m.SetCurrentMidiConfigName({"Lead", false});
+    ASSERT_TRUE(m.SetMIDICCAssigned(5, 74, 2, false));
+    const std::string exported = (folder / "lead.xml").string();
+    ASSERT_TRUE(m.ExportCurrentMIDIConfigOnFile(exported, "Lead"));
+    const std::string text = Read(exported);
+    EXPECT_NE(text.find(R"(<midiconfig name="Lead" factory="0">)"), std::string::npos) << text;
+    EXPECT_NE(text.find("<rootnode>"), std::string::npos) << text;  // no version on an exported file
+
+    struct Case
+    {
+        std::string expected;
+    };
+    for (const Case& c : {Case{"Lead_1"}, Case{"Lead_1_1"}})
+    {
+        std::string name;
+        ASSERT_TRUE(m.ImportMIDIConfigFromFile(exported, name));
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(m.GetConfig({c.expected, false}).GetParamId(74, 2), 5);
+    }
+    std::string name = "unchanged";
+    const std::string two = Write("two.xml", Doc(R"(<midiconfig name="A"/><midiconfig name="B"/>)"));
+    ASSERT_TRUE(m.ImportMIDIConfigFromFile(two, name));
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(m.ConfigExists({"A", false}) && m.ConfigExists({"B", false}));
+    EXPECT_FALSE(m.ImportMIDIConfigFromFile((folder / "none.xml").string(), name));
+}
+
+TEST_F(MidiConfigFiles, StateTextRoundTripAndHostileTexts)
+{
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    m.AddOrReplaceConfig({"Mine", false}, mine, false);
+    m.SetCurrentMidiConfigName({"Mine", false});
+    ASSERT_TRUE(m.SetMIDICCAssigned(5, 74, 0, false));
+    m.SetMIDICCMinMax(0.25f, 0.75f, 74, 0, false);
+    const std::string state = m.GetCurrentConfigAsXml();
+    EXPECT_NE(state.find(R"(<assignment controller="74" paramid="5")"), std::string::npos) << state;
+
+    MidiConfigManager restored;
+    ASSERT_TRUE(restored.SetCurrentConfigFromXml(state));
+    EXPECT_EQ(restored.GetCurrentMidiConfigName(), "Mine");
+    EXPECT_EQ(restored.GetMidiConfig(false).GetParamId(74, 0), 5);
+    EXPECT_EQ(restored.GetMidiConfig(false).GetCCAssignments().at(74).min, 32);
+    EXPECT_TRUE(restored.GetMidiConfig(false).modified);
+
+    // The same text against a list that holds it selects the stored entry.
+    m.CommitWorkingConfig(false);
+    ASSERT_TRUE(m.SetCurrentConfigFromXml(state));
+    EXPECT_FALSE(m.GetMidiConfig(false).modified);
+
+    std::string huge = "<?xml version=\"1.0\"?><rootnode><midiconfig name=\"Big\">";
+    for (int i = 0; i < 10000; ++i)
+        huge += "<assignment controller=\"" + std::to_string(i % 130) + "\" paramid=\"" + std::to_string(i) +
+                "\" channel=\"" + std::to_string((i / 130) % 16) + "\"/>";
+    huge += "</midiconfig>";
+    for (int i = 0; i < 400; ++i)
+        huge += "<midiconfig name=\"C" + std::to_string(i) + "\"/>";
+    huge += "</rootnode>";
+    std::string deep = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+        std::size_t assignments;
+    };
+    const Case cases[] = {
+        {"NaN ranges and channel 99",
+         R"(<?xml version="1.0"?><rootnode><midiconfig name="X"><assignment controller="7" paramid="1" channel="99"/>)"
+         R"(<assignment controller="8" paramid="2" channel="0" min="nan" max="nan"/>)"
+         R"(<assignment controller="9" paramid="3" channel="0"/></midiconfig></rootnode>)",
+         true, 1},
+        {"huge counts", huge, true, 2080},
+        {"no configuration", R"(<?xml version="1.0"?><rootnode/>)", false, 0},
+        {"too large", std::string(MidiConfigManager::kMaxDocumentBytes + 1, ' '), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MidiConfigManager fresh;
+        bool accepted = false;
+        try
+        {
+            accepted = fresh.SetCurrentConfigFromXml(c.text);
+        }
+        catch (const std::exception&)
+        {
+            accepted = false;
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.what;
+        if (c.accepted)
+        {
+            EXPECT_EQ(fresh.GetMidiConfig(false).GetCCAssignments().size(), c.assignments) << c.what;
+            EXPECT_LE(fresh.GetMidiConfig(false).GetCCAssignments().size(),
+                      static_cast<std::size_t>(MidiAssignmentConfig::kNbAssignableControllers))
+                << c.what;
+        }
+    }
+    // Malformed texts raise the reader's error to the caller.
+    MidiConfigManager fresh;
+    EXPECT_ANY_THROW(fresh.SetCurrentConfigFromXml("<rootnode><midiconfig"));
+    EXPECT_ANY_THROW(fresh.SetCurrentConfigFromXml(deep));
+}
+
+} // namespace
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,110 @@
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+
+#include <filesystem>
+
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+constexpr int32_t kOwnProduct = 66;
+
+// The browser controller as the playlist controller asks it: the preset of
+// an item is loaded as the whole preset of the instance.
+class BrowserLoads : public IPresetBrowserController
+{
+public:
+    explicit BrowserLoads(PresetBrowserController& browser) : mBrowser(browser) {}
+
+    std::vector<PresetDataId> GetResultList() const override { return mBrowser.GetResultList(); }
+    int32_t GetCurrentIndex() const override { return mBrowser.GetShownResultIndex(); }
+    PresetDataId GetCurrentPresetId() const override { return mBrowser.GetBrowsedPreset(); }
+    std::vector<std::string> GetInstrumentKeys() const override { return {std::to_string(kOwnProduct)}; }
+    IPlaylistController* GetPlaylistController() override { return mBrowser.GetPlaylistController(); }
+    bool LoadPreset(int32_t index) override
+    {
+        const std::vector<PresetDataId>& list = mBrowser.GetResultList();
+        return index >= 0 && static_cast<size_t>(index) < list.size() && mBrowser.LoadBrowsedPreset(list[static_cast<size_t>(index)], index);
+    }
+    bool LoadPresetFromPath(int32_t, int32_t, const std::string& path, int32_t) override
+    {
+        std::error_code error;
+        if (path.empty() || !std::filesystem::is_regular_file(path, error))
+            return false;
+        mBrowser.LoadPreset(path, kOwnProduct);
+        return true;
+    }
+    bool PresetExists(const std::string& name) override { return mBrowser.HasPresetName(name); }
+    bool BankExists(const std::string& name) override { return mBrowser.HasPack(name); }
+    std::vector<PresetCandidate> FindPresetsByName(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompletePresetNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteBankNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteInstrumentNames(const std::string&, const std::string&,
+                                                     const std::string&) override
+    {
+        return {};
+    }
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                        int32_t factoryKind, const std::string& type,
+                                                        int32_t productId, const std::string& subtype,
+                                                        const std::vector<std::string>& characteristics,
+                                                        bool list) const override
+    {
+        return mBrowser.GetPresetsByTypesAndPacks(presetMode, pack, factoryKind, type, productId, subtype,
+                                                  characteristics, list);
+    }
+    bool DeleteUserBank(const std::string&) override { return false; }
+    void SaveCurrentPreset(int32_t) override {}
+
+private:
+    PresetBrowserController& mBrowser;
+};
+
+class ManagerReports : public IPlaylistPresetManager
+{
+public:
+    explicit ManagerReports(IPresetManager* manager) : mManager(manager) {}
+    void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) override
+    {
+        if (mManager != nullptr)
+            mManager->AddUsageEvent(category, action, value, 0);
+    }
+    void SetPlaylistPosition(double) override {}
+    void SetUndoRecording(bool) override {}
+
+private:
+    IPresetManager* mManager;
+};
+
+// Everything the controller works with, owned together.
+struct Bundle
+{
+    Bundle(PresetBrowserModel& model, PresetBrowserController& browser, IPresetManager* manager)
+        : files(model), loads(browser), reports(manager), controller(files, &reports, &loads)
+    {
+    }
+    ModelRecordFileHost files;
+    BrowserLoads loads;
+    ManagerReports reports;
+    PlaylistController controller;
+};
+
+}  // namespace
+
+std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
+                                                                  IPresetManager* manager)
+{
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
+    if (index == nullptr || !index->GetModel().IsOpen())
+        return nullptr;
+    auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
+    bundle->controller.ReadPlaylists();
+    return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,18 @@
+#pragma once
+// The playlist controller of a plug-in instance's preset browser: made over
+// the preset database of the browser's preset index, it loads items through
+// the browser controller and reports to the preset manager.
+#include <memory>
+
+namespace Korvane::JuceKorvaneLib {
+
+class IPresetManager;
+class PlaylistController;
+class PresetBrowserController;
+
+// Null when the browser has no preset database. The controller has read the
+// list of playlists; it lives as long as the pointer does.
+std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
+                                                                  IPresetManager* manager);
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,91 @@
+#pragma once
+// The playlist controller of the preset browser: loads playlist items as the
+// current preset through the browser controller, pastes copied items, adds
+// presets to playlists, moves the selection, removes the rows of playlists
+// whose folder is gone, and exports and imports playlists as ".kplst"
+// exchange files (the import on a worker thread with its own database
+// connection, while the calling thread keeps its message loop running).
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
+#include "jucekorvanelib/UserPresets/PlaylistModel.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class IPresetBrowserController;
+
+class PlaylistController : public PlaylistModel
+{
+public:
+    // Throws std::runtime_error without a browser controller.
+    PlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager,
+                       IPresetBrowserController* browser, bool copyPresets = true);
+
+    // ---- the console's interface ----
+    bool ImportPlaylist(const std::filesystem::path& path) override { return Import(path); }
+    bool RestoreCurrentItem(const std::string& uuid) override;
+    std::filesystem::path GetSelectedEntryPath() const override;
+
+    void RefreshPlaylists() override;
+    void SetCurrentPlaylist(const std::string& name) override;
+    bool LoadItem(int32_t row, bool selectOnly) override;
+    bool PasteCopiedElements(int32_t targetRow, const std::string& playlist);
+
+    virtual void AddPresetFilesToPlaylist(const std::vector<std::string>& paths, const std::string& playlist);
+    virtual void AddPresetFileToSong(const std::filesystem::path& path, const std::string& playlist,
+                                     const std::string& song);
+    virtual void AddPresetFilesToSong(const std::vector<std::pair<std::string, int32_t>>& entries,
+                                      const std::string& playlist, const std::string& song);
+    virtual void RemovePresetsFromPlaylist(const std::string& playlist, const std::vector<PlaylistPresetInfo>& presets);
+    virtual bool IsSameInstrument(const std::string& name) const { return name == mInstrumentName; }
+
+    void RemoveMissingPlaylists();
+    bool LoadPresetByNumber(int32_t number);
+    void LoadSelectedItem();
+    void SelectFirstIfNoCurrentPreset();
+    void SelectNextPreset();
+    void SelectPreviousPreset();
+    void SelectNextSong();
+    void SelectPreviousSong();
+    std::pair<std::string, std::string> GetCurrentSongAndPresetNames() const;
+    std::string GetPresetDisplayName(const PlaylistPresetInfo& preset, bool withNumber) const;
+    std::string GetSelectedPresetDisplayName(bool withNumber) const;
+
+    // ---- exchange files ----
+    bool Export(const std::string& playlist, const std::string& destination, const std::string& entryName);
+    // Runs ImportInNewThread on a worker; the calling thread dispatches its
+    // messages in 100 ms slices meanwhile.
+    bool Import(const std::filesystem::path& path);
+    bool ImportInNewThread(const std::filesystem::path& path);
+    bool ImportLegacy(const std::string& name, const std::filesystem::path& folder);
+    void SaveLegacyPlaylists(const std::map<std::string, std::vector<UserPresets::LegacyPlaylistInfo>>& playlists);
+    // Imports the older program's projects once: converted, filed as
+    // playlists and registered; false when the projects could not be read.
+    bool ImportLegacyProjects(const std::filesystem::path& resources);
+
+    std::filesystem::path GetPlaylistsFolder() const;
+    std::filesystem::path GetWorkFolder() const;
+
+protected:
+    // The database rows of a playlist folder that lies in place: its preset
+    // files, songs and items in one transaction on the calling thread's
+    // connection. False (rows rolled back) on any failure.
+    virtual bool RegisterPlaylistFolder(const std::string& name);
+
+private:
+    // Checks and rewrites an unpacked playlist in the work folder for its
+    // final name; false (logged) when it cannot be taken.
+    bool PrepareUnpacked(const std::filesystem::path& folder, const std::string& oldName, const std::string& newName);
+    bool FinishImport(const std::filesystem::path& folder, const std::string& name);
+    bool IsPresetRow(int32_t row) const;
+
+    IPresetBrowserController* mBrowser = nullptr;
+    int32_t mNumberingSong = -1;
+};
+
+}  // namespace Korvane::JuceKorvaneLib

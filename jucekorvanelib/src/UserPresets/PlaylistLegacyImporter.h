@@ -1,0 +1,89 @@
+#pragma once
+// Takes over playlists of the older XML form: a legacy playlist folder holds
+// "Playlist/plugin.concert.xml" (playlists of presets by relative path) and
+// the preset files; the presets are copied below the instrument's playlists
+// folder of the library and the result filed as new playlists. The older
+// preset-library program's projects (".kplst" archives in the resources
+// folder's "projects") are imported once, then archived and removed.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Korvane::JuceKorvaneLib::UserPresets {
+
+struct LegacyPresetInfo
+{
+    int32_t index = 0;
+    std::string path;
+    std::string name;
+    std::string id;
+};
+
+struct LegacyPlaylistInfo
+{
+    int32_t index = 0;
+    std::string name;
+    std::string notes;
+    std::vector<LegacyPresetInfo> presets;
+};
+
+struct PresetToMove
+{
+    std::string source;
+    std::string folder;
+    std::string destination;
+};
+
+struct PresetsToMove
+{
+    std::string name;
+    std::vector<PresetToMove> presets;
+};
+
+class PlaylistLegacyImporter
+{
+public:
+    static constexpr const char* kInstrument = "Quirvel V";
+
+    // presetsRoot: the library folder that holds the instrument's playlists
+    // folder; resources: the folder whose "projects" the older program left.
+    PlaylistLegacyImporter(std::filesystem::path presetsRoot, std::filesystem::path resources = {});
+
+    static bool ParseFromFile(std::vector<LegacyPlaylistInfo>& outInfo, const std::string& filePath);
+    bool ExistsInPresetsFolder(const std::filesystem::path& relative) const;
+    void MakeUniquePlaylistName(std::string& name) const;
+    // Plans a copy of every readable preset whose names and path are plain
+    // and stay inside the legacy folder; the others are left out and logged.
+    bool UpdatePathPresetToMove(const std::filesystem::path& playlistFolder, std::vector<LegacyPlaylistInfo>& playlists,
+                                PresetsToMove& presetsToMove) const;
+    // Copies into a staging folder beside the playlists, moved into place
+    // once every copy is there; nothing is left behind on failure.
+    bool CopyPlaylists(const PresetsToMove& moves) const;
+    static bool ClearPath(const std::filesystem::path& path);
+
+    // ---- the older program's projects ----
+    static bool GetAvailableProjectsVTX(const std::filesystem::path& folder, std::vector<std::string>& names);
+    static bool UnzipAndRenameProject(const std::string& name, const std::filesystem::path& archive,
+                                      const std::filesystem::path& folder);
+    // The backup archive, written whole (temporary file then rename) and
+    // read back against the folder before the caller may remove it.
+    static bool BackupFolder(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                             const std::string& rootName);
+    bool ImportLegacyVTX();
+    const std::map<std::string, std::vector<LegacyPlaylistInfo>>& GetResult() const { return mResult; }
+
+    // A name used as a single file or folder name: passes the name rules and
+    // holds no separator, forbidden or control character.
+    static bool IsPlainName(const std::string& name);
+
+private:
+    std::filesystem::path PlaylistsFolder() const;
+
+    std::filesystem::path mPresetsRoot;
+    std::filesystem::path mResources;
+    std::map<std::string, std::vector<LegacyPlaylistInfo>> mResult;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::UserPresets

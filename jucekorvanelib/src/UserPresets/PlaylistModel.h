@@ -1,0 +1,206 @@
+#pragma once
+// The model of the playlists of one instrument: the instrument's playlists,
+// the songs and flat rows of the current playlist, its current and selected
+// item with the stepping from preset to preset and song to song, the views
+// that show it, the clipboard of copied rows, and the editing operations,
+// each carried out through a short-lived PlaylistFile after which the model
+// reads the database again. Loading an item, pasting and exporting are the
+// concrete controller's. Message thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistRecords.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// What the playlists tell the preset manager of the instance.
+class IPlaylistPresetManager
+{
+public:
+    virtual ~IPlaylistPresetManager() = default;
+    // A usage event (category "Playlist": "Add" or "Set" with the name).
+    virtual void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) = 0;
+    // The current row, handed on to the instrument's playlist parameter.
+    virtual void SetPlaylistPosition(double position) = 0;
+    virtual void SetUndoRecording(bool on) = 0;
+    // While false, a load empties the current item's uuid first.
+    virtual bool KeepsCurrentItemOnLoad() { return true; }
+};
+
+// The playlists menu, told when the list or the current playlist changes.
+class IPlaylistsMenu
+{
+public:
+    virtual ~IPlaylistsMenu() = default;
+    virtual void Refresh(bool rebuild) = 0;
+    virtual void OpenPlaylistsView() = 0;
+};
+
+class PlaylistModel : public IPlaylistController
+{
+public:
+    class IView
+    {
+    public:
+        virtual ~IView() = default;
+        virtual void PlaylistReloaded() = 0;
+        virtual void CurrentItemChanged(int32_t row) = 0;
+        virtual void ShowItem(int32_t row) = 0;
+        virtual void SelectedItemChanged(int32_t row) = 0;
+    };
+    // Runs a call later on the message thread.
+    using Poster = std::function<void(std::function<void()>)>;
+
+    PlaylistModel(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets);
+    ~PlaylistModel() override = default;
+
+    // ---- the console's interface ----
+    std::string GetPlaylistFileExtension() const override { return GetPlaylistExtension(); }
+    std::string GetCurrentItemUuid() const override { return mCurrentPresetUuid; }
+
+    // ---- labels ----
+    virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }
+    virtual std::string GetSongLabel(bool plural) const { return plural ? "Songs" : "Song"; }
+    static std::string GetPresetLabel(bool plural) { return plural ? "Presets" : "Preset"; }
+    virtual std::string GetPlaylistExtension() const { return ".kplst"; }
+    virtual bool IsLayoutFixed() const { return false; }
+
+    // ---- reading ----
+    void ReadPlaylists();
+    const std::vector<PlaylistEntry>& GetPlaylists() const { return mPlaylists; }
+    PlaylistEntry GetPlaylist(int32_t index) const;
+    PlaylistEntry GetPlaylist(const std::string& name) const;
+    virtual bool GetSongs(const std::string& playlist, std::vector<PlaylistSong>& songs);
+    virtual void GetSongPresets(std::vector<PlaylistPresetInfo>& presets, const std::string& playlist, int32_t songKey);
+    virtual std::vector<PlaylistPresetInfo> QueryPresets(const std::string& sql, const std::vector<Database::Value>& values);
+    virtual std::string GetCurrentPlaylistInfo();
+    virtual void RefreshPlaylists();
+    virtual void SetCurrentPlaylist(const std::string& name);
+    void ReloadCurrentPlaylist();
+    const std::string& GetCurrentPlaylist() const { return mCurrentPlaylist; }
+    const std::vector<PlaylistSong>& GetSongList() const { return mSongs; }
+    const std::vector<PlaylistItem>& GetItems() const { return mItems; }
+    std::vector<PlaylistItem>& GetItems() { return mItems; }
+    std::vector<PlaylistPresetInfo> GetSelectedPresets(const std::set<int32_t>& rows) const;
+    std::vector<PlaylistSong> GetSelectedSongs(const std::set<int32_t>& rows) const;
+
+    // ---- views ----
+    void AddView(IView* view);
+    void RemoveView(IView* view);
+    void SetPlaylistsMenu(IPlaylistsMenu* menu) { mPlaylistsMenu = menu; }
+    void SetKeepCurrentPlaylist(bool keep) { mKeepCurrentPlaylist = keep; }
+    void SetPoster(Poster poster) { mPost = std::move(poster); }
+    std::set<int32_t>& GetSelection() { return mSelection; }
+
+    // ---- editing ----
+    bool PlaylistExists(const std::string& name);
+    bool ValidateNewPlaylistName(std::string& name, std::string& error, bool autoName);
+    bool ValidateNewSongName(const std::string& playlist, std::string& name, std::string& error, bool autoName);
+    std::string GetNextSongName();
+    virtual void MarkPlaylistChanged(const std::string& playlist);
+    void ReloadIfListed();
+    virtual bool CreatePlaylist(std::string& name, std::string& error, bool autoName,
+                                const std::vector<PlaylistPresetEntry>& presets);
+    virtual bool DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error);
+    virtual bool RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error);
+    virtual void MovePlaylist(int32_t playlistIdx, int32_t target);
+    virtual bool DeletePlaylist(const std::string& name);
+    virtual bool AddSong(const std::string& playlist, std::string& song, std::string& error, bool autoName);
+    virtual bool RenameSong(const std::string& playlist, const std::string& oldName, const std::string& newName,
+                            std::string& error);
+    virtual bool RenamePreset(const std::string& playlist, const std::string& currentName, const std::string& uuid,
+                              const std::string& newName, std::string& error);
+    virtual void DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs);
+    virtual void AddPresets(const std::vector<PlaylistPresetEntry>& presets, const std::string& playlist, int32_t row);
+    virtual void DeletePresets(const std::set<int32_t>& rows);
+    virtual void OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
+                              const std::vector<PlaylistPresetInfo>& moved, int32_t target);
+    virtual void OrderSongs(const std::string& playlist, std::vector<PlaylistSong>& songs,
+                            const std::vector<PlaylistSong>& moved, int32_t target);
+    void CopyItems(const std::set<int32_t>& rows);
+    const std::vector<PlaylistItem>& GetClipboard() const { return mClipboard; }
+    void MoveLastItems(const std::string& playlist, int32_t count, int32_t target);
+    virtual void OnPlaylistsMenuClicked() {}
+    virtual void OnPlaylistImported(const std::string& name) { (void)name; }
+
+    // ---- current item and navigation ----
+    virtual bool LoadItem(int32_t row, bool selectOnly) = 0;
+    void SelectItem(int32_t row, bool skipSongRow);
+    void ShowItem(int32_t row);
+    bool LoadNextPreset();
+    bool LoadPreviousPreset();
+    void LoadAdjacentSong(bool forward);
+    bool SelectItemByUuid(const std::string& uuid);
+    PlaylistSong GetSongOfItem(int32_t row) const;
+    std::string GetCurrentSongName() const;
+    virtual bool LoadSongPreset(int32_t song, int32_t position);
+    int32_t GetCurrentItem() const { return mCurrentItem; }
+    int32_t GetSelectedItem() const { return mSelectedItem; }
+
+    const std::string& GetInstrumentName() const { return mInstrumentName; }
+    int32_t GetInstrumentKey() const { return 66; }
+    PresetBrowserModel& GetModel() { return mFiles.GetModel(); }
+    IRecordFileHost& GetFileHost() { return mFiles; }
+
+protected:
+    PlaylistFile OpenFile(const std::string& name, std::optional<bool> fixedLayout = {});
+    void BuildItems(const std::string& playlist, std::vector<PlaylistSong>& songs, std::vector<PlaylistItem>& items);
+    void Post(std::function<void()> call);
+    static std::vector<PlaylistFile::ContentRow> ContentOf(const std::vector<PlaylistItem>& rows);
+    void NotifySelected();
+
+    // The files' host as the model's playlist files see it: new songs are
+    // named after the current playlist's next free song name.
+    class FileHost : public IRecordFileHost
+    {
+    public:
+        explicit FileHost(PlaylistModel& owner) : mOwner(owner) {}
+        PresetBrowserModel& GetModel() override { return mOwner.mFiles.GetModel(); }
+        int64_t AddPresetFile(const PresetDataId& id, const std::string& path, uint64_t date, bool own) override
+        {
+            return mOwner.mFiles.AddPresetFile(id, path, date, own);
+        }
+        void DeletePreset(const std::string& key, const std::string& fullPath) override
+        {
+            mOwner.mFiles.DeletePreset(key, fullPath);
+        }
+        std::string GetNextSongName(const JsonData::Playlist&) override { return mOwner.GetNextSongName(); }
+
+    private:
+        PlaylistModel& mOwner;
+    };
+
+    IRecordFileHost& mFiles;
+    FileHost mHost{*this};
+    IPlaylistPresetManager* mPresetManager = nullptr;
+    IPlaylistsMenu* mPlaylistsMenu = nullptr;
+    std::vector<IView*> mViews;
+    std::vector<PlaylistEntry> mPlaylists;
+    std::vector<PlaylistSong> mSongs;
+    std::vector<PlaylistItem> mItems;
+    std::set<int32_t> mSelection;
+    std::vector<PlaylistItem> mClipboard;
+    std::string mClipboardSource;
+    int32_t mCurrentItem = -1;
+    int32_t mSelectedItem = -1;
+    std::string mCurrentPresetUuid;
+    std::string mInstrumentKey = "66";
+    std::string mInstrumentName = "Quirvel V";
+    bool mKeepCurrentPlaylist = false;
+    std::string mCurrentPlaylist;
+    bool mCopyPresets = true;
+    bool mLoadingItem = false;
+    Poster mPost;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace Korvane::JuceKorvaneLib

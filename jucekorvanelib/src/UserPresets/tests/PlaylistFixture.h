@@ -1,0 +1,116 @@
+#pragma once
+// A playlist controller over a real library in a temporary folder, with a
+// browser controller double that records the preset loads it is asked for.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LibraryFixture.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
+
+namespace PlaylistTest {
+
+using namespace JsonTest;
+
+class RecordingBrowser : public IPresetBrowserController
+{
+public:
+    std::vector<std::string> loads;
+    bool answer = true;
+    std::function<void()> duringLoad;
+
+    std::vector<PresetDataId> GetResultList() const override { return {}; }
+    int32_t GetCurrentIndex() const override { return -1; }
+    PresetDataId GetCurrentPresetId() const override { return {}; }
+    std::vector<std::string> GetInstrumentKeys() const override { return {"66"}; }
+    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    bool LoadPreset(int32_t) override { return false; }
+    bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override
+    {
+        loads.push_back(std::to_string(kind) + " " + std::to_string(slot) + " " + path + " " + std::to_string(flags));
+        if (duringLoad)
+            duringLoad();
+        return answer;
+    }
+    bool PresetExists(const std::string&) override { return false; }
+    bool BankExists(const std::string&) override { return false; }
+    std::vector<PresetCandidate> FindPresetsByName(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompletePresetNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteBankNames(const std::string&, const std::string&, int32_t) override { return {}; }
+    std::vector<std::string> CompleteInstrumentNames(const std::string&, const std::string&,
+                                                     const std::string&) override
+    {
+        return {};
+    }
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t, const std::string&, int32_t, const std::string&,
+                                                        int32_t, const std::string&, const std::vector<std::string>&,
+                                                        bool) const override
+    {
+        return {};
+    }
+    bool DeleteUserBank(const std::string&) override { return false; }
+    void SaveCurrentPreset(int32_t) override {}
+};
+
+class RecordingManager : public IPlaylistPresetManager
+{
+public:
+    std::vector<std::string> events;
+    std::vector<double> positions;
+    void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) override
+    {
+        events.push_back(category + " " + action + " " + value.get<std::string>());
+    }
+    void SetPlaylistPosition(double position) override { positions.push_back(position); }
+    void SetUndoRecording(bool) override {}
+};
+
+class ControllerTest : public LibraryTest
+{
+protected:
+    ControllerTest() : controller(std::make_unique<PlaylistController>(host, &manager, &browser))
+    {
+        // The menu notifications run at once.
+        controller->SetPoster([](std::function<void()> call) { call(); });
+    }
+
+    fs::path PlaylistsFolder() const { return fs::path(Library()) / "Quirvel V" / "Playlists"; }
+
+    // A playlist with songs of the given items ("A:a1,a2;B:" ...) built
+    // through the controller, made current.
+    void MakePlaylist(const std::string& name, const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
+    {
+        std::string error;
+        std::string used = name;
+        ASSERT_TRUE(controller->CreatePlaylist(used, error, false, {})) << error;
+        controller->SetCurrentPlaylist(name);
+        for (const auto& [song, presets] : songs)
+        {
+            std::string songName = song;
+            ASSERT_TRUE(controller->AddSong(name, songName, error, false)) << error;
+            std::vector<std::pair<std::string, int32_t>> entries;
+            for (const std::string& preset : presets)
+                entries.push_back({AddPreset(preset + ".qvp"), -1});
+            if (!entries.empty())
+                controller->AddPresetFilesToSong(entries, name, song);
+        }
+        controller->SetCurrentPlaylist(name);
+    }
+
+    // The rows as text: "[A]" for a song row, the preset name (no extension) else.
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> out;
+        for (const PlaylistItem& item : controller->GetItems())
+            out.push_back(item.isSong ? "[" + item.song.name + "]" : fs::path(item.preset.name).stem().string());
+        return out;
+    }
+
+    RecordingBrowser browser;
+    RecordingManager manager;
+    std::unique_ptr<PlaylistController> controller;
+};
+
+}  // namespace PlaylistTest

@@ -1,0 +1,75 @@
+#pragma once
+// Downloads installer and component files on a background task: one file, or
+// a list one after the other, resumed from the file on disk (its last 32768
+// bytes are fetched again), with pause, a progress fraction, and each
+// finished file verified against the announced length and its expected MD5.
+// A file without an expected checksum is never accepted.
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "updatemanager/HttpClient.h"
+
+namespace Korvane::UpdateManager {
+
+struct DownloadRequest
+{
+    std::string mUrl;
+    std::string mDestination;
+    std::string mExpectedChecksum; // 32 lower-case hex digits
+    int64_t mExpectedSize = 0;     // progress weight only
+    int64_t mStartingPosition = 0;
+    std::string mHash;
+};
+
+enum DownloadStatus : int32_t
+{
+    kDownloadIdle = 0,
+    kDownloadDownloading = 1,
+    kDownloadInterrupted = 2,
+    kDownloadPaused = 3,
+    kDownloadDone = 4,
+    kDownloadFailed = 5,
+};
+
+class BackgroundDownloader
+{
+public:
+    static constexpr int64_t kResumeOverlap = 32768;
+
+    BackgroundDownloader() = default;
+    ~BackgroundDownloader();
+    BackgroundDownloader(const BackgroundDownloader&) = delete;
+    BackgroundDownloader& operator=(const BackgroundDownloader&) = delete;
+
+    void StartDownload(const DownloadRequest& request, bool single);
+    void StartDownloads(const std::vector<DownloadRequest>& requests);
+    // Pauses the running download and waits for its task to end.
+    void Stop();
+    double GetProgress() const;
+
+    std::future<void> mTask;
+    std::atomic<int32_t> mKeepRunning{0};
+    std::atomic<double> mProgress{0.0};
+    std::atomic<int32_t> mStatus{kDownloadIdle};
+    HttpClient mHttpClient;
+    std::atomic<int64_t> mSize{0};
+    int64_t mTotalLenght = 0;
+    std::string mChecksum;
+    std::vector<std::string> mChecksums;
+    std::string mFileExtension;
+    std::vector<std::string> mFileExtensions;
+    std::vector<DownloadRequest> mDownloads;
+    std::atomic<int32_t> mCurrentIndex{-1};
+    uint64_t mTotalExpectedSize = 0;
+    std::vector<std::string> mExcludedHashes;
+
+private:
+    void WaitForTask();
+    void DownloadFile(const DownloadRequest& request);
+    DownloadStatus VerifyDownload(const DownloadRequest& request, const std::string& path, int32_t index);
+};
+
+} // namespace Korvane::UpdateManager

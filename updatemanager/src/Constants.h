@@ -1,0 +1,46 @@
+#pragma once
+// Texts and limits shared by the update manager's library.
+#include <cstddef>
+#include <cstdint>
+
+namespace Korvane::UpdateManager {
+
+// The scheme given to a URL written without one. The client speaks HTTPS only.
+inline constexpr const char* kDefaultUrlScheme = "https";
+// Platform segment of the update-service requests and the scanner's
+// platform-specific members: a Linux build asks for Linux releases.
+inline constexpr const char* kPlatformName = "linux";
+inline constexpr const char* kDefaultProductType = "soft";
+inline constexpr const char* kLatestSegment = "latest";
+inline constexpr const char* kUnknownVersion = "unknown";
+inline constexpr const char* kNotInstalled = "not_installed";
+
+// Environment setting naming a PEM file of extra trusted certificates for the
+// update service's TLS context. Unset in the installed product (the service
+// chains to the system's trusted roots); tests point it at their own CA.
+inline constexpr const char* kTrustedCaFileSetting = "KORVANE_UPDATE_CA_FILE";
+
+// Bounds on what a service may send.
+inline constexpr int64_t kMaxReplyBytes = 16 * 1024 * 1024;   // one update-service reply
+inline constexpr std::size_t kMaxLoggedBodyBytes = 64 * 1024; // body of a refused answer kept for the log
+inline constexpr int kMaxJsonDepth = 256;                     // nesting of any JSON text read
+
+inline constexpr const char* kReleaseNotesStyleHeader =
+    "<style type=\"text/css\"> \n"
+    "h1, h2, h3, ul, li,html,p{font-family:Arial, Helvetica, sans-serif; } \n"
+    "li{font-size:18px;} \n"
+    "h3{font-size:20px;}\n"
+    "html{background-color:#f7f7f7;}\n"
+    "p{font-size:18px;}\n"
+    "</style>";
+
+// Log categories.
+inline constexpr const char* kCatUpdateManager = "update_manager";
+inline constexpr const char* kCatWeb = "web";
+inline constexpr const char* kCatDownload = "download";
+inline constexpr const char* kCatDescription = "description";
+inline constexpr const char* kCatInit = "init";
+inline constexpr const char* kCatExternal = "external";
+inline constexpr const char* kCatCertificate = "certificate";
+
+} // namespace Korvane::UpdateManager

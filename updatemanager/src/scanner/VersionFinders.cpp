@@ -1,0 +1,212 @@
+#include "updatemanager/scanner/VersionFinders.h"
+
+#include <cctype>
+
+#include <boost/filesystem.hpp>
+#include <boost/property_tree/json_parser.hpp>
+
+#include "basictools/Log.h"
+#include "platform/FileVersion.h"
+#include "platform/KnownFolders.h"
+#include "platform/PathConversion.h"
+#include "updatemanager/Constants.h"
+#include "updatemanager/JsonTools.h"
+
+namespace Korvane::UpdateManager {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    boost::system::error_code ec;
+    const bool e = fs::exists(Platform::ToNativePath(path), ec);
+    return !ec && e;
+}
+
+bool ReadFileVersion(const std::string& path, std::string& version)
+{
+    uint32_t ms = 0;
+    uint32_t ls = 0;
+    if (!Platform::ReadFileVersionWords(Platform::ToNativePath(path), ms, ls))
+        return false;
+    version = Platform::FormatFileVersion(ms, ls);
+    return true;
+}
+
+std::string Slashed(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool KeyStartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string ExpandFolderMacros(const std::string& text)
+{
+    std::string s = text;
+    std::size_t pos = 0;
+    while (true)
+    {
+        const std::size_t open = s.find('<', pos);
+        if (open == std::string::npos)
+            break;
+        const std::size_t close = s.find('>', open);
+        if (close == std::string::npos)
+            break;
+        const std::string token = s.substr(open, close - open + 1);
+        std::string folder;
+        bool have = false;
+        if (token == "<data>")
+            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
+        else if (token == "<user>")
+            have = Platform::GetKnownFolder(Platform::KnownFolder::Profile, folder);
+        // "<pf64>" and "<pf86>": no program-files folder on Linux, left as written.
+        if (have)
+        {
+            s.replace(open, token.size(), folder);
+            pos = open + folder.size();
+        }
+        else
+        {
+            pos = close + 1;
+        }
+    }
+    return s;
+}
+
+FileVersionFinder::FileVersionFinder(const std::string& p) : path(ExpandFolderMacros(p)) {}
+
+bool FileVersionFinder::FindVersion(std::string& version, bool& found)
+{
+    found = Exists(path);
+    if (!found)
+        return false;
+    if (!ReadFileVersion(path, version))
+        return false;
+    CLog::Log(kCatUpdateManager, kLogDebug, "FileVersion: Found version ", version, " for item ", path);
+    return true;
+}
+
+JsonVersionFinder::JsonVersionFinder(const std::string& p) : FileVersionFinder(p) {}
+
+bool JsonVersionFinder::FindVersion(std::string& version, bool& found)
+{
+    found = Exists(path);
+    if (!found)
+        return false;
+    const std::string slashed = Slashed(path);
+    try
+    {
+        boost::property_tree::ptree tree;
+        ReadJsonFileBounded(Platform::ToNativePath(slashed), tree);
+        version = tree.get_child("version").data();
+    }
+    catch (const boost::property_tree::ptree_error& e)
+    {
+        CLog::Log(kCatUpdateManager, kLogWarning, "Bad json syntax in file '", slashed, "': ", e.what());
+        return false;
+    }
+    if (version.empty())
+        return false;
+    CLog::Log(kCatUpdateManager, kLogDebug, "JsonVersion: Found version ", version, " for item ", path);
+    return true;
+}
+
+RegKeyVersionFinder::RegKeyVersionFinder(const std::string& keyAndValue, const std::string& file,
+                                         const std::string& sub)
+    : fileName(file), subFolder(sub)
+{
+    const std::size_t sep = keyAndValue.find_last_of("/\\");
+    if (sep == std::string::npos)
+    {
+        keyPath = keyAndValue;
+        valueName = keyAndValue;
+    }
+    else
+    {
+        keyPath = keyAndValue.substr(0, sep);
+        valueName = keyAndValue.substr(sep + 1);
+    }
+}
+
+bool RegKeyVersionFinder::FindVersion(std::string& version, bool& found)
+{
+    found = false;
+    const auto root = ResolveRegistryRoot(keyPath);
+    if (!root)
+        return false;
+    const std::size_t bs = keyPath.find('\\');
+    const std::string subKey = bs == std::string::npos ? keyPath : keyPath.substr(bs + 1);
+    std::string folder;
+    if (!ReadRegistryString(*root, subKey, valueName, 0x20119, folder) &&
+        !ReadRegistryString(*root, subKey, valueName, 0x20019, folder))
+        return false;
+    fs::path p(Platform::ToNativePath(folder));
+    if (!subFolder.empty())
+        p /= Platform::ToNativePath(subFolder);
+    if (!fileName.empty())
+        p /= Platform::ToNativePath(fileName);
+    boost::system::error_code ec;
+    if (!fs::exists(p, ec) || ec)
+        return false;
+    found = true;
+    if (!ReadFileVersion(p.string(), version))
+        return false;
+    CLog::Log(kCatUpdateManager, kLogDebug, "RegKeyVersion: Found version ", version, " for item ", keyPath, "/",
+              valueName);
+    return true;
+}
+
+bool VersionFinderSet::FindVersion(std::string& version, bool& found)
+{
+    found = false;
+    version = kUnknownVersion;
+    for (auto& finder : finders)
+    {
+        bool f = false;
+        const bool ok = finder->FindVersion(version, f);
+        found = found || f;
+        if (ok)
+            return true;
+    }
+    if (!found)
+        version = kNotInstalled;
+    CLog::Log(kCatUpdateManager, kLogDebug, "VersionFinderSet: Didn't find any version number.");
+    return false;
+}
+
+std::optional<RegistryRoot> ResolveRegistryRoot(const std::string& keyPath)
+{
+    if (KeyStartsWithNoCase(keyPath, "HKEY_CURRENT_USER"))
+        return RegistryRoot::CurrentUser;
+    if (KeyStartsWithNoCase(keyPath, "HKEY_LOCAL_MACHINE"))
+        return RegistryRoot::LocalMachine;
+    if (KeyStartsWithNoCase(keyPath, "HKEY_CLASSES_ROOT"))
+        return RegistryRoot::ClassesRoot;
+    CLog::Log(kCatExternal, kLogError,
+              "Reg Key is none of {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}\n"
+              " The registrykey could not be resolved.");
+    return std::nullopt;
+}
+
+bool ReadRegistryString(RegistryRoot, const std::string&, const std::string&, uint32_t, std::string&)
+{
+    // Linux has no registry: every value is "not found".
+    return false;
+}
+
+} // namespace Korvane::UpdateManager

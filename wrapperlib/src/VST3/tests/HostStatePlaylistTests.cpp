@@ -1,0 +1,108 @@
+// The host state and the preset browser's playlists: the playlist item that
+// is current when the state is saved is current again in a fresh instance
+// restored from that state, over the same preset database.
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane;
+using namespace Korvane::WrapperLib;
+using namespace Korvane::WrapperLib::testsupport;
+using JuceKorvaneLib::PlaylistController;
+using JuceKorvaneLib::PresetBrowserController;
+
+class Library
+{
+public:
+    Library()
+    {
+        static std::atomic<int> counter{0};
+        root = fs::temp_directory_path() /
+               ("qv_host_playlist_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(root / "Presets");
+    }
+    ~Library()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path root;
+};
+
+// An instance whose browser works over the library's preset database.
+struct Instance
+{
+    explicit Instance(const Library& library)
+    {
+        browser = &controller.UsePresetManager<PresetBrowserController>();
+        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(library.root / "Presets" / "x"));
+        browser->SetPlaylistController(
+            JuceKorvaneLib::MakeBrowserPlaylistController(*browser, controller.GetPresetManager()));
+        playlists = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());
+    }
+    TestController controller;
+    PresetBrowserController* browser = nullptr;
+    PlaylistController* playlists = nullptr;
+};
+
+TEST(HostStatePlaylist, TheCurrentPlaylistItemTravelsWithTheState)
+{
+    Library library;
+    std::string uuid;
+    JuceKorvaneLib::PresetData state;
+    {
+        Instance first(library);
+        ASSERT_NE(first.playlists, nullptr);
+        // No current item: the state carries no entry.
+        JuceKorvaneLib::PresetData empty;
+        first.controller.AddReservedStateKeys(empty);
+        EXPECT_EQ(empty.mDataParameters.count(HostStateChunk::kReservedPlaylistUuid), 0u);
+
+        JuceKorvaneLib::PresetData preset;
+        preset.mId.mName = "Pad";
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 66;
+        preset.mId.mType = "Pad";
+        preset.mId.mSubtype = "Warm";
+        const fs::path file = library.root / "Presets" / "Quirvel V" / "User" / "Bank" / "Pad";
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
+        auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(first.browser->GetPresetIndex());
+        ASSERT_NE(index, nullptr);
+        index->GetModel().WritePreset(preset.mId, file.generic_string(), 1000);
+        std::string name = "Gig";
+        std::string error;
+        ASSERT_TRUE(first.playlists->CreatePlaylist(name, error, false, {{preset, file.generic_string()}})) << error;
+        first.playlists->SetCurrentPlaylist("Gig");
+        ASSERT_EQ(first.playlists->GetItems().size(), 2u);
+        ASSERT_TRUE(first.playlists->LoadItem(1, true));
+        uuid = first.browser->GetPlaylistCurrentItemUuid();
+        ASSERT_EQ(uuid.size(), 19u);
+        first.controller.AddReservedStateKeys(state);
+        EXPECT_EQ(state.mDataParameters[HostStateChunk::kReservedPlaylistUuid], uuid);
+    }
+    Instance second(library);
+    ASSERT_NE(second.playlists, nullptr);
+    EXPECT_EQ(second.browser->GetPlaylistCurrentItemUuid(), "");
+    second.controller.setStateFromPresetData(state, false);
+    EXPECT_EQ(second.browser->GetPlaylistCurrentItemUuid(), uuid);
+    EXPECT_EQ(second.playlists->GetCurrentPlaylist(), "Gig");
+    EXPECT_EQ(second.playlists->GetCurrentItem(), 1);
+    // The entry is consumed by the restore.
+    EXPECT_EQ(state.mDataParameters.count(HostStateChunk::kReservedPlaylistUuid), 0u);
+}
+
+}  // namespace
