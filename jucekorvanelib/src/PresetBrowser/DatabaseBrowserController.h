@@ -242,7 +242,8 @@ public:
     int32_t GetCurrentIndex() const override;
     PresetDataId GetCurrentPresetId() const override;
     std::vector<std::string> GetInstrumentKeys() const override;
-    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    // The playlists of the preset manager's browser controller, if any.
+    IPlaylistController* GetPlaylistController() override;
     bool LoadPreset(int32_t index) override;
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override;
     bool PresetExists(const std::string& name) override { return PresetNameExists(name); }

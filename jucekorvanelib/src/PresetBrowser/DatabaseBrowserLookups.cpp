@@ -10,6 +10,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -895,6 +896,12 @@ PresetDataId DatabaseBrowserController::GetCurrentPresetId() const
 std::vector<std::string> DatabaseBrowserController::GetInstrumentKeys() const
 {
     return mModel.GetProductKeys();
+}
+
+IPlaylistController* DatabaseBrowserController::GetPlaylistController()
+{
+    PresetBrowserController* browser = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
+    return browser != nullptr ? browser->GetPlaylistController() : nullptr;
 }
 
 bool DatabaseBrowserController::LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags)
