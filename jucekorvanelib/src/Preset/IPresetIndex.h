@@ -12,6 +12,9 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class IPresetBrowserController;
+class IPresetManager;
+
 class IPresetIndex
 {
 public:
@@ -41,6 +44,16 @@ public:
     // The folder of the user's own content (samples and the like) beside
     // the presets.
     virtual std::filesystem::path GetUserContentFolder() const = 0;
+
+    // A preset file was loaded: its row records the opening time.
+    virtual void UpdateTimeLastOpen(const std::string& path) { (void)path; }
+    // The preset manager applied a loaded preset (to a part only, or whole).
+    virtual void OnPresetLoaded(bool partOnly) { (void)partOnly; }
+    // The preset manager that the browser's loads go to (not owned).
+    virtual void AttachPresetManager(IPresetManager* manager) { (void)manager; }
+    // The browser over the index (its result list, lookups and loads); null
+    // for an index without one.
+    virtual IPresetBrowserController* GetBrowserController() { return nullptr; }
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -39,8 +39,17 @@ PresetBrowserController::~PresetBrowserController() = default;
 void PresetBrowserController::Initialise(bool populate)
 {
     if (mIndex)
+    {
+        mIndex->AttachPresetManager(&mManager);
         mIndex->Initialize(populate);
+    }
     mInitialised = true;
+}
+
+void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
+{
+    if (mIndex)
+        mIndex->UpdateTimeLastOpen(path);
 }
 
 std::filesystem::path PresetBrowserController::GetUserContentFolder() const
@@ -112,8 +121,10 @@ void PresetBrowserController::OnPresetLoaded(const PresetData&)
 {
 }
 
-void PresetBrowserController::OnSlotPresetLoaded(bool)
+void PresetBrowserController::OnSlotPresetLoaded(bool part)
 {
+    if (mIndex)
+        mIndex->OnPresetLoaded(part);
 }
 
 void PresetBrowserController::OnBeforeSave(PresetData&)

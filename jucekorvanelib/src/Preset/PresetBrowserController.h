@@ -83,6 +83,8 @@ public:
 
     // Hooks: empty in this product.
     virtual void OnPresetLoaded(const PresetData& preset);
+    // A preset file was loaded (the preset loader tells it, on its thread).
+    virtual void UpdateTimeLastOpen(const std::string& path);
     virtual void OnSlotPresetLoaded(bool part);
     virtual void OnBeforeSave(PresetData& preset);
 

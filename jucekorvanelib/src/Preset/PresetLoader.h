@@ -53,6 +53,12 @@ public:
     std::wstring GetLastWholePresetPath() const;
     IPresetManager* GetManager() const { return mManager; }
 
+    // Presets that use one of these instruments (in any part) are refused.
+    bool ContainsForbiddenInstrument(const PresetData& preset) const;
+    void SetForbiddenInstruments(std::set<int32_t> ids) { mForbiddenInstruments = std::move(ids); }
+    // The product names of the preset's instruments, joined with ", ".
+    static std::string GetInstrumentNames(const PresetData& preset);
+
 protected:
     mutable std::shared_mutex mRequestLock;
     PresetLoadRequest mCurrentRequest;
@@ -60,6 +66,7 @@ protected:
     std::atomic<bool> mRequestStored{false};
     std::wstring mLastWholePresetPath;
     std::set<int32_t> mProductIds;
+    std::set<int32_t> mForbiddenInstruments;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -91,6 +91,15 @@ int64_t Database::Row::GetInt(int column) const { return mDb.mApi->columnInt(mSt
 
 double Database::Row::GetDouble(int column) const { return mDb.mApi->columnDouble(mStatement, column); }
 
+std::string_view Database::Row::GetTextView(int column) const
+{
+    const unsigned char* text = mDb.mApi->columnText(mStatement, column);
+    if (text == nullptr)
+        return {};
+    const int bytes = mDb.mApi->columnBytes(mStatement, column);
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)};
+}
+
 std::string Database::Row::GetText(int column) const
 {
     const unsigned char* text = mDb.mApi->columnText(mStatement, column);

@@ -59,6 +59,8 @@ public:
         double GetDouble(int column) const;
         // NULL reads as the empty text.
         std::string GetText(int column) const;
+        // The same without a copy; valid until the statement steps on.
+        std::string_view GetTextView(int column) const;
 
     private:
         friend class Database;

@@ -140,6 +140,38 @@ int64_t PresetBrowserModel::QueryInt(const std::string& sql, const std::vector<V
 
 // ---- current preset and entries ----
 
+void PresetListEntry::Assign(std::string packName, std::string name, std::string type,
+                             std::string soundDesigner, std::string artist, int32_t mode,
+                             int32_t productId, int32_t part1ProductId, int32_t part2ProductId,
+                             int32_t part1Variation, int32_t part2Variation, std::string version,
+                             std::string part1Version, std::string part2Version, bool favorite,
+                             bool factory, int32_t variation, int64_t keyId, std::string filePath,
+                             bool isFeatured, bool isLibraryFactory, std::string subtype)
+{
+    identity.mPack = std::move(packName);
+    identity.mName = std::move(name);
+    identity.mType = std::move(type);
+    identity.mSoundDesigner = std::move(soundDesigner);
+    identity.mArtist = std::move(artist);
+    identity.mMode = mode;
+    identity.mInstrumentId = productId;
+    identity.mInstrumentPart1 = part1ProductId;
+    identity.mInstrumentPart2 = part2ProductId;
+    identity.mInstrumentPart1VariationIdx = part1Variation;
+    identity.mInstrumentPart2VariationIdx = part2Variation;
+    identity.mInstrumentVersion = std::move(version);
+    identity.mInstVersionPart1 = std::move(part1Version);
+    identity.mInstVersionPart2 = std::move(part2Version);
+    identity.mIsFavorite = favorite;
+    identity.mIsFactory = factory;
+    identity.mVariationIndex = variation;
+    identity.mSubtype = std::move(subtype);
+    key = keyId;
+    path = std::move(filePath);
+    featured = isFeatured;
+    libraryFactory = isLibraryFactory;
+}
+
 void PresetBrowserModel::SetCurrentPreset(const PresetDataId& identity, const std::string& path, int32_t index)
 {
     if (path.empty()) {

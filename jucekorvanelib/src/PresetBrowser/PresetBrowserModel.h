@@ -30,6 +30,14 @@ struct PresetListEntry
     std::string path;  // empty: the entry cannot be selected
     bool featured = false;
     bool libraryFactory = false;
+
+    // Sets every field from the values of one result row.
+    void Assign(std::string packName, std::string name, std::string type,
+                std::string soundDesigner, std::string artist, int32_t mode, int32_t productId,
+                int32_t part1ProductId, int32_t part2ProductId, int32_t part1Variation, int32_t part2Variation,
+                std::string version, std::string part1Version, std::string part2Version,
+                bool favorite, bool factory, int32_t variation, int64_t keyId, std::string filePath,
+                bool isFeatured, bool isLibraryFactory, std::string subtype);
 };
 
 // Names to database keys, as ReadKeyMaps reads them.

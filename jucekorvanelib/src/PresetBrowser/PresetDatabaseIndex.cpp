@@ -3,6 +3,8 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
+#include <juce_events/juce_events.h>
+
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
@@ -44,7 +46,7 @@ std::filesystem::path PresetDatabaseIndex::UserContentFolderOf(const std::filesy
 PresetDatabaseIndex::PresetDatabaseIndex(const std::filesystem::path& databaseFile,
                                          const std::vector<std::string>& productNames,
                                          PresetDatabaseScanner::Clock clock)
-    : mModel(databaseFile.string(), productNames), mScanner(mModel, std::move(clock))
+    : mModel(databaseFile.string(), productNames), mScanner(mModel, std::move(clock)), mBrowser(mModel, &mScanner, nullptr)
 {
 }
 
@@ -60,6 +62,27 @@ void PresetDatabaseIndex::UseThreadConnection()
 void PresetDatabaseIndex::Initialize(bool asynchronous)
 {
     mScanner.Initialize(asynchronous);
+    // The browser follows this scan, or the wait for another instance's.
+    mBrowser.InitFilters();
+    mBrowser.UpdateSmartFilledControllers(true);
+}
+
+void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
+{
+    UseThreadConnection();
+    mBrowser.UpdateTimeLastOpen(path);
+}
+
+void PresetDatabaseIndex::OnPresetLoaded(bool partOnly)
+{
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+        mBrowser.NotifyPresetLoaded(partOnly);
+}
+
+void PresetDatabaseIndex::AttachPresetManager(IPresetManager* manager)
+{
+    mBrowser.SetPresetManager(manager);
 }
 
 void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)

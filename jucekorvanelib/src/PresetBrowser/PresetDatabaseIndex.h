@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jucekorvanelib/Preset/IPresetIndex.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
@@ -47,6 +48,13 @@ public:
                                                         int32_t productId, const std::string& subtype,
                                                         const std::vector<std::string>& characteristics) override;
     std::filesystem::path GetUserContentFolder() const override;
+    void UpdateTimeLastOpen(const std::string& path) override;
+    void AttachPresetManager(IPresetManager* manager) override;
+    // The browser's current entry follows the loaded preset (on the message
+    // thread only).
+    void OnPresetLoaded(bool partOnly) override;
+    IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+    DatabaseBrowserController& GetBrowser() { return mBrowser; }
 
 private:
     // A call from another thread than the one that built the index (the
@@ -56,6 +64,7 @@ private:
     std::thread::id mOwner = std::this_thread::get_id();
     PresetBrowserModel mModel;
     PresetDatabaseScanner mScanner;
+    DatabaseBrowserController mBrowser;
 };
 
 // The index a plug-in controller gives its browser controller: the database

@@ -181,6 +181,7 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
         }
         if (rc != Database::kOk)
             mScanning = false;
+        mWaitingForOther = mScanning.load();
         return decision;
     }
     if (!asynchronous) {
@@ -204,6 +205,8 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
         mScanning = false;
         if (db != nullptr)
             db->CloseThreadConnection();
+        if (mScanEnded)
+            mScanEnded();
     });
     return decision;
 }

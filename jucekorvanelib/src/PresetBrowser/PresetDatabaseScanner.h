@@ -62,10 +62,23 @@ public:
     // asynchronous scan runs on a worker, a synchronous one before the call
     // returns.
     Decision Initialize(bool asynchronous);
-    // True while this instance's scan runs.
+    // True while this instance's scan runs, and while it waits for the scan
+    // of another instance on the same file.
     bool IsScanning() const { return mScanning.load(); }
+    // The decision was to wait for another instance's scan, which has not
+    // been seen to end yet.
+    bool IsWaitingForOtherInstance() const { return mWaitingForOther.load(); }
+    // The other instance's scan ended (its "DBUpdate" went back to "0").
+    void EndWaitForOtherInstance()
+    {
+        if (mWaitingForOther.exchange(false))
+            mScanning = false;
+    }
     // Waits for the background scan (nothing when none runs).
     void WaitForScan();
+    // Called on the scan's worker once a background scan has ended (set
+    // before Initialize).
+    void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
     // While set, the counter is bumped once at the end of the population
@@ -120,8 +133,10 @@ private:
     std::atomic<bool> mCancelScan{false};
     std::atomic<bool> mDatabaseChanged{false};
     std::atomic<bool> mPopulating{false};
+    std::atomic<bool> mWaitingForOther{false};
     bool mDeferUpdateCounter = true;
     std::future<void> mScanTask;
+    std::function<void()> mScanEnded;
     std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;
     mutable std::mutex mBatchLock;
     std::vector<int> mCommittedBatches;

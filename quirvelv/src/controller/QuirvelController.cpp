@@ -177,6 +177,7 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
+    GiveBrowserAnnouncer(*browser);
     manager->SetPresetBrowserController(std::move(browser));
 }
 

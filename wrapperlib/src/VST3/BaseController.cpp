@@ -574,7 +574,17 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
+    GiveBrowserAnnouncer(*browser);
     mPresetManager->SetPresetBrowserController(std::move(browser));
+}
+
+void BaseController::GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser)
+{
+    if (auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(browser.GetPresetIndex()))
+        index->GetBrowser().SetAnnouncer([this](const std::string& text) {
+            if (IsAccessibilityEnabled())
+                Announce(text);
+        });
 }
 
 bool BaseController::InitProcessing()

@@ -46,6 +46,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
+class PresetBrowserController;
 namespace DeclarativeUI {
 class SShared;
 }
@@ -464,6 +465,9 @@ public:
     // is created: the sound store's controller when soundStore is set, else
     // the generic browser controller, both over the database folder.
     virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // The browser over the preset database speaks its browsing through this
+    // controller's announcements, while the accessibility setting is on.
+    void GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser);
     // Whether the instance offers the sound store and its previews: read
     // when the preset manager gets its browser controller, by the store's
     // pack refresh and when processing is set up (true adds the preview

@@ -2,6 +2,7 @@
 
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetExchange.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -110,6 +111,26 @@ void ControllerConsoleHost::SetHostData(int32_t key, const std::vector<uint8_t>&
 }
 
 bool ControllerConsoleHost::HasPresetManager() const { return mController.GetPresetManager() != nullptr; }
+
+namespace {
+
+JuceKorvaneLib::IPresetBrowserController* DatabaseBrowserOf(const BaseController& controller)
+{
+    PresetManager* manager = controller.GetPresetManager();
+    JuceKorvaneLib::PresetBrowserController* browser =
+        manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+    return index != nullptr ? index->GetBrowserController() : nullptr;
+}
+
+} // namespace
+
+bool ControllerConsoleHost::HasPresetDatabase() const { return DatabaseBrowserOf(mController) != nullptr; }
+
+JuceKorvaneLib::IPresetBrowserController* ControllerConsoleHost::GetPresetBrowserController()
+{
+    return DatabaseBrowserOf(mController);
+}
 
 std::optional<std::pair<std::string, std::string>> ControllerConsoleHost::GetPresetIdentity(uint32_t slot)
 {

@@ -46,6 +46,9 @@ public:
     // Null while the controller has no recorder.
     IConsolePerformance* GetPerformance() override;
     bool HasPresetManager() const override;
+    // The browser over the preset database of the instance's presets folder.
+    bool HasPresetDatabase() const override;
+    JuceKorvaneLib::IPresetBrowserController* GetPresetBrowserController() override;
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
     void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;

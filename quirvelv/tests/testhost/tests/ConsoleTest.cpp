@@ -12,6 +12,8 @@
 
 #include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "testhost/TestEnv.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "platform/LocalIpc.h"
 
@@ -103,7 +105,7 @@ TEST_F(Console, ToolsAndMidiOutsideTheStandaloneApplication)
     EXPECT_EQ(Ask("midi 90 3c 40"), "Error: midi commands only available in standalone.");
     EXPECT_EQ(Ask("note on 0 C3 100"), "Error: midi commands only available in standalone.");
     EXPECT_EQ(Ask("perf stop"), "Stopped recording performance statistics.");
-    EXPECT_EQ(Ask("load Something"), "Error: the preset browser is not available yet.");
+    EXPECT_EQ(Ask("load Something"), "Error: preset not found.");
     EXPECT_EQ(Ask("is_loading_preset"), "false");
     EXPECT_EQ(Ask("smooth_preset_transition on"), "Successfully enabled smooth preset transition");
 }
@@ -193,6 +195,102 @@ TEST_F(Console, ANewRequestReplacesTheConsoleAndTerminateRemovesIt)
     instance.reset();
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_EQ(client.Send("help", true).code, IPCErrorCode::PipeError);
+}
+
+// The console of an instance whose presets folder holds a user bank: the
+// browser's commands act on the preset database the instance fills at start.
+class ConsoleOnPresets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        fs::remove_all(presets);
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+            Korvane::JuceKorvaneLib::PresetData data;
+            data.mId.mName = name;
+            data.mId.mPack = "Mine";
+            data.mId.mInstrumentId = 66;
+            data.mId.mInstrumentVersion = "1.0.0";
+            data.mId.mVariationIndex = 0;
+            data.mId.mSoundDesigner = "Me";
+            data.mId.mType = "Bass";
+            ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
+                presets / "Quirvel V" / "User" / "Mine" / name, data));
+        }
+        // A copy of the bundle without the presets folder of its resources:
+        // the instance takes the program-data one above.
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("consolebundle"));
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        module = std::make_unique<testhost::RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+        instance = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        ASSERT_TRUE(instance->Start());
+        ASSERT_EQ(plugintests::SendHostData(instance->controller, 2), kResultOk);
+    }
+    void TearDown() override
+    {
+        instance.reset();
+        module.reset();
+        std::error_code error;
+        std::filesystem::remove_all(presets, error);
+    }
+
+    std::string Ask(const std::string& line)
+    {
+        EXPECT_EQ(client.SendRequest(line, true).code, IPCErrorCode::Ok) << line;
+        std::string reply;
+        EXPECT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok) << line;
+        return reply;
+    }
+    // Asks until the reply is the expected one: the instance fills its
+    // database on a worker of its own when it starts.
+    std::string AskUntil(const std::string& line, const std::string& expected)
+    {
+        std::string reply;
+        for (int i = 0; i < 600; ++i) {
+            reply = Ask(line);
+            if (reply == expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return reply;
+    }
+
+    remotetests::RuntimeFolder folder;
+    IPCClient client{"console-presets-test", nullptr};
+    std::filesystem::path presets;
+    std::string bundle;
+    std::unique_ptr<testhost::RawModule> module;
+    std::unique_ptr<testhost::RawInstance> instance;
+};
+
+TEST_F(ConsoleOnPresets, TheBrowserCommandsActOnTheDatabase)
+{
+    const std::string listed = "\"Alpha\" \"Mine\" \"Quirvel V\"\n\"Beta\" \"Mine\" \"Quirvel V\"\n"
+                               "\"Gamma\" \"Mine\" \"Quirvel V\"";
+    EXPECT_EQ(AskUntil("list_presets user", listed), listed);
+    EXPECT_EQ(Ask("load Be --complete 1"), "Beta");
+    EXPECT_EQ(Ask("load Delta"), "Error: preset not found.");
+    // The result list follows the database once the scan has ended.
+    EXPECT_EQ(AskUntil("next", "Loaded preset: Alpha"), "Loaded preset: Alpha");
+    EXPECT_EQ(AskUntil("get_preset", "Alpha\nMine"), "Alpha\nMine");
+    // A preset loaded by name is the instance's and the list's current one.
+    EXPECT_EQ(Ask("load Beta Mine"), "");
+    EXPECT_EQ(Ask("get_preset"), "Beta\nMine");
+    // Each step's load ends (the instance reports it) before the next step.
+    const std::pair<const char*, const char*> steps[] = {
+        {"next", "Gamma"}, {"prev", "Beta"}, {"prev", "Alpha"}, {"prev", "Gamma"}};
+    for (const auto& [command, name] : steps) {
+        EXPECT_EQ(Ask(command), std::string("Loaded preset: ") + name) << command;
+        EXPECT_EQ(AskUntil("get_preset", std::string(name) + "\nMine"), std::string(name) + "\nMine");
+    }
+    EXPECT_EQ(Ask("load2 Beta"), "");
+    EXPECT_EQ(Ask("get_preset2"), "Beta\nMine");
+    EXPECT_EQ(Ask("deletebank Mine"), "Deleted bank Mine");
+    EXPECT_EQ(Ask("list_presets user"), "");
+    EXPECT_FALSE(std::filesystem::exists(presets / "Quirvel V" / "User" / "Mine" / "Alpha"));
+    EXPECT_EQ(Ask("load Alpha"), "Error: preset not found.");
 }
 
 } // namespace

@@ -1,0 +1,149 @@
+// The browser's queries over a database of 20,000 presets (rows written by
+// the model's writer: 40 packs, 8 types, 5 subtypes, 25 designers, two of
+// six styles each): the result-list query with the refill of the entries
+// (no filter panel on screen, and with the type panel's matching names),
+// the same with a search text, and the refresh of every filter category's
+// item list.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+
+using namespace Korvane::JuceKorvaneLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kListPresetCount = 20000;
+
+struct Library
+{
+    Library()
+        : folder(fs::temp_directory_path() / ("qv-bench-list-" + std::to_string(::getpid()))),
+          model((Prepare(folder) / "db.db3").string(), {"Quirvel V"})
+    {
+        model.AddInstruments({66});
+        const std::vector<std::string> types{"Bass", "Keys", "Lead", "Pad", "Organ", "Strings", "Drums", "Vocal"};
+        const std::vector<std::string> styles{"Dark", "Warm", "Wide", "Soft", "Bright", "Dirty"};
+        std::map<std::string, std::set<std::string>> groups{{"Styles", {styles.begin(), styles.end()}}};
+        model.InsertCharacteristics(groups);
+        ScopedTransaction transaction(*model.GetDatabase());
+        for (int i = 0; i < kListPresetCount; ++i) {
+            PresetDataId id;
+            id.mName = "Preset " + std::to_string(i);
+            id.mPack = "Pack " + std::to_string(i % 40);
+            id.mIsFactory = i % 3 == 0;
+            id.mInstrumentId = 66;
+            id.mInstrumentVersion = "1.0.0";
+            id.mVariationIndex = 0;
+            id.mSoundDesigner = "Designer " + std::to_string(i % 25);
+            id.mType = types[static_cast<size_t>(i) % types.size()];
+            id.mSubtype = "Subtype " + std::to_string(i % 5);
+            id.mComment = i % 11 == 0 ? "a comment with 7 in it" : "";
+            id.mProductIds = {66};
+            id.mCharacteristics = {{"Styles", {styles[static_cast<size_t>(i) % styles.size()],
+                                               styles[static_cast<size_t>(i + 1) % styles.size()]}}};
+            const fs::path path = GetPresetFilePath(id, folder / "Quirvel V", id.mIsFactory);
+            model.WritePreset(id, path.generic_string(), 1700000000);
+        }
+        transaction.Commit();
+    }
+    ~Library()
+    {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    static const fs::path& Prepare(const fs::path& folder)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    fs::path folder;
+    PresetBrowserModel model;
+};
+
+Library& TheLibrary()
+{
+    static Library library;
+    return library;
+}
+
+// The browser with no filter panel on screen: the list alone is refreshed.
+void HidePanels(DatabaseBrowserController& controller)
+{
+    for (SmartFilledController* category : std::initializer_list<SmartFilledController*>{
+             &controller.GetCharacteristicsController(), &controller.GetVariationsController(),
+             &controller.GetArtistsController(), &controller.GetTypesController(), &controller.GetPacksController(),
+             &controller.GetDesignersController()})
+        category->isShown = false;
+}
+
+void ResultListQuery(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    for (auto _ : state)
+        controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
+    state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
+}
+BENCHMARK(ResultListQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same statement with rows stepped over and not read: SQLite's share.
+void ResultListStatementAlone(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
+    const SqlPiece statement(controller.GetLastQueryText());
+    for (auto _ : state)
+        controller.RunQuery(statement, [](const Database::Row&) { return true; });
+}
+BENCHMARK(ResultListStatementAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void ResultListSearch(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    for (auto _ : state)
+        controller.FilterPresetList("7", 0, false, false, 1, false, 3, false);
+    state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
+}
+BENCHMARK(ResultListSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void CategoryListsRefresh(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    for (auto _ : state)
+        controller.UpdateSmartFilledControllers(false);
+    state.counters["types"] = static_cast<double>(controller.GetTypesController().GetItems().size());
+}
+BENCHMARK(CategoryListsRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The result list with the type panel on screen: its matching names follow.
+void ResultListWithTypePanel(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    controller.GetTypesController().isShown = true;
+    for (auto _ : state)
+        controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
+}
+BENCHMARK(ResultListWithTypePanel)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,559 @@
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <system_error>
+
+#include "basictools/Log.h"
+#include "basictools/Timing.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Q = PresetListQuery;
+using Value = Database::Value;
+
+constexpr const char* kDatabaseLog = "database";
+
+
+// Fills an entry from one row of the result-list select (integers read as
+// numbers, NULL as 0 or empty). Texts are copied into the entry's own
+// strings, so that an entry of the previous list is refilled in place.
+void ReadResultRow(const Database::Row& row, PresetListEntry& entry)
+{
+    if (row.ColumnCount() < 26)
+        return;
+    const auto text = [&row](std::string& field, int column) {
+        const std::string_view value = row.GetTextView(column);
+        field.assign(value.data(), value.size());
+    };
+    const auto number = [&row](int column) { return static_cast<int32_t>(row.GetInt(column)); };
+    PresetDataId& id = entry.identity;
+    text(id.mPack, 3);
+    text(id.mName, 1);
+    text(id.mType, 2);
+    text(id.mSoundDesigner, 6);
+    text(id.mArtist, 25);
+    id.mMode = number(14);
+    id.mInstrumentId = number(11);
+    id.mInstrumentPart1 = number(17);
+    id.mInstrumentPart2 = number(18);
+    id.mInstrumentPart1VariationIdx = number(19);
+    id.mInstrumentPart2VariationIdx = number(20);
+    text(id.mInstrumentVersion, 21);
+    text(id.mInstVersionPart1, 22);
+    text(id.mInstVersionPart2, 23);
+    id.mIsFavorite = number(12) == 1;
+    id.mIsFactory = number(13) == 1;
+    id.mVariationIndex = number(16);
+    text(id.mSubtype, 8);
+    entry.key = row.GetInt(4);
+    text(entry.path, 5);
+    entry.featured = !row.IsNull(15);
+    entry.libraryFactory = number(24) == 1;
+}
+
+}  // namespace
+
+DatabaseBrowserController::DatabaseBrowserController(PresetBrowserModel& model, PresetDatabaseScanner* scanner,
+                                                     IPresetManager* manager)
+    : mModel(model), mScanner(scanner), mManager(manager)
+{
+    mSubtypes.showEmptyName = false;
+    mVariations.useDisplayName = true;
+    // Ticks come from the message thread; tools without one drive none.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        StartTicking(kTimerPeriodMs);
+    if (mScanner != nullptr)
+        mScanner->SetScanEndedCallback([this, alive = std::weak_ptr<bool>(mAlive)] {
+            juce::MessageManager::callAsync([this, alive] {
+                if (alive.lock())
+                    OnTick();
+            });
+        });
+}
+
+DatabaseBrowserController::~DatabaseBrowserController()
+{
+    StopTicking();
+}
+
+// ---- set-up ----
+
+void DatabaseBrowserController::InitFilters()
+{
+    const auto record = [](const char* table, const char* column, const char* display, const char* alias,
+                           bool sorted = true, bool multi = false) {
+        FilterTableInfo info;
+        info.table = table;
+        info.column = column;
+        info.displayName = display;
+        info.alias = alias;
+        info.sortItems = sorted;
+        info.multiSelect = multi;
+        return info;
+    };
+    const FilterTableInfo banks = record("Packs", "pack", "Banks", "p", false);
+    mPacks.Init(banks, this);
+    mTypes.Init(record("Types_V2", "type_v2", "Types", "t"), this);
+    mSubtypes.Init(record("Subtypes_V2", "subtype_v2", "Subtypes", "st"), this);
+    mVariations.Init(record("Variations", "instrument_variation_key_id", "Instruments", "v"), this);
+    DisableInstrumentsFilter();
+    mArtists.Init(record("Artists", "artist", "Artists", "a"), this);
+    mCharacteristics.Init(record("Characteristics", "", "Styles", "c", true, true), this);
+    mDesigners.Init(record("Sound_Designers", "sound_designer", "Sound Designers", "sd", false), this);
+    mSecondPacks.Init(banks, this);
+    mFiltersInitialized = true;
+    FollowPopulation();
+}
+
+void DatabaseBrowserController::FollowPopulation()
+{
+    if (mScanner == nullptr)
+        return;
+    if (mScanner->IsWaitingForOtherInstance()) {
+        if (!mWaitingForPopulation) {
+            mWaitingForPopulation = true;
+            mPopulating = true;
+        }
+    } else if (mScanner->IsScanning()) {
+        mPopulating = true;
+        mPopulationSeenFinished = false;
+    }
+}
+
+bool DatabaseBrowserController::IsOwnPopulationRunning() const
+{
+    return mScanner != nullptr && mScanner->IsScanning() && !mScanner->IsWaitingForOtherInstance();
+}
+
+void DatabaseBrowserController::DisableInstrumentsFilter()
+{
+    mVariations.isEnabled = false;
+    for (IFilterListView* view : mVariations.GetComponents())
+        if (view != nullptr)
+            view->HideParent();
+}
+
+// ---- the result list ----
+
+void DatabaseBrowserController::SetSearchText(const std::string& text)
+{
+    mModel.GetQueryState().searchText = text;
+    if (!text.empty() && mManager != nullptr)
+        mManager->AddUsageEvent("Filter", "Search", nlohmann::json(text), 0);
+}
+
+void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_t listMode, bool favoritesFirst,
+                                                 bool featuredFirst, int32_t sortColumn, bool sortDescending,
+                                                 int32_t secondarySortColumn, bool secondarySortDescending)
+{
+    PresetBrowserModel::QueryState& state = mModel.GetQueryState();
+    state.searchText = text;
+    state.mode = listMode;
+    state.flag1 = favoritesFirst;
+    state.flag2 = featuredFirst;
+    state.sortColumn = sortColumn;
+    state.sortFlag = sortDescending;
+    state.secondSortColumn = secondarySortColumn;
+    state.secondSortFlag = secondarySortDescending;
+
+    Korvane::CTiming timing("Time to filterPresetList", kLogInfo, "timing");
+    SqlPiece where;
+    FilterClauses clauses;
+    BuildWhereClauses(text, where, clauses, false);
+    for (const SqlPiece* condition :
+         {&clauses.packsCondition, &clauses.typesCondition, &clauses.characteristicsCondition,
+          &clauses.instrumentCondition, &clauses.variationsCondition, &clauses.artistsCondition,
+          &clauses.designersCondition, &clauses.searchCondition})
+        Q::AppendSqlCondition(where, *condition);
+    if (mCharacteristics.isEnabled && mCharacteristics.GetSelectedCount() >= 1)
+        where.text += " GROUP BY pi.key_id HAVING COUNT(pi.key_id) = " +
+                      std::to_string(mCharacteristics.GetSelectedCount()) + " ";
+    const std::string orderBy = Q::BuildOrderByClause(favoritesFirst, featuredFirst, sortColumn, sortDescending,
+                                                      secondarySortColumn, secondarySortDescending, !text.empty());
+    SqlPiece query(clauses.withPrefix);
+    query += Q::BuildPresetSelect(text);
+    query.text += Q::BuildPresetJoins(mInstrumentId);
+    query += clauses.extraJoins;
+    query += where;
+    query.text += orderBy;
+    mLastQuery = query.text;
+    KLOG(kDatabaseLog, kLogDebug, "[Filter Query] ", query.text);
+
+    // The entries of the previous list are refilled in place (only this
+    // reader ever fills them) and the rest dropped: the list is replaced.
+    mModel.SetPendingIndex(-1);
+    std::vector<PresetListEntry>& entries = mModel.GetEntries();
+    size_t filled = 0;
+    const int rc = RunQuery(query, [&entries, &filled](const Database::Row& row) {
+        ReadResultRow(row, filled < entries.size() ? entries[filled] : entries.emplace_back());
+        ++filled;
+        return true;
+    });
+    entries.resize(rc == Database::kOk ? filled : 0);
+    if (mRandomOrder)
+        std::shuffle(entries.begin(), entries.end(), mModel.GetRandom());
+    mCurrentWhereClause = std::move(where);
+    UpdateSmartFilledMatchingNames();
+}
+
+void DatabaseBrowserController::UpdatePresetList(bool refilter, bool showCurrentPreset)
+{
+    if (mUpdatingPresetList)
+        return;
+    mUpdatingPresetList = true;
+    const bool severalSelected = mBrowser != nullptr && mBrowser->GetSelectedRowCount() >= 2;
+    try {
+        if (refilter) {
+            PresetBrowserModel::QueryState& state = mModel.GetQueryState();
+            const PresetBrowserModel::QueryState kept = state;
+            if (IsStoreView()) {
+                FilterPresetList(kept.searchText, 0, false, false, kept.sortColumn, kept.sortFlag,
+                                 kept.secondSortColumn, kept.secondSortFlag);
+                state = kept;
+            } else {
+                FilterPresetList(kept.searchText, kept.mode, kept.flag1, kept.flag2, kept.sortColumn, kept.sortFlag,
+                                 kept.secondSortColumn, kept.secondSortFlag);
+            }
+        }
+        if (mBrowser != nullptr) {
+            mBrowser->ShowResults(mModel.GetEntries());
+            if (showCurrentPreset)
+                mBrowser->UpdateResultListToCurrentPreset();
+            if (severalSelected)
+                mBrowser->OnResultListSelectionChanged();
+        }
+    } catch (...) {
+        mUpdatingPresetList = false;
+        throw;
+    }
+    mUpdatingPresetList = false;
+}
+
+// ---- filter clauses ----
+
+std::string DatabaseBrowserController::GetHiddenCondition(bool listsOnly) const
+{
+    (void)listsOnly;
+    return "(pi.hide_in_browser = 0)";
+}
+
+std::pair<std::string, std::string> DatabaseBrowserController::GetInstrumentCondition(
+    const std::vector<std::string>& keys, bool skipAliased) const
+{
+    return Q::BuildInstrumentCondition(keys, skipAliased);
+}
+
+void DatabaseBrowserController::AddCustomConditions(SqlPiece& stream, const SqlPiece& instrumentCondition,
+                                                    const SqlPiece& variationsCondition) const
+{
+    (void)stream, (void)instrumentCondition, (void)variationsCondition;
+}
+
+void DatabaseBrowserController::BuildWhereClauses(const std::string& searchText, SqlPiece& stream,
+                                                  FilterClauses& clauses, bool listsOnly) const
+{
+    auto& self = const_cast<DatabaseBrowserController&>(*this);
+    clauses.searchCondition = SqlPiece();
+    if (!listsOnly) {
+        self.mCharacteristics.BuildFilterCondition(" AND ", clauses.characteristicsCondition, clauses.extraJoins);
+        self.mPacks.BuildFilterCondition(" OR ", clauses.packsCondition, clauses.extraJoins);
+        self.mTypes.BuildFilterCondition(" OR ", clauses.typesCondition, clauses.extraJoins);
+        self.mVariations.BuildFilterCondition(" OR ", clauses.variationsCondition, clauses.extraJoins);
+        self.mArtists.BuildFilterCondition(" OR ", clauses.artistsCondition, clauses.extraJoins);
+        self.mDesigners.BuildFilterCondition(" OR ", clauses.designersCondition, clauses.extraJoins);
+    } else {
+        clauses.typesCondition = SqlPiece();
+    }
+    auto [prefix, instrument] = GetInstrumentCondition(mModel.GetProductKeys(), true);
+    clauses.withPrefix = std::move(prefix);
+    clauses.instrumentCondition = SqlPiece(std::move(instrument));
+    if (!searchText.empty())
+        clauses.searchCondition = SqlPiece(" search_found ");
+    if (!mMetadataCondition.empty()) {
+        clauses.extraJoins.text += Q::kMetadataJoin;
+        if (!clauses.searchCondition.empty())
+            clauses.searchCondition.text += " AND ";
+        clauses.searchCondition.text += " " + mMetadataCondition;
+    }
+    Q::AppendSqlCondition(stream, SqlPiece(GetHiddenCondition(listsOnly)));
+    const int32_t mode = mModel.GetQueryState().mode;
+    if (!listsOnly) {
+        if (mode == 1)
+            Q::AppendSqlCondition(stream, SqlPiece(" (pi.favorite = 1) "));
+        else if (mode == 2)
+            Q::AppendSqlCondition(stream, SqlPiece(" (tags.name = ?) ", {Value{mCurrentTag}}));
+        else if (mode == 3)
+            Q::AppendSqlCondition(stream, SqlPiece(" (p.factory = 0) "));
+    }
+    if (mVariationFilterActive)
+        Q::AppendSqlCondition(stream, SqlPiece("pi.instrument_variation_key_id = " + std::to_string(mVariationKeyId)));
+    if (!listsOnly && mode == 2)
+        clauses.extraJoins.text += Q::kTagsJoin;
+    AddCustomConditions(stream, clauses.instrumentCondition, clauses.variationsCondition);
+}
+
+bool DatabaseBrowserController::HasFilterOtherThanTypes() const
+{
+    const size_t selected = mArtists.GetSelectedCount() + mDesigners.GetSelectedCount() +
+                            mVariations.GetSelectedCount() + mCharacteristics.GetSelectedCount() +
+                            mPacks.GetSelectedCount() + mSubtypes.GetSelectedCount();
+    return selected != 0 || !mModel.GetQueryState().searchText.empty();
+}
+
+bool DatabaseBrowserController::IsFiltered() const
+{
+    return mTypes.GetSelectedCount() >= 2 || HasFilterOtherThanTypes();
+}
+
+// ---- refresh of the filter lists ----
+
+void DatabaseBrowserController::UpdateSmartFilledControllers(bool refilter)
+{
+    if (!mFiltersInitialized)
+        return;
+    Korvane::CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""),
+                            kLogNotice, "timing");
+    ++mItemListRebuilds;
+    SqlPiece base;
+    FilterClauses clauses;
+    BuildWhereClauses(std::string(), base, clauses, true);
+    SqlPiece withInstrument = base;
+    Q::AppendSqlCondition(withInstrument, clauses.instrumentCondition);
+    SqlPiece withTypes = base;
+    Q::AppendSqlCondition(withTypes, clauses.typesCondition);
+
+    const auto joins = [&clauses](std::initializer_list<const char*> pieces) {
+        SqlPiece joined;
+        for (const char* piece : pieces)
+            joined.text += piece;
+        joined += clauses.extraJoins;
+        return joined;
+    };
+    struct Row
+    {
+        SmartFilledController* controller;
+        const char* alias;
+        SqlPiece joins;
+        const SqlPiece* where;
+        bool prune;
+    };
+    const std::vector<Row> rows{
+        {&mTypes, "t", joins({Q::kTypesJoin, Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
+        {&mSubtypes, "st", joins({Q::kTypesJoin, Q::kSubtypesJoin, Q::kPacksJoin}), &withTypes, true},
+        {&mCharacteristics, "c", joins({Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
+        {&mVariations, "v", joins({Q::kVariationsJoin, Q::kPacksJoin}), &withInstrument, true},
+        {&mDesigners, "sd", joins({Q::kDesignersJoin, Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
+        {&mArtists, "a", joins({Q::kArtistsJoin, Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, true},
+        {&mPacks, "p", joins({Q::kPacksJoin, Q::kVariationsJoin}), &withInstrument, false},
+    };
+    for (const Row& row : rows)
+        row.controller->FillItems(
+            row.controller->BuildItemsQuery(row.joins, *row.where, row.alias, SqlPiece(), clauses.withPrefix),
+            row.prune);
+    // The sound banks read what the banks read: the same query, run once.
+    mSecondPacks.FillItemsLike(mPacks);
+    if (refilter)
+        UpdatePresetList(true, true);
+}
+
+void DatabaseBrowserController::UpdateSmartFilledMatchingNames()
+{
+    Korvane::CTiming timing("Time to UpdateSmartFilledMatchingNames", kLogInfo, "timing");
+    const bool anyShown = mCharacteristics.isShown || mVariations.isShown || mArtists.isShown || mTypes.isShown ||
+                          mPacks.isShown || mDesigners.isShown;
+    if (!anyShown)
+        return;
+    const std::string& searchText = mModel.GetQueryState().searchText;
+    SqlPiece base;
+    FilterClauses c;
+    BuildWhereClauses(searchText, base, c, false);
+    SqlPiece joins(std::string(Q::kTypesJoin) + Q::kSubtypesJoin + Q::kInstrumentsJoin + Q::kPacksJoin +
+                   Q::kVariationsJoin + Q::kArtistsJoin + Q::kDesignersJoin + Q::kFeaturedJoin +
+                   std::to_string(mInstrumentId) + " ");
+    joins += c.extraJoins;
+    const SqlPiece extra = Q::BuildSearchFoundColumn(searchText);
+    const auto where = [&base](std::initializer_list<const SqlPiece*> conditions) {
+        SqlPiece text = base;
+        for (const SqlPiece* condition : conditions)
+            Q::AppendSqlCondition(text, *condition);
+        return text;
+    };
+    const auto collect = [&](SmartFilledController& controller, const char* alias, const SqlPiece& whereText) {
+        std::set<std::string> names;
+        RunQuery(controller.BuildItemsQuery(joins, whereText, alias, extra, c.withPrefix),
+                 [&names](const Database::Row& row) {
+                     if (row.ColumnCount() > 0 && !row.IsNull(0))
+                         names.insert(row.GetText(0));
+                     return true;
+                 });
+        controller.SetMatchingItems(names);
+    };
+    const auto active = [](const SmartFilledController& controller) {
+        return controller.isEnabled && controller.isShown;
+    };
+    if (active(mCharacteristics)) {
+        KLOG("timing", kLogInfo, "Update Characteristics.");
+        collect(mCharacteristics, "c", mCurrentWhereClause);
+    }
+    if (active(mVariations)) {
+        KLOG("timing", kLogInfo, "Update Variations.");
+        collect(mVariations, "v",
+                where({&c.packsCondition, &c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
+                       &c.designersCondition, &c.artistsCondition, &c.searchCondition}));
+    }
+    if (active(mTypes)) {
+        KLOG("timing", kLogInfo, "Update Types & Subtypes.");
+        const SqlPiece typesWhere =
+            where({&c.packsCondition, &c.characteristicsCondition, &c.instrumentCondition, &c.variationsCondition,
+                   &c.designersCondition, &c.artistsCondition, &c.searchCondition});
+        if (mSubtypes.isEnabled)
+            collect(mSubtypes, "st", typesWhere);
+        collect(mTypes, "t", typesWhere);
+    }
+    if (active(mPacks)) {
+        KLOG("timing", kLogInfo, "Update Packs.");
+        collect(mPacks, "p",
+                where({&c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
+                       &c.variationsCondition, &c.designersCondition, &c.artistsCondition, &c.searchCondition}));
+    }
+    if (active(mDesigners)) {
+        KLOG("timing", kLogInfo, "Update Designers.");
+        collect(mDesigners, "sd",
+                where({&c.packsCondition, &c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
+                       &c.variationsCondition, &c.artistsCondition, &c.searchCondition}));
+    }
+    if (active(mArtists)) {
+        KLOG("timing", kLogInfo, "Update Artists.");
+        collect(mArtists, "a",
+                where({&c.packsCondition, &c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
+                       &c.variationsCondition, &c.searchCondition}));
+    }
+}
+
+void DatabaseBrowserController::ReapplyFilterPanelsOpenState()
+{
+    for (SmartFilledController* controller :
+         std::initializer_list<SmartFilledController*>{&mCharacteristics, &mTypes, &mSubtypes, &mVariations,
+                                                       &mDesigners, &mPacks, &mArtists, &mSecondPacks})
+        controller->SetOpen(controller->isOpen);
+}
+
+void DatabaseBrowserController::OnPresetListChanged()
+{
+    if (mModel.GetQueryState().mode == 0)
+        UpdateSmartFilledControllers(true);
+}
+
+void DatabaseBrowserController::FinishPopulation()
+{
+    mPopulationSeenFinished = true;
+    mPopulating = false;
+    OnPresetListChanged();
+    if (mScanner != nullptr)
+        mScanner->TakeDatabaseChanged();
+}
+
+void DatabaseBrowserController::OnTick()
+{
+    try {
+        TimerTick();
+    } catch (const std::exception& error) {
+        KLOG(kDatabaseLog, kLogError, "Exception caught in PresetBrowserController::timerCallback: ", error.what());
+    } catch (...) {
+        KLOG(kDatabaseLog, kLogError, "Unknown Exception caught in PresetBrowserController::timerCallback");
+    }
+}
+
+void DatabaseBrowserController::TimerTick()
+{
+    StartTicking(kTimerPeriodMs);
+    FollowPopulation();
+    const bool scanning = IsOwnPopulationRunning();
+    if (!mPopulationSeenFinished && !scanning) {
+        FinishPopulation();
+        return;
+    }
+    if (mScanner != nullptr && mScanner->TakeDatabaseChanged()) {
+        UpdateSmartFilledControllers(false);
+        UpdatePresetList(true, true);
+        return;
+    }
+    if (scanning)
+        return;
+    if (IsStoreView())
+        return;
+    std::string counter;
+    uint64_t stamp = 0;
+    const bool counterChanged =
+        mModel.GetStatus("UpdateCounter", counter, stamp) == Database::kOk && counter != mLastUpdateCounter;
+    bool populationEnded = false;
+    if (mWaitingForPopulation) {
+        std::string update;
+        populationEnded = mModel.GetStatus("DBUpdate", update, stamp) == Database::kOk && update == "0";
+    }
+    if (!counterChanged && !populationEnded)
+        return;
+    mLastUpdateCounter = counter;
+    if (populationEnded) {
+        mWaitingForPopulation = false;
+        if (mScanner != nullptr)
+            mScanner->EndWaitForOtherInstance();
+        mPopulating = false;
+        OnPresetListChanged();
+    } else {
+        UpdateSmartFilledControllers(false);
+    }
+}
+
+// ---- services of the categories ----
+
+int DatabaseBrowserController::RunQuery(const SqlPiece& sql, const Database::RowReader& reader) const
+{
+    return mModel.Run(sql.text, sql.values, reader);
+}
+
+void DatabaseBrowserController::ReportUsageEvent(const std::string& category, const std::string& action,
+                                                 const std::string& value) const
+{
+    if (mManager != nullptr)
+        mManager->AddUsageEvent(category, action, nlohmann::json(value), 0);
+}
+
+void DatabaseBrowserController::OnFilterSelectionChanged(SmartFilledController& controller)
+{
+    (void)controller;
+    UpdatePresetList(true, true);
+}
+
+void DatabaseBrowserController::RefreshActiveFilters()
+{
+    if (mBrowser != nullptr)
+        mBrowser->RefreshActiveFilters();
+}
+
+void DatabaseBrowserController::EmitShowHideResultButton(bool show)
+{
+    if (mBrowser != nullptr)
+        mBrowser->EmitShowHideResultButton(show);
+}
+
+void DatabaseBrowserController::ClosePanels()
+{
+    if (mBrowser != nullptr)
+        mBrowser->ClosePanels();
+}
+
+}  // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,321 @@
+#pragma once
+// The preset browser controller's side that works on the preset database:
+// the result list (search text, list mode, filters and sort order give one
+// query), the filter categories with their item lists and matching names,
+// the refresh that follows changes another instance writes into the shared
+// file, the record, type, characteristic and name lookups, the selection and
+// stepping through the result list, and the loads it asks of the preset
+// manager. Everything runs on the message thread; every text from a user,
+// a preset file or the database reaches SQLite as a bound value.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class PresetDatabaseScanner;
+
+// The browser widget as the controller drives it; every call does nothing
+// by default.
+class IPresetBrowserView
+{
+public:
+    virtual ~IPresetBrowserView() = default;
+    // The result list takes rows made from the entries.
+    virtual void ShowResults(const std::vector<PresetListEntry>& entries) { (void)entries; }
+    virtual void UpdateResultListToCurrentPreset() {}
+    virtual int32_t GetSelectedRowCount() const { return 0; }
+    virtual void OnResultListSelectionChanged() {}
+    virtual void SelectRow(int32_t index, bool scroll) { (void)index, (void)scroll; }
+    // Clears the result list's selection; its header counts 0 of `entries`.
+    virtual void ClearResultSelection(int32_t entries) { (void)entries; }
+    virtual void EmitShowHideResultButton(bool show) { (void)show; }
+    virtual void ClosePanels() {}
+    virtual void ClearSearchAndActiveFilters() {}
+    virtual void ShowBanksPanel(bool show) { (void)show; }
+    virtual void RefreshActiveFilters() {}
+    // The browser and the toolbar show the current preset again.
+    virtual void Refresh() {}
+    // Stepping reached a row (not loaded yet); `remainder` is the fraction
+    // of a step carried over, for smooth scrolling.
+    virtual void ShowSteppedRow(int32_t index, float remainder) { (void)index, (void)remainder; }
+};
+
+// One preset that FindPresetFiles found.
+struct PresetFileMatch
+{
+    std::string filePath;
+    int32_t instrumentKey = 0;
+};
+
+class DatabaseBrowserController : public IPresetBrowserController, public DeclarativeUI::ClockedTimer
+{
+public:
+    static constexpr int32_t kTimerPeriodMs = 5000;
+    static constexpr int32_t kOwnInstrument = 66;
+    // Instrument arguments of the record queries.
+    static constexpr int32_t kInstrumentSet = 60;
+    static constexpr int32_t kAnyInstrument = 111;
+
+    // The scanner is the population of this instance (may be null); the
+    // end of its background scan is taken up on the message thread at once
+    // rather than at the next tick.
+    DatabaseBrowserController(PresetBrowserModel& model, PresetDatabaseScanner* scanner, IPresetManager* manager);
+    ~DatabaseBrowserController() override;
+
+    void SetPresetManager(IPresetManager* manager) { mManager = manager; }
+    IPresetManager* GetPresetManager() const { return mManager; }
+    void SetBrowserView(IPresetBrowserView* view) { mBrowser = view; }
+    IPresetBrowserView* GetBrowserView() const { return mBrowser; }
+    PresetBrowserModel& GetModel() const { return mModel; }
+    // Whether the sound store shows its own catalogue (the lists then keep
+    // the user's own choices aside).
+    void SetStoreViewTest(std::function<bool()> test) { mStoreView = std::move(test); }
+
+    // Initialises the eight filter categories and the category list; the
+    // item lists are built from then on.
+    void InitFilters();
+    bool AreFiltersInitialized() const { return mFiltersInitialized; }
+    virtual void DisableInstrumentsFilter();
+
+    // ---- the result list ----
+    virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
+    void FilterPresetList(const std::string& text, int32_t listMode, bool favoritesFirst, bool featuredFirst,
+                          int32_t sortColumn, bool sortDescending, int32_t secondarySortColumn,
+                          bool secondarySortDescending);
+    const SqlPiece& GetCurrentWhereClause() const { return mCurrentWhereClause; }
+    void SetSearchText(const std::string& text);
+    void SetRandomOrder(bool random) { mRandomOrder = random; }
+    // The tag whose presets list mode 2 shows.
+    void SetCurrentTag(const std::string& tag) { mCurrentTag = tag; }
+    // A condition on the metadata join, made by the code (never a user text).
+    void SetMetadataCondition(const std::string& condition) { mMetadataCondition = condition; }
+    // The SQL text of the last result-list query (for the log and tests).
+    const std::string& GetLastQueryText() const { return mLastQuery; }
+
+    // ---- filter clauses ----
+    void BuildWhereClauses(const std::string& searchText, SqlPiece& stream, FilterClauses& clauses,
+                           bool listsOnly) const;
+    virtual std::string GetHiddenCondition(bool listsOnly) const;
+    virtual std::pair<std::string, std::string> GetInstrumentCondition(const std::vector<std::string>& keys,
+                                                                       bool skipAliased) const;
+    virtual void AddCustomConditions(SqlPiece& stream, const SqlPiece& instrumentCondition,
+                                     const SqlPiece& variationsCondition) const;
+    bool IsFiltered() const;
+    bool HasFilterOtherThanTypes() const;
+
+    // ---- refresh of the filter lists ----
+    virtual void UpdateSmartFilledControllers(bool refilter);
+    virtual void UpdateSmartFilledMatchingNames();
+    virtual void ReapplyFilterPanelsOpenState();
+    virtual void OnPresetListChanged();
+    void FinishPopulation();
+    // Number of item-list rebuilds so far.
+    int32_t GetItemListRebuildCount() const { return mItemListRebuilds; }
+    const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
+    void SetWaitingForPopulation(bool waiting) { mWaitingForPopulation = waiting; }
+    bool IsWaitingForPopulation() const { return mWaitingForPopulation; }
+    bool IsPopulating() const { return mPopulating; }
+    void SetPopulating(bool populating) { mPopulating = populating; }
+
+    // ---- services of the categories ----
+    int RunQuery(const SqlPiece& sql, const Database::RowReader& reader) const;
+    void ReportUsageEvent(const std::string& category, const std::string& action, const std::string& value) const;
+    virtual void OnFilterSelectionChanged(SmartFilledController& controller);
+    void RefreshActiveFilters();
+    void EmitShowHideResultButton(bool show);
+    void ClosePanels();
+
+    PacksController& GetPacksController() { return mPacks; }
+    FilterTypesController& GetTypesController() { return mTypes; }
+    FilterSubtypesController& GetSubtypesController() { return mSubtypes; }
+    FilterCharacteristicsController& GetCharacteristicsController() { return mCharacteristics; }
+    FilterVariationsController& GetVariationsController() { return mVariations; }
+    SmartFilledController& GetArtistsController() { return mArtists; }
+    FilterDesignersController& GetDesignersController() { return mDesigners; }
+    PacksController& GetSecondPacksController() { return mSecondPacks; }
+
+    // ---- record, type and characteristic queries ----
+    std::vector<PresetData> GetPresets(int32_t mode, int32_t instrument) const;
+    std::vector<PresetData> GetPresetRecords(int32_t mode, const std::string& pack, int32_t factory,
+                                             const std::string& type, int32_t instrument,
+                                             const std::string& subtype,
+                                             const std::vector<std::string>& characteristics,
+                                             bool useInstrumentSet) const;
+    std::vector<std::string> GetAvailableTypes(int32_t mode, const std::string& pack, int32_t factory,
+                                               int32_t instrument) const;
+    // The names of one category's table that match a LIKE pattern (bound).
+    SqlPiece BuildDistinctNamesQuery(const std::string& pattern, const std::string& table,
+                                     const std::string& column) const;
+    virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& groups) const;
+    virtual std::vector<std::string> GetCharacteristics() const;
+
+    // ---- lookups, counts, template, reset ----
+    virtual PresetDataId GetPresetDataIdByKey(int64_t key) const;
+    PresetDataId GetPresetDataIdFromPath(const std::string& path) const;
+    PresetDataId GetPresetDataIdWhere(const SqlPiece& condition) const;
+    virtual bool PresetNameExists(const std::string& name) const;
+    virtual bool PackNameExists(const std::string& name) const;
+    std::string GetFilePathByKey(const std::string& key) const;
+    virtual uint64_t CountAllPresets() const;
+    virtual uint64_t CountProductPresets() const;
+    virtual std::string GetNewPresetTemplateName() const { return "Default"; }
+    virtual std::string GetNewPresetTemplatePath() const;
+    virtual void ResetFilters(bool refresh);
+
+    // ---- selection and navigation ----
+    bool SelectPresetByPath(const std::string& path);
+    void SelectEntry(const PresetListEntry& entry, const std::string& path);
+    void ClearSelection();
+    virtual int32_t SelectNextPreset(bool wrap);
+    virtual int32_t SelectPreviousPreset(bool wrap);
+    void SelectAndLoadFirstPreset();
+    void SelectVariation(const std::string& name);
+    bool IsVariationFilterActive() const { return mVariationFilterActive; }
+    int32_t GetVariationKeyId() const { return mVariationKeyId; }
+    void UpdateTimeLastOpen(const std::string& path, uint64_t seconds);
+    void UpdateTimeLastOpen(const std::string& path);
+    virtual bool HasSingleSelection() const;
+    virtual bool AllowsFactoryOverwrite() const;
+    virtual bool AllowsSave() const;
+    virtual bool ScrollsToCurrentRow() const { return true; }
+    // Speaks what the user browses to: "Browsing <category>, " once per
+    // context (with the number of presets for a bank, liked sounds or a
+    // tag), then the item. The announcer is the plug-in's, which speaks
+    // only while its accessibility setting is on; none: nothing is said.
+    using Announcer = std::function<void(const std::string&)>;
+    void SetAnnouncer(Announcer announcer) { mAnnouncer = std::move(announcer); }
+    // The kind of the open node of the banks and favourites tree (0: none;
+    // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
+    void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
+    void AnnounceBrowsing(const std::string& category, const std::string& item);
+    // No playlist controller in this browser yet.
+    virtual bool IsPlaylistActive() const { return false; }
+
+    // ---- name lookups ----
+    void FindPresetFiles(std::vector<PresetFileMatch>& out, const std::string& name, const std::string& bank,
+                         int32_t instrumentKey) const;
+    void FindPresetNames(std::vector<std::string>& out, const std::string& prefix, const std::string& bank,
+                         int32_t instrumentKey) const;
+    void FindPackNames(std::vector<std::string>& out, const std::string& prefix, const std::string& presetName,
+                       int32_t instrumentKey) const;
+    void FindInstrumentNames(std::vector<std::string>& out, const std::string& prefix,
+                             const std::string& presetName, const std::string& bank) const;
+    void SetImportExtensions(const std::string& preset, const std::string& backup);
+    void UpdateImportWildcard();
+    const std::string& GetImportWildcard() const { return mImportWildcard; }
+
+    // ---- loading and stepping ----
+    // Sends the load of a file; a relative path is taken below the presets
+    // folder, never below the process's working folder.
+    bool LoadPresetFromPath(bool asynchronous, int32_t slot, const std::string& path, int32_t readFlags);
+    // Moves the pending entry by whole steps and a fraction carried over
+    // (a whole step is taken at 0.55); answers the identity stepped to.
+    PresetDataId StepPreset(int32_t steps, float fraction);
+    float GetStepRemainder() const { return mStepRemainder; }
+    void LoadSelectedPreset();
+    void LoadNextPreset(int32_t delta);
+    PresetDataId GetSelectedPresetId() const;
+    void SendLoadRequest(const PresetLoadRequest& request);
+    std::string GetPresetPathFor(const PresetDataId& id) const;
+    // The preset manager loaded a preset: the current entry follows it.
+    virtual void NotifyPresetLoaded(bool partOnly);
+    // The folder against which relative preset paths are resolved.
+    std::filesystem::path GetPresetsRoot() const;
+
+    // ---- IPresetBrowserController ----
+    std::vector<PresetDataId> GetResultList() const override;
+    int32_t GetCurrentIndex() const override;
+    PresetDataId GetCurrentPresetId() const override;
+    std::vector<std::string> GetInstrumentKeys() const override;
+    // The playlists of the preset manager's browser controller, if any.
+    IPlaylistController* GetPlaylistController() override;
+    bool LoadPreset(int32_t index) override;
+    bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override;
+    bool PresetExists(const std::string& name) override { return PresetNameExists(name); }
+    bool BankExists(const std::string& name) override { return PackNameExists(name); }
+    std::vector<PresetCandidate> FindPresetsByName(const std::string& name, const std::string& bank,
+                                                   int32_t instrumentId) override;
+    std::vector<std::string> CompletePresetNames(const std::string& prefix, const std::string& bank,
+                                                 int32_t instrumentId) override;
+    std::vector<std::string> CompleteBankNames(const std::string& prefix, const std::string& presetName,
+                                               int32_t instrumentId) override;
+    std::vector<std::string> CompleteInstrumentNames(const std::string& prefix, const std::string& presetName,
+                                                     const std::string& bank) override;
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
+                                                        int32_t factoryKind, const std::string& type,
+                                                        int32_t productId, const std::string& subtype,
+                                                        const std::vector<std::string>& characteristics,
+                                                        bool list) const override;
+    bool DeleteUserBank(const std::string& name) override;
+    void SaveCurrentPreset(int32_t slot) override;
+
+protected:
+    void OnTick() override;
+    void TimerTick();
+    // Takes up the state of this instance's population (its own scan, or
+    // the wait for another instance's).
+    void FollowPopulation();
+    bool IsOwnPopulationRunning() const;
+    bool IsStoreView() const { return mStoreView && mStoreView(); }
+    void AppendInstrumentCondition(SqlPiece& where, int32_t instrument, bool useInstrumentSet,
+                                   std::string& prefix) const;
+
+    PresetBrowserModel& mModel;
+    PresetDatabaseScanner* mScanner;
+    IPresetManager* mManager;
+    IPresetBrowserView* mBrowser = nullptr;
+    std::function<bool()> mStoreView;
+    int32_t mInstrumentId = kOwnInstrument;
+
+    PacksController mPacks;
+    FilterTypesController mTypes;
+    FilterSubtypesController mSubtypes;
+    FilterCharacteristicsController mCharacteristics;
+    FilterVariationsController mVariations;
+    SmartFilledController mArtists;
+    FilterDesignersController mDesigners;
+    PacksController mSecondPacks;
+
+    SqlPiece mCurrentWhereClause;
+    std::string mLastQuery;
+    bool mUpdatingPresetList = false;
+    bool mRandomOrder = false;
+    std::string mCurrentTag;
+    std::string mMetadataCondition;
+    std::string mCurrentVariationName;
+    int32_t mVariationKeyId = 0;
+    bool mVariationFilterActive = false;
+    std::string mPresetFileExtension;
+    std::string mBackupFileExtension;
+    std::string mImportWildcard;
+    bool mFiltersInitialized = false;
+    bool mPopulating = false;
+    bool mPopulationSeenFinished = true;
+    std::string mLastUpdateCounter = "0";
+    bool mWaitingForPopulation = false;
+    bool mSilentLoad = false;
+    float mStepRemainder = 0.0f;
+    int32_t mItemListRebuilds = 0;
+    Announcer mAnnouncer;
+    int32_t mBrowseNodeKind = 0;
+    std::string mLastBrowseAnnouncement;
+    // Calls posted to the message thread run only while this lives.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace Korvane::JuceKorvaneLib

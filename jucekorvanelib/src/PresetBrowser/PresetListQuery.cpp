@@ -1,0 +1,223 @@
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "jucekorvanelib/Preset/ProductTable.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+SqlPiece& SqlPiece::operator+=(const SqlPiece& other)
+{
+    text += other.text;
+    values.insert(values.end(), other.values.begin(), other.values.end());
+    return *this;
+}
+
+SqlPiece operator+(SqlPiece left, const SqlPiece& right)
+{
+    left += right;
+    return left;
+}
+
+namespace PresetListQuery {
+
+const char* const kTypesJoin = "INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 ";
+const char* const kSubtypesJoin = "LEFT OUTER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 ";
+const char* const kInstrumentsJoin = "INNER JOIN Instruments i ON i.key_id = pi.instrument_key ";
+const char* const kPacksJoin = "INNER JOIN Packs p ON p.key_id = pi.pack ";
+const char* const kVariationsJoin =
+    "INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id LEFT OUTER JOIN Variations v1 ON "
+    "v1.key_id = pi.instrument_variation_part1_key_id LEFT OUTER JOIN Variations v2 ON v2.key_id = "
+    "pi.instrument_variation_part2_key_id ";
+const char* const kDesignersJoin = "INNER JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer ";
+const char* const kArtistsJoin = "LEFT JOIN Artists a ON a.key_id = pi.artist ";
+const char* const kFeaturedJoin = "LEFT OUTER JOIN Featured f ON f.preset_key = pi.key_id AND f.instrument_key = ";
+const char* const kMetadataJoin = " LEFT OUTER JOIN Preset_Metadata metadata ON metadata.preset_key = pi.key_id ";
+const char* const kTagsJoin =
+    " LEFT JOIN Preset_Tags_V2 pt ON pt.preset_key = pi.key_id LEFT JOIN Tags_V2 tags ON tags.key_id = pt.tag_key ";
+
+namespace {
+
+// Instruments whose presets are only taken in multi mode.
+bool IsMultiOnly(int32_t key)
+{
+    return key == 26 || key == 105;
+}
+
+bool ParseKey(const std::string& text, int32_t& key)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, key);
+    return error == std::errc() && ptr == end;
+}
+
+std::string Join(const std::vector<int32_t>& keys, const char* separator)
+{
+    std::string joined;
+    for (size_t i = 0; i < keys.size(); ++i)
+        joined += (i == 0 ? "" : separator) + std::to_string(keys[i]);
+    return joined;
+}
+
+}  // namespace
+
+const std::string& LibraryHostName()
+{
+    static const std::string name = GetProductDisplayName(static_cast<uint32_t>(kLibraryHostId), false).empty()
+                                        ? std::string("Vintrix")
+                                        : GetProductDisplayName(static_cast<uint32_t>(kLibraryHostId), false);
+    return name;
+}
+
+const std::vector<int32_t>& AliasedInstrumentKeys()
+{
+    static const std::vector<int32_t> keys{1, 3, 4, 6, 7, 8, 9, 16, 17, 18, 28};
+    return keys;
+}
+
+bool IsAliasedInstrument(int32_t key)
+{
+    const auto& keys = AliasedInstrumentKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void AppendSqlCondition(SqlPiece& stream, const SqlPiece& condition)
+{
+    if (condition.empty())
+        return;
+    stream.text += stream.text.empty() ? " WHERE " : " AND ";
+    stream += condition;
+}
+
+std::pair<std::string, std::string> BuildInstrumentCondition(const std::vector<std::string>& keys, bool skipAliased)
+{
+    const std::pair<std::string, std::string> none{std::string(), "(0=0)"};
+    std::vector<int32_t> numbers;
+    for (const std::string& text : keys) {
+        int32_t key = 0;
+        // A text that is no number names no instrument.
+        if (ParseKey(text, key))
+            numbers.push_back(key);
+    }
+    if (numbers.empty())
+        return none;
+    if (numbers.size() == 1) {
+        const int32_t key = numbers.front();
+        if (skipAliased && IsAliasedInstrument(key))
+            return none;
+        if (IsMultiOnly(key))
+            return {std::string(), "(pi.mode=1 AND pi.instrument_key=" + std::to_string(key) + ")"};
+        return {std::string(), "(pi.instrument_key=" + std::to_string(key) + ")"};
+    }
+    std::vector<int32_t> any;
+    std::vector<int32_t> multi;
+    for (const int32_t key : numbers) {
+        if (skipAliased && IsAliasedInstrument(key))
+            continue;
+        (IsMultiOnly(key) ? multi : any).push_back(key);
+    }
+    if (any.empty() && multi.empty())
+        return none;
+    std::string prefix;
+    if (!any.empty())
+        prefix = "WITH insts_any AS (VALUES (" + Join(any, "),(") + ")) ";
+    if (!multi.empty())
+        prefix += std::string(prefix.empty() ? "WITH " : ", ") + "insts_multi AS (VALUES (" + Join(multi, "),(") +
+                  ")) ";
+    std::string condition = "((";
+    if (!any.empty())
+        condition += " (pi.instrument_key IN insts_any) ";
+    if (!multi.empty())
+        condition += std::string(any.empty() ? "" : "OR") + " (pi.mode=1 AND pi.instrument_key IN insts_multi) ";
+    condition += "))";
+    return {prefix, condition};
+}
+
+std::string MakeContainsPattern(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return "%" + lower + "%";
+}
+
+SqlPiece BuildSearchFoundColumn(const std::string& searchText)
+{
+    if (searchText.empty())
+        return {};
+    const std::string pattern = MakeContainsPattern(searchText);
+    return SqlPiece(
+        ", CASE WHEN LOWER(pi.name) LIKE ? THEN 1 WHEN LOWER(pi.comment) LIKE ? THEN 2 END search_found ",
+        {Database::Value{pattern}, Database::Value{pattern}});
+}
+
+SqlPiece BuildPresetSelect(const std::string& searchText)
+{
+    static const std::string columns =
+        " pi.name AS pName, t.name AS typeName, p.name AS pkName, pi.key_id AS pKey, pi.file_path AS pPath,"
+        " sd.name AS sdName, p.name AS packName, st.name AS subtypeName, i.name AS iName, pi.key_id AS pID,"
+        " pi.instrument_key, pi.favorite, p.factory, pi.mode, f.featured_idx, v.variation_idx,"
+        " pi.instrument_key_part1, pi.instrument_key_part2, v1.variation_idx, v2.variation_idx,"
+        " pi.instrument_version, pi.instrument_version_part1, pi.instrument_version_part2, pi.vintrix_factory,"
+        " a.name AS artistName";
+    SqlPiece select("SELECT DISTINCT(pi.key_id)," + columns);
+    select += BuildSearchFoundColumn(searchText);
+    select.text += " FROM Preset_Id pi ";
+    return select;
+}
+
+std::string BuildPresetJoins(int32_t instrumentId)
+{
+    return std::string(kTypesJoin) + kSubtypesJoin + kInstrumentsJoin + kPacksJoin + kVariationsJoin +
+           kArtistsJoin + kDesignersJoin + kFeaturedJoin + std::to_string(instrumentId) + " ";
+}
+
+std::string GetSortExpression(int32_t code, bool descending)
+{
+    const std::string dir = descending ? " DESC " : " ASC ";
+    switch (code) {
+    case 1:
+        return "LOWER(pi.name)" + dir;
+    case 2:
+        return "LOWER(t.name)" + dir + ", LOWER(st.name)" + dir;
+    case 3:
+        return "LOWER(sd.name)" + dir;
+    case 4:
+        return "(CASE WHEN pi.instrument_key_part1 != 0 THEN LOWER(v1.name) ELSE (CASE WHEN "
+               "pi.instrument_key_part2 != 0 THEN LOWER(v2.name) ELSE LOWER(i.name) END) END)" +
+               dir;
+    case 5:
+        // The host's own name is a table constant, never a user's text.
+        return "(CASE WHEN pi.vintrix_factory > 0 THEN LOWER('" + Database::EscapeString(LibraryHostName()) +
+               " Factory') ELSE LOWER(p.name) END)" + dir;
+    case 6:
+        return "f.featured_idx DESC, LOWER(pi.name)" + dir;
+    default:
+        return {};
+    }
+}
+
+std::string BuildOrderByClause(bool favoritesFirst, bool featuredFirst, int32_t code1, bool descending1,
+                               int32_t code2, bool descending2, bool searchActive)
+{
+    if (featuredFirst) {
+        if (code1 == 1)
+            code1 = 6;
+        if (code2 == 1)
+            code2 = 6;
+    }
+    const std::string first = GetSortExpression(code1, descending1);
+    if (first.empty())
+        return {};
+    const std::string second = GetSortExpression(code2, descending2);
+    if (second.empty())
+        return " ORDER BY " + first;
+    return std::string(" ORDER BY ") + (searchActive ? " cast(search_found as text) ASC, " : "") +
+           (favoritesFirst ? " favorite DESC, " : "") + first + ", " + second;
+}
+
+}  // namespace PresetListQuery
+
+}  // namespace Korvane::JuceKorvaneLib
