@@ -170,7 +170,8 @@ TEST_F(AuthoredDescription, InitPatchSounds)
 // range; what the host sees is shown in its own unit (its mapping, items and
 // unit are the musician's, checked through the host in the plug-in's tests):
 // a bipolar row stays centred on 0 and symmetric, a raw row rises, and a list
-// either numbers the engine's values or names them.
+// either numbers the engine's values or names them (internal lists too: the
+// editor's scale and root menus show their names).
 TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
 {
     ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
@@ -208,7 +209,7 @@ TEST_F(AuthoredDescription, RangesFollowTheEngineTables)
                 EXPECT_TRUE(host) << d->mName;
                 EXPECT_EQ(names.front(), r->second) << d->mName;
             }
-            else if (!host || isNumber(names.front()))
+            else if (isNumber(names.front()))
             {
                 if (row.name != "Osc1_Type" && row.name != "Osc2_Type" && !(row.count == 2 && row.start == 0.0f)) {
                     EXPECT_EQ(names.front(), std::to_string(static_cast<int>(row.start))) << d->mName;
