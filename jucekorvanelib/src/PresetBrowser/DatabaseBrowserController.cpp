@@ -464,6 +464,8 @@ void DatabaseBrowserController::FinishPopulation()
     OnPresetListChanged();
     if (mScanner != nullptr)
         mScanner->TakeDatabaseChanged();
+    if (mPopulationFinished)
+        mPopulationFinished();
 }
 
 void DatabaseBrowserController::OnTick()

@@ -124,6 +124,9 @@ public:
     virtual void ReapplyFilterPanelsOpenState();
     virtual void OnPresetListChanged();
     void FinishPopulation();
+    // Work that runs once this instance's population has ended (the takeover
+    // of the older program's projects); on the message thread.
+    void SetPopulationFinishedCallback(std::function<void()> callback) { mPopulationFinished = std::move(callback); }
     // Number of item-list rebuilds so far.
     int32_t GetItemListRebuildCount() const { return mItemListRebuilds; }
     const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
@@ -306,6 +309,7 @@ protected:
     bool mFiltersInitialized = false;
     bool mPopulating = false;
     bool mPopulationSeenFinished = true;
+    std::function<void()> mPopulationFinished;
     std::string mLastUpdateCounter = "0";
     bool mWaitingForPopulation = false;
     bool mSilentLoad = false;

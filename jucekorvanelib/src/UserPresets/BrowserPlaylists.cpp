@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "basictools/Resources.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
@@ -97,13 +98,23 @@ struct Bundle
 }  // namespace
 
 std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
-                                                                  IPresetManager* manager)
+                                                                  IPresetManager* manager,
+                                                                  std::filesystem::path resources)
 {
     auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
     if (index == nullptr || !index->GetModel().IsOpen())
         return nullptr;
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
     bundle->controller.ReadPlaylists();
+    // The older program's projects become playlists once, after the
+    // population (the importer's marker and backup keep it to once).
+    index->GetBrowser().SetPopulationFinishedCallback(
+        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
+            if (auto owner = weak.lock())
+                owner->controller.ImportLegacyProjects(
+                    resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
+                                      : resources);
+        });
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
 }
 

@@ -2,6 +2,7 @@
 // The playlist controller of a plug-in instance's preset browser: made over
 // the preset database of the browser's preset index, it loads items through
 // the browser controller and reports to the preset manager.
+#include <filesystem>
 #include <memory>
 
 namespace Korvane::JuceKorvaneLib {
@@ -11,8 +12,11 @@ class PlaylistController;
 class PresetBrowserController;
 
 // Null when the browser has no preset database. The controller has read the
-// list of playlists; it lives as long as the pointer does.
+// list of playlists; it lives as long as the pointer does. Once the
+// database's population has ended, it takes over the older program's
+// projects left in `resources` (the resources folder when empty).
 std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
-                                                                  IPresetManager* manager);
+                                                                  IPresetManager* manager,
+                                                                  std::filesystem::path resources = {});
 
 }  // namespace Korvane::JuceKorvaneLib

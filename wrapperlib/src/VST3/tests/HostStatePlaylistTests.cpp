@@ -3,6 +3,7 @@
 // restored from that state, over the same preset database.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -50,8 +51,8 @@ struct Instance
     {
         browser = &controller.UsePresetManager<PresetBrowserController>();
         browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(library.root / "Presets" / "x"));
-        browser->SetPlaylistController(
-            JuceKorvaneLib::MakeBrowserPlaylistController(*browser, controller.GetPresetManager()));
+        browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(
+            *browser, controller.GetPresetManager(), library.root / "Resources"));
         playlists = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());
     }
     TestController controller;
@@ -103,6 +104,31 @@ TEST(HostStatePlaylist, TheCurrentPlaylistItemTravelsWithTheState)
     EXPECT_EQ(second.playlists->GetCurrentItem(), 1);
     // The entry is consumed by the restore.
     EXPECT_EQ(state.mDataParameters.count(HostStateChunk::kReservedPlaylistUuid), 0u);
+}
+
+// The older program's projects are taken over when this instance's population
+// of the database has ended: the projects folder is archived and removed,
+// and a second end of population finds nothing left to take.
+TEST(HostStatePlaylist, TheOlderProgramsProjectsAreTakenOverAfterThePopulation)
+{
+    Library library;
+    const fs::path projects = library.root / "Resources" / "projects";
+    fs::create_directories(projects);
+    std::ofstream(projects / "project_info.xml") << "<info/>";
+    std::ofstream(projects / "Demo Playlist.kplst") << "not read: the demo project is skipped";
+    Instance instance(library);
+    ASSERT_NE(instance.playlists, nullptr);
+    auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(instance.browser->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(fs::exists(projects)) << "nothing is taken over before the population ends";
+
+    index->GetBrowser().FinishPopulation();
+    EXPECT_FALSE(fs::exists(projects));
+    const fs::path backup = library.root / "Resources" / "ProjectsBackup.zip";
+    ASSERT_TRUE(fs::exists(backup));
+    const auto written = fs::last_write_time(backup);
+    index->GetBrowser().FinishPopulation();
+    EXPECT_EQ(fs::last_write_time(backup), written);
 }
 
 }  // namespace
