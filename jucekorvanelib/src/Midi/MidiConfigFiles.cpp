@@ -198,6 +198,19 @@ std::unique_ptr<XmlDoc> NewDocument(XmlNode*& root)
     return doc;
 }
 
+// The root of a configuration file no larger than the bound; null (logged)
+// when the file is larger, missing or not well-formed.
+const XmlNode* LoadConfigurationFile(const std::string& path, std::unique_ptr<XmlDoc>& doc, std::string& text)
+{
+    const XmlNode* root = nullptr;
+    std::error_code ec;
+    if (fs::file_size(fs::path(path), ec) <= MidiConfigManager::kMaxDocumentBytes && !ec)
+        root = LoadXmlRootNode(path, doc, text);
+    if (root == nullptr)
+        CLog::Log(kFilesChannel, kLogError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+    return root;
+}
+
 } // namespace
 
 MidiConfigPaths MidiConfigManager::DefaultPaths(const std::string& resourcesFolder, const std::string& sharedFolder,
@@ -413,15 +426,9 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
     {
         std::unique_ptr<XmlDoc> doc;
         std::string text;
-        const XmlNode* root = nullptr;
-        std::error_code ec;
-        if (fs::file_size(fs::path(path), ec) <= kMaxDocumentBytes && !ec)
-            root = LoadXmlRootNode(path, doc, text);
+        const XmlNode* root = LoadConfigurationFile(path, doc, text);
         if (root == nullptr)
-        {
-            CLog::Log(kFilesChannel, kLogError, " Error on opening XML file : filename_plug_prefmidi = ", path);
             return false;
-        }
         ConfigList configs;
         GetMidiConfigsFromXmlDocument(configs, root, resolver);
         const fs::path folder = fs::path(path).parent_path();
@@ -443,6 +450,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
         {
             std::string shared = mPaths.sharedControllers;
             std::replace(shared.begin(), shared.end(), '\\', '/');
+            std::error_code ec;
             if (fs::exists(fs::path(shared), ec))
                 readMore(shared);
         }
@@ -677,15 +685,9 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& path, std::s
     {
         std::unique_ptr<XmlDoc> doc;
         std::string text;
-        const XmlNode* root = nullptr;
-        std::error_code ec;
-        if (fs::file_size(fs::path(path), ec) <= kMaxDocumentBytes && !ec)
-            root = LoadXmlRootNode(path, doc, text);
+        const XmlNode* root = LoadConfigurationFile(path, doc, text);
         if (root == nullptr)
-        {
-            CLog::Log(kFilesChannel, kLogError, " Error on opening XML file : filename_plug_prefmidi = ", path);
             return false;
-        }
         ConfigList configs;
         GetMidiConfigsFromXmlDocument(configs, root, NameResolver{});
         for (MidiAssignmentConfig& record : configs)

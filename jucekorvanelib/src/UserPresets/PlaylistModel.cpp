@@ -29,6 +29,18 @@ int32_t ModelInt(const std::string& text)
     }
 }
 
+// A name the user typed that becomes a folder or file name: the name rules,
+// then the characters a file name may not hold; the refusal's sentence in
+// `error`.
+bool NameRefused(const std::string& name, const std::string& label, std::string& error)
+{
+    if (const int32_t code = GetNameValidity(name); code != kNameValid)
+        return error = GetNameValidityMessage(code, label), true;
+    if (const int32_t code = CheckFileNameCharacters(name); code != kFileNameCharactersValid)
+        return error = GetFileNameCharactersMessage(code, label), true;
+    return false;
+}
+
 }  // namespace
 
 PlaylistModel::PlaylistModel(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets)
@@ -283,17 +295,9 @@ bool PlaylistModel::PlaylistExists(const std::string& name)
 
 bool PlaylistModel::ValidateNewPlaylistName(std::string& name, std::string& error, bool autoName)
 {
-    if (const int32_t code = GetNameValidity(name); code != kNameValid)
-    {
-        error = GetNameValidityMessage(code, GetPlaylistLabel(false));
-        return false;
-    }
     // The name becomes a folder and a file name.
-    if (const int32_t code = CheckFileNameCharacters(name); code != kFileNameCharactersValid)
-    {
-        error = GetFileNameCharactersMessage(code, GetPlaylistLabel(false));
+    if (NameRefused(name, GetPlaylistLabel(false), error))
         return false;
-    }
     if (PlaylistExists(name))
     {
         if (!autoName)
@@ -311,16 +315,9 @@ bool PlaylistModel::ValidateNewPlaylistName(std::string& name, std::string& erro
 bool PlaylistModel::ValidateNewSongName(const std::string& playlist, std::string& name, std::string& error,
                                         bool autoName)
 {
-    if (const int32_t code = GetNameValidity(name); code != kNameValid)
-    {
-        error = GetNameValidityMessage(code, GetSongLabel(false));
+    // The name becomes a folder and a file name.
+    if (NameRefused(name, GetSongLabel(false), error))
         return false;
-    }
-    if (const int32_t code = CheckFileNameCharacters(name); code != kFileNameCharactersValid)
-    {
-        error = GetFileNameCharactersMessage(code, GetSongLabel(false));
-        return false;
-    }
     const int32_t key = static_cast<int32_t>(GetProductIdFromDisplayName(mInstrumentName));
     if (GetModel().SongExists(playlist, key, name))
     {
@@ -385,10 +382,8 @@ bool PlaylistModel::DuplicatePlaylist(const std::string& source, const std::stri
         return error = "This playlist you try to duplicate does not exist", false;
     if (PlaylistExists(newName))
         return error = "This playlist already exists", false;
-    if (const int32_t code = GetNameValidity(newName); code != kNameValid)
-        return error = GetNameValidityMessage(code, GetPlaylistLabel(false)), false;
-    if (const int32_t code = CheckFileNameCharacters(newName); code != kFileNameCharactersValid)
-        return error = GetFileNameCharactersMessage(code, GetPlaylistLabel(false)), false;
+    if (NameRefused(newName, GetPlaylistLabel(false), error))
+        return false;
     PlaylistFile file = OpenFile(source);
     PlaylistFile copy = file.Duplicate(newName);
     copy.Save(true);
@@ -405,10 +400,8 @@ bool PlaylistModel::RenamePlaylist(const std::string& oldName, const std::string
             return error = "This playlist does not exist", false;
         if (PlaylistExists(newName))
             return error = "This playlist already exists", false;
-        if (const int32_t code = GetNameValidity(newName); code != kNameValid)
-            return error = GetNameValidityMessage(code, GetPlaylistLabel(false)), false;
-        if (const int32_t code = CheckFileNameCharacters(newName); code != kFileNameCharactersValid)
-            return error = GetFileNameCharactersMessage(code, GetPlaylistLabel(false)), false;
+        if (NameRefused(newName, GetPlaylistLabel(false), error))
+            return false;
     }
     PlaylistFile file = OpenFile(oldName);
     try
@@ -511,10 +504,8 @@ bool PlaylistModel::RenameSong(const std::string& playlist, const std::string& o
         return error = "This song does not exist", false;
     if (GetModel().SongExists(playlist, key, newName))
         return error = "This song already exists", false;
-    if (const int32_t code = GetNameValidity(newName); code != kNameValid)
-        return error = GetNameValidityMessage(code, GetSongLabel(false)), false;
-    if (const int32_t code = CheckFileNameCharacters(newName); code != kFileNameCharactersValid)
-        return error = GetFileNameCharactersMessage(code, GetSongLabel(false)), false;
+    if (NameRefused(newName, GetSongLabel(false), error))
+        return false;
     PlaylistFile file = OpenFile(playlist);
     try
     {
@@ -535,10 +526,8 @@ bool PlaylistModel::RenamePreset(const std::string& playlist, const std::string&
 {
     if (currentName == newName)
         return true;
-    if (const int32_t code = GetNameValidity(newName); code != kNameValid)
-        return error = GetNameValidityMessage(code, GetPresetLabel(false)), false;
-    if (const int32_t code = CheckFileNameCharacters(newName); code != kFileNameCharactersValid)
-        return error = GetFileNameCharactersMessage(code, GetPresetLabel(false)), false;
+    if (NameRefused(newName, GetPresetLabel(false), error))
+        return false;
     PlaylistFile file = OpenFile(playlist);
     bool renamed = false;
     try

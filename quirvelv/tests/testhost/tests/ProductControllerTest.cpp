@@ -21,6 +21,7 @@
 
 #include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
+#include "NoPluginConsoleHost.h"
 #include "PackageTestSupport.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -624,28 +625,7 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
 
 namespace {
 
-// The plug-in side of a console that only its hardware commands use.
-class HardwareOnlyConsoleHost : public WrapperLib::IConsoleHost
-{
-public:
-    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
-    float GetFloatParamValue(uint32_t) override { return -1.f; }
-    void SetParamValue(int32_t, uint32_t, WrapperLib::ParamValue&) override {}
-    WrapperLib::ParamValue GetParamValue(uint32_t) override { throw std::out_of_range("no parameter"); }
-    const WrapperLib::ParamDescriptor& GetParamDescriptor(uint32_t) const override { return mDescriptor; }
-    bool GetMappedTarget(int32_t, int32_t&, std::size_t) override { return false; }
-    std::vector<int32_t> GetMappingSourceIds() override { return {}; }
-    bool HasStandaloneHost() const override { return false; }
-    void SetHostData(int32_t, const std::vector<uint8_t>&, bool) override {}
-    WrapperLib::IConsolePerformance* GetPerformance() override { return nullptr; }
-    bool HasPresetManager() const override { return false; }
-    std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t) override { return {}; }
-    bool IsLoadingPreset() override { return false; }
-    void SetPresetTransition(uint32_t, bool) override {}
-
-private:
-    WrapperLib::ParamDescriptor mDescriptor;
-};
+using HardwareOnlyConsoleHost = WrapperLib::Testing::NoPluginConsoleHost;
 
 } // namespace
 
