@@ -81,6 +81,9 @@ bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, std::strin
 
 } // namespace
 
+std::filesystem::path PathFromUtf8(const std::string& text) { return FromUtf8(text); }
+std::string Utf8FromPath(const std::filesystem::path& path) { return ToUtf8(path); }
+
 std::string JoinPath(const std::vector<std::string>& parts)
 {
     fs::path joined;

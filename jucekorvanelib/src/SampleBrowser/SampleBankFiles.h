@@ -5,6 +5,7 @@
 // through a link, the plain names a signal may give, and the file of linked
 // folders, replaced whole through a temporary file.
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,10 @@ inline constexpr const char* kUserFolder = "User";
 inline constexpr const char* kLinkedFoldersFile = "folder_explorer_path.xml";
 // Longest sample path a sample path parameter takes, in bytes.
 inline constexpr std::size_t kMaxSampleParamBytes = 256;
+
+// A path from its UTF-8 text, and back.
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Parts joined with the platform's separator (an empty part adds nothing).
 std::string JoinPath(const std::vector<std::string>& parts);
