@@ -4,6 +4,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace DeclarativeUI {
 class ElementRegistry;
 }
-// "samplebrowser", "samplelist" and "samplebanklist".
+// "samplebrowser", "samplelist", "samplebanklist", "newsamplebrowser",
+// "newsamplebanklist", "newsamplelist" and "samplefolderexplorer".
 void RegisterSampleBrowserElements(DeclarativeUI::ElementRegistry& registry);
 }  // namespace Korvane::JuceKorvaneLib
