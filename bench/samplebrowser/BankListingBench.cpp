@@ -1,6 +1,8 @@
 // A bank folder of 2,000 sample files (and a few files of other kinds):
 // the time to list its accepted files, sorted, as a sample list's rebuild
-// does, and one level of the folder explorer over the same folder.
+// does, one level of the folder explorer over the same folder, and the
+// sample list's whole rebuild (listing, one row component per file, layout).
+// The rebuild needs the toolkit: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +12,9 @@
 #include <unistd.h>
 
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace {
 
@@ -74,5 +79,22 @@ void BM_ListExplorerLevelOf2000Samples(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_ListExplorerLevelOf2000Samples)->Unit(benchmark::kMillisecond);
+
+void BM_SampleListRebuildOf2000Samples(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    Bank bank;
+    Korvane::JuceKorvaneLib::SampleList list("bench_SampleList");
+    list.setSize(300, 600);
+    std::size_t rows = 0;
+    for (auto _ : state)
+    {
+        list.SetFolder(bank.Folder(), true, true, true);
+        rows = list.GetItems().size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SampleListRebuildOf2000Samples)->Unit(benchmark::kMillisecond);
 
 } // namespace

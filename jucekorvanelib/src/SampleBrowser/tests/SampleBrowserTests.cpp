@@ -14,6 +14,7 @@
 
 #include "BuilderTestSupport.h"
 #include "SampleBrowserTestSupport.h"
+#include "testsupport/Artefacts.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowser.h"
@@ -207,6 +208,43 @@ TEST_F(SampleBrowserTest, TheElementsBuildTheRealWidgets)
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("a plain component stands in"), std::string::npos) << line;
     EXPECT_EQ(browser->GetNbSlots(), 3);
+}
+
+TEST_F(SampleBrowserTest, PaintedWithTheLoadedSampleSelected)
+{
+    ASSERT_TRUE(Make(true, "bg-color=\"FF202428\"")) << Error();
+    SetPath(kPath1, Sample("Factory/Pads/a.wav"));
+    browser->Show();
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*browser, "widgets/samplebrowser.png");
+    EXPECT_EQ(image.getWidth(), 800);
+    // The rows are laid out one under the other in the sample list.
+    const auto& rows = browser->GetSampleList()->GetItems();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1]->getY(), rows[0]->getBottom());
+    EXPECT_EQ(browser->GetSampleList()->GetSelectedName(), "a");
+    // A row paints its name.
+    const juce::Image row = Korvane::TestSupport::PaintAndSave(*rows[2], "widgets/samplebrowser_row.png");
+    int inked = 0;
+    for (int y = 0; y < row.getHeight(); ++y)
+        for (int x = 0; x < row.getWidth(); ++x)
+            inked += row.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT(inked, 0);
+    // The list over a dark panel, as it shows in the editor.
+    SampleList* list = browser->GetSampleList();
+    juce::Image picture(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colour(0xFF202428u));
+        list->paintEntireComponent(g, true);
+    }
+    Korvane::TestSupport::SaveArtefactPng(picture, "widgets/samplelist.png");
+    juce::Image banks(juce::Image::ARGB, 200, 150, true);
+    {
+        juce::Graphics g(banks);
+        g.fillAll(juce::Colour(0xFF202428u));
+        browser->GetActiveBankList()->paintEntireComponent(g, true);
+    }
+    Korvane::TestSupport::SaveArtefactPng(banks, "widgets/samplebanklist.png");
 }
 
 TEST_F(SampleBrowserTest, ConstructionChecks)
