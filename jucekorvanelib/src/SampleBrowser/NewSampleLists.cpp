@@ -77,6 +77,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
         mRemoveButton->setBounds(0, 0, 10, 10);
         mRemoveButton->SetText(kRowRemoveGlyph);
         AddSmartChild(mRemoveButton);
+        addChildComponent(mRemoveButton);
         mRemoveButton->setVisible(false);
         mRemoveButton->AddListener(this);
     }
@@ -86,7 +87,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
         child->SetText(glyph);
         child->setInterceptsMouseClicks(false, false);
         AddSmartChild(child);
-        child->setVisible(true);
+        addAndMakeVisible(child);
         return child;
     };
     if (explorerIcons)
@@ -162,7 +163,7 @@ void NewSampleBrowserList::AddRow(NewSampleBrowserItem* row, std::size_t positio
 {
     row->setBounds(0, 0, std::max(1, getWidth()), 10);
     AddSmartChild(row);
-    row->setVisible(true);
+    addAndMakeVisible(row);
     row->AddListener(this);
     mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(std::min(position, mRows.size())), row);
 }
@@ -173,6 +174,7 @@ void NewSampleBrowserList::DeleteRow(std::size_t position)
     OnItemRemoved(row);
     row->RemoveListener(this);
     mRows.erase(mRows.begin() + static_cast<std::ptrdiff_t>(position));
+    removeChildComponent(row);
     DeleteChild(row);
 }
 

@@ -58,6 +58,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
         mRemoveButton->setBounds(0, 0, 10, 10);
         mRemoveButton->SetText(kRowRemoveGlyph);
         AddSmartChild(mRemoveButton);
+        addChildComponent(mRemoveButton);
         mRemoveButton->setVisible(false);
         mRemoveButton->AddListener(this);
     }
@@ -67,7 +68,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
         mLogo->setBounds(0, 0, 10, 10);
         mLogo->SetText(kRowLogoGlyph);
         AddSmartChild(mLogo);
-        mLogo->setVisible(true);
+        addAndMakeVisible(mLogo);
     }
 }
 
@@ -135,6 +136,7 @@ void SampleBrowserList::DeleteAllItems()
     for (SampleBrowserItem* item : mItems)
     {
         item->RemoveListener(this);
+        removeChildComponent(item);
         DeleteChild(item);
     }
     mItems.clear();
@@ -144,7 +146,7 @@ void SampleBrowserList::AddItem(SampleBrowserItem* item)
 {
     item->setBounds(0, 0, std::max(1, getWidth()), 10);
     AddSmartChild(item);
-    item->setVisible(true);
+    addAndMakeVisible(item);
     item->AddListener(this);
     mItems.push_back(item);
 }
