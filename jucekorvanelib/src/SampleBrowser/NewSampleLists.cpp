@@ -76,6 +76,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
         mRemoveButton = new SmartComponent(text + "_Remove");
         mRemoveButton->setBounds(0, 0, 10, 10);
         mRemoveButton->SetText(kRowRemoveGlyph);
+        mRemoveButton->SetFont(RowGlyphFont(), false);
         AddSmartChild(mRemoveButton);
         addChildComponent(mRemoveButton);
         mRemoveButton->setVisible(false);
@@ -85,6 +86,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
         auto* child = new SmartComponent(name);
         child->setBounds(0, 0, 10, 10);
         child->SetText(glyph);
+        child->SetFont(RowGlyphFont(), false);
         child->setInterceptsMouseClicks(false, false);
         AddSmartChild(child);
         addAndMakeVisible(child);

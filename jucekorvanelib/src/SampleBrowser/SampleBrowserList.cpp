@@ -11,6 +11,8 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "basictools/CException.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -45,6 +47,18 @@ void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& s
 
 }  // namespace
 
+juce::Font RowGlyphFont()
+{
+    try
+    {
+        return AFont::GetInstance().GetFont("Korvane.ttf");
+    }
+    catch (const CException&)
+    {
+        return juce::Font(14.0f);
+    }
+}
+
 // ------------------------------------------------------------------ row
 
 SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, bool keepExtension,
@@ -57,6 +71,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
         mRemoveButton = new SmartComponent(name + "_Remove");
         mRemoveButton->setBounds(0, 0, 10, 10);
         mRemoveButton->SetText(kRowRemoveGlyph);
+        mRemoveButton->SetFont(RowGlyphFont(), false);
         AddSmartChild(mRemoveButton);
         addChildComponent(mRemoveButton);
         mRemoveButton->setVisible(false);
@@ -67,6 +82,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
         mLogo = new SmartComponent(name + "_Logo");
         mLogo->setBounds(0, 0, 10, 10);
         mLogo->SetText(kRowLogoGlyph);
+        mLogo->SetFont(RowGlyphFont(), false);
         AddSmartChild(mLogo);
         addAndMakeVisible(mLogo);
     }

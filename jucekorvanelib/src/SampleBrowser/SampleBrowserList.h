@@ -25,6 +25,10 @@ class ZoomableComponent;
 inline constexpr const char* kRowLogoGlyph = "\xee\xa4\x80";   // U+E900
 inline constexpr const char* kRowRemoveGlyph = "\xee\xa8\x8a"; // U+EA0A
 
+// The icon font the glyphs are drawn with; the default font when the
+// editor's resources have none.
+juce::Font RowGlyphFont();
+
 class SampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:

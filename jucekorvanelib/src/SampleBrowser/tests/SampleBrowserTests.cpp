@@ -69,9 +69,9 @@ std::string Zoomed(const std::string& name, const std::string& list, int x)
 std::string Children(bool user)
 {
     std::string text = Zoomed("sb_FactoryBankList",
-                              "<samplebanklist title=\"sb_FactoryBankList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\"/>", 0) +
+                              "<samplebanklist title=\"sb_FactoryBankList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" text-color-selected=\"FF40C0FF\"/>", 0) +
                        Zoomed("sb_SampleList",
-                              "<samplelist title=\"sb_SampleList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\"/>", 400) +
+                              "<samplelist title=\"sb_SampleList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" text-color-selected=\"FF40C0FF\"/>", 400) +
                        "<smartcomponent title=\"sb_Close\" x=\"560\" y=\"0\" w=\"20\" h=\"20\"/>";
     if (user)
         text += Zoomed("sb_UserBankList",
