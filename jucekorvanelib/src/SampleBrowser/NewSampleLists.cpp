@@ -310,6 +310,14 @@ void NewSampleBrowserList::InitAfterAllGUILoaded()
         throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
 }
 
+void NewSampleBrowserList::UpdateChildrenBounds()
+{
+    // The base places the rows where they were added; the layout places them
+    // where they belong, also while SetFolder resizes the list.
+    SmartComponent::UpdateChildrenBounds();
+    Layout();
+}
+
 void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
 {
     if (mViewport != nullptr && row != nullptr)

@@ -98,6 +98,7 @@ public:
     void RemoveItem(NewSampleBrowserItem* row) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded() override;
+    void UpdateChildrenBounds() override;
 
     const std::string& GetFolder() const { return mFolder; }
     const std::vector<NewSampleBrowserItem*>& GetRows() const { return mRows; }

@@ -265,9 +265,10 @@ void SampleBrowserList::InitAfterAllGUILoaded()
 
 void SampleBrowserList::UpdateChildrenBounds()
 {
+    // The base places the rows where they were added; the layout places them
+    // where they belong, also while SetFolder resizes the list.
     SmartComponent::UpdateChildrenBounds();
-    if (!mInLayout)
-        LayoutItems();
+    LayoutItems();
 }
 
 void SampleBrowserList::BringIntoView(SampleBrowserItem* item)

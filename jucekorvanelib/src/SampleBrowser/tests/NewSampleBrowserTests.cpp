@@ -310,5 +310,69 @@ TEST_F(NewSampleBrowserTest, TheExplorerTreeOpensClosesAndReopens)
     EXPECT_EQ(PathOf(kCue), (top / "z.wav").generic_string());
 }
 
+// The lists on their own: layout figures, ignored banks, key wraps and the
+// confirmation texts.
+TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    for (const char* bank : {"b", "A", "a", "Skip"})
+        fs::create_directories(root.Path() / "Factory" / bank);
+    WriteWav(root.Path() / "Factory" / "A" / "Kick.WAV");
+    WriteWav(root.Path() / "Factory" / "A" / "snare.wav");
+    WriteWav(root.Path() / "Factory" / "A" / "tom.wav");
+    WriteWav(root.Path() / "Factory" / "A" / "hat.aif");
+    WriteText(root.Path() / "Factory" / "A" / "notes.txt", "x");
+
+    NewSampleBankList banks("banks");
+    banks.mIgnoredBanks = {"Skip"};
+    banks.SetDefaultUserBank("Mine");
+    banks.setSize(400, 100);
+    banks.SetFolder(root.Str(), true, true, false);
+    Strings names;
+    for (const NewSampleBrowserItem* row : banks.GetRows())
+        names.push_back(row->GetText());
+    EXPECT_EQ(names, (Strings{"A", "a", "b", "Mine"}));
+    // Automatic rows: 68 high (0.17 of 400), a gap of 13, a right margin of 33.
+    EXPECT_EQ(banks.GetRows()[1]->getBounds(), juce::Rectangle<int>(0, 81, 367, 68));
+    EXPECT_EQ(banks.getHeight(), 5 * 81);
+    EXPECT_EQ(banks.GetDeleteConfirmationText("Drums"),
+              "Are you sure you want to delete bank Drums? All presets using samples coming from this bank will be "
+              "affected.\nIf any samples of this bank were used in the current preset, they will be removed from "
+              "their slots.");
+
+    NewSampleList samples("samples");
+    samples.mItemHeight = 30.0f;
+    samples.mItemMarginY = 5.0f;
+    samples.setSize(200, 100);
+    samples.SetFolder((root.Path() / "Factory" / "A").string(), true, true, false);
+    names.clear();
+    for (const NewSampleBrowserItem* row : samples.GetRows())
+        names.push_back(row->GetText());
+    EXPECT_EQ(names, (Strings{"Kick", "snare", "tom"}));
+    EXPECT_EQ(samples.getHeight(), 4 * 35);
+    EXPECT_EQ(samples.GetDeleteConfirmationText((root.Path() / "Kick 1.wav").generic_string()),
+              "Are you sure you want to delete sample Kick 1? This will affect all presets using this sample.\nIf "
+              "this sample was used in the current preset, it will be removed as well.");
+
+    // Up at the first row stays, Down at the last wraps, none goes to the first.
+    struct Case
+    {
+        int64_t from;
+        int key;
+        int64_t to;
+    };
+    const Case cases[] = {
+        {-1, juce::KeyPress::downKey, 0}, {-1, juce::KeyPress::upKey, 0}, {2, juce::KeyPress::downKey, 0},
+        {0, juce::KeyPress::upKey, 0},    {1, juce::KeyPress::downKey, 2},
+    };
+    for (const Case& c : cases)
+    {
+        samples.SetIndex(c.from, true);
+        samples.keyPressed(juce::KeyPress(c.key));
+        EXPECT_EQ(samples.GetIndex(true), c.to) << c.from << " " << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace SampleBrowserTest::Second
