@@ -77,6 +77,10 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
         if (sample.mPathLength > AudioSample::kMaxPathLength || sample.mPath[sample.mPathLength] != '\0')
             throw std::length_error("path length " + std::to_string(sample.mPathLength) +
                                     " without its terminating zero in 256 bytes");
+        // "No sample" comes with folder index 0 from this writer and -1 from
+        // others: both are the one empty record.
+        if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mFolderIndex == -1)
+            sample.mFolderIndex = 0;
         return sample;
     }
     catch (const PortableArchiveError& e)

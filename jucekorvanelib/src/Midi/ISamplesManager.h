@@ -17,6 +17,26 @@ const std::set<int32_t>& UsesSamples();
 class ISamplesManager
 {
 public:
+    // What the sample operations answer; the manager logs each with its text.
+    enum ResultCode : int32_t
+    {
+        kSuccess = 0,
+        kInternalError = 1,
+        kIndexerNotFound = 2,
+        kPathNotInIndexer = 3,
+        kFolderNotFound = 4,
+        kInvalidFolder = 5,
+        kFileNotFound = 6,
+        kInvalidFileName = 7,
+        kInvalidNodeDependency = 8,
+        kEmptySample = 9,
+        kPathTooLong = 10,
+    };
+    // Places of root folders a manager keeps, and the longest folder text
+    // FindOrAddRootFolder takes.
+    static constexpr int32_t kRootFolderPlaces = 16;
+    static constexpr std::size_t kMaxRootFolderInput = 258;
+
     // One sample: the file's path (UTF-8, at most 255 bytes, zero-filled
     // after the text), its length, its kind (-1 in the empty record) and the
     // index of the indexed folder the path is relative to (-1: not relative).
@@ -67,11 +87,34 @@ public:
     virtual AudioSample GetAudioSample(uint32_t sampleParamId) = 0;
     virtual const std::vector<uint32_t>& GetSampleParamIds() = 0;
     virtual const std::vector<std::string>& GetExtensions() = 0;
+    // The names the sample browsers call, over the operations above.
+    // FindOrAddRootFolder: true and the place of that folder (a new one takes
+    // the first free of the 16 places); false and -1 for a text longer than
+    // 258 characters or when every place is taken.
+    bool FindOrAddRootFolder(const std::string& path, int32_t& index)
+    {
+        index = -1;
+        if (path.size() > kMaxRootFolderInput)
+            return false;
+        if (!AddSamplesFolder(path, index))
+        {
+            index = -1;
+            return false;
+        }
+        return true;
+    }
+    int32_t ResolveSample(const AudioSample& sample, std::string& fullPath) { return GetSampleFullPath(sample, fullPath); }
+    std::string GetSampleRootFolder() { return GetRootFolder(); }
+    const std::vector<std::string>& GetSampleExtensions() { return GetExtensions(); }
+
     // The text of a result code of the operations above.
     virtual std::string GetResultText(int32_t code) const { return "result " + std::to_string(code); }
 
     // The record's text form; an empty text reads as the empty record, and
-    // so does a text that cannot be read (logged under "parameters").
+    // so does a text that cannot be read (logged under "parameters"). The
+    // empty record is written with folder index 0; a record with an empty
+    // path, kind -1 and folder index -1 (the form other writers use for
+    // "no sample") reads as the empty record too.
     static std::string SerializeAudioSample(const AudioSample& sample);
     static AudioSample DeserializeAudioSample(const std::string& text);
 

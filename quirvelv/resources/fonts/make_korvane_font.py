@@ -5,7 +5,9 @@
 # cross U+E905 of windows; the information mark U+E90E of the info, warning
 # and error popups; the bin U+EA0A of delete popups and the floppy disk U+EA1C
 # of save popups; the pencil U+E9FE and the cross-hair U+E9F1 of the envelope
-# editors' drawing and selection cursors. Run it from this folder with
+# editors' drawing and selection cursors; the sample logo U+E900 of factory
+# rows and the open and closed folders U+EA46 and U+EA48 of the sample
+# browsers' folder rows. Run it from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -108,6 +110,34 @@ def crosshair_glyph():
     return pen.glyph()
 
 
+def sample_logo_glyph():
+    # A waveform in a ring: the ring's hole wound against its outer edge, and
+    # three bars of rising and falling height inside it.
+    pen = TTGlyphPen(None)
+    rectangle(pen, 100, -100, 900, 700)
+    rectangle(pen, 180, -20, 820, 620, clockwise=True)
+    rectangle(pen, 280, 200, 380, 400)
+    rectangle(pen, 450, 60, 550, 540)
+    rectangle(pen, 620, 160, 720, 440)
+    return pen.glyph()
+
+
+def folder_closed_glyph():
+    # A folder seen from the front: the tab at the top left and the body.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(80, -60), (920, -60), (920, 560), (480, 560), (400, 660), (80, 660)])
+    return pen.glyph()
+
+
+def folder_open_glyph():
+    # An open folder: the back with its tab, and the front flap tilted
+    # forwards, leaving a gap between them.
+    pen = TTGlyphPen(None)
+    polygon(pen, [(80, 80), (80, 660), (400, 660), (480, 560), (840, 560), (840, 420), (160, 420), (140, 80)])
+    polygon(pen, [(80, -60), (820, -60), (960, 360), (220, 360)])
+    return pen.glyph()
+
+
 def main():
     glyphs = {
         ".notdef": (empty_glyph(), (1000, 0)),
@@ -120,11 +150,15 @@ def main():
         "save": (save_glyph(), (1000, 100)),
         "pencil": (pencil_glyph(), (1000, 60)),
         "crosshair": (crosshair_glyph(), (1000, 100)),
+        "samplelogo": (sample_logo_glyph(), (1000, 100)),
+        "folderclosed": (folder_closed_glyph(), (1000, 80)),
+        "folderopen": (folder_open_glyph(), (1000, 80)),
     }
     fb = FontBuilder(UNITS, isTTF=True)
     fb.setupGlyphOrder(list(glyphs))
     fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown", 0xE905: "close", 0xE90E: "info",
-                          0xEA0A: "delete", 0xEA1C: "save", 0xE9FE: "pencil", 0xE9F1: "crosshair"})
+                          0xEA0A: "delete", 0xEA1C: "save", 0xE9FE: "pencil", 0xE9F1: "crosshair",
+                          0xE900: "samplelogo", 0xEA46: "folderopen", 0xEA48: "folderclosed"})
     fb.setupGlyf({name: glyph for name, (glyph, _) in glyphs.items()})
     fb.setupHorizontalMetrics({name: metrics for name, (_, metrics) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)

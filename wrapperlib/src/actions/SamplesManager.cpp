@@ -32,6 +32,14 @@ std::string LowerAscii(std::string text)
 
 } // namespace
 
+// The interface's codes are these codes.
+static_assert(JuceKorvaneLib::ISamplesManager::kSuccess == SampleResult::kSuccess);
+static_assert(JuceKorvaneLib::ISamplesManager::kFileNotFound == SampleResult::kFileNotFound);
+static_assert(JuceKorvaneLib::ISamplesManager::kEmptySample == SampleResult::kEmptySample);
+static_assert(JuceKorvaneLib::ISamplesManager::kPathTooLong == SampleResult::kPathTooLong);
+static_assert(JuceKorvaneLib::ISamplesManager::kRootFolderPlaces == FilePathIndexer::kCapacity);
+static_assert(JuceKorvaneLib::ISamplesManager::kMaxRootFolderInput == FilePathIndexer::kMaxInputBytes);
+
 std::string GetSampleResultText(int32_t code)
 {
     static const char* const kTexts[] = {"Success",

@@ -55,6 +55,7 @@
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenRegistration.h"
 #include "jucekorvanelib/widgets/rulers/RulerRegistration.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
 #include "jucekorvanelib/widgets/spectrum/SpectrumRegistration.h"
 #include "jucekorvanelib/widgets/meters/MeterRegistration.h"
 #include "jucekorvanelib/widgets/scopes/ScopeRegistration.h"
@@ -170,6 +171,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterFilterScreenElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRulerElements(GetElementRegistry());
     JuceKorvaneLib::RegisterMultiColumnBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSampleBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterFileElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDispersionElements(GetElementRegistry());
     JuceKorvaneLib::RegisterWebElements(GetElementRegistry());

@@ -199,6 +199,46 @@ TEST_F(SamplesManagerTest, FolderTable)
     EXPECT_EQ(index, 0);
 }
 
+TEST_F(SamplesManagerTest, BrowserNamesOverTheFolderTable)
+{
+    auto manager = Make();
+    JuceKorvaneLib::ISamplesManager& browserSide = *manager;
+    EXPECT_EQ(browserSide.GetSampleRootFolder(), mRoot);
+    EXPECT_EQ(browserSide.GetSampleExtensions(), std::vector<std::string>{".wav"});
+
+    // Place 0 holds the root; the same folder in another spelling finds it.
+    int32_t index = -7;
+    EXPECT_TRUE(browserSide.FindOrAddRootFolder(mRoot + "/", index));
+    EXPECT_EQ(index, 0);
+    // 258 characters are taken, 259 refused with -1.
+    EXPECT_FALSE(browserSide.FindOrAddRootFolder("/" + std::string(258, 'l'), index));
+    EXPECT_EQ(index, -1);
+    EXPECT_TRUE(browserSide.FindOrAddRootFolder("/" + std::string(257, 'l'), index));
+    EXPECT_EQ(index, 1);
+    // New folders take the first free places up to the sixteenth.
+    for (int32_t place = 2; place < 16; ++place)
+    {
+        EXPECT_TRUE(browserSide.FindOrAddRootFolder("/f" + std::to_string(place), index)) << place;
+        EXPECT_EQ(index, place);
+    }
+    EXPECT_FALSE(browserSide.FindOrAddRootFolder("/one-too-many", index));
+    EXPECT_EQ(index, -1);
+    // A freed place is the next one taken.
+    EXPECT_TRUE(browserSide.SetSamplesFolder(5, ""));
+    EXPECT_TRUE(browserSide.FindOrAddRootFolder("/again", index));
+    EXPECT_EQ(index, 5);
+
+    // The browsers resolve records through the same table.
+    WriteWav(std::filesystem::path(mRoot) / "Factory/Pads/a.wav");
+    AudioSample record;
+    record.SetPath("Factory/Pads/a.wav");
+    record.mKind = 0;
+    record.mFolderIndex = 0;
+    std::string full;
+    EXPECT_EQ(browserSide.ResolveSample(record, full), JuceKorvaneLib::ISamplesManager::kSuccess);
+    EXPECT_EQ(full, mRoot + "/Factory/Pads/a.wav");
+}
+
 TEST_F(SamplesManagerTest, SampleParameterChangesReachTheProcessorAndTheListeners)
 {
     auto manager = Make();

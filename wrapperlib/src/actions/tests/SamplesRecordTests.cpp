@@ -76,6 +76,29 @@ TEST(AudioSampleArchiveTest, GoldenVectors)
     }
 }
 
+TEST(AudioSampleArchiveTest, BothFormsOfNoSampleReadAsTheEmptyRecord)
+{
+    // This writer's form ends with folder index 0 (289 bytes); the other
+    // form of "no sample" ends with -1 (290 bytes). Both are no sample.
+    const std::string written = ISamplesManager::SerializeAudioSample(AudioSample{});
+    EXPECT_EQ(written.size(), 289u);
+    const std::string preamble = Bytes({0x00, 0x00});
+    const std::string otherForm = Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0xFF, 0x01});
+    EXPECT_EQ(otherForm.size(), 290u);
+    for (const std::string& text : {written, otherForm})
+    {
+        LogCapture log({"parameters"});
+        const AudioSample r = ISamplesManager::DeserializeAudioSample(text);
+        EXPECT_EQ(r, AudioSample{}) << text.size();
+        EXPECT_TRUE(log.Lines().empty()) << text.size();
+        // Read back, it is written in this writer's form.
+        EXPECT_EQ(ISamplesManager::SerializeAudioSample(r), written) << text.size();
+    }
+    // A folder index -1 with a path is a path not relative to a folder, kept.
+    const std::string absolute = Header() + preamble + PathBytes("/x.wav") + Bytes({0x01, 0x06, 0xFF, 0x01, 0xFF, 0x01});
+    EXPECT_EQ(ISamplesManager::DeserializeAudioSample(absolute), Make("/x.wav", -1, -1));
+}
+
 TEST(AudioSampleArchiveTest, RoundTripsAndThePathCut)
 {
     const AudioSample records[] = {AudioSample{}, Make("/abs/o\xC3\xBC.wav", 0, -1), Make("User/B/c.wav", 7, 15),

@@ -1,0 +1,720 @@
+#include "jucekorvanelib/SampleBrowser/NewSampleBrowser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace fs = std::filesystem;
+namespace files = SampleBankFiles;
+using DeclarativeUI::SmartComponent;
+using DeclarativeUI::SShared;
+
+namespace {
+
+constexpr const char* kNewSource = "jucekorvanelib/src/SampleBrowser/NewSampleBrowser";
+constexpr int kBankDeleted = 0;
+constexpr int kSampleDeleted = 1;
+
+std::string ForwardSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::vector<std::string> Pieces(const std::string& text, char separator, bool dropEmpty)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size())
+    {
+        const std::size_t end = text.find(separator, start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dropEmpty || !piece.empty())
+            pieces.push_back(std::move(piece));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string Required(const char* name, const XmlNode* node, SShared& shared, const std::string& context)
+{
+    const XmlAttribute* a = FindAttribute(name, node, shared.GetStyle(node));
+    if (a == nullptr)
+        ThrowRequiredNotDefined(name, context);
+    return shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+}
+
+}  // namespace
+
+NewSampleBrowser* NewSampleBrowser::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, title, shared, "param");
+    Roles roles;
+    for (std::size_t i = 0; i < params.ids.size() && i < params.titles.size(); ++i)
+    {
+        const std::string& role = params.titles[i];
+        if (role.rfind("sample-path", 0) == 0)
+            roles.samplePaths.push_back(params.ids[i]);
+        else if (role == "current-sample")
+            roles.currentSample = params.ids[i];
+        else if (role == "cue-sample-path")
+            roles.cue = params.ids[i];
+    }
+    std::sort(roles.samplePaths.begin(), roles.samplePaths.end());
+    Settings settings;
+    if (shared.mSamplesManager != nullptr)
+        settings.sampleRoot = shared.mSamplesManager->GetSampleRootFolder();
+    settings.defaultBank = Required("default-bank", node, shared, title);
+    settings.defaultSample = Required("default-sample", node, shared, title);
+    settings.defaultUserBank = Required("default-user-bank", node, shared, title);
+    if (const XmlAttribute* a = FindAttribute("bank-subfolder", node, shared.GetStyle(node)))
+        settings.bankSubfolder = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+    const std::vector<int32_t> list = params.List();
+    auto browser = std::make_unique<NewSampleBrowser>(title, shared.mControllerGenerator,
+                                                      std::vector<int>(list.begin(), list.end()), std::move(roles),
+                                                      std::move(settings));
+    browser->mShared = &shared;
+    return browser.release();
+}
+
+NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                                   const std::vector<int>& viewIds, Roles roles, Settings settings)
+    : SmartComponent(name), IViewControlled(generator, viewIds, this), mRoles(std::move(roles)),
+      mSettings(std::move(settings))
+{
+    if (mRoles.currentSample != -1 &&
+        GetParamNbValues(mRoles.currentSample) != static_cast<int>(mRoles.samplePaths.size()))
+        throw CException("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.",
+                         kNewSource, __LINE__);
+    // The path parameters hold the path's bytes.
+    for (int id : mRoles.samplePaths)
+        if (!IsParamData(id))
+            throw CException("SampleBrowser : Param '" + GetParamName(id) + "' must be an audio sample path.",
+                             kNewSource, __LINE__);
+    if (mSettings.sampleRoot.empty())
+        throw CException("SampleBrowser : sample root folder not defined.", kNewSource, __LINE__);
+    setWantsKeyboardFocus(true);
+}
+
+NewSampleBrowser::~NewSampleBrowser()
+{
+    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
+        if (button != nullptr)
+            button->RemoveListener(this);
+}
+
+std::string NewSampleBrowser::SubfolderSuffix() const
+{
+    if (mSettings.bankSubfolder.empty())
+        return {};
+    return std::string(1, static_cast<char>(fs::path::preferred_separator)) + mSettings.bankSubfolder;
+}
+
+int NewSampleBrowser::GetCurrentSlot()
+{
+    if (mRoles.currentSample == -1)
+        return 0;
+    DeclarativeUI::IParameterController* selector = GetParameterController(mRoles.currentSample);
+    const int count = std::max(1, selector->GetNbValues());
+    return std::clamp(static_cast<int>(static_cast<float>(count) * selector->GetValue()), 0, count - 1);
+}
+
+int NewSampleBrowser::GetCurrentPathParamId()
+{
+    const int slot = GetCurrentSlot();
+    return static_cast<std::size_t>(slot) < mRoles.samplePaths.size() ? mRoles.samplePaths[static_cast<std::size_t>(slot)]
+                                                                      : -1;
+}
+
+std::string NewSampleBrowser::ParamText(int paramId)
+{
+    const DeclarativeUI::DataView data = GetParameterController(paramId)->GetData();
+    if (data.data == nullptr || data.size <= 0)
+        return {};
+    std::string text(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void NewSampleBrowser::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    const std::string& title = GetName();
+    mFactoryBankList = dynamic_cast<NewSampleBankList*>(GetChild(title + "_FactoryBankList", true));
+    if (mFactoryBankList == nullptr)
+        throw CException("SampleBrowser : couldn't find sample factory bank list component.", kNewSource, __LINE__);
+    mUserBankList = dynamic_cast<NewSampleBankList*>(GetChild(title + "_UserBankList", true));
+    if (mUserBankList == nullptr)
+        throw CException("SampleBrowser : couldn't find sample user bank list component.", kNewSource, __LINE__);
+    mSampleList = dynamic_cast<NewSampleList*>(GetChild(title + "_SampleList", true));
+    if (mSampleList == nullptr)
+        throw CException("SampleBrowser : couldn't find sample list component.", kNewSource, __LINE__);
+    mCloseButton = GetChild(title + "_Close", true);
+    if (mCloseButton == nullptr)
+        throw CException("SampleBrowser : couldn't find close button.", kNewSource, __LINE__);
+    mImportFolderButton = GetChild(title + "_ImportFolder", true);
+    if (mImportFolderButton == nullptr)
+        throw CException("SampleBrowser : couldn't find import folder button.", kNewSource, __LINE__);
+    mImportSampleButton = GetChild(title + "_ImportSample", true);
+    if (mImportSampleButton == nullptr)
+        throw CException("SampleBrowser : couldn't find import sample button.", kNewSource, __LINE__);
+    for (NewSampleBankList* list : {mFactoryBankList, mUserBankList})
+    {
+        list->SetOwner(this);
+        list->SetDefaultUserBank(mSettings.defaultUserBank);
+        list->SetBankSubfolder(mSettings.bankSubfolder);
+        list->SetFactory(list == mFactoryBankList);
+    }
+    mSampleList->SetOwner(this);
+    mSampleList->SetDefaultRowText(mSettings.defaultSample);
+    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
+        button->AddListener(this);
+    mCurrentBankList = mFactoryBankList;
+}
+
+void NewSampleBrowser::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    if (const int id = GetCurrentPathParamId(); id != -1)
+        UpdateViewFromModel(id);
+    if (mShared != nullptr)
+    {
+        const auto found = mShared->mComponents.find("MessagePopup");
+        auto* popup = found == mShared->mComponents.end() ? nullptr : dynamic_cast<MessagePopup*>(found->second);
+        if (popup == nullptr)
+            throw std::runtime_error("Mandatory component MessagePopup not found");
+        mMessagePopup = popup;
+    }
+}
+
+void NewSampleBrowser::Refresh(bool reloadBanks, bool reloadSamples, bool updateSamples, bool markCue)
+{
+    const std::string bank = mShownBank.empty() ? mSettings.defaultBank : mShownBank;
+    if (mCurrentBankList != nullptr)
+    {
+        mCurrentBankList->SetFolder(mSettings.sampleRoot, reloadBanks, true, false);
+        mCurrentBankList->SelectByName(bank, false);
+        const int64_t selected = mCurrentBankList->GetIndex(true);
+        if (selected >= 0 && static_cast<std::size_t>(selected) < mCurrentBankList->GetRows().size())
+        {
+            const NewSampleBrowserItem* row = mCurrentBankList->GetRows()[static_cast<std::size_t>(selected)];
+            mShownIsFactory = row->IsFactory() && row->GetName() != mSettings.defaultUserBank;
+        }
+    }
+    if (mSampleList == nullptr)
+        return;
+    if (updateSamples)
+    {
+        if (mExplorerMode)
+            mSampleList->SetFolder(bank, reloadSamples, false, false);
+        else
+        {
+            const bool withDefault =
+                mShownIsFactory && bank == mSettings.defaultBank && !mSettings.defaultSample.empty();
+            mSampleList->SetFolder(files::JoinPath({mSettings.sampleRoot, mShownRoot, bank}), reloadSamples,
+                                   mShownIsFactory, withDefault);
+        }
+    }
+    const bool here = (mExplorerMode || mLoadedRoot == mShownRoot) && mLoadedBank == bank;
+    if (markCue)
+    {
+        if (here)
+            mSampleList->SelectByName(mCueSample, true);
+    }
+    else if (here)
+        mSampleList->SelectByName(mLoadedSample, false);
+    else
+        mSampleList->ClearSelection();
+}
+
+void NewSampleBrowser::UpdateViewFromModel(int paramId)
+{
+    if (paramId != -1 && paramId == mRoles.currentSample)
+    {
+        if (const int id = GetCurrentPathParamId(); id != -1)
+            UpdateViewFromModel(id);
+        return;
+    }
+    const bool current = paramId == GetCurrentPathParamId() && paramId != -1;
+    const bool cue = paramId == mRoles.cue && paramId != -1;
+    if (!current && !cue)
+        return;
+    const std::string path = ParamText(paramId);
+    if (!path.empty())
+    {
+        const std::size_t l = mSettings.sampleRoot.size();
+        std::error_code ec;
+        const bool underRoot = fs::equivalent(files::PathFromUtf8(path.substr(0, std::min(l, path.size()))),
+                                              files::PathFromUtf8(mSettings.sampleRoot), ec) &&
+                               !ec;
+        (current ? mLoadedSample : mCueSample) = ForwardSlashes(path);
+        fs::path folder = files::PathFromUtf8(ForwardSlashes(path)).parent_path();
+        if (mExplorerMode)
+        {
+            for (uint64_t i = 0; i < mLoadedFolderDepth; ++i)
+                folder = folder.parent_path();
+            mLoadedBank = files::GenericPath(files::Utf8FromPath(folder));
+        }
+        else
+            mLoadedBank = files::Utf8FromPath(folder.filename());
+        const fs::path above = folder.parent_path();
+        if (!mSettings.bankSubfolder.empty())
+            mLoadedRoot = mExplorerMode ? files::GenericPath(files::Utf8FromPath(above))
+                                        : files::Utf8FromPath(above.parent_path().filename()) + SubfolderSuffix();
+        else if (!mExplorerMode)
+            mLoadedRoot = files::Utf8FromPath(above.filename());
+        if (underRoot && mLoadedRoot != FactoryRoot() && mLoadedRoot != UserRoot())
+        {
+            mLoadedRoot = FactoryRoot();
+            mLoadedBank = mSettings.defaultBank;
+        }
+    }
+    else
+    {
+        if (!mSettings.defaultSample.empty())
+        {
+            mLoadedRoot = FactoryRoot();
+            mLoadedBank = mSettings.defaultBank;
+        }
+        if (current)
+            mLoadedSample = mSettings.defaultSample;
+    }
+    if (cue)
+    {
+        Refresh(false, false, false, true);
+        return;
+    }
+    Refresh(false, false, false, false);
+    mFileNameChanged(mLoadedSample.empty() ? "Empty" : files::Stem(mLoadedSample));
+    if (!mLoadedSample.empty())
+        mSamplePathChanged(mLoadedSample);
+}
+
+bool NewSampleBrowser::WritePath(int paramId, const std::string& text, const std::string& shownPath)
+{
+    if (!files::FitsSampleParameter(text))
+    {
+        KLOG("sample", kLogError, "The selected sample path is too long to be loaded. (", shownPath, ").");
+        ShowLoadingFailed("Sample path is too long.");
+        return false;
+    }
+    DeclarativeUI::IParameterController* controller = GetParameterController(paramId);
+    std::string bytes = text;
+    if (const int32_t size = controller->GetDataSize(); size > 0)
+        bytes.resize(std::max(bytes.size() + 1, static_cast<std::size_t>(size)), '\0');
+    else
+        bytes.push_back('\0');
+    controller->SetDataFromGui({reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())},
+                               true);
+    return true;
+}
+
+void NewSampleBrowser::LoadSample(const std::string& path, bool isDefault, uint64_t depth)
+{
+    mLoadedFolderDepth = depth;
+    const int id = GetCurrentPathParamId();
+    if (id == -1)
+        return;
+    WritePath(id, isDefault ? std::string() : path, path);
+}
+
+void NewSampleBrowser::CueSample(const std::string& path, uint64_t depth)
+{
+    // Without a cue parameter the write would land on the first parameter.
+    if (mRoles.cue == -1)
+    {
+        KLOG("sample", kLogWarning, "[SampleBrowser] ", GetName(), ": no cue parameter, the cued sample is not kept");
+        return;
+    }
+    mLoadedFolderDepth = depth;
+    if (WritePath(mRoles.cue, path, path) && !hasKeyboardFocus(true) && isShowing())
+        grabKeyboardFocus();
+}
+
+void NewSampleBrowser::OnSampleDoubleClicked(const std::string&)
+{
+    Hide();
+    mSampleDoubleClicked();
+}
+
+void NewSampleBrowser::ShowLoadingFailed(const std::string& reason)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset(IMessagePopup::Error);
+    mMessagePopup->SetPopupTitle("Loading failed");
+    const std::string message = std::string("Failed to load sample") + (reason.empty() ? "." : ": " + reason);
+    mMessagePopup->SetPopupMessage(message);
+    mMessagePopup->ResizeToFitMessage(message);
+    mMessagePopup->SetPopupButton(1, "Ok", [] { return true; });
+    mMessagePopup->Show();
+}
+
+void NewSampleBrowser::ShowBank(bool factory, const std::string& bank)
+{
+    mShownRoot = factory ? FactoryRoot() : UserRoot();
+    mCurrentBankList = mExplorerMode ? mUserBankList : mFactoryBankList;
+    mShownBank = bank;
+    mBusy = true;
+    mSwitchedToFactoryBankList(factory ? 1 : 0);
+    mBusy = false;
+}
+
+void NewSampleBrowser::ShowBankList(bool factory)
+{
+    if (mBusy)
+        return;
+    const std::string category = factory ? FactoryRoot() : UserRoot();
+    NewSampleBankList* list = mExplorerMode ? mUserBankList : mFactoryBankList;
+    std::string bank = mCurrentBankList != nullptr ? mCurrentBankList->GetSelectedName() : std::string();
+    if (bank.empty())
+        bank = factory ? mSettings.defaultBank : mSettings.defaultUserBank;
+    if (category == mShownRoot && list == mCurrentBankList && bank == mShownBank)
+        return;
+    mShownRoot = category;
+    mCurrentBankList = list;
+    mShownBank = bank;
+    Refresh(true, true, true, false);
+}
+
+void NewSampleBrowser::SetExplorerMode(bool on)
+{
+    mExplorerMode = on;
+    if (mSampleList != nullptr)
+        mSampleList->SetExplorerMode(on);
+}
+
+void NewSampleBrowser::OnBankChosen(const std::string& bank, bool isFactory)
+{
+    mShownBank = bank;
+    mShownRoot = isFactory ? FactoryRoot() : UserRoot();
+    Refresh(false, false, true, false);
+}
+
+void NewSampleBrowser::FocusBankList()
+{
+    if (mCurrentBankList != nullptr && mCurrentBankList->isShowing())
+        mCurrentBankList->grabKeyboardFocus();
+}
+
+void NewSampleBrowser::FocusSampleList()
+{
+    if (mSampleList == nullptr)
+        return;
+    const int64_t index = std::max<int64_t>(0, mSampleList->GetIndex(true));
+    mSampleList->ActivateAt(index, true);
+}
+
+void NewSampleBrowser::DeleteSample(const std::string& path)
+{
+    const std::string user = files::JoinPath({mSettings.sampleRoot, UserRoot()});
+    const bool inside = files::IsInsideWithoutLinks(path, user) ||
+                        (mExplorerMode && mSampleList != nullptr &&
+                         files::IsInsideWithoutLinks(path, mSampleList->GetFolder()));
+    if (path.empty() || !inside)
+        return;
+    const std::string allowed = files::IsInsideWithoutLinks(path, user) ? user : mSampleList->GetFolder();
+    if (!files::DeleteInside(path, allowed))
+        return;
+    postMessage(new NewSampleBrowserMessage(kSampleDeleted));
+    mRemovedSample(path);
+}
+
+void NewSampleBrowser::DeleteBank(const std::string& name)
+{
+    if (mExplorerMode)
+    {
+        if (files::LinkedFolders(mSettings.sampleRoot).Remove(name) == files::LinkedFolders::Outcome::kWritten)
+            mRemovedFolder(name);
+        if (mShownBank.find(name) != std::string::npos)
+            mShownBank.clear();
+        Refresh(true, true, true, false);
+        if (name == mLoadedBank || (mCurrentBankList != nullptr && mCurrentBankList->GetRows().empty()))
+            mLoadedBank.clear();
+        return;
+    }
+    if (!files::IsPlainName(name))
+        return;
+    const std::string user = files::JoinPath({mSettings.sampleRoot, UserRoot()});
+    const std::string folder = files::JoinPath({user, name});
+    if (!files::DeleteInside(folder, user))
+        return;
+    if (name == mShownBank)
+        ShowBank(true, mSettings.defaultBank);
+    if (name == mLoadedBank)
+    {
+        mLoadedRoot = FactoryRoot();
+        mLoadedBank = mSettings.defaultBank;
+        mLoadedSample.clear();
+    }
+    postMessage(new NewSampleBrowserMessage(kBankDeleted));
+    mRemovedFolder(folder);
+}
+
+void NewSampleBrowser::handleMessage(const juce::Message& message)
+{
+    const auto* m = dynamic_cast<const NewSampleBrowserMessage*>(&message);
+    if (m == nullptr)
+        return;
+    if (m->mKind == kBankDeleted)
+        Refresh(true, false, true, false);
+    else if (m->mKind == kSampleDeleted)
+        Refresh(false, true, true, false);
+}
+
+void NewSampleBrowser::Show()
+{
+    mShownRoot = mLoadedRoot;
+    mShownBank = mLoadedBank;
+    Refresh(true, true, true, false);
+    FocusBankList();
+    setVisible(true);
+    setWantsKeyboardFocus(true);
+    if (!hasKeyboardFocus(true) && isShowing())
+        grabKeyboardFocus();
+}
+
+void NewSampleBrowser::Hide()
+{
+    setWantsKeyboardFocus(false);
+    setVisible(false);
+}
+
+bool NewSampleBrowser::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::escapeKey)
+        Hide();
+    if (mExplorerMode)
+        return mSampleList != nullptr && mSampleList->keyPressed(key);
+    if (code == juce::KeyPress::returnKey)
+    {
+        if (mSampleList != nullptr && mCurrentBankList != nullptr)
+            mSampleList->ActivateAt(std::max<int64_t>(0, mSampleList->GetIndex(false)), true);
+        return true;
+    }
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey)
+    {
+        MoveSelection(code == juce::KeyPress::upKey ? -1 : (code == juce::KeyPress::downKey ? 1 : 0), false, false);
+        return true;
+    }
+    return false;
+}
+
+void NewSampleBrowser::onSmartComponentClicked(SmartComponent* component)
+{
+    if (component == nullptr)
+        return;
+    if (component == mCloseButton)
+        Hide();
+    else if (component == mImportFolderButton)
+        mOpenFolderNavigator();
+    else if (component == mImportSampleButton)
+        mOpenFileNavigator();
+}
+
+void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
+{
+    if (mExplorerMode)
+    {
+        if (mSampleList == nullptr)
+            return;
+        mSampleList->SetFolder(path, refresh, false, false);
+        files::LinkedFolders(mSettings.sampleRoot).Add(path);
+        mShownBank = path;
+        Refresh(true, true, false, false);
+        return;
+    }
+    const files::BankImport result = files::ImportFolderAsBank(
+        path, files::JoinPath({mSettings.sampleRoot, UserRoot()}), mSampleList->GetExtensions());
+    if (!result.ok)
+    {
+        KLOG("sample", kLogError, result.reason);
+        if (result.reason != path + " is not a valid folder path.")
+            ShowLoadingFailed(result.reason);
+        return;
+    }
+    for (const std::string& failure : result.failures)
+        KLOG("sample", kLogError, "Cannot copy ", failure);
+    if (!result.failures.empty())
+        ShowLoadingFailed(result.failures.front());
+    ShowBank(false, result.bankName);
+    if (refresh)
+        Refresh(true, true, true, false);
+}
+
+void NewSampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
+{
+    if (mShownRoot == FactoryRoot() || mShownRoot.empty())
+        ShowBank(false, mSettings.defaultUserBank);
+    if (mShownRoot != UserRoot() || !files::IsPlainName(mShownBank))
+    {
+        ShowLoadingFailed("This bank does not take imported samples.");
+        return;
+    }
+    const std::string folder = files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank});
+    const files::ImportResult result = files::ImportFile(path, folder);
+    if (!result.ok)
+    {
+        KLOG("sample", kLogError, "Cannot copy file ", path, " to ", files::GenericPath(folder), ": ", result.reason);
+        ShowLoadingFailed(result.reason);
+    }
+    else if (load)
+        LoadSample(result.destination, false, 0);
+    if (refresh)
+        Refresh(false, true, true, false);
+}
+
+void NewSampleBrowser::ImportPaths(const std::string& list)
+{
+    const std::vector<std::string> pieces = Pieces(list, ';', false);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
+        std::error_code ec;
+        const fs::path p = files::PathFromUtf8(pieces[i]);
+        if (pieces[i].empty())
+            continue;
+        if (fs::is_directory(p, ec))
+            ImportFolder(pieces[i], false);
+        else if (fs::is_regular_file(p, ec) && files::IsAccepted(pieces[i], mSampleList->GetExtensions()))
+            ImportSample(pieces[i], false, i + 1 == pieces.size());
+    }
+    Refresh(true, true, true, false);
+}
+
+void NewSampleBrowser::LoadInSampleRoot(const std::string& text)
+{
+    const auto pieces = files::SplitBankAndSample(text);
+    if (!pieces)
+        return;
+    OnBankChosen(pieces->first, true);
+    LoadSample(pieces->second, pieces->second == mSettings.defaultSample, 0);
+}
+
+void NewSampleBrowser::ClearSelectionSlot()
+{
+    mLoadedSample.clear();
+    Refresh(true, true, true, false);
+}
+
+void NewSampleBrowser::MoveSelection(int delta, bool load, bool useSelected)
+{
+    if (mSampleList == nullptr || mCurrentBankList == nullptr)
+        return;
+    int64_t d = mSampleList->GetIndex(load);
+    if (d == -1)
+    {
+        mShownRoot = mLoadedRoot;
+        mShownBank = mLoadedBank;
+        Refresh(true, true, true, false);
+        d = mSampleList->GetIndex(load);
+    }
+    const auto samples = [this] { return static_cast<int64_t>(mSampleList->GetRows().size()); };
+    const auto banks = static_cast<int64_t>(mCurrentBankList->GetRows().size());
+    if (d + delta < 0)
+    {
+        if (mCurrentBankList->GetIndex(true) != 0)
+            mCurrentBankList->ActivateAt(mCurrentBankList->PreviousIndex(), load);
+        else
+            mCurrentBankList->SelectWrapped(banks, load, false);
+        for (int64_t tries = 0; samples() == 0 && tries <= banks; ++tries)
+        {
+            const int64_t previous = mCurrentBankList->PreviousIndex();
+            if (previous < 0)
+                break;
+            mCurrentBankList->ActivateAt(previous, load);
+        }
+        if (samples() > 0)
+            mSampleList->ActivateAt(samples() - 1, load);
+        return;
+    }
+    if (d + delta >= samples())
+    {
+        mCurrentBankList->ActivateAt(mCurrentBankList->NextIndex(true), load);
+        for (int64_t tries = 0; samples() == 0 && tries <= banks; ++tries)
+            mCurrentBankList->ActivateAt(mCurrentBankList->NextIndex(true), load);
+        if (samples() > 0)
+            mSampleList->ActivateAt(0, load);
+        return;
+    }
+    mSampleList->SelectWrapped(delta, load, useSelected);
+}
+
+bool NewSampleBrowser::RegisterSignalImpl(const std::string& name)
+{
+    if (name == "FileNameChanged")
+        RegisterSignal(name, &mFileNameChanged);
+    else if (name == "SamplePathChanged")
+        RegisterSignal(name, &mSamplePathChanged);
+    else if (name == "OpenFolderNavigator")
+        RegisterSignal(name, &mOpenFolderNavigator);
+    else if (name == "OpenFileNavigator")
+        RegisterSignal(name, &mOpenFileNavigator);
+    else if (name == "RemovedSample")
+        RegisterSignal(name, &mRemovedSample);
+    else if (name == "RemovedFolder")
+        RegisterSignal(name, &mRemovedFolder);
+    else if (name == "SwitchedToFactoryBankList")
+        RegisterSignal(name, &mSwitchedToFactoryBankList);
+    else if (name == "SampleDoubleClicked")
+        RegisterSignal(name, &mSampleDoubleClicked);
+    else
+        return SmartComponent::RegisterSignalImpl(name);
+    return true;
+}
+
+bool NewSampleBrowser::RegisterSlotImpl(const std::string& name)
+{
+    using Text = void(const std::string&);
+    if (name == "AddFolder")
+        RegisterSlot<Text>(name, [this](const std::string& p) { ImportFolder(p, true); });
+    else if (name == "AddSample")
+        RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
+    else if (name == "AddSamples")
+        RegisterSlot<Text>(name, [this](const std::string& text) {
+            const std::vector<std::string> pieces = Pieces(text, ';', true);
+            const bool one = pieces.size() == 1;
+            for (const std::string& piece : pieces)
+                ImportSample(piece, one, one);
+            Refresh(false, true, true, false);
+        });
+    else if (name == "AddMultipleSamples")
+        RegisterSlot<Text>(name, [this](const std::string& text) { ImportPaths(text); });
+    else if (name == "LoadPrevious")
+        RegisterSlot<void()>(name, [this] { MoveSelection(-1, true, true); });
+    else if (name == "LoadNext")
+        RegisterSlot<void()>(name, [this] { MoveSelection(+1, true, true); });
+    else if (name == "LoadingFailed")
+        RegisterSlot<void()>(name, [this] { ShowLoadingFailed({}); });
+    else if (name == "LoadInSampleRoot")
+        RegisterSlot<Text>(name, [this](const std::string& text) { LoadInSampleRoot(text); });
+    else if (name == "ViewFactoryBankList")
+        RegisterSlot<void(int)>(name, [this](int value) {
+            SetExplorerMode(value == 0);
+            ShowBankList(value > 0);
+        });
+    else if (name == "CloseBrowser")
+        RegisterSlot<void()>(name, [this] { Hide(); });
+    else if (name == "ClearSelection")
+        RegisterSlot<void()>(name, [this] { ClearSelectionSlot(); });
+    else
+        return SmartComponent::RegisterSlotImpl(name);
+    return true;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

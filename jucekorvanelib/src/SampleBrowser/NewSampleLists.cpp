@@ -1,0 +1,828 @@
+#include "jucekorvanelib/SampleBrowser/NewSampleLists.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace fs = std::filesystem;
+namespace files = SampleBankFiles;
+using DeclarativeUI::SmartComponent;
+using DeclarativeUI::SShared;
+
+namespace {
+
+// The glyphs of the rows: a sample, a folder, a user bank.
+constexpr const char* kSampleGlyph = "\xee\xa8\x96";   // U+EA16
+constexpr const char* kFolderGlyph = "\xee\xa7\xb2";   // U+E9F2
+constexpr const char* kUserBankGlyph = "\xee\xaa\x82"; // U+EA82
+
+std::string Slashed(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::string RowText(const std::string& text, bool full)
+{
+    const fs::path p = files::PathFromUtf8(Slashed(text));
+    fs::path name = p.has_filename() ? p.filename() : p.parent_path().filename();
+    return files::Utf8FromPath(full ? name : name.stem());
+}
+
+std::string Resolved(const char* name, const XmlNode* node, SShared& shared, const std::string& fallback)
+{
+    const XmlAttribute* a = FindAttribute(name, node, shared.GetStyle(node));
+    return a == nullptr ? fallback : shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+}
+
+void ReadCommon(NewSampleBrowserList& list, const XmlNode* node, SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    list.mShared = &shared;
+    list.mSelectedTextColour =
+        AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared).getARGB();
+    list.mItemHeight =
+        static_cast<float>(GetAttributeValue<double>("item-height", node, style, 0.0, shared.mNumericConstants, 1.0e6));
+    list.mItemMarginX = static_cast<float>(
+        GetAttributeValue<double>("item-padding-x", node, style, -1.0, shared.mNumericConstants, 1.0e6));
+    list.mItemMarginY = static_cast<float>(
+        GetAttributeValue<double>("item-padding-y", node, style, -1.0, shared.mNumericConstants, 1.0e6));
+    list.SetSampleType(Resolved("sample-type", node, shared, "sample"));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ row
+
+NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName,
+                                           bool isDefault, bool isFolderRow, bool explorerIcons, bool removable)
+    : SmartComponent(text), mIsFactory(isFactory), mIsDefault(isDefault), mIsFolderRow(isFolderRow)
+{
+    SetText(RowText(text, showFullName || isFolderRow));
+    if (removable && !explorerIcons && !isFactory)
+    {
+        mRemoveButton = new SmartComponent(text + "_Remove");
+        mRemoveButton->setBounds(0, 0, 10, 10);
+        mRemoveButton->SetText(kRowRemoveGlyph);
+        mRemoveButton->SetFont(RowGlyphFont(), false);
+        AddSmartChild(mRemoveButton);
+        addChildComponent(mRemoveButton);
+        mRemoveButton->setVisible(false);
+        mRemoveButton->AddListener(this);
+    }
+    auto icon = [this](const std::string& name, const char* glyph) {
+        auto* child = new SmartComponent(name);
+        child->setBounds(0, 0, 10, 10);
+        child->SetText(glyph);
+        child->SetFont(RowGlyphFont(), false);
+        child->setInterceptsMouseClicks(false, false);
+        AddSmartChild(child);
+        addAndMakeVisible(child);
+        return child;
+    };
+    if (explorerIcons)
+    {
+        icon(text + "_ExplorerIcon", isFolderRow ? kFolderGlyph : kSampleGlyph);
+        if (isFolderRow)
+            mFolderIcon = icon(text + "_FolderIcon", kFolderClosedGlyph);
+    }
+    else if (!isDefault)
+        icon(text + "_Logo", !isBank ? (isFolderRow ? kFolderGlyph : kSampleGlyph)
+                                     : (isFactory ? kRowLogoGlyph : kUserBankGlyph));
+}
+
+NewSampleBrowserItem::~NewSampleBrowserItem()
+{
+    if (mRemoveButton != nullptr)
+        mRemoveButton->RemoveListener(this);
+}
+
+void NewSampleBrowserItem::SetRowTextColour(uint32_t colour)
+{
+    SetTextColour(juce::Colour(colour));
+    repaint();
+}
+
+void NewSampleBrowserItem::ShowFullName(bool full) { SetText(RowText(GetName(), full || mIsFolderRow)); }
+
+void NewSampleBrowserItem::SetOpenGlyph(bool open)
+{
+    if (mFolderIcon != nullptr)
+        mFolderIcon->SetText(open ? kFolderOpenGlyph : kFolderClosedGlyph);
+    repaint();
+}
+
+void NewSampleBrowserItem::resized()
+{
+    SmartComponent::resized();
+    const int h = getHeight();
+    if (mRemoveButton != nullptr)
+        mRemoveButton->setBounds(std::max(0, getWidth() - h), 0, h, h);
+}
+
+void NewSampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseEnter(e);
+    if (mRemoveButton != nullptr)
+        mRemoveButton->setVisible(true);
+}
+
+void NewSampleBrowserItem::mouseExit(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseExit(e);
+    if (mRemoveButton != nullptr && !isMouseOver(true))
+        mRemoveButton->setVisible(false);
+}
+
+void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
+{
+    if (component != nullptr && component == mRemoveButton && mContainer != nullptr)
+        mContainer->RemoveItem(this);
+}
+
+// ------------------------------------------------------------------ list base
+
+NewSampleBrowserList::NewSampleBrowserList(const std::string& name) : SmartComponent(name)
+{
+    setWantsKeyboardFocus(true);
+}
+
+NewSampleBrowserList::~NewSampleBrowserList() { DeleteAllRows(); }
+
+void NewSampleBrowserList::AddRow(NewSampleBrowserItem* row, std::size_t position)
+{
+    row->setBounds(0, 0, std::max(1, getWidth()), 10);
+    AddSmartChild(row);
+    addAndMakeVisible(row);
+    row->AddListener(this);
+    mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(std::min(position, mRows.size())), row);
+}
+
+void NewSampleBrowserList::DeleteRow(std::size_t position)
+{
+    NewSampleBrowserItem* row = mRows[position];
+    OnItemRemoved(row);
+    row->RemoveListener(this);
+    mRows.erase(mRows.begin() + static_cast<std::ptrdiff_t>(position));
+    removeChildComponent(row);
+    DeleteChild(row);
+}
+
+void NewSampleBrowserList::DeleteAllRows()
+{
+    while (!mRows.empty())
+        DeleteRow(mRows.size() - 1);
+}
+
+void NewSampleBrowserList::SetFolder(const std::string& folder, bool force, bool isFactory, bool withDefault)
+{
+    if (folder == mFolder && !force)
+        return;
+    mFolder = folder;
+    DeleteAllRows();
+    std::error_code ec;
+    if (!fs::exists(files::PathFromUtf8(folder), ec))
+        return;
+    Populate(isFactory, withDefault);
+    mLayingOut = true;
+    setSize(getWidth(), Layout());
+    mLayingOut = false;
+}
+
+void NewSampleBrowserList::SelectByName(const std::string& name, bool)
+{
+    if (name.empty())
+    {
+        ClearSelection();
+        return;
+    }
+    mSelectedName.clear();
+    mSelectedIndex = -1;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        const bool match = Slashed(mRows[i]->GetName()) == Slashed(name);
+        if (match)
+        {
+            mSelectedName = mRows[i]->GetName();
+            mSelectedIndex = static_cast<int64_t>(i);
+        }
+        mRows[i]->SetRowTextColour(match ? mSelectedTextColour : mTextColour);
+    }
+}
+
+int64_t NewSampleBrowserList::GetIndex(bool) const { return mSelectedIndex; }
+void NewSampleBrowserList::SetIndex(int64_t index, bool) { mSelectedIndex = index; }
+
+void NewSampleBrowserList::ClearSelection()
+{
+    if (mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mRows.size())
+        mRows[static_cast<std::size_t>(mSelectedIndex)]->SetRowTextColour(mTextColour);
+    mSelectedIndex = -1;
+    mSelectedName.clear();
+    repaint();
+}
+
+int64_t NewSampleBrowserList::PreviousIndex() const
+{
+    const int64_t k = GetIndex(false);
+    return k == -1 ? 0 : (k == 0 ? -1 : k - 1);
+}
+
+int64_t NewSampleBrowserList::NextIndex(bool useSelected) const
+{
+    const int64_t k = GetIndex(useSelected);
+    const auto count = static_cast<int64_t>(mRows.size());
+    if (count == 0)
+        return -1;
+    return k == -1 ? 0 : (k + 1) % count;
+}
+
+void NewSampleBrowserList::SelectWrapped(int64_t target, bool load, bool useSelected)
+{
+    const auto count = static_cast<int64_t>(mRows.size());
+    if (count == 0)
+        return;
+    const int64_t cur = GetIndex(useSelected);
+    int64_t index = 0;
+    if (cur == -1)
+        index = target <= 0 ? 0 : target - 1;
+    else if (cur == 0)
+        index = target == count ? count - 1 : target;
+    else
+        index = ((target + cur) % count + count) % count;
+    ActivateAt(index, load);
+}
+
+void NewSampleBrowserList::ActivateAt(int64_t index, bool load)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mRows.size())
+        return;
+    ActivateItem(mRows[static_cast<std::size_t>(index)], load);
+    SetIndex(index, load);
+}
+
+void NewSampleBrowserList::RemoveItem(NewSampleBrowserItem* row)
+{
+    if (mMessagePopup == nullptr || row == nullptr)
+        return;
+    const std::string name = row->GetName();
+    mMessagePopup->Reset(IMessagePopup::Delete);
+    const std::string message = GetDeleteConfirmationText(name);
+    mMessagePopup->SetPopupMessage(message);
+    mMessagePopup->ResizeToFitMessage(message);
+    juce::Component::SafePointer<NewSampleBrowserList> safe(this);
+    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+        if (NewSampleBrowserList* list = safe.getComponent())
+            list->DeleteItem(name);
+        return true;
+    });
+    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
+    mMessagePopup->Show();
+}
+
+void NewSampleBrowserList::onSmartComponentClicked(SmartComponent* component)
+{
+    auto* row = dynamic_cast<NewSampleBrowserItem*>(component);
+    if (row == nullptr || row->GetName() == mSelectedName)
+        return;
+    ActivateItem(row, false);
+}
+
+void NewSampleBrowserList::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    if (mShared != nullptr)
+        mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
+    mViewport = findParentComponentOfClass<ZoomableComponent>();
+    if (mViewport == nullptr)
+        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+}
+
+void NewSampleBrowserList::UpdateChildrenBounds()
+{
+    // The base places the rows where they were added; the layout places them
+    // where they belong, also while SetFolder resizes the list.
+    SmartComponent::UpdateChildrenBounds();
+    Layout();
+}
+
+void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
+{
+    if (mViewport != nullptr && row != nullptr)
+    {
+        const auto middle = mViewport->getLocalPoint(this, juce::Point<int>(row->getX(), row->getBounds().getCentreY()));
+        mViewport->AutoScrollAt(middle.x, middle.y, row->getHeight() / 2, getHeight());
+    }
+    if (!hasKeyboardFocus(false) && isShowing())
+        grabKeyboardFocus();
+}
+
+// ------------------------------------------------------------------ bank list
+
+NewSampleBankList* NewSampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    auto list = std::make_unique<NewSampleBankList>(title);
+    ReadCommon(*list, node, shared);
+    const std::string ignored = Resolved("ignore-banks", node, shared, "");
+    std::size_t start = 0;
+    while (start <= ignored.size())
+    {
+        const std::size_t end = ignored.find(',', start);
+        const std::string piece = ignored.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!piece.empty())
+            list->mIgnoredBanks.push_back(piece);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return list.release();
+}
+
+NewSampleBankList::NewSampleBankList(const std::string& name) : NewSampleBrowserList(name) {}
+
+std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& folder) const
+{
+    std::vector<std::string> names;
+    for (const std::string& bank : files::ListBanks(folder))
+        if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
+            names.push_back(Slashed(bank));
+    return names;
+}
+
+void NewSampleBankList::Populate(bool, bool)
+{
+    if (!mIsFactory)
+    {
+        for (const std::string& folder : files::LinkedFolders(mFolder).Read())
+        {
+            auto* row = new NewSampleBrowserItem(folder, false, true, true, false, true, false, true);
+            row->SetContainer(this);
+            AddRow(row, mRows.size());
+        }
+        return;
+    }
+    for (const std::string& bank : ListSubfolders(files::JoinPath({mFolder, files::kFactoryFolder, mBankSubfolder})))
+        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, false), mRows.size());
+    const std::size_t factoryRows = mRows.size();
+    const std::string user = files::JoinPath({mFolder, files::kUserFolder, mBankSubfolder});
+    std::error_code ec;
+    fs::create_directories(files::PathFromUtf8(user), ec);
+    if (!ec && !mDefaultUserBank.empty())
+        fs::create_directories(files::PathFromUtf8(files::JoinPath({user, mDefaultUserBank})), ec);
+    if (ec)
+    {
+        KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
+        return;
+    }
+    for (const std::string& bank : ListSubfolders(user))
+    {
+        const bool isDefault = bank == mDefaultUserBank;
+        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, !isDefault);
+        if (!isDefault)
+            row->SetContainer(this);
+        AddRow(row, isDefault ? factoryRows : mRows.size());
+    }
+}
+
+int NewSampleBankList::Layout()
+{
+    const auto w = static_cast<float>(getWidth());
+    const float s = GetScaleFactor();
+    const float h = mItemHeight != 0.0f ? mItemHeight * s : w * 0.17f;
+    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX) : static_cast<int>(w * 0.084f);
+    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY)
+                                       : static_cast<int>(static_cast<float>(static_cast<int>(h)) * 0.2f);
+    const int pitch = g + static_cast<int>(h);
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        mRows[i]->setBounds(0, pitch * static_cast<int>(i), getWidth() - p, static_cast<int>(h));
+    return pitch * static_cast<int>(mRows.size() + 1);
+}
+
+void NewSampleBankList::DeleteItem(const std::string& name)
+{
+    if (mOwner != nullptr)
+        mOwner->DeleteBank(name);
+}
+
+void NewSampleBankList::ActivateItem(NewSampleBrowserItem* row, bool)
+{
+    if (row == nullptr)
+        return;
+    mSelectedRow = row;
+    const std::string name = row->GetName();
+    const bool factory = row->IsFactory() && name != mDefaultUserBank;
+    if (mOwner != nullptr)
+        mOwner->OnBankChosen(name, factory);
+    BringIntoView(row);
+}
+
+void NewSampleBankList::OnItemRemoved(NewSampleBrowserItem* row)
+{
+    if (row == mSelectedRow)
+        mSelectedRow = nullptr;
+}
+
+std::string NewSampleBankList::GetDeleteConfirmationText(const std::string& name)
+{
+    return "Are you sure you want to delete bank " + name + "? All presets using " + mSampleType +
+           "s coming from this bank will be affected.\nIf any " + mSampleType +
+           "s of this bank were used in the current preset, they will be removed from their slots.";
+}
+
+bool NewSampleBankList::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::upKey)
+    {
+        ActivateAt(PreviousIndex(), true);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::downKey)
+    {
+        ActivateAt(NextIndex(true), true);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::rightKey)
+    {
+        if (mOwner != nullptr)
+            mOwner->FocusSampleList();
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ sample list
+
+void NewSampleList::ReadAttributes(NewSampleList& list, const XmlNode* node, SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    list.mExtensions = files::ParseWildcard(Resolved("wildcard", node, shared, "*.wav"));
+    list.mUseCueItem = GetLiteralBoolAttribute("use-cue-item", node, style, false);
+    list.mHighlightLastLine = GetLiteralBoolAttribute("highlight-last-line", node, style, true);
+    list.mCloseOnDoubleClick = GetLiteralBoolAttribute("close-on-item-double-click", node, style, false);
+    ReadCommon(list, node, shared);
+    if (list.mItemHeight == 0.0f)
+        list.mItemHeight = 30.0f;
+}
+
+NewSampleList* NewSampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    auto list = std::make_unique<NewSampleList>(title);
+    ReadAttributes(*list, node, shared);
+    return list.release();
+}
+
+NewSampleList::NewSampleList(const std::string& name) : NewSampleBrowserList(name) {}
+
+void NewSampleList::SelectByName(const std::string& name, bool cue)
+{
+    if (name.empty())
+    {
+        ClearSelection();
+        return;
+    }
+    if (!cue)
+    {
+        NewSampleBrowserList::SelectByName(name, false);
+        return;
+    }
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        if (Slashed(mRows[i]->GetName()) == name)
+        {
+            mCuedName = name;
+            mCueIndex = static_cast<int64_t>(i);
+        }
+    }
+}
+
+int64_t NewSampleList::GetIndex(bool selected) const { return selected ? mSelectedIndex : mCueIndex; }
+
+void NewSampleList::SetIndex(int64_t index, bool selected)
+{
+    if (selected)
+        mSelectedIndex = index;
+    else
+        mCueIndex = index;
+}
+
+void NewSampleList::Populate(bool isFactory, bool withDefault)
+{
+    if (withDefault)
+        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, false), mRows.size());
+    for (const std::string& path : files::ListSamples(mFolder, mExtensions))
+    {
+        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false, !isFactory);
+        row->SetContainer(this);
+        AddRow(row, mRows.size());
+    }
+}
+
+int NewSampleList::Layout()
+{
+    mShowFullName = false;
+    const float s = GetScaleFactor();
+    const int h = static_cast<int>(mItemHeight * s);
+    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX)
+                                       : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
+    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY) : 0;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        mRows[i]->ShowFullName(mRows[i]->IsDefault());
+        mRows[i]->setBounds(0, (h + g) * static_cast<int>(i), getWidth() - p, h);
+    }
+    return (h + g) * static_cast<int>(mRows.size() + 1);
+}
+
+void NewSampleList::DeleteItem(const std::string& name)
+{
+    if (mOwner != nullptr)
+        mOwner->DeleteSample(name);
+}
+
+void NewSampleList::ActivateItem(NewSampleBrowserItem* row, bool load)
+{
+    if (row == nullptr || row->IsFolderRow())
+        return;
+    if (mOwner != nullptr)
+    {
+        if (!mUseCueItem || load)
+            mOwner->LoadSample(row->GetName(), row->IsDefault(), row->GetFolderDepth());
+        else
+            mOwner->CueSample(row->GetName(), row->GetFolderDepth());
+    }
+    BringIntoView(row);
+}
+
+std::string NewSampleList::GetDeleteConfirmationText(const std::string& name)
+{
+    return "Are you sure you want to delete " + mSampleType + " " + files::Stem(name) +
+           "? This will affect all presets using this " + mSampleType + ".\nIf this " + mSampleType +
+           " was used in the current preset, it will be removed as well.";
+}
+
+bool NewSampleList::keyPressed(const juce::KeyPress& key)
+{
+    const bool load = !mUseCueItem;
+    const auto count = static_cast<int64_t>(mRows.size());
+    if (key.getKeyCode() == juce::KeyPress::upKey)
+    {
+        ActivateAt(PreviousIndex(), load);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::downKey)
+    {
+        if (count > 0)
+            ActivateAt(NextIndex(load), load);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::leftKey)
+    {
+        if (mOwner != nullptr)
+            mOwner->FocusBankList();
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        const int64_t index = mCueIndex < 0 ? 0 : mCueIndex;
+        ActivateAt(index, true);
+        return true;
+    }
+    return false;
+}
+
+void NewSampleList::onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    auto* row = dynamic_cast<NewSampleBrowserItem*>(component);
+    if (row == nullptr || mOwner == nullptr)
+        return;
+    if (mUseCueItem)
+    {
+        if (row->IsFolderRow())
+            return;
+        mOwner->LoadSample(row->GetName(), row->IsDefault(), row->GetFolderDepth());
+        mOwner->OnSampleDoubleClicked(row->GetName());
+    }
+    else if (mCloseOnDoubleClick)
+        mOwner->OnSampleDoubleClicked(row->GetName());
+}
+
+// ------------------------------------------------------------------ folder explorer
+
+SampleFolderExplorer* SampleFolderExplorer::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    auto list = std::make_unique<SampleFolderExplorer>(title);
+    ReadAttributes(*list, node, shared);
+    list->mFolderIndent = static_cast<float>(GetAttributeValue<double>(
+        "folder-item-offsetx", node, shared.GetStyle(node), 20.0, shared.mNumericConstants, 1.0e6));
+    return list.release();
+}
+
+SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : NewSampleList(name) {}
+
+void SampleFolderExplorer::InsertRow(const std::string& path, std::size_t index, bool isFolder, uint64_t depth,
+                                     bool isFactory)
+{
+    auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, mShowFullName, false, isFolder, mExplorerMode,
+                                         false);
+    row->SetFolderDepth(depth);
+    row->SetContainer(this);
+    AddRow(row, index);
+}
+
+std::size_t SampleFolderExplorer::PopulateLevel(const std::string& folder, std::size_t index, uint64_t depth,
+                                                bool isFactory)
+{
+    std::size_t inserted = 0;
+    for (const auto& [path, isFolder] : files::ListFolderLevel(folder, mExtensions))
+        InsertRow(path, index + inserted++, isFolder, depth, isFactory);
+    return inserted;
+}
+
+void SampleFolderExplorer::Populate(bool isFactory, bool)
+{
+    PopulateLevel(mFolder, 0, 0, isFactory);
+    ReopenRememberedPath();
+}
+
+void SampleFolderExplorer::ReopenRememberedPath()
+{
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < mRows.size() && cursor < mExpandedPath.size(); ++i)
+    {
+        NewSampleBrowserItem* row = mRows[i];
+        if (!row->IsFolderRow() || RowText(row->GetName(), true) != mExpandedPath[cursor])
+            continue;
+        row->mOpen = true;
+        row->SetOpenGlyph(true);
+        PopulateLevel(row->GetName(), i + 1, row->GetFolderDepth() + 1, false);
+        ++cursor;
+    }
+}
+
+void SampleFolderExplorer::RememberPath(const NewSampleBrowserItem& row)
+{
+    mExpandedPath.clear();
+    const std::string folder = Slashed(mFolder);
+    std::string rest = Slashed(row.GetName());
+    if (rest.rfind(folder, 0) == 0)
+        rest = rest.substr(folder.size());
+    for (const fs::path& part : files::PathFromUtf8(rest))
+    {
+        const std::string name = files::Utf8FromPath(part);
+        if (name.size() > 1)
+            mExpandedPath.push_back(name);
+    }
+}
+
+void SampleFolderExplorer::ApplyExpansion()
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        NewSampleBrowserItem* row = mRows[i];
+        if (row->mOpenRequested)
+        {
+            PopulateLevel(row->GetName(), i + 1, row->GetFolderDepth() + 1, false);
+            row->mOpenRequested = false;
+            row->mOpen = true;
+            row->SetOpenGlyph(true);
+        }
+        else if (row->mCloseRequested)
+        {
+            while (i + 1 < mRows.size() && mRows[i + 1]->GetFolderDepth() > row->GetFolderDepth())
+                DeleteRow(i + 1);
+            row->mCloseRequested = false;
+            row->mOpen = false;
+            row->SetOpenGlyph(false);
+        }
+    }
+}
+
+void SampleFolderExplorer::ActivateItem(NewSampleBrowserItem* row, bool load)
+{
+    if (row == nullptr)
+        return;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i]->GetName() == row->GetName())
+        {
+            mHighlightedIndex = static_cast<int64_t>(i);
+            break;
+        }
+    if (row->IsFolderRow())
+    {
+        RememberPath(*row);
+        if (row->mOpen)
+        {
+            row->mCloseRequested = true;
+            if (!mExpandedPath.empty())
+                mExpandedPath.pop_back();
+        }
+        else
+            row->mOpenRequested = true;
+        ApplyExpansion();
+        mLayingOut = true;
+        setSize(getWidth(), Layout());
+        mLayingOut = false;
+        if (!hasKeyboardFocus(false) && isShowing())
+            grabKeyboardFocus();
+        return;
+    }
+    if (mOwner != nullptr)
+    {
+        if (!mUseCueItem || load)
+            mOwner->LoadSample(row->GetName(), row->IsDefault(), row->GetFolderDepth());
+        else
+            mOwner->CueSample(row->GetName(), row->GetFolderDepth());
+    }
+    BringIntoView(row);
+}
+
+int SampleFolderExplorer::Layout()
+{
+    mShowFullName = false;
+    const float s = GetScaleFactor();
+    const int h = static_cast<int>(mItemHeight * s);
+    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX)
+                                       : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
+    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY) : 0;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        const int x = static_cast<int>(static_cast<float>(mRows[i]->GetFolderDepth()) * mFolderIndent);
+        mRows[i]->ShowFullName(false);
+        mRows[i]->setBounds(x, (h + g) * static_cast<int>(i), std::max(0, getWidth() - p - x), h);
+    }
+    return h * static_cast<int>(mRows.size() + 1);
+}
+
+void SampleFolderExplorer::Highlight(int64_t index)
+{
+    if (index == mHighlightedIndex)
+        return;
+    mHighlightedIndex = index;
+    NewSampleBrowserItem* row = mRows[static_cast<std::size_t>(index)];
+    if (!row->IsFolderRow() && mOwner != nullptr)
+        mOwner->CueSample(row->GetName(), row->GetFolderDepth());
+    BringIntoView(row);
+}
+
+bool SampleFolderExplorer::keyPressed(const juce::KeyPress& key)
+{
+    if (mHighlightedIndex < 0 || static_cast<std::size_t>(mHighlightedIndex) >= mRows.size())
+        return false;
+    NewSampleBrowserItem* r = mRows[static_cast<std::size_t>(mHighlightedIndex)];
+    const int code = key.getKeyCode();
+    const auto count = static_cast<int64_t>(mRows.size());
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::rightKey)
+    {
+        const bool force = code == juce::KeyPress::returnKey;
+        if (r->IsFolderRow())
+        {
+            if (force || !r->mOpen)
+                ActivateItem(r, force);
+        }
+        else
+        {
+            const int64_t index = ((mCueIndex < 0 ? 0 : mCueIndex) % count + count) % count;
+            ActivateItem(mRows[static_cast<std::size_t>(index)], force);
+            SetIndex(index, force);
+        }
+        return true;
+    }
+    if (code == juce::KeyPress::leftKey)
+    {
+        if (r->GetFolderDepth() == 0)
+        {
+            if (mOwner != nullptr)
+                mOwner->FocusBankList();
+        }
+        else if (r->IsFolderRow() && r->mOpen)
+            ActivateItem(r, false);
+        return true;
+    }
+    if (code == juce::KeyPress::upKey)
+    {
+        if (mHighlightedIndex > 0)
+            Highlight(mHighlightedIndex - 1);
+        return true;
+    }
+    if (code == juce::KeyPress::downKey)
+    {
+        if (mHighlightedIndex + 1 < count)
+            Highlight(mHighlightedIndex + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

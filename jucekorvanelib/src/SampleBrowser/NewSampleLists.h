@@ -1,0 +1,250 @@
+#pragma once
+// The lists of the second sample browser and their rows: the common list
+// (NewSampleBrowserList), the bank list (element "newsamplebanklist": the
+// factory banks followed by the user banks, or the linked folders), the
+// sample list (element "newsamplelist", with an optional cued row) and the
+// folder explorer (element "samplefolderexplorer"), a sample list that shows
+// a folder as a tree of rows opening in place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace DeclarativeUI {
+class SShared;
+}
+class MessagePopup;
+class ZoomableComponent;
+
+inline constexpr const char* kFolderOpenGlyph = "\xee\xa9\x86";   // U+EA46
+inline constexpr const char* kFolderClosedGlyph = "\xee\xa9\x88"; // U+EA48
+
+class NewSampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    class Container
+    {
+    public:
+        virtual ~Container() = default;
+        virtual void RemoveItem(NewSampleBrowserItem* row) = 0;
+    };
+
+    NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName, bool isDefault,
+                         bool isFolderRow, bool explorerIcons, bool removable);
+    ~NewSampleBrowserItem() override;
+
+    bool IsFactory() const { return mIsFactory; }
+    bool IsDefault() const { return mIsDefault; }
+    bool IsFolderRow() const { return mIsFolderRow; }
+    uint64_t GetFolderDepth() const { return mFolderDepth; }
+    void SetFolderDepth(uint64_t depth) { mFolderDepth = depth; }
+    void SetContainer(Container* container) { mContainer = container; }
+    DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
+    DeclarativeUI::SmartComponent* GetFolderIcon() const { return mFolderIcon; }
+    void SetRowTextColour(uint32_t colour);
+    void ShowFullName(bool full);
+    // Folder rows of the explorer.
+    bool mOpen = false;
+    bool mOpenRequested = false;
+    bool mCloseRequested = false;
+    void SetOpenGlyph(bool open);
+
+    void resized() override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+
+private:
+    bool mIsFactory;
+    bool mIsDefault;
+    bool mIsFolderRow;
+    uint64_t mFolderDepth = 0;
+    DeclarativeUI::SmartComponent* mRemoveButton = nullptr;
+    DeclarativeUI::SmartComponent* mFolderIcon = nullptr;
+    Container* mContainer = nullptr;
+};
+
+class NewSampleBrowserList : public DeclarativeUI::SmartComponent,
+                             public DeclarativeUI::ISmartComponentListener,
+                             public NewSampleBrowserItem::Container
+{
+public:
+    explicit NewSampleBrowserList(const std::string& name);
+    ~NewSampleBrowserList() override;
+
+    virtual void SelectByName(const std::string& name, bool cue);
+    virtual int64_t GetIndex(bool selected) const;
+    virtual void SetIndex(int64_t index, bool selected);
+    virtual int Layout() = 0;
+    virtual void Populate(bool isFactory, bool withDefault) = 0;
+    virtual void DeleteItem(const std::string& name) = 0;
+    virtual void ActivateItem(NewSampleBrowserItem* row, bool load) = 0;
+    virtual std::string GetDeleteConfirmationText(const std::string& name) = 0;
+    virtual void OnItemRemoved(NewSampleBrowserItem* row) { (void)row; }
+
+    void SetFolder(const std::string& folder, bool force, bool isFactory, bool withDefault);
+    void ClearSelection();
+    // The index rules of the keys and of the browser's steps.
+    int64_t PreviousIndex() const;
+    int64_t NextIndex(bool useSelected) const;
+    void SelectWrapped(int64_t target, bool load, bool useSelected);
+    // ActivateItem of the row at the index, then SetIndex; nothing outside the rows.
+    void ActivateAt(int64_t index, bool load);
+
+    void RemoveItem(NewSampleBrowserItem* row) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    void InitAfterAllGUILoaded() override;
+    void UpdateChildrenBounds() override;
+
+    const std::string& GetFolder() const { return mFolder; }
+    const std::vector<NewSampleBrowserItem*>& GetRows() const { return mRows; }
+    const std::string& GetSelectedName() const { return mSelectedName; }
+    void SetSampleType(const std::string& type) { mSampleType = type; }
+    DeclarativeUI::SShared* mShared = nullptr;
+    float mItemHeight = 0.0f;
+    float mItemMarginX = -1.0f;
+    float mItemMarginY = -1.0f;
+    uint32_t mTextColour = 0xFFFFFFFF;
+    uint32_t mSelectedTextColour = 0xFFFFFFFF;
+
+protected:
+    void AddRow(NewSampleBrowserItem* row, std::size_t position);
+    void DeleteRow(std::size_t position);
+    void DeleteAllRows();
+    void BringIntoView(NewSampleBrowserItem* row);
+
+    std::string mFolder;
+    std::string mSelectedName;
+    int64_t mSelectedIndex = -1;
+    std::vector<NewSampleBrowserItem*> mRows;
+    std::string mSampleType = "sample";
+    ZoomableComponent* mViewport = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    bool mLayingOut = false;
+    bool mShowFullName = true;
+};
+
+class NewSampleBankList : public NewSampleBrowserList
+{
+public:
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void OnBankChosen(const std::string& bank, bool isFactory) = 0;
+        virtual void DeleteBank(const std::string& bank) = 0;
+        virtual void FocusSampleList() = 0;
+    };
+
+    static NewSampleBankList* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    explicit NewSampleBankList(const std::string& name);
+
+    int Layout() override;
+    void Populate(bool isFactory, bool withDefault) override;
+    void DeleteItem(const std::string& name) override;
+    void ActivateItem(NewSampleBrowserItem* row, bool load) override;
+    std::string GetDeleteConfirmationText(const std::string& name) override;
+    void OnItemRemoved(NewSampleBrowserItem* row) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    void SetOwner(Owner* owner) { mOwner = owner; }
+    void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
+    void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }
+    void SetFactory(bool factory) { mIsFactory = factory; }
+    bool IsFactory() const { return mIsFactory; }
+    std::vector<std::string> mIgnoredBanks;
+
+private:
+    std::vector<std::string> ListSubfolders(const std::string& folder) const;
+
+    Owner* mOwner = nullptr;
+    NewSampleBrowserItem* mSelectedRow = nullptr;
+    std::string mDefaultUserBank;
+    std::string mBankSubfolder;
+    bool mIsFactory = true;
+};
+
+class NewSampleList : public NewSampleBrowserList
+{
+public:
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void FocusBankList() = 0;
+        virtual void LoadSample(const std::string& path, bool isDefault, uint64_t depth) = 0;
+        virtual void CueSample(const std::string& path, uint64_t depth) = 0;
+        virtual void DeleteSample(const std::string& path) = 0;
+        virtual void OnSampleDoubleClicked(const std::string& path) = 0;
+    };
+
+    static NewSampleList* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    explicit NewSampleList(const std::string& name);
+
+    void SelectByName(const std::string& name, bool cue) override;
+    int64_t GetIndex(bool selected) const override;
+    void SetIndex(int64_t index, bool selected) override;
+    int Layout() override;
+    void Populate(bool isFactory, bool withDefault) override;
+    void DeleteItem(const std::string& name) override;
+    void ActivateItem(NewSampleBrowserItem* row, bool load) override;
+    std::string GetDeleteConfirmationText(const std::string& name) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+    void SetOwner(Owner* owner) { mOwner = owner; }
+    Owner* GetOwner() const { return mOwner; }
+    void SetDefaultRowText(const std::string& text) { mDefaultRowText = text; }
+    void SetExplorerMode(bool on) { mExplorerMode = on; }
+    bool IsExplorerMode() const { return mExplorerMode; }
+    const std::vector<std::string>& GetExtensions() const { return mExtensions; }
+    int64_t GetCueIndex() const { return mCueIndex; }
+    const std::string& GetCuedName() const { return mCuedName; }
+    bool mUseCueItem = false;
+    bool mHighlightLastLine = true;
+    bool mCloseOnDoubleClick = false;
+
+protected:
+    static void ReadAttributes(NewSampleList& list, const XmlNode* node, DeclarativeUI::SShared& shared);
+
+    Owner* mOwner = nullptr;
+    std::string mDefaultRowText;
+    std::vector<std::string> mExtensions{".wav"};
+    std::string mCuedName;
+    int64_t mCueIndex = -1;
+    bool mExplorerMode = false;
+};
+
+class SampleFolderExplorer : public NewSampleList
+{
+public:
+    static SampleFolderExplorer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    explicit SampleFolderExplorer(const std::string& name);
+
+    void Populate(bool isFactory, bool withDefault) override;
+    int Layout() override;
+    void ActivateItem(NewSampleBrowserItem* row, bool load) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    const std::vector<std::string>& GetExpandedPath() const { return mExpandedPath; }
+    int64_t GetHighlightedIndex() const { return mHighlightedIndex; }
+    float mFolderIndent = 20.0f;
+
+private:
+    // Inserts one level of a folder at a position; answers the rows inserted.
+    std::size_t PopulateLevel(const std::string& folder, std::size_t index, uint64_t depth, bool isFactory);
+    void InsertRow(const std::string& path, std::size_t index, bool isFolder, uint64_t depth, bool isFactory);
+    void RememberPath(const NewSampleBrowserItem& row);
+    void ApplyExpansion();
+    void ReopenRememberedPath();
+    void Highlight(int64_t index);
+
+    int64_t mHighlightedIndex = -1;
+    std::vector<std::string> mExpandedPath;
+};
+
+} // namespace Korvane::JuceKorvaneLib

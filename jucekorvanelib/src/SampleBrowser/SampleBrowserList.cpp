@@ -1,0 +1,506 @@
+#include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "basictools/CException.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace fs = std::filesystem;
+using DeclarativeUI::SmartComponent;
+using DeclarativeUI::SShared;
+
+namespace {
+
+std::string ShownName(const std::string& name, bool keepExtension)
+{
+    const fs::path p = SampleBankFiles::PathFromUtf8(SampleBankFiles::GenericPath(name));
+    return SampleBankFiles::Utf8FromPath(keepExtension ? p.filename() : p.stem());
+}
+
+juce::Colour WithAlpha(uint32_t colour, uint8_t alpha) { return juce::Colour(colour).withAlpha(alpha); }
+
+// The attributes both lists read.
+void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float& itemHeight)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    if (const XmlAttribute* a = FindAttribute("sample-type", node, style))
+        list.SetSampleType(shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants));
+    const juce::Colour selected =
+        AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared);
+    list.SetSelectionColours(SampleBrowserList::kDefaultTextColour, selected.getARGB());
+    const double height = GetAttributeValue<double>("item-height", node, style, 30.0, shared.mNumericConstants, 1.0e6);
+    itemHeight = height > 0.0 ? static_cast<float>(height) : 30.0f;
+    list.mShared = &shared;
+}
+
+}  // namespace
+
+juce::Font RowGlyphFont()
+{
+    try
+    {
+        return AFont::GetInstance().GetFont("Korvane.ttf");
+    }
+    catch (const CException&)
+    {
+        return juce::Font(14.0f);
+    }
+}
+
+// ------------------------------------------------------------------ row
+
+SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, bool keepExtension,
+                                     bool isDefault, bool removable)
+    : SmartComponent(name), mIsFactory(isFactory), mIsDefault(isDefault)
+{
+    SetText(ShownName(name, keepExtension));
+    if (removable)
+    {
+        mRemoveButton = new SmartComponent(name + "_Remove");
+        mRemoveButton->setBounds(0, 0, 10, 10);
+        mRemoveButton->SetText(kRowRemoveGlyph);
+        mRemoveButton->SetFont(RowGlyphFont(), false);
+        AddSmartChild(mRemoveButton);
+        addChildComponent(mRemoveButton);
+        mRemoveButton->setVisible(false);
+        mRemoveButton->AddListener(this);
+    }
+    if (isFactory && showLogo)
+    {
+        mLogo = new SmartComponent(name + "_Logo");
+        mLogo->setBounds(0, 0, 10, 10);
+        mLogo->SetText(kRowLogoGlyph);
+        mLogo->SetFont(RowGlyphFont(), false);
+        AddSmartChild(mLogo);
+        addAndMakeVisible(mLogo);
+    }
+}
+
+SampleBrowserItem::~SampleBrowserItem()
+{
+    if (mRemoveButton != nullptr)
+        mRemoveButton->RemoveListener(this);
+}
+
+void SampleBrowserItem::ApplySelectionLook(uint32_t textColour)
+{
+    SetTextColour(juce::Colour(textColour));
+    if (mLogo != nullptr)
+        mLogo->SetTextColour(juce::Colour(textColour));
+    if (mRemoveButton != nullptr)
+        mRemoveButton->SetTextColour(WithAlpha(textColour, 178));
+    repaint();
+}
+
+void SampleBrowserItem::resized()
+{
+    SmartComponent::resized();
+    const int h = getHeight();
+    if (mRemoveButton != nullptr)
+        mRemoveButton->setBounds(std::max(0, getWidth() - h), 0, h, h);
+    if (mLogo != nullptr)
+        mLogo->setBounds(0, 0, h, h);
+}
+
+void SampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseEnter(e);
+    if (mRemoveButton != nullptr)
+        mRemoveButton->setVisible(true);
+    repaint();
+}
+
+void SampleBrowserItem::mouseExit(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseExit(e);
+    // Moving onto the remove glyph is still over the row.
+    if (mRemoveButton != nullptr && !isMouseOver(true))
+        mRemoveButton->setVisible(false);
+    repaint();
+}
+
+void SampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
+{
+    if (component == mRemoveButton && mRemoveButton != nullptr && mContainer != nullptr)
+        mContainer->AskDeleteItem(this);
+}
+
+// ------------------------------------------------------------------ list base
+
+SampleBrowserList::SampleBrowserList(const std::string& name) : SmartComponent(name)
+{
+    RegisterSignal("IsAdditionalElementClick", &mAdditionalElementClick);
+    setWantsKeyboardFocus(true);
+}
+
+SampleBrowserList::~SampleBrowserList() { DeleteAllItems(); }
+
+void SampleBrowserList::DeleteAllItems()
+{
+    for (SampleBrowserItem* item : mItems)
+    {
+        item->RemoveListener(this);
+        removeChildComponent(item);
+        DeleteChild(item);
+    }
+    mItems.clear();
+}
+
+void SampleBrowserList::AddItem(SampleBrowserItem* item)
+{
+    item->setBounds(0, 0, std::max(1, getWidth()), 10);
+    AddSmartChild(item);
+    addAndMakeVisible(item);
+    item->AddListener(this);
+    mItems.push_back(item);
+}
+
+void SampleBrowserList::SetFolder(const std::string& folder, bool force, bool isFactory, bool withDefault)
+{
+    std::error_code ec;
+    if (!fs::is_directory(SampleBankFiles::PathFromUtf8(folder), ec) || (folder == mFolder && !force))
+        return;
+    mFolder = folder;
+    DeleteAllItems();
+    FillItems(isFactory, withDefault);
+    mInLayout = true;
+    const int height = LayoutItems();
+    setSize(getWidth(), height);
+    mInLayout = false;
+}
+
+std::string SampleBrowserList::MatchKey(const SampleBrowserItem& item) const
+{
+    return ShownName(item.GetName(), mKeepExtension);
+}
+
+void SampleBrowserList::SelectByName(const std::string& name)
+{
+    if (name.empty())
+    {
+        ClearSelection();
+        return;
+    }
+    mSelectedName.clear();
+    mSelectedIndex = -1;
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+    {
+        if (MatchKey(*mItems[i]) == name)
+        {
+            mSelectedName = name;
+            mSelectedIndex = static_cast<int64_t>(i);
+        }
+    }
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        mItems[i]->ApplySelectionLook(static_cast<int64_t>(i) == mSelectedIndex ? mSelectedTextColour : mTextColour);
+}
+
+void SampleBrowserList::ClearSelection()
+{
+    if (mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mItems.size())
+        mItems[static_cast<std::size_t>(mSelectedIndex)]->ApplySelectionLook(mTextColour);
+    mSelectedIndex = -1;
+    mSelectedName.clear();
+    repaint();
+}
+
+void SampleBrowserList::ChooseIndex(std::size_t index)
+{
+    if (index >= mItems.size())
+        return;
+    ChooseItem(mItems[index]);
+    mSelectedIndex = static_cast<int64_t>(index);
+}
+
+void SampleBrowserList::onSmartComponentClicked(SmartComponent* component)
+{
+    auto* item = dynamic_cast<SampleBrowserItem*>(component);
+    if (item == nullptr || item->GetName() == mSelectedName)
+        return;
+    if (!item->GetName().empty())
+        mAdditionalElementClick(item->GetName() == mAdditionalElementName ? 1 : 0);
+    ChooseItem(item);
+}
+
+void SampleBrowserList::AskDeleteItem(SampleBrowserItem* item)
+{
+    if (mMessagePopup == nullptr || item == nullptr)
+        return;
+    const std::string name = item->GetName();
+    mMessagePopup->Reset(IMessagePopup::Delete);
+    const std::string message = GetDeleteConfirmationText(name);
+    mMessagePopup->SetPopupMessage(message);
+    mMessagePopup->ResizeToFitMessage(message);
+    juce::Component::SafePointer<SampleBrowserList> safe(this);
+    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+        if (SampleBrowserList* list = safe.getComponent())
+            list->DeleteItem(name);
+        return true;
+    });
+    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
+    mMessagePopup->Show();
+}
+
+void SampleBrowserList::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    mZoomParent = findParentComponentOfClass<ZoomableComponent>();
+    if (mZoomParent == nullptr)
+        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+    if (mShared != nullptr)
+        mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
+}
+
+void SampleBrowserList::UpdateChildrenBounds()
+{
+    // The base places the rows where they were added; the layout places them
+    // where they belong, also while SetFolder resizes the list.
+    SmartComponent::UpdateChildrenBounds();
+    LayoutItems();
+}
+
+void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
+{
+    if (mZoomParent != nullptr && item != nullptr)
+    {
+        const auto middle = mZoomParent->getLocalPoint(this, item->getBounds().getCentre());
+        mZoomParent->AutoScrollAt(middle.x, middle.y, item->getHeight() / 2, getHeight());
+    }
+    if (!hasKeyboardFocus(false) && isShowing())
+        grabKeyboardFocus();
+}
+
+// ------------------------------------------------------------------ sample list
+
+SampleList* SampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    auto list = std::make_unique<SampleList>(title);
+    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    const XmlNode* style = shared.GetStyle(node);
+    std::string wildcard = "*.wav";
+    if (const XmlAttribute* a = FindAttribute("wildcard", node, style))
+        wildcard = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+    list->mExtensions = SampleBankFiles::ParseWildcard(wildcard);
+    return list.release();
+}
+
+SampleList::SampleList(const std::string& name) : SampleBrowserList(name) {}
+
+void SampleList::FillItems(bool isFactory, bool withDefault)
+{
+    if (withDefault)
+    {
+        auto* item = new SampleBrowserItem(mDefaultItemName, true, false, true, true, false);
+        AddItem(item);
+    }
+    for (const std::string& path : SampleBankFiles::ListSamples(mFolder, mExtensions))
+    {
+        auto* item = new SampleBrowserItem(path, isFactory, false, mKeepExtension, false, !isFactory);
+        item->SetContainer(this);
+        AddItem(item);
+    }
+}
+
+int SampleList::LayoutItems()
+{
+    mKeepExtension = false;
+    const int h = std::max(1, static_cast<int>(GetScaleFactor() * mItemHeight));
+    const int w = static_cast<int>(static_cast<float>(getWidth()) * 0.969f);
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+    {
+        SampleBrowserItem* item = mItems[i];
+        item->SetText(ShownName(item->GetName(), item->IsDefault() || mKeepExtension));
+        item->setBounds(0, static_cast<int>(i) * h, w, h);
+    }
+    return h * static_cast<int>(mItems.size() + 1);
+}
+
+void SampleList::DeleteItem(const std::string& name)
+{
+    if (mOwner != nullptr)
+        mOwner->DeleteSample(name);
+}
+
+void SampleList::ChooseItem(SampleBrowserItem* item)
+{
+    if (mOwner != nullptr && item != nullptr)
+        mOwner->LoadSample(item->GetName(), item->IsDefault());
+    BringIntoView(item);
+}
+
+std::string SampleList::GetDeleteConfirmationText(const std::string& name)
+{
+    const std::string n = SampleBankFiles::Stem(name);
+    return "Are you sure you want to delete " + mSampleType + " " + n + " ? This will affect all presets using this " +
+           mSampleType + ".\nIf this " + mSampleType + " was used in the current preset, it will be removed as well.";
+}
+
+bool SampleList::keyPressed(const juce::KeyPress& key)
+{
+    const int64_t s = mSelectedIndex;
+    const auto n = static_cast<int64_t>(mItems.size());
+    if (key.getKeyCode() == juce::KeyPress::upKey)
+    {
+        if (s == -1)
+            ChooseIndex(0);
+        else if (s > 0)
+            ChooseIndex(static_cast<std::size_t>(s - 1));
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::downKey)
+    {
+        if (s == -1 || s >= n - 1)
+            ChooseIndex(0);
+        else
+            ChooseIndex(static_cast<std::size_t>(s + 1));
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::leftKey)
+    {
+        if (mOwner != nullptr)
+            mOwner->FocusBankList();
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        if (mOwner != nullptr && mSelectedIndex >= 0)
+            mOwner->CloseBrowser(mSelectedName);
+        return true;
+    }
+    return false;
+}
+
+void SampleList::onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (auto* item = dynamic_cast<SampleBrowserItem*>(component); item != nullptr && mOwner != nullptr)
+        mOwner->CloseBrowser(item->GetName());
+}
+
+// ------------------------------------------------------------------ bank list
+
+SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
+{
+    auto list = std::make_unique<SampleBankList>(title);
+    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    const XmlNode* style = shared.GetStyle(node);
+    if (const XmlAttribute* a = FindAttribute("additional-element-name", node, style))
+        list->mAdditionalElementName =
+            shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+    if (const XmlAttribute* a = FindAttribute("ignore-banks", node, style))
+    {
+        const std::string text = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+        std::size_t start = 0;
+        while (start <= text.size())
+        {
+            const std::size_t end = text.find(',', start);
+            const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!piece.empty())
+                list->mIgnoredBanks.push_back(piece);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return list.release();
+}
+
+SampleBankList::SampleBankList(const std::string& name) : SampleBrowserList(name) {}
+
+std::string SampleBankList::CategoryFolder() const
+{
+    return SampleBankFiles::JoinPath(
+        {mFolder, std::string(mIsUserList ? SampleBankFiles::kUserFolder : SampleBankFiles::kFactoryFolder),
+         mBankSubfolder});
+}
+
+void SampleBankList::FillItems(bool, bool)
+{
+    const std::string category = CategoryFolder();
+    if (mIsUserList && !mDefaultUserBank.empty())
+    {
+        std::error_code ec;
+        fs::create_directories(SampleBankFiles::PathFromUtf8(SampleBankFiles::JoinPath({category, mDefaultUserBank})), ec);
+        if (ec)
+            KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
+    }
+    for (const std::string& bank : SampleBankFiles::ListBanks(category))
+    {
+        if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) != mIgnoredBanks.end())
+            continue;
+        const bool removable = !mIsFactoryList && bank != mDefaultUserBank;
+        auto* item = new SampleBrowserItem(bank, mIsFactoryList, mIsFactoryList, true, false, removable);
+        if (removable)
+            item->SetContainer(this);
+        AddItem(item);
+    }
+}
+
+int SampleBankList::LayoutItems()
+{
+    const int h = std::max(1, static_cast<int>(GetScaleFactor() * mItemHeight));
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        mItems[i]->setBounds(0, static_cast<int>(i) * h, getWidth(), h);
+    return h * static_cast<int>(mItems.size() + 1);
+}
+
+void SampleBankList::DeleteItem(const std::string& name)
+{
+    if (mOwner != nullptr)
+        mOwner->DeleteBank(name);
+}
+
+void SampleBankList::ChooseItem(SampleBrowserItem* item)
+{
+    if (item == nullptr)
+        return;
+    const std::string name = item->GetName();
+    if (mOwner != nullptr)
+        mOwner->OnBankChosen(name);
+    SelectByName(name);
+    BringIntoView(item);
+}
+
+std::string SampleBankList::GetDeleteConfirmationText(const std::string& name)
+{
+    return "Are you sure you want to delete bank " + name + " ? All presets using " + mSampleType +
+           "s coming from this bank will be affected.\nIf any " + mSampleType +
+           "s of this bank were used in the current preset, they will be removed from their slots.";
+}
+
+bool SampleBankList::keyPressed(const juce::KeyPress& key)
+{
+    const auto n = static_cast<int64_t>(mItems.size());
+    if (n == 0)
+        return false;
+    if (key.getKeyCode() == juce::KeyPress::upKey)
+    {
+        ChooseIndex(static_cast<std::size_t>(mSelectedIndex <= 0 ? 0 : mSelectedIndex - 1));
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::downKey)
+    {
+        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : std::min(n - 1, mSelectedIndex + 1)));
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::rightKey)
+    {
+        if (mOwner != nullptr)
+            mOwner->FocusSampleList();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Korvane::JuceKorvaneLib

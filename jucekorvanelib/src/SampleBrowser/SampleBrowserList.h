@@ -1,0 +1,221 @@
+#pragma once
+// The lists of the sample browser: the common list of rows built from one
+// folder (SampleBrowserList), the sample list (element "samplelist"), the
+// bank list (element "samplebanklist") and their rows (SampleBrowserItem).
+// The lists act on nothing themselves: choices, deletions and focus moves go
+// to their owner, the browser.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace DeclarativeUI {
+class SShared;
+}
+class MessagePopup;
+class ZoomableComponent;
+
+// The glyphs of the rows in the icon font.
+inline constexpr const char* kRowLogoGlyph = "\xee\xa4\x80";   // U+E900
+inline constexpr const char* kRowRemoveGlyph = "\xee\xa8\x8a"; // U+EA0A
+
+// The icon font the glyphs are drawn with; the default font when the
+// editor's resources have none.
+juce::Font RowGlyphFont();
+
+class SampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    class Container
+    {
+    public:
+        virtual ~Container() = default;
+        virtual void AskDeleteItem(SampleBrowserItem* item) = 0;
+    };
+
+    // The row's name is its file's generic path (or the default row's text,
+    // or a bank's name); the text shows its file name, without extension
+    // unless keepExtension. A removable row has a remove glyph shown while
+    // the mouse is over it; a factory row with a logo shows the logo glyph.
+    SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, bool keepExtension, bool isDefault,
+                      bool removable);
+    ~SampleBrowserItem() override;
+
+    bool IsFactory() const { return mIsFactory; }
+    bool IsDefault() const { return mIsDefault; }
+    DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
+    DeclarativeUI::SmartComponent* GetLogo() const { return mLogo; }
+    void SetContainer(Container* container) { mContainer = container; }
+    void ApplySelectionLook(uint32_t textColour);
+
+    void resized() override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+
+private:
+    bool mIsFactory;
+    bool mIsDefault;
+    DeclarativeUI::SmartComponent* mRemoveButton = nullptr;
+    DeclarativeUI::SmartComponent* mLogo = nullptr;
+    Container* mContainer = nullptr;
+};
+
+class SampleBrowserList : public DeclarativeUI::SmartComponent,
+                          public DeclarativeUI::ISmartComponentListener,
+                          public SampleBrowserItem::Container
+{
+public:
+    static constexpr uint32_t kDefaultTextColour = 0xFFFFFFFF;
+
+    explicit SampleBrowserList(const std::string& name);
+    ~SampleBrowserList() override;
+
+    virtual int LayoutItems() = 0;
+    virtual void FillItems(bool isFactory, bool withDefault) = 0;
+    virtual void DeleteItem(const std::string& name) = 0;
+    virtual void ChooseItem(SampleBrowserItem* item) = 0;
+    virtual std::string GetDeleteConfirmationText(const std::string& name) = 0;
+
+    // Rebuilds the rows from the folder when it exists and is another one,
+    // or when forced; the selection is kept as it was.
+    void SetFolder(const std::string& folder, bool force, bool isFactory, bool withDefault);
+    // Selects the row whose file name (without extension unless the rows
+    // keep it) is the name; the last one when several match. An empty name
+    // clears the selection.
+    void SelectByName(const std::string& name);
+    void ClearSelection();
+    // Chooses the row at an index (as a click does) and makes it the selected index.
+    void ChooseIndex(std::size_t index);
+
+    void AskDeleteItem(SampleBrowserItem* item) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    void InitAfterAllGUILoaded() override;
+    void UpdateChildrenBounds() override;
+
+    const std::string& GetFolder() const { return mFolder; }
+    const std::vector<SampleBrowserItem*>& GetItems() const { return mItems; }
+    int64_t GetSelectedIndex() const { return mSelectedIndex; }
+    const std::string& GetSelectedName() const { return mSelectedName; }
+    void SetMessagePopup(MessagePopup* popup) { mMessagePopup = popup; }
+    void SetSampleType(const std::string& type) { mSampleType = type; }
+    const std::string& GetSampleType() const { return mSampleType; }
+    void SetSelectionColours(uint32_t text, uint32_t selectedText)
+    {
+        mTextColour = text;
+        mSelectedTextColour = selectedText;
+    }
+    bool KeepsExtension() const { return mKeepExtension; }
+    DeclarativeUI::SShared* mShared = nullptr;
+
+protected:
+    // The key a row matches names by.
+    std::string MatchKey(const SampleBrowserItem& item) const;
+    void AddItem(SampleBrowserItem* item);
+    void DeleteAllItems();
+    // Scrolls the zoomable parent towards the row and takes the focus.
+    void BringIntoView(SampleBrowserItem* item);
+
+    std::string mFolder;
+    std::string mSelectedName;
+    int64_t mSelectedIndex = -1;
+    std::vector<SampleBrowserItem*> mItems;
+    std::string mSampleType = "sample";
+    std::string mAdditionalElementName;
+    ZoomableComponent* mZoomParent = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    bool mInLayout = false;
+    bool mKeepExtension = true;
+    uint32_t mTextColour = kDefaultTextColour;
+    uint32_t mSelectedTextColour = kDefaultTextColour;
+    boost::signals2::signal<void(int)> mAdditionalElementClick;
+};
+
+class SampleList : public SampleBrowserList
+{
+public:
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void FocusBankList() = 0;
+        virtual void LoadSample(const std::string& path, bool isDefault) = 0;
+        virtual void DeleteSample(const std::string& path) = 0;
+        virtual void CloseBrowser(const std::string& name) = 0;
+    };
+
+    static SampleList* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    explicit SampleList(const std::string& name);
+
+    int LayoutItems() override;
+    void FillItems(bool isFactory, bool withDefault) override;
+    void DeleteItem(const std::string& name) override;
+    void ChooseItem(SampleBrowserItem* item) override;
+    std::string GetDeleteConfirmationText(const std::string& name) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+    void SetOwner(Owner* owner) { mOwner = owner; }
+    void SetDefaultItemName(const std::string& name) { mDefaultItemName = name; }
+    const std::vector<std::string>& GetExtensions() const { return mExtensions; }
+    void SetExtensions(std::vector<std::string> extensions) { mExtensions = std::move(extensions); }
+    float mItemHeight = 30.0f;
+
+private:
+    Owner* mOwner = nullptr;
+    std::string mDefaultItemName;
+    std::vector<std::string> mExtensions{".wav"};
+};
+
+class SampleBankList : public SampleBrowserList
+{
+public:
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void OnBankChosen(const std::string& bank) = 0;
+        virtual void DeleteBank(const std::string& bank) = 0;
+        virtual void FocusSampleList() = 0;
+    };
+
+    static SampleBankList* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    explicit SampleBankList(const std::string& name);
+
+    int LayoutItems() override;
+    void FillItems(bool isFactory, bool withDefault) override;
+    void DeleteItem(const std::string& name) override;
+    void ChooseItem(SampleBrowserItem* item) override;
+    std::string GetDeleteConfirmationText(const std::string& name) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    void SetOwner(Owner* owner) { mOwner = owner; }
+    void SetRoles(bool factory, bool user)
+    {
+        mIsFactoryList = factory;
+        mIsUserList = user;
+    }
+    void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
+    void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }
+    bool IsFactoryList() const { return mIsFactoryList; }
+    bool IsUserList() const { return mIsUserList; }
+    // The category folder the rows come from, under the list's folder.
+    std::string CategoryFolder() const;
+    std::vector<std::string> mIgnoredBanks;
+    float mItemHeight = 30.0f;
+
+private:
+    Owner* mOwner = nullptr;
+    std::string mDefaultUserBank;
+    std::string mBankSubfolder;
+    bool mIsFactoryList = false;
+    bool mIsUserList = false;
+};
+
+} // namespace Korvane::JuceKorvaneLib

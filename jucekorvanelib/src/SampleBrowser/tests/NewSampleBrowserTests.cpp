@@ -1,0 +1,378 @@
+// The second sample browser, its lists and the folder explorer, built by the
+// real builder over a sample root in a temporary folder: parameter roles,
+// the cue parameter, explorer mode with the linked folders, the tree of the
+// explorer, and the stand-ins they replace.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "SampleBrowserTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/SampleBrowser/NewSampleBrowser.h"
+#include "jucekorvanelib/SampleBrowser/NewSampleLists.h"
+#include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
+
+namespace SampleBrowserTest::Second {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+using Strings = std::vector<std::string>;
+
+class RootOnlyManager : public ISamplesManager
+{
+public:
+    explicit RootOnlyManager(std::string root) : mRoot(std::move(root)) {}
+    bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
+    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
+    bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
+    int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
+    int32_t SetSampleFromPath(const std::string&, uint32_t, bool) override { return 0; }
+    int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
+    std::string GetRootFolder() override { return mRoot; }
+    AudioSample GetAudioSample(uint32_t) override { return {}; }
+    const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
+    const std::vector<std::string>& GetExtensions() override { return mExtensions; }
+
+private:
+    std::string mRoot;
+    std::vector<uint32_t> mIds;
+    std::vector<std::string> mExtensions{".wav"};
+};
+
+constexpr int kSelector = 9, kPath10 = 10, kPath11 = 11, kPath12 = 12, kCue = 13;
+
+const char* kPopup = "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+                     "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+                     "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+                     "</message-popup>";
+
+std::string Zoomed(const std::string& name, const std::string& element, const std::string& extra, int x)
+{
+    return "<zoomablecomponent title=\"" + name + "_zoom\" x=\"" + std::to_string(x) +
+           "\" y=\"40\" w=\"200\" h=\"300\" attached_comp=\"" + name + "\" zooming=\"0\"><" + element + " title=\"" +
+           name + "\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" " + extra + "/></zoomablecomponent>";
+}
+
+class NewSampleBrowserTest : public BuilderTest::BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        mRoot = std::make_unique<TempRoot>();
+        const fs::path r = mRoot->Path();
+        WriteWav(r / "Factory" / "Pads" / "a.wav");
+        WriteWav(r / "Factory" / "Pads" / "b.wav");
+        WriteWav(r / "Factory" / "Kicks" / "k.wav");
+        WriteWav(r / "User" / "Zed" / "z.wav");
+        manager = std::make_unique<RootOnlyManager>(mRoot->Str());
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.reset();
+        mRoot.reset();
+    }
+    bool Make(const std::string& listElement = "newsamplelist", const std::string& listAttributes = {},
+              bool withCue = true, int selectorValues = 3)
+    {
+        RegisterSampleBrowserElements(builder->GetElementRegistry());
+        builder->GetShared().mSamplesManager = manager.get();
+        std::vector<std::string> items;
+        for (int i = 0; i < selectorValues; ++i)
+            items.push_back("Slot " + std::to_string(i + 1));
+        builder->AddParam(kSelector, "slot", items, 0.0f);
+        for (int id : {kPath10, kPath11, kPath12, kCue})
+        {
+            builder->AddParam(id, "path " + std::to_string(id), {}, 0.0f);
+            builder->params[id].dataSize = 512;
+        }
+        const std::string gui =
+            std::string("<rootnode><components>") + kPopup +
+            "<newsamplebrowser title=\"nb\" x=\"0\" y=\"0\" w=\"800\" h=\"400\" default-bank=\"Pads\""
+            " default-sample=\"None\" default-user-bank=\"Mine\">"
+            "<multiple_params param=\"path 12\" title=\"sample-path-3\"/>"
+            "<multiple_params param=\"slot\" title=\"current-sample\"/>"
+            "<multiple_params param=\"path 10\" title=\"sample-path-1\"/>"
+            "<multiple_params param=\"path 11\" title=\"sample-path-2\"/>" +
+            std::string(withCue ? "<multiple_params param=\"path 13\" title=\"cue-sample-path\"/>" : "") +
+            Zoomed("nb_FactoryBankList", "newsamplebanklist", "", 0) +
+            Zoomed("nb_UserBankList", "newsamplebanklist", "", 200) +
+            Zoomed("nb_SampleList", listElement, listAttributes, 400) +
+            "<smartcomponent title=\"nb_Close\" x=\"560\" y=\"0\" w=\"20\" h=\"20\"/>"
+            "<smartcomponent title=\"nb_ImportFolder\" x=\"500\" y=\"0\" w=\"20\" h=\"20\"/>"
+            "<smartcomponent title=\"nb_ImportSample\" x=\"530\" y=\"0\" w=\"20\" h=\"20\"/>"
+            "</newsamplebrowser></components></rootnode>";
+        if (!Build(gui))
+            return false;
+        browser = dynamic_cast<NewSampleBrowser*>(Comp("nb"));
+        if (browser == nullptr)
+            return false;
+        SignalSlotEntry entry;
+        if (!browser->GetSignal("RemovedFolder", entry))
+            return false;
+        boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+            ->connect([this](const std::string& text) { removed.push_back(text); });
+        return true;
+    }
+    void Call(const std::string& slot, const std::string& text)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSlot(slot, entry)) << slot;
+        boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)(text);
+    }
+    void Call(const std::string& slot, int value)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSlot(slot, entry)) << slot;
+        boost::any_cast<std::function<void(int)>>(entry.mValue)(value);
+    }
+    std::string PathOf(int id) const
+    {
+        const std::string& bytes = builder->params.at(id).bytes;
+        return bytes.substr(0, bytes.find('\0'));
+    }
+    void Echo(int id) { browser->UpdateViewFromModel(id); }
+    Strings Rows(const NewSampleBrowserList& list) const
+    {
+        Strings rows;
+        for (const NewSampleBrowserItem* row : list.GetRows())
+            rows.push_back(row->GetText());
+        return rows;
+    }
+    std::string Sample(const std::string& relative) const { return (mRoot->Path() / relative).generic_string(); }
+    void SetPathsTo(const std::string& text)
+    {
+        for (int id : {kPath10, kPath11, kPath12, kCue})
+        {
+            builder->params[id].bytes = text;
+            builder->params[id].bytes.resize(512, '\0');
+        }
+    }
+
+    std::unique_ptr<TempRoot> mRoot;
+    std::unique_ptr<RootOnlyManager> manager;
+    NewSampleBrowser* browser = nullptr;
+    Strings removed;
+};
+
+TEST_F(NewSampleBrowserTest, TheElementsBuildTheRealWidgetsAndRolesOrderTheSlots)
+{
+    BuilderTest::LogCapture log;
+    ASSERT_TRUE(Make()) << Error();
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("a plain component stands in"), std::string::npos) << line;
+    EXPECT_NE(dynamic_cast<NewSampleBankList*>(Comp("nb_FactoryBankList")), nullptr);
+    EXPECT_NE(dynamic_cast<NewSampleList*>(Comp("nb_SampleList")), nullptr);
+    // Entries listed as 12, 10, 11 give the slots 10, 11, 12.
+    EXPECT_EQ(browser->GetRoles().samplePaths, (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(browser->GetRoles().currentSample, kSelector);
+    EXPECT_EQ(browser->GetRoles().cue, kCue);
+
+    browser->Show();
+    // Factory banks, then the default user bank (created) before the others.
+    EXPECT_EQ(Rows(*browser->GetCurrentBankList()), (Strings{"Kicks", "Pads", "Mine", "Zed"}));
+    EXPECT_TRUE(fs::is_directory(mRoot->Path() / "User" / "Mine"));
+    EXPECT_EQ(Rows(*browser->GetSampleList()), (Strings{"None", "a", "b"}));
+    builder->params[kSelector].value = 0.5f; // slot 1
+    browser->GetSampleList()->ActivateAt(2, true);
+    EXPECT_EQ(PathOf(kPath11), Sample("Factory/Pads/b.wav"));
+    EXPECT_EQ(PathOf(kPath10), "");
+}
+
+TEST_F(NewSampleBrowserTest, ASelectorOfOneValueTooManyFailsTheBuild)
+{
+    EXPECT_FALSE(Make("newsamplelist", {}, true, 4));
+    EXPECT_NE(Error().find("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."),
+              std::string::npos)
+        << Error();
+}
+
+TEST_F(NewSampleBrowserTest, CueListsCueOnClickAndLoadOnReturn)
+{
+    ASSERT_TRUE(Make("newsamplelist", "use-cue-item=\"1\"")) << Error();
+    browser->Show();
+    NewSampleList* list = browser->GetSampleList();
+    list->onSmartComponentClicked(list->GetRows()[1]);
+    EXPECT_EQ(PathOf(kCue), Sample("Factory/Pads/a.wav"));
+    EXPECT_EQ(PathOf(kPath10), "");
+    Echo(kCue);
+    EXPECT_EQ(browser->GetCueSample(), Sample("Factory/Pads/a.wav"));
+    EXPECT_EQ(list->GetCueIndex(), 1);
+    list->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/a.wav"));
+
+    // 256 bytes are written, 257 refused with the popup.
+    const std::string fits = "/" + std::string(251, 'q') + ".wav";
+    browser->CueSample(fits, 0);
+    EXPECT_EQ(PathOf(kCue), fits);
+    browser->LoadSample(fits + "x", false, 0);
+    EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/a.wav"));
+    EXPECT_EQ(Comp("MessagePopup Message")->GetText(), "Failed to load sample: Sample path is too long.");
+}
+
+TEST_F(NewSampleBrowserTest, WithoutACueParameterNothingIsCued)
+{
+    ASSERT_TRUE(Make("newsamplelist", "use-cue-item=\"1\"", false)) << Error();
+    browser->Show();
+    SetPathsTo("before");
+    LogCapture log({"sample"});
+    NewSampleList* list = browser->GetSampleList();
+    list->onSmartComponentClicked(list->GetRows()[1]);
+    for (int id : {kSelector, kPath10, kPath11, kPath12, kCue})
+        EXPECT_EQ(PathOf(id), id == kSelector ? "" : "before") << id;
+    EXPECT_EQ(builder->params[kSelector].value, 0.0f);
+    EXPECT_EQ(log.Count("no cue parameter"), 1);
+}
+
+TEST_F(NewSampleBrowserTest, ExplorerModeLinksFoldersOnceAndUnlinksThem)
+{
+    ASSERT_TRUE(Make("samplefolderexplorer")) << Error();
+    const fs::path linked = mRoot->Path() / "elsewhere" / "Loops";
+    WriteWav(linked / "l1.wav");
+    WriteWav(linked / "Sub" / "s1.wav");
+    Call("ViewFactoryBankList", 0);
+    ASSERT_TRUE(browser->IsExplorerMode());
+    Call("AddFolder", linked.string());
+    Call("AddFolder", linked.string());
+    SampleBankFiles::LinkedFolders file(mRoot->Str());
+    EXPECT_EQ(file.Read(), Strings{linked.string()});
+    EXPECT_EQ(browser->GetCurrentBankList()->GetRows().size(), 1u);
+    EXPECT_EQ(Rows(*browser->GetSampleList()), (Strings{"Sub", "l1"}));
+
+    // A sample of a linked folder: the loaded location is the folder itself.
+    browser->GetSampleList()->ActivateAt(1, true);
+    EXPECT_EQ(PathOf(kPath10), (linked / "l1.wav").generic_string());
+    Echo(kPath10);
+    EXPECT_EQ(browser->GetLoadedBank(), linked.generic_string());
+
+    browser->DeleteBank("/not/linked");
+    EXPECT_TRUE(removed.empty());
+    browser->DeleteBank(linked.string());
+    EXPECT_EQ(removed, Strings{linked.string()});
+    EXPECT_TRUE(file.Read().empty());
+    EXPECT_TRUE(fs::exists(linked / "l1.wav")) << "unlinking deletes nothing";
+}
+
+TEST_F(NewSampleBrowserTest, TheExplorerTreeOpensClosesAndReopens)
+{
+    ASSERT_TRUE(Make("samplefolderexplorer")) << Error();
+    const fs::path top = mRoot->Path() / "tree";
+    fs::create_directories(top / "b");
+    WriteWav(top / "Alpha" / "Sub" / "deep.wav");
+    WriteWav(top / "Alpha" / "a1.wav");
+    WriteWav(top / "z.wav");
+    WriteWav(top / "B.wav");
+    auto* explorer = dynamic_cast<SampleFolderExplorer*>(browser->GetSampleList());
+    ASSERT_NE(explorer, nullptr);
+    explorer->SetExplorerMode(true);
+    explorer->SetFolder(top.string(), true, false, false);
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "b", "B", "z"}));
+
+    explorer->ActivateItem(explorer->GetRows()[0], false); // open Alpha
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "Sub", "a1", "b", "B", "z"}));
+    explorer->ActivateItem(explorer->GetRows()[1], false); // open Sub
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "Sub", "deep", "a1", "b", "B", "z"}));
+    EXPECT_EQ(explorer->GetRows()[2]->GetFolderDepth(), 2u);
+    EXPECT_EQ(explorer->GetExpandedPath(), (Strings{"Alpha", "Sub"}));
+
+    explorer->SetFolder(top.string(), true, false, false); // rebuilt: the chain reopens
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "Sub", "deep", "a1", "b", "B", "z"}));
+
+    explorer->ActivateItem(explorer->GetRows()[0], false); // close Alpha: all below it goes
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "b", "B", "z"}));
+    EXPECT_EQ(explorer->GetExpandedPath(), Strings{});
+
+    // A one-character folder name ends the remembered chain at its level.
+    WriteWav(top / "Alpha" / "S" / "x.wav");
+    explorer->SetFolder(top.string(), true, false, false);
+    explorer->ActivateItem(explorer->GetRows()[0], false);
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "S", "Sub", "a1", "b", "B", "z"}));
+    explorer->ActivateItem(explorer->GetRows()[1], false); // open S
+    EXPECT_EQ(explorer->GetExpandedPath(), Strings{"Alpha"});
+    explorer->SetFolder(top.string(), true, false, false);
+    EXPECT_EQ(Rows(*explorer), (Strings{"Alpha", "S", "Sub", "a1", "b", "B", "z"}));
+    explorer->ActivateItem(explorer->GetRows()[0], false); // close Alpha
+
+    // Keys: Down cues the next file row, Left at depth 0 gives the focus back.
+    explorer->ActivateItem(explorer->GetRows()[2], false);
+    EXPECT_EQ(PathOf(kPath10), (top / "B.wav").generic_string());
+    explorer->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_EQ(explorer->GetHighlightedIndex(), 3);
+    EXPECT_EQ(PathOf(kCue), (top / "z.wav").generic_string());
+}
+
+// The lists on their own: layout figures, ignored banks, key wraps and the
+// confirmation texts.
+TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    for (const char* bank : {"b", "A", "a", "Skip"})
+        fs::create_directories(root.Path() / "Factory" / bank);
+    WriteWav(root.Path() / "Factory" / "A" / "Kick.WAV");
+    WriteWav(root.Path() / "Factory" / "A" / "snare.wav");
+    WriteWav(root.Path() / "Factory" / "A" / "tom.wav");
+    WriteWav(root.Path() / "Factory" / "A" / "hat.aif");
+    WriteText(root.Path() / "Factory" / "A" / "notes.txt", "x");
+
+    NewSampleBankList banks("banks");
+    banks.mIgnoredBanks = {"Skip"};
+    banks.SetDefaultUserBank("Mine");
+    banks.setSize(400, 100);
+    banks.SetFolder(root.Str(), true, true, false);
+    Strings names;
+    for (const NewSampleBrowserItem* row : banks.GetRows())
+        names.push_back(row->GetText());
+    EXPECT_EQ(names, (Strings{"A", "a", "b", "Mine"}));
+    // Automatic rows: 68 high (0.17 of 400), a gap of 13, a right margin of 33.
+    EXPECT_EQ(banks.GetRows()[1]->getBounds(), juce::Rectangle<int>(0, 81, 367, 68));
+    EXPECT_EQ(banks.getHeight(), 5 * 81);
+    EXPECT_EQ(banks.GetDeleteConfirmationText("Drums"),
+              "Are you sure you want to delete bank Drums? All presets using samples coming from this bank will be "
+              "affected.\nIf any samples of this bank were used in the current preset, they will be removed from "
+              "their slots.");
+
+    NewSampleList samples("samples");
+    samples.mItemHeight = 30.0f;
+    samples.mItemMarginY = 5.0f;
+    samples.setSize(200, 100);
+    samples.SetFolder((root.Path() / "Factory" / "A").string(), true, true, false);
+    names.clear();
+    for (const NewSampleBrowserItem* row : samples.GetRows())
+        names.push_back(row->GetText());
+    EXPECT_EQ(names, (Strings{"Kick", "snare", "tom"}));
+    EXPECT_EQ(samples.getHeight(), 4 * 35);
+    EXPECT_EQ(samples.GetDeleteConfirmationText((root.Path() / "Kick 1.wav").generic_string()),
+              "Are you sure you want to delete sample Kick 1? This will affect all presets using this sample.\nIf "
+              "this sample was used in the current preset, it will be removed as well.");
+
+    // Up at the first row stays, Down at the last wraps, none goes to the first.
+    struct Case
+    {
+        int64_t from;
+        int key;
+        int64_t to;
+    };
+    const Case cases[] = {
+        {-1, juce::KeyPress::downKey, 0}, {-1, juce::KeyPress::upKey, 0}, {2, juce::KeyPress::downKey, 0},
+        {0, juce::KeyPress::upKey, 0},    {1, juce::KeyPress::downKey, 2},
+    };
+    for (const Case& c : cases)
+    {
+        samples.SetIndex(c.from, true);
+        samples.keyPressed(juce::KeyPress(c.key));
+        EXPECT_EQ(samples.GetIndex(true), c.to) << c.from << " " << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace SampleBrowserTest::Second

@@ -1,0 +1,500 @@
+// The sample browser built by the real builder from fixture GUI descriptions
+// over a sample root in a temporary folder (WAV files written by libsndfile)
+// and data parameters that hold the chosen paths: slots, follow-back,
+// imports, deletions, the signal pieces and the steps across banks.
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "BuilderTestSupport.h"
+#include "SampleBrowserTestSupport.h"
+#include "testsupport/Artefacts.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowser.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
+
+namespace SampleBrowserTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
+using Strings = std::vector<std::string>;
+
+// A samples manager that only knows its root folder.
+class RootManager : public ISamplesManager
+{
+public:
+    explicit RootManager(std::string root) : mRoot(std::move(root)) {}
+    bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
+    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
+    bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
+    int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
+    int32_t SetSampleFromPath(const std::string&, uint32_t, bool) override { return 0; }
+    int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
+    std::string GetRootFolder() override { return mRoot; }
+    AudioSample GetAudioSample(uint32_t) override { return {}; }
+    const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
+    const std::vector<std::string>& GetExtensions() override { return mExtensions; }
+
+private:
+    std::string mRoot;
+    std::vector<uint32_t> mIds;
+    std::vector<std::string> mExtensions{".wav"};
+};
+
+constexpr int kSelector = 9;
+constexpr int kPath1 = 10, kPath2 = 11, kPath3 = 12;
+
+const char* kPopup = "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+                     "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+                     "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+                     "</message-popup>";
+
+std::string Zoomed(const std::string& name, const std::string& list, int x)
+{
+    return "<zoomablecomponent title=\"" + name + "_zoom\" x=\"" + std::to_string(x) +
+           "\" y=\"40\" w=\"200\" h=\"300\" attached_comp=\"" + name + "\" zooming=\"0\">" + list +
+           "</zoomablecomponent>";
+}
+
+std::string Children(bool user)
+{
+    std::string text = Zoomed("sb_FactoryBankList",
+                              "<samplebanklist title=\"sb_FactoryBankList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" text-color-selected=\"FF40C0FF\"/>", 0) +
+                       Zoomed("sb_SampleList",
+                              "<samplelist title=\"sb_SampleList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" text-color-selected=\"FF40C0FF\"/>", 400) +
+                       "<smartcomponent title=\"sb_Close\" x=\"560\" y=\"0\" w=\"20\" h=\"20\"/>";
+    if (user)
+        text += Zoomed("sb_UserBankList",
+                       "<samplebanklist title=\"sb_UserBankList\" x=\"0\" y=\"0\" w=\"200\" h=\"300\"/>", 200) +
+                "<smartcomponent title=\"sb_ImportFolder\" x=\"500\" y=\"0\" w=\"20\" h=\"20\"/>"
+                "<smartcomponent title=\"sb_ImportSample\" x=\"530\" y=\"0\" w=\"20\" h=\"20\"/>";
+    return text;
+}
+
+class SampleBrowserTest : public BuilderTest::BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        mRoot = std::make_unique<TempRoot>();
+        const fs::path r = mRoot->Path();
+        WriteWav(r / "Factory" / "Pads" / "B.wav");
+        WriteWav(r / "Factory" / "Pads" / "a.wav");
+        WriteWav(r / "Factory" / "Pads" / "c.WAV");
+        fs::create_directories(r / "Factory" / "Empty");
+        WriteWav(r / "Factory" / "Kicks" / "k1.wav");
+        WriteWav(r / "Factory" / "Kicks" / "k2.wav");
+        WriteWav(r / "User" / "Mine" / "u.wav");
+        manager = std::make_unique<RootManager>(mRoot->Str());
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.reset();
+        mRoot.reset();
+    }
+    void Prepare(int selectorValues, bool dataPaths = true)
+    {
+        RegisterSampleBrowserElements(builder->GetElementRegistry());
+        builder->GetShared().mSamplesManager = manager.get();
+        std::vector<std::string> items;
+        for (int i = 0; i < selectorValues; ++i)
+            items.push_back("Slot " + std::to_string(i + 1));
+        builder->AddParam(kSelector, "slot", items, 0.0f);
+        for (int id : {kPath1, kPath2, kPath3})
+        {
+            builder->AddParam(id, "path " + std::to_string(id), {}, 0.0f);
+            builder->params[id].dataSize = dataPaths ? 512 : 0;
+        }
+    }
+    // A browser over the selector and the three path parameters.
+    bool Make(bool user = true, const std::string& attributes = {}, int selectorValues = 3, bool dataPaths = true)
+    {
+        Prepare(selectorValues, dataPaths);
+        const std::string gui =
+            std::string("<rootnode><components>") + kPopup +
+            "<samplebrowser title=\"sb\" x=\"0\" y=\"0\" w=\"800\" h=\"400\" default-bank=\"Pads\""
+            " default-sample=\"None\" default-user-bank=\"Mine\" " +
+            attributes +
+            "><multiple_params param=\"slot\"/><multiple_params param=\"path 10\"/>"
+            "<multiple_params param=\"path 11\"/><multiple_params param=\"path 12\"/>" +
+            Children(user) + "</samplebrowser></components></rootnode>";
+        if (!Build(gui))
+            return false;
+        browser = dynamic_cast<SampleBrowser*>(Comp("sb"));
+        if (browser == nullptr)
+            return false;
+        Listen("FileNameChanged");
+        Listen("RemovedSample");
+        Listen("RemovedFolder");
+        return true;
+    }
+    void Listen(const char* name)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSignal(name, entry)) << name;
+        const std::string signal = name;
+        boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+            ->connect([this, signal](const std::string& text) { signals.push_back(signal + "(" + text + ")"); });
+    }
+    void Call(const std::string& slot, const std::string& text)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSlot(slot, entry)) << slot;
+        boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)(text);
+    }
+    void Call(const std::string& slot)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(browser->GetSlot(slot, entry)) << slot;
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    }
+    // The parameter's text up to its first zero byte.
+    std::string PathOf(int id) const
+    {
+        const std::string& bytes = builder->params.at(id).bytes;
+        return bytes.substr(0, bytes.find('\0'));
+    }
+    // Sets a path parameter as the host would, and tells the browser.
+    void SetPath(int id, const std::string& path)
+    {
+        builder->params[id].bytes = path;
+        builder->params[id].bytes.resize(512, '\0');
+        browser->UpdateViewFromModel(id);
+    }
+    // The parameter's change comes back to the browser.
+    void Echo(int id = kPath1) { browser->UpdateViewFromModel(id); }
+    void SelectSlot(int slot)
+    {
+        builder->params[kSelector].value = (static_cast<float>(slot) + 0.5f) / 3.0f;
+        browser->UpdateViewFromModel(kSelector);
+    }
+    void Deliver() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    std::string PopupText() const { return Comp("MessagePopup Message")->GetText(); }
+    bool PopupShown() const { return Comp("MessagePopup")->isVisible(); }
+    std::string Sample(const std::string& relative) const { return (mRoot->Path() / relative).generic_string(); }
+    Strings SampleRows() const
+    {
+        Strings rows;
+        for (const SampleBrowserItem* item : browser->GetSampleList()->GetItems())
+            rows.push_back(item->GetText());
+        return rows;
+    }
+
+    std::unique_ptr<TempRoot> mRoot;
+    std::unique_ptr<RootManager> manager;
+    SampleBrowser* browser = nullptr;
+    Strings signals;
+};
+
+TEST_F(SampleBrowserTest, TheElementsBuildTheRealWidgets)
+{
+    BuilderTest::LogCapture log;
+    ASSERT_TRUE(Make()) << Error();
+    EXPECT_NE(dynamic_cast<SampleBankList*>(Comp("sb_FactoryBankList")), nullptr);
+    EXPECT_NE(dynamic_cast<SampleBankList*>(Comp("sb_UserBankList")), nullptr);
+    EXPECT_NE(dynamic_cast<SampleList*>(Comp("sb_SampleList")), nullptr);
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("a plain component stands in"), std::string::npos) << line;
+    EXPECT_EQ(browser->GetNbSlots(), 3);
+}
+
+TEST_F(SampleBrowserTest, PaintedWithTheLoadedSampleSelected)
+{
+    ASSERT_TRUE(Make(true, "bg-color=\"FF202428\"")) << Error();
+    SetPath(kPath1, Sample("Factory/Pads/a.wav"));
+    browser->Show();
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*browser, "widgets/samplebrowser.png");
+    EXPECT_EQ(image.getWidth(), 800);
+    // The rows are laid out one under the other in the sample list.
+    const auto& rows = browser->GetSampleList()->GetItems();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1]->getY(), rows[0]->getBottom());
+    EXPECT_EQ(browser->GetSampleList()->GetSelectedName(), "a");
+    // A row paints its name.
+    const juce::Image row = Korvane::TestSupport::PaintAndSave(*rows[2], "widgets/samplebrowser_row.png");
+    int inked = 0;
+    for (int y = 0; y < row.getHeight(); ++y)
+        for (int x = 0; x < row.getWidth(); ++x)
+            inked += row.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT(inked, 0);
+    // The list over a dark panel, as it shows in the editor.
+    SampleList* list = browser->GetSampleList();
+    juce::Image picture(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colour(0xFF202428u));
+        list->paintEntireComponent(g, true);
+    }
+    Korvane::TestSupport::SaveArtefactPng(picture, "widgets/samplelist.png");
+    juce::Image banks(juce::Image::ARGB, 200, 150, true);
+    {
+        juce::Graphics g(banks);
+        g.fillAll(juce::Colour(0xFF202428u));
+        browser->GetActiveBankList()->paintEntireComponent(g, true);
+    }
+    Korvane::TestSupport::SaveArtefactPng(banks, "widgets/samplebanklist.png");
+}
+
+TEST_F(SampleBrowserTest, ConstructionChecks)
+{
+    struct Case
+    {
+        const char* what;
+        bool user;
+        int selectorValues;
+        bool dataPaths;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"selector with one value too many", true, 4, true,
+         "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."},
+        {"path parameters holding values", true, 3, false, "SampleBrowser : Sample path param must be a data."},
+    };
+    for (const Case& c : cases)
+    {
+        NewBuilder();
+        EXPECT_FALSE(Make(c.user, {}, c.selectorValues, c.dataPaths)) << c.what;
+        EXPECT_NE(Error().find(c.error), std::string::npos) << c.what << ": " << Error();
+    }
+    // Without a samples manager there is no sample root.
+    NewBuilder();
+    manager.reset();
+    EXPECT_FALSE(Make());
+    EXPECT_NE(Error().find("SampleBrowser : sample root folder not defined."), std::string::npos) << Error();
+}
+
+TEST_F(SampleBrowserTest, ChoosingFollowingAndTheDefaultRow)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    // The empty slot shows the factory default bank with the default row first.
+    EXPECT_EQ(browser->GetShownBank(), "Pads");
+    EXPECT_EQ(SampleRows(), (Strings{"None", "B", "a", "c"}));
+    EXPECT_EQ(browser->GetSampleList()->GetSelectedIndex(), 0);
+
+    browser->GetSampleList()->ChooseIndex(2);
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Pads/a.wav"));
+    Echo();
+    EXPECT_EQ(signals.back(), "FileNameChanged(a)");
+    EXPECT_EQ(browser->GetLoadedBank(), "Pads");
+    EXPECT_EQ(browser->GetSampleList()->GetSelectedName(), "a");
+
+    // Another slot: its own parameter, the first one keeps its sample.
+    SelectSlot(2);
+    browser->GetSampleList()->ChooseIndex(1);
+    EXPECT_EQ(PathOf(kPath3), Sample("Factory/Pads/B.wav"));
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Pads/a.wav"));
+
+    // The default row clears the slot; followed back it names the default.
+    SelectSlot(0);
+    browser->GetSampleList()->ChooseIndex(0);
+    EXPECT_EQ(PathOf(kPath1), "");
+    Echo();
+    EXPECT_EQ(signals.back(), "FileNameChanged(None)");
+
+    // A path under the root but in neither category: the factory default bank.
+    SetPath(kPath1, Sample("Elsewhere/Bank/x.wav"));
+    EXPECT_EQ(browser->GetLoadedBank(), "Pads");
+    EXPECT_EQ(browser->GetLoadedSample(), "x");
+    // A user sample: the user bank is shown.
+    SetPath(kPath1, Sample("User/Mine/u.wav"));
+    EXPECT_EQ(browser->GetLoadedRoot(), "User");
+    EXPECT_EQ(browser->GetShownBank(), "Mine");
+    EXPECT_EQ(signals.back(), "FileNameChanged(u)");
+}
+
+TEST_F(SampleBrowserTest, WithoutADefaultSampleAnEmptySlotIsEmpty)
+{
+    Prepare(3);
+    const std::string gui =
+        std::string("<rootnode><components>") + kPopup +
+        "<samplebrowser title=\"sb\" x=\"0\" y=\"0\" w=\"800\" h=\"400\" default-bank=\"Pads\" default-sample=\"\""
+        " default-user-bank=\"Mine\" param=\"path 10\">" +
+        Children(false) + "</samplebrowser></components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    browser = dynamic_cast<SampleBrowser*>(Comp("sb"));
+    ASSERT_NE(browser, nullptr);
+    Listen("FileNameChanged");
+    SetPath(kPath1, "");
+    EXPECT_EQ(signals.back(), "FileNameChanged(Empty)");
+}
+
+TEST_F(SampleBrowserTest, TheParameterTakes256BytesAndRefuses257)
+{
+    ASSERT_TRUE(Make()) << Error();
+    const std::string fits = "/" + std::string(251, 'p') + ".wav";
+    ASSERT_EQ(fits.size(), 256u);
+    browser->LoadSample(fits, false);
+    EXPECT_EQ(PathOf(kPath1), fits);
+    EXPECT_FALSE(PopupShown());
+
+    LogCapture log({"sample"});
+    browser->LoadSample("/" + std::string(252, 'p') + ".wav", false);
+    EXPECT_EQ(PathOf(kPath1), fits);
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(PopupText(), "Failed to load sample: Sample path is too long.");
+    EXPECT_EQ(log.Count("The selected sample path is too long to be loaded. (/ppp"), 1);
+
+    Call("LoadingFailed");
+    EXPECT_EQ(PopupText(), "Failed to load sample.");
+}
+
+TEST_F(SampleBrowserTest, ImportsTakeFreeNamesAndLoad)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    const fs::path outside = mRoot->Path() / "outside";
+    const std::string a = WriteWav(outside / "a.wav").string();
+    WriteWav(mRoot->Path() / "User" / "Mine" / "a.wav");
+    WriteWav(mRoot->Path() / "User" / "Mine" / "a(1).wav");
+
+    // From a factory bank the file goes into the default user bank.
+    Call("AddSample", a);
+    EXPECT_EQ(PathOf(kPath1), Sample("User/Mine/a(2).wav"));
+    EXPECT_EQ(browser->GetShownRoot(), "User");
+
+    WriteWav(outside / "Kicks" / "k.wav");
+    Call("AddFolder", (outside / "Kicks").string());
+    Call("AddFolder", (outside / "Kicks").string());
+    EXPECT_TRUE(fs::exists(mRoot->Path() / "User" / "Kicks" / "k.wav"));
+    EXPECT_TRUE(fs::exists(mRoot->Path() / "User" / "Kicks(1)" / "k.wav"));
+    EXPECT_EQ(browser->GetShownBank(), "Kicks(1)");
+
+    // Two files: both imported, only the second loaded; a trailing ";"
+    // after them loads nothing.
+    const std::string b = WriteWav(outside / "b.wav").string();
+    const std::string c = WriteWav(outside / "c.wav").string();
+    browser->ShowBank(false, "Mine");
+    Call("AddMultipleSamples", b + ";" + c);
+    EXPECT_EQ(PathOf(kPath1), Sample("User/Mine/c.wav"));
+    SetPath(kPath1, "");
+    Call("AddMultipleSamples", b + ";" + c + ";");
+    EXPECT_EQ(PathOf(kPath1), "");
+    EXPECT_TRUE(fs::exists(mRoot->Path() / "User" / "Mine" / "c(1).wav"));
+
+    // "AddSamples" with two pieces copies both and loads neither.
+    Call("AddSamples", b + ";" + c);
+    EXPECT_EQ(PathOf(kPath1), "");
+    EXPECT_TRUE(fs::exists(mRoot->Path() / "User" / "Mine" / "b(2).wav"));
+}
+
+TEST_F(SampleBrowserTest, AFailedImportShowsWhyAndLeavesNothing)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    const std::string big = WriteWav(mRoot->Path() / "outside" / "big.wav", 200000).string();
+    const Strings before = Entries(mRoot->Path() / "User" / "Mine");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Call("AddSample", big);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(Entries(mRoot->Path() / "User" / "Mine"), before);
+    EXPECT_EQ(PathOf(kPath1), "");
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(PopupText().rfind("Failed to load sample: ", 0), 0u) << PopupText();
+    EXPECT_GT(PopupText().size(), std::string("Failed to load sample: ").size());
+}
+
+TEST_F(SampleBrowserTest, DeletionsStayInTheUserBanks)
+{
+    ASSERT_TRUE(Make()) << Error();
+    const fs::path r = mRoot->Path();
+    WriteWav(r / "outside" / "precious.wav");
+    fs::create_directory_symlink(r / "outside", r / "User" / "Mine" / "link");
+    WriteWav(r / "User" / "Gone" / "g.wav");
+
+    browser->DeleteSample(Sample("Factory/Pads/a.wav"));
+    browser->DeleteSample(Sample("User/Mine/link/precious.wav"));
+    browser->DeleteSample(Sample("User/Mine/../../Factory/Pads/B.wav"));
+    EXPECT_TRUE(fs::exists(r / "Factory" / "Pads" / "a.wav"));
+    EXPECT_TRUE(fs::exists(r / "Factory" / "Pads" / "B.wav"));
+    EXPECT_TRUE(fs::exists(r / "outside" / "precious.wav"));
+    EXPECT_TRUE(signals.empty());
+
+    browser->DeleteSample(Sample("User/Mine/link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(r / "User" / "Mine" / "link")));
+    EXPECT_TRUE(fs::exists(r / "outside" / "precious.wav"));
+    EXPECT_EQ(signals, Strings{"RemovedSample(" + Sample("User/Mine/link") + ")"});
+
+    // Banks: only from the user list, only plain names.
+    browser->DeleteBank("Gone");
+    EXPECT_TRUE(fs::exists(r / "User" / "Gone")) << "the factory list is shown";
+    browser->ShowBankList(false);
+    for (const char* name : {"..", "../Factory", "Gone/..", "", "."})
+        browser->DeleteBank(name);
+    EXPECT_TRUE(fs::exists(r / "Factory" / "Pads"));
+    EXPECT_TRUE(fs::exists(r / "User" / "Mine"));
+
+    // Deleting the bank of the loaded sample points the loaded location at
+    // the factory default bank; the parameter keeps its text.
+    SetPath(kPath1, Sample("User/Gone/g.wav"));
+    browser->DeleteBank("Gone");
+    EXPECT_FALSE(fs::exists(r / "User" / "Gone"));
+    EXPECT_EQ(browser->GetLoadedRoot(), "Factory");
+    EXPECT_EQ(browser->GetLoadedBank(), "Pads");
+    EXPECT_EQ(browser->GetLoadedSample(), "");
+    EXPECT_EQ(PathOf(kPath1), Sample("User/Gone/g.wav"));
+    EXPECT_EQ(browser->GetShownBank(), "Mine");
+    Deliver();
+}
+
+TEST_F(SampleBrowserTest, LoadInSampleRootTakesTwoPlainPieces)
+{
+    ASSERT_TRUE(Make()) << Error();
+    struct Case
+    {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Kicks/Snare", "Snare"}, {"Pads/None", ""}, {"Kicks", "unchanged"}, {"a/b/c.wav", "unchanged"},
+        {"../x.wav", "unchanged"}, {"Kicks/..", "unchanged"},
+    };
+    for (const Case& c : cases)
+    {
+        SetPath(kPath1, "unchanged");
+        Call("LoadInSampleRoot", c.text);
+        EXPECT_EQ(PathOf(kPath1), c.written) << c.text;
+    }
+}
+
+TEST_F(SampleBrowserTest, SteppingAcrossBanksSkipsEmptyOnes)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    // Banks in order: Empty, Kicks, Pads (Pads with the default row).
+    SetPath(kPath1, Sample("Factory/Kicks/k2.wav"));
+    Call("LoadNext");
+    EXPECT_EQ(PathOf(kPath1), "") << "the first row of Pads is the default row";
+    Echo();
+    Call("LoadPrevious");
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Kicks/k2.wav"));
+    Echo();
+    SetPath(kPath1, Sample("Factory/Pads/c.WAV"));
+    Call("LoadNext");
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Kicks/k1.wav")) << "wraps past the empty first bank";
+    Echo();
+    Call("LoadPrevious");
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Kicks/k1.wav")) << "backwards stops at the empty first bank";
+}
+
+}  // namespace
+}  // namespace SampleBrowserTest
