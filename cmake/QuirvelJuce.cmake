@@ -134,7 +134,11 @@ endif()
 add_library(qv_juce_devices STATIC)
 set_property(TARGET qv_juce_devices PROPERTY QV_JUCE_SEEN juce_audio_basics juce_events juce_core)
 _qv_juce_collect(qv_juce_devices juce::juce_audio_devices)
-target_compile_definitions(qv_juce_devices PUBLIC JUCE_ALSA=1 JUCE_JACK=0 JUCE_USE_WINRT_MIDI=0)
+# Its users include the module's header only: the module's settings stay with
+# its own unit, so that they compile with the definitions of every other JUCE
+# user (and share their precompiled headers).
+set_property(TARGET qv_juce_devices PROPERTY INTERFACE_COMPILE_DEFINITIONS "")
+target_compile_definitions(qv_juce_devices PRIVATE JUCE_ALSA=1 JUCE_JACK=0 JUCE_USE_WINRT_MIDI=0)
 target_link_libraries(qv_juce_devices PUBLIC qv_juce)
 target_compile_options(qv_juce_devices PRIVATE -w)
 set_target_properties(qv_juce_devices PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
