@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "basictools/CException.h"
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 
 using namespace Korvane;
 using namespace Korvane::WrapperLib;
@@ -292,4 +294,39 @@ TEST(ControllerOutputConfig, ControllerNamesWithIncludes)
     EXPECT_EQ(ParseControllerNames((dir / "nodefault.xml").string(), false), (std::vector<std::string>{"A"}));
     EXPECT_THROW(ParseControllerNames((dir / "nodefault.xml").string(), true), CException);
     std::filesystem::remove_all(dir);
+}
+
+// The product's own controllers file: it reads without error against the
+// reserved parameter names and drives the keyboards' displays.
+TEST(ControllerOutputConfig, TheProductControllersFileReads)
+{
+    ControllerParamLookup params;
+    params.nameToId = [](const std::string& name) -> int32_t {
+        for (size_t i = 0; i < kReservedInternalParamNames.size(); ++i)
+            if (kReservedInternalParamNames[i] == name)
+                return static_cast<int32_t>(1000 + i);
+        return -1;
+    };
+    std::unique_ptr<XmlDoc> doc;
+    std::string text;
+    const XmlNode* root = LoadXmlRootNode(QV_PRODUCT_CONTROLLERS_FILE, doc, text);
+    ASSERT_NE(root, nullptr);
+    std::vector<MidiControllerDesc> controllers;
+    ASSERT_NO_THROW(ParseControllerNodes(root, QV_PRODUCT_CONTROLLERS_FILE, params, controllers));
+    EXPECT_EQ(ParseControllerNames(QV_PRODUCT_CONTROLLERS_FILE, true),
+              (std::vector<std::string>{"Generic MIDI Controller", "Generic MIDI Controller", "Tastrel Essential mk3",
+                                        "Tastrel mk3", "Pocklet 3"}));
+    const int32_t display = params.nameToId("Hardware Display");
+    ASSERT_EQ(controllers.size(), 4u);
+    EXPECT_TRUE(controllers[0].mParamActions.empty());
+    for (size_t i = 1; i < controllers.size(); ++i)
+    {
+        const MidiControllerDesc& c = controllers[i];
+        ASSERT_EQ(c.mParamActions.count(display), 1u) << c.mName;
+        EXPECT_EQ(c.mParamActions.at(display).mType, kActionLcd) << c.mName;
+    }
+    EXPECT_EQ(controllers[2].mOutputNames, (std::vector<std::string>{"Tastrel mk3 MIDI", "Tastrel mk3 DAW"}));
+    EXPECT_EQ(controllers[2].mMidiForward, 1);
+    EXPECT_EQ(controllers[1].mOnCloseActions.size(), 1u);
+    EXPECT_EQ(controllers[1].mInitActions.size(), 2u);
 }
