@@ -499,6 +499,29 @@ StandaloneMidiSettings ReadStandaloneSettings(const XmlNode* node, bool openAllI
     return s;
 }
 
+void AddMidiLearnRpnActions(MidiControllerDesc& controller, const JuceKorvaneLib::MidiAssignmentConfig& config,
+                            bool nrpn)
+{
+    std::vector<std::pair<uint32_t, int32_t>> assignments;
+    for (const auto& [key, assignment] : config.GetRPNAssignments(nrpn))
+        if (assignment.sendByAction)
+            assignments.emplace_back(key, assignment.paramId);
+    std::sort(assignments.begin(), assignments.end());
+    for (const auto& [key, paramId] : assignments)
+    {
+        if (controller.mParamActions.count(paramId) != 0)
+            continue;
+        MidiControllerAction a;
+        a.mType = nrpn ? kActionNrpn : kActionRpn;
+        a.mVersion = 1;
+        a.mParamId = paramId;
+        a.mItemId = static_cast<int32_t>(key);
+        a.mOnValue = -1;
+        a.mTransmitFromCc = false;
+        controller.mParamActions.emplace(paramId, a);
+    }
+}
+
 std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault)
 {
     std::unique_ptr<XmlDoc> doc;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/Midi/MidiControllerDesc.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 
@@ -33,6 +34,11 @@ void ParseControllerNodes(const XmlNode* root, const std::string& path, const Co
 // The standalone element (null: defaults); openAllInputs from the default
 // controller element.
 StandaloneMidiSettings ReadStandaloneSettings(const XmlNode* standalone, bool openAllInputs);
+// Adds an rpn (or nrpn) action for every RPN (NRPN) assignment of the MIDI
+// configuration that is sent by action, unless the parameter already has an
+// action; in the order of the assignments' keys (number + channel x 16384).
+void AddMidiLearnRpnActions(MidiControllerDesc& controller, const JuceKorvaneLib::MidiAssignmentConfig& config,
+                            bool nrpn);
 // The names a file declares, the default controller's first when wanted;
 // names of included files are never repeated.
 std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault);

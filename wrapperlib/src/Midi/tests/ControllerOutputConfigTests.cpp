@@ -330,3 +330,30 @@ TEST(ControllerOutputConfig, TheProductControllersFileReads)
     EXPECT_EQ(controllers[1].mOnCloseActions.size(), 1u);
     EXPECT_EQ(controllers[1].mInitActions.size(), 2u);
 }
+
+TEST(ControllerOutputConfig, MidiLearnRpnAssignmentsSentByActionBecomeActions)
+{
+    JuceKorvaneLib::MidiAssignmentConfig config;
+    config.AssignRPN(5, 1, 40, true, false);    // key 5 + 16384
+    config.AssignRPN(7, 0, 41, false, false);   // not sent by action
+    config.AssignRPN(9, 0, 10, true, false);    // parameter already has an action
+    config.AssignRPN(3, 2, 42, true, true);     // an NRPN
+    MidiControllerDesc c;
+    MidiControllerAction existing;
+    existing.mType = kActionSetValue;
+    c.mParamActions.emplace(10, existing);
+
+    AddMidiLearnRpnActions(c, config, false);
+    ASSERT_EQ(c.mParamActions.size(), 2u);
+    const MidiControllerAction& rpn = c.mParamActions.at(40);
+    EXPECT_EQ(rpn.mType, kActionRpn);
+    EXPECT_EQ(rpn.mVersion, 1);
+    EXPECT_EQ(rpn.mItemId, 5 + 16384);
+    EXPECT_FALSE(rpn.mTransmitFromCc);
+    EXPECT_EQ(c.mParamActions.at(10).mType, kActionSetValue);
+
+    AddMidiLearnRpnActions(c, config, true);
+    ASSERT_EQ(c.mParamActions.count(42), 1u);
+    EXPECT_EQ(c.mParamActions.at(42).mType, kActionNrpn);
+    EXPECT_EQ(c.mParamActions.at(42).mItemId, 3 + 2 * 16384);
+}
