@@ -127,3 +127,18 @@ set(QV_VST3_SDK_DIR
 if(NOT EXISTS ${QV_VST3_SDK_DIR}/pluginterfaces/base/funknown.h)
   message(FATAL_ERROR "VST3 SDK not found in ${QV_VST3_SDK_DIR} (package juce-modules-source)")
 endif()
+
+# JUCE's MIDI and audio device module (ALSA on Linux), kept out of `qv_juce`
+# so that only the controller's MIDI output links it. Its dependencies
+# (audio basics, events) come from `qv_juce`.
+add_library(qv_juce_devices STATIC)
+set_property(TARGET qv_juce_devices PROPERTY QV_JUCE_SEEN juce_audio_basics juce_events juce_core)
+_qv_juce_collect(qv_juce_devices juce::juce_audio_devices)
+# Its users include the module's header only: the module's settings stay with
+# its own unit, so that they compile with the definitions of every other JUCE
+# user (and share their precompiled headers).
+set_property(TARGET qv_juce_devices PROPERTY INTERFACE_COMPILE_DEFINITIONS "")
+target_compile_definitions(qv_juce_devices PRIVATE JUCE_ALSA=1 JUCE_JACK=0 JUCE_USE_WINRT_MIDI=0)
+target_link_libraries(qv_juce_devices PUBLIC qv_juce)
+target_compile_options(qv_juce_devices PRIVATE -w)
+set_target_properties(qv_juce_devices PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)

@@ -1,0 +1,43 @@
+#pragma once
+// Ports over JUCE's MIDI output devices (ALSA on Linux): the fall-back when
+// the keyboard maker's MIDI-output library is not installed.
+#include <memory>
+#include <string>
+
+#include "wrapperlib/Midi/MidiOutputPort.h"
+
+namespace juce {
+class MidiOutput;
+}
+
+namespace Korvane::WrapperLib {
+
+class JuceMidiOutputPort final : public IMidiOutputPort
+{
+public:
+    explicit JuceMidiOutputPort(std::unique_ptr<juce::MidiOutput> device);
+    ~JuceMidiOutputPort() override;
+
+    bool LockPort() override { return HasDevice(); }
+    bool UnlockPort() override { return HasDevice(); }
+    bool SendMessageNow(const juce::MidiMessage& message) override;
+    bool SendBlockNow(const juce::MidiBuffer& block) override;
+    bool SendSoftDisconnect() override { return HasDevice(); }
+    bool CanSpeak() override { return HasDevice(); }
+    int GetLockState() override { return 0; }
+
+    bool HasDevice() const { return mDevice != nullptr; }
+
+private:
+    std::unique_ptr<juce::MidiOutput> mDevice;
+};
+
+class JuceMidiOutputPortFactory final : public IMidiOutputPortFactory
+{
+public:
+    std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string& identifier) override;
+    std::unique_ptr<IMidiOutputPort> OpenPort(int portIndex) override;
+    std::string GetPortBusyMessage(const std::string& portName) override;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,177 @@
+#include "wrapperlib/Midi/OutputMidiSender.h"
+
+#include <exception>
+
+#include "basictools/Log.h"
+#include "basictools/SystemTools.h"
+
+namespace Korvane::WrapperLib {
+
+OutputMidiSender::PortGuard::PortGuard(std::atomic<uint32_t>& flag) noexcept : mFlag(flag)
+{
+    while (mFlag.exchange(1, std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+OutputMidiSender::PortGuard::~PortGuard() { mFlag.store(0, std::memory_order_release); }
+
+OutputMidiSender::OutputMidiSender(PacketHandler handler, bool startThread) : mHandler(std::move(handler))
+{
+    if (startThread)
+        StartThread();
+}
+
+OutputMidiSender::~OutputMidiSender() { StopThread(); }
+
+void OutputMidiSender::StartThread()
+{
+    if (mThread.joinable())
+        return;
+    mQuit.store(false);
+    mThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
+}
+
+void OutputMidiSender::StopThread()
+{
+    if (!mThread.joinable())
+        return;
+    mQuit.store(true);
+    mWake.store(1, std::memory_order_release);
+    mWake.notify_one();
+    mThread.join();
+}
+
+bool OutputMidiSender::AddParameterPacketOnAudioMidiOutputQueue(const OutputParameterPacket& packet) noexcept
+{
+    if (mParameterOutputQueue.Push(packet))
+        return true;
+    try
+    {
+        LogError("parameters", "No more space available in the parameter outputqueue");
+    }
+    catch (...)
+    {
+    }
+    return false;
+}
+
+bool OutputMidiSender::AddMidiNoteOnAudioMidiOutputQueue(int32_t note, int32_t velocity, bool isOn, int32_t part,
+                                                         int32_t channel) noexcept
+{
+    const bool perPart = IsHardwareLinked() && GetMidiForwardMode() == 2;
+    const uint32_t ch = static_cast<uint32_t>(perPart ? part - 1 : channel) & 0x0F;
+    const uint32_t word = ((isOn ? 0x90u : 0x80u) + ch) | ((static_cast<uint32_t>(note) & 0x7F) << 8) |
+                          ((static_cast<uint32_t>(velocity) & 0x7F) << 16);
+    if (mMidiNotesOutputQueue.Push(word))
+        return true;
+    try
+    {
+        LogError("parameters", "No more space available in the midi notes outputqueue");
+    }
+    catch (...)
+    {
+    }
+    return false;
+}
+
+bool OutputMidiSender::SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) noexcept
+{
+    const uint32_t word = (0xB0u + (static_cast<uint32_t>(channel) & 0x0F)) | (0x7Bu << 8);
+    if (mMidiNotesOutputQueue.Push(word))
+        return true;
+    try
+    {
+        LogError("parameters", "No more space available in the midi notes outputqueue");
+    }
+    catch (...)
+    {
+    }
+    return false;
+}
+
+void OutputMidiSender::WakeSender() noexcept
+{
+    mWake.store(1, std::memory_order_release);
+    mWake.notify_one();
+}
+
+std::unique_ptr<IMidiOutputPort> OutputMidiSender::ReplacePort(std::unique_ptr<IMidiOutputPort> port)
+{
+    PortGuard guard(mPortLock);
+    mPort.swap(port);
+    return port;
+}
+
+bool OutputMidiSender::HasPort()
+{
+    PortGuard guard(mPortLock);
+    return mPort != nullptr;
+}
+
+void OutputMidiSender::WithPort(const std::function<void(IMidiOutputPort*)>& fn)
+{
+    PortGuard guard(mPortLock);
+    fn(mPort.get());
+}
+
+bool OutputMidiSender::DrainParameterOutputQueue()
+{
+    bool any = false;
+    OutputParameterPacket packet;
+    while (mParameterOutputQueue.Pop(packet))
+    {
+        any = true;
+        if (mHandler)
+            mHandler(packet.paramId, packet.value, kAudioPacketSource);
+    }
+    return any;
+}
+
+void OutputMidiSender::MIDIForward()
+{
+    uint32_t word = 0;
+    while (mMidiNotesOutputQueue.Pop(word))
+    {
+        PortGuard guard(mPortLock);
+        if (mPort == nullptr)
+        {
+            LogError("midi", "Cannot send midi message. Output port seems closed.");
+            continue;
+        }
+        const juce::MidiMessage message(static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0x7F),
+                                        static_cast<int>((word >> 16) & 0x7F), 0.0);
+        CLog& log = CLog::GetInstance();
+        if (log.IsEnabled("midi", kLogDebug))
+            log.Write("midi", kLogDebug, "[MIDIForward] Send " + message.getDescription().toStdString());
+        mPort->SendMessageLogged(message);
+    }
+}
+
+void OutputMidiSender::WaitAndSendQueueDataToOutput()
+{
+    try
+    {
+        SetCurrentThreadName("OutputMidiMgr");
+    }
+    catch (...)
+    {
+    }
+    while (!mQuit.load())
+    {
+        mWake.wait(0, std::memory_order_acquire);
+        mWake.exchange(0, std::memory_order_acq_rel);
+        if (mQuit.load())
+            break;
+        try
+        {
+            DrainParameterOutputQueue();
+            MIDIForward();
+        }
+        catch (...)
+        {
+            LogError("message", "OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly");
+        }
+    }
+}
+
+} // namespace Korvane::WrapperLib
