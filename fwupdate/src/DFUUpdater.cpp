@@ -1,4 +1,5 @@
 #include "fwupdate/DFUUpdater.h"
+#include "fwupdate/CobwireUpdater.h"
 
 #include <algorithm>
 #include <chrono>
@@ -145,7 +146,7 @@ std::unique_ptr<IUpdater> CreateUpdater(int32_t method, uint16_t productId, Prog
     switch (method)
     {
     case kMethodDfu: return std::make_unique<DFUUpdater>(productId, progression);
-    case kMethodCobwire:
+    case kMethodCobwire: return std::make_unique<CobwireUpdater>(productId, progression);
     case kMethodRkUpdate:
         throw std::runtime_error("Updater of type " + std::to_string(method) + " is not available in this build.");
     default: throw std::runtime_error("Unknown Updater type to construct.");

@@ -189,6 +189,15 @@ void UnitUsbSide::Stop()
     mComm.reset();
 }
 
+void UnitUsbSide::Restart()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mConfig.bcdDevice = StartFirmware(mConfig.storageFolder, mConfig.bcdDevice);
+    mStaged = false;
+    mImage.clear();
+    Reenumerate(Wire::kRunTime);
+}
+
 void UnitUsbSide::AcceptLoop()
 {
     while (mRunning.load())

@@ -61,6 +61,10 @@ public:
     // Opens the socket and starts serving; false when there is no folder.
     bool Start();
     void Stop();
+    // The unit restarts as after a power cycle, without its program ending:
+    // a complete staged image becomes active, and the host sees the unit
+    // leave and come back.
+    void Restart();
 
     // The unit's services answer frames that came over USB through this.
     // Frames longer than the host reads at once are refused: the host would
