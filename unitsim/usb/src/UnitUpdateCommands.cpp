@@ -134,6 +134,16 @@ public:
             });
             return {};
         }
+        if (command == "rebootloader")
+        {
+            if (mRestart.joinable())
+                mRestart.join();
+            mRestart = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                mUsb.EnterLoader();
+            });
+            return {};
+        }
         stdErr = "unknown update command";
         return Cobwire::Result(Cobwire::Result::kNotFound);
     }

@@ -14,6 +14,7 @@
 //   set_master_vers V  the version of the installed package
 //   reset_fw_from_dfu  noted
 //   reboot             the unit restarts shortly after answering
+//   rebootloader       the unit restarts into its processor's loader
 //
 // Control commands: "update-state" (counters, installs ended, display,
 // version),
