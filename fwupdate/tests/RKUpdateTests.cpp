@@ -205,6 +205,42 @@ TEST_F(RkUpdate, TheToolWritesEachImageToTheUnitInItsLoader)
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the unit is back with the new firmware";
 }
 
+// A tool that hangs is ended at its time limit and the image fails; the
+// unit, left in its loader, keeps its firmware, and the next update takes
+// it from there.
+TEST_F(RkUpdate, AHungToolFailsTheImageAndTheNextUpdateSucceeds)
+{
+    const std::string firmware = Testing::MakeUnitImage("5.0.8", 100000);
+    TestPackage::WithImages({{"boot_v2.img", firmware}}, R"("version_number":"5.0.8","productid":"0x61")",
+                            R"("method":"rkupdate")")
+        .WriteZip(scratch / "update.zip", key);
+    updater.SetUpdaterFactory([](int32_t method, uint16_t productId, Progression* p) {
+        auto made = CreateUpdater(method, productId, p);
+        if (auto* rk = dynamic_cast<RKUpdater*>(made.get()))
+            rk->GetTool().SetTimeLimit(std::chrono::milliseconds(1500));
+        return made;
+    });
+    const auto update = [&] {
+        PackageInfo read;
+        Result r;
+        updater.ReadPackage(r, kProductId, read, (scratch / "update.zip").string());
+        if (r.Ok())
+            updater.Install(r, identifier, read, manager.get());
+        return r;
+    };
+    ::setenv("QV_RKTOOL_SIM_HANG", "1", 1);
+    EXPECT_EQ(update().code, kUpdateError);
+    ::unsetenv("QV_RKTOOL_SIM_HANG");
+    EXPECT_TRUE(log.Contains("The flashing tool ran longer than 1 s and was ended."));
+    EXPECT_EQ(std::stoul(RkReply(*unit, "usb-firmware", "ACTIVE"), nullptr, 16), Testing::BcdOf("5.0.7"))
+        << "nothing was written";
+    EXPECT_EQ(RkReply(*unit, "usb-firmware", "LOADERWRITES"), "0");
+
+    EXPECT_EQ(update().code, kSuccess);
+    EXPECT_TRUE(log.Contains("RKUpdater::UpdateSetup: Device already in loader mode"));
+    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+}
+
 TEST_F(RkUpdate, WithoutTheToolTheUpdaterIsNotMade)
 {
     fs::remove(scratch / "resources" / kFlashingToolName);
