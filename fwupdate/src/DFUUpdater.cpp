@@ -1,4 +1,6 @@
 #include "fwupdate/DFUUpdater.h"
+#include "fwupdate/CobwireUpdater.h"
+#include "fwupdate/RKUpdater.h"
 
 #include <algorithm>
 #include <chrono>
@@ -145,9 +147,8 @@ std::unique_ptr<IUpdater> CreateUpdater(int32_t method, uint16_t productId, Prog
     switch (method)
     {
     case kMethodDfu: return std::make_unique<DFUUpdater>(productId, progression);
-    case kMethodCobwire:
-    case kMethodRkUpdate:
-        throw std::runtime_error("Updater of type " + std::to_string(method) + " is not available in this build.");
+    case kMethodCobwire: return std::make_unique<CobwireUpdater>(productId, progression);
+    case kMethodRkUpdate: return std::make_unique<RKUpdater>(productId, progression);
     default: throw std::runtime_error("Unknown Updater type to construct.");
     }
 }

@@ -485,6 +485,12 @@ bool LibusbDeviceManager::HasLoaderInterface(const UniqueDeviceIdentifier& ident
     return it != mDevices.end() && it->second->HasInterface(kInterfaceSysOsLoader);
 }
 
+void LibusbDeviceManager::SetDfuTarget(const UniqueDeviceIdentifier& identifier)
+{
+    std::lock_guard<std::mutex> lock(mDfuLock);
+    mDfuDevice = std::make_unique<UniqueDeviceIdentifier>(identifier);
+}
+
 UsbStatus LibusbDeviceManager::SelectDfuDevice(const UniqueDeviceIdentifier& identifier)
 {
     if (!IsDeviceConnected(identifier))

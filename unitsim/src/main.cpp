@@ -17,6 +17,7 @@
 #include "unitsim/services/UnitProtocolService.h"
 #include "unitsim/services/UnitFilesystem.h"
 #include "unitsim/services/UnitResourceStorage.h"
+#include "unitsim/usb/UnitUpdateCommands.h"
 #include "unitsim/usb/UnitUsbSide.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         std::shared_ptr<Korvane::UnitSim::UnitResourceStorage> storage;
         std::shared_ptr<Korvane::UnitSim::UnitFilesystem> filesystem;
         std::shared_ptr<Korvane::UnitSim::UnitProduct> product;
+        std::shared_ptr<Korvane::UnitSim::UnitUpdateCommands> update;
         Korvane::UnitSim::UnitSimulator unit(config);
         unit.Start();
         Korvane::UnitSim::UnitUsbSide usb(unit, config);
@@ -86,12 +88,14 @@ int main(int argc, char** argv)
         storage = Korvane::UnitSim::RegisterResourceStorage(unit, *services, config.storageFolder);
         filesystem = Korvane::UnitSim::RegisterUnitFilesystem(unit, *services, config.storageFolder);
         product = Korvane::UnitSim::RegisterProduct(unit, *services, config);
+        update = Korvane::UnitSim::RegisterUpdateCommands(unit, *services, usb, config);
         std::cout << "PORT " << unit.GetLinkPort() << "\n"
                   << "CONTROL " << unit.GetControlPort() << "\n"
                   << "MDNS " << unit.GetMdnsPort() << "\n"
                   << "BOOT " << unit.GetBootCount() << "\n"
                   << "READY" << std::endl;
         unit.WaitForExit();
+        update.reset(); // its restart thread uses the USB side
     }
     catch (const std::exception& e)
     {

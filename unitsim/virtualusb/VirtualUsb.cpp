@@ -215,8 +215,28 @@ libusb_interface_descriptor MakeSetting(uint8_t number, uint8_t cls, uint8_t sub
     return s;
 }
 
+libusb_config_descriptor* MakeLoaderConfig()
+{
+    auto* config = new libusb_config_descriptor{};
+    config->bLength = LIBUSB_DT_CONFIG_SIZE;
+    config->bDescriptorType = LIBUSB_DT_CONFIG;
+    config->bNumInterfaces = 1;
+    config->bConfigurationValue = 1;
+    config->bmAttributes = 0x80;
+    config->MaxPower = 50;
+    auto* interfaces = new libusb_interface[1];
+    auto* loader = new libusb_interface_descriptor[1];
+    loader[0] = MakeSetting(0, 0xFF, 6, 5);
+    interfaces[0].altsetting = loader;
+    interfaces[0].num_altsetting = 1;
+    config->interface = interfaces;
+    return config;
+}
+
 libusb_config_descriptor* MakeConfig(const libusb_device* d)
 {
+    if (d->mode == Wire::kLoader)
+        return MakeLoaderConfig();
     const bool runTime = d->mode == Wire::kRunTime;
     const int count = runTime ? 2 : 1;
     auto* config = new libusb_config_descriptor{};

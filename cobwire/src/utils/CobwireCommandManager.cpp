@@ -68,6 +68,12 @@ void CobwireCommandManager::SetChannel(const std::shared_ptr<Channel>& channel)
     mChannel = channel;
 }
 
+void CobwireCommandManager::SetOutputCallback(OutputCallback callback)
+{
+    std::lock_guard<std::mutex> lock(mCallbackLock);
+    mOutputCallback = std::move(callback);
+}
+
 size_t CobwireCommandManager::CommandCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(mCommandLock);
@@ -175,6 +181,26 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         }
         if (command->mOverflowed)
             return Result(Result::kProcessExecutionError, "Execute (" + display + "): output exceeds the limit!");
+        if (signalled)
+        {
+            OutputCallback callback;
+            {
+                std::lock_guard<std::mutex> lock(mCallbackLock);
+                callback = mOutputCallback;
+            }
+            if (callback)
+            {
+                std::string out;
+                std::string err;
+                {
+                    // The dispatch thread appends under this lock.
+                    std::lock_guard<std::recursive_mutex> lock(mCommandLock);
+                    out = command->GetStdOut();
+                    err = command->GetStdErr();
+                }
+                callback(out, err);
+            }
+        }
         if (command->mFinished)
             return Result();
         if (command->mAborted)

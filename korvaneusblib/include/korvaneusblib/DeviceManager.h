@@ -209,6 +209,9 @@ public:
     bool Refresh() override;
 
     bool HasLoaderInterface(const UniqueDeviceIdentifier& identifier);
+    // Makes the unit the target of the DFU operations (replacing the one
+    // before), as the device-protocol updater does for the unit it updates.
+    void SetDfuTarget(const UniqueDeviceIdentifier& identifier);
 
     // How long SelectDfuDevice waits for the unit to come back in DFU mode.
     static constexpr int kDfuReturnWaitMs = 30000;

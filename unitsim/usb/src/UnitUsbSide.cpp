@@ -189,6 +189,53 @@ void UnitUsbSide::Stop()
     mComm.reset();
 }
 
+void UnitUsbSide::Restart()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mConfig.bcdDevice = StartFirmware(mConfig.storageFolder, mConfig.bcdDevice);
+    mStaged = false;
+    mImage.clear();
+    Reenumerate(Wire::kRunTime);
+}
+
+void UnitUsbSide::EnterLoader()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLoaderPiece.clear();
+    Reenumerate(Wire::kLoader);
+}
+
+std::vector<uint8_t> UnitUsbSide::LoaderRequest(const std::string& command, const std::string& argument, bool last,
+                                                const uint8_t* data, size_t size)
+{
+    // Called with the lock held.
+    auto reply = [](int32_t status, const std::string& message) {
+        return Wire::Writer().I32(status).Text(message).bytes;
+    };
+    if (command == "rfi")
+        return reply(0, "Flash Info: 8192 MB");
+    if (command == "rd")
+    {
+        // The loader's reset: a complete staged image becomes active.
+        mConfig.bcdDevice = StartFirmware(mConfig.storageFolder, mConfig.bcdDevice);
+        Reenumerate(Wire::kRunTime);
+        return reply(0, "Reset Device OK.");
+    }
+    if (command != "wl" && command != "wlx" && command != "gpt")
+        return reply(1, "unknown loader command " + command);
+    mLoaderPiece.insert(mLoaderPiece.end(), data, data + size);
+    if (!last)
+        return reply(0, "");
+    std::vector<uint8_t> written = std::move(mLoaderPiece);
+    mLoaderPiece.clear();
+    ++mLoaderWrites;
+    if (command != "gpt" && ImageVersion(written) && !mConfig.storageFolder.empty())
+        WriteAll(mConfig.storageFolder + "/" + kStagedName, written);
+    if (!mConfig.storageFolder.empty())
+        WriteAll(mConfig.storageFolder + "/loader_" + command + "_" + argument, written);
+    return reply(0, "written " + std::to_string(written.size()));
+}
+
 void UnitUsbSide::AcceptLoop()
 {
     while (mRunning.load())
@@ -272,6 +319,18 @@ std::optional<std::vector<uint8_t>> UnitUsbSide::Handle(const std::vector<uint8_
         if (op == Wire::kBulk || op == Wire::kControl)
             ++mTransfers;
     }
+    if (op == Wire::kLoaderRequest)
+    {
+        const std::string command = r.Text();
+        const std::string argument = r.Text();
+        const bool last = r.U8() != 0;
+        size_t n = 0;
+        const uint8_t* data = r.Rest(n);
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!r.ok || mMode != Wire::kLoader)
+            return Wire::Writer().I32(kNoDevice).Text("not in loader mode").bytes;
+        return LoaderRequest(command, argument, last, data, n);
+    }
     if (op == Wire::kBulk)
     {
         const uint8_t endpoint = r.U8();
@@ -312,14 +371,14 @@ std::vector<uint8_t> UnitUsbSide::Describe()
     std::lock_guard<std::mutex> lock(mMutex);
     Wire::Writer w;
     w.I32(0)
-        .U16(USB::kMakerVendorId)
-        .U16(static_cast<uint16_t>(mConfig.productId))
+        .U16(mMode == Wire::kLoader ? Wire::kLoaderVendorId : USB::kMakerVendorId)
+        .U16(mMode == Wire::kLoader ? Wire::kLoaderProductId : static_cast<uint16_t>(mConfig.productId))
         .U8(mMode)
         .U32(mGeneration)
         .U64(mToken)
         .Text(mConfig.serialNumber)
         .Text("Korvane")
-        .Text(mMode == Wire::kRunTime ? "Quirvel" : "Quirvel DFU")
+        .Text(mMode == Wire::kRunTime ? "Quirvel" : mMode == Wire::kDfu ? "Quirvel DFU" : "Quirvel Loader")
         .U16(mConfig.bcdDevice);
     return w.bytes;
 }
@@ -600,7 +659,8 @@ void UnitUsbSide::RegisterCommands(UnitSimulator& unit)
         std::lock_guard<std::mutex> lock(mMutex);
         std::ostringstream os;
         os << "ACTIVE 0x" << std::hex << mConfig.bcdDevice;
-        return std::vector<std::string>{os.str(), std::string("STAGED ") + (mStaged ? "1" : "0")};
+        return std::vector<std::string>{os.str(), std::string("STAGED ") + (mStaged ? "1" : "0"),
+                                        "LOADERWRITES " + std::to_string(mLoaderWrites)};
     });
     unit.RegisterCommand("usb-dfu", [this](const std::vector<std::string>&) {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -14,6 +14,7 @@
 // kProcessExecutionError instead of growing memory without end.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -94,7 +95,13 @@ public:
     CobwireCommandManager();
     ~CobwireCommandManager() override;
 
+    // Called by Execute, on its caller's thread and without a lock held,
+    // with the standard output and error collected so far each time output
+    // of the command it waits for has arrived.
+    using OutputCallback = std::function<void(const std::string& stdOut, const std::string& stdErr)>;
+
     void SetChannel(const std::shared_ptr<Channel>& channel);
+    void SetOutputCallback(OutputCallback callback);
     Result Execute(const std::shared_ptr<CobwireCommand>& command, const Channel::Options& options, int mode,
                    uint32_t pollPeriodMs);
     Result Terminate(const std::shared_ptr<CobwireCommand>& command, uint32_t timeoutMs);
@@ -111,6 +118,8 @@ private:
     void Forget(const std::shared_ptr<CobwireCommand>& command);
 
     std::weak_ptr<Channel> mChannel;
+    std::mutex mCallbackLock;
+    OutputCallback mOutputCallback;
     std::list<std::shared_ptr<CobwireCommand>> mCommands;
     mutable std::recursive_mutex mCommandLock;
     std::mutex mSendLock;

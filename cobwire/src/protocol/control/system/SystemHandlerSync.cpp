@@ -19,7 +19,27 @@ int64_t SteadyNs()
 }
 
 Result NotServed() { return Result(Result::kNotImplemented); }
+
+// The command that runs on this thread, for its streamed output.
+struct RunningCommand
+{
+    SystemHandlerSync::CommandRunParameters* record = nullptr;
+    uint32_t processId = 0;
+};
+thread_local RunningCommand tRunning;
 } // namespace
+
+bool StreamCommandOutput(const std::string& stdOut)
+{
+    SystemHandlerSync::CommandRunParameters* record = tRunning.record;
+    if (record == nullptr || record->mChannelInvalid.load() || record->mChannel == nullptr)
+        return false;
+    // Message id 0: output the peer did not ask for, kept after the answers
+    // to its own requests.
+    return SendCommandOutput(*record->mChannel, record->mOptions, 0, record->mEncryption, tRunning.processId, stdOut,
+                             {}, Protobuf::SYSTEM_PROCESS_STATUS_RUNNING, 0)
+        .IsOk();
+}
 
 uint32_t NextProcessId() { return gProcessIds.fetch_add(1); }
 
@@ -166,6 +186,7 @@ void SystemHandlerSync::Run(uint32_t processId, CommandRunParameters* record)
     int32_t exitCode = 0;
     int status = Protobuf::SYSTEM_PROCESS_STATUS_FINISHED_OK;
     Result ran;
+    tRunning = {record, processId};
     try
     {
         ran = record->mCommandExecution->Execute(record->mCommand, record->mArguments, stdOut, stdErr, exitCode);
@@ -175,6 +196,7 @@ void SystemHandlerSync::Run(uint32_t processId, CommandRunParameters* record)
         ran = Result(Result::kProcessExecutionFailure);
         stdErr += e.what();
     }
+    tRunning = {};
     if (ran.IsOk())
         COBWIRE_LOG(kSystemHandlerSyncCategory, 0, "Command was successfully run (", record->mCommand, ")!");
     else

@@ -18,7 +18,7 @@
 //
 // Control commands: "usb-send LEN [signal]", "usb-send-version V LEN",
 // "usb-flood COUNT LEN", "usb-stale BYTES", "usb-keepalive MS", "usb-stats",
-// "usb-frames", "usb-dfu", "usb-firmware".
+// "usb-frames", "usb-dfu", "usb-firmware" (also the loader's writes).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +61,15 @@ public:
     // Opens the socket and starts serving; false when there is no folder.
     bool Start();
     void Stop();
+    // The unit restarts as after a power cycle, without its program ending:
+    // a complete staged image becomes active, and the host sees the unit
+    // leave and come back.
+    void Restart();
+    // The unit restarts into its processor's loader: listed with the
+    // loader's ids, it takes the flashing tool's writes (an image of its own
+    // form written to a partition or at an offset is staged) until the
+    // tool's reset restarts it.
+    void EnterLoader();
 
     // The unit's services answer frames that came over USB through this.
     // Frames longer than the host reads at once are refused: the host would
@@ -79,6 +88,8 @@ private:
     // Joins the threads of connections the host closed.
     void ReapFinished();
     std::vector<uint8_t> Describe();
+    std::vector<uint8_t> LoaderRequest(const std::string& command, const std::string& argument, bool last,
+                                       const uint8_t* data, size_t size);
     void BulkOut(const uint8_t* data, size_t size);
     std::vector<uint8_t> BulkIn(uint32_t length, uint32_t timeoutMs);
     std::vector<uint8_t> Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t length,
@@ -115,6 +126,8 @@ private:
     uint8_t mDfuStatus = 0;
     uint32_t mDownloads = 0;
     bool mStaged = false;
+    std::vector<uint8_t> mLoaderPiece; // the tool's write under way
+    uint32_t mLoaderWrites = 0;
     std::atomic<uint32_t> mHostFrameSize{0}; // length of the host's latest IN request; 0: none yet
 
     std::atomic<bool> mRunning{false};

@@ -18,6 +18,8 @@
 //                gone shows as a failed write or a failed IN request)
 //   Control   bmRequestType, bRequest, wValue, wIndex, wLength, time-out ms,
 //             [OUT data] -> result, [IN data]
+//   LoaderRequest (loader mode only, from the stand-in flashing tool)
+//             command, argument, last-piece flag, [data] -> status, message
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -41,13 +43,22 @@ enum Op : uint8_t
     kDescribe = 1,
     kBulk = 2,
     kControl = 3,
+    // A unit in its loader mode takes the flashing tool's requests:
+    // command text, argument text, 8-bit last-piece flag, data
+    // -> status (0: done), message text.
+    kLoaderRequest = 4,
 };
 
 enum Mode : uint8_t
 {
     kRunTime = 0,
     kDfu = 1,
+    // The processor's loader: its own ids and one interface (0xFF/6/5).
+    kLoader = 2,
 };
+
+constexpr uint16_t kLoaderVendorId = 0x2207;
+constexpr uint16_t kLoaderProductId = 0x330C;
 
 inline std::string Folder()
 {

@@ -35,6 +35,12 @@ public:
                            std::string& stdOut, std::string& stdErr, int32_t& exitCode) = 0;
 };
 
+// Called by a command while it runs (on its own run thread): sends text to
+// the peer at once as running output of that command, before the command's
+// end. The output given back at the end follows it. False outside a run or
+// when the peer cannot be reached.
+bool StreamCommandOutput(const std::string& stdOut);
+
 class SystemHandlerSync : public SystemHandler, public IEventListener<EventComm>
 {
 public:
