@@ -41,6 +41,15 @@ public:
         mRead.store((r + 1) % Capacity, std::memory_order_release);
         return true;
     }
+    // The oldest entry, left in the ring.
+    bool Peek(T& out) const
+    {
+        const std::size_t r = mRead.load(std::memory_order_relaxed);
+        if (r == mWrite.load(std::memory_order_acquire))
+            return false;
+        out = mCells[r];
+        return true;
+    }
     bool Empty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
     static constexpr std::size_t MaxEntries() { return Capacity - 1; }
 
@@ -64,6 +73,7 @@ public:
     // Takes the oldest installer handed back by the worker (update manager's
     // thread only); false when none is waiting.
     bool PopFinished(Installer*& installer);
+    bool PeekFinished(Installer*& installer) const { return mFinished.Peek(installer); }
     // Asks the worker to end and waits for it: a run in progress is
     // finished first. A second call returns at once.
     void Stop();
