@@ -140,3 +140,46 @@ TEST_F(Window, AFailedInstallOffersTheInstallerAndQuit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Window, AZipReleaseUnpacksIntoItsOwnFolderOrLeavesItAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        bool damaged;
+    };
+    for (const Case c : {Case{"whole", false}, Case{"damaged in its middle", true}})
+    {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        UM::InstallThread::Destroy();
+        closed = false;
+        const sfs::path folder = dir.path / "Downloads/Korvane Updater";
+        sfs::remove_all(folder);
+        dir.Write("Downloads/Korvane Updater/Quirvel V/version", "1.0.0");
+        dir.Write("Downloads/Korvane Updater/mine.txt", "the user's own");
+        std::string zip = ZipWriter::Make({{"Quirvel V/version", "2.0.0"}, {"Quirvel V/data.bin", std::string(5000, 'd')}});
+        if (c.damaged)
+            zip[zip.size() / 2] ^= 0x5a;
+        Publish("release.zip", HttpsReply::File(zip), zip);
+        Open();
+        if (c.damaged)
+        {
+            ASSERT_TRUE(Pump([&] { return Label() == "Install failed."; }));
+            EXPECT_EQ(ReadBytes((folder / "Quirvel V/version").string()), "1.0.0");
+            EXPECT_FALSE(sfs::exists(folder / "Quirvel V/data.bin"));
+        }
+        else
+        {
+            ASSERT_TRUE(Pump([&] { return closed; }));
+            EXPECT_TRUE(window->updateSucceeded);
+            EXPECT_EQ(ReadBytes((folder / "Quirvel V/version").string()), "2.0.0");
+            EXPECT_EQ(ReadBytes((folder / "Quirvel V/data.bin").string()), std::string(5000, 'd'));
+        }
+        EXPECT_EQ(ReadBytes((folder / "mine.txt").string()), "the user's own");
+    }
+}
+
+} // namespace
