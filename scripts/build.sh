@@ -11,7 +11,7 @@ JOBS="${QV_JOBS:-$(nproc)}"
 bash "$ROOT/scripts/install-deps.sh"
 # Same build type as scripts/test.sh: the installed build is the tested build.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle quirvelv_factory_bank aaxbridge_bundle
+cmake --build "$BUILD" -j"$JOBS" --target quirvelv_bundle quirvelv_factory_bank updater aaxbridge_bundle
 
 # An earlier layout installed only the engine into "quirvelv_vst3.vst3":
 # remove that folder when it holds nothing else.
@@ -40,4 +40,11 @@ fi
 mkdir -p "$DATA/Korvane/Presets"
 # The factory bank goes beside them; a user's file is never overwritten.
 bash "$ROOT/scripts/install-factory-presets.sh" "$BUILD/factory" "$DATA/Korvane/Presets"
+# The updater program and its settings file (a settings file already there,
+# perhaps edited, is kept).
+UPDATER_DIR="${QV_UPDATER_DIR:-$HOME/.local/bin}"
+mkdir -p "$UPDATER_DIR"
+install -m 0755 "$BUILD/updater/updater" "$UPDATER_DIR/updater"
+[ -e "$UPDATER_DIR/updater.settings" ] || install -m 0644 "$ROOT/updater/updater.settings" "$UPDATER_DIR/updater.settings"
+echo "Installed $UPDATER_DIR/updater"
 echo "Installed $PREFIX/Quirvel V.vst3 (VST2 link: $VST2_DIR/Quirvel V.so)"

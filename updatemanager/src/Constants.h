@@ -42,5 +42,6 @@ inline constexpr const char* kCatDescription = "description";
 inline constexpr const char* kCatInit = "init";
 inline constexpr const char* kCatExternal = "external";
 inline constexpr const char* kCatCertificate = "certificate";
+inline constexpr const char* kCatInstall = "install";
 
 } // namespace Korvane::UpdateManager

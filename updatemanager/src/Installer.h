@@ -76,6 +76,21 @@ public:
     bool WriteConfirmFile(const std::string& checksum, const std::string& extension,
                           const boost::filesystem::path& path = {});
 
+    // The runs, called only on the install thread. A file is run or
+    // unpacked only after its MD5, read right before, equals the expected
+    // checksum (never when that is empty); a failure sets status 12.
+    void Install();
+    void InstallComponents(const std::string& kind);
+    bool InstallComponent(InstallerComponent& component);
+    // Starts the program at path with its argument vector (no shell) and
+    // waits for it; true only for a normal exit with code 0.
+    bool RunInstaller(const boost::filesystem::path& path, bool silent);
+    bool RunUninstaller(const boost::filesystem::path& path, bool silent);
+    // Unpacks the zip into unzipFolder (the zip's own folder when empty):
+    // staged beside the destination, checked entry by entry, then moved in;
+    // any failure leaves the destination as it was.
+    bool Unzip(const boost::filesystem::path& zipPath);
+
     bool initialised = false;
     ProductKey productKey;
     std::string installerUrl;
@@ -94,10 +109,17 @@ public:
     std::vector<InstallerComponent> components;
     std::string componentKind;
     std::vector<std::string> sharedHashes;
+    // The updater's own download folder: a checked installer is made
+    // executable only when it lies there. Empty: nothing is made executable.
+    boost::filesystem::path downloadFolder;
 
 private:
     // The expected checksum of a file of this installer ("" when it is none of its files).
     std::string ExpectedChecksumFor(const boost::filesystem::path& target) const;
+    // Checks file against expected right before its run; on a mismatch or
+    // an empty expectation sets errorText and status 12 and returns false.
+    bool VerifyBeforeRun(const boost::filesystem::path& file, const std::string& expected);
+    bool RunProgram(const boost::filesystem::path& path, bool silent, bool withParameters, const char* what);
 };
 
 boost::filesystem::path ConfirmPathFor(const std::string& path);

@@ -122,4 +122,82 @@ inline std::string PatternBytes(std::size_t n, unsigned seed = 7)
 
 std::string Md5Of(const std::string& bytes);
 
+// A zip archive of stored entries, written byte by byte so that a test can
+// name entries freely and damage the data.
+struct ZipWriter
+{
+    static uint32_t Crc(const std::string& s)
+    {
+        uint32_t c = 0xffffffffu;
+        for (unsigned char b : s)
+        {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    }
+    static void U16(std::string& o, uint32_t v)
+    {
+        o += static_cast<char>(v & 0xff);
+        o += static_cast<char>((v >> 8) & 0xff);
+    }
+    static void U32(std::string& o, uint32_t v)
+    {
+        U16(o, v & 0xffff);
+        U16(o, v >> 16);
+    }
+    static std::string Make(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        std::string out, central;
+        for (const auto& [name, data] : entries)
+        {
+            const uint32_t offset = static_cast<uint32_t>(out.size());
+            const uint32_t crc = Crc(data);
+            U32(out, 0x04034b50);
+            U16(out, 20);
+            U16(out, 0);
+            U16(out, 0);
+            U16(out, 0);
+            U16(out, 0x21);
+            U32(out, crc);
+            U32(out, static_cast<uint32_t>(data.size()));
+            U32(out, static_cast<uint32_t>(data.size()));
+            U16(out, static_cast<uint32_t>(name.size()));
+            U16(out, 0);
+            out += name + data;
+            U32(central, 0x02014b50);
+            U16(central, 20);
+            U16(central, 20);
+            U16(central, 0);
+            U16(central, 0);
+            U16(central, 0);
+            U16(central, 0x21);
+            U32(central, crc);
+            U32(central, static_cast<uint32_t>(data.size()));
+            U32(central, static_cast<uint32_t>(data.size()));
+            U16(central, static_cast<uint32_t>(name.size()));
+            U16(central, 0);
+            U16(central, 0);
+            U16(central, 0);
+            U16(central, 0);
+            U32(central, 0);
+            U32(central, offset);
+            central += name;
+        }
+        const uint32_t cdOffset = static_cast<uint32_t>(out.size());
+        out += central;
+        U32(out, 0x06054b50);
+        U16(out, 0);
+        U16(out, 0);
+        U16(out, static_cast<uint32_t>(entries.size()));
+        U16(out, static_cast<uint32_t>(entries.size()));
+        U32(out, static_cast<uint32_t>(central.size()));
+        U32(out, cdOffset);
+        U16(out, 0);
+        return out;
+    }
+};
+
+
 } // namespace Korvane::UpdateManager::Testing

@@ -1,0 +1,59 @@
+#pragma once
+// The updater's command line, the relaunch command it carries after "--",
+// and the settings file beside the program.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Korvane::Updater {
+
+inline constexpr const char* kDisableAutoUpdateArgument = "--disable-auto-update";
+inline constexpr const char* kUsageLine =
+    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
+inline constexpr const char* kExampleLine =
+    "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" "
+    "myarg1 myarg2";
+
+struct CommandLine
+{
+    bool ok = false;
+    std::string sku;
+    std::string server;
+    std::string affinity;
+    // The command after "--", each argument as given: element 0 is the
+    // program to start, by full path.
+    std::vector<std::string> relaunch;
+};
+
+// Reads the arguments after the program's own path. Options are taken
+// whole and case-sensitive; the argument after an option is its value,
+// whatever it is; everything after "--" belongs to the relaunch command.
+// Wrong when an option lacks its value or the SKU is empty.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The relaunch command as the log shows it: each argument in double quotes.
+std::string QuotedForLog(const std::vector<std::string>& args);
+
+// The relaunch command at the end: after a failed update the caller is
+// started with "--disable-auto-update" after its own arguments.
+std::vector<std::string> FinalRelaunch(const std::vector<std::string>& relaunch, bool updateSucceeded);
+
+// Settings file beside the program, "updater.settings": one "name = value"
+// a line, "#" starts a comment. Names read:
+//   service_address    the update service's base address (no request without one)
+//   affinity_parameter the request header that carries "--affinity"
+//   ca_file            a PEM file of extra trusted certificates
+struct Settings
+{
+    std::string serviceAddress;
+    std::string affinityParameter = "X-Korvane-Affinity";
+    std::string caFile;
+};
+inline constexpr const char* kSettingsFileName = "updater.settings";
+Settings ReadSettings(const std::string& path);
+// The folder of the running program.
+std::string ProgramFolder();
+// X errors go to standard error instead of ending the program.
+void ReportXErrorsInsteadOfExiting();
+
+} // namespace Korvane::Updater

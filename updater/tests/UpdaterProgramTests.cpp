@@ -1,0 +1,204 @@
+// The updater program itself, started as a child process against the
+// loopback update service, with its home, Downloads and program-data folders
+// in a temporary folder and a recorder standing for the product it restarts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "UpdateTestSupport.h"
+#include "testsupport/HttpsTestServer.h"
+
+extern char** environ;
+
+using namespace Korvane::UpdateManager::Testing;
+using Korvane::TestSupport::HttpsReply;
+using Korvane::TestSupport::HttpsRequestRecord;
+using Korvane::TestSupport::HttpsTestServer;
+namespace sfs = std::filesystem;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    std::string out;
+};
+
+class UpdaterProgram : public ::testing::Test
+{
+public:
+    // Publishes the release "files/<name>" with the given bytes and checksum.
+    void Publish(const std::string& name, const std::string& bytes, const std::string& checksum)
+    {
+        server.Set("/files/" + name, HttpsReply::File(bytes));
+        Announce(name, bytes, checksum);
+    }
+    // Only the service's reply: the file is served by the test's fallback.
+    void Announce(const std::string& name, const std::string& bytes, const std::string& checksum)
+    {
+        server.Set("/api/resources/soft/QV/linux/latest",
+                   HttpsReply::File(R"({"resources":[{"product_sku":"QV","name":"Quirvel V","permalink":")" +
+                                    server.BaseUrl() + "/files/" + name +
+                                    R"(","version":"2.0.0","resources_site_link":"s","checksum":")" + checksum +
+                                    R"(","size":)" + std::to_string(bytes.size()) + "}]}"));
+    }
+    std::string InstallerScript() const
+    {
+        return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + dir / "installer-args" +
+               "'; done\nmkdir -p '" + dir / "installed/Quirvel V" + "'\necho 2.0.0 > '" +
+               dir / "installed/Quirvel V/version" + "'\n";
+    }
+    Outcome Run(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> env{"HOME=" + dir / "home", "XDG_DOWNLOAD_DIR=" + dir / "Downloads",
+                                     "KORVANE_PROGRAMDATA=" + dir / "data",
+                                     "KORVANE_UPDATE_CA_FILE=" +
+                                         Korvane::TestSupport::TestCertificates().caCert,
+                                     "QV_RELAUNCH_RECORD=" + dir / "relaunch"};
+        for (const char* keep : {"DISPLAY", "PATH", "XAUTHORITY"})
+            if (const char* v = std::getenv(keep))
+                env.push_back(std::string(keep) + "=" + v);
+        std::vector<std::string> argv{QV_UPDATER_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a, e;
+        for (auto& s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto& s : env)
+            e.push_back(s.data());
+        e.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string outPath = dir / "stdout";
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        Outcome o;
+        if (::posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) != 0)
+            return o;
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        // A program that never ends is ended after a long while.
+        for (int i = 0; i < 24000; ++i)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+            {
+                o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                o.out = ReadBytes(outPath);
+                return o;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        o.out = ReadBytes(outPath);
+        return o;
+    }
+    std::vector<std::string> Lines(const std::string& path) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadBytes(path));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    std::vector<std::string> Updating() const
+    {
+        return {"--product-sku", "QV", "--server", server.BaseUrl(), "--", QV_RELAUNCH_RECORDER, "my arg", "-x"};
+    }
+
+    TempDir dir;
+    HttpsTestServer server;
+};
+
+TEST_F(UpdaterProgram, UsageErrorsExitWithCodeOne)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--server", "x"}, {"--product-sku"},
+                                                                   {"--product-sku", ""}})
+    {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.out, "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG "
+                         "[RELAUNCH_ARG ...]]\nExample: updater --product-sku myproduct --affinity staging -- "
+                         "\"/Application/Korvane/My Product.app\" myarg1 myarg2\n");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(UpdaterProgram, InstallsTheVerifiedReleaseAndStartsTheCallerAgain)
+{
+    const std::string script = InstallerScript();
+    Publish("setup.sh", script, Md5Of(script));
+    std::vector<std::string> args = Updating();
+    args.insert(args.begin() + 4, {"--affinity", "beta"});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exitCode, 0) << o.out;
+    EXPECT_EQ(Lines(dir / "installer-args"), (std::vector<std::string>{"/VERYSILENT", "/NORESTART"}));
+    EXPECT_TRUE(sfs::exists(dir / "installed/Quirvel V/version"));
+    EXPECT_EQ(Lines(dir / "relaunch"), (std::vector<std::string>{QV_RELAUNCH_RECORDER, "my arg", "-x"}));
+    const auto requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].headers.count("x-korvane-affinity") ? requests[0].headers.at("x-korvane-affinity") : "",
+              "beta");
+    // The download went into the updater's own folder (removed again after the install).
+    EXPECT_TRUE(sfs::is_directory(dir / "Downloads/Korvane Updater"));
+    EXPECT_FALSE(sfs::exists(dir / "Downloads/Korvane Updater/setup.sh"));
+}
+
+TEST_F(UpdaterProgram, AnUncheckedReleaseIsNeverRun)
+{
+    const std::string script = InstallerScript();
+    for (const std::string& checksum : {Md5Of("something else"), std::string()})
+    {
+        sfs::remove(dir / "relaunch");
+        Publish("setup.sh", script, checksum);
+        const Outcome o = Run(Updating());
+        EXPECT_EQ(o.exitCode, 0) << o.out;
+        EXPECT_FALSE(sfs::exists(dir / "installer-args"));
+        EXPECT_FALSE(sfs::exists(dir / "installed"));
+        EXPECT_EQ(Lines(dir / "relaunch"),
+                  (std::vector<std::string>{QV_RELAUNCH_RECORDER, "my arg", "-x", "--disable-auto-update"}));
+    }
+}
+
+TEST_F(UpdaterProgram, BrokenTransfersAreResumedFiveTimes)
+{
+    const std::string script = InstallerScript() + "#" + std::string(200000, 'x') + "\n";
+    struct Case
+    {
+        int cuts;
+        bool installed;
+    };
+    for (const Case c : {Case{5, true}, Case{6, false}})
+    {
+        sfs::remove_all(dir / "Downloads");
+        sfs::remove_all(dir / "installed");
+        sfs::remove(dir / "installer-args");
+        sfs::remove(dir / "relaunch");
+        auto served = std::make_shared<std::atomic<int>>(0);
+        HttpsReply cut = HttpsReply::File(script);
+        cut.cutAfter = 40000;
+        // Each of the first transfers breaks off; then the file comes whole.
+        server.SetFallback([&, served, cut, c](const HttpsRequestRecord& r) {
+            if (r.target != "/files/big.sh")
+                return HttpsReply::Status(404);
+            return (*served)++ < c.cuts ? cut : HttpsReply::File(script);
+        });
+        Announce("big.sh", script, Md5Of(script));
+        const Outcome o = Run(Updating());
+        EXPECT_EQ(o.exitCode, 0) << o.out;
+        EXPECT_EQ(sfs::exists(dir / "installed/Quirvel V/version"), c.installed) << c.cuts;
+        std::vector<std::string> relaunch{QV_RELAUNCH_RECORDER, "my arg", "-x"};
+        if (!c.installed)
+            relaunch.emplace_back("--disable-auto-update");
+        EXPECT_EQ(Lines(dir / "relaunch"), relaunch) << c.cuts;
+    }
+}
+
+} // namespace
