@@ -33,6 +33,7 @@
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
@@ -105,6 +106,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHelpElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMidiConfigElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDecorElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());
     JuceKorvaneLib::RegisterLayoutElements(GetElementRegistry());
