@@ -34,7 +34,7 @@ protected:
     AutoScrollLabel* BuildLabel(const std::string& attributes, int width = 60)
     {
         const std::string text = "<rootnode><components><autoscroll-label title='label' w='" + std::to_string(width) +
-                                 "' h='16' text='A rather long description of the sound' " + attributes +
+                                 "' h='16' text='A rather long description of the sound' text-color='ff202020' " + attributes +
                                  "/></components></rootnode>";
         if (!Build(text))
         {
