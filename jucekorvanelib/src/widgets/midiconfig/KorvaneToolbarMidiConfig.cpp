@@ -210,12 +210,23 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
             return;
         }
         case kDelete:
-            mManager->DeleteConfig({current, false});
-            if (!mManager->SaveAllMIDIConfigs())
-                CLog::Log("gui", kLogError, "Cannot save MIDI configs");
-            mManager->SelectConfigForController(mManager->GetCurrentFallbackMidiConfigName());
-            RefreshNameLabel();
+        {
+            if (!mQuestionRequest)
+                return;
+            juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+            mQuestionRequest("Delete Current Config", "Are you sure you want to delete this config?", {"Ok", "Cancel"},
+                             [self, current](int button) {
+                                 if (self == nullptr || button != 0)
+                                     return;
+                                 IMidiAssignmentManager& m = *self->mManager;
+                                 m.DeleteConfig({current, false});
+                                 if (!m.SaveAllMIDIConfigs())
+                                     CLog::Log("gui", kLogError, "Cannot save MIDI configs");
+                                 m.SelectConfigForController(m.GetCurrentFallbackMidiConfigName());
+                                 self->RefreshNameLabel();
+                             });
             return;
+        }
         case kSetUserDefault:
             mManager->SetControllerDefaultConfigName(FallbackControllerIndex(), current);
             mManager->SaveAllMIDIConfigs();
@@ -228,13 +239,15 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
         {
             if (!mFileRequest)
                 return;
-            mManager->LoadPreferences(false);
-            const std::string path = mFileRequest(false, {});
-            if (path.empty())
-                return;
-            std::string name;
-            if (mManager->ImportMIDIConfigFromFile(path, name) && !name.empty())
-                SelectConfig(name, false);
+            RunUnlessUnsavedChanges([this] {
+                mManager->LoadPreferences(false);
+                const std::string path = mFileRequest(false, {});
+                if (path.empty())
+                    return;
+                std::string name;
+                if (mManager->ImportMIDIConfigFromFile(path, name) && !name.empty())
+                    SelectConfig(name, false);
+            });
             return;
         }
         case kExport:
@@ -260,14 +273,47 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
     {
         const auto names = mManager->GetConfigNames(true);
         if (const auto i = static_cast<std::size_t>(id - kFirstFactoryConfig); i < names.size())
-            SelectConfig(names[i], true);
+            RunUnlessUnsavedChanges([this, name = names[i]] { SelectConfig(name, true); });
     }
     else if (id >= kFirstUserConfig)
     {
         const auto names = mManager->GetConfigNames(false);
         if (const auto i = static_cast<std::size_t>(id - kFirstUserConfig); i < names.size())
-            SelectConfig(names[i], false);
+            RunUnlessUnsavedChanges([this, name = names[i]] { SelectConfig(name, false); });
     }
+}
+
+void KorvaneToolbarMidiConfig::RunUnlessUnsavedChanges(std::function<void()> action)
+{
+    if (mManager == nullptr)
+        return;
+    if (!mManager->GetMidiConfig(false).modified)
+    {
+        action();
+        return;
+    }
+    if (!mQuestionRequest)
+        return;
+    juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+    mQuestionRequest({},
+                     "Unsaved changes on the current MIDI config will be lost. Would you like to save your current "
+                     "MIDI config?",
+                     {"Cancel", "Discard", "Save As"}, [self, action = std::move(action)](int button) {
+                         if (self == nullptr)
+                             return;
+                         if (button == 1)
+                         {
+                             // Later on the message thread, once the question is gone.
+                             juce::MessageManager::callAsync([self, action] {
+                                 if (self != nullptr)
+                                     action();
+                             });
+                         }
+                         else if (button == 2)
+                         {
+                             self->HandleMenuChoice(kSaveAs);
+                         }
+                     });
 }
 
 void KorvaneToolbarMidiConfig::SelectConfig(const std::string& name, bool factory)

@@ -71,6 +71,17 @@ public:
     using FileRequest = std::function<std::string(bool forSaving, const std::string& suggested)>;
     void SetFileRequest(FileRequest request) { mFileRequest = std::move(request); }
 
+    // The questions of the message pop-up: a title, a text and the button
+    // texts; the answer is the index of the button pressed, -1 when closed.
+    using QuestionRequest = std::function<void(const std::string& title, const std::string& text,
+                                               const std::vector<std::string>& buttons, std::function<void(int)> answer)>;
+    void SetQuestionRequest(QuestionRequest request) { mQuestionRequest = std::move(request); }
+    // Runs `action` at once when the working copy is not modified; else asks
+    // whether to discard the changes (the action runs) or to save them first
+    // (the save dialog opens, the action is dropped). Without a way to ask,
+    // nothing that would lose the changes runs.
+    void RunUnlessUnsavedChanges(std::function<void()> action);
+
     const std::string& GetExtension() const { return mExtension; }
 
     void UpdateAfterChildrenLoading() override;
@@ -93,6 +104,7 @@ private:
     juce::File mLastExportFolder;
     NameRequest mNameRequest;
     FileRequest mFileRequest;
+    QuestionRequest mQuestionRequest;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -191,4 +191,77 @@ TEST_F(ToolbarMidiConfigTest, ExportWritesTheFileNameAsTheConfigName)
     EXPECT_EQ(name, "Bass");
 }
 
+TEST_F(ToolbarMidiConfigTest, DeletingAndReplacingUnsavedChangesAskFirst)
+{
+    KorvaneToolbarMidiConfig toolbar("toolbar", &first, "xml");
+    ASSERT_TRUE(toolbar.SaveCurrentConfigAs("Mine"));
+    const int generic = [&] {
+        for (const Item& i : toolbar.BuildMenuItems())
+            if (i.text.rfind("Generic", 0) == 0)
+                return i.id;
+        return 0;
+    }();
+    ASSERT_NE(generic, 0);
+
+    // Without a way to ask, nothing is deleted or replaced.
+    toolbar.HandleMenuChoice(KorvaneToolbarMidiConfig::kDelete);
+    EXPECT_TRUE(first.ConfigExists({"Mine", false}));
+
+    struct Question
+    {
+        std::string title, text;
+        std::vector<std::string> buttons;
+    };
+    std::vector<Question> asked;
+    int answer = -1;
+    toolbar.SetQuestionRequest([&](const std::string& title, const std::string& text,
+                                   const std::vector<std::string>& buttons, std::function<void(int)> reply) {
+        asked.push_back({title, text, buttons});
+        reply(answer);
+    });
+
+    struct Case
+    {
+        const char* what;
+        int button;
+        bool kept;
+    };
+    const Case deletions[] = {{"closed", -1, true}, {"Cancel", 1, true}, {"Ok", 0, false}};
+    for (const Case& c : deletions)
+    {
+        SCOPED_TRACE(c.what);
+        answer = c.button;
+        toolbar.HandleMenuChoice(KorvaneToolbarMidiConfig::kDelete);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().title, "Delete Current Config");
+        EXPECT_EQ(asked.back().text, "Are you sure you want to delete this config?");
+        EXPECT_EQ(asked.back().buttons, (std::vector<std::string>{"Ok", "Cancel"}));
+        EXPECT_EQ(first.ConfigExists({"Mine", false}), c.kept);
+    }
+    // The files no longer hold it: a fresh instance does not offer it.
+    {
+        BasicMidiAssignmentManager fresh;
+        Start(fresh);
+        EXPECT_FALSE(fresh.ConfigExists({"Mine", false}));
+    }
+
+    // A modified working copy: choosing another configuration asks; Cancel
+    // keeps it, Discard replaces it later on the message thread.
+    ASSERT_TRUE(toolbar.SaveCurrentConfigAs("Mine"));
+    first.MarkCurrentConfigModified(false);
+    asked.clear();
+    answer = 0;  // Cancel
+    toolbar.HandleMenuChoice(generic);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Unsaved changes on the current MIDI config will be lost. Would you like to save your "
+                             "current MIDI config?");
+    EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Cancel", "Discard", "Save As"}));
+    EXPECT_EQ(first.GetCurrentMidiConfigName(), "Mine");
+    answer = 1;  // Discard
+    toolbar.HandleMenuChoice(generic);
+    EXPECT_EQ(first.GetCurrentMidiConfigName(), "Mine");  // not at once
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return first.GetCurrentMidiConfigName() == "Generic"; }));
+    EXPECT_TRUE(first.GetMidiConfig(false).factory);
+}
+
 }  // namespace
