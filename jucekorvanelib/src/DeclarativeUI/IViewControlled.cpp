@@ -6,6 +6,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/IMidiAssignmentManager.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
@@ -25,27 +26,84 @@ std::string PrintF(double v)
 void MidiAssignable::UpdateAssignedController(IParameterController* controller)
 {
     assignable = component != nullptr && controller != nullptr && controller->IsMidiAssignable();
+    if (controller != nullptr)
+        controller->AttachMidiAssignable(this);
+    if (manager != nullptr && controller != nullptr)
+    {
+        const int32_t paramId = controller->GetParamId();
+        const auto all = manager->GetControllersOfParam(paramId, false, false);
+        if (all.empty())
+        {
+            assignment[0] = -1;
+            assignment[1] = -1;
+        }
+        else
+        {
+            const auto shared = manager->GetControllersOfParam(paramId, false, true);
+            if (shared.empty())
+            {
+                assignment[0] = all.front().first;
+                assignment[1] = all.front().second;
+            }
+            else
+            {
+                // The first exclusive assignment; when all are shared the
+                // numbers stay.
+                for (const auto& pair : all)
+                    if (std::find(shared.begin(), shared.end(), pair) == shared.end())
+                    {
+                        assignment[0] = pair.first;
+                        assignment[1] = pair.second;
+                        break;
+                    }
+            }
+        }
+    }
+    if (assignable)
+        component->repaint();
+    if (controller != nullptr)
+    {
+        const MidiOverlayKinds kinds = controller->GetMidiOverlayKinds();
+        midiLearnOverlay = kinds.midiLearn;
+        macroOverlay = kinds.macro;
+        mapAssignOverlay = kinds.mapAssign;
+        transferOverlay = kinds.transfer;
+    }
+    selectedForAssignment = false;
+    highlighted = false;
+}
+
+bool MidiAssignable::IsOverlayShown() const
+{
+    if (component == nullptr)
+        return false;
+    if (!paintsWhileHidden && (!component->isVisible() || !component->isShowing()))
+        return false;
+    return midiLearnMode || mapAssignModeNotBlocked || mapAssignMode || transferMode;
 }
 
 uint32_t MidiAssignable::GetMidiAssignmentColour() const
 {
-    constexpr uint32_t kNone = 0x00FFFFFF;
-    if (component != nullptr && !component->isEnabled() && !component->GetReactToMouseWhenDisabled())
-        return kNone;
-    if (learnCapable && learnMode)
-        return 0x80FF0000;  // learning: red
-    if ((assignCapable && (assignMode || assignSecondMode)) || (thirdCapable && thirdMode))
-        return 0x808A2BE2;  // assigning: blue-violet
-    return kNone;
+    uint32_t colour = kNoOverlayColour;
+    if (!IsOverlayShown())
+        return colour;
+    if (mapAssignOverlay && (mapAssignModeNotBlocked || mapAssignMode))
+        colour = selectedForAssignment || hasMacroAssignment ? kAssignedColour : kUnassignedColour;
+    if (assignable && midiLearnMode)
+        colour = ControllerNumber() == -1 ? kUnassignedColour : kAssignedColour;
+    if (transferOverlay && transferMode)
+        colour = isCurrentTransferTarget ? kAssignedColour : kUnassignedColour;
+    return colour;
 }
 
-bool MidiAssignable::PaintMidiAssignment(juce::Graphics& g, bool frame) const
+bool MidiAssignable::PaintMidiAssignment(juce::Graphics& g) const
 {
-    if (!IsInLearnState())
+    if (manager == nullptr || !IsOverlayShown())
         return false;
-    if (frame && component != nullptr) {
-        g.setColour(juce::Colours::black);
-        g.drawRect(component->getLocalBounds(), 1);
+    if (highlighted || selectedForAssignment)
+    {
+        g.setColour(juce::Colour(0xFF000000));
+        g.drawRect(1, 1, component->getWidth() - 2, component->getHeight() - 2, 2);
     }
     g.setColour(juce::Colour(GetMidiAssignmentColour()));
     return true;
@@ -131,6 +189,10 @@ void IViewControlled::InitParameterControllers(const std::vector<int>& ids)
         }
         entry.controller.reset(mGenerator->CreateParameterController(id, mOwner, this));
     }
+    // The entries may have moved: the controllers write into their new place.
+    for (auto& e : mEntries)
+        if (e.controller && e.midi.component != nullptr)
+            e.controller->AttachMidiAssignable(&e.midi);
     mHasController = std::any_of(mEntries.begin(), mEntries.end(), [](const ParamEntry& e) { return e.controller != nullptr; });
 }
 
@@ -224,8 +286,20 @@ void IViewControlled::SetParameterIds(const std::vector<int>& ids)
     for (auto& e : mEntries)
         if (e.controller && mGenerator != nullptr)
             mGenerator->RebindParameterController(e.controller.get(), -1);
+    // The new entries keep the MIDI-learn binding of the old ones.
+    IMidiAssignmentManager* midiManager = nullptr;
+    SmartComponent* midiComponent = nullptr;
+    for (const auto& e : mEntries)
+        if (e.midi.component != nullptr)
+        {
+            midiManager = e.midi.manager;
+            midiComponent = e.midi.component;
+            break;
+        }
     mEntries.clear();
     InitParameterControllers(ids);
+    if (midiComponent != nullptr)
+        InitMidiAssignables(midiManager, midiComponent);
     int index = 0;
     if (hadEntries)
         for (std::size_t i = 0; i < ids.size(); ++i)

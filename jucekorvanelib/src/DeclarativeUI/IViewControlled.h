@@ -25,6 +25,17 @@ class MappingHolder;
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class IViewControlled;
+struct MidiAssignable;
+
+// The overlay kinds a parameter controller lets its widget show.
+struct MidiOverlayKinds
+{
+    bool midiLearn = true;
+    bool macro = false;
+    bool mapAssign = false;
+    bool transfer = false;
+};
+
 
 // A byte block value.
 struct DataView
@@ -57,6 +68,11 @@ public:
     virtual void SetValueFromGui(float value, bool notify) = 0;
     virtual void SetDataFromGui(DataView data, bool notify) { (void)data; (void)notify; }
     virtual void SelectForAssignment(bool unselect, bool flag) { (void)unselect; (void)flag; }
+    // The widget's MIDI-learn state of this parameter: the controller writes
+    // the overlay announcements it hears into it (null: detached).
+    virtual void AttachMidiAssignable(MidiAssignable* assignable) { (void)assignable; }
+    // The overlay kinds the widget shows for this parameter.
+    virtual MidiOverlayKinds GetMidiOverlayKinds() const { return {IsMidiAssignable(), false, false, false}; }
     virtual int32_t GetParamId() const = 0;
     // Host edit gestures around a continuous edit (a drag).
     virtual void BeginGesture() {}
@@ -106,38 +122,81 @@ public:
     virtual void RebindParameterController(IParameterController* controller, int newParamId) = 0;
 };
 
-// The MIDI-learn handle of one bound parameter. The assignment manager comes
-// with the MIDI-learn work; until then the handle carries its fields only.
-struct MidiAssignable
+// The MIDI-learn and macro-mapping overlay state of one bound parameter,
+// written by its parameter controller: the overlay kinds the parameter takes
+// part in, the displays that are switched on, its states, the two numbers of
+// its MIDI assignment and the component to repaint. The widget's
+// MidiAssignable is this state; the controller writes into it.
+struct MidiAssignableOverlay
 {
-    IMidiAssignmentManager* manager = nullptr;
+    // The overlay kinds the parameter takes part in (MIDI learn, macro
+    // selection, macro mapping, parameter transfer).
+    bool midiLearnOverlay = true;
+    bool macroOverlay = false;
+    bool mapAssignOverlay = false;
+    bool transferOverlay = false;
+    // Picked for an assignment (MIDI learn or the mapping source's target):
+    // the widget is framed.
+    bool selectedForAssignment = false;
+    // The displays switched on: MIDI learn, macro selection, macro mapping,
+    // parameter transfer.
+    bool midiLearnMode = false;
+    bool mapAssignModeNotBlocked = false;
+    bool mapAssignMode = false;
+    bool transferMode = false;
+    bool isCurrentMapTarget = false;
+    // A macro drives the parameter.
+    bool hasMacroAssignment = false;
+    bool isCurrentTransferTarget = false;
+    // The MIDI controller number and channel the parameter is assigned to;
+    // -1 when none.
+    int32_t assignment[2] = {-1, -1};
     SmartComponent* component = nullptr;
-    int32_t controllerNumber = -1;
-    int32_t channel = -1;
+};
+
+// The MIDI-learn handle of one bound parameter: its overlay state, the
+// assignment manager and the colour and frame painted over the widget.
+struct MidiAssignable : MidiAssignableOverlay
+{
+    static constexpr uint32_t kNoOverlayColour = 0x00FFFFFF;
+    static constexpr uint32_t kAssignedColour = 0x80FF0000;   // red, alpha 128
+    static constexpr uint32_t kUnassignedColour = 0x808A2BE2; // blue-violet, alpha 128
+
+    IMidiAssignmentManager* manager = nullptr;
     bool assignable = false;
-    // Capabilities of the entry and the modes they are in.
-    bool learnCapable = true;
-    bool learnMode = false;
-    bool assignCapable = false;
-    bool assignMode = false;
-    bool assignSecondMode = false;
-    bool thirdCapable = false;
-    bool thirdMode = false;
+    // Framed without being picked (set by the widget).
+    bool highlighted = false;
+    // The widget paints while hidden (into an image of its own).
+    bool paintsWhileHidden = false;
+
+    int32_t ControllerNumber() const { return assignment[0]; }
+    int32_t Channel() const { return assignment[1]; }
+
+    // Re-reads the assignment of the controller's parameter from the
+    // manager's current configuration (an exclusive assignment before shared
+    // ones), its overlay kinds, and hands the controller this state.
     void UpdateAssignedController(IParameterController* controller);
 
     // While in a learn or assignment state, gestures do not edit the parameter.
     bool IsInLearnState() const
     {
-        return (learnCapable && learnMode) || (assignCapable && (assignMode || assignSecondMode)) ||
-               (thirdCapable && thirdMode);
+        return (midiLearnOverlay && midiLearnMode) ||
+               (mapAssignOverlay && (mapAssignMode || mapAssignModeNotBlocked)) ||
+               (transferOverlay && transferMode);
     }
-    // 0x00FFFFFF normally; half-transparent red while learning, blue-violet
-    // while assigning; 0x00FFFFFF also while the owner is disabled, unless it
-    // reacts to the mouse when disabled.
+    // Transparent white unless a display is on for a visible widget; in the
+    // macro displays red for a picked or macro-driven parameter, else
+    // blue-violet; in MIDI learn red for an assigned parameter, blue-violet
+    // for an unassigned one; in the transfer display red for the current
+    // target, else blue-violet. Later kinds win.
     uint32_t GetMidiAssignmentColour() const;
-    // In a learn state: a black frame around the component (with frame) and
-    // the graphics colour set to the assignment colour; true. Else false.
-    bool PaintMidiAssignment(juce::Graphics& g, bool frame = false) const;
+    // With a manager, a visible widget and a display on: the black frame
+    // inset by one pixel when picked or highlighted, and the graphics colour
+    // set to the assignment colour for the caller's fill; true. Else false.
+    bool PaintMidiAssignment(juce::Graphics& g) const;
+
+private:
+    bool IsOverlayShown() const;
 };
 
 class IViewControlled : public IRegisterSignalSlotListener

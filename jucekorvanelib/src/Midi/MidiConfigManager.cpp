@@ -125,6 +125,12 @@ const std::string& MidiConfigManager::GetControllerDefaultConfigName(int32_t ind
     return index >= 0 && index < kNbSupportedControllers ? mControllerDefaults[static_cast<std::size_t>(index)] : none;
 }
 
+void MidiConfigManager::SetControllerDefaultConfigName(int32_t index, const std::string& name)
+{
+    if (index >= 0 && index < kNbSupportedControllers)
+        mControllerDefaults[static_cast<std::size_t>(index)] = name;
+}
+
 // ------------------------------------------------------------------ selection
 
 void MidiConfigManager::SetCurrentMidiConfigName(const ConfigId& id)

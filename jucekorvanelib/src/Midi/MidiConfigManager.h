@@ -155,6 +155,9 @@ public:
     static int32_t GetControllerIndexFromName(std::string_view name);
     static int32_t GetFamilyIndex(std::string_view name);
     const std::string& GetControllerDefaultConfigName(int32_t index) const;
+    // The user configuration chosen for a supported controller (empty: its
+    // family's factory configuration); kept by SaveAllMIDIConfigs.
+    void SetControllerDefaultConfigName(int32_t index, const std::string& name);
     const ConfigId& GetDefaultConfigId() const { return mDefaultConfigId; }
 
     void SetPaths(MidiConfigPaths paths) { mPaths = std::move(paths); }

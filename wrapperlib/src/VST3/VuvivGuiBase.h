@@ -28,26 +28,9 @@ class GuiBaseView;
 using SmartComponent = JuceKorvaneLib::DeclarativeUI::SmartComponent;
 using IViewControlled = JuceKorvaneLib::DeclarativeUI::IViewControlled;
 
-// The MIDI-learn and macro-mapping overlay state of a widget, written by its
-// parameter controller: which overlays it shows, their states, the two
-// numbers of its MIDI assignment and the component to repaint.
-struct MidiAssignableOverlay
-{
-    bool midiLearnOverlay = false;
-    bool macroOverlay = false;
-    bool mapAssignOverlay = false;
-    bool transferOverlay = false;
-    bool selectedForAssignment = false;
-    bool midiLearnMode = false;
-    bool mapAssignModeNotBlocked = false;
-    bool mapAssignMode = false;
-    bool transferMode = false;
-    bool isCurrentMapTarget = false;
-    bool hasMacroAssignment = false;
-    bool isCurrentTransferTarget = false;
-    int32_t assignment[2] = {0, 0};
-    juce::Component* component = nullptr;
-};
+// The MIDI-learn and macro-mapping overlay state of a widget's parameter,
+// written by its parameter controller: the widget's own MIDI-learn state.
+using MidiAssignableOverlay = JuceKorvaneLib::DeclarativeUI::MidiAssignableOverlay;
 
 // The component that holds a built GUI inside the root view.
 class GuiViewComp : public JuceKorvaneLib::DeclarativeUI::ViewComp

@@ -436,6 +436,12 @@ BuilderParamController::BuilderParamController(IParamManager& manager, uint32_t 
 {
 }
 
+JuceKorvaneLib::DeclarativeUI::MidiOverlayKinds BuilderParamController::GetMidiOverlayKinds() const
+{
+    const bool automatable = GetDescriptor().IsAutomatable();
+    return {IsMidiAssignable(), automatable, automatable, HasTransferFlag()};
+}
+
 bool BuilderParamController::IsResetable() const
 {
     return !GetDescriptor().IsDataParameter();

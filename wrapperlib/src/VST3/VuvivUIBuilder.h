@@ -136,6 +136,14 @@ public:
     // parameter for MIDI learn.
     bool NotifyMouseDown(bool rightButton, bool flag) override { return Select(rightButton, flag); }
     void SelectForAssignment(bool unselect, bool flag) override { Select(unselect, flag); }
+    // The widget's MIDI-learn state is the overlay this controller writes;
+    // the kinds it shows follow the descriptor.
+    bool IsMidiAssignable() const override { return VuvivGuiParamController::IsMidiAssignable(); }
+    void AttachMidiAssignable(JuceKorvaneLib::DeclarativeUI::MidiAssignable* assignable) override
+    {
+        SetOverlay(assignable);
+    }
+    JuceKorvaneLib::DeclarativeUI::MidiOverlayKinds GetMidiOverlayKinds() const override;
     bool IsResetable() const override;
     const MappingTools::MappingHolder* GetMapping() const override;
     std::string GetTextForValue(float normalized) const override { return GetValueTextOf(normalized); }

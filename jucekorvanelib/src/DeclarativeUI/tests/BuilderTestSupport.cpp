@@ -19,6 +19,7 @@
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/debug/DebugViewRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 #include "jucekorvanelib/widgets/keyboards/KeyboardRegistration.h"
 #include "jucekorvanelib/widgets/knobs/KnobRegistration.h"
 #include "jucekorvanelib/widgets/pads/PadRegistration.h"
@@ -114,6 +115,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterDisplayElements(GetElementRegistry());
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());
+    RegisterMidiConfigElements(GetElementRegistry());
     RegisterDecorElements(GetElementRegistry());
     RegisterPanelElements(GetElementRegistry());
     RegisterLayoutElements(GetElementRegistry());

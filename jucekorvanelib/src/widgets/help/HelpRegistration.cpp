@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/help/AutoScrollLabel.h"
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "jucekorvanelib/widgets/help/Tooltip.h"
 
@@ -13,6 +14,9 @@ void RegisterHelpElements(DeclarativeUI::ElementRegistry& registry)
         [](DeclarativeUI::UIBuilder& builder, const XmlNode* node) -> DeclarativeUI::SmartComponent* {
             return MessageManager::Create(node, builder.GetShared());
         });
+    registry.Register("autoscroll-label", [](const DeclarativeUI::ElementRequest& r) -> DeclarativeUI::SmartComponent* {
+        return AutoScrollLabel::Create(r.node, r.title, r.builder.GetShared());
+    });
     registry.SetTooltipBubbleFactory([]() -> std::unique_ptr<juce::Component> { return std::make_unique<Tooltip>(); });
 }
 

@@ -37,6 +37,7 @@
 #include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
 #include "wrapperlib/Params/InternalSlot.h"
+#include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 #include "jucekorvanelib/widgets/lists/ListRegistration.h"
@@ -150,6 +151,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     // The developer's debug window (Shift+D while the debug mode is on).
     JuceKorvaneLib::Debug::InstallDebugWindow();
     JuceKorvaneLib::RegisterHelpElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterMidiConfigElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDecorElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPanelElements(GetElementRegistry());
     JuceKorvaneLib::RegisterLayoutElements(GetElementRegistry());

@@ -907,6 +907,39 @@ TEST_F(OverlayTest, BuilderControllersWidgetHearsTheAssignmentChange)
     }
 }
 
+// The widget's MIDI-learn state is the overlay its builder controller writes:
+// the announcements reach the state the widget paints from, and the overlay
+// kinds follow the descriptor.
+TEST_F(OverlayTest, TheWidgetsMidiStateIsTheOverlayItsControllerWrites)
+{
+    ParamDescriptor d = Descriptor("Cutoff", "");
+    d.SetFlag(MidiAssignable, true);
+    d.SetFlag(ParamTransferTarget, false);
+    d.mVstFlags = VstFlags::kCanAutomate;
+    manager.descriptors[kParam] = d;
+    BuilderParamController controller(manager, kParam, nullptr, nullptr, nullptr);
+    JuceKorvaneLib::DeclarativeUI::MidiAssignable midi;
+    midi.UpdateAssignedController(&controller);
+    EXPECT_TRUE(midi.midiLearnOverlay);
+    EXPECT_TRUE(midi.macroOverlay);
+    EXPECT_TRUE(midi.mapAssignOverlay);
+    EXPECT_FALSE(midi.transferOverlay);
+
+    Set(kMidiAssign, 1.0f);
+    EXPECT_TRUE(midi.midiLearnMode);
+    EXPECT_TRUE(midi.IsInLearnState());
+    Set(kMidiChanged, Assignment(kParam, 74, 2));
+    EXPECT_EQ(midi.ControllerNumber(), 74);
+    EXPECT_EQ(midi.Channel(), 2);
+    Set(kSelected, static_cast<float>(kParam));
+    EXPECT_TRUE(midi.selectedForAssignment);
+    Set(kMapMode, 1.0f);
+    EXPECT_TRUE(midi.mapAssignMode);
+    // The fixture's own overlay is left alone: there is one state.
+    EXPECT_FALSE(overlay.midiLearnMode);
+    EXPECT_EQ(overlay.assignment[0], -1);
+}
+
 // ------------------------------------------------------------ parameter list
 
 TEST(ParameterList, LinesItemsAndMidiHelpers)

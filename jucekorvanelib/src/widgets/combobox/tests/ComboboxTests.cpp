@@ -12,6 +12,7 @@
 #include "ABTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "testsupport/Artefacts.h"
@@ -473,8 +474,13 @@ TEST_F(ComboboxFixture, PaintedWithTextAndDropDownGlyph)
             light += image.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
     EXPECT_GT(light, 20);
 
-    // The MIDI-learn state paints its overlay colour over the whole widget.
-    c->GetMidiAssignable(kWave).learnMode = true;
+    // The MIDI-learn state paints its overlay colour over the whole widget
+    // (painted here into an image, as a widget that paints while hidden).
+    Korvane::JuceKorvaneLib::BasicMidiAssignmentManager assignments;
+    auto& midi = c->GetMidiAssignable(kWave);
+    midi.manager = &assignments;
+    midi.paintsWhileHidden = true;
+    midi.midiLearnMode = true;
     const juce::Image learning = Korvane::TestSupport::PaintAndSave(*c, "widgets/combobox_midi_learn.png");
     EXPECT_NE(learning.getPixelAt(60, 2), image.getPixelAt(60, 2));
     EXPECT_GT(learning.getPixelAt(60, 2).getRed(), image.getPixelAt(60, 2).getRed());

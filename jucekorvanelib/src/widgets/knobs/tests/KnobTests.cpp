@@ -199,7 +199,7 @@ TEST_F(KnobFixture, DisabledOrLearningKnobsDoNotMoveTheirParameter)
         s->setSize(20, 100);
         s->setEnabled(c.enabled);
         s->SetReactToMouseWhenDisabled(c.reacts);
-        s->GetMidiAssignable(0).learnMode = c.learning;
+        s->GetMidiAssignable(0).midiLearnMode = c.learning;
         Drag(*s, 10, 50, 0, -25);
         EXPECT_EQ(P(0).writes.empty(), !c.moves);
         EXPECT_FALSE(s->IsGestureOpen());

@@ -1,0 +1,22 @@
+#include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
+
+#include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/midiconfig/KorvaneToolbarMidiConfig.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
+{
+    using DeclarativeUI::ElementRequest;
+    using DeclarativeUI::SmartComponent;
+    registry.Register("toolbar_midiconfig", [](const ElementRequest& r) -> SmartComponent* {
+        const std::string extension =
+            GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
+        return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension);
+    });
+}
+
+}  // namespace Korvane::JuceKorvaneLib

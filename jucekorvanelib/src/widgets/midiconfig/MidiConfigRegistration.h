@@ -1,0 +1,8 @@
+#pragma once
+namespace Korvane::JuceKorvaneLib {
+namespace DeclarativeUI {
+class ElementRegistry;
+}
+// Registers "toolbar_midiconfig" with the UI builder.
+void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry);
+}  // namespace Korvane::JuceKorvaneLib
