@@ -99,6 +99,9 @@ void EditableButton::CreateTextEditor()
     mTextEditor = std::make_unique<TextBox>(GetComponentName() + "_textEditor", a);
     mTextEditor->setVisible(false);
     mTextEditor->setEnabled(false);
+    // Only the editor draws the name being typed: the box's stored text
+    // lags behind it until Return.
+    mTextEditor->SetTextDisplay(false);
     mTextEditor->SetFont(GetTextFont(), false);
     mTextEditor->SetTextColour(GetTextDrawable().GetTextColour());
     mTextEditor->SetInputRestrictions(mInputMaxLength, mInputAllowedCharacters);
@@ -113,8 +116,12 @@ void EditableButton::mouseUp(const juce::MouseEvent& e)
     if (!mEditable)
         return;
     Guard("mouseUp", [this] {
-        if (!mRespectTextDisplay)
+        // The look of the current state (the on state once toggled) hides
+        // its label as well as the base look.
+        if (!mRespectTextDisplay) {
             SetTextDisplay(false);
+            GetCurrentDrawable().SetTextDisplay(false);
+        }
         if (!mTextEditor)
             CreateTextEditor();
         mTextEditor->setEnabled(true);
@@ -165,6 +172,7 @@ void EditableButton::EndEdit()
             Button::SetText({});
     } else {
         SetTextDisplay(true);
+        GetCurrentDrawable().SetTextDisplay(true);
     }
     if (mTextEditor) {
         mTextEditor->setEnabled(false);

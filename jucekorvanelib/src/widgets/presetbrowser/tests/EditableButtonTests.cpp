@@ -10,6 +10,7 @@
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
 namespace {
@@ -170,6 +171,42 @@ TEST_F(EditableButtonTest, AButtonThatIsNotEditableNeverOpensAnEditor)
     EXPECT_EQ(b->GetTextEditor(), nullptr);
     EXPECT_FALSE(b->IsEditing());
     EXPECT_EQ(b->GetText(), "Bass");
+}
+
+// A row of filter buttons as a list shows them: a short name, a long one
+// shortened in the middle, one selected and one being renamed.
+TEST_F(EditableButtonTest, ARowOfFilterButtonsPaints)
+{
+    const std::string item = R"( y="8" w="120" h="26" bg-color="FF2A2A2E" bg-active-color="FF3A7BD5"
+        text-color="FFE0E0E0" text-fontsize="13" editable="1")";
+    ASSERT_TRUE(Build(R"(<rootnode><components><component title="panel" x="0" y="0" w="520" h="42"
+        bg-color="FF141416">
+        <editablebutton title="b1" x="8" text="Bass")" + item + R"(/>
+        <editablebutton title="b2" x="136" text="x")" + item + R"(/>
+        <editablebutton title="b3" x="264" text="Keys")" + item + R"(/>
+        <editablebutton title="b4" x="392" text="Lead")" + item + R"(/>
+      </component></components></rootnode>)")) << Error();
+    auto* longName = dynamic_cast<EditableButton*>(Comp("b2"));
+    auto* selected = dynamic_cast<EditableButton*>(Comp("b3"));
+    auto* renamed = dynamic_cast<EditableButton*>(Comp("b4"));
+    ASSERT_NE(longName, nullptr);
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(renamed, nullptr);
+    longName->SetMaxDisplayChars(12);
+    longName->SetText("Analog Brass Section");
+    selected->SetToggleState(true);
+    Click(*renamed);
+    ASSERT_TRUE(renamed->IsEditing());
+    // The label gives way to the editor.
+    EXPECT_FALSE(renamed->GetCurrentDrawable().GetTextDisplay());
+    EXPECT_FALSE(renamed->GetTextEditor()->GetTextDisplay());
+    renamed->GetTextEditor()->GetEditor().selectAll();
+    Type(renamed->GetTextEditor()->GetEditor(), "Soft Lead");
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("panel"), "widgets/editable-buttons.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(longName->GetTextDrawable().GetText(), "Analog B...tion");
+    // The selected button is painted in its on colour.
+    EXPECT_EQ(image.getPixelAt(264 + 3, 8 + 3).getARGB(), 0xFF3A7BD5u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
+#include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
 namespace {
@@ -243,6 +244,28 @@ TEST_F(SearchBarTest, ReturnActsTheDelayAndFiveMillisecondsLaterAfterTheRefresh)
         Advance(bar, 1);
         EXPECT_EQ(lines, c.expected);
     }
+}
+
+// The bar as the browser's top row shows it: the typed search, and an empty
+// bar with its hint.
+TEST_F(SearchBarTest, TheBarPaintsItsSearchAndItsHint)
+{
+    const std::string bar = R"( x="8" w="240" h="26" editable="1" bg-color="FF26262A" text-color="FFE8E8E8"
+        text-fontsize="14")";
+    ASSERT_TRUE(Build(R"(<rootnode><components><component title="panel" x="0" y="0" w="256" h="68"
+        bg-color="FF141416">
+        <smartsearchbar title="typed" y="6")" + bar + R"(/>
+        <smartsearchbar title="empty" y="36")" + bar + R"(/>
+      </component></components></rootnode>)")) << Error();
+    auto* typed = dynamic_cast<SmartSearchBar*>(Comp("typed"));
+    auto* empty = dynamic_cast<SmartSearchBar*>(Comp("empty"));
+    ASSERT_NE(typed, nullptr);
+    ASSERT_NE(empty, nullptr);
+    empty->SetEmptyText("Search presets");
+    Type(typed->GetEditor(), "Warm Pad");
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("panel"), "widgets/search-bar.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(typed->GetText(), "Warm Pad");
 }
 
 }  // namespace
