@@ -341,7 +341,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "smartsearchbar", "editablebutton", "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",

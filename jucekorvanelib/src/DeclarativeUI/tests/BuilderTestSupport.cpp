@@ -37,6 +37,7 @@
 #include "jucekorvanelib/widgets/modulation/ModulationRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
@@ -112,6 +113,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterSliderElements(GetElementRegistry());
     RegisterListElements(GetElementRegistry());
     RegisterTextElements(GetElementRegistry());
+    RegisterPresetBrowserElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());

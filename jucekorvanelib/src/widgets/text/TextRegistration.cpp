@@ -4,6 +4,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/text/ParamLabel.h"
 #include "jucekorvanelib/widgets/text/ParamTextDisplay.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/widgets/text/TextLayout.h"
 
@@ -29,6 +30,9 @@ void RegisterTextElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("paramtext", [](const ElementRequest& r) -> SmartComponent* {
         return ParamTextDisplay::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartsearchbar", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartSearchBar::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("text-layout", [](const ElementRequest& r) -> SmartComponent* {
         return TextLayout::Create(r.node, r.title, r.builder.GetShared());

@@ -76,6 +76,7 @@
 #include "jucekorvanelib/widgets/web/WebRegistration.h"
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
@@ -146,6 +147,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterSliderElements(GetElementRegistry());
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).

@@ -1,0 +1,217 @@
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+
+#include <algorithm>
+
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "basictools/Log.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+EditableButton::EditableButton(const std::string& name, bool editable)
+    : Button(name, true), MouseEnterGroup(static_cast<juce::Component&>(*this)), mEditable(editable)
+{
+}
+
+EditableButton::~EditableButton()
+{
+    if (mTextEditor) {
+        mTextEditor->GetEditor().removeListener(this);
+        removeChildComponent(mTextEditor.get());
+    }
+}
+
+DeclarativeUI::SmartComponent* EditableButton::Create(const XmlNode* node, const std::string& name,
+                                                      DeclarativeUI::SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    const auto& k = shared.mNumericConstants;
+    auto button = std::make_unique<EditableButton>(name, GetBoolAttribute("editable", node, style, false, k));
+    button->SetToggleAttributes(GetToggleAttribute(node, shared));
+    button->SetRespectTextDisplay(GetBoolAttribute("respect-text-display", node, style, false, k));
+    button->SetBorderColour(juce::Colour(0x00ffffffu));
+    button->SetInputRestrictions(32, TextBox::kLimitedCharacters);
+    return button.release();
+}
+
+std::string EditableButton::ShortenForDisplay(const std::string& text, int maxDisplayChars)
+{
+    if (maxDisplayChars <= 0 || text.size() <= static_cast<std::size_t>(maxDisplayChars))
+        return text;
+    const auto max = static_cast<std::size_t>(maxDisplayChars);
+    // Too short a maximum to keep the tail: the name is cut.
+    if (max < static_cast<std::size_t>(kKeptTail))
+        return text.substr(0, max);
+    return text.substr(0, max - kKeptTail) + "..." + text.substr(text.size() - kKeptTail);
+}
+
+void EditableButton::SetText(const std::string& text)
+{
+    mSettingText = true;
+    if (mMaxDisplayChars <= 0) {
+        Button::SetText(text);
+    } else {
+        mFullText = text;
+        if (mMaxDisplayChars < kKeptTail && text.size() > static_cast<std::size_t>(mMaxDisplayChars))
+            CLog::Log("gui", kLogInfo,
+                      "[EditableButton] " + GetComponentName() + ": a display maximum of " +
+                          std::to_string(mMaxDisplayChars) + " cuts the name");
+        Button::SetText(ShortenForDisplay(text, mMaxDisplayChars));
+    }
+    mSettingText = false;
+}
+
+std::string EditableButton::GetText() const
+{
+    if (mMaxDisplayChars > 0 && !mSettingText)
+        return mFullText;
+    return Button::GetText();
+}
+
+juce::Font EditableButton::GetTextFont() const
+{
+    return GetTextDrawable().GetFont();
+}
+
+void EditableButton::SetInputRestrictions(int maxLength, const std::string& allowedCharacters)
+{
+    mInputMaxLength = maxLength;
+    mInputAllowedCharacters = allowedCharacters;
+    if (mTextEditor)
+        mTextEditor->SetInputRestrictions(mInputMaxLength, mInputAllowedCharacters);
+}
+
+void EditableButton::SetEditable(bool editable)
+{
+    if (mTextEditor) {
+        mTextEditor->SetEditable(editable);
+        if (!editable && mTextEditor->isVisible())
+            EndEdit();
+    }
+    mEditable = editable;
+}
+
+void EditableButton::CreateTextEditor()
+{
+    TextBoxAttributes a;
+    a.editable = mEditable;
+    // The text is taken on Return or focus loss only.
+    a.immediateTextUpdate = false;
+    mTextEditor = std::make_unique<TextBox>(GetComponentName() + "_textEditor", a);
+    mTextEditor->setVisible(false);
+    mTextEditor->setEnabled(false);
+    // Only the editor draws the name being typed: the box's stored text
+    // lags behind it until Return.
+    mTextEditor->SetTextDisplay(false);
+    mTextEditor->SetFont(GetTextFont(), false);
+    mTextEditor->SetTextColour(GetTextDrawable().GetTextColour());
+    mTextEditor->SetInputRestrictions(mInputMaxLength, mInputAllowedCharacters);
+    addChildComponent(mTextEditor.get());
+    mTextEditor->GetEditor().addListener(this);
+    UpdateChildrenBounds();
+}
+
+void EditableButton::mouseUp(const juce::MouseEvent& e)
+{
+    Button::mouseUp(e);
+    if (!mEditable)
+        return;
+    Guard("mouseUp", [this] {
+        // The look of the current state (the on state once toggled) hides
+        // its label as well as the base look.
+        if (!mRespectTextDisplay) {
+            SetTextDisplay(false);
+            GetCurrentDrawable().SetTextDisplay(false);
+        }
+        if (!mTextEditor)
+            CreateTextEditor();
+        mTextEditor->setEnabled(true);
+        mTextEditor->setVisible(true);
+        UpdateChildrenBounds();
+        mTextEditor->SetTextBoxText(GetText());
+        mTextEditor->SetTextColour(GetTextDrawable().GetTextColour());
+        mTextEditor->SetEditMode(true);
+        mTextEditor->GrabFocusAndSelectAll();
+        repaint();
+    });
+}
+
+void EditableButton::mouseExit(const juce::MouseEvent& e)
+{
+    MouseEnterGroup::mouseExit(e);
+    if (IsInside()) {
+        UpdateTextColour(GetToggleState());
+        repaint();
+    }
+    Button::mouseExit(e);
+}
+
+void EditableButton::GroupEntered(const juce::MouseEvent&)
+{
+    repaint();
+}
+
+void EditableButton::GroupExited(const juce::MouseEvent&)
+{
+    UpdateTextColour(GetToggleState());
+    repaint();
+}
+
+void EditableButton::UpdateChildrenBounds()
+{
+    Button::UpdateChildrenBounds();
+    if (mTextEditor) {
+        const int x = std::clamp(static_cast<int>(GetLabelBox().getX()), 0, getWidth());
+        mTextEditor->setBounds(x, 0, getWidth() - x, getHeight());
+    }
+}
+
+void EditableButton::EndEdit()
+{
+    if (mRespectTextDisplay) {
+        if (!GetTextDisplay())
+            Button::SetText({});
+    } else {
+        SetTextDisplay(true);
+        GetCurrentDrawable().SetTextDisplay(true);
+    }
+    if (mTextEditor) {
+        mTextEditor->setEnabled(false);
+        mTextEditor->setVisible(false);
+        mTextEditor->SetText({});
+        mTextEditor->SetEditMode(false);
+    }
+    UpdateChildrenBounds();
+    repaint();
+}
+
+void EditableButton::FinishEdit(bool takeText)
+{
+    Guard("EndEdit", [&] {
+        if (takeText) {
+            // The box may hear the editor's event after the button does.
+            mTextEditor->CommitEditorText();
+            SetText(mTextEditor->GetText());
+        }
+        EndEdit();
+        SetToggleState(false);
+    });
+}
+
+void EditableButton::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    FinishEdit(true);
+}
+
+void EditableButton::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    if (IsEditing())
+        FinishEdit(false);
+}
+
+void EditableButton::textEditorFocusLost(juce::TextEditor&)
+{
+    if (IsEditing())
+        FinishEdit(true);
+}
+
+}  // namespace Korvane::JuceKorvaneLib
