@@ -1,0 +1,77 @@
+#pragma once
+// The tutorial editor's hold on the open tutorial file: its parsed document
+// and its steps, and the operations that write to disk (saving, new,
+// duplicate, delete, backup before the parser regenerates the folder, and
+// export). A file-system error never leaves an operation: it ends in a
+// message for the toolbar. A tutorial file is written beside its target and
+// renamed over it, so a failed save keeps the previous file.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basictools/XmlTools.h"
+#include "jucekorvanelib/TutoEditor/StepController.h"
+
+namespace Korvane::JuceKorvaneLib {
+class TutorialAction;
+class TutoZoneSelection;
+}
+
+namespace Korvane::JuceKorvaneLib::TutoEditor {
+
+class TutoEditorController
+{
+public:
+    // The index of a tutorial that is not in the player's list.
+    static constexpr int kUnlistedTuto = 255;
+    using MessageSink = std::function<void(const std::string&)>;
+
+    TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection);
+
+    // Where the toolbar shows the operations' messages.
+    void SetMessageSink(MessageSink sink) { mMessageSink = std::move(sink); }
+
+    // Parses the file and makes one step per screen; a screen that cannot be
+    // read is logged and left out.
+    bool LoadTutoFromPath(const std::string& path);
+    // Writes every step into the document and the document to the open file.
+    bool Save();
+    // False when the name is taken or not a plain file name.
+    bool NewTutorial(const std::string& name, bool duplicate);
+    void DeleteTutorial();
+    void BackupTutorials();
+    void Export(const std::string& folder, bool all);
+    // Rewrites the "<zone " tags of `text` from `start` on with the zone
+    // layer's zones attached to a component.
+    void RewriteZoneTags(std::string& text, std::size_t start) const;
+    static std::string MakeTimestamp();
+
+    std::string TutoFolder() const;
+    const std::string& GetCurrentTutoPath() const { return mCurrentTutoPath; }
+    int GetCurrentTutoIndex() const { return mCurrentTutoIndex; }
+    bool IsLoaded() const { return mLoaded; }
+    std::vector<StepController>& Steps() { return mSteps; }
+    XmlDocument* Document() const { return mDocument.get(); }
+    // The last message given to the toolbar.
+    const std::string& GetLastMessage() const { return mLastMessage; }
+
+    // The first line of every new tutorial file.
+    static const char* const kTemplate;
+
+private:
+    void ShowMessage(const std::string& text);
+    bool SaveUnguarded();
+
+    TutorialAction* mTutoAction = nullptr;
+    TutoZoneSelection* mZoneSelection = nullptr;
+    std::unique_ptr<XmlDocument> mDocument;
+    std::vector<StepController> mSteps;
+    std::string mCurrentTutoPath;
+    int mCurrentTutoIndex = 0;
+    bool mLoaded = false;
+    MessageSink mMessageSink;
+    std::string mLastMessage;
+};
+
+}  // namespace Korvane::JuceKorvaneLib::TutoEditor
