@@ -1,5 +1,7 @@
 #include "jucekorvanelib/TutoEditor/TutoEditorController.h"
 
+#include "jucekorvanelib/TutoEditor/TutoExportZip.h"
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +228,14 @@ void TutoEditorController::Export(const std::string& folder, bool all)
         fs::create_directory(target / "presets");
         for (const Tutorial& t : mTutoAction != nullptr ? mTutoAction->GetTutorials() : std::vector<Tutorial>{})
             fs::copy_file(t.path, target / (t.name + ".xml"), fs::copy_options::overwrite_existing);
+        if (!mStepPresetFolder.empty() && fs::is_directory(mStepPresetFolder))
+            for (const fs::directory_entry& e : fs::directory_iterator(mStepPresetFolder))
+                fs::copy(e.path(), target / "presets" / e.path().filename(), fs::copy_options::recursive);
+        fs::path zip = target;
+        zip += ".zip";
+        std::string error;
+        if (!ZipFolderContents(target, zip, error))
+            ShowMessage("Export: no zip file: " + error);
     } catch (const std::exception& e) {
         ShowMessage(std::string("Export failed: ") + e.what());
     }

@@ -31,6 +31,8 @@ public:
 
     // Where the toolbar shows the operations' messages.
     void SetMessageSink(MessageSink sink) { mMessageSink = std::move(sink); }
+    // Where the steps' preload presets lie.
+    void SetStepPresetFolder(std::string folder) { mStepPresetFolder = std::move(folder); }
 
     // Parses the file and makes one step per screen; a screen that cannot be
     // read is logged and left out.
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<XmlDocument> mDocument;
     std::vector<StepController> mSteps;
     std::string mCurrentTutoPath;
+    std::string mStepPresetFolder;
     int mCurrentTutoIndex = 0;
     bool mLoaded = false;
     MessageSink mMessageSink;

@@ -159,11 +159,45 @@ TEST_F(EditorFiles, ExportsNameTheFileAfterTheListAndRefuseAnUnlistedTutorial)
     EXPECT_EQ(Listing(out), std::vector<std::string>{"intro.xml"});
     EXPECT_EQ(Bytes((out / "intro.xml").string()), Bytes(Intro()));
 
+    folder->Write("presets/Tutorials/intro_Step1", "preset one");
+    controller->SetStepPresetFolder(folder->Path("presets/Tutorials"));
     controller->Export(out.string(), true);
     const std::vector<std::string> listed = Listing(out);
-    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].rfind("export_tutorials_", 0), 0u);
+    EXPECT_EQ(listed[1], listed[0] + ".zip");
     EXPECT_EQ(Listing(out / listed[0]), (std::vector<std::string>{"intro.xml", "presets"}));
+    EXPECT_EQ(Listing(out / listed[0] / "presets"), std::vector<std::string>{"intro_Step1"});
+    // The zip holds the export folder's content under names relative to it,
+    // deflated.
+    juce::ZipFile zip(juce::File((out / listed[1]).string()));
+    std::vector<std::string> entries;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (!zip.getEntry(i)->filename.endsWithChar('/'))
+            entries.push_back(zip.getEntry(i)->filename.toStdString());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"intro.xml", "presets/intro_Step1"}));
+    const auto* intro = zip.getEntry("intro.xml");
+    ASSERT_NE(intro, nullptr);
+    // Every local header names deflate (8) with the maximum-compression flag.
+    const std::string raw = Bytes((out / listed[1]).string());
+    int headers = 0;
+    for (std::size_t at = raw.find("PK\x03\x04"); at != std::string::npos && at + 10 <= raw.size();
+         at = raw.find("PK\x03\x04", at + 4)) {
+        const auto u16 = [&](std::size_t o) {
+            return static_cast<unsigned char>(raw[at + o]) | (static_cast<unsigned char>(raw[at + o + 1]) << 8);
+        };
+        const bool folderEntry = raw.compare(at + 30 + static_cast<std::size_t>(u16(26)) - 1, 1, "/") == 0;
+        if (folderEntry)
+            continue;
+        ++headers;
+        EXPECT_EQ(u16(8), 8);
+        EXPECT_EQ(u16(6) & 6, 2);
+    }
+    EXPECT_EQ(headers, 2);
+    std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(*intro));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->readEntireStreamAsString().toStdString(), Bytes(Intro()));
 }
 
 TEST_F(EditorFiles, BackupsMoveTheFilesOnlyWhenThereIsATutorial)
