@@ -169,6 +169,12 @@ void TutoEditorController::DeleteTutorial()
     mLoaded = false;
 }
 
+void TutoEditorController::ReloadTutorialList()
+{
+    if (mTutoAction != nullptr)
+        mTutoAction->ReloadTutorials();
+}
+
 std::string TutoEditorController::MakeTimestamp()
 {
     const std::time_t now = std::time(nullptr);

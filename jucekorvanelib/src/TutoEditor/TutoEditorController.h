@@ -48,6 +48,8 @@ public:
     // layer's zones attached to a component.
     void RewriteZoneTags(std::string& text, std::size_t start) const;
     static std::string MakeTimestamp();
+    // Lets the player read its tutorial folder again.
+    void ReloadTutorialList();
 
     std::string TutoFolder() const;
     const std::string& GetCurrentTutoPath() const { return mCurrentTutoPath; }
