@@ -7,7 +7,11 @@
 #include <fstream>
 #include <system_error>
 
+#include <sstream>
+
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 
@@ -167,6 +171,47 @@ void TutoEditorController::DeleteTutorial()
     mCurrentTutoIndex = 0;
     mDocument = std::make_unique<XmlDocument>("<rootnode/>", false, "new");
     mLoaded = false;
+}
+
+void TutoEditorController::InitSpellChecker()
+{
+    mSpellChecker.reset();
+    const auto resolve = [](const std::string& name) {
+        std::string folder;
+        return Resources::GetInstance().FindFile(name, folder) ? Platform::ToNativePath(folder + name)
+                                                               : std::string();
+    };
+    const std::string aff = resolve("dictionary/en_US.aff");
+    const std::string dic = resolve("dictionary/en_US.dic");
+    const std::string own = resolve("dictionary/en_US_korvane.dic");
+    std::error_code error;
+    if (aff.empty() || dic.empty() || !fs::exists(aff, error) || !fs::exists(dic, error))
+        return;
+    auto checker = std::make_unique<SpellChecker>(aff, dic);
+    if (!checker->IsLoaded())
+        return;
+    if (!own.empty())
+        checker->AddDictionary(own);
+    mSpellChecker = std::move(checker);
+}
+
+void TutoEditorController::SpellCheck(const std::string& text)
+{
+    if (mSpellChecker == nullptr)
+        return;
+    std::istringstream words(text);
+    std::string word;
+    static const std::string kStripped = "?,;:!+&-.";
+    while (words >> word) {
+        if (!word.empty() && kStripped.find(word.back()) != std::string::npos)
+            word.pop_back();
+        if (word.empty() || mSpellChecker->Spell(word))
+            continue;
+        std::string line = word + " -> ";
+        for (const std::string& s : mSpellChecker->Suggest(word))
+            line += s + " ";
+        mSpellWarnings.push_back(std::move(line));
+    }
 }
 
 void TutoEditorController::ReloadTutorialList()

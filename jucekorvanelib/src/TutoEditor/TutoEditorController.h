@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -48,6 +49,15 @@ public:
     // layer's zones attached to a component.
     void RewriteZoneTags(std::string& text, std::size_t start) const;
     static std::string MakeTimestamp();
+
+    // Builds the spell checker from "dictionary/en_US.aff" and ".dic" of the
+    // resources folders, with the product's "dictionary/en_US_korvane.dic"
+    // added; none when either of the first two is missing.
+    void InitSpellChecker();
+    bool HasSpellChecker() const { return mSpellChecker != nullptr; }
+    // Appends a line "word -> suggestion suggestion " for each rejected word.
+    void SpellCheck(const std::string& text);
+    std::vector<std::string>& SpellWarnings() { return mSpellWarnings; }
     // Lets the player read its tutorial folder again.
     void ReloadTutorialList();
 
@@ -76,6 +86,8 @@ private:
     int mCurrentTutoIndex = 0;
     bool mLoaded = false;
     MessageSink mMessageSink;
+    std::unique_ptr<SpellChecker> mSpellChecker;
+    std::vector<std::string> mSpellWarnings;
     std::string mLastMessage;
 };
 

@@ -257,3 +257,60 @@ TEST_F(EditorFiles, ZoneTagsAreRewrittenInOrderUntilTheTextHasNoMore)
 
 }  // namespace
 }  // namespace TutorialTest
+
+namespace TutorialTest {
+namespace {
+
+// The English dictionary of the system with the product's word list, both
+// found below the resources folder.
+TEST_F(EditorFiles, SpellCheckLinesNameTheRejectedWordsWithTheProductWordsKnown)
+{
+    const fs::path aff = "/usr/share/hunspell/en_US.aff";
+    const fs::path dic = "/usr/share/hunspell/en_US.dic";
+    if (!fs::exists(aff) || !fs::exists(dic))
+        GTEST_SKIP() << "no English dictionary installed";
+    controller->InitSpellChecker();
+    EXPECT_FALSE(controller->HasSpellChecker()) << "no dictionary in the resources folder";
+    controller->SpellCheck("Teh");
+    EXPECT_TRUE(controller->SpellWarnings().empty());
+
+    const fs::path dictionaries = folder->Path("dictionary");
+    fs::create_directories(dictionaries);
+    fs::copy_file(aff, dictionaries / "en_US.aff");
+    fs::copy_file(dic, dictionaries / "en_US.dic");
+    fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
+    controller->InitSpellChecker();
+    ASSERT_TRUE(controller->HasSpellChecker());
+
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> words;  // the words of the lines, in order
+    };
+    const Case cases[] = {
+        {"Turn the Quirvel wavetable knob.", {}},
+        {"Teh knob is rihgt.", {"Teh", "rihgt"}},
+        {"Open the LFO, then the ADSR!", {}},
+        {"Korvane  sounds   gerat", {"gerat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        controller->SpellWarnings().clear();
+        controller->SpellCheck(c.text);
+        const std::vector<std::string>& lines = controller->SpellWarnings();
+        ASSERT_EQ(lines.size(), c.words.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind(c.words[i] + " -> ", 0), 0u) << lines[i];
+            EXPECT_GT(lines[i].size(), c.words[i].size() + 4) << "with suggestions";
+            EXPECT_EQ(lines[i].back(), ' ');
+        }
+    }
+    // Checks add to the lines until the editor clears them.
+    controller->SpellWarnings().clear();
+    controller->SpellCheck("Teh");
+    controller->SpellCheck("Teh");
+    EXPECT_EQ(controller->SpellWarnings().size(), 2u);
+}
+
+}  // namespace
+}  // namespace TutorialTest
