@@ -11,6 +11,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorController.h"
+#include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"
 
 extern char** environ;
@@ -64,7 +65,11 @@ TutoParserPaths DefaultTutoParserPaths()
 {
     Resources& resources = Resources::GetInstance();
     TutoParserPaths paths;
-    paths.parserFolder = WithSeparator(resources.GetProgramDataPath()) + "Korvane\\parse_tuto\\";
+    // The machine's program-data folder, where the mode marker files lie too.
+    std::string programData;
+    if (!Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, programData))
+        programData = resources.GetProgramDataPath();
+    paths.parserFolder = WithSeparator(programData) + "Korvane\\parse_tuto\\";
     paths.outputFolder = WithSeparator(resources.GetResourcesFolder()) + "gui_xml\\tutorials\\";
     paths.tokenFile = paths.parserFolder + "token.json";
     return paths;
