@@ -157,6 +157,28 @@ bool TutoEditorController::NewTutorial(const std::string& name, bool duplicate)
     }
 }
 
+void TutoEditorController::SavePresetForStep(std::size_t stepIndex)
+{
+    if (stepIndex >= mSteps.size() || !mPresetWriter || mDocument == nullptr)
+        return;
+    try {
+        const std::string written = mPresetWriter();
+        fs::create_directories(mStepPresetFolder);
+        const std::string name = fs::path(mCurrentTutoPath).stem().string() + "_Step" + std::to_string(stepIndex + 1);
+        const fs::path target = fs::path(mStepPresetFolder) / name;
+        fs::remove(target);
+        std::error_code error;
+        fs::rename(written, target, error);
+        if (error) {
+            fs::copy_file(written, target, fs::copy_options::overwrite_existing);
+            fs::remove(written, error);
+        }
+        mSteps[stepIndex].SetPreset(mStepPresetSubfolder + "\\" + name, mDocument->document);
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("Saving the step's preset failed: ") + e.what());
+    }
+}
+
 void TutoEditorController::DeleteTutorial()
 {
     try {

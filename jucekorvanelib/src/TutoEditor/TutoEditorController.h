@@ -32,8 +32,19 @@ public:
 
     // Where the toolbar shows the operations' messages.
     void SetMessageSink(MessageSink sink) { mMessageSink = std::move(sink); }
-    // Where the steps' preload presets lie.
-    void SetStepPresetFolder(std::string folder) { mStepPresetFolder = std::move(folder); }
+    // Where the steps' preload presets lie, and that folder relative to the
+    // presets root as the steps name it.
+    void SetStepPresetFolder(std::string folder, std::string subfolder = "Tutorials")
+    {
+        mStepPresetFolder = std::move(folder);
+        mStepPresetSubfolder = std::move(subfolder);
+    }
+    // Writes the current state as a preset file and answers its path (the
+    // preset manager's part).
+    void SetPresetWriter(std::function<std::string()> writer) { mPresetWriter = std::move(writer); }
+    // Moves the written preset to "<tutorial>_Step<N>" in the step preset
+    // folder (N the step's 1-based position) and makes it the step's preset.
+    void SavePresetForStep(std::size_t stepIndex);
 
     // Parses the file and makes one step per screen; a screen that cannot be
     // read is logged and left out.
@@ -83,6 +94,8 @@ private:
     std::vector<StepController> mSteps;
     std::string mCurrentTutoPath;
     std::string mStepPresetFolder;
+    std::string mStepPresetSubfolder = "Tutorials";
+    std::function<std::string()> mPresetWriter;
     int mCurrentTutoIndex = 0;
     bool mLoaded = false;
     MessageSink mMessageSink;

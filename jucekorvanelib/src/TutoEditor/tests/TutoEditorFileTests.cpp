@@ -261,6 +261,26 @@ TEST_F(EditorFiles, ZoneTagsAreRewrittenInOrderUntilTheTextHasNoMore)
 namespace TutorialTest {
 namespace {
 
+TEST_F(EditorFiles, AStepPresetIsNamedAfterTheTutorialAndTheStepPosition)
+{
+    ASSERT_TRUE(controller->LoadTutoFromPath(TutoFolder() + "/intro.xml"));
+    const std::string presets = folder->Path("presets/Tutorials");
+    controller->SetStepPresetFolder(presets, "Tutorials");
+    int writes = 0;
+    controller->SetPresetWriter([&] {
+        ++writes;
+        return folder->Write("scratch/state" + std::to_string(writes), "state " + std::to_string(writes));
+    });
+    controller->SavePresetForStep(1);
+    controller->SavePresetForStep(1);
+    EXPECT_EQ(Listing(presets), std::vector<std::string>{"intro_Step2"});
+    EXPECT_EQ(Bytes(presets + "/intro_Step2"), "state 2") << "saving again replaces the file";
+    EXPECT_TRUE(Listing(folder->Path("scratch")).empty());
+    EXPECT_EQ(controller->Steps()[1].mPreset, "Tutorials\\intro_Step2");
+    ASSERT_TRUE(controller->Save());
+    EXPECT_NE(Bytes(TutoFolder() + "/intro.xml").find("preset=\"Tutorials\\intro_Step2\""), std::string::npos);
+}
+
 // The English dictionary of the system with the product's word list, both
 // found below the resources folder.
 TEST_F(EditorFiles, SpellCheckLinesNameTheRejectedWordsWithTheProductWordsKnown)
