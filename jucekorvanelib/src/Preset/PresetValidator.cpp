@@ -47,6 +47,11 @@ void SpellChecker::AddWord(const std::string& word)
         mHunspell->add(word);
 }
 
+bool SpellChecker::AddDictionary(const std::string& dicPath)
+{
+    return mHunspell && mHunspell->add_dic(dicPath.c_str()) == 0;
+}
+
 bool SpellChecker::Spell(const std::string& word)
 {
     return !mHunspell || mHunspell->spell(word);

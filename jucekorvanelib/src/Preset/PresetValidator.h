@@ -38,6 +38,9 @@ public:
     bool IsLoaded() const { return mHunspell != nullptr; }
     // Adds a word of the tools' own word list.
     void AddWord(const std::string& word);
+    // Adds an extra dictionary file (the product's own words); false when
+    // there is no checker or the file cannot be read.
+    bool AddDictionary(const std::string& dicPath);
     bool Spell(const std::string& word);
     std::vector<std::string> Suggest(const std::string& word);
 

@@ -5,6 +5,7 @@
 #include "jucekorvanelib/Tutorials/TutoFocusComponent.h"
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
 #include "jucekorvanelib/Tutorials/TutoTextDisplay.h"
+#include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -24,6 +25,11 @@ void RegisterTutorialElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("tuto_focus_component", [](const ElementRequest& r) -> SmartComponent* {
         return TutoFocusComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    // The author's zone layer has no children.
+    registry.Register("tuto_zones_selection", [](const ElementRequest& r) -> SmartComponent* {
+        r.buildChildren = false;
+        return TutoZoneSelection::Create(r.node, r.title, r.builder.GetShared());
     });
 }
 

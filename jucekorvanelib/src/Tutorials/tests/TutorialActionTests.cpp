@@ -7,6 +7,7 @@
 #include "jucekorvanelib/Tutorials/TutoFocusComponent.h"
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
 #include "jucekorvanelib/Tutorials/TutoTextDisplay.h"
+#include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "testsupport/Artefacts.h"
 
@@ -287,6 +288,9 @@ TEST_F(ActionTest, TheFactoryMakesTheTutorialClasses)
          [](SmartComponent* c) { return dynamic_cast<Korvane::JuceKorvaneLib::TutoTextDisplay*>(c) != nullptr; }, false},
         {"tuto_focus_component", [](SmartComponent* c) { return dynamic_cast<TutoFocusComponent*>(c) != nullptr; },
          true},
+        {"tuto_zones_selection",
+         [](SmartComponent* c) { return dynamic_cast<Korvane::JuceKorvaneLib::TutoZoneSelection*>(c) != nullptr; },
+         false},
     };
     const std::vector<std::string> standIns = builder->StandInElementNames();
     for (const Case& c : cases) {
