@@ -396,9 +396,10 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
         return now;
     };
 
-    // The list's first tutorial, under its title: the tabs stay lit, the
-    // rest of the editor is shaded and the step box shows.
-    juce::Image shot = clickUntil({160, 626}, [&](const juce::Image& s) {
+    // The list's first tutorial (the list stands at the right of the unit
+    // strip), under its title: the tabs stay lit, the rest of the editor is
+    // shaded and the step box shows.
+    juce::Image shot = clickUntil({970, 60}, [&](const juce::Image& s) {
         return brightness(s, wheels) < brightness(before, wheels) && !Same(s, before, stepBox);
     });
     Korvane::TestSupport::SaveArtefactPng(shot, "screens/product_tutorial_step_1.png");
