@@ -34,23 +34,6 @@ std::string ForwardSlashes(std::string text)
     return text;
 }
 
-std::vector<std::string> Pieces(const std::string& text, char separator, bool dropEmpty)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size())
-    {
-        const std::size_t end = text.find(separator, start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dropEmpty || !piece.empty())
-            pieces.push_back(std::move(piece));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
-}
-
 std::string Required(const char* name, const XmlNode* node, SShared& shared, const std::string& context)
 {
     const XmlAttribute* a = FindAttribute(name, node, shared.GetStyle(node));
@@ -582,7 +565,7 @@ void NewSampleBrowser::ImportSample(const std::string& path, bool refresh, bool 
 
 void NewSampleBrowser::ImportPaths(const std::string& list)
 {
-    const std::vector<std::string> pieces = Pieces(list, ';', false);
+    const std::vector<std::string> pieces = files::SplitOn(list, ';', false);
     for (std::size_t i = 0; i < pieces.size(); ++i)
     {
         std::error_code ec;
@@ -687,7 +670,7 @@ bool NewSampleBrowser::RegisterSlotImpl(const std::string& name)
         RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
     else if (name == "AddSamples")
         RegisterSlot<Text>(name, [this](const std::string& text) {
-            const std::vector<std::string> pieces = Pieces(text, ';', true);
+            const std::vector<std::string> pieces = files::SplitOn(text, ';', true);
             const bool one = pieces.size() == 1;
             for (const std::string& piece : pieces)
                 ImportSample(piece, one, one);

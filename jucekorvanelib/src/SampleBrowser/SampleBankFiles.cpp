@@ -84,6 +84,23 @@ bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, std::strin
 std::filesystem::path PathFromUtf8(const std::string& text) { return FromUtf8(text); }
 std::string Utf8FromPath(const std::filesystem::path& path) { return ToUtf8(path); }
 
+std::vector<std::string> SplitOn(const std::string& text, char separator, bool dropEmpty)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size())
+    {
+        const std::size_t end = text.find(separator, start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dropEmpty || !piece.empty())
+            pieces.push_back(std::move(piece));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
 std::string JoinPath(const std::vector<std::string>& parts)
 {
     fs::path joined;

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxSampleParamBytes = 256;
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// The pieces of a list text between separators (empty ones dropped when
+// asked).
+std::vector<std::string> SplitOn(const std::string& text, char separator, bool dropEmpty);
 // Parts joined with the platform's separator (an empty part adds nothing).
 std::string JoinPath(const std::vector<std::string>& parts);
 // The path with forward slashes, as rows name their files.

@@ -37,23 +37,6 @@ std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
-std::vector<std::string> SplitOn(const std::string& text, char separator, bool dropEmpty)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size())
-    {
-        const std::size_t end = text.find(separator, start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dropEmpty || !piece.empty())
-            pieces.push_back(std::move(piece));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
-}
-
 std::string RequiredText(const char* name, const XmlNode* node, SShared& shared, const std::string& context)
 {
     const XmlNode* style = shared.GetStyle(node);
@@ -531,7 +514,7 @@ void SampleBrowser::ImportFolder(const std::string& path, bool refresh)
 
 void SampleBrowser::ImportPaths(const std::string& list)
 {
-    const std::vector<std::string> pieces = SplitOn(list, ';', false);
+    const std::vector<std::string> pieces = files::SplitOn(list, ';', false);
     for (std::size_t i = 0; i < pieces.size(); ++i)
     {
         const fs::path p = SampleBankFiles::PathFromUtf8(pieces[i]);
@@ -634,7 +617,7 @@ bool SampleBrowser::RegisterSlotImpl(const std::string& name)
         RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
     else if (name == "AddSamples")
         RegisterSlot<Text>(name, [this](const std::string& text) {
-            const std::vector<std::string> pieces = SplitOn(text, ';', true);
+            const std::vector<std::string> pieces = files::SplitOn(text, ';', true);
             const bool one = pieces.size() == 1;
             for (const std::string& piece : pieces)
                 ImportSample(piece, one, one);
