@@ -311,15 +311,12 @@ const ElementRule* FindRule(std::string_view name)
     return (it != table.end() && it->key == key) ? it->rule : nullptr;
 }
 
-// The element names of the slider creation hook (CreateSlider): not table
-// names; their widget never builds the element's children.
-const std::set<std::string>& SliderNames()
-{
-    static const std::set<std::string> names = {"slider",        "softbar",     "softknob",
-                                                "softimageknob", "slidingknob", "imageslider",
-                                                "textslider",    "imagetextslider", "curveslopeslider"};
-    return names;
-}
+// The element names of the slider creation hook (CreateSlider), in the
+// slider factory's view order: not table names; their widget never builds
+// the element's children.
+constexpr std::string_view kSliderElementNames[] = {"slider",        "softbar",     "softknob",
+                                                    "softimageknob", "slidingknob", "imageslider",
+                                                    "textslider",    "imagetextslider", "curveslopeslider"};
 
 // One log line per element name that a plain component stands in for.
 void LogStandIn(const std::string& elementName)
@@ -355,6 +352,18 @@ bool IsStandInElement(const std::string& elementName)
     return rule != nullptr && (rule->kind == ElementKind::Widget || rule->kind == ElementKind::SlotZeroOnly);
 }
 
+bool IsSliderViewName(std::string_view elementName)
+{
+    // The first two element names are not view names of an element.
+    const auto views = std::begin(kSliderElementNames) + 2;
+    return std::find(views, std::end(kSliderElementNames), elementName) != std::end(kSliderElementNames);
+}
+
+bool IsSliderElementName(std::string_view elementName)
+{
+    return elementName == "slider" || elementName == "softbar" || IsSliderViewName(elementName);
+}
+
 SmartComponent* UIBuilder::MakeStandInComponent(const std::string& elementName, const std::string& title)
 {
     LogStandIn(elementName);
@@ -368,9 +377,9 @@ std::vector<std::string> UIBuilder::StandInElementNames() const
         if ((r.kind == ElementKind::Widget || r.kind == ElementKind::SlotZeroOnly) &&
             !mElementRegistry.Contains(r.name))
             names.emplace_back(r.name);
-    for (const std::string& name : SliderNames())
-        if (!mElementRegistry.Contains(name))
-            names.push_back(name);
+    for (std::string_view name : kSliderElementNames)
+        if (!mElementRegistry.Contains(std::string(name)))
+            names.emplace_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -427,7 +436,7 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
 bool UIBuilder::CreateSlider(SmartComponent*& result, const XmlNode* node, const std::string& elementName,
                              const std::string& title)
 {
-    if (SliderNames().count(elementName) == 0)
+    if (!IsSliderElementName(elementName))
         return false;
     // The slider library's creator; its errors reach the builder, which fails
     // the build.

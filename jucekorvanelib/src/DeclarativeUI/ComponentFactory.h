@@ -16,5 +16,13 @@ std::vector<std::string> ElementNames();
 // library registers its creator (UIBuilder::GetElementRegistry), or a plain
 // component stands in for it (UIBuilder::StandInElementNames).
 bool IsStandInElement(const std::string& elementName);
+// The seven slider view names that are also element names ("softknob",
+// "softimageknob", "slidingknob", "imageslider", "textslider",
+// "imagetextslider", "curveslopeslider"), compared byte for byte; "slider"
+// and "softbar" are not among them.
+bool IsSliderViewName(std::string_view elementName);
+// The elements the builder hands to the slider factory: "slider", "softbar"
+// and the slider view names.
+bool IsSliderElementName(std::string_view elementName);
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

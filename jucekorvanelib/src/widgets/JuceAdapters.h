@@ -11,14 +11,19 @@ class MouseListener : public juce::MouseListener
 {
 public:
     using Callback = std::function<void(const juce::MouseEvent&)>;
-    Callback onEnter, onExit, onDown, onDrag, onUp, onDoubleClick;
+    Callback onMouseEnter;
+    Callback onMouseExit;
+    Callback onMouseDown;
+    Callback onMouseDrag;
+    Callback onMouseUp;
+    Callback onMouseDoubleClick;
 
-    void mouseEnter(const juce::MouseEvent& e) override { Call(onEnter, e); }
-    void mouseExit(const juce::MouseEvent& e) override { Call(onExit, e); }
-    void mouseDown(const juce::MouseEvent& e) override { Call(onDown, e); }
-    void mouseDrag(const juce::MouseEvent& e) override { Call(onDrag, e); }
-    void mouseUp(const juce::MouseEvent& e) override { Call(onUp, e); }
-    void mouseDoubleClick(const juce::MouseEvent& e) override { Call(onDoubleClick, e); }
+    void mouseEnter(const juce::MouseEvent& e) override { Call(onMouseEnter, e); }
+    void mouseExit(const juce::MouseEvent& e) override { Call(onMouseExit, e); }
+    void mouseDown(const juce::MouseEvent& e) override { Call(onMouseDown, e); }
+    void mouseDrag(const juce::MouseEvent& e) override { Call(onMouseDrag, e); }
+    void mouseUp(const juce::MouseEvent& e) override { Call(onMouseUp, e); }
+    void mouseDoubleClick(const juce::MouseEvent& e) override { Call(onMouseDoubleClick, e); }
     void mouseMove(const juce::MouseEvent&) override {}
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void mouseMagnify(const juce::MouseEvent&, float) override {}

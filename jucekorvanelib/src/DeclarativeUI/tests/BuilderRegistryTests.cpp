@@ -428,6 +428,30 @@ TEST_F(RegistryTest, ANameNobodyRegisteredIsAPlainComponentLoggedOnce)
     EXPECT_EQ(log.Count(StandInLine("softknob")), 1);
 }
 
+// The builder's slider hook takes "slider", "softbar" and the slider view
+// names, byte for byte, and answers that it made nothing for every other name.
+TEST_F(RegistryTest, TheSliderHookTakesTheSliderElementNames)
+{
+    struct HookBuilder : UIBuilder
+    {
+        using UIBuilder::UIBuilder;
+        using UIBuilder::CreateSlider;
+    };
+    HookBuilder bare(&macros, root.get(), 0);
+    for (const char* name : kSliderNames) {
+        SmartComponent* made = nullptr;
+        EXPECT_TRUE(bare.CreateSlider(made, nullptr, name, "s")) << name;
+        EXPECT_NE(made, nullptr) << name;
+        delete made;
+    }
+    for (const char* name : {"SoftKnob", "softBar", "knob", "", "sliders"}) {
+        SmartComponent* made = nullptr;
+        EXPECT_FALSE(bare.CreateSlider(made, nullptr, name, "s")) << name;
+        EXPECT_EQ(made, nullptr) << name;
+        EXPECT_EQ(IsSliderElementName(name), false) << name;
+    }
+}
+
 // The element names that have no widget yet, for a builder registered as
 // the product's: printed, so that each widget added shows its names leaving
 // the list.

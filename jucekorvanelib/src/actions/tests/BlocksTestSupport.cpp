@@ -59,8 +59,23 @@ StoreParam& ParamStore::Add(int id, const std::string& name, float value)
     return p;
 }
 
+void ParamStore::Release(int id)
+{
+    const auto it = mHeld.find(id);
+    if (it == mHeld.end())
+        return;
+    const bool waiting = it->second;
+    mHeld.erase(it);
+    if (waiting)
+        NotifyViews(id);
+}
+
 void ParamStore::NotifyViews(int id)
 {
+    if (const auto held = mHeld.find(id); held != mHeld.end()) {
+        held->second = true;
+        return;
+    }
     const std::set<StoreController*> copy = controllers;
     for (StoreController* c : copy)
         if (controllers.count(c) != 0 && c->GetParamId() == id && c->View() != nullptr)

@@ -85,6 +85,10 @@ public:
     void Write(int id, float value, bool notify);
     void WriteBytes(int id, const std::string& bytes, bool notify);
     void NotifyViews(int id);
+    // Holds the notifications of a parameter back, as a controller that
+    // notifies later does; Release delivers the one held, if any.
+    void Hold(int id) { mHeld[id] = false; }
+    void Release(int id);
 
     std::map<std::string, int> ids;
     std::set<StoreController*> controllers;
@@ -93,6 +97,7 @@ public:
 
 private:
     std::map<int, StoreParam> mParams;
+    std::map<int, bool> mHeld;  // id: a notification waits
 };
 
 // A widget bound to the parameters named by its "params" attribute; it

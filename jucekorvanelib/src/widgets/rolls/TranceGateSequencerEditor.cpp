@@ -8,6 +8,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -177,9 +178,12 @@ void TranceGateSequencerEditor::RotateRight()
 
 void TranceGateSequencerEditor::Duplicate()
 {
-    if (mSegments > 16)
+    // The displayed count follows the step-count parameter only once its
+    // change comes back; the sequence's own count guards a second
+    // duplication before that, so 2N never passes the 32 entries.
+    if (mSegments > 16 || mPattern.count > 16)
         return;
-    const int32_t c = std::clamp<int32_t>(mPattern.count, 0, 16);
+    const int32_t c = std::max<int32_t>(mPattern.count, 0);
     for (int32_t i = 0; i < c; ++i) {
         mPattern.gate[static_cast<std::size_t>(c + i)] = mPattern.gate[static_cast<std::size_t>(i)];
         mPattern.tie[static_cast<std::size_t>(c + i)] = mPattern.tie[static_cast<std::size_t>(i)];
@@ -411,7 +415,8 @@ bool TranceGateSequencerEditor::RegisterSlotImpl(const std::string& name)
         juce::Colour& target = name == "SetStepOnColor" ? mColours.stepOn : mColours.currentOn;
         RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
                                                          [this, &target](const std::string& text) {
-                                                             target = AColour::ParseColourOrThrow(text);
+                                                             // Unreadable text gives transparent white.
+                                                             target = JuceKorvaneLib::ParseHexColour(text);
                                                              repaint();
                                                          }));
         return true;

@@ -16,8 +16,7 @@ void RegisterSliderElements(DeclarativeUI::ElementRegistry& registry)
         return CreateSliderFromXML(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared(),
                                    r.elementName);
     };
-    for (const char* name : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
-                             "textslider", "imagetextslider", "curveslopeslider"})
+    for (const std::string& name : GetSliderViewNames())
         registry.Register(name, create);
 }
 

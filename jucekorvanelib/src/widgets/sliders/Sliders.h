@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
@@ -187,6 +188,10 @@ inline constexpr std::string_view kComboTypeName<Switch> = "switch";
 // combinations, in table order.
 const std::vector<std::string>& GetSliderViewNames();
 const std::vector<std::string>& GetSliderComboTypeNames();
+// True for the view names an element may carry as its own name ("softknob"
+// and the other five after "softbar"); false for "slider", "softbar" and
+// every other text. The builder's slider hook answers from the same list.
+using DeclarativeUI::IsSliderViewName;
 
 // The parameters of a slider element: the main id (-1 when none), the ids
 // and their titles (the main one first, with an empty title; untitled

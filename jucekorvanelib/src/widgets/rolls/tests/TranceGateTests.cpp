@@ -234,6 +234,151 @@ TEST_F(TranceGate, TheCurrentAndHoveredStepsArePaintedOverTheRing)
     EXPECT_TRUE(gate->hitTest(juce::roundToInt(on.x), juce::roundToInt(on.y)));
 }
 
+// The bytes of a stored data parameter, as 0/1 flags.
+std::vector<int> Flags(const std::string& bytes)
+{
+    std::vector<int> flags;
+    for (char b : bytes)
+        flags.push_back(b != 0 ? 1 : 0);
+    return flags;
+}
+
+TEST_F(TranceGate, DuplicationCopiesBothArraysAndRefusesAboveSixteenSteps)
+{
+    SetSteps(8);
+    SetBytes(kGates, {0, 2, 3, 7});
+    SetBytes(kTies, {2, 7});
+    ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+    EXPECT_EQ(gate->GetPattern().count, 16);
+    EXPECT_FLOAT_EQ(store[kNbSteps].value, 14.0f / 30.0f);
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{0, 2, 3, 7, 8, 10, 11, 15}));
+    // Tie 7 cleared, tie 15 copied.
+    EXPECT_EQ(Stored(kTies), (std::vector<int>{2, 10, 15}));
+    EXPECT_EQ(store[kGates].bytes.size(), 32u);
+    EXPECT_EQ(store[kTies].bytes.size(), 32u);
+
+    SetSteps(16);
+    SetBytes(kGates, {0, 15});
+    SetBytes(kTies, {});
+    ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+    EXPECT_EQ(gate->GetPattern().count, 32);
+    EXPECT_FLOAT_EQ(store[kNbSteps].value, 30.0f / 30.0f);
+    EXPECT_EQ(Stored(kGates), (std::vector<int>{0, 15, 16, 31}));
+
+    for (int steps : {17, 24, 31, 32}) {
+        SCOPED_TRACE(steps);
+        SetSteps(steps);
+        SetBytes(kGates, {1, 16});
+        store.writes.clear();
+        ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+        EXPECT_TRUE(store.writes.empty());
+        EXPECT_EQ(gate->GetPattern().count, steps);
+        EXPECT_EQ(Stored(kGates), (std::vector<int>{1, 16}));
+    }
+}
+
+// The step-count parameter tells the editor late: quick duplications in a
+// row stop at 32 steps and never copy a sequence onto itself again.
+TEST_F(TranceGate, QuickDuplicationsBeforeTheCountComesBackStopAtThirtyTwo)
+{
+    SetSteps(8);
+    SetBytes(kGates, {0, 5});
+    SetBytes(kTies, {5});
+    store.Hold(kNbSteps);
+    ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+    ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+    EXPECT_EQ(gate->GetSegmentCount(), 8u);  // the count has not come back yet
+    EXPECT_EQ(gate->GetPattern().count, 32);
+    EXPECT_FLOAT_EQ(store[kNbSteps].value, 1.0f);
+    const std::vector<int> doubledTwice{0, 5, 8, 13, 16, 21, 24, 29};
+    EXPECT_EQ(Stored(kGates), doubledTwice);
+    EXPECT_EQ(Stored(kTies), (std::vector<int>{5, 13, 21, 29}));
+
+    store.writes.clear();
+    ASSERT_TRUE(gate->Invoke<void()>("DuplicateSequence"));
+    EXPECT_TRUE(store.writes.empty());
+    EXPECT_EQ(gate->GetPattern().count, 32);
+    store.Release(kNbSteps);
+    EXPECT_EQ(gate->GetSegmentCount(), 32u);
+    EXPECT_EQ(Stored(kGates), doubledTwice);
+}
+
+// Left then right, and N lefts, give both arrays back; the bytes from N on
+// never move but are sent in every write.
+TEST_F(TranceGate, RotationsAreUndoneByTheirInverseAndByFullTurns)
+{
+    for (int steps : {2, 5, 13, 32}) {
+        SCOPED_TRACE(steps);
+        SetSteps(steps);
+        SetBytes(kGates, {0, 1, 3, 12, 20, 31});
+        SetBytes(kTies, {1, 4, 12, 30});
+        const std::string gates = store[kGates].bytes;
+        const std::string ties = store[kTies].bytes;
+        ASSERT_TRUE(gate->Invoke<void()>("RotateLeft"));
+        const std::vector<int> left = Flags(store[kGates].bytes);
+        for (int i = 0; i < 32; ++i) {
+            const int from = i < steps ? (i + 1) % steps : i;
+            EXPECT_EQ(left[static_cast<std::size_t>(i)], Flags(gates)[static_cast<std::size_t>(from)]) << i;
+        }
+        ASSERT_TRUE(gate->Invoke<void()>("RotateRight"));
+        EXPECT_EQ(store[kGates].bytes, gates);
+        EXPECT_EQ(store[kTies].bytes, ties);
+        for (int i = 0; i < steps; ++i)
+            ASSERT_TRUE(gate->Invoke<void()>("RotateLeft"));
+        EXPECT_EQ(store[kGates].bytes, gates);
+        EXPECT_EQ(store[kTies].bytes, ties);
+        EXPECT_EQ(store[kGates].bytes.size(), 32u);
+    }
+}
+
+// Colour texts: hexadecimal ARGB, anything unreadable transparent white;
+// the on steps are painted in the colour set.
+TEST_F(TranceGate, ColourSlotsReadHexadecimalTextsAndPaintTheOnSteps)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t argb;
+    };
+    for (const Case& c : {Case{"ff00ff00", 0xff00ff00u}, Case{"80123456", 0x80123456u}, Case{"", 0x00ffffffu},
+                          Case{"green", 0x00ffffffu}, Case{"1ff00ff00", 0x00ffffffu}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetStepOnColor", std::string(c.text)));
+        ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetCurrentStepOnColor", std::string(c.text)));
+        EXPECT_EQ(gate->GetColours().stepOn.getARGB(), c.argb);
+        EXPECT_EQ(gate->GetColours().currentOn.getARGB(), c.argb);
+    }
+    SetSteps(8);
+    SetBytes(kGates, {2, 5});
+    ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetStepOnColor", std::string("ff00ff00")));
+    const juce::Image picture = Paint(*gate, "trancegate_green_steps");
+    for (int i : {2, 5}) {
+        const juce::Point<float> p = StepPoint(i);
+        EXPECT_EQ(picture.getPixelAt(juce::roundToInt(p.x), juce::roundToInt(p.y)).getARGB(), 0xff00ff00u) << i;
+    }
+    const juce::Point<float> off = StepPoint(3);
+    EXPECT_NE(picture.getPixelAt(juce::roundToInt(off.x), juce::roundToInt(off.y)).getARGB(), 0xff00ff00u);
+}
+
+// The five names are registered once, on first use; other names get the
+// component's own answer.
+TEST_F(TranceGate, SlotsAreFoundByTheirExactNames)
+{
+    Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent plain("plain");
+    for (const char* name : {"DuplicateSequence", "RotateLeft", "RotateRight", "SetStepOnColor", "SetCurrentStepOnColor"}) {
+        Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry first, second;
+        EXPECT_TRUE(gate->GetSlot(name, first)) << name;
+        EXPECT_TRUE(gate->GetSlot(name, second)) << name;
+        EXPECT_EQ(first.mType, second.mType) << name;
+        Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry none;
+        EXPECT_FALSE(plain.GetSlot(name, none)) << name;
+    }
+    for (const char* name : {"rotateleft", "RotateLeft ", "DuplicateSequences", "SetEnabled", "Bogus"}) {
+        Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry a, b;
+        EXPECT_EQ(gate->GetSlot(name, a), plain.GetSlot(name, b)) << name;
+    }
+}
+
 TEST_F(TranceGate, RotationsMoveTheStepsOfTheCountRoundAndColourSlotsRepaint)
 {
     store.Add(24, "GateLeft").items = {"Off", "On"};

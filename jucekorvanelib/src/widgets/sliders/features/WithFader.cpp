@@ -526,8 +526,8 @@ void WithAutoFoldFader::SetAttributes(const XmlNode* node, const std::string& na
     mPaddingHeight = static_cast<int>(mFoldedPaddingHeight);
     mPaddingWidth = static_cast<int>(mFoldedPaddingWidth);
     mTimer.onTimer = [this] { AnimationStep(); };
-    mListener.onEnter = [this](const juce::MouseEvent&) { StartAnimation(true); };
-    mListener.onExit = [this](const juce::MouseEvent&) { StartAnimation(false); };
+    mListener.onMouseEnter = [this](const juce::MouseEvent&) { StartAnimation(true); };
+    mListener.onMouseExit = [this](const juce::MouseEvent&) { StartAnimation(false); };
     GetSlider()->addMouseListener(&mListener, true);
 }
 

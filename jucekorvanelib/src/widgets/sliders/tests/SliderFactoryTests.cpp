@@ -69,6 +69,66 @@ TEST_F(SliderFixture, CreateSliderFromNames)
     EXPECT_EQ(CreateSliderFromNames("knob", "", "k", a, &generator, {0}), nullptr);
 }
 
+// The element name gives the view; only "slider" reads a "view" attribute;
+// an empty type and "slider" give the view's plain composer; the odd
+// spellings are the type names and their plain spellings are not.
+TEST_F(SliderFixture, DispatchByElementViewAndType)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* view;  // nullptr: the build fails
+        const char* combo;
+    };
+    for (const Case& c :
+         {Case{"<slider type=\"fader\" param=\"p0\" fader-size=\"8\"/>", "slider", "fader"},
+          Case{"<slider view=\"softknob\" type=\"fader\" param=\"p0\" fader-size=\"8\"/>", "softknob", "fader"},
+          Case{"<softknob view=\"softbar\" type=\"fader\" param=\"p0\" fader-size=\"8\"/>", "softknob", "fader"},
+          Case{"<softbar param=\"p0\" fader-size=\"8\"/>", "softbar", ""},
+          Case{"<softbar type=\"slider\" param=\"p0\" fader-size=\"8\"/>", "softbar", ""},
+          Case{"<softbar type=\"radomfaderandtooltip\" param=\"p0\" fader-size=\"8\"/>", "softbar", "radomfaderandtooltip"},
+          Case{"<softbar type=\"mapped_sensitivity\" param=\"p0\" fader-size=\"8\"/>", "softbar", "mapped_sensitivity"},
+          Case{"<softbar type=\"modfader\" fader-size=\"8\"><multiple_params param=\"p0\" title=\"main\"/>"
+               "<multiple_params param=\"p1\" title=\"mod-amount\"/></softbar>",
+               "softbar", "modfader"},
+          Case{"<softbar type=\"randomfaderandtooltip\" param=\"p0\" fader-size=\"8\"/>", nullptr, nullptr},
+          Case{"<softbar type=\"modulationfader\" param=\"p0\" fader-size=\"8\"/>", nullptr, nullptr},
+          Case{"<softbar type=\"Fader\" param=\"p0\" fader-size=\"8\"/>", nullptr, nullptr}}) {
+        SCOPED_TRACE(c.xml);
+        if (c.view == nullptr) {
+            const std::string error = WidgetTest::ErrorOf([&] { Build(c.xml); });
+            EXPECT_EQ(error.rfind("ISlider: slider unknown. view:'softbar', type='", 0), 0u) << error;
+            continue;
+        }
+        std::unique_ptr<ISlider> slider;
+        ASSERT_NO_THROW(slider = Build(c.xml));
+        EXPECT_EQ(slider->GetViewName(), c.view);
+        EXPECT_EQ(slider->GetComboName(), c.combo);
+    }
+}
+
+// A slider without features duplicated by its own names is the view's own
+// class, not a composer around it.
+TEST_F(SliderFixture, DuplicatingAPlainSliderGivesTheViewClass)
+{
+    const std::unique_ptr<ISlider> original = Build("<softknob param=\"p0\"/>");
+    ISliderAttribute a;
+    std::unique_ptr<ISlider> copy(
+        CreateSliderFromNames(original->GetViewName(), original->GetComboName(), "k", a, &generator, {0}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(typeid(*copy), typeid(SoftKnob));
+    EXPECT_NE(typeid(*original), typeid(SoftKnob));
+}
+
+TEST(SliderViewNames, OnlyTheViewElementNames)
+{
+    for (const char* name :
+         {"softknob", "softimageknob", "slidingknob", "imageslider", "textslider", "imagetextslider", "curveslopeslider"})
+        EXPECT_TRUE(IsSliderViewName(name)) << name;
+    for (const char* name : {"slider", "softbar", "SoftKnob", "", "softknob ", "knob", "softknobs"})
+        EXPECT_FALSE(IsSliderViewName(name)) << name;
+}
+
 // Every view is composed with every combination: each pair builds a slider
 // that names its view and combination.
 TEST_F(SliderFixture, EveryViewTakesEveryCombination)

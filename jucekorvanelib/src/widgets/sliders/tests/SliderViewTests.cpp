@@ -158,12 +158,33 @@ TEST_F(SliderFixture, SlidingKnobThumb)
               0u);
 }
 
+// "hittest-radius" is a fraction of the shorter half side: 0.5 on 100 x 60
+// is 15 pixels from the centre; without it the whole box hits.
+TEST_F(SliderFixture, KnobHitRadius)
+{
+    auto round = Build("<softknob param=\"p0\" hittest-radius=\"0.5\"/>");
+    auto plain = Build("<softknob param=\"p0\"/>");
+    round->setBounds(0, 0, 100, 60);
+    plain->setBounds(0, 0, 100, 60);
+    struct Case
+    {
+        int x, y;
+        bool hits;
+    };
+    for (const Case& c : {Case{50 + 15, 30, true}, Case{50, 30 - 15, true}, Case{50 + 31, 30, false},
+                          Case{50 - 16, 30, false}, Case{50, 30, true}, Case{50 + 9, 30 + 12, true},
+                          Case{1, 1, false}}) {
+        EXPECT_EQ(round->hitTest(c.x, c.y), c.hits) << c.x << "," << c.y;
+        EXPECT_TRUE(plain->hitTest(c.x, c.y)) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(SliderFixture, CallbackAdapters)
 {
     Korvane::JuceKorvaneLib::MouseListener listener;
     std::vector<std::string> calls;
-    listener.onDown = [&](const juce::MouseEvent&) { calls.push_back("down"); };
-    listener.onDoubleClick = [&](const juce::MouseEvent&) { calls.push_back("double"); };
+    listener.onMouseDown = [&](const juce::MouseEvent&) { calls.push_back("down"); };
+    listener.onMouseDoubleClick = [&](const juce::MouseEvent&) { calls.push_back("double"); };
     juce::Component c;
     listener.mouseDown(Mouse(c, 1, 1));
     listener.mouseUp(Mouse(c, 1, 1));  // no callback set: nothing
@@ -175,6 +196,69 @@ TEST_F(SliderFixture, CallbackAdapters)
     timer.onTimer = [&] { ++ticks; };
     timer.timerCallback();
     EXPECT_EQ(ticks, 1);
+}
+
+// Each mouse operation reaches its own callable only; moves, wheel moves and
+// magnify gestures reach none, whatever is set.
+TEST_F(SliderFixture, MouseAdapterRoutesEachOperationToItsCallable)
+{
+    Korvane::JuceKorvaneLib::MouseListener listener;
+    std::vector<std::string> calls;
+    const auto record = [&](const char* what) {
+        return [&calls, what](const juce::MouseEvent&) { calls.push_back(what); };
+    };
+    listener.onMouseEnter = record("enter");
+    listener.onMouseExit = record("exit");
+    listener.onMouseDown = record("down");
+    listener.onMouseDrag = record("drag");
+    listener.onMouseUp = record("up");
+    listener.onMouseDoubleClick = record("double");
+    juce::Component c;
+    const juce::MouseEvent e = Mouse(c, 2, 3);
+    auto& base = static_cast<juce::MouseListener&>(listener);
+    base.mouseMove(e);
+    base.mouseWheelMove(e, juce::MouseWheelDetails{});
+    base.mouseMagnify(e, 1.5f);
+    EXPECT_TRUE(calls.empty());
+    base.mouseUp(e);
+    base.mouseDoubleClick(e);
+    base.mouseDrag(e);
+    base.mouseDown(e);
+    base.mouseExit(e);
+    base.mouseEnter(e);
+    EXPECT_EQ(calls, (std::vector<std::string>{"up", "double", "drag", "down", "exit", "enter"}));
+
+    // With only enter and exit set, clicks and drags do nothing.
+    Korvane::JuceKorvaneLib::MouseListener folding;
+    int entered = 0;
+    folding.onMouseEnter = [&](const juce::MouseEvent&) { ++entered; };
+    folding.onMouseExit = [&](const juce::MouseEvent&) { --entered; };
+    folding.mouseDown(e);
+    folding.mouseDrag(e);
+    folding.mouseUp(e);
+    folding.mouseDoubleClick(e);
+    EXPECT_EQ(entered, 0);
+    folding.mouseEnter(e);
+    EXPECT_EQ(entered, 1);
+}
+
+// A running timer with no callable keeps running; a callable set while it
+// runs takes the next tick.
+TEST_F(SliderFixture, TimerAdapterTicksWithAndWithoutCallable)
+{
+    Korvane::JuceKorvaneLib::Timer timer;
+    timer.startTimer(10);
+    static_cast<juce::Timer&>(timer).timerCallback();
+    EXPECT_TRUE(timer.isTimerRunning());
+    int ticks = 0;
+    timer.onTimer = [&] { ++ticks; };
+    static_cast<juce::Timer&>(timer).timerCallback();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(timer.isTimerRunning());
+    timer.onTimer = nullptr;
+    static_cast<juce::Timer&>(timer).timerCallback();
+    EXPECT_EQ(ticks, 1);
+    timer.stopTimer();
 }
 
 }  // namespace

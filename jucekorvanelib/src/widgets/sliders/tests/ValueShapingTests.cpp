@@ -103,6 +103,47 @@ TEST_F(Sliders3Fixture, DiscretizationOnlyWhileTheModifierIsHeld)
     EXPECT_EQ(slider->ComputeNewValue(0.3f, 0.0f, 0).first, 0.3f);
 }
 
+// Five steps on a display of 0..100 (steps of 25): the new value and whether
+// the step changed, from the value's own step.
+TEST_F(Sliders3Fixture, DiscretizationStepsFromTheValuesOwnStep)
+{
+    Q(0).mapping = Linear(0, 100);
+    auto slider = Build3(R"(<slider param="p0" type="discretized" steps="5" unbounded-drag="0"/>)");
+    struct Case
+    {
+        float base, delta, expected;
+        bool changed;
+    };
+    for (const Case& c : {Case{0.5f, 0.14f, 0.75f, true}, Case{0.5f, 0.12f, 0.5f, false},
+                          Case{0.4f, 0.05f, 0.5f, false}, Case{0.5f, -0.14f, 0.25f, true},
+                          Case{0.4f, 0.0f, 0.4f, false}}) {
+        SCOPED_TRACE(std::to_string(c.base) + " + " + std::to_string(c.delta));
+        const std::pair<float, bool> r = slider->ComputeNewValue(c.base, c.delta, 0);
+        EXPECT_NEAR(r.first, c.expected, 1e-5);
+        EXPECT_EQ(r.second, c.changed);
+    }
+}
+
+TEST_F(Sliders3Fixture, DiscretizationModifierMasks)
+{
+    struct Case
+    {
+        const char* text;
+        int mask;
+    };
+    for (const Case& c : {Case{"shift", juce::ModifierKeys::shiftModifier},
+                          Case{"ctrl+alt", juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier},
+                          Case{"cmd", juce::ModifierKeys::ctrlModifier},
+                          Case{"left+right", juce::ModifierKeys::leftButtonModifier |
+                                                 juce::ModifierKeys::rightButtonModifier},
+                          Case{"shift+any", 0}, Case{"middle", juce::ModifierKeys::middleButtonModifier}})
+        EXPECT_EQ(ISlider::ParseMouseModifiers(c.text), c.mask) << c.text;
+    const std::string error = WidgetTest::ErrorOf([&] {
+        Build3(R"(<slider param="p0" type="discretized" steps="2" apply-discretization-only-on="ctrl+meta"/>)");
+    });
+    EXPECT_EQ(error.rfind("unknown mouse modifier 'meta'", 0), 0u) << error;
+}
+
 TEST_F(Sliders3Fixture, MappedSensitivityFollowsTheValue)
 {
     auto slider = Build3(R"(<slider param="p0" type="mapped_sensitivity" min-sensitivity="0.001"
