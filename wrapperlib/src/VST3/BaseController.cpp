@@ -1055,6 +1055,9 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     case BaseControllerMessageListener::kCheckLatency:
         AnnounceLatency(true);
         break;
+    case BaseControllerMessageListener::kMidiBrowserSelection:
+        SelectFromMidi(arg1, arg2);
+        break;
     case BaseControllerMessageListener::kHostCallBarrier:
     {
         std::lock_guard<std::mutex> pending(mHostStateLock);

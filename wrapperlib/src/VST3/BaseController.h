@@ -222,6 +222,15 @@ public:
     MpeSettings GetMpeSettings();
     // Whether a program-change parameter consumed the value.
     bool HandleProgramChange(uint32_t id, float value, int32_t channelSetting);
+    // What a MIDI bank select or program change asks of the preset browser,
+    // carried out on the message thread.
+    enum MidiBrowserSelection : int32_t
+    {
+        kSelectPlaylist = 0,
+        kSelectSong = 1,
+        kSelectPreset = 2
+    };
+    void SelectFromMidi(int32_t what, int32_t index);
 
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }

@@ -21,6 +21,7 @@
 #include "wrapperlib/VST3/MidiPortRetryDialog.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {
@@ -62,6 +63,15 @@ protected:
         mMidiController =
             internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII",
                                                            "Tastrelmk3", "Keyline 10 Pro"}));
+        // One program-change parameter per MIDI channel, in channel order.
+        for (int c = 0; c < 16; ++c)
+        {
+            ParamDescriptor program = Control("VST_ProgramChange_" + std::to_string(c));
+            program.mVstFlags = VstFlags::kIsProgramChange;
+            const uint32_t id = vst(program);
+            if (c == 0)
+                mProgramChange = id;
+        }
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -123,7 +133,7 @@ protected:
     uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
-    uint32_t mFilterMode = 0;
+    uint32_t mFilterMode = 0, mProgramChange = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -441,6 +451,122 @@ TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
     EXPECT_EQ(mController->GetMappingPage(), 2);
+}
+
+// ------------------------------------------- bank select and program change
+
+// Bank select opens a playlist (MSB) and a song (LSB), a program change loads
+// the preset of its number, on the channel the instrument listens to; on
+// another channel bank select does nothing and a program change is an
+// ordinary parameter change. Every controller message tells the browser that
+// MIDI input arrived.
+TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    std::vector<JuceKorvaneLib::PresetDataId> list(3);
+    list[0].mName = "Glass";
+    list[1].mName = "Brass";
+    list[2].mName = "Reed";
+    browser.SetResultList(list);
+    struct Case
+    {
+        const char* what;
+        int32_t setting;  // item of "MIDI Channel": 0 all, n channel n
+        int32_t channel;  // of the messages, 0-based
+        int32_t program;
+        std::vector<std::string> selections;
+        std::vector<std::string> loads;
+    };
+    const std::vector<Case> cases = {
+        {"all channels", 0, 5, 2, {"playlist 5", "song 3"}, {"Reed@2"}},
+        {"its own channel", 2, 1, 0, {"playlist 5", "song 3"}, {"Glass@0"}},
+        {"a number past the list", 0, 0, 9, {"playlist 5", "song 3"}, {}},
+        {"another channel", 2, 4, 1, {}, {}},
+        {"channel 1 against 3", 3, 0, 1, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Set(kInternal, mChannel, (static_cast<float>(c.setting) + 0.5f) / 4.0f);
+        browser.selections.clear();
+        browser.loads.clear();
+        const int32_t activity = browser.GetMidiActivityCount();
+        const uint32_t program = mProgramChange + static_cast<uint32_t>(c.channel);
+        const float before = Value(program);
+        EXPECT_EQ(SendCC(0, c.channel, 5 / 127.0), Steinberg::kResultOk);
+        EXPECT_EQ(SendCC(32, c.channel, 3 / 127.0), Steinberg::kResultOk);
+        const double number = c.program / 127.0;
+        EXPECT_EQ(mController->setParamNormalized(program, number), Steinberg::kResultOk);
+        EXPECT_EQ(browser.selections, c.selections);
+        EXPECT_EQ(browser.loads, c.loads);
+        EXPECT_EQ(browser.GetMidiActivityCount(), activity + 2);
+        const bool chosen = !c.selections.empty();
+        // A consumed program change keeps no value; an ordinary one does.
+        EXPECT_FLOAT_EQ(Value(program), chosen ? before : static_cast<float>(number));
+    }
+}
+
+// A host event while a preset loads is refused and logged, and loads
+// nothing; once the load ends the same program change loads its preset.
+TEST_F(ControllerTest, HostEventsDuringAPresetLoadAreRefused)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    std::vector<JuceKorvaneLib::PresetDataId> list(2);
+    list[0].mName = "Glass";
+    list[1].mName = "Brass";
+    browser.SetResultList(list);
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("parameters", kLogInfo);
+    PresetManager& manager = *mController->GetPresetManager();
+    manager.SetPresetLoading(true, 1);
+    EXPECT_EQ(mController->setParamNormalized(mProgramChange, 1 / 127.0), Steinberg::kResultFalse);
+    EXPECT_EQ(SendCC(0, 0, 4 / 127.0), Steinberg::kResultFalse);
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultFalse);
+    EXPECT_EQ(log.Count("Preset is loading : do not process host event."), 3);
+    EXPECT_TRUE(browser.loads.empty());
+    EXPECT_TRUE(browser.selections.empty());
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    manager.SetPresetLoading(false, 1);
+    EXPECT_EQ(mController->setParamNormalized(mProgramChange, 1 / 127.0), Steinberg::kResultOk);
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
+}
+
+// The decoding lines of RPN and NRPN bytes are debug lines; the other
+// controllers' lines and the bank selections are logged above that.
+TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    for (const int32_t controller : {98, 99, 6, 38, 100, 101, 21, 0})
+        SendCC(controller, 0, 1 / 127.0);
+    for (const int32_t controller : {6, 38, 98, 99, 100, 101})
+        EXPECT_EQ(log.Count("midi cc " + std::to_string(controller) + " chan"), 0) << controller;
+    EXPECT_EQ(log.Count("midi cc 21 chan 0"), 1);
+    EXPECT_EQ(log.Count("Midi message catch to select a playlist 0 chan 0"), 1);
+    CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
+    SendCC(6, 0, 1 / 127.0);
+    EXPECT_EQ(log.Count("midi cc 6 chan 0"), 1);
+}
+
+// The host taking over a parameter lets the controllers assigned to it go,
+// each with its line; a parameter without a controller logs none.
+TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
+{
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 3, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 22, 5, false, false));
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.8), Steinberg::kResultOk);
+    const std::string prefix = "Korvane::WrapperLib::BaseController::setParamNormalized[";
+    EXPECT_EQ(log.Count(prefix), 1);
+    EXPECT_EQ(log.Count("] Unassigned param id " + std::to_string(mCutoff) + " cc 21 chan 3"), 1);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
+    EXPECT_EQ(mController->setParamNormalized(mAutomationOnly, 0.4), Steinberg::kResultOk);
+    EXPECT_EQ(log.Count(prefix), 1);
+    // The assignment itself stays: the controller drives the parameter again.
+    EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.25f);
 }
 
 TEST_F(ControllerTest, MpeNoteChannelCount)
