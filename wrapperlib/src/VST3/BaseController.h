@@ -190,6 +190,11 @@ public:
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const;
     bool SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id);
+    // The table of values per slot that the audio thread's controller
+    // takeover reads: a value stored there from the message thread, and the
+    // value it holds (0 without processing or for an id outside it).
+    void StoreSlotValue(uint32_t id, float value);
+    float GetStoredSlotValue(uint32_t id) const;
     bool IsAnySlotFlagged() const;
     void SetGuiBuilding(bool flag) { mSlotInfo[0].mGuiBuilding = flag ? 1 : 0; }
     bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }

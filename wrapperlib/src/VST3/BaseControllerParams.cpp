@@ -541,6 +541,17 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
     return handle.mSlot->SavePreferences();
 }
 
+void BaseController::StoreSlotValue(uint32_t id, float value)
+{
+    if (mProcessDataManager)
+        mProcessDataManager->StoreSlotValue(id, value);
+}
+
+float BaseController::GetStoredSlotValue(uint32_t id) const
+{
+    return mProcessDataManager ? mProcessDataManager->GetSlotParamValue(id) : 0.0f;
+}
+
 bool BaseController::IsAnySlotFlagged() const
 {
     const uint32_t set = static_cast<uint32_t>(GetCurrentSetIndex());

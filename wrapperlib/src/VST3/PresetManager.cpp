@@ -293,6 +293,15 @@ PresetData PresetManager::GetCurrentPresetData()
     return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();
 }
 
+void PresetManager::SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot)
+{
+    if (mController == nullptr)
+        return;
+    mController->StoreSlotValue(static_cast<uint32_t>(paramId), value);
+    if (send)
+        mController->SendParamsToSlotProcessor(static_cast<uint32_t>(slot), std::nullopt);
+}
+
 void PresetManager::CollectPresetFilesForExport(PresetData& preset, std::vector<JuceKorvaneLib::FileToExport>& files,
                                                 bool inApp)
 {
