@@ -844,6 +844,10 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
     return false;
 }
 
+// The entries of the table of values per slot are reached through atomic
+// references from the audio and the message thread: never through a lock.
+static_assert(std::atomic_ref<float>::is_always_lock_free && std::atomic_ref<uint32_t>::is_always_lock_free);
+
 void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
 {
     const uint32_t slot = SlotOfParamId(id);
