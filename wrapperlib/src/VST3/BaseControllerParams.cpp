@@ -864,7 +864,10 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             }
             if (ApplyMidiAssignment(controller, channel, static_cast<float>(value)))
                 return kResultOk;
-            CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
+            // The bytes of an RPN or NRPN message that no configuration
+            // takes are not worth a line each.
+            if (!rpnByte)
+                CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
             return kResultOk;
         }
         if (HandleProgramChange(id, static_cast<float>(value), mMidiChannelSetting))

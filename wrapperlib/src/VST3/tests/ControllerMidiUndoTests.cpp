@@ -531,8 +531,9 @@ TEST_F(ControllerTest, HostEventsDuringAPresetLoadAreRefused)
     EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
 }
 
-// The decoding lines of RPN and NRPN bytes are debug lines; the other
-// controllers' lines and the bank selections are logged above that.
+// The decoding lines of RPN and NRPN bytes are debug lines and their bytes
+// that nobody takes are not reported; the other controllers' lines and the
+// bank selections are logged above that.
 TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
 {
     mController->UsePresetManager<FakeBrowser>();
@@ -543,6 +544,9 @@ TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
     for (const int32_t controller : {6, 38, 98, 99, 100, 101})
         EXPECT_EQ(log.Count("midi cc " + std::to_string(controller) + " chan"), 0) << controller;
     EXPECT_EQ(log.Count("midi cc 21 chan 0"), 1);
+    // Of the controllers nobody is assigned to, only controller 21 says so.
+    EXPECT_EQ(log.Count(" not assigned"), 1);
+    EXPECT_EQ(log.Count(" Param midi " + std::to_string(kFirstHelper + 21) + " not assigned"), 1);
     EXPECT_EQ(log.Count("Midi message catch to select a playlist 0 chan 0"), 1);
     CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
     SendCC(6, 0, 1 / 127.0);
