@@ -103,6 +103,17 @@ protected:
         ASSERT_EQ(instance->SetProcessing(true), kResultOk);
         ASSERT_EQ(instance->controller->setComponentHandler(&host), kResultOk);
         cutoff = Id("Vcf Cutoff");
+        if (const std::string channel = ChannelSetting(); !channel.empty()) {
+            // The instrument's input channel, as a project keeps it.
+            const auto bytes = instance->GetState();
+            std::string chunk(bytes.begin(), bytes.end());
+            const std::string key = " 12 MIDI Channel ";
+            const size_t entry = chunk.find(key);
+            ASSERT_NE(entry, std::string::npos);
+            const size_t from = entry + key.size();
+            chunk.replace(from, chunk.find_first_of(" \n", from) - from, channel);
+            ASSERT_EQ(instance->SetState({chunk.begin(), chunk.end()}), kResultOk);
+        }
     }
     void TearDown() override
     {
@@ -113,6 +124,10 @@ protected:
         std::error_code error;
         fs::remove_all(presets, error);
     }
+
+    // The normalized "MIDI Channel" of the project the instance opens;
+    // empty: none (all channels).
+    virtual std::string ChannelSetting() const { return {}; }
 
     ParamID Id(const std::string& title)
     {
@@ -211,10 +226,10 @@ protected:
     }
     // The instance fills its preset database on a worker when it starts:
     // its list takes program changes once the scan has ended.
-    bool WaitForTheList()
+    bool WaitForTheList(int channel = 0)
     {
         for (int i = 0; i < 150; ++i) {
-            SendProgram(2, 0);
+            SendProgram(2, channel);
             if (std::abs(CutoffAfter(kBank[2].cutoff, 200ms) - kBank[2].cutoff) <= 1e-4)
                 return Settled();
         }
@@ -304,6 +319,37 @@ TEST_F(ProgramChange, AProgramChangeDuringALoadIsRefused)
     EXPECT_EQ(refused.load(), kResultFalse);
     EXPECT_NEAR(CutoffStill(), kBank[0].cutoff, 1e-4);
     EXPECT_NE(Log().find("Preset is loading : do not process host event."), std::string::npos);
+}
+
+// An instance that listens to MIDI channel 3 only.
+class ProgramChangeOnChannel3 : public ProgramChange {
+protected:
+    std::string ChannelSetting() const override { return "0.1875"; }  // item 3 of All, 1 .. 16
+};
+
+// A program change of a channel the instrument does not listen to loads
+// nothing: it is an ordinary parameter change, which the host reads back;
+// the same number on the instrument's channel loads its preset.
+TEST_F(ProgramChangeOnChannel3, OnlyTheInstrumentsChannelChoosesPresets)
+{
+    ASSERT_TRUE(WaitForTheList(2));
+    for (const int channel : {0, 4, 15}) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(SendProgram(0, channel), kResultOk);
+        EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
+        EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 0.0, 1e-6);
+        EXPECT_EQ(SendProgram(1, channel), kResultOk);
+        EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
+        EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 1 / 127.0, 1e-6);
+    }
+    // The host is not offered the controllers of other channels.
+    IMidiMapping* mapping = nullptr;
+    ASSERT_EQ(instance->controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)), kResultOk);
+    ParamID helper = 0;
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 4, 0, helper), kResultFalse);
+    mapping->release();
+    EXPECT_EQ(SendProgram(0, 2), kResultOk);
+    EXPECT_NEAR(CutoffAfter(kBank[0].cutoff), kBank[0].cutoff, 1e-4);
 }
 
 } // namespace
