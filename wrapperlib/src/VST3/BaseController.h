@@ -227,13 +227,15 @@ public:
     MpeSettings GetMpeSettings();
     // Whether a program-change parameter consumed the value.
     bool HandleProgramChange(uint32_t id, float value, int32_t channelSetting);
-    // What a MIDI bank select or program change asks of the preset browser,
-    // carried out on the message thread.
+    // What MIDI input asks of the preset browser (a bank select, a program
+    // change, the notice of any controller message), carried out on the
+    // message thread with its usage event.
     enum MidiBrowserSelection : int32_t
     {
         kSelectPlaylist = 0,
         kSelectSong = 1,
-        kSelectPreset = 2
+        kSelectPreset = 2,
+        kMidiActivity = 3
     };
     void SelectFromMidi(int32_t what, int32_t index);
 

@@ -754,7 +754,6 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
     // Without a preset manager a program change selects nothing but is consumed.
     if (!mPresetManager)
         return true;
-    mPresetManager->AddUsageEvent("Preset", "CC Program Change", 1);
     mPresetManager->GetPresetBrowserController();  // throws without one
     PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
                           static_cast<int32_t>(std::lround(value * 127.0f)), 0.0f);
@@ -763,8 +762,9 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
 
 void BaseController::SelectFromMidi(int32_t what, int32_t index)
 {
-    // The browser's lists and loads belong to the message thread: a host
-    // that writes from another thread has its selection carried here.
+    // The browser's lists and loads and the usage statistics belong to the
+    // message thread: a host that writes from another thread has its
+    // selection carried here.
     JuceKorvaneLib::PresetBrowserController* browser =
         mPresetManager ? mPresetManager->FindPresetBrowserController() : nullptr;
     if (browser == nullptr)
@@ -774,10 +774,23 @@ void BaseController::SelectFromMidi(int32_t what, int32_t index)
         bool selected = false;
         switch (what)
         {
-        case kSelectPlaylist: selected = browser->SelectPlaylist(index); break;
-        case kSelectSong: selected = browser->SetCurrentSong(index); break;
-        case kSelectPreset: selected = browser->SelectPresetByIndex(index); break;
-        default: return;
+        case kMidiActivity:
+            browser->OnMidiActivity();
+            return;
+        case kSelectPlaylist:
+            mPresetManager->AddUsageEvent("Preset", "CC MSB", 1);
+            selected = browser->SelectPlaylist(index);
+            break;
+        case kSelectSong:
+            mPresetManager->AddUsageEvent("Preset", "CC LSB", 1);
+            selected = browser->SetCurrentSong(index);
+            break;
+        case kSelectPreset:
+            mPresetManager->AddUsageEvent("Preset", "CC Program Change", 1);
+            selected = browser->SelectPresetByIndex(index);
+            break;
+        default:
+            return;
         }
         if (!selected)
             CLog::Log("midi", kLogInfo, "Nothing to select for ",
@@ -820,7 +833,10 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             // complete message drives the parameter that the current
             // configuration assigns to it.
             if (mPresetManager)
-                mPresetManager->GetPresetBrowserController().OnMidiActivity();
+            {
+                mPresetManager->GetPresetBrowserController();  // throws without one
+                PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0, 0.0f);
+            }
             if (VstParam* helper = GetVstParam(id))
             {
                 helper->Parameter::setNormalized(value);
@@ -845,7 +861,6 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                 {
                     if (mPresetManager)
                     {
-                        mPresetManager->AddUsageEvent("Preset", msb ? "CC MSB" : "CC LSB", 1);
                         mPresetManager->GetPresetBrowserController();  // throws without one
                         PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
                                               msb ? kSelectPlaylist : kSelectSong,

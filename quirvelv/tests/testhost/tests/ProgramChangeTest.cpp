@@ -3,6 +3,7 @@
 // the preset of its number in the browser's result list, which the host then
 // reads and hears; one that arrives while a preset loads is refused; bank
 // select is kept per channel in the controller helpers.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>

@@ -491,6 +491,16 @@ TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
         browser.selections.clear();
         browser.loads.clear();
         const int32_t activity = browser.GetMidiActivityCount();
+        const auto events = [&] {
+            std::vector<std::string> names;
+            const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
+            if (usage.contains("Events"))
+                for (const auto& e : usage["Events"])
+                    if (e.value("Category", "") == "Preset")
+                        names.push_back(e.value("Event", ""));
+            return names;
+        };
+        const size_t eventsBefore = events().size();
         const uint32_t program = mProgramChange + static_cast<uint32_t>(c.channel);
         const float before = Value(program);
         EXPECT_EQ(SendCC(0, c.channel, 5 / 127.0), Steinberg::kResultOk);
@@ -501,6 +511,12 @@ TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
         EXPECT_EQ(browser.loads, c.loads);
         EXPECT_EQ(browser.GetMidiActivityCount(), activity + 2);
         const bool chosen = !c.selections.empty();
+        // Each choice is a usage event of the instance.
+        const std::vector<std::string> all = events();
+        const std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(eventsBefore), all.end());
+        const std::vector<std::string> expected =
+            chosen ? std::vector<std::string>{"CC MSB", "CC LSB", "CC Program Change"} : std::vector<std::string>{};
+        EXPECT_EQ(added, expected);
         // A consumed program change keeps no value; an ordinary one does.
         EXPECT_FLOAT_EQ(Value(program), chosen ? before : static_cast<float>(number));
     }
