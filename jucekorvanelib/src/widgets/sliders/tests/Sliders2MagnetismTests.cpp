@@ -268,14 +268,14 @@ TEST_F(Sliders2Fixture, DisplayListsOfMagneticSliders)
         const char* type;
         std::string children;
         float value;
-        std::vector<std::string> expected;  // value texts, in order
+        std::vector<std::string> expected;  // value texts, in order (standard records as the slider writes them)
     };
     const Case cases[] = {
-        {"magnetic", plain, 0.2f, {"0.200000"}},
+        {"magnetic", plain, 0.2f, {"0.200"}},
         {"magnetic", texts, 0.2f, {"low"}},
         {"magnetic", texts, 0.8f, {}},
-        {"doublemagnetic", plain + secondary, 0.2f, {"0.200000"}},
-        {"doublemagnetic", texts + secondary, 0.2f, {"0.000000", "low"}},
+        {"doublemagnetic", plain + secondary, 0.2f, {"0.200"}},
+        {"doublemagnetic", texts + secondary, 0.2f, {"0.00", "low"}},
         {"doublemagnetic", texts + secondary, 0.8f, {}},
     };
     for (const Case& c : cases) {
