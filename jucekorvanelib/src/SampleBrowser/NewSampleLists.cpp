@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+#include "jucekorvanelib/SampleBrowser/SampleListParts.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -72,16 +73,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
 {
     SetText(RowText(text, showFullName || isFolderRow));
     if (removable && !explorerIcons && !isFactory)
-    {
-        mRemoveButton = new SmartComponent(text + "_Remove");
-        mRemoveButton->setBounds(0, 0, 10, 10);
-        mRemoveButton->SetText(kRowRemoveGlyph);
-        mRemoveButton->SetFont(RowGlyphFont(), false);
-        AddSmartChild(mRemoveButton);
-        addChildComponent(mRemoveButton);
-        mRemoveButton->setVisible(false);
-        mRemoveButton->AddListener(this);
-    }
+        mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     auto icon = [this](const std::string& name, const char* glyph) {
         auto* child = new SmartComponent(name);
         child->setBounds(0, 0, 10, 10);
@@ -163,10 +155,7 @@ NewSampleBrowserList::~NewSampleBrowserList() { DeleteAllRows(); }
 
 void NewSampleBrowserList::AddRow(NewSampleBrowserItem* row, std::size_t position)
 {
-    row->setBounds(0, 0, std::max(1, getWidth()), 10);
-    AddSmartChild(row);
-    addAndMakeVisible(row);
-    row->AddListener(this);
+    SampleListParts::AttachRow(*this, *row, *this);
     mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(std::min(position, mRows.size())), row);
 }
 
@@ -278,18 +267,11 @@ void NewSampleBrowserList::RemoveItem(NewSampleBrowserItem* row)
     if (mMessagePopup == nullptr || row == nullptr)
         return;
     const std::string name = row->GetName();
-    mMessagePopup->Reset(IMessagePopup::Delete);
-    const std::string message = GetDeleteConfirmationText(name);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
     juce::Component::SafePointer<NewSampleBrowserList> safe(this);
-    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+    SampleListParts::ConfirmDeletion(*mMessagePopup, GetDeleteConfirmationText(name), [safe, name] {
         if (NewSampleBrowserList* list = safe.getComponent())
             list->DeleteItem(name);
-        return true;
     });
-    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void NewSampleBrowserList::onSmartComponentClicked(SmartComponent* component)
@@ -305,9 +287,7 @@ void NewSampleBrowserList::InitAfterAllGUILoaded()
     SmartComponent::InitAfterAllGUILoaded();
     if (mShared != nullptr)
         mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
-    mViewport = findParentComponentOfClass<ZoomableComponent>();
-    if (mViewport == nullptr)
-        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+    mViewport = &SampleListParts::RequireZoomParent(*this, GetName());
 }
 
 void NewSampleBrowserList::UpdateChildrenBounds()
@@ -320,13 +300,11 @@ void NewSampleBrowserList::UpdateChildrenBounds()
 
 void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
 {
-    if (mViewport != nullptr && row != nullptr)
-    {
-        const auto middle = mViewport->getLocalPoint(this, juce::Point<int>(row->getX(), row->getBounds().getCentreY()));
-        mViewport->AutoScrollAt(middle.x, middle.y, row->getHeight() / 2, getHeight());
-    }
-    if (!hasKeyboardFocus(false) && isShowing())
-        grabKeyboardFocus();
+    if (row == nullptr)
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+    else
+        SampleListParts::ScrollIntoView(mViewport, *this, {row->getX(), row->getBounds().getCentreY()},
+                                        row->getHeight());
 }
 
 // ------------------------------------------------------------------ bank list

@@ -8,6 +8,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/SampleBrowser/SampleListParts.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -67,16 +68,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
 {
     SetText(ShownName(name, keepExtension));
     if (removable)
-    {
-        mRemoveButton = new SmartComponent(name + "_Remove");
-        mRemoveButton->setBounds(0, 0, 10, 10);
-        mRemoveButton->SetText(kRowRemoveGlyph);
-        mRemoveButton->SetFont(RowGlyphFont(), false);
-        AddSmartChild(mRemoveButton);
-        addChildComponent(mRemoveButton);
-        mRemoveButton->setVisible(false);
-        mRemoveButton->AddListener(this);
-    }
+        mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (isFactory && showLogo)
     {
         mLogo = new SmartComponent(name + "_Logo");
@@ -160,10 +152,7 @@ void SampleBrowserList::DeleteAllItems()
 
 void SampleBrowserList::AddItem(SampleBrowserItem* item)
 {
-    item->setBounds(0, 0, std::max(1, getWidth()), 10);
-    AddSmartChild(item);
-    addAndMakeVisible(item);
-    item->AddListener(this);
+    SampleListParts::AttachRow(*this, *item, *this);
     mItems.push_back(item);
 }
 
@@ -239,26 +228,17 @@ void SampleBrowserList::AskDeleteItem(SampleBrowserItem* item)
     if (mMessagePopup == nullptr || item == nullptr)
         return;
     const std::string name = item->GetName();
-    mMessagePopup->Reset(IMessagePopup::Delete);
-    const std::string message = GetDeleteConfirmationText(name);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
     juce::Component::SafePointer<SampleBrowserList> safe(this);
-    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+    SampleListParts::ConfirmDeletion(*mMessagePopup, GetDeleteConfirmationText(name), [safe, name] {
         if (SampleBrowserList* list = safe.getComponent())
             list->DeleteItem(name);
-        return true;
     });
-    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void SampleBrowserList::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
-    mZoomParent = findParentComponentOfClass<ZoomableComponent>();
-    if (mZoomParent == nullptr)
-        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+    mZoomParent = &SampleListParts::RequireZoomParent(*this, GetName());
     if (mShared != nullptr)
         mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
 }
@@ -273,13 +253,10 @@ void SampleBrowserList::UpdateChildrenBounds()
 
 void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
 {
-    if (mZoomParent != nullptr && item != nullptr)
-    {
-        const auto middle = mZoomParent->getLocalPoint(this, item->getBounds().getCentre());
-        mZoomParent->AutoScrollAt(middle.x, middle.y, item->getHeight() / 2, getHeight());
-    }
-    if (!hasKeyboardFocus(false) && isShowing())
-        grabKeyboardFocus();
+    if (item == nullptr)
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+    else
+        SampleListParts::ScrollIntoView(mZoomParent, *this, item->getBounds().getCentre(), item->getHeight());
 }
 
 // ------------------------------------------------------------------ sample list
