@@ -5,19 +5,25 @@
 // sine tones written by libsndfile. The pointer of the X server's test
 // extension opens the bank and picks a tone; the instance must then play
 // that tone (its level and its pitch), the host's state must keep the
-// choice through the stored sample record, and a second instance given that
-// state must play the same tone.
+// choice through the stored sample record, a second instance given that
+// state must play the same tone, and a preset saved with the tone (through
+// the instance's remote console) must bring it back after another pick.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
 
 #include "EditorDriveSupport.h"
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "platform/LocalIpc.h"
 #include "testhost/Signal.h"
 
 namespace {
@@ -182,6 +188,57 @@ class SampleBrowserEditor : public testhost::EditorDrive {
 protected:
     SampleBrowserEditor() : EditorDrive({"samplebrowser", kGui, "Osc1 Type", {300, 280}, QV_TEST_BUNDLE_DIR}) {}
 
+    // Opens the instance's remote console, as the maker's tools ask for it
+    // (the instrument is a single component: its controller answers the
+    // connection-point messages of the component JUCE holds).
+    void OpenConsole()
+    {
+        struct ComponentOf : juce::ExtensionsVisitor {
+            void visitVST3Client(const VST3Client& client) override
+            {
+                component = static_cast<Steinberg::FUnknown*>(client.getIComponentPtr());
+            }
+            Steinberg::FUnknown* component = nullptr;
+        } visitor;
+        instance->getExtensions(visitor);
+        ASSERT_NE(visitor.component, nullptr);
+        ASSERT_EQ(plugintests::SendHostData(visitor.component, 2), Steinberg::kResultOk);
+    }
+    // A console line and its reply. The console runs its lines on the
+    // plug-in's message thread, which is this thread: the host's messages
+    // are pumped while the reply is on its way.
+    std::string Ask(const std::string& line)
+    {
+        auto reply = std::async(std::launch::async, [this, line] {
+            std::string text;
+            if (client.SendRequest(line, true).code != Korvane::IPC::IPCErrorCode::Ok)
+                return std::string("(not sent)");
+            if (client.GetReply(text).code != Korvane::IPC::IPCErrorCode::Ok)
+                return std::string("(no reply)");
+            return text;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < end) {
+            x.KeepGoingOnErrors();
+            testhost::PumpMessages(10);
+        }
+        return reply.get();
+    }
+    // Asks until the reply is the expected one (the preset database takes a
+    // saved preset in on a worker of its own), ten seconds at most.
+    std::string AskUntil(const std::string& line, const std::string& expected)
+    {
+        std::string reply;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            reply = Ask(line);
+            if (reply == expected)
+                break;
+            testhost::PumpMessages(100);
+        }
+        return reply;
+    }
+
     void SetUp() override
     {
         WriteTone(UserBank() / "Sine 1000.wav", 1000.0);
@@ -231,9 +288,12 @@ protected:
         }
         return heard;
     }
+
+    remotetests::RuntimeFolder runtime;
+    Korvane::IPC::IPCClient client{"samplebrowser-test", nullptr};
 };
 
-TEST_F(SampleBrowserEditor, APickedSampleIsPlayedKeptInTheStateAndPlayedAgainFromIt)
+TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFromASavedPreset)
 {
     parameter->setValueNotifyingHost(kSampleType);
     // No sample yet: the sample oscillator is silent.
@@ -274,8 +334,32 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedKeptInTheStateAndPlayedAgainFro
     EXPECT_NEAR(again.rms, heard.rms, heard.rms * 0.2);
     EXPECT_NEAR(again.frequency, 1500.0, 15.0);
     EXPECT_GT(again.share, 0.9);
+    // The host delivers the instance's pending calls (a restored state asks
+    // the host to restart the component) before the instance goes.
+    testhost::PumpMessages(300);
     second.reset();
     testhost::PumpMessages(100);
+
+    // A preset saved with the tone, another tone picked, the preset loaded:
+    // the saved tone plays again.
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    OpenConsole();
+    EXPECT_EQ(Ask("saveas Tones Picked"), "saved");
+    ASSERT_TRUE(ClickRow(kSampleListX, 0)) << "the other sample was not loaded back into the browser";
+    const Heard other = ListenUntilItSounds(*instance);
+    EXPECT_NEAR(other.frequency, 1000.0, 10.0);
+    EXPECT_EQ(AskUntil("load Picked Tones", ""), "");
+    Heard loaded;
+    for (int attempt = 0; attempt < 20 && std::abs(loaded.frequency - 1500.0) > 15.0; ++attempt)
+        loaded = ListenUntilItSounds(*instance);
+    EXPECT_NEAR(loaded.frequency, 1500.0, 15.0);
+    EXPECT_NEAR(loaded.rms, heard.rms, heard.rms * 0.2);
+    EXPECT_GT(loaded.share, 0.9);
+    EXPECT_TRUE(PumpUntil([&] { return RowSelected(kSampleListX, 1); }, 5000))
+        << "the browser does not show the loaded preset's sample";
+    testhost::PumpMessages(300);
 }
 
 }  // namespace
