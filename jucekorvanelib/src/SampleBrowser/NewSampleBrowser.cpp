@@ -24,12 +24,6 @@ constexpr const char* kNewSource = "jucekorvanelib/src/SampleBrowser/NewSampleBr
 constexpr int kBankDeleted = 0;
 constexpr int kSampleDeleted = 1;
 
-std::string ForwardSlashes(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 }  // namespace
 
 NewSampleBrowser* NewSampleBrowser::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -191,8 +185,8 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
         const bool underRoot = fs::equivalent(files::PathFromUtf8(path.substr(0, std::min(l, path.size()))),
                                               files::PathFromUtf8(mSettings.sampleRoot), ec) &&
                                !ec;
-        (current ? mLoadedSample : mCueSample) = ForwardSlashes(path);
-        fs::path folder = files::PathFromUtf8(ForwardSlashes(path)).parent_path();
+        (current ? mLoadedSample : mCueSample) = files::ForwardSlashes(path);
+        fs::path folder = files::PathFromUtf8(files::ForwardSlashes(path)).parent_path();
         if (mExplorerMode)
         {
             for (uint64_t i = 0; i < mLoadedFolderDepth; ++i)

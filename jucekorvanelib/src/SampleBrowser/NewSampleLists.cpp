@@ -29,15 +29,9 @@ constexpr const char* kSampleGlyph = "\xee\xa8\x96";   // U+EA16
 constexpr const char* kFolderGlyph = "\xee\xa7\xb2";   // U+E9F2
 constexpr const char* kUserBankGlyph = "\xee\xaa\x82"; // U+EA82
 
-std::string Slashed(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 std::string RowText(const std::string& text, bool full)
 {
-    const fs::path p = files::PathFromUtf8(Slashed(text));
+    const fs::path p = files::PathFromUtf8(files::ForwardSlashes(text));
     fs::path name = p.has_filename() ? p.filename() : p.parent_path().filename();
     return files::Utf8FromPath(full ? name : name.stem());
 }
@@ -201,7 +195,7 @@ void NewSampleBrowserList::SelectByName(const std::string& name, bool)
     mSelectedIndex = -1;
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
-        const bool match = Slashed(mRows[i]->GetName()) == Slashed(name);
+        const bool match = files::ForwardSlashes(mRows[i]->GetName()) == files::ForwardSlashes(name);
         if (match)
         {
             mSelectedName = mRows[i]->GetName();
@@ -313,18 +307,7 @@ NewSampleBankList* NewSampleBankList::Create(const XmlNode* node, const std::str
 {
     auto list = std::make_unique<NewSampleBankList>(title);
     ReadCommon(*list, node, shared);
-    const std::string ignored = Resolved("ignore-banks", node, shared, "");
-    std::size_t start = 0;
-    while (start <= ignored.size())
-    {
-        const std::size_t end = ignored.find(',', start);
-        const std::string piece = ignored.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            list->mIgnoredBanks.push_back(piece);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    list->mIgnoredBanks = files::SplitOn(Resolved("ignore-banks", node, shared, ""), ',', true);
     return list.release();
 }
 
@@ -335,7 +318,7 @@ std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& fo
     std::vector<std::string> names;
     for (const std::string& bank : files::ListBanks(folder))
         if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
-            names.push_back(Slashed(bank));
+            names.push_back(files::ForwardSlashes(bank));
     return names;
 }
 
@@ -414,9 +397,7 @@ void NewSampleBankList::OnItemRemoved(NewSampleBrowserItem* row)
 
 std::string NewSampleBankList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete bank " + name + "? All presets using " + mSampleType +
-           "s coming from this bank will be affected.\nIf any " + mSampleType +
-           "s of this bank were used in the current preset, they will be removed from their slots.";
+    return SampleListParts::BankDeletionText(mSampleType, name, "");
 }
 
 bool NewSampleBankList::keyPressed(const juce::KeyPress& key)
@@ -477,7 +458,7 @@ void NewSampleList::SelectByName(const std::string& name, bool cue)
     }
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
-        if (Slashed(mRows[i]->GetName()) == name)
+        if (files::ForwardSlashes(mRows[i]->GetName()) == name)
         {
             mCuedName = name;
             mCueIndex = static_cast<int64_t>(i);
@@ -545,9 +526,7 @@ void NewSampleList::ActivateItem(NewSampleBrowserItem* row, bool load)
 
 std::string NewSampleList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete " + mSampleType + " " + files::Stem(name) +
-           "? This will affect all presets using this " + mSampleType + ".\nIf this " + mSampleType +
-           " was used in the current preset, it will be removed as well.";
+    return SampleListParts::SampleDeletionText(mSampleType, files::Stem(name), "");
 }
 
 bool NewSampleList::keyPressed(const juce::KeyPress& key)
@@ -652,8 +631,8 @@ void SampleFolderExplorer::ReopenRememberedPath()
 void SampleFolderExplorer::RememberPath(const NewSampleBrowserItem& row)
 {
     mExpandedPath.clear();
-    const std::string folder = Slashed(mFolder);
-    std::string rest = Slashed(row.GetName());
+    const std::string folder = files::ForwardSlashes(mFolder);
+    std::string rest = files::ForwardSlashes(row.GetName());
     if (rest.rfind(folder, 0) == 0)
         rest = rest.substr(folder.size());
     for (const fs::path& part : files::PathFromUtf8(rest))

@@ -319,9 +319,7 @@ void SampleList::ChooseItem(SampleBrowserItem* item)
 
 std::string SampleList::GetDeleteConfirmationText(const std::string& name)
 {
-    const std::string n = SampleBankFiles::Stem(name);
-    return "Are you sure you want to delete " + mSampleType + " " + n + " ? This will affect all presets using this " +
-           mSampleType + ".\nIf this " + mSampleType + " was used in the current preset, it will be removed as well.";
+    return SampleListParts::SampleDeletionText(mSampleType, SampleBankFiles::Stem(name), " ");
 }
 
 bool SampleList::keyPressed(const juce::KeyPress& key)
@@ -376,20 +374,8 @@ SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& t
         list->mAdditionalElementName =
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
     if (const XmlAttribute* a = FindAttribute("ignore-banks", node, style))
-    {
-        const std::string text = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-        std::size_t start = 0;
-        while (start <= text.size())
-        {
-            const std::size_t end = text.find(',', start);
-            const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!piece.empty())
-                list->mIgnoredBanks.push_back(piece);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+        list->mIgnoredBanks = SampleBankFiles::SplitOn(
+            shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants), ',', true);
     return list.release();
 }
 
@@ -451,9 +437,7 @@ void SampleBankList::ChooseItem(SampleBrowserItem* item)
 
 std::string SampleBankList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete bank " + name + " ? All presets using " + mSampleType +
-           "s coming from this bank will be affected.\nIf any " + mSampleType +
-           "s of this bank were used in the current preset, they will be removed from their slots.";
+    return SampleListParts::BankDeletionText(mSampleType, name, " ");
 }
 
 bool SampleBankList::keyPressed(const juce::KeyPress& key)

@@ -46,6 +46,19 @@ void ConfirmDeletion(MessagePopup& popup, const std::string& message, std::funct
     popup.Show();
 }
 
+std::string SampleDeletionText(const std::string& type, const std::string& name, const char* gap)
+{
+    return "Are you sure you want to delete " + type + " " + name + gap + "? This will affect all presets using this " +
+           type + ".\nIf this " + type + " was used in the current preset, it will be removed as well.";
+}
+
+std::string BankDeletionText(const std::string& type, const std::string& name, const char* gap)
+{
+    return "Are you sure you want to delete bank " + name + gap + "? All presets using " + type +
+           "s coming from this bank will be affected.\nIf any " + type +
+           "s of this bank were used in the current preset, they will be removed from their slots.";
+}
+
 ZoomableComponent& RequireZoomParent(juce::Component& list, const std::string& name)
 {
     auto* parent = list.findParentComponentOfClass<ZoomableComponent>();

@@ -24,6 +24,10 @@ void AttachRow(DeclarativeUI::SmartComponent& list, DeclarativeUI::SmartComponen
                DeclarativeUI::ISmartComponentListener& listener);
 // The popup asks to confirm a deletion with the message: "Ok" runs remove, "Cancel" nothing.
 void ConfirmDeletion(MessagePopup& popup, const std::string& message, std::function<void()> remove);
+// The questions of the confirmation popup for a sample and for a bank
+// ("sample" or the list's sample type), with the gap put before their "?".
+std::string SampleDeletionText(const std::string& type, const std::string& name, const char* gap);
+std::string BankDeletionText(const std::string& type, const std::string& name, const char* gap);
 // The zoomable component a list lies in; throws when there is none.
 ZoomableComponent& RequireZoomParent(juce::Component& list, const std::string& name);
 // Scrolls the zoomable parent towards a point of the list (the middle of a
