@@ -25,6 +25,7 @@
 #include "RuntimeFolder.h"
 #include "platform/LocalIpc.h"
 #include "testhost/Signal.h"
+#include "testsupport/Artefacts.h"
 
 namespace {
 
@@ -305,6 +306,8 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     // The user bank, then its second sample ("Sine 1500" after "Sine 1000").
     ASSERT_TRUE(ClickRow(kUserListX, 0)) << "the user bank did not open";
     ASSERT_TRUE(ClickRow(kSampleListX, 1)) << "the sample was not loaded back into the browser";
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
+                                          "screens/testhost_samplebrowser_picked.png");
 
     const Heard heard = ListenUntilItSounds(*instance);
     RecordProperty("picked_rms", std::to_string(heard.rms));
