@@ -11,19 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
 
+#include "ConsoleDriveSupport.h"
 #include "EditorDriveSupport.h"
-#include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
-#include "platform/LocalIpc.h"
 #include "testhost/Signal.h"
 #include "testsupport/Artefacts.h"
 
@@ -189,50 +186,13 @@ class SampleBrowserEditor : public testhost::EditorDrive {
 protected:
     SampleBrowserEditor() : EditorDrive({"samplebrowser", kGui, "Osc1 Type", {300, 280}, QV_TEST_BUNDLE_DIR}) {}
 
-    // Opens the instance's remote console, as the maker's tools ask for it
-    // (the instrument is a single component: its controller answers the
-    // connection-point messages of the component JUCE holds).
-    void OpenConsole()
-    {
-        struct ComponentOf : juce::ExtensionsVisitor {
-            void visitVST3Client(const VST3Client& client) override
-            {
-                component = static_cast<Steinberg::FUnknown*>(client.getIComponentPtr());
-            }
-            Steinberg::FUnknown* component = nullptr;
-        } visitor;
-        instance->getExtensions(visitor);
-        ASSERT_NE(visitor.component, nullptr);
-        ASSERT_EQ(plugintests::SendHostData(visitor.component, 2), Steinberg::kResultOk);
-    }
-    // A console line and its reply. The console runs its lines on the
-    // plug-in's message thread, which is this thread: the host's messages
-    // are pumped while the reply is on its way.
-    std::string Ask(const std::string& line)
-    {
-        auto reply = std::async(std::launch::async, [this, line] {
-            std::string text;
-            if (client.SendRequest(line, true).code != Korvane::IPC::IPCErrorCode::Ok)
-                return std::string("(not sent)");
-            if (client.GetReply(text).code != Korvane::IPC::IPCErrorCode::Ok)
-                return std::string("(no reply)");
-            return text;
-        });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-               std::chrono::steady_clock::now() < end) {
-            x.KeepGoingOnErrors();
-            testhost::PumpMessages(10);
-        }
-        return reply.get();
-    }
     // Asks until the reply is the expected one (the preset database takes a
     // saved preset in on a worker of its own), ten seconds at most.
     std::string AskUntil(const std::string& line, const std::string& expected)
     {
         std::string reply;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            reply = Ask(line);
+            reply = testhost::AskConsole(client, line);
             if (reply == expected)
                 break;
             testhost::PumpMessages(100);
@@ -348,8 +308,8 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     window = std::make_unique<EditorWindow>(*instance);
     ASSERT_TRUE(window->IsOpen());
     x.KeepGoingOnErrors();
-    OpenConsole();
-    EXPECT_EQ(Ask("saveas Tones Picked"), "saved");
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    EXPECT_EQ(testhost::AskConsole(client, "saveas Tones Picked"), "saved");
     ASSERT_TRUE(ClickRow(kSampleListX, 0)) << "the other sample was not loaded back into the browser";
     const Heard other = ListenUntilItSounds(*instance);
     EXPECT_NEAR(other.frequency, 1000.0, 10.0);
