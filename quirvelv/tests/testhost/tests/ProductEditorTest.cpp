@@ -786,6 +786,64 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
     EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 2.0) << "leaving the assigning mode changed the destination";
 }
 
+// The chord editor's octave buttons: a chord note an octave up lights the
+// "+1" button while octave 0 is shown; a click on "+1" shows that octave,
+// where the note's key (C) is filled in place of the root, and "0" brings
+// the root back.
+TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // At 100 %: the chord editor's keys, the buttons of octaves 0 and +1.
+    const juce::Rectangle<int> keys{740, 102 + 320, 160, 44};
+    const juce::Rectangle<int> octaveZero{1034, 102 + 430, 24, 22};
+    const juce::Rectangle<int> octaveUp{1060, 102 + 430, 24, 22};
+    const auto shownOctave = [&] {
+        const std::string reply = Ask("get Chord_Octave_Selected");
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -100 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2))) - 5;
+    };
+    const auto click = [&](juce::Point<int> at) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const juce::Image page = ShowPage(3, kSizes[1], Settled(kPageArea));
+    ASSERT_EQ(shownOctave(), 0);
+
+    // The chord's second note 12 semitones up (item 139 of -127 to 127).
+    ASSERT_EQ(Ask("set Kbd_Chord_Offset_0 139").rfind("\"Kbd_Chord_Offset_0\" -> ", 0), 0u);
+    const juce::Image lit = Settled(kPageArea);
+    EXPECT_FALSE(Same(page, lit, octaveUp)) << "\"+1\" does not show the note an octave up";
+    EXPECT_TRUE(Same(page, lit, keys)) << "the root changed";
+
+    const struct {
+        juce::Rectangle<int> button;
+        int octave;
+        bool rootShown;
+    } steps[] = {{octaveUp, 1, false}, {octaveZero, 0, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.octave);
+        int octave = -100;
+        for (int attempt = 0; attempt < 3 && octave != step.octave; ++attempt) {
+            click(step.button.getCentre());
+            for (int wait = 0; wait < 20 && octave != step.octave; ++wait) {
+                testhost::PumpMessages(50);
+                octave = shownOctave();
+            }
+        }
+        ASSERT_EQ(octave, step.octave);
+        const juce::Image now = Settled(kPageArea);
+        EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave;
+    }
+}
+
 // The main menu's "Mode" switches the editor between the two units' skins:
 // "Quirvel 49" shows the colours of "qv-49", which the host's state keeps for
 // a new instance, and "Quirvel" those of "qv-37" again.
