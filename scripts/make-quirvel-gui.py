@@ -130,6 +130,8 @@ class Page:
         # The matrix destinations this page's controls stand for:
         # (item, button title, rectangle over the control).
         self.dests = []
+        # Each control's top left corner, by its parameter.
+        self.where = {}
 
     def dest(self, name, x, y, w, h):
         """A hidden button over the control of `name` when the matrix can modulate it."""
@@ -146,6 +148,7 @@ class Page:
         if name not in PARAMS:
             raise SystemExit("no parameter " + name)
         self.bound.append(name)
+        self.where[name] = (x, y)
         w, h = self.place(name, x, y, label, width)
         if width == "button":
             self.dest(name, x, y + 16, w - 2, 22)
@@ -292,6 +295,39 @@ FX_LABELS = {
     "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
     "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
 }
+
+
+# How many types (or presets) an effect's Opt1 chooses among, by effect type;
+# the effect splits Opt1's range evenly among them. None: the effect does not
+# take Opt1.
+FX_OPT1_TYPES = {
+    "Chorus": 5, "Phaser": 6, "Flanger": 4, "Reverb": 6, "Delay": 12, "Distortion": 6, "Bit Crusher": None,
+    "3 Band EQ": 3, "Peak EQ": None, "Multi Comp": 5, "Super Unison": 8, "Vocoder Self": 4, "Vocoder Ext": 4,
+}
+
+
+def fx_type_values(pg, n):
+    """Effect slot n's Opt1 value: the number of the type it chooses (1 to the
+    effect's count) for the effects that take it as a type, the percentage for
+    the others; one value line per count, shown while its effect is chosen."""
+    name = "FX%d_Opt1" % n
+    x, y = pg.where[name]
+    types = PARAMS["FX%d_Type" % n]["items"]
+    counts = sorted({c for c in FX_OPT1_TYPES.values() if c})
+    for count in counts:
+        title = "%s Type Value %d" % (name, count)
+        # Rounded to the nearest integer, 0.5 + count x gives the type the
+        # effect takes, floor(count x) + 1 (count at the top).
+        pg.add('<textslider %s/>' % a(
+            title=title, param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
+            mapping_min=0.5001, mapping_max=count + 0.4999, precision_displayed=0, display_mapping=1, hide=1))
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title=title + " Converter", type="int", param="FX%d_Type" % n, dest=title, slot="OpenOrClose"),
+            "".join('<child %s/>' % a(int=1 if FX_OPT1_TYPES[t] == count else 0) for t in types)))
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title=name + " Value Converter", type="int", param="FX%d_Type" % n, dest=name + " Value",
+          slot="OpenOrClose"),
+        "".join('<child %s/>' % a(int=0 if FX_OPT1_TYPES[t] else 1) for t in types)))
 
 
 def fx_labels(pg, n):
@@ -560,6 +596,7 @@ def page_effects():
             (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"), None,
             (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")])
         fx_labels(pg, n)
+        fx_type_values(pg, n)
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])

@@ -361,6 +361,43 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed";
 }
 
+// An effect slot's Opt1 shows the type it chooses where the effect takes it
+// as one (Delay: twelve types over its range, 0.00 and 0.04 both the first,
+// 0.10 the second; Chorus: five, 0.10 still the first, 0.25 the second), and
+// its percentage where the effect has no types (Bit Crusher).
+TEST_F(ProductEditor, AnEffectsOpt1ShowsTheTypeItChooses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("FX1 Type"), 1u);
+    ASSERT_EQ(byName.count("FX1 Opt1"), 1u);
+    // At 100 %: slot 1's Opt1 value line.
+    const juce::Rectangle<int> value{10, 102 + 223, 66, 16};
+    ShowPage(4, kSizes[1], Settled(kPageArea));
+    const struct {
+        int type;  // of the 13 effect types
+        float a, b;
+        bool same;
+    } cases[] = {
+        {4, 0.0f, 0.04f, true},   {4, 0.0f, 0.10f, false}, {0, 0.0f, 0.10f, true},
+        {0, 0.10f, 0.25f, false}, {6, 0.0f, 0.04f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.b);
+        byName["FX1 Type"]->setValueNotifyingHost((static_cast<float>(c.type) + 0.5f) / 13.0f);
+        byName["FX1 Opt1"]->setValueNotifyingHost(c.a);
+        const juce::Image first = Settled(kPageArea);
+        byName["FX1 Opt1"]->setValueNotifyingHost(c.b);
+        const juce::Image second = Settled(kPageArea);
+        EXPECT_EQ(Same(first, second, value), c.same);
+    }
+}
+
 // The editor opens and closes three times in a row, and shows its first
 // page each time.
 // The tour the product ships: started from the list under the wheels, its
