@@ -11,6 +11,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -94,6 +95,19 @@ struct TaxonomyCollector
         model.InsertCharacteristics(characteristics);
     }
 };
+
+// A text that LIKE ... ESCAPE '\' matches only as it is.
+std::string EscapeLikePattern(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
 
 template <typename Map, typename Key>
 int64_t Lookup(const Map& map, const Key& key)
@@ -639,8 +653,44 @@ void PresetDatabaseScanner::RemoveMissingPresets()
     BumpUpdateCounter();
 }
 
+void PresetDatabaseScanner::MarkPresetsOfFormerFolders()
+{
+    if (!mModel.IsOpen())
+        return;
+    // A former folder lies right below the presets folder, beside the
+    // product folders; its factory presets are marked, whatever the case of
+    // the folder's name.
+    const std::string presets = GetNormalizedPath(mModel.GetPresetsFolder().string(), true);
+    std::string sql = "UPDATE Preset_Id SET instrument_renamed = 1 WHERE ";
+    std::vector<Value> values;
+    bool first = true;
+    for (const auto& [folder, displayName] : GetFormerProductFolders()) {
+        int64_t product = 0;
+        for (uint32_t id = 0; id < kProductCount; ++id)
+            if (GetProductDisplayName(id, true) == displayName) {
+                product = id;
+                break;
+            }
+        if (!first)
+            sql += " OR ";
+        first = false;
+        sql += "(instrument_key=? AND pack IN(SELECT key_id FROM Packs p WHERE p.name IN (";
+        values.push_back(Value{product});
+        const std::vector<std::string>& banks = GetFactoryBankNames(static_cast<uint32_t>(product));
+        for (size_t i = 0; i < banks.size(); ++i) {
+            sql += i == 0 ? "?" : ",?";
+            values.push_back(Value{banks[i]});
+        }
+        sql += ")) AND file_path LIKE ? ESCAPE '\\') ";
+        values.push_back(Value{EscapeLikePattern(presets + "/" + folder + "/Factory/") + "%"});
+    }
+    if (!first)
+        mModel.Run(sql, values);
+}
+
 void PresetDatabaseScanner::RepairPresetsWithoutType()
 {
+    MarkPresetsOfFormerFolders();
     struct Row
     {
         std::string key;

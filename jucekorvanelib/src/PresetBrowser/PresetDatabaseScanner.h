@@ -91,7 +91,12 @@ public:
                              const std::string& packFilter, bool hidden);
     void GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId);
     void RemoveMissingPresets();
+    // Marks the presets of former product folders, then rereads the rows
+    // that lack a type or subtype.
     void RepairPresetsWithoutType();
+    // Factory presets of a product that still lie in a folder the product
+    // had in earlier versions are marked as renamed.
+    void MarkPresetsOfFormerFolders();
     void BumpUpdateCounter();
     // Presets of products with variations that still carry the default
     // variation row get the row their file's variation parameter names.

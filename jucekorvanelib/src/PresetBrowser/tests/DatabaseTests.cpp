@@ -246,6 +246,15 @@ TEST_F(DatabaseTest, AHeldWriteLockAnswersBusyAfterTheRetries)
 
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (2)"), Database::kBusy);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (?)", {int64_t{3}}), Database::kBusy);
+    // Every try runs the whole text again: the row of its first statement
+    // counts the tries.
+    int tries = 0;
+    const auto count = [](void* user, int, char**, char**) -> int {
+        ++*static_cast<int*>(user);
+        return 0;
+    };
+    EXPECT_EQ(db.Execute("SELECT 1; INSERT INTO t VALUES (5)", count, &tries), Database::kBusy);
+    EXPECT_EQ(tries, 4);
     EXPECT_EQ(holder.Execute("ROLLBACK"), Database::kOk);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (4)"), Database::kOk);
     EXPECT_EQ(Rows(holder, "SELECT a FROM t"), (std::vector<std::vector<std::string>>{{"4"}}));

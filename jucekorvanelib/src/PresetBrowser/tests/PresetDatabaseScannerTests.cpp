@@ -34,19 +34,19 @@ class PresetDatabaseScannerTest : public ::testing::Test
 protected:
     std::string DatabasePath() const { return (dir / "db.db3").string(); }
     fs::path Write(const std::string& product, const std::string& name, const std::string& pack, bool factory,
-                   const std::string& type = "Bass")
+                   const std::string& type = "Bass", int32_t instrument = 66)
     {
         PresetData data;
         data.mId.mName = name;
         data.mId.mPack = pack;
         data.mId.mIsFactory = factory;
-        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentId = instrument;
         data.mId.mInstrumentVersion = "1.0.0";
         data.mId.mVariationIndex = 0;
         data.mId.mSoundDesigner = "Designer";
         data.mId.mType = type;
         data.mId.mSubtype = "Deep";
-        data.mId.mProductIds = {66};
+        data.mId.mProductIds = {instrument};
         data.mId.mCharacteristics = {{"Timbre", {"Warm"}}};
         data.mParameters["Cutoff"] = 0.25f;
         const fs::path path = GetPresetFilePath(data.mId, dir / product, factory);
@@ -192,6 +192,38 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_FALSE(scanner.TakeDatabaseChanged());
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+        const char* pack;
+        bool factory;
+        int32_t instrument;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Chromel 7", "Old", "Chromel 7.0", true, 22, true},
+        {"Quirvel 5", "Own Old", "Quirvel 4.0", true, 66, true},
+        {"Chromel", "Current", "Chromel 7.0", true, 22, false},           // the product's folder of today
+        {"Chromel 7", "Mine", "Mine", false, 22, false},                  // a user bank
+        {"Chromel 7", "Unlisted", "Not A Factory Bank", true, 22, false}, // no factory bank of the product
+        {"Chromel 7", "Stray", "Factory", true, 66, false},               // another product's preset
+        {"Chromel 77", "Near", "Chromel 7.0", true, 22, false},           // another folder
+    };
+    for (const Case& c : cases)
+        Write(c.folder, c.name, c.pack, c.factory, "Bass", c.instrument);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    scanner.PopulateDatabase();
+    auto db = Reader();
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(*db, "SELECT instrument_renamed FROM Preset_Id WHERE name = ?", {std::string(c.name)}),
+                  c.renamed ? 1 : 0)
+            << c.folder << "/" << c.name;
 }
 
 TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
