@@ -736,10 +736,13 @@ void PresetDatabaseScanner::RepairPresetsWithoutType()
         UpdatePresetInDatabase(row.id, row.key, keys, time, row.hidden);
         if (++count == kRepairBatchSize) {
             transaction.CommitAndBegin();
+            if (transaction.IsActive())
+                RecordBatch(count);
             count = 0;
         }
     }
-    transaction.Commit();
+    if (transaction.Commit())
+        RecordBatch(count);
 }
 
 // ---- pack lists and the favourites import ----

@@ -123,7 +123,8 @@ public:
     void ImportFavorites();
     void ImportFavoritesOfInstrument(int32_t instrumentKey);
 
-    // Sizes of the batches the scans committed (for the caller's report).
+    // Sizes of the batches the scans and the repairs committed (for the
+    // caller's report).
     std::vector<int> GetCommittedBatches() const;
 
 private:

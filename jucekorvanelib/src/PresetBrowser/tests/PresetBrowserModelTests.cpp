@@ -231,6 +231,14 @@ TEST_F(PresetBrowserModelTest, RowReadersConvertFlagsAndStopAtAKeyThatIsNoNumber
     EXPECT_EQ(characteristics.size(), 3u);
     EXPECT_EQ(characteristics.count({"Soft", "Mood"}), 1u);
     EXPECT_EQ(characteristics.count({"Soft", "Timbre"}), 0u);
+    // The reader keeps one name under two groups apart.
+    PresetRowReaders::CharacteristicKeyIds twoGroups;
+    EXPECT_EQ(PresetRowReaders::RunRows(db, "SELECT 'Soft', 'Mood', '3' UNION ALL SELECT 'Soft', 'Timbre', '4'", {},
+                                        &PresetRowReaders::ReadCharacteristicKeyIds, &twoGroups,
+                                        &twoGroups.rowError),
+              Database::kOk);
+    EXPECT_EQ(twoGroups.keys, (std::map<std::pair<std::string, std::string>, int32_t>{{{"Soft", "Mood"}, 3},
+                                                                                      {{"Soft", "Timbre"}, 4}}));
     // The connection is still usable after the stopped statement.
     EXPECT_EQ(db.ExecuteInt("SELECT count(*) FROM Types"), 2);
 }

@@ -194,6 +194,43 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
+{
+    for (int i = 0; i < 63; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false, i % 2 == 0 ? "Bass" : "Pad");
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    const size_t scanBatches = scanner.GetCommittedBatches().size();
+    {
+        auto db = Reader();
+        // Rows that lost their type or subtype, one of them hidden; the file
+        // of another is gone.
+        db->Execute("UPDATE Preset_Id SET type_v2 = 0 WHERE name != 'Preset 1'");
+        db->Execute("UPDATE Preset_Id SET subtype_v2 = 0, hide_in_browser = 1 WHERE name = 'Preset 1'");
+    }
+    fs::remove(dir / "Quirvel V" / "User" / "Bank" / "Preset 62");
+    scanner.RepairPresetsWithoutType();
+    // 62 readable rows: commits after 31, after 62, and the empty last one.
+    const std::vector<int> batches = scanner.GetCommittedBatches();
+    EXPECT_EQ(std::vector<int>(batches.begin() + static_cast<std::ptrdiff_t>(scanBatches), batches.end()),
+              (std::vector<int>{31, 31, 0}));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id pi JOIN Types_V2 t ON t.key_id = pi.type_v2 "
+                         "JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE st.name = 'Deep' AND "
+                         "t.name = CASE WHEN CAST(substr(pi.name, 8) AS INTEGER) % 2 = 0 THEN 'Bass' ELSE 'Pad' END"),
+              62);
+    // The row whose file cannot be read is left as it was; the hidden one
+    // stays hidden.
+    EXPECT_EQ(Count(*db, "SELECT type_v2 FROM Preset_Id WHERE name = 'Preset 62'"), 0);
+    EXPECT_EQ(Count(*db, "SELECT hide_in_browser FROM Preset_Id WHERE name = 'Preset 1'"), 1);
+    // Nothing left to repair: no batch.
+    db->Execute("UPDATE Preset_Id SET type_v2 = 1 WHERE name = 'Preset 62'");
+    scanner.RepairPresetsWithoutType();
+    EXPECT_EQ(scanner.GetCommittedBatches().size(), batches.size());
+}
+
 TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)
 {
     struct Case
