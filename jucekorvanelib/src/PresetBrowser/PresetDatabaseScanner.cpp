@@ -229,68 +229,74 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
 
 void PresetDatabaseScanner::PopulateDatabase()
 {
-    if (mCancelScan || !mModel.IsOpen())
+    if (!mModel.IsOpen())
         return;
     const auto started = std::chrono::steady_clock::now();
     try {
-        RemoveMissingPresets();
-        const fs::path presets = mModel.GetPresetsFolder();
-        if (presets.empty())
-            return;
-        {
-            ScopedTransaction transaction(*mModel.GetDatabase());
-            const auto& variations = GetVariationTable();
-            for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
-                const auto found = variations.find(static_cast<uint32_t>(id));
-                const size_t count = found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
-                for (size_t j = 0; j < count; ++j)
-                    mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
+        // A scan cancelled before it began (its instance is going away)
+        // scans nothing, yet hands the status back below, so that the next
+        // instance does not wait for it.
+        if (!mCancelScan) {
+            RemoveMissingPresets();
+            const fs::path presets = mModel.GetPresetsFolder();
+            if (presets.empty())
+                return;
+            {
+                ScopedTransaction transaction(*mModel.GetDatabase());
+                const auto& variations = GetVariationTable();
+                for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
+                    const auto found = variations.find(static_cast<uint32_t>(id));
+                    const size_t count =
+                        found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
+                    for (size_t j = 0; j < count; ++j)
+                        mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
+                }
+                transaction.Commit();
             }
-            transaction.Commit();
-        }
-        mVariationKeys.clear();
-        PathsAndStamps stamps;
-        GetPathsAndStamps(stamps, kAllInstruments);
-        bool changed = false;
-        const fs::path own = presets / GetOwnProductDisplayName();
-        std::error_code error;
-        if (fs::is_directory(own, error)) {
-            if (ProcessPresetsFiles(own, stamps, {}, false)) {
-                BumpUpdateCounter();
-                changed = true;
-            }
-            FixDefaultVariations();
-        }
-        bool any = false;
-        for (const auto& entry : fs::directory_iterator(presets, error)) {
-            if (mCancelScan)
-                break;
-            const std::string name = entry.path().filename().string();
-            std::error_code entryError;
-            if (IsSkippedProductFolder(name) || !entry.is_directory(entryError))
-                continue;
-            if (ProcessPresetsFiles(entry.path(), stamps, {}, false)) {
-                any = true;
-                if (!mDeferUpdateCounter) {
-                    changed = true;
+            mVariationKeys.clear();
+            PathsAndStamps stamps;
+            GetPathsAndStamps(stamps, kAllInstruments);
+            bool changed = false;
+            const fs::path own = presets / GetOwnProductDisplayName();
+            std::error_code error;
+            if (fs::is_directory(own, error)) {
+                if (ProcessPresetsFiles(own, stamps, {}, false)) {
                     BumpUpdateCounter();
+                    changed = true;
+                }
+                FixDefaultVariations();
+            }
+            bool any = false;
+            for (const auto& entry : fs::directory_iterator(presets, error)) {
+                if (mCancelScan)
+                    break;
+                const std::string name = entry.path().filename().string();
+                std::error_code entryError;
+                if (IsSkippedProductFolder(name) || !entry.is_directory(entryError))
+                    continue;
+                if (ProcessPresetsFiles(entry.path(), stamps, {}, false)) {
+                    any = true;
+                    if (!mDeferUpdateCounter) {
+                        changed = true;
+                        BumpUpdateCounter();
+                    }
                 }
             }
+            if (any || changed) {
+                changed = true;
+                if (any && mDeferUpdateCounter)
+                    BumpUpdateCounter();
+            }
+            if (changed)
+                mDatabaseChanged = true;
+            if (!mCancelScan)
+                RepairPresetsWithoutType();
+            for (const std::string& product : mModel.GetProductKeys())
+                mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+            FixDefaultVariations();
+            ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
+            mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
         }
-        if (any || changed) {
-            changed = true;
-            if (any && mDeferUpdateCounter)
-                BumpUpdateCounter();
-        }
-        if (changed)
-            mDatabaseChanged = true;
-        if (!mCancelScan)
-            RepairPresetsWithoutType();
-        for (const std::string& product : mModel.GetProductKeys())
-            mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
-        FixDefaultVariations();
-        ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
-        mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     } catch (const std::exception& exception) {
         KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
     } catch (...) {

@@ -491,6 +491,55 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     fs::remove(GetFactoryEditInfoPath(fav));
     scanner.ImportFavorites();
     EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+    // Without favourites the import writes nothing and still leaves its marker.
+    fs::remove(marker);
+    model.Run("UPDATE Preset_Id SET favorite = 0");
+    scanner.ImportFavorites();
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+}
+
+TEST_F(PresetDatabaseScannerTest, TheBackgroundScanWritesOnItsOwnConnection)
+{
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    {
+        // The message thread's connection holds a transaction that is rolled
+        // back while the scan writes: none of the scan's rows may go with it.
+        ScopedTransaction held(*model.GetDatabase());
+        ASSERT_TRUE(held.IsActive());
+        model.QueryInt("SELECT count(*) FROM Preset_Id");
+        scanner.WaitForScan();
+    }
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), kFiles);
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+}
+
+TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAndWaitsForIt)
+{
+    constexpr int kFiles = 600;
+    for (int i = 0; i < kFiles; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    {
+        PresetDatabaseScanner scanner(model);
+        ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    }
+    // The scan has ended when the destructor returns: whole batches only,
+    // and the status is back to "0".
+    auto db = Reader();
+    const int rows = Count(*db, "SELECT count(*) FROM Preset_Id");
+    EXPECT_TRUE(rows == kFiles || rows % PresetDatabaseScanner::kBatchSize == 0) << rows;
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+    RecordProperty("rows_when_cancelled", rows);
+    // The model's own connection goes on.
+    EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), rows);
 }
 
 // Runs `body` in a child process and answers its exit code.
