@@ -295,6 +295,9 @@ void PresetDatabaseScanner::PopulateDatabase()
                 mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
             FixDefaultVariations();
             ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
+            if (mSyncBuiltInTags)
+                mSyncBuiltInTags();
+            mModel.DeleteNonDefaultTags();
             mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
         }
     } catch (const std::exception& exception) {

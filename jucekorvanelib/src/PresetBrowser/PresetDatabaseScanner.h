@@ -81,6 +81,11 @@ public:
     void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
+    // The population's synchronisation of the built-in tags with their tag
+    // files (the files are the tags' lasting record); run on the scan's
+    // thread, before the tags that are no built-in tag are removed. Set
+    // before Initialize.
+    void SetBuiltInTagsSync(std::function<void()> sync) { mSyncBuiltInTags = std::move(sync); }
     // While set, the counter is bumped once at the end of the population
     // instead of after each further product folder.
     void SetDeferUpdateCounter(bool defer) { mDeferUpdateCounter = defer; }
@@ -143,6 +148,7 @@ private:
     bool mDeferUpdateCounter = true;
     std::future<void> mScanTask;
     std::function<void()> mScanEnded;
+    std::function<void()> mSyncBuiltInTags;
     std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;
     mutable std::mutex mBatchLock;
     std::vector<int> mCommittedBatches;

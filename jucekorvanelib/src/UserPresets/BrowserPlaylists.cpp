@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "basictools/Resources.h"
+#include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
@@ -104,6 +105,12 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
     if (index == nullptr || !index->GetModel().IsOpen())
         return nullptr;
+    // Every population brings the built-in tags in step with their files,
+    // on the scan's own thread and connection.
+    index->GetScanner().SetBuiltInTagsSync([&model = index->GetModel()] {
+        ModelRecordFileHost host(model);
+        SyncBuiltInTagFiles(host);
+    });
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the
