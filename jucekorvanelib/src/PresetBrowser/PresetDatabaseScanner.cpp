@@ -1,5 +1,6 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -491,16 +492,33 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
         return found;
     };
 
+    std::vector<FolderPlaylist> playlists;
     for (const auto& group : directories(folder)) {
         if (group.path().filename() == "Playlists") {
-            // Legacy folder playlists: playlist / song / preset folder; the
-            // first preset accepted in each preset folder is listed, hidden.
-            for (const auto& playlist : directories(group.path()))
-                for (const auto& song : directories(playlist.path()))
+            // Folder playlists: playlist / song / item folder; the first
+            // preset accepted in each item folder is listed, hidden. Files
+            // lying loose in the folder belong to no playlist.
+            for (const auto& entry : fs::directory_iterator(group.path())) {
+                std::error_code entryError;
+                if (!entry.is_directory(entryError))
+                    fs::remove(entry.path());
+            }
+            for (const auto& playlist : directories(group.path())) {
+                FolderPlaylist& found = playlists.emplace_back();
+                found.name = playlist.path().filename().string();
+                for (const auto& song : directories(playlist.path())) {
+                    FolderPlaylist::Song& songFound = found.songs.emplace_back();
+                    songFound.name = song.path().filename().string();
                     for (const auto& item : directories(song.path()))
                         for (const auto& entry : fs::directory_iterator(item.path()))
-                            if (visit(entry, true))
+                            if (visit(entry, true)) {
+                                std::string path = entry.path().string();
+                                std::replace(path.begin(), path.end(), '\\', '/');
+                                songFound.items.emplace_back(item.path().filename().string(), std::move(path));
                                 break;
+                            }
+                }
+            }
             continue;
         }
         for (const auto& pack : directories(group.path())) {
@@ -510,8 +528,10 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
                 visit(entry, false);
         }
     }
-    if (changedFiles.empty() && newFiles.empty())
+    if (changedFiles.empty() && newFiles.empty()) {
+        SaveFolderPlaylists(folder, playlists);
         return false;
+    }
 
     Database& db = *mModel.GetDatabase();
     {
@@ -559,7 +579,15 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
             keys = mModel.ReadKeyMaps();
         }
     }
+    SaveFolderPlaylists(folder, playlists);
     return true;
+}
+
+void PresetDatabaseScanner::SaveFolderPlaylists(const fs::path& folder, const std::vector<FolderPlaylist>& playlists)
+{
+    if (playlists.empty() || !mSaveFolderPlaylists || mCancelScan)
+        return;
+    mSaveFolderPlaylists(folder.filename().string(), playlists);
 }
 
 PresetRowKeys PresetDatabaseScanner::KeysOf(const PresetDataId& id, PresetKeyMaps& keys)

@@ -1,8 +1,13 @@
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "basictools/Resources.h"
+#include "jucekorvanelib/Json/PlaylistFile.h"
 #include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -111,16 +116,38 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
         ModelRecordFileHost host(model);
         SyncBuiltInTagFiles(host);
     });
+    // The folder playlists a scan finds become playlist files, written with
+    // the same conversion of their presets as the controller's own.
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    index->GetScanner().SetFolderPlaylistsSaver(
+        [&model = index->GetModel(), written](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
+            ModelRecordFileHost host(model);
+            for (const FolderPlaylist& playlist : playlists) {
+                PlaylistFile file(playlist.name, group, host, true, false);
+                for (const FolderPlaylist::Song& song : playlist.songs) {
+                    auto& songs = file.GetRecord().songs;
+                    auto target = std::find_if(songs.begin(), songs.end(),
+                                               [&song](const JsonData::Song& s) { return s.name == song.name; });
+                    JsonData::Song& entry = target != songs.end() ? *target : file.AddSong(song.name, -1);
+                    file.AddExistingPresets(entry, song.items);
+                }
+                if (file.Save(true))
+                    *written = true;
+            }
+        });
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the
     // population (the importer's marker and backup keep it to once).
     index->GetBrowser().SetPopulationFinishedCallback(
-        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
-            if (auto owner = weak.lock())
+        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources), written] {
+            if (auto owner = weak.lock()) {
+                if (written->exchange(false))
+                    owner->controller.RefreshPlaylists();
                 owner->controller.ImportLegacyProjects(
                     resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
                                       : resources);
+            }
         });
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
 }
