@@ -231,6 +231,39 @@ TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
     EXPECT_EQ(scanner.GetCommittedBatches().size(), batches.size());
 }
 
+TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWithoutAFile)
+{
+    constexpr uint64_t kNow = 1800000000;
+    const fs::path file = Write("Quirvel V", "Saved", "Bank", false);
+    SetWriteTime(file, 1600000000);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model, [] { return kNow; });
+    PresetData data;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, data, 0));
+    const std::string stored = fs::canonical(file).generic_string();
+    const std::string missing = (dir / "Quirvel V" / "User" / "Bank" / "Gone").generic_string();
+    const auto saveTime = [&](const std::string& path) {
+        auto db = Reader();
+        return Text(*db, "SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {path});
+    };
+
+    const uint64_t key = scanner.AddOrUpdatePreset(data.mId, stored, 0);
+    EXPECT_EQ(saveTime(stored), "1600000000");
+    // The same file again keeps its one row and its key.
+    EXPECT_EQ(scanner.AddOrUpdatePreset(data.mId, stored, 0), key);
+    EXPECT_EQ(Count(*Reader(), "SELECT count(*) FROM Preset_Id"), 1);
+    // A file that cannot be read for its time takes the clock's.
+    PresetDataId gone = data.mId;
+    gone.mName = "Gone";
+    scanner.AddOrUpdatePreset(gone, missing, 0);
+    EXPECT_EQ(saveTime(missing), std::to_string(kNow));
+    // The scan's insert of a new file with no time takes the file's.
+    model.Run("DELETE FROM Preset_Id");
+    PresetKeyMaps keys = model.ReadKeyMaps();
+    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, false);
+    EXPECT_EQ(saveTime(stored), "1600000000");
+}
+
 TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)
 {
     struct Case
