@@ -1,7 +1,6 @@
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -118,9 +117,8 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     });
     // The folder playlists a scan finds become playlist files, written with
     // the same conversion of their presets as the controller's own.
-    auto written = std::make_shared<std::atomic<bool>>(false);
     index->GetScanner().SetFolderPlaylistsSaver(
-        [&model = index->GetModel(), written](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
+        [&model = index->GetModel()](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
             ModelRecordFileHost host(model);
             for (const FolderPlaylist& playlist : playlists) {
                 PlaylistFile file(playlist.name, group, host, true, false);
@@ -131,8 +129,7 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
                     JsonData::Song& entry = target != songs.end() ? *target : file.AddSong(song.name, -1);
                     file.AddExistingPresets(entry, song.items);
                 }
-                if (file.Save(true))
-                    *written = true;
+                file.Save(true);
             }
         });
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
@@ -140,13 +137,15 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     // The older program's projects become playlists once, after the
     // population (the importer's marker and backup keep it to once).
     index->GetBrowser().SetPopulationFinishedCallback(
-        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources), written] {
+        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
             if (auto owner = weak.lock()) {
-                if (written->exchange(false))
-                    owner->controller.RefreshPlaylists();
                 owner->controller.ImportLegacyProjects(
                     resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
                                       : resources);
+                // Rows of playlists whose folder is gone go; the list is read
+                // again with what the scan wrote.
+                owner->controller.RemoveMissingPlaylists();
+                owner->controller.RefreshPlaylists();
             }
         });
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);

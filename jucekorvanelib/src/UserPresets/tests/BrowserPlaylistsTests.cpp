@@ -63,15 +63,19 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
     PresetBrowserController* browser = controller.get();
     auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
     ASSERT_NE(index, nullptr);
+    // A playlist row whose folder is gone.
+    index->GetModel().AddPlaylist("Vanished", 66, 4);
     manager.SetPresetBrowserController(std::move(controller));  // the population starts here
     index->GetScanner().WaitForScan();
+    // The end of the population as the browser takes it up.
+    index->GetBrowser().FinishPopulation();
 
     EXPECT_FALSE(fs::exists(playlists / "loose.txt"));
     const fs::path file = playlists / "Gig" / "Gig.json";
     ASSERT_TRUE(fs::exists(file));
     PlaylistController& playlistsOfBrowser = *playlistController;
-    playlistsOfBrowser.RefreshPlaylists();
-    ASSERT_NE(playlistsOfBrowser.GetPlaylist("Gig").name, "");
+    ASSERT_EQ(playlistsOfBrowser.GetPlaylists().size(), 1u);
+    ASSERT_EQ(playlistsOfBrowser.GetPlaylists()[0].name, "Gig");
     std::vector<PlaylistSong> songs;
     ASSERT_TRUE(playlistsOfBrowser.GetSongs("Gig", songs));
     std::vector<std::string> names;
