@@ -4,6 +4,7 @@
 // combination as the combination list gives them. Then the parameter lists of
 // elements without a main parameter, the descriptions under concurrent first
 // use, and what a failed creation leaves behind.
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -401,6 +402,129 @@ TEST_F(SliderClassTable, FeaturesAreBuiltInOrderAndTornDownInReverse)
     EXPECT_THROW(ProbeSlider::Construct("probe", ISliderAttribute(), &data, {0}), Korvane::CException);
     EXPECT_EQ(gProbeJournal, (std::vector<std::string>{"first", "~first"}));
     gProbeThrows = false;
+}
+
+
+// A feature whose attributes throw stops the features after it and the
+// first display; without the throw, every feature's attributes come before
+// the first display, which reaches the features in their order.
+bool gAttributesThrow = false;
+class AttributeProbeA : public SliderFeature
+{
+public:
+    void SetAttributes(const XmlNode*, const std::string&, SShared&)
+    {
+        gProbeJournal.push_back("attributes A");
+        if (gAttributesThrow)
+            throw Korvane::CException("(probe) refused", "SliderClassTableTests", __LINE__);
+    }
+    void UpdateViewFromModel(int) { gProbeJournal.push_back("update A"); }
+};
+class AttributeProbeB : public SliderFeature
+{
+public:
+    void SetAttributes(const XmlNode*, const std::string&, SShared&) { gProbeJournal.push_back("attributes B"); }
+    void UpdateViewFromModel(int) { gProbeJournal.push_back("update B"); }
+};
+using AttributeProbeSlider = SliderComposer<SoftBar, ProbeCombo, AttributeProbeA, AttributeProbeB>;
+
+TEST_F(SliderClassTable, AFeatureRefusingItsAttributesStopsTheCreation)
+{
+    const XmlNode* node = nodes.Node("<softbar param=\"p0\"/>");
+    gProbeJournal.clear();
+    gAttributesThrow = false;
+    std::unique_ptr<ISlider> built(AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared));
+    ASSERT_NE(built, nullptr);
+    const std::vector<std::string> expected = {"attributes A", "attributes B", "update A", "update B"};
+    ASSERT_GE(gProbeJournal.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(gProbeJournal.begin(), gProbeJournal.begin() + 4), expected);
+
+    gProbeJournal.clear();
+    gAttributesThrow = true;
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared); }),
+              "(probe) refused");
+    EXPECT_EQ(gProbeJournal, (std::vector<std::string>{"attributes A"}));
+    gAttributesThrow = false;
+}
+
+
+// Fresh composers, on every view, hold their features' initial state.
+TEST_F(SliderClassTable, FreshFeatureStates)
+{
+    const auto make = [&](const std::string& view, const char* combo) {
+        return std::unique_ptr<ISlider>(CreateSliderFromNames(view, combo, "fresh", ISliderAttribute(), &data, {0}));
+    };
+    for (const std::string& view : GetSliderViewNames()) {
+        SCOPED_TRACE(view);
+        auto highlight = make(view, "highlight");
+        auto* h = dynamic_cast<WithHighlightedRegion*>(highlight.get());
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->mHighlightColour.getARGB(), 0xFFFFFF00u);
+        EXPECT_FALSE(h->mRegion.Exists());
+        EXPECT_EQ(h->mRegionParamIdx, -1);
+        EXPECT_EQ(h->mOnParamIdx, -1);
+        EXPECT_EQ(h->mEditParamIdx, -1);
+        EXPECT_EQ(h->mHoverParamIdx, -1);
+        EXPECT_TRUE(h->mEditRange);
+        EXPECT_TRUE(h->mDisplayExtremities);
+
+        auto discretized = make(view, "discretized");
+        auto* d = dynamic_cast<WithDiscretization*>(discretized.get());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mNbSteps, -1);
+        EXPECT_EQ(d->mOnlyOnModifiers, 0);
+
+        auto constrained = make(view, "constrained");
+        auto* c = dynamic_cast<WithParamConstrainer*>(constrained.get());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->mLowerLimit, 0.0f);
+        EXPECT_EQ(c->mUpperLimit, 1.0f);
+        EXPECT_EQ(c->mUpperParamIdx, -1);
+        EXPECT_EQ(c->mLowerParamIdx, -1);
+
+        auto random = make(view, "magneticrandomfader");
+        auto* m = dynamic_cast<WithMagnetism*>(random.get());
+        auto* r = dynamic_cast<WithFaderRandom*>(random.get());
+        ASSERT_TRUE(m != nullptr && r != nullptr);
+        EXPECT_TRUE(m->mZones.empty());
+        EXPECT_FALSE(m->mAtDragStart);
+        EXPECT_FALSE(m->mJustLeftDragStart);
+        EXPECT_EQ(m->mValueAtPress, -1.0f);
+        EXPECT_EQ(r->mRandAmountParamIdx, -1);
+        EXPECT_EQ(r->mDeviationParamIdx, -1);
+        EXPECT_EQ(r->mRandLockParamIdx, -1);
+        EXPECT_EQ(r->mRandAmount, 0.0f);
+        EXPECT_EQ(r->mDeviation, 0.0f);
+        EXPECT_FALSE(r->mRandLocked);
+        EXPECT_FALSE(r->mTriangleRandom);
+        EXPECT_TRUE(r->mShowRandomBackground);
+        EXPECT_TRUE(r->mScaledRandAmount);
+        EXPECT_EQ(r->mRandColour.getARGB(), 0u);
+        EXPECT_EQ(r->mRandFaderColour.getARGB(), 0u);
+
+        auto tooltip = make(view, "radomfaderandtooltip");
+        auto* t = dynamic_cast<WithFaderRandomAndTooltip*>(tooltip.get());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->mOffColour.getARGB(), 0x00FFFFFFu);
+        EXPECT_TRUE(t->mDiscreteColours.empty());
+        EXPECT_FALSE(t->mIsOctave);
+        EXPECT_FALSE(t->mOff);
+
+        auto sum = make(view, "parametersum");
+        auto* p = dynamic_cast<WithParamSum*>(sum.get());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->mBaseParamIdx, -1);
+        EXPECT_EQ(p->mOffsetParamIdx, -1);
+        EXPECT_EQ(p->mResultParamIdx, 0);
+        EXPECT_EQ(p->mOffsetType, WithParamSum::kBipolar);
+
+        auto fade = make(view, "autofade");
+        auto* f = dynamic_cast<WithAutoFade*>(fade.get());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->mLastParamId, -1);
+        EXPECT_EQ(f->mLastValue, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(f->GetFadeTimer(), nullptr);
+    }
 }
 
 }  // namespace
