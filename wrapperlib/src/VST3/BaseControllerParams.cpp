@@ -647,11 +647,8 @@ void BaseController::DrainAudioThreadChanges()
 
 void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)
 {
-    // A stored preference reaches the engine when the parameter is sent to it.
-    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
-        return;
-    if (mProcessorsManager && mProcessDataManager)
-        mProcessDataManager->PushValue(id, value, d);
+    // The instrument's MIDI channel is the controller's own setting, whether
+    // or not the engine receives the parameter.
     const auto midiChannel = GetReservedInternalParamId(5, 0);
     if (midiChannel && *midiChannel == id && !value.IsData())
     {
@@ -659,6 +656,11 @@ void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& 
         if (mProcessDataManager)
             mProcessDataManager->SetMidiChannelValue(value.GetFloat());
     }
+    // A stored preference reaches the engine when the parameter is sent to it.
+    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
+        return;
+    if (mProcessorsManager && mProcessDataManager)
+        mProcessDataManager->PushValue(id, value, d);
 }
 
 // --- host parameter input ---

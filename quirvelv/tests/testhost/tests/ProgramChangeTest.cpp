@@ -93,6 +93,13 @@ protected:
         // refusals.
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("programchange"));
         fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        if (const std::string channel = PreferredChannel(); !channel.empty()) {
+            // The channel a user chose once, kept in the preferences.
+            fs::create_directories(fs::path(bundle) / "Contents" / "Resources" / "tmp");
+            std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "tmp" / "plugin.pref.xml")
+                << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"MIDI Channel\" value=\""
+                << channel << "\"/>\n</rootnode>\n";
+        }
         logFile = fs::path(testhost::MakeTempFolder("programchangelog")) / "pc.log";
         std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
             << "LogInRelease 1\nOutputFile " << logFile.string() << "\nExtendedFilename 0\nparameters info\n";
@@ -127,9 +134,36 @@ protected:
         fs::remove_all(presets, error);
     }
 
+    // An instance listening to channel 3 only: program changes of other
+    // channels are ordinary parameter changes, the host reads them back; the
+    // same number on channel 3 loads its preset.
+    void OnlyChannel3ChoosesPresets()
+    {
+        ASSERT_TRUE(WaitForTheList(2));
+        for (const int channel : {0, 4, 15}) {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(SendProgram(0, channel), kResultOk);
+            EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
+            EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 0.0, 1e-6);
+            EXPECT_EQ(SendProgram(1, channel), kResultOk);
+            EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
+            EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 1 / 127.0, 1e-6);
+        }
+        // The host is not offered the controllers of other channels.
+        IMidiMapping* mapping = nullptr;
+        ASSERT_EQ(instance->controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)), kResultOk);
+        ParamID helper = 0;
+        EXPECT_EQ(mapping->getMidiControllerAssignment(0, 4, 0, helper), kResultFalse);
+        mapping->release();
+        EXPECT_EQ(SendProgram(0, 2), kResultOk);
+        EXPECT_NEAR(CutoffAfter(kBank[0].cutoff), kBank[0].cutoff, 1e-4);
+    }
+
     // The normalized "MIDI Channel" of the project the instance opens;
     // empty: none (all channels).
     virtual std::string ChannelSetting() const { return {}; }
+    // The normalized "MIDI Channel" of the preferences; empty: no file.
+    virtual std::string PreferredChannel() const { return {}; }
 
     ParamID Id(const std::string& title)
     {
@@ -329,29 +363,22 @@ protected:
     std::string ChannelSetting() const override { return "0.1875"; }  // item 3 of All, 1 .. 16
 };
 
-// A program change of a channel the instrument does not listen to loads
-// nothing: it is an ordinary parameter change, which the host reads back;
-// the same number on the instrument's channel loads its preset.
+// The same channel chosen once and kept in the preferences, not in the
+// project.
+class ProgramChangeOnPreferredChannel3 : public ProgramChange {
+protected:
+    std::string PreferredChannel() const override { return "0.187500"; }
+};
+
+// The instrument's channel from the project, and from the preferences.
 TEST_F(ProgramChangeOnChannel3, OnlyTheInstrumentsChannelChoosesPresets)
 {
-    ASSERT_TRUE(WaitForTheList(2));
-    for (const int channel : {0, 4, 15}) {
-        SCOPED_TRACE(channel);
-        EXPECT_EQ(SendProgram(0, channel), kResultOk);
-        EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
-        EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 0.0, 1e-6);
-        EXPECT_EQ(SendProgram(1, channel), kResultOk);
-        EXPECT_NEAR(CutoffStill(), kBank[2].cutoff, 1e-4);
-        EXPECT_NEAR(instance->controller->getParamNormalized(ProgramParam(channel)), 1 / 127.0, 1e-6);
-    }
-    // The host is not offered the controllers of other channels.
-    IMidiMapping* mapping = nullptr;
-    ASSERT_EQ(instance->controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)), kResultOk);
-    ParamID helper = 0;
-    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 4, 0, helper), kResultFalse);
-    mapping->release();
-    EXPECT_EQ(SendProgram(0, 2), kResultOk);
-    EXPECT_NEAR(CutoffAfter(kBank[0].cutoff), kBank[0].cutoff, 1e-4);
+    OnlyChannel3ChoosesPresets();
+}
+
+TEST_F(ProgramChangeOnPreferredChannel3, OnlyTheInstrumentsChannelChoosesPresets)
+{
+    OnlyChannel3ChoosesPresets();
 }
 
 } // namespace
