@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "updatemanager/UpdateManager.h"
 
 namespace pt = boost::property_tree;
 
@@ -30,6 +31,19 @@ HardwareInfosCollector::HardwareInfosCollector(std::string baseAddress, std::map
 {
 }
 
+HardwareInfosCollector::HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
+                                               const UpdateManager::UpdateManager* updateManager)
+    : HardwareInfosCollector(std::move(baseAddress), std::move(headers),
+                             [updateManager](const std::string& url, const std::map<std::string, std::string>& h)
+                                 -> std::optional<std::string> {
+                                 std::string reply;
+                                 if (updateManager != nullptr && updateManager->Request(url, h, reply))
+                                     return reply;
+                                 return std::nullopt;
+                             })
+{
+}
+
 std::string HardwareInfosCollector::ExtractSku(const std::string& text)
 {
     const std::string sku = text.substr(0, text.find(','));
@@ -41,7 +55,7 @@ std::string HardwareInfosCollector::ExtractSku(const std::string& text)
 void HardwareInfosCollector::Collect()
 {
     const std::optional<std::string> reply =
-        mRequest ? mRequest(mBaseAddress + "/api/devices", mHeaders) : std::nullopt;
+        mRequest && !mBaseAddress.empty() ? mRequest(mBaseAddress + "/api/devices", mHeaders) : std::nullopt;
     if (!reply)
     {
         CLog::Log("web", kLogWarning, "Failed to retrieve USB Devices.");

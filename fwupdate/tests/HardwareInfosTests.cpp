@@ -4,6 +4,8 @@
 
 #include "PackageTestSupport.h"
 #include "fwupdate/HardwareInfosCollector.h"
+#include "testsupport/HttpsTestServer.h"
+#include "updatemanager/UpdateManager.h"
 
 namespace Korvane::Brindle {
 namespace {
@@ -55,6 +57,48 @@ TEST(HardwareInfos, WithoutAReplyTheListStaysEmpty)
     EXPECT_TRUE(collector.GetHardware().empty());
     EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices."));
     EXPECT_THROW(HardwareInfosCollector::ExtractSku(",B"), std::runtime_error);
+}
+
+// The service is asked through the update manager's HTTPS client, with the
+// headers given: a server whose certificate nothing trusted vouches for is
+// never read.
+TEST(HardwareInfos, TheServiceIsAskedOverVerifiedHttps)
+{
+    using TestSupport::HttpsTestServer;
+    const std::string reply =
+        R"({"devices":[{"usb_pid":97,"product_sku":"QVSKU,QV","product_name":"Quirvel","product_id":7,)"
+        R"("params":{"onboarding":false}}]})";
+    struct Case
+    {
+        HttpsTestServer::Identity identity;
+        size_t records;
+    };
+    const Case cases[] = {{HttpsTestServer::Identity::Valid, 1}, {HttpsTestServer::Identity::SelfSigned, 0}};
+    UpdateManager::UpdateManager manager("", "", {});
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        HttpsTestServer server(HttpsTestServer::Options{c.identity, false});
+        server.Set("/api/devices", TestSupport::HttpsReply::File(reply));
+        HardwareInfosCollector collector(server.BaseUrl(), {{"X-Channel", "beta"}}, &manager);
+        collector.Collect();
+        ASSERT_EQ(collector.GetHardware().size(), c.records);
+        if (c.records == 0)
+        {
+            EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices."));
+            EXPECT_TRUE(server.Requests().empty());
+            continue;
+        }
+        EXPECT_EQ(collector.GetHardware()[0].productSku, "QVSKU");
+        EXPECT_EQ(collector.GetHardware()[0].usbProductId, 97);
+        ASSERT_TRUE(server.LastRequest().has_value());
+        EXPECT_EQ(server.LastRequest()->headers["x-channel"], "beta");
+    }
+    LogCapture log;
+    HardwareInfosCollector unset("", {}, &manager);
+    unset.Collect();
+    EXPECT_TRUE(unset.GetHardware().empty());
+    EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices.")) << "no address, no request";
 }
 
 TEST(HardwareInfos, DriverVersionOfAnInformationFile)

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +64,21 @@ std::string Sha256Hex(const std::string& content)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string Md5Hex(const std::string& content)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     for (unsigned int i = 0; i < length; ++i)
@@ -248,6 +264,15 @@ ScratchFolder::~ScratchFolder()
     std::error_code ec;
     fs::remove_all(mPath, ec);
 }
+
+ScopedResourcesFolder::ScopedResourcesFolder(const fs::path& folder)
+    : mPrevious(Resources::GetInstance().GetResourcesFolder())
+{
+    fs::create_directories(folder);
+    Resources::GetInstance().SetResourcesFolder(folder.string());
+}
+
+ScopedResourcesFolder::~ScopedResourcesFolder() { Resources::GetInstance().SetResourcesFolder(mPrevious); }
 
 struct LogCapture::Impl : CLog::Output
 {

@@ -388,6 +388,44 @@ TEST_F(Controller, TheTrustedKeysComeFromTheSettingsFile)
     EXPECT_EQ(out.code, FwUpdate::kInvalidPackage);
 }
 
+TEST_F(Controller, TheServiceAddressAndHeadersFollowTheMarkerFiles)
+{
+    const std::string settings =
+        R"({"update_service":"https://default.invalid",)"
+        R"("update_service_markers":[{"marker":"staging.marker","address":"https://staging.invalid"},)"
+        R"({"marker":"preprod.marker","address":"https://preprod.invalid"}],)"
+        R"("custom_header_markers":["beta.marker","qa.marker"],"custom_header":{"name":"X-Channel","value":"beta"}})";
+    struct Case
+    {
+        std::vector<std::string> markers;
+        std::string address;
+        bool header;
+    };
+    const Case cases[] = {
+        {{}, "https://default.invalid", false},
+        {{"preprod.marker"}, "https://preprod.invalid", false},
+        {{"preprod.marker", "staging.marker"}, "https://staging.invalid", false},
+        {{"qa.marker"}, "https://default.invalid", true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path folder = scratch / ("resources" + std::to_string(n++));
+        FwUpdate::Testing::ScopedResourcesFolder resources(folder);
+        std::ofstream(folder / FwUpdate::kSettingsFileName) << settings;
+        for (const std::string& marker : c.markers)
+            std::ofstream(folder / marker) << "";
+        const FirmwareUpdateController configured(nullptr, &progression);
+        EXPECT_EQ(configured.SelectServiceAddress(), c.address) << n;
+        const auto headers = configured.MakeCustomHeaders();
+        EXPECT_EQ(headers.size(), c.header ? 1u : 0u) << n;
+        if (c.header)
+        {
+            EXPECT_EQ(headers.at("X-Channel"), "beta");
+        }
+    }
+}
+
 TEST_F(Controller, TheTargetUnit)
 {
     const USB::UniqueDeviceIdentifier first(0x2E8B, 0x61, "1-1", "QV1");

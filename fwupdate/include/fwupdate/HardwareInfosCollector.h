@@ -1,8 +1,10 @@
 #pragma once
 // The maker's hardware products as the hardware information service lists
 // them ("/api/devices" under its base address): one record per product.
-// The request goes through the given request function (the module's HTTPS
-// client); without one the list stays empty.
+// The request goes through the given request function, or through the
+// request client of the update manager (the module's HTTPS client); without
+// either, or without a base address, no request is made and the list stays
+// empty.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include <boost/property_tree/ptree.hpp>
+
+namespace Korvane::UpdateManager {
+class UpdateManager;
+}
 
 namespace Korvane::Brindle {
 
@@ -39,6 +45,8 @@ public:
         std::function<std::optional<std::string>(const std::string& url, const std::map<std::string, std::string>&)>;
 
     HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers, Request request);
+    HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
+                           const UpdateManager::UpdateManager* updateManager);
 
     void Collect();
     // Reads a reply of the service (an object with the array "devices").
