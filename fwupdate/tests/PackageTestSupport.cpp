@@ -199,6 +199,10 @@ void ZipWriter::Write(const fs::path& path) const
     Put16(out, 0);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << out;
+    file.close();
+    // A package cut short by a full disk would read as a damaged one.
+    if (!file)
+        throw std::runtime_error("cannot write the package " + path.string());
 }
 
 TestPackage TestPackage::WithImages(const std::vector<std::pair<std::string, std::string>>& images,
