@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "UnitUpdateTest.h"
 #include "fwupdate/DFUUpdater.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "fwupdate/UpdateReport.h"
@@ -25,7 +26,6 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace fs = std::filesystem;
 
@@ -56,45 +56,14 @@ struct ProgressLog : IProgressionHandler
     std::atomic<float> last{0.0f};
 };
 
-uint64_t Stat(const UnitSimProcess& unit, const std::string& command, const std::string& key)
-{
-    for (const auto& line : unit.Command(command))
-        if (line.rfind(key + " ", 0) == 0)
-            return std::stoull(line.substr(key.size() + 1), nullptr, 0);
-    return ~uint64_t{0};
-}
-
-class DfuUpdate : public ::testing::Test
+class DfuUpdate : public Testing::UnitUpdateTest
 {
 protected:
-    static constexpr uint32_t kProductId = 0x0061;
-
-    static void SetUpTestSuite()
-    {
-        folder = fs::temp_directory_path() / ("qv_fwupdate_vusb_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-        fs::remove_all(folder);
-    }
-
     void SetUp() override
     {
-        UnitSimProcess::Options options;
-        options.serialNumber = std::string("FW") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        options.productId = kProductId;
+        UnitSimProcess::Options options = UnitOptions("FW");
         options.extraArguments = {"--firmware", "5.0.7"};
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        USB::DeviceManagerSettings settings;
-        settings.kind = 0;
-        settings.hotplug = 1;
-        settings.makerDevicesOnly = 1;
-        manager = USB::CreateDeviceManager(settings);
-        ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+        ASSERT_TRUE(StartUnit(options));
         progression.AddHandler(&progress);
         updater.SetTrust(key.Trust());
         updater.SetRetryOnFailure(true);
@@ -103,44 +72,8 @@ protected:
 
     void TearDown() override
     {
-        // The update's own account of what went wrong.
-        if (HasFailure())
-            for (const std::string& line : log.Lines())
-                if (line.find("usb.update") != std::string::npos || line.find("| usb ") != std::string::npos || line.find("| manager") != std::string::npos || line.find("| dfu") != std::string::npos)
-                    std::cout << line;
         progression.RemoveHandler(&progress);
-        manager.reset();
-        if (unit)
-            unit->Stop();
-    }
-
-    bool FindUnit()
-    {
-        manager->Refresh();
-        for (const auto& id : manager->GetDevices())
-            if (id.mSerialNumber == unit->GetOptions().serialNumber)
-            {
-                identifier = id;
-                return true;
-            }
-        return false;
-    }
-
-    // The firmware version the unit's descriptor reports, once it is back
-    // in its run-time mode.
-    uint16_t DescriptorVersion()
-    {
-        uint16_t bcd = 0;
-        WaitFor([&] {
-            if (Stat(*unit, "usb-stats", "MODE") != 0 || !FindUnit())
-                return false;
-            libusb_device_descriptor descriptor{};
-            if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
-                return false;
-            bcd = descriptor.bcdDevice;
-            return true;
-        }, std::chrono::milliseconds(20000));
-        return bcd;
+        UnitUpdateTest::TearDown();
     }
 
     std::string WritePackage(const TestPackage& package, bool zip = true)
@@ -157,29 +90,14 @@ protected:
                                        R"("method":"dfu","kind":"FW")");
     }
 
-    Result Update(const std::string& path)
-    {
-        PackageInfo package;
-        Result r;
-        updater.ReadPackage(r, kProductId, package, path);
-        if (!r.Ok())
-            return r;
-        updater.Install(r, identifier, package, manager.get());
-        return r;
-    }
+    Result Update(const std::string& path) { return UnitOnUsb::Update(updater, path); }
 
-    static fs::path folder;
-    Testing::LogCapture log;
     TestKeyPair key;
     ScratchFolder scratch;
-    std::unique_ptr<UnitSimProcess> unit;
-    std::unique_ptr<USB::IDeviceManager> manager;
-    USB::UniqueDeviceIdentifier identifier;
     Progression progression;
     ProgressLog progress;
     KorvaneUpdater updater{&progression};
 };
-fs::path DfuUpdate::folder;
 
 TEST_F(DfuUpdate, NewFirmwareIsActiveAfterTheRestart)
 {
@@ -213,7 +131,7 @@ TEST_F(DfuUpdate, AnImageTheUnitRejectsLeavesTheOldFirmware)
 TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
 {
     TestKeyPair other;
-    const uint64_t before = Stat(*unit, "usb-stats", "TRANSFERS");
+    const uint64_t before = Number("usb-stats", "TRANSFERS");
     ASSERT_NE(before, ~uint64_t{0});
     struct Case
     {
@@ -284,8 +202,8 @@ TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
     updater.Install(r, identifier, package, manager.get());
     EXPECT_EQ(r.code, kMalformedPackage);
 
-    EXPECT_EQ(Stat(*unit, "usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
-    EXPECT_EQ(Stat(*unit, "usb-dfu", "DOWNLOADS"), 0u);
+    EXPECT_EQ(Number("usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
+    EXPECT_EQ(Number("usb-dfu", "DOWNLOADS"), 0u);
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
 }
 
@@ -330,11 +248,7 @@ public:
 // restart.
 TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
 {
-    USB::DeviceManagerSettings settings;
-    settings.kind = 0;
-    settings.hotplug = 1;
-    settings.makerDevicesOnly = 1;
-    UsbConnections connections(USB::CreateDeviceManager(settings));
+    UsbConnections connections(USB::CreateDeviceManager(Testing::UnitListing()));
     Brindle::FirmwareUpdateController controller(&connections, &progression);
     controller.SetReportFolder(scratch / "reports");
     controller.SetRestartTimeout(30);
@@ -463,18 +377,14 @@ TEST_F(DfuUpdate, AServerUpdateInstallsOnlyAVerifiedDownload)
     };
     // The connections' device manager is the one USB context of the test.
     manager.reset();
-    USB::DeviceManagerSettings settings;
-    settings.kind = 0;
-    settings.hotplug = 1;
-    settings.makerDevicesOnly = 1;
-    UsbConnections connections(USB::CreateDeviceManager(settings));
+    UsbConnections connections(USB::CreateDeviceManager(Testing::UnitListing()));
     const Pansync::ConnectionId id{kProductId, unit->GetOptions().serialNumber, Pansync::ConnectionType::USB};
     const auto runningVersion = [&] {
         uint16_t bcd = 0;
         WaitFor([&] {
             USB::IDeviceManager& listed = *connections.GetDeviceManager();
             listed.Refresh();
-            if (Stat(*unit, "usb-stats", "MODE") != 0)
+            if (Number("usb-stats", "MODE") != 0)
                 return false;
             for (const auto& found : listed.GetDevices())
             {
@@ -518,14 +428,14 @@ TEST_F(DfuUpdate, AServerUpdateInstallsOnlyAVerifiedDownload)
         EXPECT_EQ(view.latest, (std::vector<std::string>{"5.0.8"}));
         EXPECT_EQ(Brindle::VersionToString(controller.GetLatestVersion()), "5.0.8");
 
-        const uint64_t before = Stat(*unit, "usb-stats", "TRANSFERS");
+        const uint64_t before = Number("usb-stats", "TRANSFERS");
         Result result;
         controller.RunUpdate(result, Brindle::FromServer, std::nullopt);
         EXPECT_EQ(result.code, c.code);
         controller.SetView(nullptr);
         if (c.code != kSuccess)
         {
-            EXPECT_EQ(Stat(*unit, "usb-stats", "TRANSFERS"), before) << "the unit saw no transfer";
+            EXPECT_EQ(Number("usb-stats", "TRANSFERS"), before) << "the unit saw no transfer";
             continue;
         }
         EXPECT_EQ(runningVersion(), Testing::BcdOf("5.0.8"));
