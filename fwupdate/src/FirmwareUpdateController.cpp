@@ -470,13 +470,11 @@ void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)
 
     // The product's key at the update service: its SKU as the hardware
     // information service lists it, else the description's product key.
-    std::map<std::string, std::string> headers;
-    {
-        std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
-        headers = mUpdateManager->requestParameters;
-    }
-    HardwareInfosCollector collector(mSettings.hardwareService, headers, mUpdateManager.get());
+    std::unique_lock<std::mutex> managerLock(mUpdateManagerMutex);
+    HardwareInfosCollector collector(mSettings.hardwareService, mUpdateManager->requestParameters,
+                                     mUpdateManager.get());
     collector.Collect();
+    managerLock.unlock();
     std::string sku(description.productKey);
     for (const HardwareInfo& info : collector.GetHardware())
         if (info.usbProductId == mProductId)

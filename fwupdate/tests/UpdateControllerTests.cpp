@@ -55,7 +55,7 @@ struct RecordingView : IUpdateController::IView
         std::lock_guard<std::mutex> lock(mutex);
         progress.push_back(text);
     }
-    void ShowLatestVersion(const std::string&) override {}
+    void ShowLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
     std::string GetStateText(int32_t) override { return {}; }
     void ResetMessage() override { calls.push_back("refresh"); }
     std::vector<std::string> calls;
@@ -424,6 +424,36 @@ TEST_F(Controller, TheServiceAddressAndHeadersFollowTheMarkerFiles)
             EXPECT_EQ(headers.at("X-Channel"), "beta");
         }
     }
+}
+
+// Neither service answers: the SKU is the product key of the unit's
+// description, no latest version is known, and a server update has nothing
+// to install.
+TEST_F(Controller, WithoutTheServicesAServerUpdateHasNoPackage)
+{
+    FwUpdate::Testing::ScopedResourcesFolder resources(scratch / "offline");
+    std::ofstream(scratch / "offline" / FwUpdate::kSettingsFileName)
+        << R"({"update_service":"https://127.0.0.1:1","hardware_service":"https://127.0.0.1:1"})";
+    FirmwareUpdateController offline(&connections, &progression);
+    RecordingView offlineView;
+    offline.SetView(&offlineView);
+    offline.SetReportFolder(scratch / "offline-reports");
+    offline.SetRestartTimeout(0);
+    Pansync::ConnectionInfo listed;
+    listed.type = Pansync::ConnectionType::USB;
+    listed.name = "Quirvel";
+    listed.serialNumber = "QV1";
+    listed.productId = 0x0602;
+    connections.listed = {listed};
+    offline.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB});
+    EXPECT_EQ(offline.GetProductSku(), "quirvel");
+    offline.RefreshLatestVersion();
+    EXPECT_EQ(std::count(offlineView.calls.begin(), offlineView.calls.end(), "latest: "), 1);
+    EXPECT_EQ(VersionToString(offline.GetLatestVersion()), "0.0.0");
+    FwUpdate::Result out;
+    offline.RunUpdate(out, FromServer, std::nullopt);
+    EXPECT_EQ(out.code, FwUpdate::kDownloadComponentsFailed);
+    offline.SetView(nullptr);
 }
 
 TEST_F(Controller, TheTargetUnit)

@@ -37,6 +37,15 @@ struct HardwareInfo
     int32_t bcdPatchBits = 8;
 };
 
+// A driver product that hardware records name, as the update manager knows it.
+struct DriverInfo
+{
+    int32_t driverProductId = -1;
+    std::string name;
+    std::string sku;
+    std::string guid;
+};
+
 class HardwareInfosCollector
 {
 public:
@@ -45,24 +54,30 @@ public:
         std::function<std::optional<std::string>(const std::string& url, const std::map<std::string, std::string>&)>;
 
     HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers, Request request);
+    // Requests go through the update manager's request client, and the
+    // driver products the records name are registered with it.
     HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
-                           const UpdateManager::UpdateManager* updateManager);
+                           UpdateManager::UpdateManager* updateManager);
 
     void Collect();
     // Reads a reply of the service (an object with the array "devices").
     void AddDevices(const std::string& reply);
     const std::vector<HardwareInfo>& GetHardware() const { return mHardware; }
+    const std::vector<DriverInfo>& GetDrivers() const { return mDrivers; }
 
     // The text before the first ","; throws std::runtime_error when empty.
     static std::string ExtractSku(const std::string& text);
 
 private:
     void AddDevice(const boost::property_tree::ptree& element);
+    void RegisterDriver(const std::string& sku, int32_t driverProductId);
 
     std::string mBaseAddress;
     std::map<std::string, std::string> mHeaders;
     Request mRequest;
     std::vector<HardwareInfo> mHardware;
+    std::vector<DriverInfo> mDrivers;
+    UpdateManager::UpdateManager* mUpdateManager = nullptr;
 };
 
 // The driver version of an information file's text: the second field of the
