@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/Midi/MidiAssignmentResultList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -17,6 +18,8 @@ void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
             GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
         return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension);
     });
+    registry.Register("midiassignmentresultlist", &MidiAssignmentResultList::Create);
+    registry.Register("midiassignmentresultlistheader", &MidiAssignmentResultListHeader::Create);
 }
 
 }  // namespace Korvane::JuceKorvaneLib
