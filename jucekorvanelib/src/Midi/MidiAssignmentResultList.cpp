@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/ValuePrecision.h"
@@ -312,10 +313,10 @@ MidiAssignmentResultList::~MidiAssignmentResultList()
 SmartComponent* MidiAssignmentResultList::Create(const DeclarativeUI::ElementRequest& r)
 {
     DeclarativeUI::SShared& shared = r.builder.GetShared();
+    // An editor without a plug-in controller edits the process's manager.
     IMidiAssignmentManager* manager = r.builder.GetMidiAssignmentManager();
     if (manager == nullptr)
-        throw CException("The MIDI assignment list " + r.title + " has no MIDI assignment manager", kListSource,
-                         __LINE__);
+        manager = &BasicMidiAssignmentManager::GetInstance();
     const Attributes attributes = GetResultListAttributes(r.node, r.title, shared);
     const MidiAssignmentRowStyle style = MidiAssignmentRowStyle::Read(r.node, r.title, shared);
     return new MidiAssignmentResultList(r.title, attributes, shared.mPresetManager, manager, &r.builder, style,

@@ -16,7 +16,8 @@ void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("toolbar_midiconfig", [](const ElementRequest& r) -> SmartComponent* {
         const std::string extension =
             GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
-        return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension);
+        return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension,
+                                            &r.builder.GetShared());
     });
     registry.Register("midiassignmentresultlist", &MidiAssignmentResultList::Create);
     registry.Register("midiassignmentresultlistheader", &MidiAssignmentResultListHeader::Create);
