@@ -138,8 +138,17 @@ MidiAssignementCC::MidiAssignementCC(const std::string& name, IMidiAssignmentMan
     SetText(mShownText);
 }
 
+MidiAssignementCC::~MidiAssignementCC()
+{
+    // A focus lost while the field goes away is no edit.
+    GetEditor().removeListener(this);
+}
+
 void MidiAssignementCC::ReadTypedNumber()
 {
+    // A row whose assignment went away has no CC left to move.
+    if (mCC == -1)
+        return;
     const std::string typed = GetEditor().getText().toStdString();
     const int32_t cc = std::clamp(std::atoi(typed.c_str()), 0, 127);
     OnCCChosen(cc);
@@ -456,8 +465,14 @@ void MidiAssignmentResultList::PlaceRowWidgets()
             LayoutSliderCell(*row.minSlider, 3, y);
         if (row.maxSlider)
             LayoutSliderCell(*row.maxSlider, 4, y);
-        if (row.channelSelector && row.ccSelector)
-            LayoutSelectorCells(*row.channelSelector, *row.ccSelector, y);
+        // The cells follow the columns; their settings were made with the row.
+        if (row.channelSelector)
+            row.channelSelector->setBounds(GetColumns()[0].x, y, GetColumns()[0].width, h - 1);
+        if (row.ccSelector)
+        {
+            row.ccSelector->setBounds(GetColumns()[1].x, y, GetColumns()[1].width, h);
+            row.ccSelector->SetFont(GetRowFont(), false);
+        }
     }
 }
 

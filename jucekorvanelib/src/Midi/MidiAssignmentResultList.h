@@ -94,6 +94,7 @@ class MidiAssignementCC : public TextBox, public MidiAssignementWidgetBase
 public:
     MidiAssignementCC(const std::string& name, IMidiAssignmentManager* manager, int32_t cc, int32_t channel,
                       bool editMode);
+    ~MidiAssignementCC() override;
     void OnCCChosen(int32_t newCC);
 
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

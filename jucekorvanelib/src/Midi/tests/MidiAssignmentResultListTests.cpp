@@ -346,6 +346,12 @@ TEST_F(MidiListTest, AChannelWhereTheCCDrivesAnotherParameterTakesItFromThatPara
     EXPECT_EQ(config.GetParamId(10, 1), kCutoff);
     EXPECT_FLOAT_EQ(config.GetMin(10, 1), 32.0f / 127.0f);
     EXPECT_FLOAT_EQ(config.GetMax(10, 1), 95.0f / 127.0f);
+    // Until the row is rebuilt its CC field stands for no assignment: a
+    // focus lost there assigns nothing.
+    auto& field = *Row(0).ccSelector;
+    field.textEditorFocusLost(field.GetEditor());
+    EXPECT_FALSE(config.HasCCEntry(10, 0));
+    EXPECT_EQ(config.GetParamId(10, 1), kCutoff);
     Tick();
     EXPECT_EQ(Texts(), (Lines{"2|10|Cutoff", "-|-|Resonance"}));
     // The next reading shows the configuration alone.
