@@ -77,8 +77,10 @@ void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
             mSaveLabelText = mSaveLabel->GetText();
         if (mSaveTitle != nullptr)
             mSaveTitleText = mSaveTitle->GetText();
-        mMessagePopup =
+        auto* popup =
             mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "KorvaneToolbarMidiConfig");
+        mMessagePopup = popup;
+        mMessagePopupComponent = popup;
         const auto combobox = mShared->mComponents.find(kControllerComboboxName);
         if (combobox != mShared->mComponents.end() && combobox->second != nullptr)
         {
@@ -178,7 +180,8 @@ void KorvaneToolbarMidiConfig::ConfirmSaveDialog()
     const auto save = [self, name] {
         if (self == nullptr)
             return;
-        self->mSaveDialog->Hide();
+        if (self->mSaveDialog != nullptr)
+            self->mSaveDialog->Hide();
         if (auto action = std::move(self->mPendingAction))
         {
             self->mPendingAction = {};
@@ -270,7 +273,7 @@ bool KorvaneToolbarMidiConfig::Ask(const std::string& title, const std::string& 
         mQuestionRequest(title, text, buttons, std::move(answer));
         return true;
     }
-    if (mMessagePopup == nullptr)
+    if (mMessagePopup == nullptr || mMessagePopupComponent == nullptr)
         return false;
     mMessagePopup->Reset(IMessagePopup::Info);
     if (!title.empty())
@@ -343,7 +346,7 @@ void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartCompo
 void KorvaneToolbarMidiConfig::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
 {
     for (DeclarativeUI::SmartComponent** c :
-         {&mMenuButton, &mNameLabel, &mSaveDialog, &mSaveOk, &mSaveCancel, &mSaveDiscard, &mSaveLabel, &mSaveTitle,
+         {&mMenuButton, &mNameLabel, &mSaveOk, &mSaveCancel, &mSaveDiscard,
           &mControllerCombobox})
         if (*c == component)
             *c = nullptr;

@@ -119,7 +119,7 @@ public:
     // The action that the dialog runs before it saves or when the changes
     // are discarded.
     void SetPendingAction(std::function<void()> action) { mPendingAction = std::move(action); }
-    DeclarativeUI::SmartComponent* GetSaveDialog() const { return mSaveDialog; }
+    DeclarativeUI::SmartComponent* GetSaveDialog() const { return mSaveDialog.getComponent(); }
     // The display order of the controller combobox's items: the maker's
     // supported controllers first (CException when one is missing), then
     // the others as they come.
@@ -169,16 +169,19 @@ private:
     FileRequest mFileRequest;
     QuestionRequest mQuestionRequest;
     DeclarativeUI::SShared* mShared;
-    DeclarativeUI::SmartComponent* mSaveDialog = nullptr;
+    // Shared components that the widget does not listen to: forgotten when
+    // they go.
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveDialog;
     TextBox* mSaveEditor = nullptr;
     DeclarativeUI::SmartComponent* mSaveOk = nullptr;
     DeclarativeUI::SmartComponent* mSaveCancel = nullptr;
     DeclarativeUI::SmartComponent* mSaveDiscard = nullptr;
-    DeclarativeUI::SmartComponent* mSaveLabel = nullptr;
-    DeclarativeUI::SmartComponent* mSaveTitle = nullptr;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveLabel;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveTitle;
     std::string mSaveLabelText;
     std::string mSaveTitleText;
     IMessagePopup* mMessagePopup = nullptr;
+    juce::Component::SafePointer<juce::Component> mMessagePopupComponent;
     DeclarativeUI::SmartComponent* mControllerCombobox = nullptr;
     std::function<void()> mPendingAction;
     boost::signals2::signal<void(int)> mShowHideFader;
