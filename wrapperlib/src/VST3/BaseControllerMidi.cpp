@@ -175,6 +175,7 @@ public:
     {
         mController.SelectParamForLearn(paramId, fallback);
     }
+    void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
     float GetParamNormalizedValue(int32_t paramId) const override
     {
         return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));

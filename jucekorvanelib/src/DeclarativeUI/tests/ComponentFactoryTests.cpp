@@ -53,7 +53,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // name and the quick-edit editors, sources and
         // destinations their counts, source index or source editor, and the
         // time rulers their time and ruler height, and the file browser its
-        // root folder (tested with their widgets).
+        // root folder, and the MIDI assignment list and its header their
+        // look (tested with their widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
             "param-label",
@@ -122,6 +123,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "highlight_overlay",
             "highlightmenu",
             "MCBFileBrowser",
+            "midiassignmentresultlist",
+            "midiassignmentresultlistheader",
         };
         if (needRequiredAttributes.count(name) != 0)
             continue;
