@@ -587,6 +587,12 @@ public:
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
+    // The output MIDI manager over the controllers file: its controllers,
+    // the learned RPN and NRPN actions and the parameters it listens to.
+    void CreateOutputMidiManager(const std::string& controllersPath);
+    // The parameter id of a name of the controllers file (reserved names
+    // first), -1 for an unknown one.
+    int32_t FindControllerParamId(const std::string& name) const;
     // The configuration text of a host state (untrusted).
     void RestoreMidiConfiguration(const std::string& text);
 
@@ -831,6 +837,9 @@ protected:
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
     std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
+    // What the output MIDI manager asks of this controller; outlives it.
+    class OutputMidiLink;
+    std::unique_ptr<OutputMidiManager::Host> mOutputMidiLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

@@ -548,8 +548,62 @@ void BaseController::LoadMidiConfigurations()
         if (!user.empty() && std::filesystem::exists(std::filesystem::path(user), ec))
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
+    if (!mOutputMidi && !controllers.empty())
+        CreateOutputMidiManager(controllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? "Generic MIDI Controller" : selected);
+}
+
+class BaseController::OutputMidiLink final : public OutputMidiManager::Host
+{
+public:
+    explicit OutputMidiLink(BaseController& controller) : mController(controller) {}
+    bool GetCurrentParamValue(int32_t paramId, ParamValue& value) override
+    {
+        BaseParameter* p = paramId < 0 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
+        if (p == nullptr)
+            return false;
+        value = p->GetValue();
+        return true;
+    }
+    void ListenToParam(int32_t paramId) override
+    {
+        if (paramId >= 0 && mController.mOutputMidi)
+            mController.mNotifier.AddListener(static_cast<uint32_t>(paramId), mController.mOutputMidi.get(), false);
+    }
+
+private:
+    BaseController& mController;
+};
+
+int32_t BaseController::FindControllerParamId(const std::string& name) const
+{
+    for (const auto& id : {FindReservedInternalParam(name), FindReservedVstParam(name), FindReservedSlotParam(name)})
+        if (id)
+            return static_cast<int32_t>(*id);
+    const int32_t instrument = GetSlotInstrumentId(0);
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+        return -1;
+    const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
+{
+    if (!mOutputMidiLink)
+        mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
+    mOutputMidi = std::make_unique<OutputMidiManager>(mOutputMidiLink.get());
+    try
+    {
+        mOutputMidi->LoadMIDIControllers(controllersPath,
+                                         [this](const std::string& name) { return FindControllerParamId(name); });
+        mOutputMidi->AddMidiLearnRpnActions(GetMidiConfigManager().GetMidiConfig(true));
+        mOutputMidi->CollectParamIdsWithActions();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogError, "The controllers file could not be read: ", e.what());
+    }
 }
 
 // ------------------------------------------------------------ the reactions
