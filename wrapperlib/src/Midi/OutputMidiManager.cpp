@@ -140,7 +140,7 @@ void OutputMidiManager::CollectParamIdsWithActions()
 {
     for (const MidiControllerDesc& c : mControllers)
         for (const auto& [id, action] : c.mParamActions)
-            if (id >= 0 && mParamIdsWithActions.insert(id).second && mHost != nullptr)
+            if (id != -1 && mParamIdsWithActions.insert(id).second && mHost != nullptr)
                 mHost->ListenToParam(id);
 }
 
@@ -422,7 +422,7 @@ void OutputMidiManager::SendCurrentValues()
     ++mValueSends;
     MidiControllerDesc& controller = GetCurrentController();
     auto wanted = [](const MidiControllerAction& a) {
-        return a.mParamId >= 0 && (a.mType == kActionSetValue || a.mType == kActionSetLed ||
+        return a.mParamId != -1 && (a.mType == kActionSetValue || a.mType == kActionSetLed ||
                                    a.mType == kActionSetValueWide || a.mType == kActionSetProperty);
     };
     std::vector<std::pair<MidiControllerAction, ParamValue>> now;

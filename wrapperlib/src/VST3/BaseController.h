@@ -590,6 +590,11 @@ public:
     // The output MIDI manager over the controllers file: its controllers,
     // the learned RPN and NRPN actions and the parameters it listens to.
     void CreateOutputMidiManager(const std::string& controllersPath);
+    // Makes the output MIDI manager object (a product or a test gives its own).
+    virtual std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host)
+    {
+        return std::make_unique<OutputMidiManager>(host);
+    }
     // The parameter id of a name of the controllers file (reserved names
     // first), -1 for an unknown one.
     int32_t FindControllerParamId(const std::string& name) const;
@@ -840,6 +845,9 @@ protected:
     // What the output MIDI manager asks of this controller; outlives it.
     class OutputMidiLink;
     std::unique_ptr<OutputMidiManager::Host> mOutputMidiLink;
+    // What the keyboard integration asks of this controller; outlives it.
+    class KeyboardLink;
+    std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

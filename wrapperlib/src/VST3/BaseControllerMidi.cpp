@@ -560,7 +560,7 @@ public:
     explicit OutputMidiLink(BaseController& controller) : mController(controller) {}
     bool GetCurrentParamValue(int32_t paramId, ParamValue& value) override
     {
-        BaseParameter* p = paramId < 0 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
+        BaseParameter* p = paramId == -1 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
         if (p == nullptr)
             return false;
         value = p->GetValue();
@@ -568,8 +568,66 @@ public:
     }
     void ListenToParam(int32_t paramId) override
     {
-        if (paramId >= 0 && mController.mOutputMidi)
+        if (paramId != -1 && mController.mOutputMidi)
             mController.mNotifier.AddListener(static_cast<uint32_t>(paramId), mController.mOutputMidi.get(), false);
+    }
+
+private:
+    BaseController& mController;
+};
+
+class BaseController::KeyboardLink final : public OutputHWManager::Host
+{
+public:
+    explicit KeyboardLink(BaseController& controller) : mController(controller) {}
+    std::string GetControllerName() const override
+    {
+        return mController.mOutputMidi ? mController.mOutputMidi->GetCurrentControllerName() : std::string();
+    }
+    std::optional<uint32_t> FindInternalParam(const std::string& name) const override
+    {
+        for (const auto& id : {mController.FindReservedInternalParam(name), mController.FindReservedVstParam(name),
+                               mController.FindReservedSlotParam(name)})
+            if (id)
+                return id;
+        return std::nullopt;
+    }
+    int32_t GetItemCount(uint32_t id) const override
+    {
+        const BaseParameter* p = mController.FindParamInterface(id);
+        return p == nullptr ? 0 : static_cast<int32_t>(p->GetItemCount());
+    }
+    uint64_t GetDataSize(uint32_t id) const override
+    {
+        return mController.GetParamDescriptor(id).mDefaultValue.GetSize();
+    }
+    void WriteParam(uint32_t id, const ParamValue& value) override
+    {
+        ParamValue copy = value;
+        mController.SetParamValue(kInternal, id, copy);
+    }
+    bool CanUndo(bool redo) const override
+    {
+        return redo ? mController.mUndoSystem.CanRedo() : mController.mUndoSystem.CanUndo();
+    }
+    bool SelectEntryByDelta(int32_t delta, std::string& name) override
+    {
+        if (!mController.mPresetManager)
+            return false;
+        JuceKorvaneLib::PresetBrowserController& browser = mController.mPresetManager->GetPresetBrowserController();
+        const JuceKorvaneLib::PresetDataId browsed = browser.BrowseResults(delta);
+        if (browsed.mName.empty())
+            return false;
+        browser.SelectPreset(browsed);
+        name = browsed.mName;
+        return true;
+    }
+    void LoadSelectedEntry() override
+    {
+        if (!mController.mPresetManager)
+            return;
+        JuceKorvaneLib::PresetBrowserController& browser = mController.mPresetManager->GetPresetBrowserController();
+        browser.LoadBrowsedPreset(browser.GetSelectedPreset(), browser.GetShownResultIndex());
     }
 
 private:
@@ -592,7 +650,7 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
 {
     if (!mOutputMidiLink)
         mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
-    mOutputMidi = std::make_unique<OutputMidiManager>(mOutputMidiLink.get());
+    mOutputMidi = MakeOutputMidiManager(mOutputMidiLink.get());
     try
     {
         mOutputMidi->LoadMIDIControllers(controllersPath,
@@ -604,6 +662,10 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
     {
         CLog::Log("midi", kLogError, "The controllers file could not be read: ", e.what());
     }
+    if (!mKeyboardLink)
+        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    if (!mOutputHW)
+        SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
 }
 
 // ------------------------------------------------------------ the reactions

@@ -22,6 +22,8 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "ControllerTestSupport.h"
+#include "../../Midi/tests/CapturingMidiPort.h"
+#include "wrapperlib/Midi/ControllerItemWriters.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -62,6 +64,10 @@ protected:
         mMidiController =
             internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII",
                                                            "Tastrelmk3", "Keyline 10 Pro"}));
+        ParamDescriptor display = Control("Hardware Display");
+        display.mDefaultValue.SetData(nullptr, 64);
+        mDisplay = internal(display);
+        mSoftConnect = internal(Control("HardwareSendSoftConnect"));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -123,7 +129,7 @@ protected:
     uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
-    uint32_t mFilterMode = 0;
+    uint32_t mFilterMode = 0, mDisplay = 0, mSoftConnect = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1084,6 +1090,129 @@ TEST_F(ControllerTest, ClosingTextOnlyForThePocklet3)
         EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
                                                          : std::vector<std::string>{});
     }
+}
+
+
+// ------------------------------------------------ the keyboard's output
+
+// A controller whose output MIDI manager finds one Tastrel keyboard among the
+// system's outputs and opens ports that keep every message as bytes.
+class KeyboardController : public TestController
+{
+public:
+    using Sent = std::vector<std::vector<uint8_t>>;
+    std::shared_ptr<Sent> sent = std::make_shared<Sent>();
+
+    struct Port : IMidiOutputPort
+    {
+        std::shared_ptr<Sent> sent;
+        bool LockPort() override { return true; }
+        bool UnlockPort() override { return true; }
+        bool SendMessageNow(const juce::MidiMessage& m) override
+        {
+            sent->emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+            return true;
+        }
+        bool SendBlockNow(const juce::MidiBuffer&) override { return true; }
+        bool SendSoftDisconnect() override { return true; }
+        bool CanSpeak() override { return true; }
+        int GetLockState() override { return 1; }
+    };
+    struct Factory : IMidiOutputPortFactory
+    {
+        std::shared_ptr<Sent> sent;
+        std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
+        std::unique_ptr<IMidiOutputPort> OpenPort(int index) override
+        {
+            if (index != 0)
+                return nullptr;
+            auto port = std::make_unique<Port>();
+            port->sent = sent;
+            return port;
+        }
+        std::string GetPortBusyMessage(const std::string& name) override { return name; }
+    };
+    struct Output : OutputMidiManager
+    {
+        Output(Host* host, std::unique_ptr<IMidiOutputPortFactory> factory)
+            : OutputMidiManager(host, std::move(factory), false)
+        {
+        }
+        std::vector<std::string> GetAvailableOutputDevices() const override { return {"Tastrel Essential mk3 MIDI"}; }
+    };
+    std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host) override
+    {
+        auto factory = std::make_unique<Factory>();
+        factory->sent = sent;
+        return std::make_unique<Output>(host, std::move(factory));
+    }
+};
+
+TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFromItsEncoder)
+{
+    auto* controller = new KeyboardController();
+    controller->Load(mInstrument);
+    FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
+    controller->GetPresetManager()->GetCurrentPreset().mId.mName = "Night Drive";
+    controller->GetPresetManager()->GetCurrentPreset().mId.mPack = "Factory";
+    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    OutputMidiManager& out = *controller->GetOutputMidiManager();
+    ASSERT_NE(controller->GetOutputHWManager(), nullptr);
+    OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    int64_t now = 0;
+    keyboard.SetClock([&now] { return now; });
+    EXPECT_EQ(out.GetCurrentControllerName(), "Generic MIDI Controller");
+    EXPECT_FALSE(out.HasOpenPort());  // the generic controller's output stays shut
+    EXPECT_FALSE(keyboard.IsBound());
+
+    ASSERT_TRUE(out.SelectControllerByName("Tastrel Essential mk3"));
+    ASSERT_TRUE(out.HasOpenPort());
+    EXPECT_TRUE(keyboard.IsBound());
+    ASSERT_FALSE(controller->sent->empty());  // the init actions: connect first
+    const MidiControllerDesc& tastrel = out.GetCurrentController();
+    {
+        Testing::CapturingMidiPort expected;
+        Connect(expected, tastrel.mInitActions.at(0), 1.0f, tastrel);
+        EXPECT_EQ(Testing::Hex(controller->sent->front()), Testing::Hex(expected.Messages().at(0)));
+    }
+
+    // A preset load: the name goes out as the display writer's frames.
+    controller->sent->clear();
+    controller->SendPresetNameToKeyboard();
+    while (out.IsSendTimerRunning())
+        out.OnSendTimer();
+    const MidiControllerAction& lcd = tastrel.mParamActions.at(static_cast<int32_t>(mDisplay));
+    ASSERT_EQ(controller->sent->size(), 3u);  // screen, header, buttons
+    const ParamValue& shown = controller->GetParamInterface(mDisplay).GetValue();
+    Testing::CapturingMidiPort expected;
+    DisplayString(expected, lcd, shown, tastrel);
+    EXPECT_EQ(Testing::Hex(controller->sent->back()), Testing::Hex(expected.Messages().at(0)));
+    const std::string first(controller->sent->front().begin(), controller->sent->front().end());
+    EXPECT_NE(first.find("Night Drive"), std::string::npos);
+
+    // Three encoder steps: the last preset shown is loaded 300 ms later.
+    std::vector<JuceKorvaneLib::PresetDataId> results(4);
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        results[i].mName = "Preset " + std::to_string(i);
+        results[i].mInstrumentId = mInstrument;
+    }
+    browser.SetResultList(results);
+    for (int i = 0; i < 3; ++i)
+    {
+        now += 50'000'000;
+        keyboard.AdvanceTimers();
+        ParamValue step(65.0f / 127.0f);
+        controller->SetParamValue(kMidiCC, mBrowse, step);
+    }
+    EXPECT_TRUE(browser.loads.empty());
+    now += 299'000'000;
+    keyboard.AdvanceTimers();
+    EXPECT_TRUE(browser.loads.empty());
+    now += 1'000'000;
+    keyboard.AdvanceTimers();
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Preset 2@2"}));
+    controller->release();
 }
 
 } // namespace
