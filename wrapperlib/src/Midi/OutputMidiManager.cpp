@@ -146,11 +146,31 @@ void OutputMidiManager::CollectParamIdsWithActions()
 
 void OutputMidiManager::AddMidiLearnRpnActions(const JuceKorvaneLib::MidiAssignmentConfig& config)
 {
-    for (MidiControllerDesc& c : mControllers)
+    // The configuration is the one of the controller of its name (the last
+    // record of that name).
+    const std::string name(config.GetName());
+    for (auto c = mControllers.rbegin(); c != mControllers.rend(); ++c)
+        if (c->mName == name)
+        {
+            WrapperLib::AddMidiLearnRpnActions(*c, config, false);
+            WrapperLib::AddMidiLearnRpnActions(*c, config, true);
+            return;
+        }
+}
+
+bool OutputMidiManager::PreselectConnectedController()
+{
+    std::vector<std::string> connected;
+    GetConnectedControllers(connected);
+    for (const std::string& name : connected)
     {
-        WrapperLib::AddMidiLearnRpnActions(c, config, false);
-        WrapperLib::AddMidiLearnRpnActions(c, config, true);
+        if (name == mCurrentName)
+            continue;
+        const MidiControllerDesc& c = FindControllerDesc(name);
+        if (c.mOpenOutput && !c.mOutputNames.empty())
+            return SelectControllerByName(name);
     }
+    return false;
 }
 
 void OutputMidiManager::RebindControlActions(JuceKorvaneLib::MidiAssignmentConfig& config, int32_t cc)

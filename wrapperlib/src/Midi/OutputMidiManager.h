@@ -145,8 +145,12 @@ public:
     // Every parameter of every controller's parameter actions joins the
     // watched ones; the host is asked to report their changes.
     void CollectParamIdsWithActions();
-    // Adds the sent-by-action RPN and NRPN assignments to every controller.
+    // Adds the sent-by-action RPN and NRPN assignments of a controller's
+    // configuration to the controller of that name.
     void AddMidiLearnRpnActions(const JuceKorvaneLib::MidiAssignmentConfig& config);
+    // Selects the first connected controller, other than the current one,
+    // that opens an output; false when there is none.
+    bool PreselectConnectedController();
     // Control actions follow the MIDI-learn assignments of channel 0 (cc -1:
     // every control action); their takeover modes are set on config.
     void RebindControlActions(JuceKorvaneLib::MidiAssignmentConfig& config, int32_t cc);

@@ -595,6 +595,12 @@ public:
     {
         return std::make_unique<OutputMidiManager>(host);
     }
+    // An rpn or nrpn action of the keyboard sent through its port.
+    void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                               const ParamValue& value);
+    // A bound keyboard shows the loaded preset (from any thread: the display
+    // is written on the message thread).
+    void ShowLoadedPresetOnKeyboard();
     // The parameter id of a name of the controllers file (reserved names
     // first), -1 for an unknown one.
     int32_t FindControllerParamId(const std::string& name) const;

@@ -26,6 +26,7 @@
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/actions/MidiParamNumberWriters.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/MidiPortRetryDialog.h"
@@ -634,6 +635,50 @@ private:
     BaseController& mController;
 };
 
+void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                                           const ParamValue& value)
+{
+    // The actions' RPN and NRPN writers over the controller's port.
+    struct Port : IMidiItemOutputPort
+    {
+        IMidiOutputPort& port;
+        explicit Port(IMidiOutputPort& p) : port(p) {}
+        void Send(const juce::MidiBuffer& messages) override { port.SendBlockNow(messages); }
+    } out(port);
+    struct Context : IMidiItemOutputContext
+    {
+        BaseController& controller;
+        int32_t mode;
+        Context(BaseController& c, int32_t m) : controller(c), mode(m) {}
+        bool IsMuted() const override { return false; }
+        int32_t GetConversionMode() const override { return mode; }
+        const ParamDescriptor* FindParamDescriptor(uint32_t id) const override
+        {
+            return &controller.GetParamDescriptor(id);
+        }
+    } context(*this, mOutputMidi ? mOutputMidi->GetRpnValueMode() : 1);
+    MidiOutputItem item;
+    item.paramId = static_cast<uint32_t>(action.mParamId);
+    item.parameterNumber = action.mItemId % 16384;  // the key carries the channel above the number
+    WriteParamNumberItem(nrpn ? 1 : 0, out, item, value, context);
+}
+
+void BaseController::ShowLoadedPresetOnKeyboard()
+{
+    if (!MessageThread::IsMessageThread())
+    {
+        std::weak_ptr<int> alive = mLifeToken;
+        juce::MessageManager::callAsync([this, alive] {
+            if (!alive.expired())
+                ShowLoadedPresetOnKeyboard();
+        });
+        return;
+    }
+    if (!mOutputHW || !mOutputHW->IsBound() || !mPresetManager)
+        return;
+    mOutputHW->DisplayPresetTexts(mPresetManager->GetPresetBrowserController().GetCurrentPresetDisplayTexts());
+}
+
 int32_t BaseController::FindControllerParamId(const std::string& name) const
 {
     for (const auto& id : {FindReservedInternalParam(name), FindReservedVstParam(name), FindReservedSlotParam(name)})
@@ -657,6 +702,11 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
                                          [this](const std::string& name) { return FindControllerParamId(name); });
         mOutputMidi->AddMidiLearnRpnActions(GetMidiConfigManager().GetMidiConfig(true));
         mOutputMidi->CollectParamIdsWithActions();
+        mOutputMidi->SetParamNumberSender([this](bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                                                 const ParamValue& value) {
+            SendParamNumberAction(nrpn, port, action, value);
+        });
+        mOutputMidi->PreselectConnectedController();
     }
     catch (const std::exception& e)
     {

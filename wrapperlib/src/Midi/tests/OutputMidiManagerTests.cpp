@@ -387,6 +387,35 @@ TEST_F(OutputMidiManagerTest, ExecuteActionFaultsAreLoggedAndSendNothing)
     EXPECT_EQ(rpn, (std::vector<std::pair<bool, float>>{{true, 0.25f}}));
 }
 
+TEST_F(OutputMidiManagerTest, LearnedRpnActionsGoToTheirControllerAndLeaveThroughTheSendQueue)
+{
+    constexpr int32_t kDrive = 20;
+    JuceKorvaneLib::MidiAssignmentConfig config;
+    config.SetName("Keys", false);
+    config.AssignRPN(5, 1, kDrive, true, false);    // sent by action
+    config.AssignRPN(6, 0, kCutoff, true, true);    // Cutoff has an action already
+    config.AssignRPN(7, 0, kMode + 100, false, false);  // not sent by action
+    mManager->AddMidiLearnRpnActions(config);
+    EXPECT_EQ(mManager->FindControllerDesc("Fast").mParamActions.count(kDrive), 0u);
+    MidiControllerDesc& keys = mManager->FindControllerDesc("Keys");
+    ASSERT_EQ(keys.mParamActions.count(kDrive), 1u);
+    EXPECT_EQ(keys.mParamActions.at(kDrive).mType, kActionRpn);
+    EXPECT_EQ(keys.mParamActions.at(kDrive).mItemId, 5 + 16384);
+    EXPECT_EQ(keys.mParamActions.at(kCutoff).mType, kActionSetValue);
+    EXPECT_EQ(keys.mParamActions.count(kMode + 100), 0u);
+
+    std::vector<std::pair<int32_t, float>> sent;
+    mManager->SetParamNumberSender([&](bool nrpn, IMidiOutputPort&, const MidiControllerAction& a, const ParamValue& v) {
+        EXPECT_FALSE(nrpn);
+        sent.emplace_back(a.mItemId, v.GetFloat());
+    });
+    Select("Keys");
+    mManager->ParamChangedNotification(kDrive, 0.25f, 2);
+    EXPECT_TRUE(sent.empty());  // queued for the timer
+    Flush();
+    EXPECT_EQ(sent, (std::vector<std::pair<int32_t, float>>{{5 + 16384, 0.25f}}));
+}
+
 TEST_F(OutputMidiManagerTest, ChangesFromOtherThreadsWaitForTheMessageThread)
 {
     Select("Keys");

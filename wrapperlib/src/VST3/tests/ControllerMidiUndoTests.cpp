@@ -1161,11 +1161,8 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
     int64_t now = 0;
     keyboard.SetClock([&now] { return now; });
-    EXPECT_EQ(out.GetCurrentControllerName(), "Generic MIDI Controller");
-    EXPECT_FALSE(out.HasOpenPort());  // the generic controller's output stays shut
-    EXPECT_FALSE(keyboard.IsBound());
-
-    ASSERT_TRUE(out.SelectControllerByName("Tastrel Essential mk3"));
+    // The keyboard found among the system's outputs is chosen at start-up.
+    EXPECT_EQ(out.GetCurrentControllerName(), "Tastrel Essential mk3");
     ASSERT_TRUE(out.HasOpenPort());
     EXPECT_TRUE(keyboard.IsBound());
     ASSERT_FALSE(controller->sent->empty());  // the init actions: connect first
@@ -1212,6 +1209,26 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     now += 1'000'000;
     keyboard.AdvanceTimers();
     EXPECT_EQ(browser.loads, (std::vector<std::string>{"Preset 2@2"}));
+
+    // A learned RPN action leaves as the four controller messages of the
+    // actions' RPN writer: number 5 (the channel above it is not sent).
+    Testing::CapturingMidiPort rpn;
+    MidiControllerAction action;
+    action.mType = kActionRpn;
+    action.mVersion = 1;
+    action.mParamId = static_cast<int32_t>(mCutoff);
+    action.mItemId = 5 + 16384;
+    controller->SendParamNumberAction(false, rpn, action, 0.5f);
+    ASSERT_EQ(rpn.Messages().size(), 4u);
+    std::map<int, int> numbers;
+    for (const Testing::MidiBytes& m : rpn.Messages())
+    {
+        EXPECT_EQ(m.at(0), 0xB0);
+        numbers[m.at(1)] = m.at(2);
+    }
+    EXPECT_EQ(numbers.size(), 4u);
+    EXPECT_EQ(numbers[101], 0);
+    EXPECT_EQ(numbers[100], 5);
     controller->release();
 }
 
