@@ -124,8 +124,19 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* rootNode, const std::
     if (mHost != nullptr)
         if (std::string preferred = mHost->GetControllerPreference(); !preferred.empty())
             selected = std::move(preferred);
+    // Away from the message thread the selection waits for it.
+    mPendingSelection = IsOnMessageThread() ? std::string() : selected;
     SelectControllerByName(selected);
     return true;
+}
+
+bool OutputMidiManager::SelectPendingController()
+{
+    if (mPendingSelection.empty() || !IsOnMessageThread())
+        return false;
+    const std::string name = std::move(mPendingSelection);
+    mPendingSelection.clear();
+    return SelectControllerByName(name);
 }
 
 MidiControllerDesc& OutputMidiManager::FindControllerDesc(const std::string& name)

@@ -159,6 +159,9 @@ public:
     // Message thread only (elsewhere false and nothing happens).
     bool SelectControllerByName(const std::string& name);
     bool SelectControllerByInputDevice(const std::string& deviceName);
+    // The selection a load made away from the message thread, made now (on
+    // the message thread); false when none waited.
+    bool SelectPendingController();
     // 0: a port was wanted and did not open, 1: a port is open, 2: no port
     // wanted or no device found.
     virtual int32_t SetCurrentController(const MidiControllerDesc& controller,
@@ -270,6 +273,7 @@ private:
     std::vector<std::pair<int32_t, ParamValue>> mAsyncSends;
     StandaloneMidiSettings mStandaloneSettings;
     std::string mProductControllersPath;
+    std::string mPendingSelection;
     std::function<int32_t(int32_t)> mItemCount;
     ParamNumberSender mParamNumberSender;
     std::function<int64_t()> mClock;

@@ -706,7 +706,26 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
                                                  const ParamValue& value) {
             SendParamNumberAction(nrpn, port, action, value);
         });
-        mOutputMidi->PreselectConnectedController();
+        if (mOutputMidi->IsOnMessageThread())
+            mOutputMidi->PreselectConnectedController();
+        else
+        {
+            // The controller is chosen where its port opens: on the message thread.
+            std::weak_ptr<int> alive = mLifeToken;
+            juce::MessageManager::callAsync([this, alive] {
+                if (alive.expired() || !mOutputMidi)
+                    return;
+                try
+                {
+                    mOutputMidi->SelectPendingController();
+                    mOutputMidi->PreselectConnectedController();
+                }
+                catch (const std::exception& e)
+                {
+                    CLog::Log("midi", kLogError, "The MIDI controller could not be chosen: ", e.what());
+                }
+            });
+        }
     }
     catch (const std::exception& e)
     {
