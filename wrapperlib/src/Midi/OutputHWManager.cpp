@@ -139,9 +139,8 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
     if (IsTSE3())
     {
-        const std::array<WrapperLib::ScreenButton, 4> buttons{};
         ShowScreen(BuildTypedScreen(31, {{1, name}, {2, second}, {3, std::string(1, '\0')}}),
-                   BuildTitledTextPayload(0, ""), BuildScreenButtonsPayload(buttons));
+                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
         return;
     }
     // The loaded preset: its name marked with "*".
@@ -234,7 +233,6 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t sta
 {
     if (index < 0 || index > 3)
         return;
-    mButtonLEDs[static_cast<size_t>(index)] = state;
     if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
                                  "hardware screen button LED States"))
         mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
@@ -242,9 +240,12 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t sta
 
 void OutputHWManager::ScreenButton(int32_t index, bool pressed)
 {
-    if (!IsTSE3() || index < 0 || index > 3)
+    if (!IsTSE3())
         return;
-    const int32_t stored = mButtonLEDs[static_cast<size_t>(index)];
+    mTSE3.OnButton(index, pressed);
+    if (index < 0 || index > 3)
+        return;
+    const int32_t stored = mTSE3.GetButtons()[static_cast<size_t>(index)].led;
     const int32_t shown = pressed && stored != 0 ? 2 : stored;
     if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
                                  "hardware screen button LED States"))
@@ -303,15 +304,33 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
     // A browsed preset is shown without the loaded preset's mark.
     if (IsTSE3())
         ShowScreen(BuildTypedScreen(28, {{1, name}, {2, ""}, {3, std::string(1, '\0')}}),
-                   BuildTitledTextPayload(0, ""), BuildScreenButtonsPayload({}));
+                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
     else
         DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, " " + name}, {3, ""}, {4, ""}}), true);
     if (loadLater)
         StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
 }
 
+std::string OutputHWManager::TSE3ButtonsPayload()
+{
+    mTSE3.RefreshButtons();
+    std::array<WrapperLib::ScreenButton, 4> buttons{};
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const TSE3Browser::Button& b = mTSE3.GetButtons()[i];
+        buttons[i] = {b.label, b.icon, b.value};
+    }
+    return BuildScreenButtonsPayload(buttons);
+}
+
+bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing(); }
+
+bool OutputHWManager::OfferValidate(bool pressed) { return IsTSE3() && mTSE3.OnValidate(pressed); }
+
 bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 {
+    if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
+        return true;
     if (!IsBound() || step.step == 0)
         return false;
     SelectPresetByDelta(step.step, true);

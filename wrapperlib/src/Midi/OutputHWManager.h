@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/Midi/TSE3Browser.h"
 #include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -84,11 +85,11 @@ public:
 
     virtual bool IsBound() const;
     virtual bool IsModel(const std::string& model) const;
-    virtual bool IsPartEditing() const { return false; }
+    virtual bool IsPartEditing() const;
     virtual int32_t GetFocusedPart() const { return 0; }
     // Browser events; true when taken.
     virtual bool OfferBrowse(const BrowseStep& step);
-    virtual bool OfferValidate(bool pressed) { return (void)pressed, false; }
+    virtual bool OfferValidate(bool pressed);
     virtual void ScreenButton(int32_t index, bool pressed);
     virtual void BackButton(bool pressed) { (void)pressed; }
     virtual void SetSaveLight(bool on) { (void)on; }
@@ -158,6 +159,9 @@ public:
     void AdvanceTimers();
     bool IsTimerRunning(int32_t id) const { return mDue[static_cast<size_t>(id)] >= 0; }
 
+    // The buttons and states of a "Tastrel Essential mk3".
+    TSE3Browser& GetTSE3Browser() { return mTSE3; }
+
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
     // The pending parameter screen of a "Tastrel Essential mk3".
@@ -180,6 +184,24 @@ private:
     // The id of an LED parameter with exactly that item count (logged when
     // the count differs).
     std::optional<uint32_t> LedParam(const std::string& name, int32_t items, const std::string& what);
+    // The button labels of the current TSE3 state, refreshed first.
+    std::string TSE3ButtonsPayload();
+
+    // What the TSE3 states do through this integration.
+    class TSE3Actions final : public TSE3Browser::Actions
+    {
+    public:
+        explicit TSE3Actions(OutputHWManager& owner) : mOwner(owner) {}
+        void SetScreenButtonLED(int32_t index, int32_t state) override
+        {
+            mOwner.SetHardwareScreenButtonLEDState(index, state);
+        }
+        void ShowBrowsedPreset() override { mOwner.SelectPresetByDelta(0, false); }
+        void SelectPresetByDelta(int32_t delta) override { mOwner.SelectPresetByDelta(delta, true); }
+
+    private:
+        OutputHWManager& mOwner;
+    };
 
     Host* mHost = nullptr;
     std::function<int64_t()> mClock;
@@ -193,9 +215,10 @@ private:
     bool mScreenPending = false;
     int32_t mParamId = -1;
     int32_t mSourceCC = 0;
-    std::array<int32_t, 4> mButtonLEDs{1, 1, 1, 1};
     int32_t mUndoLEDState = -1;
     int32_t mRedoLEDState = -1;
+    TSE3Actions mTSE3Actions{*this};
+    TSE3Browser mTSE3{mTSE3Actions};
 };
 
 } // namespace Korvane::WrapperLib

@@ -287,6 +287,20 @@ TEST_F(OutputHWManagerTest, SplitPointAndPresetScreens)
     mKeyboard.DisplayPresetTexts({"A preset name over 16", "Factory"});
     EXPECT_EQ(mHost.Displays().at(0),
               Raw({1}) + "Preset" + Raw({0, 2}) + "*A preset name o" + Raw({0, 3}) + "Factory" + Raw({0, 4, 0}));
+    // On a Tastrel Essential mk3: the typed preset screen, the header and
+    // the labels of the state's buttons.
+    mHost.controller = "Tastrel Essential mk3";
+    mHost.writes.clear();
+    mKeyboard.DisplayPresetTexts({"Night Drive", "Pads"});
+    const std::vector<std::string> parts = mHost.Displays();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], Raw({31, 1}) + "Night Drive" + Raw({0, 2}) + "Pads" + Raw({0, 3, 0, 0}));
+    EXPECT_EQ(parts[1], Raw({1, 1, 0, 0, 2, 0}));
+    EXPECT_EQ(parts[2].substr(0, 8), Raw({3, 16, 0, 0, 17}) + "Typ");
+    const size_t icon2 = parts[2].find('\x32');  // button 2's icon follows its code 50
+    ASSERT_NE(icon2, std::string::npos);
+    EXPECT_EQ(parts[2][icon2 + 1], 58);
+    mHost.controller = "Pocklet 3";
     // A payload longer than the display parameter is cut to its size.
     mHost.writes.clear();
     mKeyboard.DisplayText(std::string(100, 'x'), false);
@@ -304,10 +318,12 @@ TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
         EXPECT_TRUE(capture.Contains("OutputHWManager hardware screen button LED States don't match with parameter "
                                      "values items nb for HardwareDisplayLEDControl2"));
     }
-    // A pressed screen button lights 2 over its stored state.
+    // A pressed screen button: its state's action (the filters light their
+    // buttons at 1), then 2 while it is held over that stored state.
     mKeyboard.ScreenButton(0, true);
+    EXPECT_EQ(mKeyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kBrowsingFilters);
     mKeyboard.ScreenButton(0, false);
-    EXPECT_EQ(mHost.Floats(110), (std::vector<float>{0.75f, 0.5f, 0.75f}));
+    EXPECT_EQ(mHost.Floats(110), (std::vector<float>{0.75f, 0.25f, 0.5f, 0.25f}));
 
     // Undo: written only when the state changes; redo's single item gives 0.
     mKeyboard.UpdateUndoRedoLED(true, false);
