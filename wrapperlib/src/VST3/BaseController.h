@@ -598,6 +598,9 @@ public:
     // An rpn or nrpn action of the keyboard sent through its port.
     void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
                                const ParamValue& value);
+    // A bound keyboard that displays values shows a parameter a control
+    // moved (or would move, before it picks the value up).
+    void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();

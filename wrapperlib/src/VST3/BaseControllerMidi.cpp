@@ -473,14 +473,45 @@ bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, fl
         // meets it.
         float taken = cur;
         if (!config.ApplyTakeoverMode(0, controller, channel, a.takeover, r, taken))
+        {
+            // Not picked up yet: the keyboard shows where the control is.
+            ShowParameterOnKeyboard(target, r, controller, a.takeover, false);
             return true;
+        }
         r = taken;
     }
     if (a.onlyIfChanged && r == cur)
         return true;
     ParamValue v(r);
     SetParamValue(kMidiCC, target, v);
+    ShowParameterOnKeyboard(target, r, controller, a.takeover, true);
     return true;
+}
+
+void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover,
+                                             bool takenOver)
+{
+    if (!mOutputHW || !mOutputMidi || !mOutputHW->IsBound() ||
+        (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+        return;
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr)
+        return;
+    std::string name = p->GetName();
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+    std::string text;
+    if (auto* vst = dynamic_cast<VstParam*>(p))
+    {
+        Steinberg::Vst::String128 s{};
+        vst->toString(value, s);
+        s[127] = 0;
+        text = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(s)))
+                   .toStdString();
+    }
+    else
+        text = std::to_string(static_cast<int>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)));
+    mOutputHW->ShowParameterChange(static_cast<int32_t>(id), name, text, value, controller,
+                                   takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);
 }
 
 bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)

@@ -1229,6 +1229,23 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     EXPECT_EQ(numbers.size(), 4u);
     EXPECT_EQ(numbers[101], 0);
     EXPECT_EQ(numbers[100], 5);
+
+    // A learned control moves Cutoff: the keyboard, which displays values,
+    // shows its name and value as a knob's parameter screen.
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverKnob);
+    controller->GetMidiConfigManager().AddOrReplaceConfig({"Mine", false}, mine, false);
+    controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
+    now += 5'000'000'000;
+    keyboard.AdvanceTimers();
+    ASSERT_TRUE(controller->ApplyMidiAssignment(74, 0, 1.0f));
+    const ParamValue& screen = controller->GetParamInterface(mDisplay).GetValue();
+    const std::string payload(static_cast<const char*>(screen.GetDataPointer()), screen.GetSize());
+    ASSERT_FALSE(payload.empty());
+    EXPECT_EQ(payload[0], 0x14);
+    EXPECT_EQ(payload.substr(1, 8), std::string("\x01") + "Cutoff" + std::string(1, '\0'));
     controller->release();
 }
 
