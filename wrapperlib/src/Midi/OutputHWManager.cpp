@@ -238,11 +238,31 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t sta
         mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
 }
 
+namespace {
+
+// A keyboard event handled so that nothing it meets escapes: logged, and the
+// event counts as not handled.
+template <class F>
+bool Guarded(const char* what, F&& handle)
+{
+    try
+    {
+        return handle();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("controllers", kLogError, "OutputHWManager: the ", what, " event failed: ", e.what());
+    }
+    return false;
+}
+
+} // namespace
+
 void OutputHWManager::ScreenButton(int32_t index, bool pressed)
 {
     if (!IsTSE3())
         return;
-    mTSE3.OnButton(index, pressed);
+    Guarded("screen button", [&] { return mTSE3.OnButton(index, pressed); });
     if (index < 0 || index > 3)
         return;
     const int32_t stored = mTSE3.GetButtons()[static_cast<size_t>(index)].led;
@@ -325,16 +345,21 @@ std::string OutputHWManager::TSE3ButtonsPayload()
 
 bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing(); }
 
-bool OutputHWManager::OfferValidate(bool pressed) { return IsTSE3() && mTSE3.OnValidate(pressed); }
+bool OutputHWManager::OfferValidate(bool pressed)
+{
+    return IsTSE3() && Guarded("encoder push", [&] { return mTSE3.OnValidate(pressed); });
+}
 
 bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 {
-    if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
+    return Guarded("encoder turn", [&] {
+        if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
+            return true;
+        if (!IsBound() || step.step == 0)
+            return false;
+        SelectPresetByDelta(step.step, true);
         return true;
-    if (!IsBound() || step.step == 0)
-        return false;
-    SelectPresetByDelta(step.step, true);
-    return true;
+    });
 }
 
 // ------------------------------------------------------------ timers

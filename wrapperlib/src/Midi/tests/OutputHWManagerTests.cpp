@@ -3,6 +3,7 @@
 // clock, the three-part screen's pacing, the delayed load of keyboard
 // browsing, split point screens and the LEDs with their item-count checks.
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -339,6 +340,23 @@ TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
     mKeyboard.OnSoftConnect();
     mKeyboard.SendSoftConnect(false);
     EXPECT_EQ(mHost.Floats(101), (std::vector<float>{1.0f, 0.0f}));
+}
+
+TEST_F(OutputHWManagerTest, AFailingBrowserStopsNoKeyboardEvent)
+{
+    struct FailingHost : KeyboardHost
+    {
+        bool SelectEntryByDelta(int32_t, std::string&) override
+        {
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        }
+    } host;
+    OutputHWManager keyboard(&host);
+    LogCapture capture;
+    EXPECT_NO_THROW(keyboard.ScreenButton(3, true));  // next preset
+    EXPECT_FALSE(keyboard.OfferBrowse({1, 0.0f}));
+    EXPECT_EQ(capture.Count("The preset Browser Controller hasn't been created yet"), 2);
+    EXPECT_TRUE(host.loads.empty());
 }
 
 TEST(OutputHWManagerWithoutHost, DoesNothing)
