@@ -675,6 +675,9 @@ bool OutputMidiManager::OpenControllerPort(const std::string& name)
 
 std::string OutputMidiManager::DescribePortProblem(const std::string& portName) const
 {
+    // The factory in use knows what keeps its ports from opening.
+    if (mPortFactory)
+        return mPortFactory->GetPortBusyMessage(portName);
     return "The MIDI port " + portName + " could not be opened. It may be in use by another application.";
 }
 

@@ -234,7 +234,8 @@ public:
     // name becomes current with its device; otherwise a code-given model
     // gets its lock state. Message thread only.
     virtual bool OpenControllerPort(const std::string& name);
-    // What the user is told about a port that would not open.
+    // What the user is told about a port that would not open (the port
+    // factory's text).
     virtual std::string DescribePortProblem(const std::string& portName) const;
     // Selects the definition whose name or port list matches the port name.
     virtual bool TakeDefinitionForPort(const std::string& portName);

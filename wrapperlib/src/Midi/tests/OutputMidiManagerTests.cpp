@@ -205,6 +205,7 @@ TEST_F(OutputMidiManagerTest, SelectionOpensTheMatchingDeviceAndRunsInitAndClose
         EXPECT_NE(std::find(mHost.events.begin(), mHost.events.end(), "pref " + current), mHost.events.end());
     }
     mFactory->fail = false;
+    EXPECT_EQ(mManager->DescribePortProblem("Keys MIDI 1"), "Keys MIDI 1 is busy");  // the factory's words
     // The connect message of the init actions, byte for byte.
     Select("Plain");
     mManager->SelectControllerByName("Keys");
