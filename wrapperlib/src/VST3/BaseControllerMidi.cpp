@@ -603,8 +603,29 @@ public:
         if (paramId != -1 && mController.mOutputMidi)
             mController.mNotifier.AddListener(static_cast<uint32_t>(paramId), mController.mOutputMidi.get(), false);
     }
+    // The controller chosen last, kept among the main slot's preferences.
+    std::string GetControllerPreference() override
+    {
+        for (const auto& [name, bytes] : mController.mMainSlot0.GetDataPreferences())
+            if (name == kPreference)
+                return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+        return {};
+    }
+    void StoreControllerPreference(const std::string& name) override
+    {
+        mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
+    }
+    // The preset browser follows the chosen controller (once it exists: the
+    // first choice may come before the browser is made).
+    void ControllerChosen(const std::string& name) override
+    {
+        if (mController.mPresetManager)
+            if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
+                browser->SetMidiControllerName(name);
+    }
 
 private:
+    static constexpr const char* kPreference = "MidiController";
     BaseController& mController;
 };
 
@@ -746,15 +767,16 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
             juce::MessageManager::callAsync([this, alive] {
                 if (alive.expired() || !mOutputMidi)
                     return;
-                try
-                {
-                    mOutputMidi->SelectPendingController();
-                    mOutputMidi->PreselectConnectedController();
-                }
-                catch (const std::exception& e)
-                {
-                    CLog::Log("midi", kLogError, "The MIDI controller could not be chosen: ", e.what());
-                }
+                for (auto choose : {&OutputMidiManager::SelectPendingController,
+                                    &OutputMidiManager::PreselectConnectedController})
+                    try
+                    {
+                        (mOutputMidi.get()->*choose)();
+                    }
+                    catch (const std::exception& e)
+                    {
+                        CLog::Log("midi", kLogError, "The MIDI controller could not be chosen: ", e.what());
+                    }
             });
         }
     }

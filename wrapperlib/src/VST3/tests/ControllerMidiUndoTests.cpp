@@ -1103,6 +1103,15 @@ public:
     using Sent = std::vector<std::vector<uint8_t>>;
     std::shared_ptr<Sent> sent = std::make_shared<Sent>();
 
+    // The main slot's preference of the controller chosen last.
+    std::string KeptController() const
+    {
+        for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
+            if (name == "MidiController")
+                return std::string(bytes.begin(), bytes.end());
+        return {};
+    }
+
     struct Port : IMidiOutputPort
     {
         std::shared_ptr<Sent> sent;
@@ -1161,10 +1170,13 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
     int64_t now = 0;
     keyboard.SetClock([&now] { return now; });
-    // The keyboard found among the system's outputs is chosen at start-up.
+    // The keyboard found among the system's outputs is chosen at start-up,
+    // kept as the controller chosen last, and the browser follows it.
     EXPECT_EQ(out.GetCurrentControllerName(), "Tastrel Essential mk3");
     ASSERT_TRUE(out.HasOpenPort());
     EXPECT_TRUE(keyboard.IsBound());
+    EXPECT_EQ(browser.GetMidiControllerName(), "Tastrel Essential mk3");
+    EXPECT_EQ(controller->KeptController(), "Tastrel Essential mk3");
     ASSERT_FALSE(controller->sent->empty());  // the init actions: connect first
     const MidiControllerDesc& tastrel = out.GetCurrentController();
     {
