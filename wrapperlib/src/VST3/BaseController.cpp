@@ -463,6 +463,15 @@ tresult BaseController::terminate()
     {
         CLog::Log("exit", kLogError, "The closing text could not reach the keyboard: ", e.what());
     }
+    try
+    {
+        if (mOutputMidi)
+            mOutputMidi->RunAllOnCloseActions();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("exit", kLogError, "The controllers' closing actions failed: ", e.what());
+    }
     ReleaseRemoteController();
     tresult result = kResultFalse;
     try

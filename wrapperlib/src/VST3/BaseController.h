@@ -603,6 +603,26 @@ public:
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
+    // The output MIDI manager over the controllers file: its controllers,
+    // the learned RPN and NRPN actions and the parameters it listens to.
+    void CreateOutputMidiManager(const std::string& controllersPath);
+    // Makes the output MIDI manager object (a product or a test gives its own).
+    virtual std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host)
+    {
+        return std::make_unique<OutputMidiManager>(host);
+    }
+    // An rpn or nrpn action of the keyboard sent through its port.
+    void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                               const ParamValue& value);
+    // A bound keyboard that displays values shows a parameter a control
+    // moved (or would move, before it picks the value up).
+    void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
+    // A bound keyboard shows the loaded preset (from any thread: the display
+    // is written on the message thread).
+    void ShowLoadedPresetOnKeyboard();
+    // The parameter id of a name of the controllers file (reserved names
+    // first), -1 for an unknown one.
+    int32_t FindControllerParamId(const std::string& name) const;
     // The configuration text of a host state (untrusted).
     void RestoreMidiConfiguration(const std::string& text);
 
@@ -847,6 +867,12 @@ protected:
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
     std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
+    // What the output MIDI manager asks of this controller; outlives it.
+    class OutputMidiLink;
+    std::unique_ptr<OutputMidiManager::Host> mOutputMidiLink;
+    // What the keyboard integration asks of this controller; outlives it.
+    class KeyboardLink;
+    std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

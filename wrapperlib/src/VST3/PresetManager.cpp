@@ -456,6 +456,7 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
                                            static_cast<int32_t>(slot), 0, 0.0f);
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
+        mController->ShowLoadedPresetOnKeyboard();
         mController->RenotifyParamsAfterLoad(static_cast<int32_t>(slot), 4);
         mController->NotifyHostParamValuesChanged();
         if (record.setIndex == 1)
