@@ -54,7 +54,9 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
                     h->PortNotification(state);
             },
             failure);
-        if (!failure.empty())
+        // Without the maker's MIDI library the system's devices serve (the
+        // factory logged it); only a missing output altogether is a fault.
+        if (!mPortFactory)
         {
             LogError("midi", "unomidiout.dll not found !");
             if (mHost != nullptr)
