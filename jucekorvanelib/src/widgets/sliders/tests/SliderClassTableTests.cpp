@@ -527,5 +527,63 @@ TEST_F(SliderClassTable, FreshFeatureStates)
     }
 }
 
+
+// What some descriptions hold: a random fader describes no fader entry; the
+// fold fader every fader entry and its own three; the modulation display the
+// feedback entries too; a bare view no "type"; an image-and-text view the
+// entries of the image view.
+TEST_F(SliderClassTable, DescriptionsOfChosenClasses)
+{
+    const auto keys = [&](const std::string& view, const std::string& combo) {
+        std::unique_ptr<ISlider> s(CreateSliderFromNames(view, combo, "d", ISliderAttribute(), &data, {0}));
+        return Keys(*s);
+    };
+    const auto plus = [](std::set<std::string> a, const std::set<std::string>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const auto minus = [](std::set<std::string> a, const std::set<std::string>& b) {
+        for (const std::string& k : b)
+            a.erase(k);
+        return a;
+    };
+    for (const std::string& view : GetSliderViewNames()) {
+        SCOPED_TRACE(view);
+        const std::set<std::string> bare = keys(view, "");
+        EXPECT_EQ(bare.count("type"), 0u);
+        const std::set<std::string> none = plus(bare, {"type"});
+        EXPECT_EQ(keys(view, "magneticrandomfader"), none);
+        const std::set<std::string> fader = minus(keys(view, "fader"), none);
+        const std::set<std::string> fold = minus(keys(view, "autofold"), none);
+        for (const std::string& k : fader)
+            EXPECT_EQ(fold.count(k), 1u) << k;
+        EXPECT_EQ(minus(fold, fader).size(), 3u);
+        const std::set<std::string> feedback = minus(keys(view, "feedback"), none);
+        const std::set<std::string> modulationDiscretized = keys(view, "modulationdiscretized");
+        for (const std::string& k : plus(feedback, plus(keys(view, "modulation"), keys(view, "discretized"))))
+            EXPECT_EQ(modulationDiscretized.count(k), 1u) << k;
+    }
+    EXPECT_EQ(minus(keys("imagetextslider", "fader"), {"type"}), minus(keys("imageslider", "fader"), {"type"}));
+}
+
+// The idle time set beyond what an unsigned number holds fails and keeps
+// the time; the fold duration reads back as it is.
+TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)
+{
+    std::unique_ptr<ISlider> fade(CreateSliderFromNames("softbar", "autofade", "f", ISliderAttribute(), &data, {0}));
+    auto* f = dynamic_cast<WithAutoFade*>(fade.get());
+    ASSERT_NE(f, nullptr);
+    fade->SetAttribute("idle-time-ms", AttributeValue(static_cast<uint64_t>(250)));
+    EXPECT_EQ(f->mIdleTimeMs, 250u);
+    EXPECT_ANY_THROW(fade->SetAttribute("idle-time-ms", AttributeValue(static_cast<uint64_t>(4294967296ull))));
+    EXPECT_EQ(f->mIdleTimeMs, 250u);
+
+    std::unique_ptr<ISlider> fold(CreateSliderFromNames("softbar", "autofold", "g", ISliderAttribute(), &data, {0}));
+    auto* g = dynamic_cast<WithAutoFoldFader*>(fold.get());
+    ASSERT_NE(g, nullptr);
+    g->mFoldAnimationDurationMs = 123;
+    EXPECT_EQ(fold->GetAttribute("fold-animation-duration-ms").operator uint64_t(), 123u);
+}
+
 }  // namespace
 }  // namespace SliderTest
