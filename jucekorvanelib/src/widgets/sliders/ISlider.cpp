@@ -213,7 +213,8 @@ std::string ISlider::GetValueText(float normalized)
 {
     if (GetEntries().empty())
         return {};
-    return GetParameterControllerAt(0)->GetTextForValue(normalized);
+    // The displayed parameter: the active one when an index is set.
+    return GetParameterController(-1)->GetTextForValue(normalized);
 }
 
 void ISlider::SetParamIdxToPaint(int index)

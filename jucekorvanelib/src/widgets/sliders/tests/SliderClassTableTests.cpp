@@ -664,6 +664,65 @@ TEST_F(SliderClassTable, NewValueChains)
     }
 }
 
+// Value texts: the active parameter's controller text; magnet zone texts
+// with the display value and its unit, the nearest zone between two (a tie
+// goes to the zone below), a zone without text leaving the controller's
+// text; "reverse" does not mirror the value asked for.
+TEST_F(SliderClassTable, ValueTexts)
+{
+    P(0) = Param();
+    P(0).value = 0.1f;
+    P(1).value = 0.6f;
+    auto two = Build("<slider param=\"p0\"><multiple_params param=\"p1\" title=\"other\"/></slider>");
+    EXPECT_EQ(two->GetValueText(0.3f), std::to_string(0.1f));
+    two->SwitchParam(1);
+    EXPECT_EQ(two->GetValueText(0.3f), std::to_string(0.6f));
+    two->SwitchParam(0);
+    EXPECT_EQ(two->GetValueText(0.3f), std::to_string(0.1f));
+
+    P(0).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-10.0f, 10.0f, 1, 1.0f);
+    const std::string zones = "<zone val-from=\"0\" val-to=\"0.3\" tooltip=\"low {mval:1} dB\"/>"
+                              "<zone val-from=\"0.5\" val-to=\"0.7\" tooltip=\"mid\"/>"
+                              "<zone val-from=\"0.7\" val-to=\"1\"/>";
+    struct Case
+    {
+        const char* attributes;
+        float value;
+        std::string expected;
+    };
+    const std::string controller = std::to_string(0.1f);
+    const std::vector<Case> cases = {
+        {"", 0.25f, "low -5.0 dB"},       {"", 0.35f, "low -3.0 dB"}, {"", 0.4f, "low -2.0 dB"},
+        {"", 0.45f, "mid"},               {"", 0.6f, "mid"},          {"", 0.9f, controller},
+        {"reverse=\"1\"", 0.6f, "mid"},  {"reverse=\"1\"", 0.9f, controller},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " at " + std::to_string(c.value));
+        P(0).value = 0.5f;
+        auto slider = Build(std::string("<slider param=\"p0\" type=\"magnetic\" ") + c.attributes + ">" + zones +
+                            "</slider>");
+        P(0).value = 0.1f;
+        EXPECT_EQ(slider->GetValueText(c.value), c.expected);
+    }
+}
+
+// A switch with both tooltips: its record replaces the slider's, with the
+// text of its state.
+TEST_F(SliderClassTable, SwitchWithBothTooltips)
+{
+    for (const float state : {0.0f, 1.0f}) {
+        P(0) = Param();
+        P(3).value = state;
+        auto slider = Build("<slider param=\"p0\" type=\"switch\" tooltip-on=\"engaged\" tooltip-off=\"free\">"
+                            "<multiple_params param=\"p3\" title=\"Switch\"/></slider>");
+        std::vector<TooltipContent> list;
+        slider->GetParamDisplayInfos(list);
+        ASSERT_EQ(list.size(), 1u) << state;
+        EXPECT_EQ(list[0].paramId, 3);
+        EXPECT_EQ(list[0].valueText, state == 0.0f ? "free" : "engaged");
+    }
+}
+
 // The selection is exact: other spellings select nothing, on every view.
 TEST_F(SliderClassTable, OtherSpellingsSelectNothing)
 {
@@ -806,6 +865,7 @@ struct ProbeAnswers
     int redirectTo = -2;  // another id for every event when >= -1
     int throwOn = -1;     // the event kind that throws
     std::pair<int, int> position{INT_MAX, INT_MAX};
+    int recordId = -2;  // a display record of that id when >= -1
 };
 ProbeAnswers gAnswers[2];
 std::vector<std::string> gAsked;
@@ -841,6 +901,15 @@ public:
         gAsked.push_back("n" + std::to_string(N) + ":" + std::to_string(paramId));
     }
     std::pair<int, int> GetTooltipPosition() override { return gAnswers[N].position; }
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list)
+    {
+        if (gAnswers[N].recordId == -2)
+            return;
+        TooltipContent record;
+        record.paramId = gAnswers[N].recordId;
+        record.valueText = "probe " + std::to_string(N);
+        list.push_back(record);
+    }
 };
 // A bar that records its own model updates and value notifications.
 class JournalBar : public SoftBar
@@ -980,6 +1049,33 @@ TEST_F(ProbeChain, PopupPositionChain)
         gAnswers[0].position = c.first;
         gAnswers[1].position = c.second;
         EXPECT_EQ(slider->GetPopupPosition(), c.expected) << c.first.first << "," << c.first.second;
+    }
+}
+
+// The record of the parameter last acted on is highlighted: the first of
+// two with its id, none while no parameter has been acted on.
+TEST_F(ProbeChain, DisplayRecordOfTheActiveParameter)
+{
+    gAnswers[0].recordId = 0;
+    gAnswers[1].recordId = 5;
+    struct Case
+    {
+        int lastEventId;
+        std::vector<bool> highlighted;
+    };
+    const std::vector<Case> cases = {{-1, {false, false, false}}, {0, {true, false, false}},
+                                     {5, {false, false, true}},   {7, {false, false, false}}};
+    for (const Case& c : cases) {
+        slider->mLastEventParamId = c.lastEventId;
+        std::vector<TooltipContent> list;
+        slider->GetParamDisplayInfos(list);
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[0].paramId, 0);
+        EXPECT_EQ(list[1].valueText, "probe 0");
+        std::vector<bool> got;
+        for (const TooltipContent& r : list)
+            got.push_back(r.highlighted);
+        EXPECT_EQ(got, c.highlighted) << c.lastEventId;
     }
 }
 
