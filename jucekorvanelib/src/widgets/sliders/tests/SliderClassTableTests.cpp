@@ -186,9 +186,9 @@ protected:
 
     // An element of the view with every parameter, attribute and child a
     // feature of any combination requires.
-    std::unique_ptr<ISlider> BuildFull(const std::string& view, const std::string& type)
+    std::unique_ptr<ISlider> BuildFull(const std::string& view, const std::string& type, const std::string& extra = "")
     {
-        std::string attributes =
+        std::string attributes = extra +
             " fader-size=\"4\" hittest-radius=\"0.9\" min-sensitivity=\"0.002\" max-sensitivity=\"0.006\"";
         if (view == "imageslider" || view == "imagetextslider")
             attributes += " image=\"" + strip + "\"";
@@ -650,6 +650,9 @@ TEST_F(SliderClassTable, NewValueChains)
         {"ghost fader, next step", "type=\"ghostfader\" steps=\"4\"", 0, 0.37f, 0.3f, 2.0f / 3.0f, true},
         {"constrained main", "type=\"constrained\"", 0, 0.9f, 0.3f, 0.8f, false},
         {"constrained upper bound itself", "type=\"constrained\"", 4, 0.9f, 0.3f, 1.2f, false},
+        {"constrained fader, upper bound", "type=\"constrainedfader\"", 4, 0.9f, 0.3f, 1.2f, false},
+        {"constrained fader, main", "type=\"constrainedfader\"", 0, 0.5f, 0.1f, 0.6f, false},
+        {"constrained fader, main held", "type=\"constrainedfader\"", 0, 0.7f, 0.3f, 0.8f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -721,6 +724,51 @@ TEST_F(SliderClassTable, SwitchWithBothTooltips)
         EXPECT_EQ(list[0].paramId, 3);
         EXPECT_EQ(list[0].valueText, state == 0.0f ? "free" : "engaged");
     }
+}
+
+// A drag on every view, end to end: one gesture, the value moved by the
+// slider's own sensitivity along its axis and in its direction, and the
+// fader handle drawn at the new value.
+TEST_F(SliderClassTable, DragOnEveryView)
+{
+    for (const std::string& view : GetSliderViewNames()) {
+        SCOPED_TRACE(view);
+        P(0) = Param();
+        P(0).value = 0.2f;
+        auto slider = BuildFull(view, "fader", "jump-to-mouse=\"0\" fader-color=\"ffff00ff\"");
+        slider->setBounds(0, 0, 64, 64);
+        const juce::Image before = PaintContentOf(*slider);
+        const bool horizontal = slider->mHorizontal == 1;
+        slider->mouseDown(Mouse(*slider, 32, 32));
+        slider->mouseDrag(Mouse(*slider, horizontal ? 57.0f : 32.0f, horizontal ? 32.0f : 7.0f));
+        slider->mouseUp(Mouse(*slider, horizontal ? 57.0f : 32.0f, horizontal ? 32.0f : 7.0f));
+        EXPECT_NEAR(P(0).value, slider->mReverse ? 0.1f : 0.3f, 1e-5f);
+        ASSERT_GE(P(0).journal.size(), 3u);
+        EXPECT_EQ(P(0).journal.front(), "begin");
+        EXPECT_EQ(P(0).journal.back(), "end");
+        EXPECT_EQ(std::count(P(0).journal.begin(), P(0).journal.end(), "begin"), 1);
+        const juce::Image after = PaintContentOf(*slider);
+        EXPECT_FALSE(SamePixels(before, after));
+        Korvane::TestSupport::SaveArtefactPng(after, "widgets/slider_dragged_" + view + ".png");
+    }
+}
+
+// The sum and the fade take no mouse event: on every view, every kind is
+// declined and the id left as it was.
+TEST_F(SliderClassTable, SumAndFadeTakeNoEvent)
+{
+    for (const std::string& view : GetSliderViewNames())
+        for (const char* type : {"parametersum", "autofade"}) {
+            SCOPED_TRACE(view + " / " + type);
+            auto slider = BuildFull(view, type);
+            slider->setBounds(0, 0, 64, 64);
+            const juce::MouseEvent e = Mouse(*slider, 32, 32);
+            for (int kind = ISlider::kDown; kind <= ISlider::kMove; ++kind) {
+                int id = 0;
+                EXPECT_FALSE(slider->HandleMouseEvent(kind, e, id)) << kind;
+                EXPECT_EQ(id, 0) << kind;
+            }
+        }
 }
 
 // The selection is exact: other spellings select nothing, on every view.
