@@ -20,6 +20,7 @@
 #include "jucekorvanelib/widgets/sliders/SliderComposer.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/sliders/features/FeaturesII.h"
 #include "jucekorvanelib/widgets/sliders/features/FeaturesIII.h"
@@ -769,6 +770,54 @@ TEST_F(SliderClassTable, SumAndFadeTakeNoEvent)
                 EXPECT_EQ(id, 0) << kind;
             }
         }
+}
+
+// The views' own rules over the features' redirection of a press to the
+// amount: a bar whose pointer last moved over the main parameter's zone
+// takes the press back, one in a feature's zone lets the redirection stand;
+// a text slider pressed on its text asks no feature until a press lands
+// elsewhere.
+TEST_F(SliderClassTable, ViewsOverruleRedirections)
+{
+    const std::string children = "<multiple_params param=\"p2\" title=\"mod-amount\"/>";
+    struct Case
+    {
+        bool assignAtMove;
+        int zone;
+        int id;
+    };
+    for (const Case& c : {Case{false, 1, 0}, Case{true, 2, 2}}) {
+        SCOPED_TRACE(c.zone);
+        auto bar = Build("<softbar param=\"p0\" type=\"modulation\">" + children + "</softbar>");
+        bar->setBounds(0, 0, 20, 100);
+        auto& mod = dynamic_cast<WithModulationDisplay&>(*bar);
+        mod.SetAssignMode(c.assignAtMove);
+        bar->mouseMove(Mouse(*bar, 10, 50));
+        EXPECT_EQ(dynamic_cast<SoftBar&>(*bar).GetHoverState(), c.zone);
+        mod.SetAssignMode(true);
+        int id = 0;
+        EXPECT_FALSE(bar->HandleMouseEvent(ISlider::kDown, Mouse(*bar, 10, 50), id));
+        EXPECT_EQ(id, c.id);
+    }
+
+    P(0) = Param();
+    P(0).value = 0.5f;
+    auto text = Build("<textslider param=\"p0\" type=\"modulation\">" + children + "</textslider>");
+    text->setBounds(0, 0, 200, 40);
+    dynamic_cast<WithModulationDisplay&>(*text).SetAssignMode(true);
+    struct Press
+    {
+        int x;
+        int id;  // of a drag after the press
+    };
+    for (const Press& p : {Press{100, 0}, Press{2, 2}, Press{100, 0}}) {
+        SCOPED_TRACE(p.x);
+        text->mouseDown(Mouse(*text, static_cast<float>(p.x), 20));
+        int id = 0;
+        EXPECT_FALSE(text->HandleMouseEvent(ISlider::kDrag, Mouse(*text, static_cast<float>(p.x), 10), id));
+        EXPECT_EQ(id, p.id);
+        text->mouseUp(Mouse(*text, static_cast<float>(p.x), 10));
+    }
 }
 
 // The selection is exact: other spellings select nothing, on every view.
