@@ -294,8 +294,9 @@ bool HasAny(const Combination& c, std::initializer_list<const char*> features)
 // parameter at 0.9): the controller's text; sensitivity 1000 but for the
 // mapped sensitivity (and, on a stepped parameter, the faders of vertical
 // sliders); a drag of 0.3 gives 1.2 unclamped unless the constrainer holds
-// it under the constraining parameter; no popup position; the centre hits,
-// the corner only outside the knob views' hit radius.
+// it under the constraining parameter; no popup position (with tracking,
+// the fader's handle); the centre hits, the corner only outside the knob
+// views' hit radius.
 TEST_F(SliderClassTable, EveryClassIdle)
 {
     const std::set<std::string> knobs = {"softknob", "softimageknob", "slidingknob"};
@@ -335,6 +336,21 @@ TEST_F(SliderClassTable, EveryClassIdle)
                                           "WithAutoFoldFader"});
             const float expected = mapped ? mappedSensitivity : fader && slider->mHorizontal == 0 ? 0.5f / 40.0f : 1000.0f;
             EXPECT_FLOAT_EQ(slider->GetDragSensitivity(e, 0), expected);
+
+            // A tracking fader's handle point wins over the element's own
+            // position; without a fader the element's position stands.
+            P(0).nbValues = 0;
+            auto tracking = BuildFull(view, c.type, "fader-tooltip-tracking=\"1\"");
+            tracking->setBounds(0, 0, 40, 40);
+            tracking->SetPopupPosition("12,40", "tracking");
+            const juce::Point<int> position = tracking->GetPopupPosition();
+            if (fader) {
+                EXPECT_NE(position, juce::Point<int>(12, 40));
+                EXPECT_NE(position, juce::Point<int>(INT_MAX, INT_MAX));
+            }
+            else {
+                EXPECT_EQ(position, juce::Point<int>(12, 40));
+            }
         }
     EXPECT_EQ(classes, 414);
 }
