@@ -17,6 +17,7 @@
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/features/FeaturesII.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
@@ -71,7 +72,8 @@ public:
 
 struct Bench
 {
-    Bench() : shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; })
+    Bench()
+        : shared([](const std::string& name) -> std::pair<int32_t, bool> { return {std::stoi(name.substr(1)), true}; })
     {
         shared.mControllerGenerator = &generator;
         generator.params[9].block.assign(8, 0);
@@ -109,11 +111,12 @@ void BM_FourFeatureDragStep(benchmark::State& state)
     b.generator.params[0].value = 0.5f;
     auto slider = b.Build(
         "<softknob param=\"p0\" type=\"magneticmodulationhighlightdiscretized\" steps=\"64\">"
-        "<multiple_params param=\"p2\" title=\"mod-amount\"/><multiple_params param=\"p9\" title=\"highlighted-region\"/>"
+        "<multiple_params param=\"p2\" title=\"mod-amount\"/>"
+        "<multiple_params param=\"p9\" title=\"highlighted-region\"/>"
         "<zone val-from=\"0\" val-to=\"0.45\"/><zone val-from=\"0.55\" val-to=\"1\"/></softknob>");
     slider->mouseDown(At(*slider, 32.0f));
     float y = 32.0f;
-    float step = -1.0f;
+    float step = -4.0f;  // past one of the 64 steps each time
     for (auto _ : state) {
         y += step;
         if (y < 2.0f || y > 62.0f)
@@ -130,10 +133,14 @@ void BM_ThreeFeatureKnobPaint(benchmark::State& state)
     EnsureToolkit();
     Bench b;
     b.generator.params[0].value = 0.6f;
-    b.generator.params[2].value = 0.3f;
+    b.generator.params[2].value = 0.8f;
     auto slider = b.Build(
         "<softknob param=\"p0\" type=\"magneticmodfader\" fader-size=\"4\" fader-color=\"ffe0e0e0\">"
         "<multiple_params param=\"p2\" title=\"mod-amount\"/><zone val-from=\"0\" val-to=\"1\"/></softknob>");
+    // The value arc, the modulation range and the fader handle all drawn.
+    slider->GetForeground().SetColour(juce::Colours::orange);
+    if (auto* mod = dynamic_cast<WithModulationDisplay*>(slider.get()))
+        mod->SetAssignMode(true);
     juce::Image image(juce::Image::ARGB, 64, 64, true);
     for (auto _ : state) {
         image.clear(image.getBounds());
@@ -141,6 +148,11 @@ void BM_ThreeFeatureKnobPaint(benchmark::State& state)
         slider->PaintContent(g);
         benchmark::DoNotOptimize(image.getPixelAt(32, 32));
     }
+    int painted = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            painted += image.getPixelAt(x, y).getAlpha() != 0 ? 1 : 0;
+    state.counters["painted_pixels"] = painted;
 }
 BENCHMARK(BM_ThreeFeatureKnobPaint)->Unit(benchmark::kMicrosecond);
 

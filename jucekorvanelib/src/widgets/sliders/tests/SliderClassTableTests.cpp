@@ -334,7 +334,9 @@ TEST_F(SliderClassTable, EveryClassIdle)
             P(0).nbValues = 16;
             const bool fader = HasAny(c, {"WithFader", "WithFaderRandom", "WithFaderRandomAndTooltip",
                                           "WithAutoFoldFader"});
-            const float expected = mapped ? mappedSensitivity : fader && slider->mHorizontal == 0 ? 0.5f / 40.0f : 1000.0f;
+            const float expected = mapped                                  ? mappedSensitivity
+                                   : fader && slider->mHorizontal == 0 ? 0.5f / 40.0f
+                                                                       : 1000.0f;
             EXPECT_FLOAT_EQ(slider->GetDragSensitivity(e, 0), expected);
 
             // A tracking fader's handle point wins over the element's own
