@@ -642,6 +642,48 @@ TEST_F(SliderClassTable, DoubleAndModulationModifiers)
     }
 }
 
+// Sensitivities of real combinations, asked in order: a fader on a stepped
+// parameter before the secondary parameter's, the amount's 1/375 and its
+// reversed fine mode (-1000, which the drag turns into its own fine
+// sensitivity reversed).
+TEST_F(SliderClassTable, SensitivityChains)
+{
+    using M = juce::ModifierKeys;
+    struct Case
+    {
+        const char* label;
+        const char* type;
+        int id;
+        int mods;
+        float expected;
+        float effective;
+    };
+    const std::vector<Case> cases = {
+        {"stepped main: the fader's half height", "doublemodfader", 0, 0, 0.005f, 0.005f},
+        // Fine mode on eight steps keeps at least 0.005 over the seven gaps.
+        {"stepped main, fine: no answer", "doublemodfader", 0, M::ctrlModifier, 1000.0f, 0.005f / 7.0f},
+        {"secondary: its own sensitivity", "doublemodfader", 1, 0, 0.002f, 0.002f},
+        {"amount: 1/375", "doublemodfader", 2, 0, 1.0f / 375.0f, 1.0f / 375.0f},
+        {"reversed amount", "modulation", 2, 0, -1.0f / 375.0f, -1.0f / 375.0f},
+        {"reversed amount, fine", "modulation", 2, M::ctrlModifier, -1000.0f, -0.0002f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        P(0) = Param();
+        P(0).nbValues = 8;
+        const std::string reverse = std::string(c.type) == "modulation" ? " mod-reverse=\"1\"" : "";
+        auto slider = Build(std::string("<softbar param=\"p0\" type=\"") + c.type +
+                            "\" fader-size=\"4\" sensitivity=\"0.002\" fine-sensitivity=\"0.0002\"" + reverse +
+                            "><multiple_params param=\"p1\" title=\"secondary\"/>"
+                            "<multiple_params param=\"p2\" title=\"mod-amount\"/></softbar>");
+        slider->setBounds(0, 0, 20, 100);
+        dynamic_cast<WithModulationDisplay&>(*slider).SetAssignMode(true);
+        const juce::MouseEvent e = Mouse(*slider, 10, 50, M(c.mods));
+        EXPECT_FLOAT_EQ(slider->GetDragSensitivity(e, c.id), c.expected);
+        EXPECT_FLOAT_EQ(slider->GetEffectiveSensitivity(e, c.id), c.effective);
+    }
+}
+
 // New values of real combinations: the magnet passes the amount parameter
 // to the modulation display's detents; a ghost fader's discretization keeps
 // a zero move and snaps the others; the constrainer leaves its own
