@@ -330,10 +330,30 @@ TEST_F(SliderClassTable, EveryClassIdle)
             EXPECT_TRUE(slider->hitTest(20, 20));
             EXPECT_EQ(slider->hitTest(0, 0), knobs.count(view) == 0);
 
-            // A stepped parameter: the fader's own sensitivity on a vertical slider.
-            P(0).nbValues = 16;
+            // Mouse events at the centre: a press is taken only by a fader
+            // jumping to the pointer, a double click only by a custom reset
+            // (in use by default), a release only by the release notifier;
+            // nothing else is taken and no feature points the id elsewhere.
+            const bool customReset = HasAny(c, {"WithCustomResetValue"});
             const bool fader = HasAny(c, {"WithFader", "WithFaderRandom", "WithFaderRandomAndTooltip",
                                           "WithAutoFoldFader"});
+            struct Event
+            {
+                int kind;
+                bool taken;
+            };
+            for (const Event& ev : {Event{ISlider::kMove, false}, Event{ISlider::kDown, fader},
+                                    Event{ISlider::kDoubleClick, customReset},
+                                    Event{ISlider::kUp, HasAny(c, {"WithNotifyOnMouseUp"})}}) {
+                int id = 0;
+                EXPECT_EQ(slider->HandleMouseEvent(ev.kind, e, id), ev.taken) << ev.kind;
+                EXPECT_EQ(id, 0) << ev.kind;
+            }
+            EXPECT_EQ(P(0).writes.empty(), !fader && !customReset);  // the jump, the reset
+
+            // A stepped parameter: the fader's own sensitivity on a vertical slider.
+            P(0).nbValues = 16;
+            P(0).value = 0.9f;
             const float expected = mapped                                  ? mappedSensitivity
                                    : fader && slider->mHorizontal == 0 ? 0.5f / 40.0f
                                                                        : 1000.0f;
