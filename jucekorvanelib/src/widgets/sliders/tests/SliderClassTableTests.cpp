@@ -351,6 +351,19 @@ TEST_F(SliderClassTable, EveryClassIdle)
             }
             EXPECT_EQ(P(0).writes.empty(), !fader && !customReset);  // the jump, the reset
 
+            // The wheel: declined inside a magnet zone; at the zone's end,
+            // with no zone beyond, a magnet takes it without a move.
+            juce::MouseWheelDetails wheel{};
+            wheel.deltaY = 0.5f;
+            const bool magnet = HasAny(c, {"WithMagnetism"});
+            P(0).value = reverse ? 0.1f : 0.9f;
+            int wheelId = 0;
+            EXPECT_FALSE(slider->HandleMouseWheel(e, wheel, wheelId));
+            P(0).value = reverse ? 0.0f : 1.0f;
+            EXPECT_EQ(slider->HandleMouseWheel(e, wheel, wheelId), magnet);
+            EXPECT_EQ(wheelId, 0);
+            P(0).value = 0.9f;
+
             // A stepped parameter: the fader's own sensitivity on a vertical slider.
             P(0).nbValues = 16;
             P(0).value = 0.9f;
