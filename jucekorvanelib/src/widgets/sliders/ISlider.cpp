@@ -213,7 +213,8 @@ std::string ISlider::GetValueText(float normalized)
 {
     if (GetEntries().empty())
         return {};
-    return GetParameterControllerAt(0)->GetTextForValue(normalized);
+    // The displayed parameter: the active one when an index is set.
+    return GetParameterController(-1)->GetTextForValue(normalized);
 }
 
 void ISlider::SetParamIdxToPaint(int index)
@@ -448,6 +449,7 @@ void ISlider::BeginDrag(const juce::MouseEvent& e, int paramId, float v)
 {
     IParameterController* c = GetParameterController(paramId);
     c->BeginGesture();
+    mGestureParamId = paramId;
     const MappingTools::MappingHolder& mapping = GetParamMapping(paramId, true);
     mRoundingDelta = ValuePrecision::GetRoundingDelta(mapping, mapping.ToPlain(v));
     c->NotifyMouseDown(e.mods.isRightButtonDown(), false);
@@ -506,211 +508,253 @@ float ISlider::DragTo(const juce::MouseEvent& e, int paramId, float current, flo
 
 // ------------------------------------------------------------------ mouse
 
+void ISlider::AbandonPress()
+{
+    if (!mPressed)
+        return;
+    mPressFailed = true;
+    if (mGestureParamId == -1)
+        return;
+    const int id = mGestureParamId;
+    mGestureParamId = -1;
+    for (const auto& entry : GetEntries())
+        if (entry.paramId == id && entry.controller != nullptr) {
+            entry.controller->EndGesture();
+            return;
+        }
+}
+
 void ISlider::mouseDown(const juce::MouseEvent& e)
 {
-    if (IsDisabledForMouse())
-        return;
-    if (mUnboundedDrag && e.source.isMouse() && !e.source.isUnboundedMouseMovementEnabled())
-        e.source.enableUnboundedMouseMovement(true);
-    mMouseDownScreen = e.getScreenPosition();
-    if (!GetEntries().empty()) {
-        int id = GetParamIdFromIdx(0);
-        if (!HandleMouseEvent(kDown, e, id)) {
-            mLastEventParamId = id;
-            BeginDrag(e, id, GetSliderValue(id));
+    GuardMouse("mouseDown", [&] {
+        if (IsDisabledForMouse())
+            return;
+        if (mUnboundedDrag && e.source.isMouse() && !e.source.isUnboundedMouseMovementEnabled())
+            e.source.enableUnboundedMouseMovement(true);
+        mMouseDownScreen = e.getScreenPosition();
+        mPressed = true;
+        mPressFailed = false;
+        if (!GetEntries().empty()) {
+            int id = GetParamIdFromIdx(0);
+            if (!HandleMouseEvent(kDown, e, id)) {
+                mLastEventParamId = id;
+                BeginDrag(e, id, GetSliderValue(id));
+            }
         }
-    }
-    SmartComponent::mouseDown(e);
+        SmartComponent::mouseDown(e);
+    });
 }
 
 void ISlider::mouseDrag(const juce::MouseEvent& e)
 {
-    if (IsDisabledForMouse())
-        return;
-    mWasDragged = true;
-    if (GetEntries().empty() || mDisableDrag || IsParamInLearnState(GetParamIdFromIdx(0)) ||
-        ((GetDebugFlags() & 1u) != 0 && e.mods.isShiftDown())) {
+    GuardMouse("mouseDrag", [&] {
+        if (IsDisabledForMouse())
+            return;
+        mWasDragged = true;
+        if (GetEntries().empty() || mDisableDrag || mPressFailed || IsParamInLearnState(GetParamIdFromIdx(0)) ||
+            ((GetDebugFlags() & 1u) != 0 && e.mods.isShiftDown())) {
+            SmartComponent::mouseDrag(e);
+            return;
+        }
+        int id = GetParamIdFromIdx(0);
+        if (!HandleMouseEvent(mDragEventKind, e, id)) {
+            mLastEventParamId = id;
+            const float s = GetEffectiveSensitivity(e, id);
+            DragTo(e, id, GetSliderValue(id), s, true, false);
+        }
         SmartComponent::mouseDrag(e);
-        return;
-    }
-    int id = GetParamIdFromIdx(0);
-    if (!HandleMouseEvent(mDragEventKind, e, id)) {
-        mLastEventParamId = id;
-        const float s = GetEffectiveSensitivity(e, id);
-        DragTo(e, id, GetSliderValue(id), s, true, false);
-    }
-    SmartComponent::mouseDrag(e);
+    });
 }
 
 void ISlider::mouseUp(const juce::MouseEvent& e)
 {
-    const bool reacts = !IsDisabledForMouse();
-    if (mUnboundedDrag && e.source.isMouse()) {
-        std::optional<juce::Point<float>> local;
-        if (reacts && mWasDragged) {
-            switch (mDragReleasePos) {
-            case kReleaseClick:
-                local = getLocalPoint(nullptr, mMouseDownScreen).toFloat();
-                break;
-            case kReleaseMiddle:
-                local = getLocalBounds().getCentre().toFloat();
-                break;
-            case kReleaseValue: {
-                if (e.getScreenPosition().getDistanceFrom(mMouseDownScreen) < mReleaseMoveThreshold) {
+    GuardMouse("mouseUp", [&] {
+        const bool reacts = !IsDisabledForMouse();
+        if (mUnboundedDrag && e.source.isMouse()) {
+            std::optional<juce::Point<float>> local;
+            if (reacts && mWasDragged) {
+                switch (mDragReleasePos) {
+                case kReleaseClick:
                     local = getLocalPoint(nullptr, mMouseDownScreen).toFloat();
-                } else if (!GetEntries().empty()) {
-                    const float size = mInitialHeight > 0
-                                           ? 8.0f * static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight)
-                                           : 8.0f;
-                    const juce::Rectangle<float> r = GetValueRect(GetSliderValue(GetPaintedParamId()), size);
-                    const juce::Point<float> pressed = getLocalPoint(nullptr, mMouseDownScreen).toFloat();
-                    if (mDragReleaseNormPos == kNormMiddle)
-                        local = r.getCentre();
-                    else
-                        local = mHorizontal ? juce::Point<float>(r.getCentreX(), pressed.y)
-                                            : juce::Point<float>(pressed.x, r.getCentreY());
+                    break;
+                case kReleaseMiddle:
+                    local = getLocalBounds().getCentre().toFloat();
+                    break;
+                case kReleaseValue: {
+                    if (e.getScreenPosition().getDistanceFrom(mMouseDownScreen) < mReleaseMoveThreshold) {
+                        local = getLocalPoint(nullptr, mMouseDownScreen).toFloat();
+                    } else if (!GetEntries().empty()) {
+                        const float size =
+                            mInitialHeight > 0
+                                ? 8.0f * static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight)
+                                : 8.0f;
+                        const juce::Rectangle<float> r = GetValueRect(GetSliderValue(GetPaintedParamId()), size);
+                        const juce::Point<float> pressed = getLocalPoint(nullptr, mMouseDownScreen).toFloat();
+                        if (mDragReleaseNormPos == kNormMiddle)
+                            local = r.getCentre();
+                        else
+                            local = mHorizontal ? juce::Point<float>(r.getCentreX(), pressed.y)
+                                                : juce::Point<float>(pressed.x, r.getCentreY());
+                    }
+                    break;
                 }
-                break;
+                default:
+                    break;
+                }
             }
-            default:
-                break;
+            e.source.enableUnboundedMouseMovement(false);
+            if (local) {
+                juce::MouseInputSource source = e.source;
+                source.setScreenPosition(localPointToGlobal(*local).roundToInt().toFloat());
             }
         }
-        e.source.enableUnboundedMouseMovement(false);
-        if (local) {
-            juce::MouseInputSource source = e.source;
-            source.setScreenPosition(localPointToGlobal(*local).roundToInt().toFloat());
+        if (mHoverAnimation && !isMouseOver(false) && mWasDragged)
+            mHoverTimer.Restart(false);
+        mWasDragged = false;
+        if (!reacts) {
+            mPressed = false;
+            mPressFailed = false;
+            return;
         }
-    }
-    if (mHoverAnimation && !isMouseOver(false) && mWasDragged)
-        mHoverTimer.Restart(false);
-    mWasDragged = false;
-    if (!reacts)
-        return;
-    if (!GetEntries().empty()) {
-        int id = GetParamIdFromIdx(0);
-        if (!HandleMouseEvent(kUp, e, id)) {
-            GetParameterController(id)->EndGesture();
-            if (mResetTimer.mDurationMs != -1)
-                mResetTimer.Start(GetSliderValue(GetParamIdFromIdx(0)));
+        if (!GetEntries().empty()) {
+            int id = GetParamIdFromIdx(0);
+            if (!HandleMouseEvent(kUp, e, id)) {
+                if (!mPressFailed)
+                    GetParameterController(id)->EndGesture();
+                if (mResetTimer.mDurationMs != -1)
+                    mResetTimer.Start(GetSliderValue(GetParamIdFromIdx(0)));
+            }
         }
-    }
-    mWheelOffset = 0.0f;
-    if (mUseWheel)
-        mDraggedParamId = -1;
-    SmartComponent::mouseUp(e);
+        mGestureParamId = -1;
+        mPressed = false;
+        mPressFailed = false;
+        mWheelOffset = 0.0f;
+        if (mUseWheel)
+            mDraggedParamId = -1;
+        SmartComponent::mouseUp(e);
+    });
 }
 
 void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (IsDisabledForMouse() || GetEntries().empty())
-        return;
-    int id = GetParamIdFromIdx(0);
-    if (IsParamInLearnState(id))
-        return;
-    if (!HandleMouseEvent(kDoubleClick, e, id)) {
-        IParameterController* c = GetParameterController(id);
-        if (c->IsResetable()) {
-            mRoundingDelta = 0.0f;
-            float value = 0.0f;
-            if (e.mods.isCtrlDown())
-                value = GetSliderValue(id);
-            else if (mCustomResetValue)
-                value = *mCustomResetValue;
-            else
-                value = Mirror(c->GetDefaultValue(), mReverse);
-            mGuiOldValueNormalized = ApplyNormalizedValue(value, id, GetParamMapping(id, true), false);
+    GuardMouse("mouseDoubleClick", [&] {
+        if (IsDisabledForMouse() || GetEntries().empty())
+            return;
+        int id = GetParamIdFromIdx(0);
+        if (IsParamInLearnState(id))
+            return;
+        if (!HandleMouseEvent(kDoubleClick, e, id)) {
+            IParameterController* c = GetParameterController(id);
+            if (c->IsResetable()) {
+                mRoundingDelta = 0.0f;
+                float value = 0.0f;
+                if (e.mods.isCtrlDown())
+                    value = GetSliderValue(id);
+                else if (mCustomResetValue)
+                    value = *mCustomResetValue;
+                else
+                    value = Mirror(c->GetDefaultValue(), mReverse);
+                mGuiOldValueNormalized = ApplyNormalizedValue(value, id, GetParamMapping(id, true), false);
+            }
         }
-    }
-    SmartComponent::mouseDoubleClick(e);
+        SmartComponent::mouseDoubleClick(e);
+    });
 }
 
 void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (IsDisabledForMouse() || wheel.isInertial || e.eventTime == mLastWheelEventTime)
-        return;
-    mLastWheelEventTime = e.eventTime;
-    if (!mUseWheel || (e.mods.getRawFlags() == juce::ModifierKeys::shiftModifier && !mHorizontal) ||
-        GetEntries().empty()) {
-        if (juce::Component* parent = getParentComponent())
-            parent->mouseWheelMove(e.getEventRelativeTo(parent), wheel);
-        return;
-    }
-    float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
-    mMouseWheelMove(dy > 0.0f ? 1 : 0);
-    if (mDiscreteWheel && wheel.isSmooth) {
-        mSmoothWheelAccumulator += dy;
-        if (std::fabs(mSmoothWheelAccumulator) < 0.1f)
+    GuardMouse("mouseWheelMove", [&] {
+        if (IsDisabledForMouse() || wheel.isInertial || e.eventTime == mLastWheelEventTime)
             return;
-        mSmoothWheelAccumulator = 0.0f;
-    }
-    int id = GetParamIdFromIdx(0);
-    if (HandleMouseWheel(e, wheel, id))
-        return;
-    if (mDiscreteWheel) {
-        IParameterController* c = GetParameterController(id);
-        const float v = GetSliderValue(id);
-        const bool down = std::signbit(dy);
-        float next = v;
-        if (IsDiscrete(*c)) {
-            const int n = c->GetNbValues();
-            const float step = n > 1 ? static_cast<float>(mWheelNbItemsOffset) / static_cast<float>(n - 1) : 0.0f;
-            next = down ? v - step : v + step;
-        } else {
-            const MappingTools::MappingHolder& mapping = GetParamMapping(id, false);
-            const float plain = mapping.ToPlain(v);
-            next = mapping.ToNormalized(down ? plain - mDiscreteWheelStepMapped : plain + mDiscreteWheelStepMapped);
+        mLastWheelEventTime = e.eventTime;
+        if (!mUseWheel || (e.mods.getRawFlags() == juce::ModifierKeys::shiftModifier && !mHorizontal) ||
+            GetEntries().empty()) {
+            if (juce::Component* parent = getParentComponent())
+                parent->mouseWheelMove(e.getEventRelativeTo(parent), wheel);
+            return;
         }
-        SetNormalizedValue(std::clamp(next, 0.0f, 1.0f));
-        return;
-    }
-    mIncrementalDrag = true;
-    const float w = mWheelOffset - 20.0f * dy;
-    const juce::Point<float> position = mHorizontal ? juce::Point<float>(-w, 0.0f) : juce::Point<float>(0.0f, w);
-    const juce::MouseEvent synthetic(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
-                                     e.tiltY, this, this, e.eventTime, position, e.mouseDownTime, 1, true);
-    mAnchorLocal = 0.0f;
-    mDragEventKind = kWheelDrag;
-    mouseDrag(synthetic);
-    mDragEventKind = kDrag;
-    if (!mOutOfRange)
-        mWheelOffset = w;
+        float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+        mMouseWheelMove(dy > 0.0f ? 1 : 0);
+        if (mDiscreteWheel && wheel.isSmooth) {
+            mSmoothWheelAccumulator += dy;
+            if (std::fabs(mSmoothWheelAccumulator) < 0.1f)
+                return;
+            mSmoothWheelAccumulator = 0.0f;
+        }
+        int id = GetParamIdFromIdx(0);
+        if (HandleMouseWheel(e, wheel, id))
+            return;
+        if (mDiscreteWheel) {
+            IParameterController* c = GetParameterController(id);
+            const float v = GetSliderValue(id);
+            const bool down = std::signbit(dy);
+            float next = v;
+            if (IsDiscrete(*c)) {
+                const int n = c->GetNbValues();
+                const float step = n > 1 ? static_cast<float>(mWheelNbItemsOffset) / static_cast<float>(n - 1) : 0.0f;
+                next = down ? v - step : v + step;
+            } else {
+                const MappingTools::MappingHolder& mapping = GetParamMapping(id, false);
+                const float plain = mapping.ToPlain(v);
+                next = mapping.ToNormalized(down ? plain - mDiscreteWheelStepMapped : plain + mDiscreteWheelStepMapped);
+            }
+            SetNormalizedValue(std::clamp(next, 0.0f, 1.0f));
+            return;
+        }
+        mIncrementalDrag = true;
+        const float w = mWheelOffset - 20.0f * dy;
+        const juce::Point<float> position = mHorizontal ? juce::Point<float>(-w, 0.0f) : juce::Point<float>(0.0f, w);
+        const juce::MouseEvent synthetic(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
+                                         e.tiltY, this, this, e.eventTime, position, e.mouseDownTime, 1, true);
+        mAnchorLocal = 0.0f;
+        mDragEventKind = kWheelDrag;
+        mouseDrag(synthetic);
+        mDragEventKind = kDrag;
+        if (!mOutOfRange)
+            mWheelOffset = w;
+    });
 }
 
 void ISlider::mouseEnter(const juce::MouseEvent& e)
 {
-    if (IsDisabledForMouse())
-        return;
-    mWheelOffset = 0.0f;
-    mSmoothWheelAccumulator = 0.0f;
-    if (mUseWheel)
-        mDraggedParamId = -1;
-    if (mHoverAnimation)
-        mHoverTimer.Restart(true);
-    SmartComponent::mouseEnter(e);
-    int id = mLastEventParamId;
-    HandleMouseEvent(kEnterExit, e, id);
+    GuardMouse("mouseEnter", [&] {
+        if (IsDisabledForMouse())
+            return;
+        mWheelOffset = 0.0f;
+        mSmoothWheelAccumulator = 0.0f;
+        if (mUseWheel)
+            mDraggedParamId = -1;
+        if (mHoverAnimation)
+            mHoverTimer.Restart(true);
+        SmartComponent::mouseEnter(e);
+        int id = mLastEventParamId;
+        HandleMouseEvent(kEnterExit, e, id);
+    });
 }
 
 void ISlider::mouseExit(const juce::MouseEvent& e)
 {
-    if (IsDisabledForMouse())
-        return;
-    if (mHoverAnimation && !mWasDragged)
-        mHoverTimer.Restart(false);
-    mWasDragged = false;
-    SmartComponent::mouseExit(e);
-    int id = mLastEventParamId;
-    HandleMouseEvent(kEnterExit, e, id);
+    GuardMouse("mouseExit", [&] {
+        if (IsDisabledForMouse())
+            return;
+        if (mHoverAnimation && !mWasDragged)
+            mHoverTimer.Restart(false);
+        mWasDragged = false;
+        SmartComponent::mouseExit(e);
+        int id = mLastEventParamId;
+        HandleMouseEvent(kEnterExit, e, id);
+    });
 }
 
 void ISlider::mouseMove(const juce::MouseEvent& e)
 {
-    SmartComponent::mouseMove(e);
-    int id = mLastEventParamId;
-    HandleMouseEvent(kMove, e, id);
-    if (mLastEventParamId == -1 && !GetEntries().empty())
-        mLastEventParamId = GetParamIdFromIdx(0);
+    GuardMouse("mouseMove", [&] {
+        SmartComponent::mouseMove(e);
+        int id = mLastEventParamId;
+        HandleMouseEvent(kMove, e, id);
+        if (mLastEventParamId == -1 && !GetEntries().empty())
+            mLastEventParamId = GetParamIdFromIdx(0);
+    });
 }
 
 // ------------------------------------------------------------------ model

@@ -261,9 +261,33 @@ public:
 
 protected:
     bool IsDisabledForMouse() const;
+    // Runs a mouse handler's body under the component's guard: what it throws
+    // is logged and the event ends there. A failure during a press ends the
+    // gesture the press began, so the host is not left inside it, and the
+    // rest of that press changes no parameter.
+    template <class F>
+    void GuardMouse(const char* where, F&& f)
+    {
+        Guard(where, [&] {
+            try {
+                f();
+            } catch (...) {
+                AbandonPress();
+                throw;
+            }
+        });
+    }
+    void AbandonPress();
     void CopyParamMapping(IParameterController* controller);
 
 private:
+    // The parameter whose gesture the slider's own press began, -1 once ended.
+    int mGestureParamId = -1;
+    // Between a press and its release.
+    bool mPressed = false;
+    // A handler failed during the current press.
+    bool mPressFailed = false;
+
     void Init();
     float AxisScreen(const juce::MouseEvent& e) const;
     float AxisLocal(const juce::MouseEvent& e) const;

@@ -5,6 +5,7 @@
 // order, and combines their answers by fixed rules. Include this header only
 // in the units that instantiate composers.
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -131,27 +132,37 @@ public:
         return handled;
     }
 
+    // The first feature whose sensitivity is neither 1000 nor NaN decides;
+    // a NaN is taken as no answer, so it never reaches the drag.
     float GetDragSensitivity(const juce::MouseEvent& e, int paramId) override
     {
         float s = ISlider::kNoSensitivity;
         (
             [&] {
                 if constexpr (requires(Features & f) { f.Features::GetDragSensitivity(e, paramId); })
-                    if (s == ISlider::kNoSensitivity)
+                    if (s == ISlider::kNoSensitivity) {
                         s = Features::GetDragSensitivity(e, paramId);
+                        if (std::isnan(s))
+                            s = ISlider::kNoSensitivity;
+                    }
             }(),
             ...);
         return s;
     }
 
+    // The first feature whose value is neither -1 nor NaN decides, with its
+    // restart flag; a NaN value is no answer and its flag is dropped.
     std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId) override
     {
         std::pair<float, bool> result{-1.0f, false};
         (
             [&] {
                 if constexpr (requires(Features & f) { f.Features::ComputeNewValue(base, delta, paramId); })
-                    if (result.first == -1.0f)
+                    if (result.first == -1.0f) {
                         result = Features::ComputeNewValue(base, delta, paramId);
+                        if (std::isnan(result.first))
+                            result = {-1.0f, false};
+                    }
             }(),
             ...);
         if (result.first == -1.0f)

@@ -349,34 +349,37 @@ bool SoftBar::HandleMouseEvent(int, const juce::MouseEvent&, int& paramId)
 void SoftBar::mouseMove(const juce::MouseEvent& e)
 {
     ISlider::mouseMove(e);
-    if (GetEntries().empty())
-        return;
-    const int p0 = GetParamIdFromIdx(0);
-    int p = p0;
-    const int saved = mHoverState;
-    mHoverState = 0;
-    HandleMouseEvent(kMove, e, p);
-    mHoverState = saved;
-    int state = 0;
-    if (p == p0) {
-        const juce::Rectangle<float> bar = InnerBar();
-        state = bar.contains(e.position) ? 1 : 0;
-    } else {
-        state = 2;
-        if (mMainParamHandleSize > 0.0f &&
-            GetValueRect(GetSliderValue(p0), GetScaleFactor() * mMainParamHandleSize).contains(e.position))
-            state = 1;
-    }
-    mLastEventParamId = state == 1 ? p0 : p;
-    if (state != mHoverState) {
-        mHoverState = state;
-        if (state == 2 && isEnabled())
-            setMouseCursor(mHorizontal ? juce::MouseCursor::LeftRightResizeCursor
-                                       : juce::MouseCursor::UpDownResizeCursor);
-        else
-            setMouseCursor(juce::MouseCursor::NormalCursor);
-        repaint();
-    }
+    // The hover probe asks the features: guarded as the handler is.
+    GuardMouse("mouseMove", [&] {
+        if (GetEntries().empty())
+            return;
+        const int p0 = GetParamIdFromIdx(0);
+        int p = p0;
+        const int saved = mHoverState;
+        mHoverState = 0;
+        HandleMouseEvent(kMove, e, p);
+        mHoverState = saved;
+        int state = 0;
+        if (p == p0) {
+            const juce::Rectangle<float> bar = InnerBar();
+            state = bar.contains(e.position) ? 1 : 0;
+        } else {
+            state = 2;
+            if (mMainParamHandleSize > 0.0f &&
+                GetValueRect(GetSliderValue(p0), GetScaleFactor() * mMainParamHandleSize).contains(e.position))
+                state = 1;
+        }
+        mLastEventParamId = state == 1 ? p0 : p;
+        if (state != mHoverState) {
+            mHoverState = state;
+            if (state == 2 && isEnabled())
+                setMouseCursor(mHorizontal ? juce::MouseCursor::LeftRightResizeCursor
+                                           : juce::MouseCursor::UpDownResizeCursor);
+            else
+                setMouseCursor(juce::MouseCursor::NormalCursor);
+            repaint();
+        }
+    });
 }
 
 void SoftBar::mouseExit(const juce::MouseEvent& e)

@@ -833,41 +833,44 @@ bool SoftKnob::IsSliderHovered() const
 void SoftKnob::mouseMove(const juce::MouseEvent& e)
 {
     ISlider::mouseMove(e);
-    if (!mHasCenter || GetEntries().empty())
-        return;
-    const int p0 = GetParamIdFromIdx(0);
-    int p = p0;
-    const int saved = mHoverZone;
-    mHoverZone = 2;
-    HandleMouseEvent(kMove, e, p);
-    mHoverZone = saved;
-    int zone = 2;
-    if (p == p0) {
-        mLastEventParamId = p0;
-    } else {
-        const float w = static_cast<float>(getWidth());
-        const float h = static_cast<float>(getHeight());
-        const float dx = e.position.x - w * 0.5f;
-        const float dy = e.position.y - h * 0.5f;
-        const float d = std::sqrt(dx * dx + dy * dy);
-        const float alpha = std::atan2(e.position.x - w / 2.0f, h / 2.0f - e.position.y);
-        const float r0 = GetR0();
-        const float threshold = ((1.0f - GetRingThickness()) * r0 + GetCenterSize() * r0) / 2.0f;
-        if (d >= threshold && std::fabs(alpha) <= mAngle + 0.1f) {
-            zone = 1;
-            mLastEventParamId = p;
-        } else {
-            zone = 0;
+    // The hover probe asks the features: guarded as the handler is.
+    GuardMouse("mouseMove", [&] {
+        if (!mHasCenter || GetEntries().empty())
+            return;
+        const int p0 = GetParamIdFromIdx(0);
+        int p = p0;
+        const int saved = mHoverZone;
+        mHoverZone = 2;
+        HandleMouseEvent(kMove, e, p);
+        mHoverZone = saved;
+        int zone = 2;
+        if (p == p0) {
             mLastEventParamId = p0;
+        } else {
+            const float w = static_cast<float>(getWidth());
+            const float h = static_cast<float>(getHeight());
+            const float dx = e.position.x - w * 0.5f;
+            const float dy = e.position.y - h * 0.5f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float alpha = std::atan2(e.position.x - w / 2.0f, h / 2.0f - e.position.y);
+            const float r0 = GetR0();
+            const float threshold = ((1.0f - GetRingThickness()) * r0 + GetCenterSize() * r0) / 2.0f;
+            if (d >= threshold && std::fabs(alpha) <= mAngle + 0.1f) {
+                zone = 1;
+                mLastEventParamId = p;
+            } else {
+                zone = 0;
+                mLastEventParamId = p0;
+            }
         }
-    }
-    if (zone != mHoverZone) {
-        mHoverZone = zone;
-        setMouseCursor(zone == 1 && (isEnabled() || GetReactToMouseWhenDisabled())
-                           ? juce::MouseCursor::UpDownResizeCursor
-                           : juce::MouseCursor::NormalCursor);
-        repaint();
-    }
+        if (zone != mHoverZone) {
+            mHoverZone = zone;
+            setMouseCursor(zone == 1 && (isEnabled() || GetReactToMouseWhenDisabled())
+                               ? juce::MouseCursor::UpDownResizeCursor
+                               : juce::MouseCursor::NormalCursor);
+            repaint();
+        }
+    });
 }
 
 void SoftKnob::mouseEnter(const juce::MouseEvent& e)
