@@ -31,12 +31,13 @@ struct Bench
     std::unique_ptr<stubengine::ControllerRig> rig;
     Quirvel::QuirvelPresetBrowserController* browser = nullptr;
 
-    bool Start()
+    // Each benchmark has a unit of its own serial number.
+    bool Start(const std::string& serial)
     {
         Quirvel::Testing::UseInProcessEnvironment();
         UnitSim::Testing::UnitSimProcess::Options options;
         options.productId = 0x0602;
-        options.serialNumber = "QVHWBENCH" + std::to_string(::getpid());
+        options.serialNumber = serial + std::to_string(::getpid());
         options.extraArguments = {"--firmware", "5.0.7"};
         unit = std::make_unique<UnitSim::Testing::UnitSimProcess>(options);
         if (!unit->Start())
@@ -78,7 +79,7 @@ struct Bench
 void BM_ReadAll512Slots(benchmark::State& state)
 {
     Bench bench;
-    if (!bench.Start())
+    if (!bench.Start("QVHWREAD"))
     {
         state.SkipWithError("no synchronised unit");
         return;
@@ -91,7 +92,7 @@ void BM_ReadAll512Slots(benchmark::State& state)
 void BM_WriteBackupOf512Presets(benchmark::State& state)
 {
     Bench bench;
-    if (!bench.Start())
+    if (!bench.Start("QVHWWRITE"))
     {
         state.SkipWithError("no synchronised unit");
         return;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "browser/HardwarePresetUtils.h"
+#include "browser/QuirvelHardwarePresetsController.h"
 #include "hwpresets/QuirvelPresetHwVstConverter.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
@@ -182,8 +183,38 @@ HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16
     return value;
 }
 
+QuirvelHardwarePresetsController& QuirvelPresetBrowserController::GetHardwarePresetsController()
+{
+    if (!mHardwarePresetsController)
+    {
+        QuirvelController& controller = mController;
+        mHardwarePresetsController = std::make_unique<QuirvelHardwarePresetsController>(
+            *this, controller.GetPresetResourceIndex(),
+            [&controller](std::function<void()> function) { controller.PostStorageCall(std::move(function)); });
+    }
+    return *mHardwarePresetsController;
+}
+
+bool QuirvelPresetBrowserController::ReadDumpFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset)
+{
+    auto* converter = mController.GetPresetConverter();
+    if (converter == nullptr)
+        return false;
+    std::vector<uint8_t> data;
+    converter->ReadRawPresetFile(data, file.wstring());
+    return !data.empty() && converter->ConvertPresetFromDataToSDK(data, preset);
+}
+
+bool QuirvelPresetBrowserController::ConvertPreset(JuceKorvaneLib::PresetData& preset)
+{
+    return mController.ConvertPreset(preset);
+}
+
 void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwarePresetSlot& value)
 {
+    if (mHardwarePresetsController)
+        mHardwarePresetsController->SetSummary(HardwarePresetSummary{
+            value.isInit, slot, value.preset.mId.mName, value.preset.mId.mType, value.preset.mId.mSoundDesigner});
     const std::string bank = mState.GetSelectedBank();
     if (bank.empty())
     {

@@ -33,6 +33,7 @@
 namespace Korvane::Quirvel {
 
 class QuirvelController;
+class QuirvelHardwarePresetsController;
 
 // The controller-owned state behind the browser: the two slot sets, the
 // selected bank and the flags that queued commands read.
@@ -162,6 +163,13 @@ public:
     GetResourceTransferPaths(const JuceKorvaneLib::PresetData& preset) const;
     void ClearHardwarePresets();
 
+    // The view's model, made on first use.
+    QuirvelHardwarePresetsController& GetHardwarePresetsController();
+    // A ".qrvdump" decoded by the product's converter; false when it cannot
+    // be read or decoded.
+    bool ReadDumpFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset);
+    bool ConvertPreset(JuceKorvaneLib::PresetData& preset);
+
     // --- banks ---
     HardwareBankStore& GetBankStore() { return mBankStore; }
     // Selects a bank (read into the bank set) or, with an empty name, the
@@ -240,6 +248,7 @@ private:
     HardwarePresetState& mState;
     std::shared_ptr<JobGuard> mJobs = std::make_shared<JobGuard>();
     HardwareBankStore mBankStore;
+    std::unique_ptr<QuirvelHardwarePresetsController> mHardwarePresetsController;
     std::vector<std::string> mInstrumentNames;
 };
 

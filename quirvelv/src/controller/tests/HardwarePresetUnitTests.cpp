@@ -18,6 +18,7 @@
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "browser/QuirvelHardwarePresetsController.h"
 #include "InProcessTestSupport.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
@@ -67,6 +68,31 @@ public:
     std::atomic<bool> open{false};
     float highest = 0.0f;
     int reports = 0;
+};
+
+// The hardware presets view as the model sees it: what it was told.
+class RecordingView : public Quirvel::IHardwarePresetsView
+{
+public:
+    void RefreshSlotItem(uint16_t) override { ++refreshes; }
+    void SelectSlot(int32_t slot) override { selected = slot; }
+    void ShowBank(const std::string& name) override { bank = name; }
+    void ShowMessage(const std::string& title, const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(title + ": " + text);
+    }
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+
+    std::atomic<int> refreshes{0};
+    int32_t selected = 0;
+    std::string bank = "?";
+    std::mutex mutex;
+    std::vector<std::string> messages;
 };
 
 JuceKorvaneLib::PresetData UnitPreset(const std::string& name)
@@ -340,4 +366,93 @@ TEST_F(HardwarePresetUnitTest, AUnitRestartedDuringABankWriteReportsFailureAndKe
     ASSERT_TRUE(unit->Restart());
     ASSERT_TRUE(WaitFor([&] { return Sync(); }, 60000ms));
     EXPECT_EQ(browser->DownloadPreset(0, false).preset.mId.mName, "Keys");
+}
+
+TEST_F(HardwarePresetUnitTest, DroppedPresetsFillOnlyTheFreeSlotsInAscendingOrder)
+{
+    ASSERT_TRUE(Sync());
+    auto& model = browser->GetHardwarePresetsController();
+    RecordingView view;
+    model.SetView(&view);
+    // Only slots 5 and 300 are free.
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        if (slot != 5 && slot != 300)
+            browser->GetHardwarePresets().Set(slot, {UnitPreset("Taken"), false});
+    model.RefreshSlots();
+
+    model.AddDraggedPresets({UnitPreset("A"), UnitPreset("B"), UnitPreset("C")});
+    ASSERT_TRUE(WaitFor([&] { return !view.Messages().empty(); }, 60000ms));
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Incomplete copy: There were not enough free slots to copy all the presets"});
+    EXPECT_EQ(browser->DownloadPreset(5, false).preset.mId.mName, "A");
+    EXPECT_EQ(browser->DownloadPreset(300, false).preset.mId.mName, "B");
+    EXPECT_EQ(model.GetSummary(300).name, "B");
+    EXPECT_FALSE(model.GetSummary(300).isInit);
+    stubengine::OnMessageThread([&] { model.SetView(nullptr); });
+}
+
+TEST_F(HardwarePresetUnitTest, ADropWritesTheDraggedSlotsAndNeverTheClipboard)
+{
+    ASSERT_TRUE(Sync());
+    auto& model = browser->GetHardwarePresetsController();
+    RecordingView view;
+    model.SetView(&view);
+    browser->GetHardwarePresets().Set(2, {UnitPreset("Keys"), false});
+    model.RefreshSlots();
+    model.SetClipboard({UnitPreset("Wrong")});
+
+    // Nothing dragged out of the view: refused.
+    EXPECT_FALSE(model.AddDraggedPresetsFromHW());
+    ASSERT_EQ(view.Messages().size(), 1u);
+
+    model.SetDraggedSlots({2}, true);
+    ASSERT_TRUE(model.AddDraggedPresetsFromHW());
+    // The first free slot is 0.
+    EXPECT_TRUE(WaitFor([&] { return browser->DownloadPreset(0, false).preset.mId.mName == "Keys"; }, 60000ms));
+    EXPECT_EQ(model.GetSummary(0).name, "Keys");
+    EXPECT_EQ(view.Messages().size(), 1u);
+    stubengine::OnMessageThread([&] { model.SetView(nullptr); });
+}
+
+TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
+{
+    auto& model = browser->GetHardwarePresetsController();
+    auto& store = browser->GetBankStore();
+    ASSERT_TRUE(store.CreateBank("My Backup"));
+    ASSERT_TRUE(store.CreateBank("My Backup (1)"));
+    model.RefreshBankNames();
+    std::string name = "My Backup";
+    model.MakeUniqueBankName(name);
+    EXPECT_EQ(name, "My Backup (2)");
+
+    // A bank shown: its slots are the summaries, a slot reset there is its file.
+    Quirvel::HardwarePresetSet set;
+    set.Set(4, {UnitPreset("Pad"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    model.LoadBank("Live");
+    EXPECT_EQ(model.GetSummary(4).name, "Pad");
+    EXPECT_EQ(browser->GetSelectedBank(), "Live");
+    model.InitSlot(4);
+    EXPECT_TRUE(model.GetSummary(4).isInit);
+    EXPECT_TRUE(std::filesystem::exists(store.BankFolder("Live") / "5_Init.qrvx"));
+    EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Live") / "5_Pad.qrvx"));
+    model.LoadBank("");
+    EXPECT_TRUE(browser->GetSelectedBank().empty());
+
+    // Imported files by extension, in any case.
+    const auto folder = store.GetBanksFolder() / "import";
+    const struct
+    {
+        const char* file;
+        bool read;
+    } cases[] = {{"a.qrvx", true}, {"b.QRVX", true}, {"c.qrvx2", false}, {"d.txt", false}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(folder / c.file, UnitPreset("File")));
+        JuceKorvaneLib::PresetData read;
+        EXPECT_EQ(model.ReadHardwarePresetFile(folder / c.file, read), c.read) << c.file;
+        if (c.read)
+        {
+            EXPECT_EQ(read.mId.mName, "File");
+        }
+    }
 }
