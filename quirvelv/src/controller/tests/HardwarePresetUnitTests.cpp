@@ -438,6 +438,14 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     model.LoadBank("");
     EXPECT_TRUE(browser->GetSelectedBank().empty());
 
+    // The toolbar's import of a backup archive makes a bank of it.
+    const auto archive = store.GetBanksFolder().parent_path() / "live-backup.zip";
+    ASSERT_TRUE(browser->ExportBackup(archive, "Live"));
+    Quirvel::IHardwarePresetBrowser& toolbarView = *browser;
+    EXPECT_TRUE(toolbarView.ImportBackup(archive));
+    EXPECT_EQ(store.ReadBankJson("Live (1)")->presets.size(), 512u);
+    EXPECT_FALSE(toolbarView.ImportBackup(store.BankJson("Live")));
+
     // Imported files by extension, in any case.
     const auto folder = store.GetBanksFolder() / "import";
     const struct
