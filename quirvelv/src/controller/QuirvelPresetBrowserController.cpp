@@ -53,13 +53,20 @@ QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::I
       mInstrumentNames{JuceKorvaneLib::GetProductName(JuceKorvaneLib::kOwnProductId)}
 {
     mController.AddStateListener(this);
+    mListening = true;
+}
+
+void QuirvelPresetBrowserController::DetachFromLink()
+{
+    // The link never notifies a browser that has gone (a notification in
+    // progress ends first).
+    if (mListening.exchange(false))
+        mController.RemoveStateListener(this);
 }
 
 QuirvelPresetBrowserController::~QuirvelPresetBrowserController()
 {
-    // The link never notifies a browser that has gone (a notification in
-    // progress ends first).
-    mController.RemoveStateListener(this);
+    DetachFromLink();
     // Queued jobs find the browser gone; a running one ends first.
     mJobs->stop = true;
     std::lock_guard<std::mutex> lock(mJobs->running);

@@ -215,6 +215,9 @@ public:
 
     // IStateListener
     void OnStateChanged(int32_t state) override;
+    // Leaves the link's state listeners; the product controller calls it
+    // when it goes before this browser (the link is gone by then).
+    void DetachFromLink();
 
     // IHardwarePresetBrowser
     void SetHardwareBrowsing(bool on) { mState.hardwareBrowsing = on; }
@@ -247,6 +250,7 @@ private:
     QuirvelController& mController;
     HardwarePresetState& mState;
     std::shared_ptr<JobGuard> mJobs = std::make_shared<JobGuard>();
+    std::atomic<bool> mListening{false};
     HardwareBankStore mBankStore;
     std::unique_ptr<QuirvelHardwarePresetsController> mHardwarePresetsController;
     std::vector<std::string> mInstrumentNames;
