@@ -220,6 +220,11 @@ TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)
         EXPECT_TRUE(WaitFor([&] { return UnitParam("0x7014") == SlotValue(c.slot); }, 10000ms)) << c.slot;
     }
     EXPECT_EQ(SlotValue(511), "int 32767");
+    // No slot (0xFFFF, the -1 of a slot number) asks the unit for nothing.
+    browser->AskUnitToLoadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex);
+    EXPECT_FALSE(browser->WritePresetToQuirvel(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false));
+    EXPECT_TRUE(browser->DownloadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false).isInit);
+    EXPECT_EQ(UnitParam("0x7014"), SlotValue(256));
 }
 
 TEST_F(HardwarePresetUnitTest, ANewerTransferOfASlotCancelsTheOlderOneStillWaiting)
@@ -428,7 +433,9 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     Quirvel::HardwarePresetSet set;
     set.Set(4, {UnitPreset("Pad"), false});
     ASSERT_TRUE(store.SaveBank("Live", set));
+    browser->SetCurrentHardwareIndex(7);
     model.LoadBank("Live");
+    EXPECT_EQ(browser->GetCurrentHardwareIndex(), 0xFFFF);
     EXPECT_EQ(model.GetSummary(4).name, "Pad");
     EXPECT_EQ(browser->GetSelectedBank(), "Live");
     model.InitSlot(4);
