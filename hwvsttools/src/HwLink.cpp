@@ -703,13 +703,22 @@ void HwLink::Settle()
             mSettleResult = 2;
         }
     }
+    std::lock_guard<std::recursive_mutex> delivery(mStateDeliveryLock);
     std::vector<IStateListener*> listeners;
     {
         std::lock_guard<std::mutex> lock(mStateListenersLock);
         listeners.assign(mStateListeners.begin(), mStateListeners.end());
     }
     for (auto* listener : listeners)
+    {
+        {
+            // One removed by an earlier listener of this round is skipped.
+            std::lock_guard<std::mutex> lock(mStateListenersLock);
+            if (mStateListeners.count(listener) == 0)
+                continue;
+        }
         listener->OnStateChanged(mInstanceState.load());
+    }
 }
 
 void HwLink::OnConnectionsChanged(const ConnectionTable& table)
@@ -739,8 +748,12 @@ void HwLink::AddStateListener(IStateListener* listener)
 
 void HwLink::RemoveStateListener(IStateListener* listener)
 {
-    std::lock_guard<std::mutex> lock(mStateListenersLock);
-    mStateListeners.erase(listener);
+    {
+        std::lock_guard<std::mutex> lock(mStateListenersLock);
+        mStateListeners.erase(listener);
+    }
+    // Waits for a notification in progress on another thread.
+    std::lock_guard<std::recursive_mutex> delivery(mStateDeliveryLock);
 }
 
 // ------------------------------------------------------------ keepalive
@@ -1120,6 +1133,16 @@ bool HwLink::RetrievePreset(int32_t index, JuceKorvaneLib::PresetData& preset)
     return transferer
         ->RetrievePreset(ResourceTransferer::MakePresetResourceName(static_cast<uint16_t>(index)), preset,
                          mConverter.get())
+        .IsOk();
+}
+
+bool HwLink::RetrievePresetMetadata(uint16_t index, JuceKorvaneLib::PresetData& preset)
+{
+    std::lock_guard<std::mutex> lock(mTransferLock);
+    const auto transferer = HoldTransferer();
+    if (!transferer)
+        return false;
+    return transferer->RetrieveMetadata(ResourceTransferer::MakePresetResourceName(index), preset, mConverter.get())
         .IsOk();
 }
 

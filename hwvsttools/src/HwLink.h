@@ -165,6 +165,8 @@ public:
     void StopKeepAlive();
     int32_t GetKeepAliveMissingCount() const { return mKeepAliveMissing.load(); }
     void AddStateListener(IStateListener* listener);
+    // Once it returns, the listener is not called any more (a notification
+    // in progress on another thread has ended).
     void RemoveStateListener(IStateListener* listener);
     int32_t GetSyncMode() const { return mSyncMode.load(); }
     void SetSyncMode(int32_t mode) { mSyncMode = mode; }
@@ -198,6 +200,8 @@ public:
     // preset converter; false without a link or when the transfer fails.
     bool StorePreset(uint16_t index, const JuceKorvaneLib::PresetData& preset);
     bool RetrievePreset(int32_t index, JuceKorvaneLib::PresetData& preset);
+    // The slot's metadata record alone (name, pack and the like).
+    bool RetrievePresetMetadata(uint16_t index, JuceKorvaneLib::PresetData& preset);
     // The transferer of the synchronised link, held: it stays alive while the
     // caller holds it, even when the link is released meanwhile (its calls
     // then fail). Null without a synchronised link.
@@ -319,6 +323,9 @@ private:
     bool mStateTaken = false;
     std::mutex mStateListenersLock;
     std::set<IStateListener*> mStateListeners;
+    // Held while listeners are notified; recursive, as a listener may
+    // remove itself from inside its notification.
+    std::recursive_mutex mStateDeliveryLock;
     std::atomic<int32_t> mSyncMode{0};
 
     ParamQueue mInputQueue;

@@ -56,6 +56,10 @@ QuirvelController::QuirvelController()
 QuirvelController::~QuirvelController()
 {
     mAlive->store(false);
+    // The browser may outlive this part of the controller (it goes with the
+    // preset manager): it leaves the link's listeners while the link exists.
+    if (auto* browser = FindPresetBrowserController())
+        browser->DetachFromLink();
     // A release of the link running in the background ends first: it stops
     // the transfers that the queued commands below may still be using.
     EndBackgroundUnsync();

@@ -110,6 +110,12 @@ public:
     HardwarePresetState& GetHardwarePresetState() { return *mHardwarePresetState; }
     // Asks the unit to load the preset of a slot ("LoadPresetAt" = index / 511).
     void SendLoadPresetAt(uint16_t index);
+    // Sends a slot command of the unit (hardware id, value slot / 511); true
+    // when the unit took it.
+    bool SendSlotParam(uint32_t hardwareId, uint16_t slot);
+    // True when the link is synchronised and the unit's application runs;
+    // false at once while the link's state is being changed.
+    bool IsHardwareReady() { return IsLinkReady(); }
     // Reads a ".qrvdump" backup into the browser's backups; false when it
     // cannot be read or converted.
     bool ImportHardwareBackup(const std::filesystem::path& file);

@@ -1,28 +1,46 @@
 #include "QuirvelPresetBrowserController.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
+#include "browser/HardwarePresetUtils.h"
+#include "browser/QuirvelHardwarePresetsController.h"
+#include "hwpresets/QuirvelPresetHwVstConverter.h"
+#include "hwstorage/CommandQueue.h"
+#include "hwstorage/HardwareFilesystem.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
-#include "hwstorage/CommandQueue.h"
 
 namespace Korvane::Quirvel {
 
 const JuceKorvaneLib::PresetData& HardwarePresetState::GetPreset(uint16_t slot) const
 {
-    if (slot >= mBank.size())
+    if (slot >= kSlotCount)
         throw std::out_of_range("preset slot " + std::to_string(slot));
-    return mBank[slot];
+    return mirror.Records()[slot];
 }
 
-void HardwarePresetState::SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset)
+std::string HardwarePresetState::GetSelectedBank() const
 {
-    if (slot >= mBank.size())
-        throw std::out_of_range("preset slot " + std::to_string(slot));
-    mBank[slot] = preset;
+    std::lock_guard<std::mutex> lock(mBankNameLock);
+    return mSelectedBank;
+}
+
+void HardwarePresetState::SetSelectedBank(std::string name)
+{
+    std::lock_guard<std::mutex> lock(mBankNameLock);
+    mSelectedBank = std::move(name);
+}
+
+bool HardwarePresetState::HasSelectedBank() const
+{
+    std::lock_guard<std::mutex> lock(mBankNameLock);
+    return !mSelectedBank.empty();
 }
 
 QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager,
@@ -30,8 +48,56 @@ QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::I
                                                                QuirvelController& controller)
     : PresetBrowserController(manager, std::move(presetLocation)), mController(controller),
       mState(controller.GetHardwarePresetState()),
+      mBankStore(std::filesystem::path(JuceKorvaneLib::GetHardwarePresetsFolder()) /
+                 HardwarePresetFiles::kBanksFolderName),
       mInstrumentNames{JuceKorvaneLib::GetProductName(JuceKorvaneLib::kOwnProductId)}
 {
+    mController.AddStateListener(this);
+    mListening = true;
+}
+
+void QuirvelPresetBrowserController::DetachFromLink()
+{
+    // The link never notifies a browser that has gone (a notification in
+    // progress ends first).
+    if (mListening.exchange(false))
+        mController.RemoveStateListener(this);
+}
+
+QuirvelPresetBrowserController::~QuirvelPresetBrowserController()
+{
+    DetachFromLink();
+    // Queued jobs find the browser gone; a running one ends first.
+    mJobs->stop = true;
+    std::lock_guard<std::mutex> lock(mJobs->running);
+    mJobs->alive = false;
+}
+
+void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
+{
+    mController.GetCommandQueue().Add(
+        name,
+        [guard = mJobs, job = std::move(job)](Hardware::CommandQueue&) {
+            std::lock_guard<std::mutex> lock(guard->running);
+            if (guard->alive)
+                job();
+        },
+        priority);
+}
+
+bool QuirvelPresetBrowserController::IsHardwareSynchronised() const
+{
+    return mController.IsHardwareReady();
+}
+
+std::shared_ptr<std::atomic<bool>> QuirvelPresetBrowserController::NewTransferCancel()
+{
+    auto fresh = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> lock(mState.transferCancelLock);
+    if (mState.transferCancel)
+        mState.transferCancel->store(true);
+    mState.transferCancel = fresh;
+    return fresh;
 }
 
 void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneLib::PresetData& preset)
@@ -48,11 +114,39 @@ void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneL
                 controller.StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), preset);
             if (!stored)
                 KLOG("comm", kLogError, "Transfer preset to HW failed: ", preset.mId.mName);
+            state.transferToTemporaryArea = false;
             state.lastTransferResult = stored;
             ++state.transfersDone;
             state.hardwareTransfer = false;
         },
         kTransferPriority);
+}
+
+bool QuirvelPresetBrowserController::StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
+                                                 const std::atomic<bool>& cancel)
+{
+    if (cancel.load())
+    {
+        KLOG("comm", kLogInfo, "Transfer of preset ", slot, " cancelled by a newer one");
+        return false;
+    }
+    SendResource(preset);
+    const bool stored = mController.StorePreset(slot, preset);
+    if (!stored)
+        KLOG_LOC("comm", kLogError, "Transfer of preset ", preset.mId.mName, " to slot ", slot, " failed");
+    return stored;
+}
+
+bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot,
+                                                                   const JuceKorvaneLib::PresetData& preset)
+{
+    auto cancel = NewTransferCancel();
+    Hardware::CommandQueue& queue = mController.GetCommandQueue();
+    if (queue.IsOnWorkerThread())
+        return StoreOnUnit(slot, preset, *cancel);
+    QueueJob(kTransferCommandName, kTransferPriority,
+             [this, slot, preset, cancel] { (void)StoreOnUnit(slot, preset, *cancel); });
+    return false;
 }
 
 void QuirvelPresetBrowserController::MarkLoadedFromHardware()
@@ -62,11 +156,309 @@ void QuirvelPresetBrowserController::MarkLoadedFromHardware()
     mState.shownAsHardware = true;
 }
 
+HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
+{
+    return mState.Active().Get(slot);
+}
+
+JuceKorvaneLib::PresetData QuirvelPresetBrowserController::GetPreset(uint16_t slot) const
+{
+    return mState.mirror.Get(slot).preset;
+}
+
+HardwarePresetSlot QuirvelPresetBrowserController::DownloadPreset(uint16_t slot, bool metadataOnly)
+{
+    if (slot >= kSlotCount || !IsHardwareSynchronised())
+        return MakeInitSlot();
+    JuceKorvaneLib::PresetData record;
+    const bool ok = metadataOnly ? mController.RetrievePresetMetadata(slot, record)
+                                 : mController.RetrievePreset(slot, record);
+    if (!ok)
+    {
+        KLOG_LOC("comm", kLogWarning, "Preset transfer failed, returning init preset");
+        return MakeInitSlot();
+    }
+    const bool isInit = record.mId.mName.empty() || record.mId.mPack.empty();
+    return HardwarePresetSlot{std::move(record), isInit};
+}
+
+HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16_t slot, bool metadataOnly)
+{
+    HardwarePresetSlot value = DownloadPreset(slot, metadataOnly);
+    if (slot < kSlotCount)
+        mState.mirror.Set(slot, value);
+    return value;
+}
+
+QuirvelHardwarePresetsController& QuirvelPresetBrowserController::GetHardwarePresetsController()
+{
+    if (!mHardwarePresetsController)
+    {
+        QuirvelController& controller = mController;
+        mHardwarePresetsController = std::make_unique<QuirvelHardwarePresetsController>(
+            *this, controller.GetPresetResourceIndex(),
+            [&controller](std::function<void()> function) { controller.PostStorageCall(std::move(function)); });
+    }
+    return *mHardwarePresetsController;
+}
+
+bool QuirvelPresetBrowserController::ReadDumpFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset)
+{
+    auto* converter = mController.GetPresetConverter();
+    if (converter == nullptr)
+        return false;
+    std::vector<uint8_t> data;
+    converter->ReadRawPresetFile(data, file.wstring());
+    return !data.empty() && converter->ConvertPresetFromDataToSDK(data, preset);
+}
+
+bool QuirvelPresetBrowserController::ConvertPreset(JuceKorvaneLib::PresetData& preset)
+{
+    return mController.ConvertPreset(preset);
+}
+
+void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwarePresetSlot& value)
+{
+    if (mHardwarePresetsController)
+        mHardwarePresetsController->SetSummary(HardwarePresetSummary{
+            value.isInit, slot, value.preset.mId.mName, value.preset.mId.mType, value.preset.mId.mSoundDesigner});
+    const std::string bank = mState.GetSelectedBank();
+    if (bank.empty())
+    {
+        mState.mirror.Set(slot, value);
+        if (!WritePresetToQuirvel(slot, false))
+            KLOG_LOC("comm", kLogError, "Writing preset to Quirvel failed");
+        return;
+    }
+    mState.bank.Set(slot, value);
+    (void)mBankStore.WriteSlot(bank, slot, value.preset);
+}
+
+bool QuirvelPresetBrowserController::WritePresetToQuirvel(uint16_t slot, bool takeCurrentIfModified)
+{
+    if (slot >= kSlotCount || !IsHardwareSynchronised())
+        return false;
+    if (!mState.HasSelectedBank() && takeCurrentIfModified)
+    {
+        auto* manager = mController.GetPresetManager();
+        if (manager != nullptr && manager->IsModified())
+            StoreCurrentPresetInMirror(slot);
+    }
+    const HardwarePresetSlot value = mState.Active().Get(slot);
+    if (value.isInit)
+        return ErasePresetOnHardware(slot);
+    return TransferPresetToHardwareAsync(slot, value.preset);
+}
+
+bool QuirvelPresetBrowserController::ErasePresetOnHardware(uint16_t slot)
+{
+    const bool erased = mController.SendSlotParam(kErasePresetAtId, slot);
+    // The unit takes a moment to erase before it answers anything else.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return erased;
+}
+
+void QuirvelPresetBrowserController::StoreCurrentPresetInMirror(uint16_t slot)
+{
+    mState.mirror.SetPreset(slot, mController.GetCurrentPresetData());
+}
+
+std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
+QuirvelPresetBrowserController::GetResourceTransferPaths(const JuceKorvaneLib::PresetData& preset) const
+{
+    std::optional<Hardware::LocalPath> local;
+    try
+    {
+        local = HardwarePresetUtils::GetSamplePath(preset);
+    }
+    catch (const std::out_of_range&)
+    {
+        return std::nullopt; // no oscillator type: no sample
+    }
+    if (!local)
+        return std::nullopt;
+    const bool temporary = mState.transferToTemporaryArea.load();
+    if (auto remote = local->ToRemotePath())
+        return std::make_pair(*local, remote->Rebase(temporary));
+    const uint16_t type = HardwarePresetUtils::GetOsc1TypeIndex(preset);
+    return std::make_pair(*local, local->ToUserRemotePath(type).Rebase(temporary));
+}
+
+void QuirvelPresetBrowserController::SendResource(const JuceKorvaneLib::PresetData& preset)
+{
+    auto* converter = dynamic_cast<QuirvelPresetHwVstConverter*>(mController.GetPresetConverter());
+    std::optional<Hardware::LocalPath> local;
+    try
+    {
+        local = HardwarePresetUtils::GetSamplePath(preset);
+    }
+    catch (const std::out_of_range&)
+    {
+        return;
+    }
+    if (!local)
+        return;
+    if (const auto remote = local->ToRemotePath(); remote && mController.GetStorageController().ExistsOnRemote(*remote))
+    {
+        if (converter)
+            converter->SetPendingSampleRemotePath(std::nullopt);
+        return;
+    }
+    const auto paths = GetResourceTransferPaths(preset);
+    if (!paths)
+        return;
+    KLOG_LOC("comm", kLogInfo, "Transfering content to hardware: ", paths->first.ToString(), " -> ",
+             paths->second.ToString());
+    if (converter)
+        converter->SetPendingSampleRemotePath(paths->second);
+    mController.GetHardwareFilesystem().Upload(paths->second, paths->first);
+    KLOG_LOC("comm", kLogInfo, "                           Done: ", paths->first.ToString(), " -> ",
+             paths->second.ToString());
+}
+
+void QuirvelPresetBrowserController::ClearHardwarePresets()
+{
+    mState.loadingState = 0;
+    mState.bankRead = false;
+    mState.mirror.Reset();
+}
+
+void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
+{
+    if (state == 1)
+        return; // the view asks for the slots it shows
+    if (!mState.HasSelectedBank())
+        mState.loadedFromHardware = false;
+    ClearHardwarePresets();
+}
+
+void QuirvelPresetBrowserController::SelectBank(const std::string& name)
+{
+    mState.SetSelectedBank(name);
+    if (name.empty())
+        return;
+    mState.loadedFromHardware = true;
+    mBankStore.LoadBank(name, mState.bank, [this](JuceKorvaneLib::PresetData& preset) {
+        (void)mController.ConvertPreset(preset);
+    });
+}
+
+std::optional<std::string> QuirvelPresetBrowserController::ImportBackupArchive(const std::filesystem::path& archive)
+{
+    return mBankStore.ImportBackup(archive, mBankStore.ListBanks());
+}
+
+bool QuirvelPresetBrowserController::ReadAllSlots(bool metadataOnly, const SlotJobProgress& progress)
+{
+    if (!IsHardwareSynchronised())
+        return false;
+    mState.loadingState = 1;
+    for (uint16_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (IsStopping() || (progress.cancelled && progress.cancelled()))
+        {
+            mState.loadingState = 0;
+            return false;
+        }
+        (void)DownloadPresetToMirror(slot, metadataOnly);
+        if (progress.report)
+            progress.report(static_cast<double>(slot) / kSlotCount);
+    }
+    mState.loadingState = 2;
+    mState.bankRead = true;
+    return true;
+}
+
+std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(const SlotJobProgress& progress)
+{
+    const std::string shown = mState.GetSelectedBank();
+    mState.SetSelectedBank({});
+    const bool read = ReadAllSlots(false, progress);
+    mState.SetSelectedBank(shown);
+    if (!read)
+        return std::nullopt;
+    return mBankStore.SaveBank("", mState.mirror);
+}
+
+bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress)
+{
+    if (!IsHardwareSynchronised())
+        return false;
+    SelectBank(bank);
+    for (uint16_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (IsStopping() || (progress.cancelled && progress.cancelled()))
+            return false;
+        const HardwarePresetSlot value = mState.bank.Get(slot);
+        const bool written = value.isInit ? ErasePresetOnHardware(slot)
+                                          : StoreOnUnit(slot, value.preset, *NewTransferCancel());
+        if (!written)
+        {
+            KLOG_LOC("comm", kLogError, "Writing bank ", bank, " stopped at slot ", slot);
+            return false;
+        }
+        mState.mirror.Set(slot, value);
+        if (progress.report)
+            progress.report(static_cast<double>(slot) / kSlotCount);
+    }
+    return true;
+}
+
+SlotJobProgress QuirvelPresetBrowserController::PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
+                                                             const std::shared_ptr<std::atomic<bool>>& cancel)
+{
+    QuirvelController& controller = mController;
+    return SlotJobProgress{
+        [&controller, popups](double fraction) {
+            controller.PostStorageCall([popups, fraction] {
+                if (popups)
+                    popups->SetProgress(static_cast<float>(fraction));
+            });
+        },
+        [cancel] { return cancel->load(); }};
+}
+
+void QuirvelPresetBrowserController::QueueBackupUnit(std::shared_ptr<PopupsHelper> popups,
+                                                     std::function<void(std::optional<std::string>)> done)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    if (popups)
+        popups->ShowSynchronizationProgress("Backing up the unit", [cancel] { cancel->store(true); });
+    QueueJob("Backing up the unit", kBankJobPriority, [this, popups, cancel, done = std::move(done)] {
+        auto name = BackupUnitToBank(PopupProgress(popups, cancel));
+        mController.PostStorageCall([popups, done, name] {
+            if (popups)
+                popups->CloseProgress();
+            if (done)
+                done(name);
+        });
+    });
+}
+
+void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, std::shared_ptr<PopupsHelper> popups,
+                                                    std::function<void(bool)> done)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const std::string title = "Overwriting bank " + bank;
+    if (popups)
+        popups->ShowSynchronizationProgress(title, [cancel] { cancel->store(true); });
+    QueueJob(title, kBankJobPriority, [this, bank, popups, cancel, done = std::move(done)] {
+        const bool written = WriteBankToUnit(bank, PopupProgress(popups, cancel));
+        mState.loadingState = 0;
+        mController.PostStorageCall([popups, done, written] {
+            if (popups)
+                popups->CloseProgress();
+            if (done)
+                done(written);
+        });
+    });
+}
+
 void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
 {
     if (index >= kSlotCount)
         return;
-    JuceKorvaneLib::PresetData preset = mState.GetPreset(index);
+    JuceKorvaneLib::PresetData preset = GetSlot(index).preset;
     if (auto* manager = mController.GetPresetManager())
     {
         MarkLoadedFromHardware();
@@ -87,7 +479,9 @@ void QuirvelPresetBrowserController::AskUnitToLoadPreset(uint16_t index)
 
 bool QuirvelPresetBrowserController::ImportBackup(const std::filesystem::path& file)
 {
-    return mController.ImportHardwareBackup(file);
+    if (HardwarePresetFiles::IsDumpFile(file))
+        return mController.ImportHardwareBackup(file);
+    return ImportBackupArchive(file).has_value();
 }
 
 } // namespace Korvane::Quirvel

@@ -1,40 +1,62 @@
 #pragma once
-// The product's hardware preset browser as far as the controller and the
-// toolbar use it: the bank of the unit's 512 preset slots that the preset
-// resource index reads, the transfer of the instance's preset to the unit's
-// edit buffer as the queued command "Transfer preset to HW", the marks of a
-// preset that came from the unit, stepping through the unit's slots and
-// importing backups. The browser object belongs to the preset manager; what
-// queued commands and the index use lives in the controller's
+// The product's hardware preset browser: the mirror of the unit's 512 preset
+// slots and the bank shown instead of it, the transfers of single slots
+// between the instance, these sets and the unit (download, upload, erase,
+// load on the unit, load into the instance, the instance's preset to the
+// unit's edit buffer as the queued command "Transfer preset to HW"), the
+// sample or wavetable a preset needs sent before it, the banks and backups
+// on disk, and the jobs that read and write all 512 slots on the command
+// queue. The browser object belongs to the preset manager; what queued
+// commands and the preset resource index use lives in the controller's
 // HardwarePresetState, which outlives every command.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "browser/HardwareBankStore.h"
+#include "browser/HardwarePresetSet.h"
+#include "HwLink.h"
 #include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "hwcontent/ContentHost.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "ui/IHardwarePresetBrowser.h"
 
 namespace Korvane::Quirvel {
 
 class QuirvelController;
+class QuirvelHardwarePresetsController;
 
-// The controller-owned state behind the browser.
+// The controller-owned state behind the browser: the two slot sets, the
+// selected bank and the flags that queued commands read.
 class HardwarePresetState : public Hardware::IPresetBank
 {
 public:
-    static constexpr uint16_t kSlotCount = 512;
+    static constexpr uint16_t kSlotCount = kHardwareSlotCount;
 
-    HardwarePresetState() : mBank(kSlotCount) {}
-
-    View GetPresets() const override { return {mBank.size(), mBank.data()}; }
+    // The index reads the unit's mirror, whatever the view shows.
+    std::unique_lock<std::mutex> LockPresets() const override { return mirror.Lock(); }
+    View GetPresets() const override { return {kSlotCount, mirror.Records()}; }
+    // Held by the caller under LockPresets.
     const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const override;
-    void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset);
+
+    // The set the view works on: the bank while one is selected, else the
+    // mirror.
+    HardwarePresetSet& Active() { return HasSelectedBank() ? bank : mirror; }
+    std::string GetSelectedBank() const;
+    void SetSelectedBank(std::string name);
+    bool HasSelectedBank() const;
+
+    HardwarePresetSet mirror;
+    HardwarePresetSet bank;
 
     std::atomic<bool> hardwareTransfer{false};
     std::atomic<bool> loadedFromHardware{false};
@@ -43,31 +65,61 @@ public:
     std::atomic<bool> lastTransferResult{false};
     std::atomic<bool> hardwareBrowsing{false};
     std::atomic<uint16_t> hardwareIndex{IHardwarePresetBrowser::kNoHardwareIndex};
-    // Set once the unit's preset list has been read into the bank.
+    // 0 not read, 1 being read, 2 read.
+    std::atomic<int32_t> loadingState{0};
+    // Set once the unit's preset list has been read into the mirror.
     std::atomic<bool> bankRead{false};
+    // The sample of the next edit-buffer transfer goes to the unit's
+    // temporary area.
+    std::atomic<bool> transferToTemporaryArea{false};
+    // Cancels the preset transfer in progress; each new one replaces it.
+    std::mutex transferCancelLock;
+    std::shared_ptr<std::atomic<bool>> transferCancel;
     // The last backup imported (".qrvdump").
     std::mutex backupLock;
     std::vector<JuceKorvaneLib::PresetData> backups;
 
 private:
-    std::vector<JuceKorvaneLib::PresetData> mBank;
+    mutable std::mutex mBankNameLock;
+    std::string mSelectedBank;
+};
+
+// How a job of all 512 slots reports: progress in [0, 1) and the cancel
+// asked by the user, tested before each slot.
+struct SlotJobProgress
+{
+    std::function<void(double)> report;
+    std::function<bool()> cancelled;
 };
 
 class QuirvelPresetBrowserController : public JuceKorvaneLib::PresetBrowserController,
                                        public IHardwarePresetBrowser,
-                                       public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList
+                                       public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
+                                       public HwVstTools::IStateListener
 {
 public:
     static constexpr uint16_t kSlotCount = HardwarePresetState::kSlotCount;
     static constexpr const char* kTransferCommandName = "Transfer preset to HW";
     static constexpr int32_t kTransferPriority = 0;
+    static constexpr int32_t kLoadingPriority = -10;
+    static constexpr int32_t kBankJobPriority = -100;
+    // "LoadPresetAt" and "ErasePresetAt" of the unit: slot × 1/511.
+    static constexpr uint32_t kLoadPresetAtId = 0x7014;
+    static constexpr uint32_t kErasePresetAtId = 0x7017;
+    static constexpr float kSlotStep = 0.0019569471f;
 
     QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager, std::filesystem::path presetLocation,
                                    QuirvelController& controller);
+    ~QuirvelPresetBrowserController() override;
 
     // Queues the sending of the preset to the unit's edit buffer; the
     // hardware-transfer flag stays set until the command has ended.
     void TransferPresetToHardware(const JuceKorvaneLib::PresetData& preset);
+    // Sends a preset to a slot of the unit (its sample first when the unit
+    // lacks it): at once on the command queue's worker (true when it was
+    // stored), else queued (false). A newer transfer cancels an older one
+    // still waiting.
+    bool TransferPresetToHardwareAsync(uint16_t slot, const JuceKorvaneLib::PresetData& preset);
 
     void SetHardwareTransfer(bool busy) { mState.hardwareTransfer = busy; }
     bool IsHardwareTransfer() const { return mState.hardwareTransfer.load(); }
@@ -78,15 +130,94 @@ public:
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
     bool GetLastTransferResult() const { return mState.lastTransferResult.load(); }
 
-    // The bank: slot presets as last read from the unit (empty until then).
-    const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const { return mState.GetPreset(slot); }
-    void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.SetPreset(slot, preset); }
+    // --- the slot sets ---
+    HardwarePresetSet& GetHardwarePresets() { return mState.mirror; }
+    HardwarePresetSet& GetBankPresets() { return mState.bank; }
+    // The slot of the set the view shows.
+    HardwarePresetSlot GetSlot(uint16_t slot) const;
+    // The slot's preset in the mirror (its flag unchanged).
+    JuceKorvaneLib::PresetData GetPreset(uint16_t slot) const;
+    void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mirror.SetPreset(slot, preset); }
+    void ResetHardwarePresets() { mState.mirror.Reset(); }
+    void ResetBankPresets() { mState.bank.Reset(); }
+    int32_t GetLoadingState() const { return mState.loadingState.load(); }
+
+    // --- single slots ---
+    // True when the link is synchronised (false, at once, when its state
+    // is being changed).
+    bool IsHardwareSynchronised() const;
+    // The slot read from the unit; the placeholder when not synchronised or
+    // when the transfer fails.
+    HardwarePresetSlot DownloadPreset(uint16_t slot, bool metadataOnly);
+    HardwarePresetSlot DownloadPresetToMirror(uint16_t slot, bool metadataOnly);
+    // Stores a slot into the shown set and its backing store: the unit for
+    // the mirror, the bank's files for a bank.
+    void UpdatePreset(uint16_t slot, const HardwarePresetSlot& value);
+    // Uploads (or erases, for a placeholder) a slot of the shown set.
+    bool WritePresetToQuirvel(uint16_t slot, bool takeCurrentIfModified);
+    bool ErasePresetOnHardware(uint16_t slot);
+    void StoreCurrentPresetInMirror(uint16_t slot);
+    // Sends the preset's sample or wavetable when the unit lacks it.
+    void SendResource(const JuceKorvaneLib::PresetData& preset);
+    std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
+    GetResourceTransferPaths(const JuceKorvaneLib::PresetData& preset) const;
+    void ClearHardwarePresets();
+
+    // The view's model, made on first use.
+    QuirvelHardwarePresetsController& GetHardwarePresetsController();
+    // A ".qrvdump" decoded by the product's converter; false when it cannot
+    // be read or decoded.
+    bool ReadDumpFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset);
+    bool ConvertPreset(JuceKorvaneLib::PresetData& preset);
+
+    // --- banks ---
+    HardwareBankStore& GetBankStore() { return mBankStore; }
+    // Selects a bank (read into the bank set) or, with an empty name, the
+    // unit's mirror.
+    void SelectBank(const std::string& name);
+    std::string GetSelectedBank() const { return mState.GetSelectedBank(); }
+    std::vector<std::string> ListBanks() const { return mBankStore.ListBanks(); }
+    bool ExportBackup(const std::filesystem::path& destination, const std::string& bank) const
+    {
+        return mBankStore.ExportBackup(destination, bank);
+    }
+    // A backup archive as a new bank; the bank's name, none on failure.
+    std::optional<std::string> ImportBackupArchive(const std::filesystem::path& archive);
+
+    // --- jobs of all 512 slots (run on the command queue's worker) ---
+    // Queues a job that uses this browser: it is dropped once the browser
+    // goes, and the browser's destruction waits for a running one (told to
+    // stop through IsStopping).
+    void QueueJob(std::string_view name, int32_t priority, std::function<void()> job);
+    bool IsStopping() const { return mJobs->stop.load(); }
+    // Reads every slot of the unit into the mirror; false when cancelled or
+    // not synchronised.
+    bool ReadAllSlots(bool metadataOnly, const SlotJobProgress& progress);
+    // Reads the unit in full and saves it as a new bank; its name.
+    std::optional<std::string> BackupUnitToBank(const SlotJobProgress& progress);
+    // Writes a bank to the unit, slot by slot; false at the first slot that
+    // could not be written (those written stay) and when cancelled.
+    bool WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress);
+
+    // The unit backed up into a new bank, and a bank written to the unit,
+    // as queued jobs under the "Synchronization" popup: its Cancel is
+    // tested before each slot; progress, the popup's closing and done (the
+    // result; the new bank's name for a backup) come on the message thread.
+    void QueueBackupUnit(std::shared_ptr<PopupsHelper> popups, std::function<void(std::optional<std::string>)> done);
+    void QueueWriteBank(const std::string& bank, std::shared_ptr<PopupsHelper> popups,
+                        std::function<void(bool)> done);
 
     // The instruments the browser shows: the product alone (its name in the
     // product table) unless the preset database's configuration names
     // others. The editor's builder counts them.
     std::vector<std::string> GetInstrumentKeys() const override { return mInstrumentNames; }
     void SetInstrumentNames(std::vector<std::string> names) { mInstrumentNames = std::move(names); }
+
+    // IStateListener
+    void OnStateChanged(int32_t state) override;
+    // Leaves the link's state listeners; the product controller calls it
+    // when it goes before this browser (the link is gone by then).
+    void DetachFromLink();
 
     // IHardwarePresetBrowser
     void SetHardwareBrowsing(bool on) { mState.hardwareBrowsing = on; }
@@ -97,12 +228,31 @@ public:
     bool HasHardwarePresets() const override { return mState.bankRead.load(); }
     void LoadHardwarePreset(uint16_t index) override;
     void AskUnitToLoadPreset(uint16_t index) override;
+    // A ".qrvdump" goes to the backups of the unit's presets; any other file
+    // is read as a backup archive and becomes a bank.
     bool ImportBackup(const std::filesystem::path& file) override;
     void ReloadBackups() override {}
 
 private:
+    bool StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset, const std::atomic<bool>& cancel);
+    std::shared_ptr<std::atomic<bool>> NewTransferCancel();
+    // The progress of a job shown in the popup, its Cancel in the flag.
+    SlotJobProgress PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
+                                  const std::shared_ptr<std::atomic<bool>>& cancel);
+
+    struct JobGuard
+    {
+        std::mutex running;
+        bool alive = true;
+        std::atomic<bool> stop{false};
+    };
+
     QuirvelController& mController;
     HardwarePresetState& mState;
+    std::shared_ptr<JobGuard> mJobs = std::make_shared<JobGuard>();
+    std::atomic<bool> mListening{false};
+    HardwareBankStore mBankStore;
+    std::unique_ptr<QuirvelHardwarePresetsController> mHardwarePresetsController;
     std::vector<std::string> mInstrumentNames;
 };
 

@@ -61,6 +61,19 @@ IContentHost& QuirvelController::GetContentHost()
     return *mContentHost;
 }
 
+bool QuirvelController::SendSlotParam(uint32_t hardwareId, uint16_t slot)
+{
+    const auto transferer = HoldTransferer();
+    if (transferer == nullptr)
+        return false;
+    const float normalized = static_cast<float>(slot) / 511.0f;
+    HwVstTools::ParamEntry entry;
+    entry.hardwareId = hardwareId;
+    entry.value = static_cast<int16_t>(HwVstTools::ParamConverter::NormalizedToHardware(
+        normalized, GetNormalizationType(hardwareId), HwVstTools::ParamRange{}));
+    return transferer->SendParameters({entry}).IsOk();
+}
+
 void QuirvelController::SendLoadPresetAt(uint16_t index)
 {
     const auto transferer = HoldTransferer();

@@ -49,6 +49,7 @@ void PresetResourceIndex::UpdatePreset(const PresetData& preset, uint16_t id)
 void PresetResourceIndex::Rescan()
 {
     std::unique_lock lock(mLock);
+    const auto bankLock = mBank->LockPresets();
     const IPresetBank::View view = mBank->GetPresets();
     for (std::size_t i = 0; i < view.count; ++i)
         UpdatePreset(view.presets[i], static_cast<uint16_t>(i));
@@ -63,6 +64,7 @@ void PresetResourceIndex::Rescan()
 void PresetResourceIndex::UpdatePresets(const std::set<uint16_t>& ids)
 {
     std::unique_lock lock(mLock);
+    const auto bankLock = mBank->LockPresets();
     const IPresetBank::View view = mBank->GetPresets();
     for (const uint16_t id : ids)
     {

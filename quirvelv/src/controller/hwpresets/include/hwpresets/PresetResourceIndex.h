@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <shared_mutex>
@@ -29,6 +30,9 @@ public:
         const JuceKorvaneLib::PresetData* presets = nullptr; // count consecutive records
     };
     virtual ~IPresetBank() = default;
+    // Held while the view's records are read; a bank whose records other
+    // threads write returns its lock.
+    virtual std::unique_lock<std::mutex> LockPresets() const { return {}; }
     virtual View GetPresets() const = 0;
     virtual const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const = 0;
 };

@@ -1,0 +1,240 @@
+#include "browser/QuirvelHardwarePresetsController.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "basictools/Log.h"
+#include "browser/HardwareBankStore.h"
+#include "hwpresets/PresetResourceIndex.h"
+
+namespace Korvane::Quirvel {
+
+QuirvelHardwarePresetsController::QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser,
+                                                                   Hardware::PresetResourceIndex& index,
+                                                                   Post postToMessageThread)
+    : mBrowser(browser), mIndex(index), mPost(std::move(postToMessageThread)), mSummaries(kHardwareSlotCount)
+{
+    for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+        mSummaries[slot].slot = slot;
+    mBankNames = mBrowser.ListBanks();
+}
+
+QuirvelHardwarePresetsController::~QuirvelHardwarePresetsController()
+{
+    *mAlive = false;
+}
+
+void QuirvelHardwarePresetsController::OnMessageThread(std::function<void()> function)
+{
+    mPost([alive = mAlive, function = std::move(function)] {
+        if (*alive)
+            function();
+    });
+}
+
+HardwarePresetSummary QuirvelHardwarePresetsController::SummaryOf(uint16_t slot, const HardwarePresetSlot& value) const
+{
+    return HardwarePresetSummary{value.isInit, slot, value.preset.mId.mName, value.preset.mId.mType,
+                                 value.preset.mId.mSoundDesigner};
+}
+
+HardwarePresetSummary QuirvelHardwarePresetsController::GetSummary(uint16_t slot) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mSummaries.at(slot);
+}
+
+void QuirvelHardwarePresetsController::SetSummary(const HardwarePresetSummary& summary)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mSummaries.at(summary.slot) = summary;
+}
+
+void QuirvelHardwarePresetsController::RefreshSlots()
+{
+    for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+        SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+    OnMessageThread([this] {
+        if (mView)
+            for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+                mView->RefreshSlotItem(slot);
+    });
+}
+
+void QuirvelHardwarePresetsController::RefreshSlotFromHardware(uint16_t slot, bool metadataOnly)
+{
+    SetSummary(SummaryOf(slot, mBrowser.DownloadPresetToMirror(slot, metadataOnly)));
+}
+
+void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
+{
+    mBankName = name;
+    mBrowser.SelectBank(name);
+    mBrowser.SetCurrentHardwareIndex(IHardwarePresetBrowser::kNoHardwareIndex);
+    if (mView)
+    {
+        mView->SelectSlot(-1);
+        mView->ShowBank(name);
+    }
+    RefreshSlots();
+}
+
+void QuirvelHardwarePresetsController::RefreshBankNames()
+{
+    mBankNames = mBrowser.ListBanks();
+}
+
+void QuirvelHardwarePresetsController::MakeUniqueBankName(std::string& name) const
+{
+    name = HardwareBankStore::MakeUniqueBankName(name, mBankNames);
+}
+
+void QuirvelHardwarePresetsController::InitSlot(uint16_t slot)
+{
+    const HardwarePresetSlot init = MakeInitSlot();
+    if (!mBankName.empty())
+    {
+        mBrowser.UpdatePreset(slot, init);
+    }
+    else
+    {
+        mBrowser.GetHardwarePresets().Set(slot, init);
+        (void)mBrowser.ErasePresetOnHardware(slot);
+    }
+    SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+}
+
+void QuirvelHardwarePresetsController::CopySlots(const std::set<uint16_t>& slots)
+{
+    std::vector<HardwarePresetSlot> copied;
+    for (const uint16_t slot : slots)
+        copied.push_back(mBankName.empty() ? mBrowser.DownloadPresetToMirror(slot, false) : mBrowser.GetSlot(slot));
+    std::lock_guard<std::mutex> lock(mLock);
+    mClipboard = std::move(copied);
+}
+
+void QuirvelHardwarePresetsController::SetClipboard(const std::vector<JuceKorvaneLib::PresetData>& presets)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mClipboard.clear();
+    for (const auto& preset : presets)
+        mClipboard.push_back({preset, false});
+}
+
+std::vector<HardwarePresetSlot> QuirvelHardwarePresetsController::GetClipboard() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mClipboard;
+}
+
+void QuirvelHardwarePresetsController::SetDraggedSlots(std::set<uint16_t> slots, bool fromHardware)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mDraggedSlots = std::move(slots);
+    mDragFromHardware = fromHardware;
+}
+
+void QuirvelHardwarePresetsController::WriteIntoFreeSlots(const std::vector<HardwarePresetSlot>& presets)
+{
+    std::set<uint16_t> written;
+    const auto finish = [this, &written](const char* message) {
+        try
+        {
+            mIndex.UpdatePresets(written);
+        }
+        catch (const std::exception& e)
+        {
+            KLOG_LOC("controller", kLogError, e.what());
+        }
+        OnMessageThread([this, message = std::string(message ? message : "")] {
+            if (!mView)
+                return;
+            for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+                mView->RefreshSlotItem(slot);
+            if (!message.empty())
+                mView->ShowMessage(kIncompleteCopyTitle, message);
+        });
+    };
+    const auto nextFree = [this](uint16_t from) {
+        std::lock_guard<std::mutex> lock(mLock);
+        uint16_t slot = from;
+        while (slot < kHardwareSlotCount && !mSummaries[slot].isInit)
+            ++slot;
+        return slot;
+    };
+    try
+    {
+        uint16_t slot = nextFree(0);
+        for (const auto& preset : presets)
+        {
+            if (slot >= kHardwareSlotCount)
+            {
+                finish(kNotEnoughSlotsText);
+                return;
+            }
+            mBrowser.UpdatePreset(slot, preset);
+            written.insert(slot);
+            slot = nextFree(static_cast<uint16_t>(slot + 1));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        KLOG_LOC("controller", kLogError, e.what());
+        finish("An unknown error happened, not all presets were transferred");
+        return;
+    }
+    finish(nullptr);
+}
+
+void QuirvelHardwarePresetsController::AddDraggedPresets(std::vector<JuceKorvaneLib::PresetData> presets)
+{
+    std::vector<HardwarePresetSlot> slots;
+    for (auto& preset : presets)
+        slots.push_back({std::move(preset), false});
+    const std::string name = "Sending " + std::to_string(slots.size()) + " presets";
+    mBrowser.QueueJob(name, 0, [this, slots = std::move(slots)] { WriteIntoFreeSlots(slots); });
+}
+
+bool QuirvelHardwarePresetsController::AddDraggedPresetsFromHW()
+{
+    std::set<uint16_t> dragged;
+    bool fromHardware = true;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        dragged = mDraggedSlots;
+        fromHardware = mDragFromHardware;
+    }
+    if (dragged.empty())
+    {
+        if (mView)
+            mView->ShowMessage(kIncompleteCopyTitle, "Only presets can be dropped here");
+        return false;
+    }
+    // The presets come from the set they were dragged out of, not from
+    // whatever the clipboard holds.
+    std::vector<HardwarePresetSlot> presets;
+    HardwarePresetSet& source = fromHardware ? mBrowser.GetHardwarePresets() : mBrowser.GetBankPresets();
+    for (const uint16_t slot : dragged)
+        presets.push_back(source.Get(slot));
+    const std::string name = "Downloading " + std::to_string(presets.size()) + " presets";
+    mBrowser.QueueJob(name, 0, [this, presets = std::move(presets)] { WriteIntoFreeSlots(presets); });
+    return true;
+}
+
+bool QuirvelHardwarePresetsController::ReadHardwarePresetFile(const std::filesystem::path& file,
+                                                              JuceKorvaneLib::PresetData& preset)
+{
+    bool read = false;
+    if (HardwarePresetFiles::IsPresetFile(file))
+        read = JuceKorvaneLib::PresetData::ReadPresetFile(file, preset, 0);
+    else if (HardwarePresetFiles::IsDumpFile(file))
+        read = mBrowser.ReadDumpFile(file, preset);
+    if (read)
+        (void)mBrowser.ConvertPreset(preset);
+    return read;
+}
+
+} // namespace Korvane::Quirvel

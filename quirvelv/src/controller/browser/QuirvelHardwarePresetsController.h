@@ -1,0 +1,125 @@
+#pragma once
+// The model behind the hardware presets view: one display summary per slot
+// of the set the view shows (the unit's mirror, or a saved bank), the names
+// of the saved banks, a clipboard of copied presets and the slots being
+// dragged, and the operations of the view over several slots. Long
+// operations run as jobs of the browser on the command queue's worker;
+// whatever reaches the view is posted to the message thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/HardwarePresetSet.h"
+
+namespace Korvane::Quirvel {
+
+class QuirvelPresetBrowserController;
+namespace Hardware {
+class PresetResourceIndex;
+} // namespace Hardware
+
+struct HardwarePresetSummary
+{
+    bool isInit = true;
+    uint16_t slot = 0;
+    std::string name;
+    std::string type;
+    std::string soundDesigner;
+    bool operator==(const HardwarePresetSummary&) const = default;
+};
+
+// What the model tells the view (on the message thread).
+class IHardwarePresetsView
+{
+public:
+    virtual ~IHardwarePresetsView() = default;
+    virtual void RefreshSlotItem(uint16_t slot) = 0;
+    // -1: no slot.
+    virtual void SelectSlot(int32_t slot) = 0;
+    // The view now shows the bank (empty: the unit).
+    virtual void ShowBank(const std::string& bankName) = 0;
+    virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+};
+
+class QuirvelHardwarePresetsController
+{
+public:
+    using Post = std::function<void(std::function<void()>)>;
+
+    QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser, Hardware::PresetResourceIndex& index,
+                                     Post postToMessageThread);
+    ~QuirvelHardwarePresetsController();
+
+    void SetView(IHardwarePresetsView* view) { mView = view; }
+    IHardwarePresetsView* GetView() const { return mView; }
+
+    HardwarePresetSummary GetSummary(uint16_t slot) const;
+    void SetSummary(const HardwarePresetSummary& summary);
+    // Every summary rebuilt from the shown set, and its item refreshed.
+    void RefreshSlots();
+    // One slot downloaded into the mirror and its summary rebuilt (worker).
+    void RefreshSlotFromHardware(uint16_t slot, bool metadataOnly);
+
+    // Shows a bank, or the unit with an empty name.
+    void LoadBank(const std::string& name);
+    const std::string& GetBankName() const { return mBankName; }
+    void RefreshBankNames();
+    const std::vector<std::string>& GetBankNames() const { return mBankNames; }
+    // name, else "name (1)", "name (2)"... the first not saved.
+    void MakeUniqueBankName(std::string& name) const;
+
+    // The Init preset into a slot: the bank's file in a bank, erased on the
+    // unit otherwise.
+    void InitSlot(uint16_t slot);
+
+    // The clipboard: the presets of the slots, in slot order (downloaded
+    // from the unit in full when the unit is shown).
+    void CopySlots(const std::set<uint16_t>& slots);
+    void SetClipboard(const std::vector<JuceKorvaneLib::PresetData>& presets);
+    std::vector<HardwarePresetSlot> GetClipboard() const;
+
+    // The slots dragged out of the view, and whether they are the unit's.
+    void SetDraggedSlots(std::set<uint16_t> slots, bool fromHardware);
+
+    // Presets dragged from the preset browser's result rows, written into
+    // the free slots in ascending order ("Sending %1% presets").
+    void AddDraggedPresets(std::vector<JuceKorvaneLib::PresetData> presets);
+    // Any other drop: the dragged slots read again from the set they came
+    // from ("Downloading %1% presets"). Refused, with a message, when no
+    // slot was dragged out of the view.
+    bool AddDraggedPresetsFromHW();
+
+    // A ".qrvx" or ".qrvdump" file (any case) read and converted.
+    bool ReadHardwarePresetFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset);
+
+    static constexpr const char* kIncompleteCopyTitle = "Incomplete copy";
+    static constexpr const char* kNotEnoughSlotsText = "There were not enough free slots to copy all the presets";
+
+private:
+    HardwarePresetSummary SummaryOf(uint16_t slot, const HardwarePresetSlot& value) const;
+    // Writes the presets into the free slots (worker).
+    void WriteIntoFreeSlots(const std::vector<HardwarePresetSlot>& presets);
+    void OnMessageThread(std::function<void()> function);
+
+    QuirvelPresetBrowserController& mBrowser;
+    Hardware::PresetResourceIndex& mIndex;
+    Post mPost;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+
+    mutable std::mutex mLock; // the summaries, clipboard and dragged slots
+    std::vector<HardwarePresetSummary> mSummaries;
+    std::vector<HardwarePresetSlot> mClipboard;
+    std::set<uint16_t> mDraggedSlots;
+    bool mDragFromHardware = true;
+
+    std::vector<std::string> mBankNames;
+    std::string mBankName;
+    IHardwarePresetsView* mView = nullptr;
+};
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,178 @@
+// The banks on disk: saving the 512 slots, listing, reading back into a set,
+// changing one slot, renaming and duplicating.
+#include "BankTestSupport.h"
+#include "LogCapture.h"
+
+namespace fs = std::filesystem;
+using namespace Korvane;
+using namespace Korvane::Quirvel;
+using namespace Korvane::Quirvel::Testing;
+using Korvane::WrapperLib::Testing::LogCapture;
+
+namespace {
+
+class BankStoreTest : public BankFolderTest
+{
+};
+
+TEST_F(BankStoreTest, SavingWithoutANameMakesATimedBankOfAll512SlotsInOrder)
+{
+    HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Pad"), false});
+    set.Set(511, {NamedPreset("Lead"), false});
+
+    const auto name = store.SaveBank("", set);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, "Backup 20240131-235959");
+    EXPECT_EQ(store.ListBanks(), std::vector<std::string>{*name});
+
+    const auto bank = store.ReadBankJson(*name);
+    ASSERT_TRUE(bank);
+    ASSERT_EQ(bank->presets.size(), 512u);
+    for (uint16_t slot = 0; slot < 512; ++slot)
+    {
+        EXPECT_EQ(bank->presets[slot].slot, slot);
+        EXPECT_EQ(bank->presets[slot].name.rfind(std::to_string(slot + 1) + "_", 0), 0u) << bank->presets[slot].name;
+    }
+    EXPECT_EQ(bank->presets[0].name, "1_Pad.qrvx");
+    EXPECT_EQ(bank->presets[1].name, "2_Init.qrvx");
+    EXPECT_EQ(bank->presets[511].name, "512_Lead.qrvx");
+    // Compact, keys in byte order.
+    EXPECT_EQ(ReadText(store.BankJson(*name)).rfind(
+                  "{\"name\":\"Backup 20240131-235959\",\"presets\":[{\"name\":\"1_Pad.qrvx\",\"slot\":0},", 0),
+              0u);
+
+    HardwarePresetSet read;
+    store.LoadBank(*name, read);
+    EXPECT_EQ(read.Get(0).preset.mId.mName, "Pad");
+    EXPECT_FALSE(read.Get(0).isInit);
+    EXPECT_EQ(read.Get(511).preset.mParameters.at("Cutoff"), 0.5f);
+    EXPECT_TRUE(read.Get(7).isInit); // a placeholder has no parameters
+}
+
+TEST_F(BankStoreTest, SavingOverABankReplacesItOnlyOnceTheNewOneIsComplete)
+{
+    HardwarePresetSet set;
+    set.Set(3, {NamedPreset("Old"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    set.Set(3, {NamedPreset("New"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    EXPECT_FALSE(fs::exists(store.BankFolder("Live") / "4_Old.qrvx"));
+    EXPECT_TRUE(fs::exists(store.BankFolder("Live") / "4_New.qrvx"));
+
+    // A preset whose file cannot be written (its name is too long for a
+    // file name) stops the save: the saved bank stays as it was.
+    const auto before = Snapshot();
+    set.Set(200, {NamedPreset(std::string(300, 'x')), false});
+    set.Set(3, {NamedPreset("Newer"), false});
+    EXPECT_FALSE(store.SaveBank("Live", set));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(store.SaveBank("", set));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BankStoreTest, OnlyFoldersWithTheirJsonAreListedInCaseInsensitiveOrder)
+{
+    for (const char* name : {"gamma", "Beta", "alpha"})
+        ASSERT_TRUE(store.CreateBank(name));
+    fs::create_directories(store.BankFolder("NoJson"));
+    WriteText(store.BankJson("NoFolder"), "{\"name\":\"NoFolder\",\"presets\":[]}");
+    EXPECT_EQ(store.ListBanks(), (std::vector<std::string>{"alpha", "Beta", "gamma"}));
+    EXPECT_EQ(HardwareBankStore(Root() / "absent").ListBanks(), std::vector<std::string>{});
+}
+
+TEST_F(BankStoreTest, ReadingABankTouchesOnlyTheSlotsItListsAndReads)
+{
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(store.BankFolder("Hand") / "3_Bass.qrvx",
+                                                            NamedPreset("Bass")));
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(store.BankFolder("Hand") / "far.qrvx",
+                                                            NamedPreset("Far")));
+    // 70000 is slot 4464 in 16 bits, beyond the unit's slots; slot 9's file
+    // is missing.
+    WriteText(store.BankJson("Hand"), "{\"name\":\"Hand\",\"presets\":[{\"name\":\"3_Bass.qrvx\",\"slot\":2},"
+                                      "{\"name\":\"far.qrvx\",\"slot\":70000},{\"name\":\"gone.qrvx\",\"slot\":9}]}");
+    HardwarePresetSet set;
+    set.Set(9, {NamedPreset("Kept"), false});
+    set.Set(5, {NamedPreset("Other"), false});
+    LogCapture log;
+    int converted = 0;
+    store.LoadBank("Hand", set, [&](JuceKorvaneLib::PresetData&) { ++converted; });
+    EXPECT_EQ(set.Get(2).preset.mId.mName, "Bass");
+    EXPECT_FALSE(set.Get(2).isInit);
+    EXPECT_EQ(set.Get(9).preset.mId.mName, "Kept");
+    EXPECT_EQ(set.Get(5).preset.mId.mName, "Other");
+    EXPECT_EQ(converted, 1);
+    EXPECT_TRUE(log.Contains("Skipping slot 4464")) << log.All();
+}
+
+TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)
+{
+    ASSERT_TRUE(store.CreateBank("Live"));
+    ASSERT_TRUE(store.WriteSlot("Live", 0, NamedPreset("Pad")));
+    EXPECT_FALSE(fs::exists(store.BankFolder("Live") / "1_Init.qrvx"));
+    EXPECT_TRUE(fs::exists(store.BankFolder("Live") / "1_Pad.qrvx"));
+    EXPECT_EQ(store.ReadBankJson("Live")->presets[0].name, "1_Pad.qrvx");
+
+    // Same file name: rewritten in place, nothing deleted.
+    ASSERT_TRUE(store.WriteSlot("Live", 0, NamedPreset("Pad", 0.9f)));
+    JuceKorvaneLib::PresetData read;
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::ReadPresetFile(store.BankFolder("Live") / "1_Pad.qrvx", read, 0));
+    EXPECT_EQ(read.mParameters.at("Cutoff"), 0.9f);
+
+    // A name a file cannot hold stays inside the bank folder.
+    ASSERT_TRUE(store.WriteSlot("Live", 1, NamedPreset("A/B\\C")));
+    EXPECT_TRUE(fs::exists(store.BankFolder("Live") / "2_A_B_C.qrvx"));
+}
+
+TEST_F(BankStoreTest, RenamingAndDuplicatingKeepFileNamesAndNeverOverwrite)
+{
+    HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Pad"), false});
+    ASSERT_TRUE(store.SaveBank("One", set));
+    ASSERT_TRUE(store.CreateBank("Two"));
+
+    store.RenameBank("One", "First");
+    EXPECT_EQ(store.ListBanks(), (std::vector<std::string>{"First", "Two"}));
+    EXPECT_EQ(store.ReadBankJson("First")->name, "First");
+    EXPECT_TRUE(fs::exists(store.BankFolder("First") / "1_Pad.qrvx"));
+    EXPECT_THROW(store.RenameBank("First", "Two"), fs::filesystem_error);
+
+    const auto before = Snapshot();
+    EXPECT_FALSE(store.DuplicateBankDirectory("First", "Two"));
+    EXPECT_FALSE(store.DuplicateBankDirectory("Absent", "Three"));
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_TRUE(store.DuplicateBankDirectory("First", "Copy"));
+    EXPECT_EQ(store.ReadBankJson("Copy")->name, "Copy");
+    EXPECT_EQ(store.ReadBankJson("Copy")->presets, store.ReadBankJson("First")->presets);
+    EXPECT_TRUE(fs::exists(store.BankFolder("Copy") / "1_Pad.qrvx"));
+}
+
+TEST(HardwarePresetFilesTest, NamesAndExtensions)
+{
+    using namespace HardwarePresetFiles;
+    const struct
+    {
+        const char* file;
+        bool preset;
+        bool dump;
+    } cases[] = {{"a.qrvx", true, false},   {"a.QRVX", true, false},    {"a.QrvDump", false, true},
+                 {"a.qrvdump", false, true}, {"a.qrvx2", false, false}, {"qrvx", false, false},
+                 {"a.qrv", false, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsPresetFile(c.file), c.preset) << c.file;
+        EXPECT_EQ(IsDumpFile(c.file), c.dump) << c.file;
+    }
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x"})
+        EXPECT_FALSE(IsPlainName(bad)) << bad;
+    EXPECT_TRUE(IsPlainName("Backup 20240131-235959"));
+    EXPECT_EQ(SlotFileName(0, "Pad"), "1_Pad.qrvx");
+    EXPECT_EQ(SlotFileName(511, "Lead"), "512_Lead.qrvx");
+    EXPECT_EQ(QuotedPath("a\"b&c"), "\"a&\"b&&c\"");
+    EXPECT_EQ(HardwareBankStore::MakeUniqueBankName("N", {"M"}), "N");
+    EXPECT_EQ(HardwareBankStore::MakeUniqueBankName("N", {"N"}), "N (1)");
+    EXPECT_EQ(HardwareBankStore::MakeUniqueBankName("N", {"N", "N (1)"}), "N (2)");
+    EXPECT_EQ(HardwareBankStore::MakeUniqueBankName("N", {"n"}), "N");
+}
+
+} // namespace

@@ -1,0 +1,473 @@
+// The product's hardware preset browser of a controller built in this
+// program, synchronised with the simulated unit on the virtual USB link:
+// single-slot transfers, the jobs of all 512 slots with their progress and
+// Cancel, and the road of a bank: the unit backed up into a bank, a slot
+// changed in it, the bank written back under the "Synchronization" popup and
+// the slot read back from the unit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "MultiInstanceManagerImpl.h"
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "browser/QuirvelHardwarePresetsController.h"
+#include "InProcessTestSupport.h"
+#include "hwstorage/CommandQueue.h"
+#include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testsupport/WaitFor.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+
+using namespace Korvane;
+using Korvane::HwVstTools::MultiInstanceManagerImpl;
+using Korvane::Quirvel::HardwarePresetSlot;
+using Korvane::Quirvel::QuirvelController;
+using Korvane::Quirvel::QuirvelPresetBrowserController;
+using Korvane::Quirvel::SlotJobProgress;
+using Korvane::TestSupport::WaitFor;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kProductId = 0x0602;
+
+// The progress popup of the editor, as the jobs see it: what they reported,
+// and a Cancel the test presses.
+class RecordingProgress : public Quirvel::IProgressPopup
+{
+public:
+    void Open(const std::string& t, const std::string& m, std::function<void()> c) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        title = t;
+        message = m;
+        cancel = std::move(c);
+        open = true;
+    }
+    void SetProgress(float fraction) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        highest = std::max(highest, fraction);
+        ++reports;
+    }
+    void Close() override { open = false; }
+
+    std::mutex mutex;
+    std::string title;
+    std::string message;
+    std::function<void()> cancel;
+    std::atomic<bool> open{false};
+    float highest = 0.0f;
+    int reports = 0;
+};
+
+// The hardware presets view as the model sees it: what it was told.
+class RecordingView : public Quirvel::IHardwarePresetsView
+{
+public:
+    void RefreshSlotItem(uint16_t) override { ++refreshes; }
+    void SelectSlot(int32_t slot) override { selected = slot; }
+    void ShowBank(const std::string& name) override { bank = name; }
+    void ShowMessage(const std::string& title, const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(title + ": " + text);
+    }
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+
+    std::atomic<int> refreshes{0};
+    int32_t selected = 0;
+    std::string bank = "?";
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+JuceKorvaneLib::PresetData UnitPreset(const std::string& name)
+{
+    JuceKorvaneLib::PresetData preset = Quirvel::MakeInitPreset();
+    preset.mId.mName = name;
+    preset.mId.mPack = "Unit";
+    // The unit takes a record as a preset once it holds values.
+    preset.mParameters["Osc1_Type"] = 0.1f;
+    return preset;
+}
+
+class HardwarePresetUnitTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Quirvel::Testing::UseInProcessEnvironment(); }
+
+    void SetUp() override
+    {
+        UnitSimProcess::Options options;
+        options.productId = kProductId;
+        options.serialNumber = "QVHWPRESET" + std::to_string(::getpid());
+        options.extraArguments = {"--firmware", "5.0.7"};
+        unit = std::make_unique<UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        unitId = {kProductId, options.serialNumber, Pansync::ConnectionType::USB};
+        controller = new QuirvelController();
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        browser = controller->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(browser->GetBankStore().GetBanksFolder(), error);
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        if (unit)
+            unit->Stop();
+        unit.reset();
+    }
+
+    static MultiInstanceManagerImpl& Manager() { return MultiInstanceManagerImpl::GetInstance(); }
+
+    bool Sync()
+    {
+        if (!WaitFor([&] { return Manager().GetConnections().count(unitId) != 0; }, 10000ms))
+            return false;
+        controller->SetCurrentConnection(unitId);
+        if (Manager().RequestConnection(controller, unitId).expired())
+            return false;
+        return WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms);
+    }
+
+    // Runs the work as a command of the queue (its worker thread) and waits.
+    template <typename F>
+    auto OnQueue(F work, std::chrono::seconds limit = 120s)
+    {
+        using Result = decltype(work());
+        auto promise = std::make_shared<std::promise<Result>>();
+        auto future = promise->get_future();
+        controller->GetCommandQueue().Add(
+            "Test", [promise, work](Quirvel::Hardware::CommandQueue&) { promise->set_value(work()); }, -100);
+        EXPECT_EQ(future.wait_for(limit), std::future_status::ready);
+        return future.get();
+    }
+
+    // The unit's value of a hardware parameter ("int N").
+    std::string UnitParam(const char* id) const
+    {
+        const auto lines = unit->Command(std::string("param-get ") + id);
+        return lines.empty() ? std::string() : lines.front();
+    }
+    static std::string SlotValue(int slot) { return "int " + std::to_string(std::lround(slot / 511.0 * 32767.0)); }
+
+    std::unique_ptr<UnitSimProcess> unit;
+    Pansync::ConnectionId unitId;
+    QuirvelController* controller = nullptr;
+    QuirvelPresetBrowserController* browser = nullptr;
+    std::unique_ptr<stubengine::ControllerRig> rig;
+};
+
+} // namespace
+
+TEST_F(HardwarePresetUnitTest, WithoutALinkDownloadsGiveThePlaceholderAndNothingReachesTheUnit)
+{
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    const HardwarePresetSlot slot = browser->DownloadPreset(5, false);
+    EXPECT_TRUE(slot.isInit);
+    EXPECT_EQ(slot.preset.mId.mName, "Init");
+    EXPECT_EQ(slot.preset.mId.mPack, "User");
+    EXPECT_EQ(slot.preset.mId.mType, "Bass");
+    EXPECT_EQ(slot.preset.mId.mSoundDesigner, "User");
+    EXPECT_EQ(slot.preset.mId.mInstrumentId, 66);
+    EXPECT_EQ(log.Count("Preset transfer failed"), 0);
+    EXPECT_FALSE(browser->WritePresetToQuirvel(5, false));
+    EXPECT_FALSE(browser->ReadAllSlots(true, {}));
+    EXPECT_EQ(browser->GetLoadingState(), 0);
+}
+
+TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)
+{
+    ASSERT_TRUE(Sync());
+    // Stored from the queue's worker: at once.
+    EXPECT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(3, UnitPreset("Pad")); }));
+    const HardwarePresetSlot read = browser->DownloadPresetToMirror(3, false);
+    EXPECT_FALSE(read.isInit);
+    EXPECT_EQ(read.preset.mId.mName, "Pad");
+    EXPECT_EQ(browser->GetHardwarePresets().Get(3).preset.mId.mName, "Pad");
+    // A slot the unit never held reads as the placeholder.
+    EXPECT_TRUE(browser->DownloadPreset(4, false).isInit);
+
+    // The mirror's slot becomes a placeholder: writing it erases the slot.
+    browser->GetHardwarePresets().Set(3, Quirvel::MakeInitSlot());
+    EXPECT_TRUE(OnQueue([&] { return browser->WritePresetToQuirvel(3, false); }));
+    EXPECT_EQ(UnitParam("0x7017"), SlotValue(3));
+
+    const struct
+    {
+        uint16_t slot;
+    } loads[] = {{511}, {0}, {256}};
+    for (const auto& c : loads)
+    {
+        browser->AskUnitToLoadPreset(c.slot);
+        EXPECT_TRUE(WaitFor([&] { return UnitParam("0x7014") == SlotValue(c.slot); }, 10000ms)) << c.slot;
+    }
+    EXPECT_EQ(SlotValue(511), "int 32767");
+    // No slot (0xFFFF, the -1 of a slot number) asks the unit for nothing.
+    browser->AskUnitToLoadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex);
+    EXPECT_FALSE(browser->WritePresetToQuirvel(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false));
+    EXPECT_TRUE(browser->DownloadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false).isInit);
+    EXPECT_EQ(UnitParam("0x7014"), SlotValue(256));
+}
+
+TEST_F(HardwarePresetUnitTest, ANewerTransferOfASlotCancelsTheOlderOneStillWaiting)
+{
+    ASSERT_TRUE(Sync());
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    // The queue is held by a command until both transfers are queued.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); }, 100);
+    EXPECT_FALSE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Older")));
+    EXPECT_FALSE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Newer")));
+    release.set_value();
+    OnQueue([] { return true; });
+    EXPECT_EQ(log.Count("cancelled by a newer one"), 1);
+    EXPECT_EQ(browser->DownloadPreset(6, false).preset.mId.mName, "Newer");
+}
+
+TEST_F(HardwarePresetUnitTest, ReadingAllSlotsReportsBelowOneAndStopsAtCancel)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(200, UnitPreset("Far")); }));
+
+    int reports = 0;
+    double highest = 0.0;
+    SlotJobProgress progress{[&](double f) {
+                                 ++reports;
+                                 highest = std::max(highest, f);
+                             },
+                             [&] { return reports >= 100; }};
+    EXPECT_FALSE(OnQueue([&] { return browser->ReadAllSlots(false, progress); }));
+    EXPECT_EQ(reports, 100);
+    EXPECT_EQ(browser->GetLoadingState(), 0);
+    EXPECT_TRUE(browser->GetHardwarePresets().IsInit(200)); // never reached
+
+    reports = 0;
+    highest = 0.0;
+    progress.cancelled = [] { return false; };
+    EXPECT_TRUE(OnQueue([&] { return browser->ReadAllSlots(false, progress); }));
+    EXPECT_EQ(reports, 512);
+    EXPECT_LT(highest, 1.0);
+    EXPECT_EQ(browser->GetLoadingState(), 2);
+    EXPECT_TRUE(browser->HasHardwarePresets());
+    EXPECT_EQ(browser->GetHardwarePresets().Get(200).preset.mId.mName, "Far");
+}
+
+TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchronizationPopup)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(0, UnitPreset("Pad")); }));
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(9, UnitPreset("Bass")); }));
+
+    auto progress = std::make_unique<RecordingProgress>();
+    RecordingProgress* popup = progress.get();
+    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
+    popups->AdoptProgressPopup(std::move(progress));
+
+    std::promise<std::optional<std::string>> backedUp;
+    browser->QueueBackupUnit(popups, [&](std::optional<std::string> name) { backedUp.set_value(name); });
+    auto backupFuture = backedUp.get_future();
+    ASSERT_EQ(backupFuture.wait_for(120s), std::future_status::ready);
+    const auto bank = backupFuture.get();
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->rfind("Backup ", 0), 0u);
+    EXPECT_EQ(popup->title, "Synchronization");
+    EXPECT_FALSE(popup->open.load());
+    EXPECT_LT(popup->highest, 1.0f);
+
+    // Slot 0 changes in the bank; slot 9 is emptied.
+    browser->SelectBank(*bank);
+    EXPECT_EQ(browser->GetSlot(9).preset.mId.mName, "Bass");
+    browser->UpdatePreset(0, {UnitPreset("Lead"), false});
+    browser->UpdatePreset(9, Quirvel::MakeInitSlot());
+
+    std::promise<bool> written;
+    browser->QueueWriteBank(*bank, popups, [&](bool ok) { written.set_value(ok); });
+    auto writtenFuture = written.get_future();
+    ASSERT_EQ(writtenFuture.wait_for(180s), std::future_status::ready);
+    EXPECT_TRUE(writtenFuture.get());
+    EXPECT_EQ(popup->message, "Overwriting bank " + *bank);
+    EXPECT_FALSE(popup->open.load());
+
+    EXPECT_EQ(browser->DownloadPreset(0, false).preset.mId.mName, "Lead");
+    // The emptied slot was erased on the unit (the last erase asked for is
+    // the last slot's) and is a placeholder in the mirror.
+    EXPECT_EQ(UnitParam("0x7017"), SlotValue(511));
+    EXPECT_TRUE(browser->GetHardwarePresets().Get(9).isInit);
+    EXPECT_EQ(browser->GetHardwarePresets().Get(0).preset.mId.mName, "Lead");
+}
+
+TEST_F(HardwarePresetUnitTest, CancelOfTheSynchronizationPopupStopsTheBankWriteBeforeTheNextSlot)
+{
+    ASSERT_TRUE(Sync());
+    HardwarePresetSlot value{UnitPreset("Keys"), false};
+    Quirvel::HardwarePresetSet set;
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        set.Set(slot, value);
+    const auto bank = browser->GetBankStore().SaveBank("Keys", set);
+    ASSERT_TRUE(bank);
+
+    auto progress = std::make_unique<RecordingProgress>();
+    RecordingProgress* popup = progress.get();
+    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
+    popups->AdoptProgressPopup(std::move(progress));
+    // Cancel once the unit holds slot 99.
+    std::promise<bool> written;
+    browser->QueueWriteBank(*bank, popups, [&](bool ok) { written.set_value(ok); });
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(popup->mutex);
+            return popup->reports >= 100;
+        },
+        120000ms));
+    {
+        std::lock_guard<std::mutex> lock(popup->mutex);
+        popup->cancel();
+    }
+    auto writtenFuture = written.get_future();
+    ASSERT_EQ(writtenFuture.wait_for(60s), std::future_status::ready);
+    EXPECT_FALSE(writtenFuture.get());
+    EXPECT_FALSE(browser->DownloadPreset(99, false).isInit);
+    EXPECT_TRUE(browser->DownloadPreset(511, false).isInit);
+}
+
+TEST_F(HardwarePresetUnitTest, AUnitRestartedDuringABankWriteReportsFailureAndKeepsTheSlotsWritten)
+{
+    ASSERT_TRUE(Sync());
+    Quirvel::HardwarePresetSet set;
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        set.Set(slot, {UnitPreset("Keys"), false});
+    const auto bank = browser->GetBankStore().SaveBank("Keys", set);
+    ASSERT_TRUE(bank);
+    // The unit stops dead when the 20th stored chunk arrives.
+    ASSERT_TRUE(unit->CommandOk("resource-restart-after store 20"));
+    std::promise<bool> written;
+    browser->QueueWriteBank(*bank, nullptr, [&](bool ok) { written.set_value(ok); });
+    auto writtenFuture = written.get_future();
+    ASSERT_EQ(writtenFuture.wait_for(180s), std::future_status::ready);
+    EXPECT_FALSE(writtenFuture.get());
+    // The lost link clears the mirror of the unit.
+    EXPECT_TRUE(WaitFor([&] { return browser->GetHardwarePresets().IsInit(0); }, 30000ms));
+    EXPECT_EQ(browser->GetLoadingState(), 0);
+    // The slots written before stay on the unit.
+    ASSERT_TRUE(unit->Restart());
+    ASSERT_TRUE(WaitFor([&] { return Sync(); }, 60000ms));
+    EXPECT_EQ(browser->DownloadPreset(0, false).preset.mId.mName, "Keys");
+}
+
+TEST_F(HardwarePresetUnitTest, DroppedPresetsFillOnlyTheFreeSlotsInAscendingOrder)
+{
+    ASSERT_TRUE(Sync());
+    auto& model = browser->GetHardwarePresetsController();
+    RecordingView view;
+    model.SetView(&view);
+    // Only slots 5 and 300 are free.
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        if (slot != 5 && slot != 300)
+            browser->GetHardwarePresets().Set(slot, {UnitPreset("Taken"), false});
+    model.RefreshSlots();
+
+    model.AddDraggedPresets({UnitPreset("A"), UnitPreset("B"), UnitPreset("C")});
+    ASSERT_TRUE(WaitFor([&] { return !view.Messages().empty(); }, 60000ms));
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Incomplete copy: There were not enough free slots to copy all the presets"});
+    EXPECT_EQ(browser->DownloadPreset(5, false).preset.mId.mName, "A");
+    EXPECT_EQ(browser->DownloadPreset(300, false).preset.mId.mName, "B");
+    EXPECT_EQ(model.GetSummary(300).name, "B");
+    EXPECT_FALSE(model.GetSummary(300).isInit);
+    stubengine::OnMessageThread([&] { model.SetView(nullptr); });
+}
+
+TEST_F(HardwarePresetUnitTest, ADropWritesTheDraggedSlotsAndNeverTheClipboard)
+{
+    ASSERT_TRUE(Sync());
+    auto& model = browser->GetHardwarePresetsController();
+    RecordingView view;
+    model.SetView(&view);
+    browser->GetHardwarePresets().Set(2, {UnitPreset("Keys"), false});
+    model.RefreshSlots();
+    model.SetClipboard({UnitPreset("Wrong")});
+
+    // Nothing dragged out of the view: refused.
+    EXPECT_FALSE(model.AddDraggedPresetsFromHW());
+    ASSERT_EQ(view.Messages().size(), 1u);
+
+    model.SetDraggedSlots({2}, true);
+    ASSERT_TRUE(model.AddDraggedPresetsFromHW());
+    // The first free slot is 0.
+    EXPECT_TRUE(WaitFor([&] { return browser->DownloadPreset(0, false).preset.mId.mName == "Keys"; }, 60000ms));
+    EXPECT_EQ(model.GetSummary(0).name, "Keys");
+    EXPECT_EQ(view.Messages().size(), 1u);
+    stubengine::OnMessageThread([&] { model.SetView(nullptr); });
+}
+
+TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
+{
+    auto& model = browser->GetHardwarePresetsController();
+    auto& store = browser->GetBankStore();
+    ASSERT_TRUE(store.CreateBank("My Backup"));
+    ASSERT_TRUE(store.CreateBank("My Backup (1)"));
+    model.RefreshBankNames();
+    std::string name = "My Backup";
+    model.MakeUniqueBankName(name);
+    EXPECT_EQ(name, "My Backup (2)");
+
+    // A bank shown: its slots are the summaries, a slot reset there is its file.
+    Quirvel::HardwarePresetSet set;
+    set.Set(4, {UnitPreset("Pad"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    browser->SetCurrentHardwareIndex(7);
+    model.LoadBank("Live");
+    EXPECT_EQ(browser->GetCurrentHardwareIndex(), 0xFFFF);
+    EXPECT_EQ(model.GetSummary(4).name, "Pad");
+    EXPECT_EQ(browser->GetSelectedBank(), "Live");
+    model.InitSlot(4);
+    EXPECT_TRUE(model.GetSummary(4).isInit);
+    EXPECT_TRUE(std::filesystem::exists(store.BankFolder("Live") / "5_Init.qrvx"));
+    EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Live") / "5_Pad.qrvx"));
+    model.LoadBank("");
+    EXPECT_TRUE(browser->GetSelectedBank().empty());
+
+    // The toolbar's import of a backup archive makes a bank of it.
+    const auto archive = store.GetBanksFolder().parent_path() / "live-backup.zip";
+    ASSERT_TRUE(browser->ExportBackup(archive, "Live"));
+    Quirvel::IHardwarePresetBrowser& toolbarView = *browser;
+    EXPECT_TRUE(toolbarView.ImportBackup(archive));
+    EXPECT_EQ(store.ReadBankJson("Live (1)")->presets.size(), 512u);
+    EXPECT_FALSE(toolbarView.ImportBackup(store.BankJson("Live")));
+
+    // Imported files by extension, in any case.
+    const auto folder = store.GetBanksFolder() / "import";
+    const struct
+    {
+        const char* file;
+        bool read;
+    } cases[] = {{"a.qrvx", true}, {"b.QRVX", true}, {"c.qrvx2", false}, {"d.txt", false}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(folder / c.file, UnitPreset("File")));
+        JuceKorvaneLib::PresetData read;
+        EXPECT_EQ(model.ReadHardwarePresetFile(folder / c.file, read), c.read) << c.file;
+        if (c.read)
+        {
+            EXPECT_EQ(read.mId.mName, "File");
+        }
+    }
+}
