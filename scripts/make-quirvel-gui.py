@@ -330,6 +330,57 @@ def fx_type_values(pg, n):
         "".join('<child %s/>' % a(int=0 if FX_OPT1_TYPES[t] else 1) for t in types)))
 
 
+# The picture of what each effect type does, beside the slot's controls: the
+# screen's element and its roles bound to the slot's parameters (by index of
+# Param1 .. Param3, or by name); a parameter serves one picture role only, as
+# the screens read a parameter for the first role it has. The types without
+# a screen show the section's panel there: the equalisers' bands, the
+# compressor's and the vocoder's controls and the unison, whose picture needs
+# a voice count no slot parameter gives, have none among the effect screens.
+FX_SCREENS = {
+    "Chorus": ("marel6chorusscreen", (("RateHzView", 1), ("RateHzControl", 1), ("DepthView", 2),
+                                      ("DepthControl", 2))),
+    "Phaser": ("flangerscreen", (("DelayView", 1), ("DelayControl", 1), ("FeedbackView", 2),
+                                 ("FeedbackControl", 2))),
+    "Flanger": ("flangerscreen", (("DelayView", 1), ("DelayControl", 1), ("FeedbackView", 2),
+                                  ("FeedbackControl", 2))),
+    "Reverb": ("reverbscreen", (("Size", "Opt1"), ("DecayView", 1), ("DecayControl", 1), ("Damping", 2))),
+    "Delay": ("delayscreen", (("TimeView", 1), ("TimeControl", 1), ("FeedbackView", 2), ("FeedbackControl", 2))),
+    "Distortion": ("drivescreen", (("View", 1), ("Control", 1))),
+    "Bit Crusher": ("bitcrusherscreen", (("BitDepthView", 2), ("BitDepthControl", 2), ("DownSampleView", 1),
+                                         ("DownSampleControl", 1))),
+    "Peak EQ": ("corroderscreen", (("FrequencyView", 1), ("FrequencyControl", 1), ("BandWidthView", 3),
+                                   ("BandWidthControl", 3))),
+}
+
+
+def fx_screens(pg, n, view):
+    """Effect slot n's type screen: one screen per effect type that has one,
+    each shown only while its type is chosen, over a backdrop of the panel's
+    colour shown while the type has none."""
+    types = PARAMS["FX%d_Type" % n]["items"]
+    x, y, w, h = view
+    pg.add('<label %s/>' % a(title="FX%d Screen Backdrop" % n, x=x, y=y, w=w, h=h, bg_color="C_PANEL",
+                              intercept_mouse=0))
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title="FX%d Screen Backdrop Converter" % n, type="int", param="FX%d_Type" % n,
+          dest="FX%d Screen Backdrop" % n, slot="OpenOrClose"),
+        "".join('<child %s/>' % a(int=0 if t in FX_SCREENS else 1) for t in types)))
+    for t in types:
+        if t not in FX_SCREENS:
+            continue
+        element, roles = FX_SCREENS[t]
+        title = "FX%d %s Screen" % (n, t)
+        pg.add('<%s %s>%s</%s>' % (
+            element, a(title=title, x=x, y=y, w=w, h=h, bg_color="C_PANEL", fg_color="C_ACCENT",
+                       padding_x_ratio=0.06, padding_y_ratio=0.1, hide=0 if t == types[0] else 1),
+            "".join('<multiple_params %s/>' % a(param="FX%d_%s" % (n, i if isinstance(i, str) else "Param%d" % i),
+                                                title=r) for r, i in roles), element))
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title=title + " Converter", type="int", param="FX%d_Type" % n, dest=title, slot="OpenOrClose"),
+            "".join('<child %s/>' % a(int=1 if u == t else 0) for u in types)))
+
+
 def fx_labels(pg, n):
     """Converters that name effect slot n's controls after its type."""
     types = PARAMS["FX%d_Type" % n]["items"]
@@ -431,6 +482,14 @@ def page_filter():
         ("CycEnv_TempoSync", "Tempo Sync"), None,
         ("CycEnv_Rise", "Rise"), ("CycEnv_Fall", "Fall"), ("CycEnv_Hold", "Hold"), ("CycEnv_RiseCurve", "Rise Curve"),
         ("CycEnv_FallCurve", "Fall Curve")])
+    # The cycling envelope's shape right of its knobs: the rise and the fall
+    # with their curves, each point dragged to set its time.
+    roles = [("CycEnv_Rise", "attack"), ("CycEnv_Fall", "decay"), ("CycEnv_RiseCurve", "att_curve"),
+             ("CycEnv_FallCurve", "dec_curve")]
+    pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
+        a(title="Cycling Envelope Editor", x=952, y=72, w=236, h=84, point_size=10, bg_color="C_BG",
+          fg_color="C_ACCENT", rounded_corners_size=4, line_thickness=2),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
     return pg
 
 
@@ -589,6 +648,9 @@ def page_sequencer():
 
 def page_effects():
     pg = Page("Effects", "page-effects.xml")
+    # Where each slot's type screen draws through OpenGL, right of its knobs.
+    screens = [(4 + (n - 1) * 398 + 232, 30, 156, 216) for n in (1, 2, 3)]
+    pg.holes += screens
     for n in (1, 2, 3):
         p = "FX%d_" % n
         pg.section("Effect %d" % n, 4 + (n - 1) * 398, 4, 394, 250, [
@@ -597,6 +659,7 @@ def page_effects():
             (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")])
         fx_labels(pg, n)
         fx_type_values(pg, n)
+        fx_screens(pg, n, screens[n - 1])
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])

@@ -1,9 +1,11 @@
 // Opening the product's editor from the real bundle in a host window: the
 // whole GUI description built (every page, its templates, styles and skin)
 // and its window shown; closing it is not counted. Then each page shown by a
-// click on its tab, and its frames at 50 per second, at rest and with one
-// of its knobs moved by the host every frame: the CPU time of the process's
-// threads per frame, the rasteriser's threads ("llvmpipe-*") apart.
+// click on its tab, and its frames at 50 per second, at rest, with one of
+// its knobs moved by the host every frame, and with six notes held and the
+// arpeggiator playing them (the audio of each frame rendered on this thread,
+// its CPU time counted apart): the CPU time of the process's threads per
+// frame, the rasteriser's threads ("llvmpipe-*") apart.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -95,19 +97,24 @@ ThreadTimes ReadThreadTimes()
     }
     return t;
 }
-double ProcessCpuNs()
+double CpuNs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
+double ProcessCpuNs() { return CpuNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The pages in the order of their tabs, and a knob of each the host moves.
 constexpr const char* kPageKnobs[] = {"Osc1 Volume", "Vcf Resonance", "LFO1 Rate", "Seq Swing", "FX1 Param1",
                                       "Gen UnisonSpread"};
 
-void PageFrames(benchmark::State& state, bool moving)
+enum class Frames { kAtRest, kMovingKnob, kArpeggiatorPlaying };
+
+void PageFrames(benchmark::State& state, Frames what)
 {
+    const bool moving = what == Frames::kMovingKnob;
+    const bool playing = what == Frames::kArpeggiatorPlaying;
     const int page = static_cast<int>(state.range(0));
     if (!Display().Ensure()) {
         state.SkipWithError("no X display and no Xvfb");
@@ -127,9 +134,17 @@ void PageFrames(benchmark::State& state, bool moving)
         return;
     }
     juce::AudioProcessorParameter* knob = nullptr;
-    for (auto* p : instance->getParameters())
+    juce::AudioProcessorParameter* seqMode = nullptr;
+    for (auto* p : instance->getParameters()) {
         if (p->getName(100) == kPageKnobs[page])
             knob = p;
+        if (p->getName(100) == "Seq Mode")
+            seqMode = p;
+    }
+    if (playing && seqMode == nullptr) {
+        state.SkipWithError("no sequencer mode");
+        return;
+    }
     {
         testhost::EditorWindow window(*instance);
         if (!window.IsOpen() || knob == nullptr) {
@@ -148,20 +163,38 @@ void PageFrames(benchmark::State& state, bool moving)
         testhost::PumpMessages(1000);
         x.MoveTo(x.ToScreen(window.GetWindow(), w - 4, 4));
         testhost::PumpMessages(300);
+        if (playing) {
+            // The arpeggiator on, over a chord of six notes held from here on.
+            seqMode->setValueNotifyingHost(1.5f / 4.0f);
+            std::vector<testhost::NoteEvent> chord;
+            for (int pitch : {48, 52, 55, 60, 64, 67})
+                chord.push_back({0, true, pitch, 0.8f});
+            testhost::RenderJuce(*instance, 960, 240, chord);
+            testhost::PumpMessages(300);
+        }
 
         const ThreadTimes before = ReadThreadTimes();
         const double cpuBefore = ProcessCpuNs();
+        double audio = 0.0;
         int64_t frames = 0;
         for (auto _ : state) {
             if (moving)
                 knob->setValueNotifyingHost(static_cast<float>(frames % 50) / 49.0f);
+            if (playing) {
+                // One frame's audio, 20 ms at 48 kHz.
+                const double start = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+                testhost::RenderJuce(*instance, 960, 240);
+                audio += CpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
+            }
             testhost::PumpMessages(20);
             ++frames;
         }
         const ThreadTimes after = ReadThreadTimes();
-        const double cpu = ProcessCpuNs() - cpuBefore;
+        const double cpu = ProcessCpuNs() - cpuBefore - audio;
         const double n = static_cast<double>(std::max<int64_t>(frames, 1));
-        state.counters["own_ms_per_frame"] = (after.own - before.own) / n / 1e6;
+        state.counters["own_ms_per_frame"] = (after.own - before.own - audio) / n / 1e6;
+        if (playing)
+            state.counters["audio_ms_per_frame"] = audio / n / 1e6;
         state.counters["llvmpipe_ms_per_frame"] = (after.rasteriser - before.rasteriser) / n / 1e6;
         state.counters["process_core_share"] = cpu / (n * 20e6);
         state.counters["editor_width"] = w;
@@ -176,9 +209,11 @@ void BM_OpenInAnotherSkin(benchmark::State& state) { OpenAndClose(state, "Light"
 BENCHMARK(BM_OpenProductEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenInAnotherSkin)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_PageAtRest(benchmark::State& state) { PageFrames(state, false); }
-void BM_PageWithAMovingKnob(benchmark::State& state) { PageFrames(state, true); }
+void BM_PageAtRest(benchmark::State& state) { PageFrames(state, Frames::kAtRest); }
+void BM_PageWithAMovingKnob(benchmark::State& state) { PageFrames(state, Frames::kMovingKnob); }
+void BM_PageWithTheArpeggiatorPlaying(benchmark::State& state) { PageFrames(state, Frames::kArpeggiatorPlaying); }
 BENCHMARK(BM_PageAtRest)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageWithAMovingKnob)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PageWithTheArpeggiatorPlaying)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

@@ -398,6 +398,85 @@ TEST_F(ProductEditor, AnEffectsOpt1ShowsTheTypeItChooses)
     }
 }
 
+// The cycling envelope's editor beside its knobs draws the rise and the fall
+// the host sets: each moves the shape, and the shape comes back with them.
+TEST_F(ProductEditor, TheCyclingEnvelopesEditorFollowsItsRiseAndFall)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    // At 100 %: the editor right of the cycling envelope's knobs.
+    const juce::Rectangle<int> editor{952, 102 + 72, 236, 84};
+    ShowPage(1, kSizes[1], Settled(kPageArea));
+    for (const char* name : {"CycEnv Rise", "CycEnv Fall"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(byName.count(name), 1u);
+        auto* p = byName[name];
+        const float was = p->getValue();
+        const juce::Image before = Settled(kPageArea);
+        p->setValueNotifyingHost(0.6f);
+        const juce::Image moved = Settled(kPageArea);
+        EXPECT_GT(Colours(moved, editor), 2u) << "no shape drawn";
+        EXPECT_FALSE(Same(before, moved, editor)) << "the shape did not follow";
+        p->setValueNotifyingHost(was);
+        EXPECT_TRUE(Same(before, Settled(kPageArea), editor)) << "the shape did not come back";
+    }
+}
+
+// Each effect slot shows the screen of the type chosen beside its knobs:
+// every type that has one draws its own picture (no two alike), and it moves
+// with the type's first parameter; a type without one leaves the panel plain.
+TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("FX2 Type"), 1u);
+    ASSERT_EQ(byName.count("FX2 Param1"), 1u);
+    ASSERT_EQ(byName.count("FX2 Param2"), 1u);
+    // At 100 %: slot 2's screen, right of its knobs.
+    const juce::Rectangle<int> screen{402 + 232 + 4, 102 + 30 + 4, 148, 208};
+    ShowPage(4, kSizes[1], Settled(kPageArea));
+    auto* type = byName["FX2 Type"];
+    const auto show = [&](int index, float param1) {
+        type->setValueNotifyingHost((static_cast<float>(index) + 0.5f) / 13.0f);
+        byName["FX2 Param1"]->setValueNotifyingHost(param1);
+        byName["FX2 Param2"]->setValueNotifyingHost(0.5f);
+        return Settled(kPageArea);
+    };
+    const struct {
+        int type;  // of the 13 effect types
+        const char* name;
+        bool drawn;
+    } cases[] = {{0, "Chorus", true},       {2, "Flanger", true},     {3, "Reverb", true},
+                 {4, "Delay", true},        {5, "Distortion", true},  {6, "Bit Crusher", true},
+                 {7, "3 Band EQ", false},   {8, "Peak EQ", true},     {10, "Super Unison", false}};
+    std::vector<std::pair<std::string, juce::Image>> pictures;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const juce::Image low = show(c.type, 0.2f);
+        ASSERT_TRUE(low.isValid());
+        if (!c.drawn) {
+            EXPECT_LE(Colours(low, screen), 2u) << "a type without a screen shows a picture";
+            continue;
+        }
+        EXPECT_GT(Colours(low, screen), 2u) << "no screen drawn";
+        const juce::Image high = show(c.type, 0.8f);
+        EXPECT_FALSE(Same(low, high, screen)) << "the screen did not follow its parameter";
+        for (const auto& [other, picture] : pictures)
+            EXPECT_FALSE(Same(low, picture, screen)) << "looks like the screen of " << other;
+        pictures.emplace_back(c.name, low);
+        if (c.type == 4)
+            Korvane::TestSupport::SaveArtefactPng(low, "screens/qv-37-100-effects-delay.png");
+    }
+}
+
 // The editor opens and closes three times in a row, and shows its first
 // page each time.
 // The tour the product ships: started from the list under the wheels, its

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,7 @@
 
 #if QV_VST2_TESTS_X11
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 #include "testhost/Signal.h"
@@ -334,6 +336,60 @@ TEST_F(Vst2RealEngine, HeldNoteSoundsAtItsPitchAndHostAutomationReachesTheEngine
     EXPECT_GT(energy[0], 1e-3);
     EXPECT_LT(energy[1], energy[0] * 1e-4);
 }
+
+#if QV_VST2_TESTS_X11
+// How many distinct colours a window shows in an area (sampled on a grid),
+// children included; 0 when the window cannot be read.
+std::size_t WindowColours(Display* display, Window window, int x, int y, int w, int h)
+{
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr)
+        return 0;
+    std::set<unsigned long> seen;
+    for (int py = 0; py < h; py += 3)
+        for (int px = 0; px < w; px += 3)
+            seen.insert(XGetPixel(image, px, py));
+    XDestroyImage(image);
+    return seen.size();
+}
+
+// The VST2 entry of the real module opens the product's editor: a rectangle
+// of one of the editor's sizes, and a window that shows its pages (many
+// colours where the pages stand, not a plain background).
+TEST_F(Vst2RealEngine, TheEditorIsTheProductsEditor)
+{
+    Vst2Plugin plugin(module->Main());
+    ASSERT_TRUE(plugin.Created());
+    ASSERT_NE(plugin.effect->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.Call(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+    const std::set<std::pair<int, int>> sizes{{900, 600}, {1200, 800}, {1500, 1000}, {1800, 1200}};
+    EXPECT_EQ(sizes.count({w, h}), 1u) << w << " x " << h;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(w),
+                                              static_cast<unsigned>(h), 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    ASSERT_EQ(plugin.Call(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    // The pages stand between the tabs and the macros: 102 to 580 at 100 %.
+    const int top = 102 * w / 1200, bottom = 580 * w / 1200;
+    std::size_t colours = 0;
+    for (int attempt = 0; attempt < 600 && colours <= 12; ++attempt) {
+        plugin.Call(effEditIdle);
+        usleep(20000);
+        XSync(display, False);
+        colours = WindowColours(display, parent, 0, top, w, bottom - top);
+    }
+    EXPECT_GT(colours, 12u) << "the window shows no page";
+    EXPECT_EQ(plugin.Call(effEditClose), 1);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+#endif
 
 TEST_F(Vst2RealEngine, ParameterValuesAndTextsRoundTrip)
 {

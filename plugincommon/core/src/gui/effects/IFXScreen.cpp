@@ -187,6 +187,11 @@ void IFXScreen::RenderOpenGLContent()
     GL::CheckGLError("plugincommon/core/src/gui/effects/IFXScreen", 92);
 }
 
+void IFXScreen::PaintContent(juce::Graphics& g)
+{
+    (void)g;
+}
+
 void IFXScreen::mouseDown(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDown(e);

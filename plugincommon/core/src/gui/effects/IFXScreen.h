@@ -59,6 +59,8 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void RenderOpenGLContent() override;
+    // Drawn through OpenGL only: a painted layer would cover the picture.
+    void PaintContent(juce::Graphics& g) override;
     void UpdateChildrenBounds() override;
 
     // The "SetAlphaColor" slot: a hexadecimal ARGB text; any other text is
