@@ -102,6 +102,11 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + "/>";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
+    // The filled lists need their item height.
+    if (name == "simplefilledcomponent" || name == "smartfilledcomponent" || name == "editablesmartfilledcomponent" ||
+        name == "activefilterscomponent" || name == "smartfilledtypes" || name == "smartfilledwithimage" ||
+        name == "smartfilledicon")
+        return open + " item-h=\"20\"/>";
     if (name == "window")
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")
@@ -341,7 +346,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "smartsearchbar", "editablebutton", "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "smartsearchbar", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
+                     "editablesmartfilledcomponent", "activefilterscomponent", "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",

@@ -1,7 +1,10 @@
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -11,6 +14,18 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     using DeclarativeUI::SmartComponent;
     registry.Register("editablebutton", [](const ElementRequest& r) -> SmartComponent* {
         return EditableButton::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("simplefilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return SimpleFilledComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("activefilterscomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return ActiveFiltersComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());
     });
 }
 
