@@ -53,6 +53,14 @@ void ActiveFiltersComponent::UpdateItemExtras(EditableButton& button, const std:
         button.AddDeleteButton(kCrossGlyph);
 }
 
+void ActiveFiltersComponent::UpdateLayout()
+{
+    SimpleFilledComponent::UpdateLayout();
+    if (mOptions.lastElement && GetItemCount() == 1)
+        if (EditableButton* b = GetItemButton(0))
+            b->setVisible(false);
+}
+
 void ActiveFiltersComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
 {
     Guard("clicked", [&] {

@@ -35,6 +35,8 @@ public:
     bool IsNameSelected(const std::string& name) const override { return (void)name, true; }
     void UpdateItemExtras(EditableButton& button, const std::string& name, bool selected, bool matching) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    // The clear-all element hides when it stands alone.
+    void UpdateLayout() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentFocusLost(DeclarativeUI::SmartComponent* component) override;

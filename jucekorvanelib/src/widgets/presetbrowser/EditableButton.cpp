@@ -159,7 +159,12 @@ void EditableButton::AddDeleteButton(const std::string& iconText)
     icon.present = !iconText.empty();
     icon.text = iconText;
     icon.fontName = "Korvane.ttf";
-    icon.font = AFont::GetInstance().GetFont("Korvane.ttf");
+    try {
+        icon.font = AFont::GetInstance().GetFont("Korvane.ttf");
+    } catch (const std::exception& e) {
+        // Without the icon font the cross draws in the default font.
+        CLog::Log("gui", kLogWarning, "[EditableButton] ", GetComponentName(), ": ", e.what());
+    }
     // The cross glyph is drawn smaller than other glyphs.
     icon.size = iconText == "\xEE\xA4\x85" ? 0.6f : 1.0f;
     mDeleteButton->SetIcon(icon);

@@ -5,6 +5,7 @@
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -23,6 +24,15 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("activefilterscomponent", [](const ElementRequest& r) -> SmartComponent* {
         return ActiveFiltersComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledtypes", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledTypes::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledwithimage", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledWithImage::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledicon", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledIcon::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());
