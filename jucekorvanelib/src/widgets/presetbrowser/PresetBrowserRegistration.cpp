@@ -1,8 +1,10 @@
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
@@ -13,6 +15,16 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
 {
     using DeclarativeUI::ElementRequest;
     using DeclarativeUI::SmartComponent;
+    // Made for the main editor only (the builder gives the other slots a
+    // childless plain component).
+    registry.Register("presetbrowser", [](const ElementRequest& r) -> SmartComponent* {
+        IPresetManager* presets = r.builder.GetShared().mPresetManager;
+        // A builder without a preset manager (no instance behind it) has no
+        // library to show.
+        if (presets == nullptr)
+            return r.builder.MakeStandInComponent(r.elementName, r.title);
+        return new PresetBrowser(r.title, *presets);
+    });
     registry.Register("editablebutton", [](const ElementRequest& r) -> SmartComponent* {
         return EditableButton::Create(r.node, r.title, r.builder.GetShared());
     });
@@ -33,6 +45,12 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("smartfilledicon", [](const ElementRequest& r) -> SmartComponent* {
         return SmartFilledIcon::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("presetbrowserresultlist", [](const ElementRequest& r) -> SmartComponent* {
+        return PresetBrowserResultList::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("presetbrowserresultlistheader", [](const ElementRequest& r) -> SmartComponent* {
+        return PresetBrowserResultListHeader::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());

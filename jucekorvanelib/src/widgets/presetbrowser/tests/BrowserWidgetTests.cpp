@@ -1,0 +1,325 @@
+// The preset browser built by the real builder from a small layout over a
+// real database: the result list and its header (counts, liking, drags,
+// screen-reader texts, the delete confirmation), the search, the filter
+// lists bound by name, the liked page and the load of a clicked row.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+
+const std::string kListLook =
+    "title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" font=\"&lt;Sans-Serif&gt;\" "
+    "fontsize-title=\"14\" fontsize=\"12\" scrollbar-width=\"6\" row-height=\"20\" padding-x=\"0.01\" "
+    "bg-hover-color=\"0xFF303840\" bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" "
+    "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" "
+    "text-color=\"0xFFE8E8E8\"";
+
+std::string Layout(bool packs = true)
+{
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
+           "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+           "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+           "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "</message-popup>"
+           "<presetbrowser title=\"Browser\" x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
+           "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\"/>"
+           "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"800\" h=\"20\" item-h=\"20\" "
+           "last-element=\"1\" last-element-name=\"Clear all\"/>" +
+           std::string(packs ? "<smartfilledcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"800\" h=\"20\" "
+                               "item-h=\"20\"/>"
+                             : "<smartcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"10\" h=\"10\"/>") +
+           "<smartfilledcomponent title=\"List Types Filter\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" item-h=\"20\"/>"
+           "<presetbrowserresultlistheader title=\"PRL Header\" x=\"0\" y=\"120\" w=\"800\" h=\"30\" " +
+           kListLook +
+           ">"
+           "<button title=\"PRL Header Favorites Button\" x=\"10\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "<button title=\"PRL Header Featured Button\" x=\"300\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "</presetbrowserresultlistheader>"
+           "<presetbrowserresultlist title=\"PRL Body\" x=\"0\" y=\"150\" w=\"800\" h=\"20\" " +
+           kListLook +
+           "/>"
+           "<button title=\"Liked Sounds Button\" x=\"700\" y=\"0\" w=\"80\" h=\"20\"/>"
+           "</presetbrowser></components></rootnode>";
+}
+
+struct LoadRecorder : BasicPresetManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    std::vector<PresetLoadRequest> loads;
+};
+
+struct ListRecorder : PresetsResultList::IListener
+{
+    void LikedChanged(const std::unordered_map<int, SBrowserRow>& rows) override
+    {
+        std::vector<int> indices;
+        for (const auto& [i, row] : rows)
+            indices.push_back(i * 2 + (row.liked ? 1 : 0));
+        std::sort(indices.begin(), indices.end());
+        liked.push_back(indices);
+    }
+    std::vector<std::vector<int>> liked;
+};
+
+class BrowserWidgetTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        db.Add({.name = "Deep Sub", .pack = "Factory", .type = "Bass", .designer = "Ann"});
+        db.Add({.name = "Rhodes", .pack = "Keys Bank", .type = "Keys", .designer = "Bob", .favorite = true});
+        db.Add({.name = "Choir", .pack = "Keys Bank", .type = "Pad", .designer = "Bob"});
+        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
+        index->GetModel().AddInstruments({66});
+        index->AttachPresetManager(&manager);
+        database = &index->GetBrowser();
+        database->InitFilters();
+        database->UpdateSmartFilledControllers(true);
+        browserController = controller.get();
+        controller->SetPresetIndex(std::move(index));
+        manager.SetPresetBrowserController(std::move(controller));
+        builder->GetShared().mPresetManager = &manager;
+    }
+    bool BuildBrowser(bool packs = true)
+    {
+        if (!Build(Layout(packs)))
+            return false;
+        browser = dynamic_cast<PresetBrowser*>(Comp("Browser"));
+        EXPECT_NE(browser, nullptr);
+        return browser != nullptr;
+    }
+    std::vector<std::string> RowNames() const
+    {
+        std::vector<std::string> names;
+        for (const SBrowserRow& r : browser->GetResultList()->GetRows())
+            names.push_back(r.texts[0]);
+        return names;
+    }
+    juce::MouseEvent ClickAt(juce::Component& c, int x, int y, int mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        SimulatedMouseParams p;
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        p.eventComponent = &c;
+        p.mouseDownX = p.x;
+        p.mouseDownY = p.y;
+        p.modifiers = mods;
+        return MakeSimulatedMouseEvent(p);
+    }
+    void ClickRow(int row, int x, int mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        PresetBrowserResultList& list = *browser->GetResultList();
+        const int y = list.GetRowPosition(row) + list.GetRowHeight() / 2;
+        // Far from the last click: never a double click.
+        db.nowNs += 2'000'000'000;
+        const juce::MouseEvent e = ClickAt(list, x, y, mods);
+        list.mouseDown(e);
+        list.mouseUp(e);
+    }
+    template <class Sig, class F>
+    boost::signals2::connection Listen(SmartComponent& c, const char* name, F f)
+    {
+        SignalSlotEntry entry;
+        EXPECT_TRUE(c.GetSignal(name, entry)) << name;
+        return boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(f);
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.SetPresetBrowserController(nullptr);
+    }
+
+    BrowserTest::Fixture db;
+    LoadRecorder manager;
+    PresetBrowserController* browserController = nullptr;
+    DatabaseBrowserController* database = nullptr;
+    PresetBrowser* browser = nullptr;
+};
+
+TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_TRUE(database->IsBrowserAttached());
+    EXPECT_EQ(database->GetBrowserComponent(), browser);
+    auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->GetController(), &database->GetTypesController());
+    EXPECT_TRUE(types->IsShowingSelectedOnly());
+    EXPECT_EQ(RowNames(), BrowserTest::Fixture::Names(*database));
+    EXPECT_EQ(RowNames().size(), 3u);
+    EXPECT_EQ(browser->GetResultHeader()->GetCountText(), "3 presets");
+    // The third column shows the designer; the type column the type.
+    EXPECT_EQ(browser->GetResultList()->GetRows().front().texts[2], "Bob");
+
+    // A typed search, once the bar's delay has passed.
+    SmartSearchBar* bar = browser->GetSearchBar();
+    ASSERT_NE(bar, nullptr);
+    boost::signals2::scoped_connection wire = Listen<void()>(*bar, "SearchChanged", [this] {
+        browser->Invoke<void()>("UpdateSearchBar");
+    });
+    bar->SetText("rho");
+    bar->NotifyTextChanged();
+    db.nowNs += 500'000'000;
+    bar->GetTimer(SmartSearchBar::kRefreshTimer).timerCallback();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+    EXPECT_EQ(RowNames(), BrowserTest::Fixture::Names(*database));
+
+    // A type filter, with the search emptied.
+    bar->SetText("");
+    browser->Invoke<void()>("UpdateSearchBar");
+    types->SetShowSelectedOnly(false);
+    EditableButton* pad = types->FindItem("Pad");
+    ASSERT_NE(pad, nullptr);
+    juce::Component& padComponent = *pad;
+    padComponent.mouseDown(ClickAt(*pad, 2, 2));
+    padComponent.mouseUp(ClickAt(*pad, 2, 2));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Choir"}));
+    auto* active = dynamic_cast<SimpleFilledComponent*>(Comp("Active Filters"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetItemButton(0)->GetText(), "Pad");
+
+    // A click on a row loads its preset.
+    ClickRow(0, 400);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_NE(std::filesystem::path(manager.loads[0].path).string().find("Choir"), std::string::npos);
+    Korvane::TestSupport::PaintAndSave(*browser, "widgets/preset_browser.png");
+}
+
+TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    ASSERT_TRUE(browser->Invoke<void()>("SetLikedMode"));
+    EXPECT_EQ(browserController->GetViewMode(), 1);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+    ASSERT_TRUE(browser->Invoke<void()>("SetHomeMode"));
+    EXPECT_EQ(browserController->GetViewMode(), 0);
+    EXPECT_EQ(RowNames().size(), 3u);
+
+    // A restored view mode opens the browser on the liked presets.
+    browserController->SetViewMode(1, true);
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+}
+
+TEST_F(BrowserWidgetTest, ALayoutWithoutThePacksListFailsTheBuild)
+{
+    EXPECT_FALSE(BuildBrowser(false));
+    EXPECT_NE(Error().find("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found"),
+              std::string::npos)
+        << Error();
+}
+
+TEST_F(BrowserWidgetTest, CountsTextsAndTheDeleteConfirmation)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    std::string counted;
+    boost::signals2::scoped_connection c =
+        Listen<void(const std::string&)>(list, "NbPresetsChanged", [&](const std::string& t) { counted = t; });
+    const std::pair<int, const char*> counts[] = {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}};
+    for (const auto& [n, text] : counts) {
+        list.SetRows(std::vector<SBrowserRow>(static_cast<size_t>(n)));
+        EXPECT_EQ(counted, text);
+        browser->GetResultHeader()->SetResultCounts(0, n);
+        EXPECT_EQ(browser->GetResultHeader()->GetCountText(), text);
+    }
+
+    // Screen-reader titles with and without a search text.
+    std::vector<SBrowserRow> twelve(12);
+    for (size_t i = 0; i < twelve.size(); ++i)
+        twelve[i].texts[0] = "P" + std::to_string(i);
+    list.SetRows(twelve);
+    list.SetSelection(std::vector<int>{});
+    list.UpdateScreenReaderTexts("Pad", true);
+    EXPECT_EQ(list.getTitle().toStdString(), "Pad presets, 12 presets found");
+    list.UpdateScreenReaderTexts("", true);
+    EXPECT_EQ(list.getTitle().toStdString(), "12 presets found");
+
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    struct Case
+    {
+        size_t n;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {{1, "Delete Preset", "Are you sure you want to delete 1 preset?"},
+                          {3, "Delete Presets", "Are you sure you want to delete 3 presets?"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.n);
+        ASSERT_TRUE(list.ShowDeleteConfirmation(k.n));
+        EXPECT_EQ(popup->mTitle->GetText(), k.title);
+        EXPECT_EQ(popup->mMessage->GetText(), k.message);
+    }
+}
+
+TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ListRecorder recorder;
+    list.AddPresetListener(&recorder);
+    const int heart = list.GetLikeZoneCentre();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    const std::vector<std::string> before = RowNames();
+    const int rhodes = static_cast<int>(std::find(before.begin(), before.end(), "Rhodes") - before.begin());
+
+    // Inside a selection of two: both change, the selection stays.
+    list.SetSelection(std::vector<int>{0, 1});
+    const bool first = list.GetRows()[0].liked;
+    ClickRow(0, heart);
+    ASSERT_EQ(recorder.liked.size(), 1u);
+    EXPECT_EQ(recorder.liked.back(), (std::vector<int>{0 + (first ? 0 : 1), 2 + (first ? 0 : 1)}));
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0, 1}));
+
+    // Outside the selection only the clicked row, the selection unchanged.
+    ClickRow(2, heart);
+    EXPECT_EQ(recorder.liked.back().size(), 1u);
+    EXPECT_EQ(recorder.liked.back().front() / 2, 2);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0, 1}));
+
+    // Ctrl+L: the opposite of the first selected row's flag, for all.
+    list.SetSelection(std::vector<int>{rhodes, rhodes == 0 ? 1 : 0});
+    const bool rhodesLiked = list.GetRows()[static_cast<size_t>(rhodes)].liked;
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier, 0)));
+    for (int r : list.GetSelection())
+        EXPECT_EQ(list.GetRows()[static_cast<size_t>(r)].liked, !rhodesLiked) << r;
+    // The database keeps them.
+    for (const PresetListEntry& e : database->GetModel().GetEntries())
+        if (e.identity.mName == "Rhodes") {
+            EXPECT_EQ(e.identity.mIsFavorite, !rhodesLiked);
+        }
+    // With nothing selected Ctrl+L goes to the list's own keys.
+    list.SetSelection(std::vector<int>{});
+    const size_t heard = recorder.liked.size();
+    list.keyPressed(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ(recorder.liked.size(), heard);
+    list.RemovePresetListener(&recorder);
+}
+
+}  // namespace
+}  // namespace BuilderTest
