@@ -190,6 +190,8 @@ public:
     void SetShowSelectedOnly(bool only) override { SetShowSelectedOnlyState(only); }
     void SetListVisible(bool visible) override { setVisible(visible); }
     bool IsListShowing() const override { return isShowing(); }
+    // A list keeps its items in step while its page or panel is hidden.
+    bool UpdatesWhileHidden() const override { return true; }
     std::string GetItemImagePath(const std::string& name, bool hovered) override
     {
         return GetItemImagePath(name, hovered, true);

@@ -44,8 +44,8 @@ using testhost::WindowPixels;
 
 // The pages in the order of their tabs, by the name their files and
 // screenshots carry.
-constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings"};
-constexpr int kPageCount = 6;
+constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings", "browser"};
+constexpr int kPageCount = 7;
 
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,

@@ -50,7 +50,8 @@ protected:
         const std::string gui =
             "<rootnode><components>"
             "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"0\" w=\"400\" h=\"20\" item-h=\"20\" "
-            "last-element=\"1\" last-element-name=\"Clear all\" cross=\"1\"/>"
+            "last-element=\"1\" last-element-name=\"Clear all\" cross=\"1\" bg-color=\"FF141416\" "
+            "text-color=\"FFE0E0E0\" item-bg-color=\"FF2A2A2E\" title-text-color=\"FFFFD060\"/>"
             "<smartfilledcomponent title=\"types\" x=\"0\" y=\"30\" w=\"400\" h=\"20\" item-h=\"20\"/>"
             "<smartfilledcomponent title=\"packs\" x=\"0\" y=\"60\" w=\"400\" h=\"20\" item-h=\"20\"/>" +
             extra + "</components></rootnode>";

@@ -4,6 +4,7 @@
 // lists bound by name, the liked page and the load of a clicked row.
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,9 @@ TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
     auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->GetController(), &database->GetTypesController());
-    EXPECT_TRUE(types->IsShowingSelectedOnly());
+    // Bound showing the selection only, then opened as its category is.
+    EXPECT_FALSE(types->IsShowingSelectedOnly());
+    EXPECT_EQ(types->GetVisibleNames(), (std::set<std::string>{"Bass", "Keys", "Pad"}));
     EXPECT_EQ(RowNames(), BrowserTest::Fixture::Names(*database));
     EXPECT_EQ(RowNames().size(), 3u);
     EXPECT_EQ(browser->GetResultHeader()->GetCountText(), "3 presets");
@@ -189,7 +192,6 @@ TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
     // A type filter, with the search emptied.
     bar->SetText("");
     browser->Invoke<void()>("UpdateSearchBar");
-    types->SetShowSelectedOnly(false);
     EditableButton* pad = types->FindItem("Pad");
     ASSERT_NE(pad, nullptr);
     juce::Component& padComponent = *pad;

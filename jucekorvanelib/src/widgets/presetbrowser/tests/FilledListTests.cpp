@@ -90,6 +90,10 @@ juce::KeyPress Key(int code)
     return juce::KeyPress(code, juce::ModifierKeys(), 0);
 }
 
+// Light names on dark items, the selection in blue.
+const std::string kLook = R"(bg-color="FF141416" text-color="FFE0E0E0" text-fontsize="13" item-bg-color="FF2A2A2E" )"
+                          R"(item-active-color="FF3A7BD5" )";
+
 class FilledListTest : public BuilderFixture
 {
 protected:
@@ -98,7 +102,7 @@ protected:
                  int width = 400)
     {
         const std::string gui = "<rootnode><components><" + element + " title=\"list\" x=\"0\" y=\"0\" w=\"" +
-                                std::to_string(width) + "\" h=\"20\" " + attributes +
+                                std::to_string(width) + "\" h=\"20\" " + kLook + attributes +
                                 "/></components></rootnode>";
         if (!Build(gui)) {
             ADD_FAILURE() << Error();
@@ -381,6 +385,70 @@ TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
     Korvane::JuceKorvaneLib::IFilterListView& view = *list;
     EXPECT_NO_THROW(view.UpdateItem(int32_t{7}));
     EXPECT_GE(log.Count("index out of range"), 1);
+}
+
+TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
+{
+    enum class End
+    {
+        Return,
+        Escape,
+        FocusLost,
+    };
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        End end;
+        std::vector<std::string> names;  // the list's names afterwards
+    };
+    const Case cases[] = {
+        {"return", "Warm", End::Return, {"Bass", "Warm", " + "}},
+        {"focus lost", "Warm", End::FocusLost, {"Bass", "Warm", " + "}},
+        {"empty", "", End::Return, {"Bass", " + "}},
+        {"escape", "Warm", End::Escape, {"Bass", " + "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        signals.Reset();
+        auto* list = BuildList<Korvane::JuceKorvaneLib::EditableSmartFilledComponent>(
+            R"(item-h="20" edit-width="120")", "editablesmartfilledcomponent");
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass", " + "}, false, true);
+        EditableButton* add = list->GetItemButton(1);
+        // The plain items never open an editor.
+        ClickItem(*list->GetItemButton(0));
+        EXPECT_EQ(list->GetItemButton(0)->GetTextEditor(), nullptr);
+        ClickItem(*add);
+        ASSERT_TRUE(add->IsEditing());
+        EXPECT_EQ(add->getWidth(), 120);
+        juce::TextEditor& editor = add->GetTextEditor()->GetEditor();
+        editor.selectAll();
+        if (*c.typed == '\0')
+            editor.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+        for (const char* k = c.typed; *k != '\0'; ++k)
+            editor.keyPressed(juce::KeyPress(*k, juce::ModifierKeys(), static_cast<juce::juce_wchar>(*k)));
+        switch (c.end) {
+        case End::Return: editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); break;
+        case End::Escape: editor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); break;
+        case End::FocusLost: add->textEditorFocusLost(editor); break;
+        }
+        // The editor tells its listeners through the message loop.
+        for (int i = 0; i < 5; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < list->GetItemCount(); ++i)
+            names.push_back(list->GetItemButton(i)->GetText());
+        EXPECT_EQ(names, c.names);
+        EditableButton* last = list->GetItemButton(list->GetItemCount() - 1);
+        EXPECT_EQ(last->GetText(), " + ");
+        EXPECT_EQ(last->getWidth(), 2 * last->getHeight());
+        if (c.names.size() == 3) {
+            EXPECT_TRUE(list->IsNameSelected("Warm"));
+            EXPECT_EQ(signals.Count("AddOrRemoveNames(Warm,1)"), 1);
+        }
+    }
 }
 
 // ------------------------------------------------------- the bound filter list
