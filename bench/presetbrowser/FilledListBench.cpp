@@ -157,5 +157,44 @@ void KeyTypedToRefreshedLists(benchmark::State& state)
 }
 BENCHMARK(KeyTypedToRefreshedLists)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The widgets' share of a key: the rows of a search's 1,111 results handed
+// to the result list and the type and bank lists refilled from their
+// categories (the database's queries left out).
+void WidgetsRefreshAfterAQuery(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    static Library library;
+    DatabaseBrowserController controller(library.model, nullptr, nullptr);
+    controller.InitFilters();
+    controller.UpdateSmartFilledControllers(true);
+    auto types = MakeList(4);
+    auto packs = MakeList(0);
+    types->BindController(&controller.GetTypesController());
+    controller.GetTypesController().AddComponent(types.get());
+    packs->BindController(&controller.GetPacksController());
+    controller.GetPacksController().AddComponent(packs.get());
+    controller.SetSearchText("Preset 1");
+    controller.UpdatePresetList(true, false);
+    BasicPresetManager manager;
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    PresetsResultList results("results", ResultList::Attributes(), &manager, 2);
+    results.setBounds(0, 0, 800, 20);
+    for (auto _ : state) {
+        std::vector<SBrowserRow> rows;
+        rows.reserve(library.model.GetEntries().size());
+        for (const PresetListEntry& e : library.model.GetEntries()) {
+            SBrowserRow row;
+            row.texts = {e.identity.mName, e.identity.mType, e.identity.mSoundDesigner};
+            rows.push_back(std::move(row));
+        }
+        results.SetRows(std::move(rows));
+        controller.GetTypesController().RefreshComponents();
+        controller.GetPacksController().RefreshComponents();
+    }
+    state.counters["rows"] = static_cast<double>(results.GetNumRows());
+    controller.SetBrowserAttached(false);
+}
+BENCHMARK(WidgetsRefreshAfterAQuery)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 

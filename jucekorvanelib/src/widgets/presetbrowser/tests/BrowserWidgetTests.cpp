@@ -325,3 +325,51 @@ TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
 
 }  // namespace
 }  // namespace BuilderTest
+
+namespace BuilderTest {
+namespace {
+
+// The list's drag start as its base hands it the dragged rows.
+struct DragList : PresetBrowserResultList
+{
+    using PresetBrowserResultList::PresetBrowserResultList;
+    void Drag(std::vector<int> rows)
+    {
+        mDraggedRows = std::move(rows);
+        StartRowDrag(nullptr, juce::Image(), {});
+    }
+};
+
+TEST_F(BrowserWidgetTest, DragsTellHowManyPresetsTheyCarry)
+{
+    DragList list("drag", ResultList::Attributes(), &manager, 2);
+    std::vector<SBrowserRow> rows(4);
+    for (size_t i = 0; i < 3; ++i)
+        rows[i].texts[0] = "P" + std::to_string(i);
+    list.SetRows(rows);
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection one =
+        Listen<void()>(list, "StartDraggingPreset", [&] { heard.push_back("preset"); });
+    boost::signals2::scoped_connection many = Listen<void(int)>(
+        list, "StartDraggingPresetList", [&](int n) { heard.push_back("list " + std::to_string(n)); });
+    struct Case
+    {
+        std::vector<int> rows;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {{1}, {"list 1", "preset"}},
+        {{0, 1, 2}, {"list 3"}},
+        // A row without a name starts no drag.
+        {{3, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        list.Drag(c.rows);
+        EXPECT_EQ(heard, c.heard);
+    }
+    EXPECT_EQ(list.GetDragDescription(), "ROW_PRESET_DRAG");
+}
+
+}  // namespace
+}  // namespace BuilderTest
