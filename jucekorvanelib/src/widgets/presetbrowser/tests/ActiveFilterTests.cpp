@@ -249,6 +249,8 @@ TEST_F(ActiveFiltersTest, TypesCarryTheirSubtypesAndArrowsEnterThem)
     ASSERT_NE(bassItem, nullptr);
     bassItem->setWantsKeyboardFocus(true);
     bassItem->grabKeyboardFocus();
+    if (!bassItem->hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
     EXPECT_TRUE(types->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), bass->FindItem("Acid Bass"));
     bassItem->grabKeyboardFocus();
