@@ -4,6 +4,7 @@
 // lists bound by name, the liked page and the load of a clicked row.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 #include "testsupport/Artefacts.h"
@@ -369,6 +371,82 @@ TEST_F(BrowserWidgetTest, DragsTellHowManyPresetsTheyCarry)
         EXPECT_EQ(heard, c.heard);
     }
     EXPECT_EQ(list.GetDragDescription(), "ROW_PRESET_DRAG");
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+
+namespace BuilderTest {
+namespace {
+
+// A preset manager whose product information is given.
+struct InfoManager : BasicPresetManager
+{
+    nlohmann::json GetProductInformation(int32_t productId) const override
+    {
+        return productId == 66 ? info : nlohmann::json();
+    }
+    nlohmann::json info;
+};
+
+TEST(ProductLinksTest, TheAddressComesFromTheProductsInformation)
+{
+    struct Case
+    {
+        const char* name;
+        nlohmann::json info;
+        const char* key;
+        const char* url;  // empty: none
+    };
+    const Case cases[] = {
+        {"no record", nlohmann::json(), "FAQUrl", ""},
+        {"not an object", nlohmann::json::array({"https://a"}), "FAQUrl", ""},
+        {"no such key", nlohmann::json{{"ResourcesUrl", "https://example.com/manual"}}, "FAQUrl", ""},
+        {"empty value", nlohmann::json{{"FAQUrl", ""}}, "FAQUrl", ""},
+        {"case matters", nlohmann::json{{"faqurl", "https://example.com/faq"}}, "FAQUrl", ""},
+        {"found", nlohmann::json{{"FAQUrl", "https://example.com/faq"}}, "FAQUrl", "https://example.com/faq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoManager manager;
+        manager.info = c.info;
+        const std::optional<juce::URL> url = GetUrlFromResources(manager, 66, c.key);
+        EXPECT_EQ(url.has_value(), *c.url != '\0');
+        if (url) {
+            EXPECT_EQ(url->toString(true).toStdString(), c.url);
+        }
+    }
+}
+
+struct HeaderRecorder : PresetsResultListHeader::IListener
+{
+    void OnColumnChoiceSelected(int column, int64_t choice, bool byUser) override
+    {
+        heard.push_back(std::to_string(column) + "," + std::to_string(choice) + "," + (byUser ? "1" : "0"));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(BrowserWidgetTest, ResettingTheColumnsTellsTheListenersEvenWithoutAThirdColumn)
+{
+    for (bool twoColumns : {false, true}) {
+        SCOPED_TRACE(twoColumns);
+        PresetsResultListHeader header("H", ResultList::Attributes(), twoColumns);
+        HeaderRecorder recorder;
+        header.AddHeaderListener(&recorder);
+        EXPECT_EQ(header.GetColumns().size(), twoColumns ? 2u : 3u);
+        header.ResetColumns(1);
+        EXPECT_EQ(recorder.heard, (std::vector<std::string>{"2,1,0"}));
+        if (!twoColumns) {
+            EXPECT_EQ(header.GetColumns()[2].title, "BANK");
+        }
+        header.ResetColumns(-1);
+        EXPECT_EQ(recorder.heard.size(), 1u);
+        header.SetResultCounts(0, 12);
+        EXPECT_EQ(header.GetCountText(), "12 presets");
+        header.RemoveHeaderListener(&recorder);
+    }
 }
 
 }  // namespace
