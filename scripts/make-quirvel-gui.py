@@ -573,7 +573,7 @@ def page_browser():
     pg.section("Types", 4, 234, 300, 240, [])
     pg.section("Presets", 308, 4, 888, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, predefined_style="menu"),
+        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1, predefined_style="menu"),
         '<button %s/>' % a(title="All Sounds Button", x=690, y=28, w=120, h=26, text="All Sounds",
                            predefined_style="tab"),
         '<button %s/>' % a(title="Liked Sounds Button", x=814, y=28, w=120, h=26, text="Liked",

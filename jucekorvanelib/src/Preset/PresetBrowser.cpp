@@ -616,10 +616,10 @@ void PresetBrowser::GiveSearchBarFocus(bool selectAll)
         return;
     ClosePanels();
     if (mSearchBar != nullptr && mSearchBar->isShowing()) {
-        if (selectAll)
-            mSearchBar->GrabFocusAndSelectAll();
-        else
-            mSearchBar->GetEditor().grabKeyboardFocus();
+        // The bar's editor shows while it is edited.
+        mSearchBar->SetEditMode(true);
+        if (!selectAll)
+            mSearchBar->GetEditor().setCaretPosition(mSearchBar->GetEditor().getTotalNumChars());
     }
 }
 

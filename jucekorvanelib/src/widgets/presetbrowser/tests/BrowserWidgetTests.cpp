@@ -45,7 +45,7 @@ std::string Layout(bool packs = true)
            "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
            "</message-popup>"
            "<presetbrowser title=\"Browser\" x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
-           "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\"/>"
+           "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\" editable=\"1\"/>"
            "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"800\" h=\"20\" item-h=\"20\" "
            "last-element=\"1\" last-element-name=\"Clear all\"/>" +
            std::string(packs ? "<smartfilledcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"800\" h=\"20\" "
@@ -447,6 +447,61 @@ TEST_F(BrowserWidgetTest, ResettingTheColumnsTellsTheListenersEvenWithoutAThirdC
         EXPECT_EQ(header.GetCountText(), "12 presets");
         header.RemoveHeaderListener(&recorder);
     }
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+namespace BuilderTest {
+namespace {
+
+TEST_F(BrowserWidgetTest, ArrowsAndTabLeaveTheActiveFiltersForTheSearchBar)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    root->addToDesktop(0);
+    root->setVisible(true);
+    database->GetTypesController().ToggleItem("Keys", false, true);
+    database->GetPacksController().ToggleItem("Keys Bank", false, true);
+    auto* row = dynamic_cast<SimpleFilledComponent*>(Comp("Active Filters"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetItemCount(), 3u);
+    SmartSearchBar* bar = browser->GetSearchBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetText("ke");
+
+    struct Case
+    {
+        const char* name;
+        size_t item;
+        juce::KeyPress key;
+        bool handled;
+        bool toSearchBar;
+        int selected;  // characters selected in the bar
+    };
+    const Case cases[] = {
+        {"left on the first", 0, juce::KeyPress(juce::KeyPress::leftKey), true, true, 2},
+        {"tab", 1, juce::KeyPress(juce::KeyPress::tabKey), true, true, 0},
+        {"shift+left on the first", 0, juce::KeyPress(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0),
+         false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableButton* item = row->GetItemButton(c.item);
+        item->setWantsKeyboardFocus(true);
+        item->grabKeyboardFocus();
+        if (!item->hasKeyboardFocus(false))
+            GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+        EXPECT_EQ(row->keyPressed(c.key), c.handled);
+        juce::TextEditor& editor = bar->GetEditor();
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_EQ(editor.hasKeyboardFocus(true), c.toSearchBar)
+            << (focused != nullptr ? focused->getName() : juce::String("none")) << " showing " << bar->isShowing()
+            << " editor visible " << editor.isVisible();
+        if (c.toSearchBar) {
+            EXPECT_EQ(editor.getHighlightedRegion().getLength(), c.selected);
+        }
+    }
+    root->removeFromDesktop();
 }
 
 }  // namespace
