@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -253,20 +254,41 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
     }
     if (paths.empty())
         return;
+    // Item ids: the tags' heading, the deletion, the playlists, a new one.
+    constexpr int kDeleteId = 1000;
+    constexpr int kPlaylistId = 2000;
+    constexpr int kNewPlaylistId = 3000;
     juce::PopupMenu menu;
     const bool designMode = mManager != nullptr && mManager->IsSoundDesignMode();
     if (!factoryOnly || designMode) {
-        const size_t count = paths.size();
-        menu.addItem("Delete Preset", [this, count] { ShowDeleteConfirmation(count); });
+        menu.addItem(kDeleteId, "Delete Preset");
         menu.addSeparator();
     }
     menu.addItem(1, "Tags...", false);
+    std::vector<std::string> playlists;
     if (mPlaylistsMenu) {
-        juce::PopupMenu playlists;
-        playlists.addItem("+ New Playlist", [this] { mCreateNewPlaylist(); });
-        menu.addSubMenu("Add To Playlist", playlists);
+        if (PresetBrowserModel* model = mController->GetModel())
+            playlists = model->GetPlaylistNames(66);
+        juce::PopupMenu sub;
+        for (size_t i = 0; i < playlists.size(); ++i)
+            sub.addItem(kPlaylistId + static_cast<int>(i), juce::String::fromUTF8(playlists[i].c_str()));
+        if (!playlists.empty())
+            sub.addSeparator();
+        sub.addItem(kNewPlaylistId, "+ New Playlist");
+        menu.addSubMenu("Add To Playlist", sub);
     }
-    DeclarativeUI::RunPopupMenu(menu);
+    const int chosen = DeclarativeUI::RunPopupMenu(menu);
+    // What the menu acts on was taken when it was built.
+    if (chosen == kDeleteId) {
+        ShowDeleteConfirmation(paths.size());
+    } else if (chosen == kNewPlaylistId) {
+        mCreateNewPlaylist();
+    } else if (chosen >= kPlaylistId && chosen < kPlaylistId + static_cast<int>(playlists.size())) {
+        PresetBrowserController* browser = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
+        if (auto* controller = browser != nullptr ? dynamic_cast<PlaylistController*>(browser->GetPlaylistController())
+                                                  : nullptr)
+            controller->AddPresetFilesToPlaylist(paths, playlists[static_cast<size_t>(chosen - kPlaylistId)]);
+    }
 }
 
 bool PresetsResultList::ShowDeleteConfirmation(size_t count)

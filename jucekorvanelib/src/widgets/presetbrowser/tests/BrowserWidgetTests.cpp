@@ -14,6 +14,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -502,6 +503,54 @@ TEST_F(BrowserWidgetTest, ArrowsAndTabLeaveTheActiveFiltersForTheSearchBar)
         }
     }
     root->removeFromDesktop();
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+
+namespace BuilderTest {
+namespace {
+
+TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
+{
+    database->GetModel().AddPlaylist("Live Set", 66, 0);
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    int created = 0;
+    boost::signals2::scoped_connection c = Listen<void()>(list, "CreateNewPlaylist", [&] { ++created; });
+    struct Case
+    {
+        const char* choice;
+        int created;
+    };
+    const Case cases[] = {{"+ New Playlist", 1}, {"Delete Preset", 1}, {"", 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.choice);
+        std::vector<std::string> texts;
+        DeclarativeUI::ScopedMenuRunner runner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            int id = 0;
+            for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+                const juce::PopupMenu::Item& item = it.getItem();
+                if (item.isSeparator)
+                    continue;
+                texts.push_back(item.text.toStdString() + (item.isEnabled ? "" : " (off)"));
+                if (item.text.toStdString() == k.choice)
+                    id = item.itemID;
+            }
+            return id;
+        });
+        const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
+        list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ(texts, (std::vector<std::string>{"Delete Preset", "Tags... (off)", "Add To Playlist", "Live Set",
+                                                   "+ New Playlist"}));
+        // The right-clicked row alone is the selection.
+        EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+        EXPECT_EQ(created, k.created);
+    }
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->mTitle->GetText(), "Delete Preset");
 }
 
 }  // namespace
