@@ -19,6 +19,16 @@ OUT = os.path.join(ROOT, "gui_xml")
 PAGE_W, PAGE_H = 1200, 478
 
 
+def unit_label(unit):
+    """The unit a value line shows: a switching unit ("ms-s", "s-ms", "Hz-kHz",
+    "kHz-Hz") by its first unit, as hosts label it, since a value line writes
+    the mapped value in that unit."""
+    for switching in ("ms-s", "s-ms", "Hz-kHz", "kHz-Hz"):
+        if unit.startswith(switching):
+            return switching.split("-")[0]
+    return unit
+
+
 def load_params():
     root = ET.parse(os.path.join(ROOT, "Quirvel V.xml")).getroot()
     lists = {il.get("name"): [i.get("text") for i in il] for il in root.iter("item_list") if len(il)}
@@ -30,7 +40,8 @@ def load_params():
         rng = p.find("item")
         info = {"display": (p.get("display_name") or name).replace("IDX", ""), "visible": visible,
                 "table": p.get("mapping-table") is not None, "min": p.get("mapping-min"), "max": p.get("mapping-max"),
-                "curve": p.get("mapping"), "unit": p.get("unit") or "", "precision": p.get("mapping-precision")}
+                "curve": p.get("mapping"), "unit": unit_label(p.get("unit") or ""),
+                "precision": p.get("mapping-precision")}
         if il is not None and il.get("name") in lists:
             info["items"] = lists[il.get("name")]
         elif rng is not None:
@@ -55,6 +66,19 @@ def load_params():
 
 
 PARAMS = load_params()
+
+# The parameters the matrix's assignable columns can modulate, by the item
+# of the column destinations that names each.
+MX_DEST_ITEMS = {}
+for _item in PARAMS["GUI_Mx_ColId_0"]["items"][1:]:
+    for _name, _info in PARAMS.items():
+        if _name.replace("_", " ") == _item or _info["display"] == _item:
+            MX_DEST_ITEMS.setdefault(_name, _item)
+            break
+DEST_TAKEN = set()
+# Where a destination chooser's list of destination buttons goes, once every
+# page has placed its own.
+DEST_MARK = "<!--dests-->"
 
 KNOB_W, KNOB_H = 66, 84
 CHOICE_W, CHOICE_H = 132, 40
@@ -103,6 +127,19 @@ class Page:
         # Where OpenGL widgets draw: every painted layer under them leaves
         # these rectangles open, as painted layers are drawn over OpenGL.
         self.holes = []
+        # The matrix destinations this page's controls stand for:
+        # (item, button title, rectangle over the control).
+        self.dests = []
+        # Each control's top left corner, by its parameter.
+        self.where = {}
+
+    def dest(self, name, x, y, w, h):
+        """A hidden button over the control of `name` when the matrix can modulate it."""
+        item = MX_DEST_ITEMS.get(name)
+        if item is None or item in DEST_TAKEN:
+            return
+        DEST_TAKEN.add(item)
+        self.dests.append((item, "Dest " + name, (x, y, w, h)))
 
     def add(self, text):
         self.lines.append(text)
@@ -111,6 +148,17 @@ class Page:
         if name not in PARAMS:
             raise SystemExit("no parameter " + name)
         self.bound.append(name)
+        self.where[name] = (x, y)
+        w, h = self.place(name, x, y, label, width)
+        if width == "button":
+            self.dest(name, x, y + 16, w - 2, 22)
+        elif kind(name) == "knob":
+            self.dest(name, x + 7, y + 12, 52, 52)
+        else:
+            self.dest(name, x, y + 14, w - 2, 26)
+        return w, h
+
+    def place(self, name, x, y, label, width):
         k = kind(name)
         if width == "button":
             self.add('<template:button %s/>' % a(QP=name, QL=label, QX=x, QY=y))
@@ -182,11 +230,16 @@ class Page:
         if cy + row_h > y + h:
             sys.stderr.write("section %s/%s overflows by %d\n" % (self.title, title, cy + row_h - y - h))
 
-    def write(self):
+    def write(self, dests):
         background = ['<label %s/>' % a(title="%s Background %d" % (self.title, i), x=px, y=py, w=pw, h=ph,
                                          bg_color="C_BG", intercept_mouse=0)
                       for i, (px, py, pw, ph) in enumerate(pieces(0, 0, PAGE_W, PAGE_H, self.holes))]
-        body = "\n    ".join(background + self.lines)
+        # Above every control: the buttons the matrix's destination choosers
+        # show while they assign.
+        buttons = ['<button %s/>' % a(title=t, x=bx, y=by, w=bw, h=bh, hide=1, predefined_style="dest-button")
+                   for _, t, (bx, by, bw, bh) in self.dests]
+        lines = [line.replace(DEST_MARK, dests) for line in self.lines]
+        body = "\n    ".join(background + lines + buttons)
         actions = ""
         if self.actions:
             actions = "  <actions>\n    %s\n  </actions>\n" % "\n    ".join(self.actions)
@@ -242,6 +295,39 @@ FX_LABELS = {
     "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
     "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
 }
+
+
+# How many types (or presets) an effect's Opt1 chooses among, by effect type;
+# the effect splits Opt1's range evenly among them. None: the effect does not
+# take Opt1.
+FX_OPT1_TYPES = {
+    "Chorus": 5, "Phaser": 6, "Flanger": 4, "Reverb": 6, "Delay": 12, "Distortion": 6, "Bit Crusher": None,
+    "3 Band EQ": 3, "Peak EQ": None, "Multi Comp": 5, "Super Unison": 8, "Vocoder Self": 4, "Vocoder Ext": 4,
+}
+
+
+def fx_type_values(pg, n):
+    """Effect slot n's Opt1 value: the number of the type it chooses (1 to the
+    effect's count) for the effects that take it as a type, the percentage for
+    the others; one value line per count, shown while its effect is chosen."""
+    name = "FX%d_Opt1" % n
+    x, y = pg.where[name]
+    types = PARAMS["FX%d_Type" % n]["items"]
+    counts = sorted({c for c in FX_OPT1_TYPES.values() if c})
+    for count in counts:
+        title = "%s Type Value %d" % (name, count)
+        # Rounded to the nearest integer, 0.5 + count x gives the type the
+        # effect takes, floor(count x) + 1 (count at the top).
+        pg.add('<textslider %s/>' % a(
+            title=title, param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
+            mapping_min=0.5001, mapping_max=count + 0.4999, precision_displayed=0, display_mapping=1, hide=1))
+        pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+            a(title=title + " Converter", type="int", param="FX%d_Type" % n, dest=title, slot="OpenOrClose"),
+            "".join('<child %s/>' % a(int=1 if FX_OPT1_TYPES[t] == count else 0) for t in types)))
+    pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+        a(title=name + " Value Converter", type="int", param="FX%d_Type" % n, dest=name + " Value",
+          slot="OpenOrClose"),
+        "".join('<child %s/>' % a(int=0 if FX_OPT1_TYPES[t] else 1) for t in types)))
 
 
 def fx_labels(pg, n):
@@ -404,14 +490,16 @@ def page_modulation():
                                   text=col, predefined_style="matrix-column"))
     for c in range(9):
         cx = gx + (4 + c) * step + 10
-        # The column's destination, picked from its menu; the other columns'
-        # destinations follow it, so that none is taken twice.
+        # The column's destination, picked from its menu (right click) or,
+        # after a left click, from the buttons shown over the controls of
+        # every page; the other columns' destinations follow it, so that none
+        # is taken twice.
         own = "GUI_Mx_ColId_%d" % c
         others = ["GUI_Mx_ColId_%d" % k for k in range(9) if k != c]
-        pg.add('<qrv_dest_chooser %s>%s</qrv_dest_chooser>' % (
+        pg.add('<qrv_dest_chooser %s>%s%s</qrv_dest_chooser>' % (
             a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30, allow_doubles=0,
               text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
-            "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others)))
+            "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others), DEST_MARK))
         pg.bound.append(own)
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
@@ -422,11 +510,13 @@ def page_modulation():
             name = "Mx_Dot_%s" % ("Last" if i == 27 else i)
             pg.bound.append(name)
             pg.add('<template:dot %s/>' % a(QP=name, QX=gx + c * step, QY=ry))
+            pg.dest(name, gx + c * step, ry, DOT, DOT)
         for c in range(9):
             i = r * 9 + c
             name = "Mx_AssignDot_%s" % ("Last" if i == 62 else i)
             pg.bound.append(name)
             pg.add('<template:dot %s/>' % a(QP=name, QX=gx + (4 + c) * step + 10, QY=ry))
+            pg.dest(name, gx + (4 + c) * step + 10, ry, DOT, DOT)
     pg.add('<label %s/>' % a(title="Matrix Hint", x=x0 + 8, y=gy + 7 * step + 8, w=576, h=18,
                               text="Drag a dot up or down to set the amount of a source on a destination.",
                               predefined_style="hint"))
@@ -477,6 +567,15 @@ def page_sequencer():
         a(title="Chord Editor", x=712, y=322, w=300, h=84, keys_color="C_TEXT", root_key_color="C_ACCENT",
           octaves_active_color="C_ACCENT", octaves_inactive_color="C_DIM"),
         "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in chord)))
+    # The octave the chord editor shows, one button per octave; the chord
+    # editor colours the buttons of the other octaves that hold its notes.
+    pg.add('<label %s/>' % a(title="Chord Octave Label", x=904, y=410, w=286, h=14, text="Chord Octave",
+                              predefined_style="control-label-left"))
+    for i, k in enumerate(range(-5, 6)):
+        pg.add('<buttoncontrolled %s/>' % a(
+            title="Octave_%d" % k, param="Chord_Octave_Selected", x=904 + i * 26, y=430, w=24, h=22,
+            text="%+d" % k if k else "0", state_on_discrete_value=k + 5, state_off_discrete_value=k + 5,
+            predefined_style="push", fontsize=10))
     # The user scale: one switch per note of the octave.
     notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
     pg.add('<label %s/>' % a(title="User Scale Label", x=414, y=410, w=200, h=14, text="User Scale",
@@ -497,6 +596,7 @@ def page_effects():
             (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"), None,
             (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")])
         fx_labels(pg, n)
+        fx_type_values(pg, n)
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
@@ -509,7 +609,7 @@ def page_effects():
     pg.add('<QuirvelOscilloscope %s>%s</QuirvelOscilloscope>' % (
         a(title="Output Oscilloscope", x=x, y=y, w=w, h=h, line_color="C_ACCENT", thickness=2),
         "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
-                (("Oscope_Frequencies", "Frequencies"), ("Oscope_Stream", "Stream")))))
+                (("OscopeFreqOSC1", "Frequencies"), ("Oscope_Stream", "Stream")))))
     for i, side in enumerate(("Left", "Right")):
         pg.add('<label %s/>' % a(title="Output Meter %s Label" % side, x=612 + i * 40, y=282, w=36, h=14,
                                   text=side[0], predefined_style="control-label"))
@@ -528,7 +628,7 @@ def page_settings():
         ("Gen_UnisonSpread", "Spread"), ("Gen_PolyAlloc", "Alloc", 120), ("Gen_PolySteal", "Steal", 120),
         ("Kbd_Octave", "Octave")])
     pg.section("MIDI", 408, 4, 394, 240, [
-        ("Midi_Chan_In", "Chan In"), ("Midi_Chan_Out", "Chan Out"), ("Midi_Src", "Source"), ("Midi_Dest", "Dest"),
+        ("Midi_Chan_In", "Chan In", 64), ("Midi_Chan_Out", "Chan Out", 64), ("Midi_Src", "Source"), ("Midi_Dest", "Dest"),
         ("ArpSeq_Out", "Arp/Seq Out"), None, ("Local_Control", "Local"), ("Knob_Sends_CC", "Knobs CC"),
         ("MidiDinThru", "DIN Thru"), ("Program_Change", "Prog Chg"), ("Transport_Send", "Trans Send")])
     pg.section("Clock", 806, 4, 390, 240, [
@@ -606,9 +706,10 @@ def page_browser():
 def main():
     pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
              page_browser()]
+    dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
     bound = set()
     for pg in pages:
-        pg.write()
+        pg.write(dests)
         bound.update(pg.bound)
     visible = sorted(n for n, i in PARAMS.items() if i["visible"] and n not in bound)
     if "--unbound" in sys.argv:

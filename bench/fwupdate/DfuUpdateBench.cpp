@@ -1,88 +1,23 @@
 // An 8 MiB image installed by DFU on the simulated unit over the virtual USB
 // link, through the package reader, the updater frame and the USB layer.
-#include <benchmark/benchmark.h>
+#include "UpdateBench.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
-#include "PackageTestSupport.h"
-#include "fwupdate/Updater.h"
-#include "korvaneusblib/DeviceManager.h"
-#include "testsupport/WaitFor.h"
-#include "unitsim/testsupport/UnitSimProcess.h"
-#include "unitsim/usb/VirtualUsbWire.h"
-
-namespace fs = std::filesystem;
-using namespace Korvane;
-using namespace Korvane::FwUpdate;
-
+namespace Korvane::FwUpdate {
 namespace {
 
 void BM_DfuUpdate8MiB(benchmark::State& state)
 {
-    const fs::path folder = fs::temp_directory_path() / ("qv_fwbench_vusb_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
-    {
-        UnitSim::Testing::UnitSimProcess::Options options;
-        options.serialNumber = "FWBENCH";
-        options.productId = 0x61;
-        options.extraArguments = {"--firmware", "5.0.7"};
-        UnitSim::Testing::UnitSimProcess unit(options);
-        if (!unit.Start())
-        {
-            state.SkipWithError("the simulated unit did not start");
-            return;
-        }
-        USB::DeviceManagerSettings settings;
-        settings.kind = 0;
-        auto manager = USB::CreateDeviceManager(settings);
-        USB::UniqueDeviceIdentifier id;
-        const auto find = [&] {
-            manager->Refresh();
-            for (const auto& d : manager->GetDevices())
-                if (d.mSerialNumber == "FWBENCH")
-                {
-                    id = d;
-                    return true;
-                }
-            return false;
-        };
-        Testing::TestKeyPair key;
-        Testing::ScratchFolder scratch;
-        const size_t size = 8u << 20;
-        Testing::TestPackage::WithImages({{"quirvel.dfu", Testing::MakeUnitImage("5.0.8", size)}},
-                                         R"("productid":"0x61")", R"("method":"dfu")")
-            .WriteZip(scratch / "update.zip", key);
-        Progression progression;
-        KorvaneUpdater updater(&progression);
-        updater.SetTrust(key.Trust());
-        for (auto _ : state)
-        {
-            if (!TestSupport::WaitFor(find, std::chrono::milliseconds(20000)))
-            {
-                state.SkipWithError("the unit is not listed");
-                break;
-            }
-            PackageInfo package;
-            Result r;
-            updater.ReadPackage(r, 0x61, package, (scratch / "update.zip").string());
-            if (r.Ok())
-                updater.Install(r, id, package, manager.get());
-            if (!r.Ok())
-            {
-                state.SkipWithError(ResultText(r));
-                break;
-            }
-        }
-        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-        manager.reset();
-        unit.Stop();
-    }
-    ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-    fs::remove_all(folder);
+    UnitSim::Testing::UnitSimProcess::Options options;
+    options.serialNumber = "FWBENCH";
+    options.productId = 0x61;
+    options.extraArguments = {"--firmware", "5.0.7"};
+    const std::string image = Testing::MakeUnitImage("5.0.8", 8u << 20);
+    Bench::RunUnitUpdate(state, options, {},
+                         Testing::TestPackage::WithImages({{"quirvel.dfu", image}}, R"("productid":"0x61")",
+                                                          R"("method":"dfu")"),
+                         image.size());
 }
 BENCHMARK(BM_DfuUpdate8MiB)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
+} // namespace Korvane::FwUpdate

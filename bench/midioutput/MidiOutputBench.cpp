@@ -1,8 +1,10 @@
-// One note and one parameter packet pushed by the audio thread, and 10,000
-// value messages built by the item writers and handed to a port.
+// One note and one parameter packet pushed by the audio thread, 10,000
+// value messages built by the item writers and handed to a port, and 10,000
+// parameter changes through the output manager's send queue.
 #include <benchmark/benchmark.h>
 
 #include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Midi/OutputMidiSender.h"
 
 namespace {
@@ -79,5 +81,36 @@ void TenThousandValueMessages(benchmark::State& state)
     benchmark::DoNotOptimize(port.bytes);
 }
 BENCHMARK(TenThousandValueMessages)->Unit(benchmark::kMillisecond);
+
+// A controller that does not pause between messages: every change of the
+// watched parameter is queued and sent at the next timer tick.
+void TenThousandChangesThroughTheManager(benchmark::State& state)
+{
+    struct Factory : IMidiOutputPortFactory
+    {
+        std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
+        std::unique_ptr<IMidiOutputPort> OpenPort(int) override { return std::make_unique<DiscardingPort>(); }
+        std::string GetPortBusyMessage(const std::string& name) override { return name; }
+    };
+    struct Manager : OutputMidiManager
+    {
+        Manager() : OutputMidiManager(nullptr, std::make_unique<Factory>(), false) {}
+        std::vector<std::string> GetAvailableOutputDevices() const override { return {"Bench Keys"}; }
+    } manager;
+    Korvane::XmlDocument doc(R"(<rootnode><defaultcontroller name="Keys"/>
+        <controller name="Keys" midiname="Bench Keys" sleep_between_messages="0">
+          <action type="set_value" version="2" param="Cutoff" itemid="9"/></controller></rootnode>)",
+                    false, "bench");
+    manager.LoadMIDIControllers(doc.mRoot, "bench.xml", [](const std::string&) { return 12; });
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            manager.ParamChangedNotification(12, static_cast<float>(i % 128) / 127.0f, 2);
+            manager.OnSendTimer();
+        }
+    }
+}
+BENCHMARK(TenThousandChangesThroughTheManager)->Unit(benchmark::kMillisecond);
 
 } // namespace

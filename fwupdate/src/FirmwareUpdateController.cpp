@@ -6,12 +6,15 @@
 #include <sstream>
 #include <thread>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "fwupdate/HardwareInfosCollector.h"
 #include "fwupdate/UpdateReport.h"
-#include "fwupdate/UpdateSettings.h"
 #include "korvaneusblib/DeviceManager.h"
 #include "korvaneusblib/UsbTypes.h"
+#include "updatemanager/UpdateManager.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,13 @@ namespace {
 constexpr const char* kControllerCategory = "usb.update";
 constexpr const char* kRecoveryText = "Zorvik61_RECOVERY";
 constexpr const char* kPluginVersion = "5.0.0.6875";
+constexpr const char* kFirmwareGroup = "firmware";
+
+bool InResourcesFolders(const std::string& name)
+{
+    std::string folder;
+    return !name.empty() && Resources::GetInstance().FindFile(name, folder);
+}
 } // namespace
 
 const char* UpdateStepName(int32_t step)
@@ -92,10 +102,13 @@ std::string VersionToString(const FirmwareVersion& v)
 
 FirmwareUpdateController::FirmwareUpdateController(Pansync::IConnectionManager* connectionManager,
                                                    FwUpdate::Progression* progression)
-    : mConnectionManager(connectionManager), mProgression(progression), mUpdater(progression)
+    : mConnectionManager(connectionManager), mSettings(FwUpdate::LoadUpdateSettings()), mProgression(progression),
+      mUpdater(progression)
 {
-    const FwUpdate::UpdateSettings settings = FwUpdate::LoadUpdateSettings();
-    mUpdater.SetTrust(settings.trust);
+    mUpdateManager = std::make_unique<UpdateManager::UpdateManager>("", SelectServiceAddress(),
+                                                                    std::map<std::string, std::string>());
+    mUpdateManager->requestParameters = MakeCustomHeaders();
+    mUpdater.SetTrust(mSettings.trust);
     if (mConnectionManager != nullptr)
         mConnectionManager->AddConnectionListener(this);
     mUpdater.SetRetryOnFailure(true);
@@ -147,6 +160,18 @@ FirmwareVersion FirmwareUpdateController::GetCurrentVersion() const
 {
     std::lock_guard<std::mutex> lock(mTargetMutex);
     return mCurrentVersion;
+}
+
+FirmwareVersion FirmwareUpdateController::GetLatestVersion() const
+{
+    std::lock_guard<std::mutex> lock(mTargetMutex);
+    return mLatestVersion;
+}
+
+std::string FirmwareUpdateController::GetProductSku() const
+{
+    std::lock_guard<std::mutex> lock(mTargetMutex);
+    return mProductSku;
 }
 
 USB::UniqueDeviceIdentifier FirmwareUpdateController::GetTarget() const
@@ -303,20 +328,18 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
 
 void FirmwareUpdateController::BuildPackage(Result& out)
 {
-    if (mUpdateType == FromServer)
+    DownloadPackage();
+    // A server update without a verified download falls back on the package
+    // of an earlier update from a file; with none there is nothing to read.
+    const std::string path = mDownloadedPackage.empty() ? mPackagePath : mDownloadedPackage;
+    if (mUpdateType == FromServer && path.empty())
     {
-        // Downloads come through the update manager, which this build lacks:
-        // a server update can only use the package of an earlier update from
-        // a file.
-        CLog::Log(kControllerCategory, kLogError, "Server updates need the update manager: no package downloaded.");
-        if (mPackagePath.empty())
-        {
-            out = FwUpdate::kDownloadComponentsFailed;
-            return;
-        }
+        CLog::Log(kControllerCategory, kLogError, "No firmware package downloaded and none from an earlier update.");
+        out = FwUpdate::kDownloadComponentsFailed;
+        return;
     }
     mPackage = FwUpdate::PackageInfo();
-    mUpdater.ReadPackage(out, mProductId, mPackage, mPackagePath);
+    mUpdater.ReadPackage(out, mProductId, mPackage, path);
 }
 
 void FirmwareUpdateController::InstallImages(Result& out)
@@ -443,6 +466,24 @@ void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)
                 }
     mProductId = description.productId != 0 ? description.productId
                                              : static_cast<uint16_t>(GetTarget().mProductId);
+    mProductText = std::string(description.usbName);
+
+    // The product's key at the update service: its SKU as the hardware
+    // information service lists it, else the description's product key.
+    std::unique_lock<std::mutex> managerLock(mUpdateManagerMutex);
+    HardwareInfosCollector collector(mSettings.hardwareService, mUpdateManager->requestParameters,
+                                     mUpdateManager.get());
+    collector.Collect();
+    managerLock.unlock();
+    std::string sku(description.productKey);
+    for (const HardwareInfo& info : collector.GetHardware())
+        if (info.usbProductId == mProductId)
+        {
+            sku = info.productSku;
+            break;
+        }
+    std::lock_guard<std::mutex> lock(mTargetMutex);
+    mProductSku = sku;
 }
 
 void FirmwareUpdateController::SelectDeviceByProductId(std::optional<Pansync::ConnectionId> selection)
@@ -535,6 +576,100 @@ void FirmwareUpdateController::RefreshDeviceVersion()
     mCurrentVersion = version;
 }
 
-Result FirmwareUpdateController::Finalize() { return FwUpdate::kSuccess; }
+std::string FirmwareUpdateController::SelectServiceAddress() const
+{
+    for (const FwUpdate::ServiceAddressChoice& choice : mSettings.updateServiceMarkers)
+        if (InResourcesFolders(choice.marker))
+            return choice.address;
+    return mSettings.updateService;
+}
+
+std::map<std::string, std::string> FirmwareUpdateController::MakeCustomHeaders() const
+{
+    if (mSettings.customHeader.first.empty())
+        return {};
+    for (const std::string& marker : mSettings.customHeaderMarkers)
+        if (InResourcesFolders(marker))
+        {
+            CLog::Log(kControllerCategory, kLogInfo, "Custom request headers enabled.");
+            return {mSettings.customHeader};
+        }
+    return {};
+}
+
+void FirmwareUpdateController::RefreshLatestVersion()
+{
+    const UpdateManager::ProductKey key{GetProductSku(), kFirmwareGroup};
+    std::string latest;
+    {
+        std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
+        UpdateManager::ProductModel model;
+        model.id = key.first;
+        model.type = key.second;
+        model.name = key.first;
+        model.installedVersion = VersionToString(GetCurrentVersion());
+        mUpdateManager->AddProduct(model);
+        if (mUpdateManager->HasProduct(key))
+            latest = mUpdateManager->GetProduct(key).latestVersion;
+        else
+            CLog::Log("parameters", kLogError, "Can't get latest firmware version: ", "invalid map<K, T> key");
+    }
+    if (!latest.empty())
+    {
+        const FirmwareVersion version = ParseVersion(latest);
+        std::lock_guard<std::mutex> lock(mTargetMutex);
+        mLatestVersion = version;
+    }
+    WithView([&](IView& v) { v.ShowLatestVersion(latest); });
+}
+
+void FirmwareUpdateController::DownloadPackage()
+{
+    if (mUpdateType != FromServer)
+        return;
+    const UpdateManager::ProductKey key{GetProductSku(), kFirmwareGroup};
+    std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
+    UpdateManager::UpdateManager& manager = *mUpdateManager;
+    if (!manager.HasProduct(key))
+    {
+        CLog::Log(kControllerCategory, kLogError, "No firmware download: the update service does not know ",
+                  key.first.empty() ? std::string("the product") : key.first, ".");
+        return;
+    }
+    // The manager writes the file in its download folder and marks it
+    // complete (installer available) only once its size and checksum are
+    // the announced ones: nothing else of the file is ever taken.
+    manager.LaunchDownload(key, 0, "", "");
+    do
+    {
+        manager.UpdateStates();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (manager.GetProduct(key).installer.status == UpdateManager::kStatusDownloadInProgress);
+    manager.UpdateStates();
+    const UpdateManager::Installer& installer = manager.GetProduct(key).installer;
+    boost::system::error_code ec;
+    if (installer.status == UpdateManager::kStatusInstallerAvailable &&
+        boost::filesystem::is_regular_file(installer.installerPath, ec))
+    {
+        mDownloadedPackage = installer.installerPath.string();
+        CLog::Log(kControllerCategory, kLogInfo, "Firmware package downloaded: ", mDownloadedPackage);
+    }
+    else
+        CLog::Log(kControllerCategory, kLogError, "Firmware package download failed (",
+                  UpdateManager::ProductStatusText(installer.status), ").");
+}
+
+Result FirmwareUpdateController::Finalize()
+{
+    if (mUpdateType != FromServer)
+        return FwUpdate::kSuccess;
+    mDownloadedPackage.clear();
+    const UpdateManager::ProductKey key{GetProductSku(), kFirmwareGroup};
+    std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
+    // Removes the downloaded file and its confirm file; a failure leaves them.
+    if (mUpdateManager->HasProduct(key))
+        mUpdateManager->CancelDownload(key);
+    return FwUpdate::kSuccess;
+}
 
 } // namespace Korvane::Brindle

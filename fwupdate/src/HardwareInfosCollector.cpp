@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "updatemanager/UpdateManager.h"
 
 namespace pt = boost::property_tree;
 
@@ -30,6 +31,20 @@ HardwareInfosCollector::HardwareInfosCollector(std::string baseAddress, std::map
 {
 }
 
+HardwareInfosCollector::HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
+                                               UpdateManager::UpdateManager* updateManager)
+    : HardwareInfosCollector(std::move(baseAddress), std::move(headers),
+                             [updateManager](const std::string& url, const std::map<std::string, std::string>& h)
+                                 -> std::optional<std::string> {
+                                 std::string reply;
+                                 if (updateManager != nullptr && updateManager->Request(url, h, reply))
+                                     return reply;
+                                 return std::nullopt;
+                             })
+{
+    mUpdateManager = updateManager;
+}
+
 std::string HardwareInfosCollector::ExtractSku(const std::string& text)
 {
     const std::string sku = text.substr(0, text.find(','));
@@ -41,7 +56,7 @@ std::string HardwareInfosCollector::ExtractSku(const std::string& text)
 void HardwareInfosCollector::Collect()
 {
     const std::optional<std::string> reply =
-        mRequest ? mRequest(mBaseAddress + "/api/devices", mHeaders) : std::nullopt;
+        mRequest && !mBaseAddress.empty() ? mRequest(mBaseAddress + "/api/devices", mHeaders) : std::nullopt;
     if (!reply)
     {
         CLog::Log("web", kLogWarning, "Failed to retrieve USB Devices.");
@@ -85,10 +100,10 @@ void HardwareInfosCollector::AddDevice(const pt::ptree& element)
         if (const auto driver = element.get_optional<int32_t>("driver_product_id"))
         {
             info.driverProductId = *driver;
-            // Driver products are registered with the update manager, which
-            // this build does not have: the record keeps no driver name.
-            CLog::Log(kOnboarding, kLogInfo, "Driver ",
-                      ExtractSku(element.get<std::string>("driver_product_sku", "")), " not registered: no update manager");
+            RegisterDriver(ExtractSku(element.get<std::string>("driver_product_sku", "")), *driver);
+            for (const DriverInfo& known : mDrivers)
+                if (known.driverProductId == *driver)
+                    info.driverName = known.name;
         }
         mHardware.push_back(std::move(info));
     }
@@ -101,6 +116,51 @@ void HardwareInfosCollector::AddDevice(const pt::ptree& element)
             text.pop_back();
         CLog::Log(kOnboarding, kLogError, "Cannot add device (", text, ")");
     }
+}
+
+void HardwareInfosCollector::RegisterDriver(const std::string& sku, int32_t driverProductId)
+{
+    for (const DriverInfo& known : mDrivers)
+        if (known.sku == sku)
+            return;
+    if (mUpdateManager == nullptr)
+    {
+        CLog::Log(kOnboarding, kLogInfo, "Driver ", sku, " not registered: no update manager");
+        return;
+    }
+    UpdateManager::ProductModel model;
+    model.id = sku;
+    model.type = "soft";
+    // Without a name of its own the record takes the service's.
+    mUpdateManager->AddProduct(model);
+    mUpdateManager->UpdateStates();
+    std::string guid;
+    if (mUpdateManager->HasProduct(model.Key()))
+    {
+        const UpdateManager::ProductEntry& entry = mUpdateManager->GetProduct(model.Key());
+        if (!entry.components.empty())
+        {
+            DriverInfo driver;
+            driver.driverProductId = driverProductId;
+            driver.sku = sku;
+            driver.name = entry.name;
+            if (const auto member = entry.params.get_optional<std::string>("guid"))
+            {
+                guid = *member;
+                if (guid.empty())
+                    CLog::Log(kOnboarding, kLogWarning, "Driver ", sku,
+                              " has an empty GUID in database. The driver won't be able to be installed.");
+            }
+            else
+                CLog::Log(kOnboarding, kLogWarning, "Driver ", sku,
+                          " do not have it's GUID in database. The driver won't be able to be installed.");
+            driver.guid = guid;
+            mDrivers.push_back(std::move(driver));
+        }
+    }
+    // The update service is asked again with the driver's installed version.
+    model.installedVersion = FindInstalledDriverVersion(guid);
+    mUpdateManager->ProcessProductInfo({model});
 }
 
 std::string DriverVersionFromInf(const std::string& text)

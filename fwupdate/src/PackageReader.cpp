@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <Poco/Delegate.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
 #include <Poco/Zip/Decompress.h>
@@ -96,6 +97,15 @@ std::string ReadEntry(std::istream& stream, const Poco::Zip::ZipArchive& archive
     os << zipin.rdbuf();
     return os.str();
 }
+
+// What the extraction says of the entries it could not write whole (a
+// damaged or cut archive, a full disk): it drops such a file and goes on.
+struct ExtractionErrors
+{
+    using Event = std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>;
+    void OnError(const void*, Event& event) { texts.push_back(event.second); }
+    std::vector<std::string> texts;
+};
 
 Result MakeExtractionFolder(PackageInfo& package)
 {
@@ -216,7 +226,13 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     stream.seekg(0);
     fs::create_directories(package.folder);
     Poco::Zip::Decompress decompress(stream, Poco::Path(package.folder.string() + "/"), false);
+    ExtractionErrors errors;
+    const auto onError = Poco::delegate(&errors, &ExtractionErrors::OnError);
+    decompress.EError += onError;
     decompress.decompressAllFiles();
+    decompress.EError -= onError;
+    if (!errors.texts.empty())
+        throw std::runtime_error("the package cannot be extracted: " + errors.texts.front());
     return kSuccess;
 }
 
@@ -489,6 +505,18 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
     return kSuccess;
 }
 
+namespace {
+// A package that was not read leaves no extracted files behind; a folder
+// package stays as it was given.
+void RemoveExtraction(const PackageInfo& package)
+{
+    if (package.isFolder || package.folder.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(package.folder, ec);
+}
+} // namespace
+
 Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path, const PackageTrust& trust)
 {
     if (Result r = MakeExtractionFolder(package); !r.Ok())
@@ -503,18 +531,19 @@ Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::str
             CLog::Log(kReadInfoCategory, kLogError, "Firmware file/directory not found: ", path);
             return kPackagePathNotFound;
         }
-        const Result read = fs::is_directory(status) ? ReadFolderPackage(deviceProductId, package, path, trust)
-                                                     : ReadZipPackage(deviceProductId, package, path, trust);
-        if (!read.Ok())
-            return read;
+        Result read = fs::is_directory(status) ? ReadFolderPackage(deviceProductId, package, path, trust)
+                                               : ReadZipPackage(deviceProductId, package, path, trust);
         for (const ImageInfo& image : package.images)
-            if (Result r = CheckImageFile(package, image); !r.Ok())
-                return r;
-        return kSuccess;
+            if (read.Ok())
+                read = CheckImageFile(package, image);
+        if (!read.Ok())
+            RemoveExtraction(package);
+        return read;
     }
     catch (const std::exception& e)
     {
         CLog::Log(kReadInfoCategory, kLogError, "Package reading, exception occurred: ", e.what());
+        RemoveExtraction(package);
         return kGenericReadError;
     }
 }

@@ -21,6 +21,17 @@ UpdateSettings ParseUpdateSettings(const std::string& json)
         boost::property_tree::read_json(in, tree);
         settings.trust = PackageTrust::FromSetting(tree.get<std::string>("package_keys", ""));
         settings.toolTimeoutSeconds = tree.get<int32_t>("tool_timeout_seconds", settings.toolTimeoutSeconds);
+        settings.updateService = tree.get<std::string>("update_service", "");
+        if (const auto markers = tree.get_child_optional("update_service_markers"))
+            for (const auto& [unused, choice] : *markers)
+                settings.updateServiceMarkers.push_back(
+                    {choice.get<std::string>("marker"), choice.get<std::string>("address")});
+        settings.hardwareService = tree.get<std::string>("hardware_service", "");
+        if (const auto markers = tree.get_child_optional("custom_header_markers"))
+            for (const auto& [unused, marker] : *markers)
+                settings.customHeaderMarkers.push_back(marker.get_value<std::string>());
+        if (const auto header = tree.get_child_optional("custom_header"))
+            settings.customHeader = {header->get<std::string>("name"), header->get<std::string>("value")};
     }
     catch (const std::exception& e)
     {

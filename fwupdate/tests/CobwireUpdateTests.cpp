@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "UnitUpdateTest.h"
 #include "fwupdate/CobwireUpdater.h"
 #include "fwupdate/CommunicationHelper.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/DeviceManager.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace fs = std::filesystem;
 
@@ -70,57 +70,20 @@ struct PhaseLog : IProgressionHandler
     std::atomic<float> lastOverall{0.0f};
 };
 
-std::string UnitReply(const UnitSimProcess& unit, const std::string& command, const std::string& key)
-{
-    for (const auto& line : unit.Command(command))
-        if (line.rfind(key + " ", 0) == 0)
-            return line.substr(key.size() + 1);
-    return {};
-}
-
-uint32_t UpdateCount(const UnitSimProcess& unit, const std::string& command)
-{
-    const std::string text = UnitReply(unit, "update-state", "COUNT " + command);
-    return text.empty() ? 0u : static_cast<uint32_t>(std::stoul(text));
-}
-
-class CobwireUpdate : public ::testing::Test
+class CobwireUpdate : public Testing::UnitUpdateTest
 {
 protected:
-    static constexpr uint32_t kProductId = 0x0061;
-
-    static void SetUpTestSuite()
-    {
-        folder = fs::temp_directory_path() / ("qv_fwupdate_cbw_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-        fs::remove_all(folder);
-    }
-
     void SetUp() override
     {
         // The unit runs firmware 5.0.7 from its storage.
         fs::create_directories(scratch / "unit");
         std::ofstream(scratch / "unit" / "firmware.bin", std::ios::binary) << activeImage;
-        UnitSimProcess::Options options;
-        options.serialNumber = std::string("CB") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        options.productId = kProductId;
+        UnitSimProcess::Options options = UnitOptions("CB");
         options.storageFolder = (scratch / "unit").string();
         // The unit takes frames as long as the updaters send.
         options.maxPayload = kDefaultMaxPacketSize - 5;
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
+        ASSERT_TRUE(StartUnit(options));
         ASSERT_TRUE(unit->CommandOk("update-install-ms 400"));
-        USB::DeviceManagerSettings settings;
-        settings.kind = 0;
-        settings.hotplug = 1;
-        settings.makerDevicesOnly = 1;
-        manager = USB::CreateDeviceManager(settings);
-        ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
         progression.AddHandler(&phases);
         updater.SetTrust(key.Trust());
         updater.SetRetryPauseMs(50);
@@ -134,42 +97,14 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : log.Lines())
-                if (line.find("usb.update") != std::string::npos)
-                    std::cout << line;
         progression.RemoveHandler(&phases);
-        manager.reset();
-        if (unit)
-            unit->Stop();
+        UnitUpdateTest::TearDown();
     }
 
-    bool FindUnit()
+    uint32_t UpdateCount(const std::string& command)
     {
-        manager->Refresh();
-        for (const auto& id : manager->GetDevices())
-            if (id.mSerialNumber == unit->GetOptions().serialNumber)
-            {
-                identifier = id;
-                return true;
-            }
-        return false;
-    }
-
-    // The firmware version of the unit's descriptor once it is listed again.
-    uint16_t DescriptorVersion()
-    {
-        uint16_t bcd = 0;
-        WaitFor([&] {
-            if (!FindUnit())
-                return false;
-            libusb_device_descriptor descriptor{};
-            if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
-                return false;
-            bcd = descriptor.bcdDevice;
-            return true;
-        }, std::chrono::milliseconds(20000));
-        return bcd;
+        const std::string text = Reply("update-state", "COUNT " + command);
+        return text.empty() ? 0u : static_cast<uint32_t>(std::stoul(text));
     }
 
     static std::string ImageEntry(const std::string& hash)
@@ -190,33 +125,17 @@ protected:
         return path.string();
     }
 
-    Result Update(const std::string& path)
-    {
-        PackageInfo package;
-        Result r;
-        updater.ReadPackage(r, kProductId, package, path);
-        if (!r.Ok())
-            return r;
-        FindUnit();
-        updater.Install(r, identifier, package, manager.get());
-        return r;
-    }
+    Result Update(const std::string& path) { return UnitOnUsb::Update(updater, path); }
 
-    static fs::path folder;
-    Testing::LogCapture log;
     TestKeyPair key;
     ScratchFolder scratch;
     const std::string activeImage = Testing::MakeUnitImage("5.0.7", 1000);
     const std::string newImage = Testing::MakeUnitImage("5.0.8", 300000);
-    std::unique_ptr<UnitSimProcess> unit;
-    std::unique_ptr<USB::IDeviceManager> manager;
-    USB::UniqueDeviceIdentifier identifier;
     Progression progression;
     PhaseLog phases;
     KorvaneUpdater updater{&progression};
     int packages = 0;
 };
-fs::path CobwireUpdate::folder;
 
 TEST_F(CobwireUpdate, TheUnitInstallsTheImageAndRestartsWithIt)
 {
@@ -238,15 +157,15 @@ TEST_F(CobwireUpdate, TheUnitInstallsTheImageAndRestartsWithIt)
         EXPECT_TRUE(std::any_of(phases.overalls.begin(), phases.overalls.end(),
                                 [](float v) { return v > 0.0f && v < 1.0f; }));
     }
-    const std::string display = UnitReply(*unit, "update-state", "DISPLAY");
+    const std::string display = Reply("update-state", "DISPLAY");
     EXPECT_NE(display.find("Updating"), std::string::npos) << display;
     EXPECT_NE(display.find("|Please do not turn off|your device|Installing package 1/1 |"), std::string::npos)
         << display;
-    EXPECT_EQ(UnitReply(*unit, "update-state", "MASTER"), "5.0.8");
-    EXPECT_EQ(UpdateCount(*unit, "pre_image_update"), 1u);
-    EXPECT_EQ(UpdateCount(*unit, "post_image_update"), 1u);
-    EXPECT_EQ(UpdateCount(*unit, "reset_fw_from_dfu"), 1u);
-    EXPECT_EQ(UpdateCount(*unit, "reboot"), 1u);
+    EXPECT_EQ(Reply("update-state", "MASTER"), "5.0.8");
+    EXPECT_EQ(UpdateCount("pre_image_update"), 1u);
+    EXPECT_EQ(UpdateCount("post_image_update"), 1u);
+    EXPECT_EQ(UpdateCount("reset_fw_from_dfu"), 1u);
+    EXPECT_EQ(UpdateCount("reboot"), 1u);
     EXPECT_TRUE(log.Contains("Rebooting device."));
 
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the new version after the unit's restart";
@@ -289,21 +208,21 @@ TEST_F(CobwireUpdate, TheUnitsAnswersDecideTheImage)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(unit->CommandOk("update-install-exit " + std::to_string(c.installExit)));
         Testing::LogCapture caseLog;
-        const std::string generation = UnitReply(*unit, "usb-stats", "GENERATION");
+        const std::string generation = Reply("usb-stats", "GENERATION");
         EXPECT_EQ(Update(WritePackage(c.file, c.content, c.hash)).code, c.code);
         installs += c.installs;
-        EXPECT_EQ(UpdateCount(*unit, "install"), installs);
-        EXPECT_EQ(UpdateCount(*unit, "pre_image_update"), ++pre) << "the hook before the image always runs";
+        EXPECT_EQ(UpdateCount("install"), installs);
+        EXPECT_EQ(UpdateCount("pre_image_update"), ++pre) << "the hook before the image always runs";
         EXPECT_TRUE(caseLog.Contains(c.logLine));
         if (c.file.size() > 4 && c.file.substr(c.file.size() - 4) == ".cbf")
         {
             EXPECT_FALSE(caseLog.Contains("Rebooting device.")) << "a content file gives no reboot notice";
-            EXPECT_EQ(UnitReply(*unit, "update-state", "CONTENT"), c.file);
+            EXPECT_EQ(Reply("update-state", "CONTENT"), c.file);
         }
         // A successful update ends with the unit's restart: wait until it is back.
         if (c.code == kSuccess)
         {
-            ASSERT_TRUE(WaitFor([&] { return UnitReply(*unit, "usb-stats", "GENERATION") != generation; },
+            ASSERT_TRUE(WaitFor([&] { return Reply("usb-stats", "GENERATION") != generation; },
                                 std::chrono::milliseconds(20000)));
         }
         ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(20000)));
@@ -417,8 +336,8 @@ TEST_F(CobwireUpdate, TheLinkRunsStartsAndEndsCommands)
                                           5000, 50)
                   .code,
               kSuccess);
-    EXPECT_EQ(UnitReply(*unit, "update-state", "INSTALLED"), "0");
-    EXPECT_TRUE(WaitFor([&] { return UnitReply(*unit, "update-state", "INSTALLED") == "1"; },
+    EXPECT_EQ(Reply("update-state", "INSTALLED"), "0");
+    EXPECT_TRUE(WaitFor([&] { return Reply("update-state", "INSTALLED") == "1"; },
                         std::chrono::milliseconds(20000)));
 
     // A unit unplugged while a command runs ends that command.
@@ -427,7 +346,7 @@ TEST_F(CobwireUpdate, TheLinkRunsStartsAndEndsCommands)
     ASSERT_TRUE(upload(link));
     auto install = std::make_shared<Cobwire::CobwireCommand>("[dfu].install", std::vector<std::string>{}, 0);
     std::thread stop([&] {
-        WaitFor([&] { return UpdateCount(*unit, "install") == 2u; }, std::chrono::milliseconds(10000));
+        WaitFor([&] { return UpdateCount("install") == 2u; }, std::chrono::milliseconds(10000));
         unit->Kill();
     });
     const Cobwire::Result ran = link.RunCommand(install, Updater::CommunicationHelper::RequestOptions(120000), 500);

@@ -15,14 +15,17 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "UnitUpdateTest.h"
 #include "fwupdate/DFUUpdater.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "fwupdate/UpdateReport.h"
+#include "fwupdate/UpdateSettings.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "testsupport/HttpsTestServer.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace fs = std::filesystem;
 
@@ -53,45 +56,14 @@ struct ProgressLog : IProgressionHandler
     std::atomic<float> last{0.0f};
 };
 
-uint64_t Stat(const UnitSimProcess& unit, const std::string& command, const std::string& key)
-{
-    for (const auto& line : unit.Command(command))
-        if (line.rfind(key + " ", 0) == 0)
-            return std::stoull(line.substr(key.size() + 1), nullptr, 0);
-    return ~uint64_t{0};
-}
-
-class DfuUpdate : public ::testing::Test
+class DfuUpdate : public Testing::UnitUpdateTest
 {
 protected:
-    static constexpr uint32_t kProductId = 0x0061;
-
-    static void SetUpTestSuite()
-    {
-        folder = fs::temp_directory_path() / ("qv_fwupdate_vusb_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-        fs::remove_all(folder);
-    }
-
     void SetUp() override
     {
-        UnitSimProcess::Options options;
-        options.serialNumber = std::string("FW") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        options.productId = kProductId;
+        UnitSimProcess::Options options = UnitOptions("FW");
         options.extraArguments = {"--firmware", "5.0.7"};
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        USB::DeviceManagerSettings settings;
-        settings.kind = 0;
-        settings.hotplug = 1;
-        settings.makerDevicesOnly = 1;
-        manager = USB::CreateDeviceManager(settings);
-        ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+        ASSERT_TRUE(StartUnit(options));
         progression.AddHandler(&progress);
         updater.SetTrust(key.Trust());
         updater.SetRetryOnFailure(true);
@@ -100,44 +72,8 @@ protected:
 
     void TearDown() override
     {
-        // The update's own account of what went wrong.
-        if (HasFailure())
-            for (const std::string& line : log.Lines())
-                if (line.find("usb.update") != std::string::npos || line.find("| usb ") != std::string::npos || line.find("| manager") != std::string::npos || line.find("| dfu") != std::string::npos)
-                    std::cout << line;
         progression.RemoveHandler(&progress);
-        manager.reset();
-        if (unit)
-            unit->Stop();
-    }
-
-    bool FindUnit()
-    {
-        manager->Refresh();
-        for (const auto& id : manager->GetDevices())
-            if (id.mSerialNumber == unit->GetOptions().serialNumber)
-            {
-                identifier = id;
-                return true;
-            }
-        return false;
-    }
-
-    // The firmware version the unit's descriptor reports, once it is back
-    // in its run-time mode.
-    uint16_t DescriptorVersion()
-    {
-        uint16_t bcd = 0;
-        WaitFor([&] {
-            if (Stat(*unit, "usb-stats", "MODE") != 0 || !FindUnit())
-                return false;
-            libusb_device_descriptor descriptor{};
-            if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
-                return false;
-            bcd = descriptor.bcdDevice;
-            return true;
-        }, std::chrono::milliseconds(20000));
-        return bcd;
+        UnitUpdateTest::TearDown();
     }
 
     std::string WritePackage(const TestPackage& package, bool zip = true)
@@ -154,29 +90,14 @@ protected:
                                        R"("method":"dfu","kind":"FW")");
     }
 
-    Result Update(const std::string& path)
-    {
-        PackageInfo package;
-        Result r;
-        updater.ReadPackage(r, kProductId, package, path);
-        if (!r.Ok())
-            return r;
-        updater.Install(r, identifier, package, manager.get());
-        return r;
-    }
+    Result Update(const std::string& path) { return UnitOnUsb::Update(updater, path); }
 
-    static fs::path folder;
-    Testing::LogCapture log;
     TestKeyPair key;
     ScratchFolder scratch;
-    std::unique_ptr<UnitSimProcess> unit;
-    std::unique_ptr<USB::IDeviceManager> manager;
-    USB::UniqueDeviceIdentifier identifier;
     Progression progression;
     ProgressLog progress;
     KorvaneUpdater updater{&progression};
 };
-fs::path DfuUpdate::folder;
 
 TEST_F(DfuUpdate, NewFirmwareIsActiveAfterTheRestart)
 {
@@ -210,7 +131,7 @@ TEST_F(DfuUpdate, AnImageTheUnitRejectsLeavesTheOldFirmware)
 TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
 {
     TestKeyPair other;
-    const uint64_t before = Stat(*unit, "usb-stats", "TRANSFERS");
+    const uint64_t before = Number("usb-stats", "TRANSFERS");
     ASSERT_NE(before, ~uint64_t{0});
     struct Case
     {
@@ -281,8 +202,8 @@ TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
     updater.Install(r, identifier, package, manager.get());
     EXPECT_EQ(r.code, kMalformedPackage);
 
-    EXPECT_EQ(Stat(*unit, "usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
-    EXPECT_EQ(Stat(*unit, "usb-dfu", "DOWNLOADS"), 0u);
+    EXPECT_EQ(Number("usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
+    EXPECT_EQ(Number("usb-dfu", "DOWNLOADS"), 0u);
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
 }
 
@@ -327,11 +248,7 @@ public:
 // restart.
 TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
 {
-    USB::DeviceManagerSettings settings;
-    settings.kind = 0;
-    settings.hotplug = 1;
-    settings.makerDevicesOnly = 1;
-    UsbConnections connections(USB::CreateDeviceManager(settings));
+    UsbConnections connections(USB::CreateDeviceManager(Testing::UnitListing()));
     Brindle::FirmwareUpdateController controller(&connections, &progression);
     controller.SetReportFolder(scratch / "reports");
     controller.SetRestartTimeout(30);
@@ -377,6 +294,160 @@ TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
     std::ifstream current(scratch / "reports" / Brindle::kReportFileName);
     const std::string last((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
     EXPECT_NE(last.find("Update successful!"), std::string::npos) << last;
+}
+
+struct LatestVersionView : Brindle::IUpdateController::IView
+{
+    void ShowIdle() override {}
+    void ShowUpdateInOtherInstance() override {}
+    void ShowUpdateFailed(const std::string&) override {}
+    void ClearView() override {}
+    void SetCloseOnClick(bool) override {}
+    void SetProgress(double, bool) override {}
+    void ShowProgress(double, const std::string&) override {}
+    void ShowLatestVersion(const std::string& version) override { latest.push_back(version); }
+    std::string GetStateText(int32_t) override { return {}; }
+    void ResetMessage() override {}
+    std::vector<std::string> latest;
+};
+
+// A server update: the product's SKU from the hardware information service,
+// the latest version and the package from the update service, all over
+// verified HTTPS. Only a download whose size and checksum are the announced
+// ones, of a package signed by a key of the settings file, is installed; any
+// other ends the update before the unit sees a transfer.
+TEST_F(DfuUpdate, AServerUpdateInstallsOnlyAVerifiedDownload)
+{
+    using TestSupport::HttpsReply;
+    TestSupport::HttpsTestServer server;
+    const fs::path resources = scratch / "resources";
+    Testing::ScopedResourcesFolder resourcesFolder(resources);
+    std::ofstream(resources / kSettingsFileName)
+        << R"({"package_keys":")" << key.PublicKeyHex() << R"(","update_service":")" << server.BaseUrl()
+        << R"(","hardware_service":")" << server.BaseUrl()
+        << R"(","custom_header_markers":["beta.marker"],"custom_header":{"name":"X-Channel","value":"beta"}})";
+    std::ofstream(resources / "beta.marker") << "";
+    server.Set("/api/devices",
+               HttpsReply::File(R"({"devices":[{"usb_pid":97,"product_sku":"QVSKU,QV","product_name":"Quirvel",)"
+                                R"("product_id":7,"params":{"onboarding":false}}]})"));
+    const auto zipOf = [&](const TestPackage& package, const TestKeyPair& signer) {
+        const fs::path file = scratch / "made.zip";
+        package.WriteZip(file, signer);
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string good = zipOf(UnitPackage("5.0.8", 300000), key);
+    TestKeyPair other;
+    const std::string foreign = zipOf(UnitPackage("5.0.8", 300000), other);
+    const auto publish = [&](const std::string& url, const std::string& checksum, size_t size) {
+        server.Set("/api/resources/firmware/QVSKU/linux/latest",
+                   HttpsReply::File(R"({"resources":[{"product_sku":"QVSKU","name":"Quirvel firmware","permalink":")" +
+                                    url + R"(","version":"5.0.8","resources_site_link":"s","checksum":")" + checksum +
+                                    R"(","size":)" + std::to_string(size) + "}]}"));
+    };
+    const auto file = [](const std::string& bytes) { return HttpsReply::File(bytes); };
+    const auto cut = [&](int64_t after) {
+        HttpsReply r = HttpsReply::File(good);
+        r.cutAfter = after;
+        return r;
+    };
+    const auto declared = [&](int64_t length, std::optional<int64_t> cutAfter) {
+        HttpsReply r = HttpsReply::File(good);
+        r.declaredLength = length;
+        r.cutAfter = cutAfter;
+        return r;
+    };
+    const int64_t size = static_cast<int64_t>(good.size());
+    struct Case
+    {
+        std::string name;
+        std::optional<HttpsReply> reply; // none: the file's server is down
+        std::string checksum;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"signed by another key", file(foreign), Testing::Md5Hex(foreign), kInvalidPackage},
+        {"truncated early", cut(1000), Testing::Md5Hex(good), kDownloadComponentsFailed},
+        {"truncated late", cut(size / 2), Testing::Md5Hex(good), kDownloadComponentsFailed},
+        {"shorter than it is", declared(size - 1000, std::nullopt), Testing::Md5Hex(good), kDownloadComponentsFailed},
+        {"longer than it is", declared(size + 1000, size), Testing::Md5Hex(good), kDownloadComponentsFailed},
+        {"another checksum", file(good), Testing::Md5Hex(foreign), kDownloadComponentsFailed},
+        {"server down", std::nullopt, Testing::Md5Hex(good), kDownloadComponentsFailed},
+        {"verified", file(good), Testing::Md5Hex(good), kSuccess},
+    };
+    // The connections' device manager is the one USB context of the test.
+    manager.reset();
+    UsbConnections connections(USB::CreateDeviceManager(Testing::UnitListing()));
+    const Pansync::ConnectionId id{kProductId, unit->GetOptions().serialNumber, Pansync::ConnectionType::USB};
+    const auto runningVersion = [&] {
+        uint16_t bcd = 0;
+        WaitFor([&] {
+            USB::IDeviceManager& listed = *connections.GetDeviceManager();
+            listed.Refresh();
+            if (Number("usb-stats", "MODE") != 0)
+                return false;
+            for (const auto& found : listed.GetDevices())
+            {
+                libusb_device_descriptor descriptor{};
+                if (found.mSerialNumber == id.serialNumber && listed.GetDeviceDescriptor(found, descriptor) == 0)
+                {
+                    bcd = descriptor.bcdDevice;
+                    return true;
+                }
+            }
+            return false;
+        }, std::chrono::milliseconds(20000));
+        return bcd;
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path downloads = scratch / ("downloads" + std::to_string(n));
+        TestSupport::ScopedEnv downloadFolder("XDG_DOWNLOAD_DIR", downloads.c_str());
+        const std::string name = "quirvel-" + std::to_string(n++) + ".zip";
+        if (c.reply)
+            server.Set("/files/" + name, *c.reply);
+        publish(c.reply ? server.BaseUrl() + "/files/" + name : "https://127.0.0.1:1/files/" + name, c.checksum,
+                good.size());
+
+        Brindle::FirmwareUpdateController controller(&connections, &progression);
+        LatestVersionView view;
+        controller.SetView(&view);
+        controller.SetReportFolder(scratch / "reports");
+        controller.SetRestartTimeout(30);
+        controller.GetUpdater().SetRetryPauseMs(50);
+        ASSERT_TRUE(WaitFor([&] {
+            connections.GetDeviceManager()->Refresh();
+            controller.SetConnection(id);
+            return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+        }));
+        EXPECT_EQ(controller.GetProductSku(), "QVSKU") << "the SKU the hardware information service gives";
+        controller.RefreshDeviceVersion();
+        controller.RefreshLatestVersion();
+        EXPECT_EQ(view.latest, (std::vector<std::string>{"5.0.8"}));
+        EXPECT_EQ(Brindle::VersionToString(controller.GetLatestVersion()), "5.0.8");
+
+        const uint64_t before = Number("usb-stats", "TRANSFERS");
+        Result result;
+        controller.RunUpdate(result, Brindle::FromServer, std::nullopt);
+        EXPECT_EQ(result.code, c.code);
+        controller.SetView(nullptr);
+        if (c.code != kSuccess)
+        {
+            EXPECT_EQ(Number("usb-stats", "TRANSFERS"), before) << "the unit saw no transfer";
+            continue;
+        }
+        EXPECT_EQ(runningVersion(), Testing::BcdOf("5.0.8"));
+        EXPECT_FALSE(fs::exists(downloads / "Korvane Updater" / name)) << "the download is removed after the update";
+    }
+    for (const auto& request : server.Requests())
+    {
+        if (request.target.rfind("/api/", 0) == 0)
+        {
+            EXPECT_EQ(request.headers.count("x-channel"), 1u) << request.target;
+        }
+    }
 }
 
 } // namespace

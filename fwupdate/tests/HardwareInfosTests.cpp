@@ -4,6 +4,8 @@
 
 #include "PackageTestSupport.h"
 #include "fwupdate/HardwareInfosCollector.h"
+#include "testsupport/HttpsTestServer.h"
+#include "updatemanager/UpdateManager.h"
 
 namespace Korvane::Brindle {
 namespace {
@@ -55,6 +57,94 @@ TEST(HardwareInfos, WithoutAReplyTheListStaysEmpty)
     EXPECT_TRUE(collector.GetHardware().empty());
     EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices."));
     EXPECT_THROW(HardwareInfosCollector::ExtractSku(",B"), std::runtime_error);
+}
+
+// The service is asked through the update manager's HTTPS client, with the
+// headers given: a server whose certificate nothing trusted vouches for is
+// never read.
+TEST(HardwareInfos, TheServiceIsAskedOverVerifiedHttps)
+{
+    using TestSupport::HttpsTestServer;
+    const std::string reply =
+        R"({"devices":[{"usb_pid":97,"product_sku":"QVSKU,QV","product_name":"Quirvel","product_id":7,)"
+        R"("params":{"onboarding":false}}]})";
+    struct Case
+    {
+        HttpsTestServer::Identity identity;
+        size_t records;
+    };
+    const Case cases[] = {{HttpsTestServer::Identity::Valid, 1}, {HttpsTestServer::Identity::SelfSigned, 0}};
+    UpdateManager::UpdateManager manager("", "", {});
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        HttpsTestServer server(HttpsTestServer::Options{c.identity, false});
+        server.Set("/api/devices", TestSupport::HttpsReply::File(reply));
+        HardwareInfosCollector collector(server.BaseUrl(), {{"X-Channel", "beta"}}, &manager);
+        collector.Collect();
+        ASSERT_EQ(collector.GetHardware().size(), c.records);
+        if (c.records == 0)
+        {
+            EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices."));
+            EXPECT_TRUE(server.Requests().empty());
+            continue;
+        }
+        EXPECT_EQ(collector.GetHardware()[0].productSku, "QVSKU");
+        EXPECT_EQ(collector.GetHardware()[0].usbProductId, 97);
+        ASSERT_TRUE(server.LastRequest().has_value());
+        EXPECT_EQ(server.LastRequest()->headers["x-channel"], "beta");
+    }
+    LogCapture log;
+    HardwareInfosCollector unset("", {}, &manager);
+    unset.Collect();
+    EXPECT_TRUE(unset.GetHardware().empty());
+    EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices.")) << "no address, no request";
+}
+
+// Driver products named by the records are registered with the update
+// manager once each; a driver the service lists with components becomes a
+// driver record whose name the hardware records take.
+TEST(HardwareInfos, DriversAreRegisteredOnce)
+{
+    TestSupport::HttpsTestServer server;
+    server.Set("/api/devices",
+               TestSupport::HttpsReply::File(
+                   R"({"devices":[)"
+                   R"({"usb_pid":97,"product_sku":"QV","product_name":"Quirvel","product_id":7,"driver_product_id":5,)"
+                   R"("driver_product_sku":"DRV,X","params":{"onboarding":true}},)"
+                   R"({"usb_pid":98,"product_sku":"QV2","product_name":"Quirvel 2","product_id":8,"driver_product_id":5,)"
+                   R"("driver_product_sku":"DRV","params":{"onboarding":true}},)"
+                   R"({"usb_pid":99,"product_sku":"QV3","product_name":"Quirvel 3","product_id":9,"driver_product_id":6,)"
+                   R"("driver_product_sku":"NOGUID","params":{"onboarding":true}}]})"));
+    const auto resource = [](const std::string& sku, const std::string& params) {
+        return TestSupport::HttpsReply::File(
+            R"({"resources":[{"product_sku":")" + sku + R"(","name":"Driver )" + sku +
+            R"(","permalink":"https://127.0.0.1/d.zip","version":"2.0.0","resources_site_link":"s",)"
+            R"("checksum":"00","size":1,"params":)" + params +
+            R"(,"components":[{"name":"driver","checksum":"00","kind":"driver","hash":"h","size":"1",)"
+            R"("permalink":"https://127.0.0.1/c.zip"}]}]})");
+    };
+    server.Set("/api/resources/soft/DRV/linux/latest", resource("DRV", R"({"guid":"{0000-1111}"})"));
+    server.Set("/api/resources/soft/NOGUID/linux/latest", resource("NOGUID", "{}"));
+    LogCapture log;
+    UpdateManager::UpdateManager manager("", server.BaseUrl(), {});
+    HardwareInfosCollector collector(server.BaseUrl(), {}, &manager);
+    collector.Collect();
+    ASSERT_EQ(collector.GetHardware().size(), 3u);
+    const auto& drivers = collector.GetDrivers();
+    ASSERT_EQ(drivers.size(), 2u);
+    EXPECT_EQ(drivers[0].sku, "DRV");
+    EXPECT_EQ(drivers[0].driverProductId, 5);
+    EXPECT_EQ(drivers[0].guid, "{0000-1111}");
+    EXPECT_EQ(drivers[0].name, "Driver DRV");
+    EXPECT_EQ(collector.GetHardware()[0].driverName, "Driver DRV");
+    EXPECT_EQ(collector.GetHardware()[1].driverName, "Driver DRV");
+    EXPECT_EQ(collector.GetHardware()[2].driverName, "Driver NOGUID");
+    EXPECT_TRUE(log.Contains("Driver NOGUID do not have it's GUID in database."));
+    int asked = 0;
+    for (const auto& request : server.Requests())
+        asked += request.target == "/api/resources/soft/DRV/linux/latest";
+    EXPECT_EQ(asked, 2) << "registered, then asked again with the installed version; never for the second record";
 }
 
 TEST(HardwareInfos, DriverVersionOfAnInformationFile)

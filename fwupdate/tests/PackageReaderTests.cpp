@@ -194,6 +194,9 @@ TEST_F(PackageFiles, ReadingFailuresGiveTheirCodes)
     TestPackage badPid = TestPackage::WithImages({{"a.bin", "a"}}, "", R"("productid":"abc")");
     badPid.WriteFolder(scratch / "bad-pid", key);
     std::ofstream(scratch / "garbage.zip") << "not a zip";
+    // Cut inside the data of its last image: the archive's table is lost.
+    good.WriteZip(scratch / "cut.zip", key);
+    fs::resize_file(scratch / "cut.zip", fs::file_size(scratch / "cut.zip") - 3000);
 
     struct Case
     {
@@ -209,6 +212,7 @@ TEST_F(PackageFiles, ReadingFailuresGiveTheirCodes)
         {"nested.zip", kInvalidPackage, "Cannot read package header."},
         {"bad-pid", kGenericReadError, "Package reading, exception occurred: "},
         {"garbage.zip", kInvalidPackage, "Cannot read package header."},
+        {"cut.zip", kGenericReadError, "Package reading, exception occurred: the package cannot be extracted: "},
     };
     for (const Case& c : cases)
     {
@@ -216,6 +220,10 @@ TEST_F(PackageFiles, ReadingFailuresGiveTheirCodes)
         PackageInfo package;
         EXPECT_EQ(Load(scratch / c.name, package, key.Trust()).code, c.code) << c.name;
         EXPECT_TRUE(log.Contains(c.logLine)) << c.name;
+        if (!package.isFolder)
+        {
+            EXPECT_FALSE(fs::exists(package.folder)) << c.name << ": a package not read leaves no extraction";
+        }
     }
     EXPECT_TRUE(fs::exists(scratch / "missing" / "dsp" / "dsp.bin")) << "a folder package is left in place";
 }

@@ -10,10 +10,35 @@
 #include <openssl/evp.h>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 
 namespace fs = std::filesystem;
 
 namespace Korvane::FwUpdate::Testing {
+
+namespace {
+
+std::string HexOf(const unsigned char* bytes, size_t count)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+    {
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string DigestHex(const std::string& content, const EVP_MD* md)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(content.data(), content.size(), digest, &length, md, nullptr);
+    return HexOf(digest, length);
+}
+
+} // namespace
 
 TestKeyPair::TestKeyPair()
 {
@@ -35,14 +60,7 @@ std::string TestKeyPair::PublicKeyHex() const
     unsigned char raw[32];
     size_t length = sizeof raw;
     EVP_PKEY_get_raw_public_key(static_cast<EVP_PKEY*>(mKey), raw, &length);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < length; ++i)
-    {
-        text += kHex[raw[i] >> 4];
-        text += kHex[raw[i] & 0x0F];
-    }
-    return text;
+    return HexOf(raw, length);
 }
 
 std::string TestKeyPair::Sign(const std::string& message) const
@@ -58,20 +76,9 @@ std::string TestKeyPair::Sign(const std::string& message) const
     return signature;
 }
 
-std::string Sha256Hex(const std::string& content)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
-    }
-    return text;
-}
+std::string Sha256Hex(const std::string& content) { return DigestHex(content, EVP_sha256()); }
+
+std::string Md5Hex(const std::string& content) { return DigestHex(content, EVP_md5()); }
 
 uint16_t BcdOf(const std::string& version)
 {
@@ -183,6 +190,10 @@ void ZipWriter::Write(const fs::path& path) const
     Put16(out, 0);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << out;
+    file.close();
+    // A package cut short by a full disk would read as a damaged one.
+    if (!file)
+        throw std::runtime_error("cannot write the package " + path.string());
 }
 
 TestPackage TestPackage::WithImages(const std::vector<std::pair<std::string, std::string>>& images,
@@ -248,6 +259,15 @@ ScratchFolder::~ScratchFolder()
     std::error_code ec;
     fs::remove_all(mPath, ec);
 }
+
+ScopedResourcesFolder::ScopedResourcesFolder(const fs::path& folder)
+    : mPrevious(Resources::GetInstance().GetResourcesFolder())
+{
+    fs::create_directories(folder);
+    Resources::GetInstance().SetResourcesFolder(folder.string());
+}
+
+ScopedResourcesFolder::~ScopedResourcesFolder() { Resources::GetInstance().SetResourcesFolder(mPrevious); }
 
 struct LogCapture::Impl : CLog::Output
 {

@@ -32,6 +32,8 @@ private:
 };
 
 std::string Sha256Hex(const std::string& content);
+// Lower-case hexadecimal MD5, the checksum the update service announces.
+std::string Md5Hex(const std::string& content);
 // An image of the simulated unit's form for version "M.m.p": "QVFW", the
 // version as bcdDevice, payloadSize bytes, then their SHA-256.
 std::string MakeUnitImage(const std::string& version, size_t payloadSize);
@@ -86,6 +88,19 @@ public:
 
 private:
     std::filesystem::path mPath;
+};
+
+// The resources folder of the process set to folder for one scope.
+class ScopedResourcesFolder
+{
+public:
+    explicit ScopedResourcesFolder(const std::filesystem::path& folder);
+    ~ScopedResourcesFolder();
+    ScopedResourcesFolder(const ScopedResourcesFolder&) = delete;
+    ScopedResourcesFolder& operator=(const ScopedResourcesFolder&) = delete;
+
+private:
+    std::string mPrevious;
 };
 
 // Captures the lines of the logger while it lives (all categories on).

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
+#include "UnitUpdateTest.h"
 #include "basictools/Resources.h"
 #include "fwupdate/RKUpdater.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/DeviceManager.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace fs = std::filesystem;
 
@@ -30,14 +30,6 @@ using Testing::TestKeyPair;
 using Testing::TestPackage;
 using UnitSim::Testing::UnitSimProcess;
 
-std::string RkReply(const UnitSimProcess& unit, const std::string& command, const std::string& key)
-{
-    for (const auto& line : unit.Command(command))
-        if (line.rfind(key + " ", 0) == 0)
-            return line.substr(key.size() + 1);
-    return {};
-}
-
 std::vector<std::string> RkLines(const fs::path& file)
 {
     std::ifstream in(file);
@@ -47,23 +39,9 @@ std::vector<std::string> RkLines(const fs::path& file)
     return lines;
 }
 
-class RkUpdate : public ::testing::Test
+class RkUpdate : public Testing::UnitUpdateTest
 {
 protected:
-    static constexpr uint32_t kProductId = 0x0061;
-
-    static void SetUpTestSuite()
-    {
-        folder = fs::temp_directory_path() / ("qv_fwupdate_rk_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, folder.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-        fs::remove_all(folder);
-    }
-
     void SetUp() override
     {
         // The stand-in tool in the resources folder, under the tool's name.
@@ -73,74 +51,27 @@ protected:
         Resources::GetInstance().SetResourcesFolder((scratch / "resources").string() + "/");
         ::setenv("QV_RKTOOL_SIM_ARGS", (scratch / "tool-args.txt").c_str(), 1);
 
-        UnitSimProcess::Options options;
-        options.serialNumber = std::string("RK") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        options.productId = kProductId;
+        UnitSimProcess::Options options = UnitOptions("RK");
         options.storageFolder = (scratch / "unit").string();
         options.extraArguments = {"--firmware", "5.0.7"};
-        unit = std::make_unique<UnitSimProcess>(options);
-        ASSERT_TRUE(unit->Start());
-        USB::DeviceManagerSettings settings;
-        settings.kind = 0;
-        settings.hotplug = 1;
-        settings.makerDevicesOnly = 0; // the loader has the processor vendor's ids
-        manager = USB::CreateDeviceManager(settings);
-        ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+        // The loader has the processor vendor's ids.
+        ASSERT_TRUE(StartUnit(options, Testing::UnitListing(false)));
         updater.SetTrust(key.Trust());
     }
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : log.Lines())
-                if (line.find("usb.update") != std::string::npos)
-                    std::cout << line;
         ::unsetenv("QV_RKTOOL_SIM_ARGS");
         Resources::GetInstance().SetResourcesFolder(previousResources);
-        manager.reset();
-        if (unit)
-            unit->Stop();
+        UnitUpdateTest::TearDown();
     }
 
-    bool FindUnit()
-    {
-        manager->Refresh();
-        for (const auto& id : manager->GetDevices())
-            if (id.mSerialNumber == unit->GetOptions().serialNumber && id.mProductId == static_cast<int32_t>(kProductId))
-            {
-                identifier = id;
-                return true;
-            }
-        return false;
-    }
-
-    uint16_t DescriptorVersion()
-    {
-        uint16_t bcd = 0;
-        WaitFor([&] {
-            if (!FindUnit())
-                return false;
-            libusb_device_descriptor descriptor{};
-            if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
-                return false;
-            bcd = descriptor.bcdDevice;
-            return true;
-        }, std::chrono::milliseconds(20000));
-        return bcd;
-    }
-
-    static fs::path folder;
-    Testing::LogCapture log;
     TestKeyPair key;
     ScratchFolder scratch;
     std::string previousResources;
-    std::unique_ptr<UnitSimProcess> unit;
-    std::unique_ptr<USB::IDeviceManager> manager;
-    USB::UniqueDeviceIdentifier identifier;
     Progression progression;
     KorvaneUpdater updater{&progression};
 };
-fs::path RkUpdate::folder;
 
 TEST_F(RkUpdate, TheToolWritesEachImageToTheUnitInItsLoader)
 {
@@ -177,12 +108,7 @@ TEST_F(RkUpdate, TheToolWritesEachImageToTheUnitInItsLoader)
     package.description = json.str();
     package.WriteZip(scratch / "update.zip", key);
 
-    PackageInfo read;
-    Result r;
-    updater.ReadPackage(r, kProductId, read, (scratch / "update.zip").string());
-    ASSERT_EQ(r.code, kSuccess);
-    updater.Install(r, identifier, read, manager.get());
-    EXPECT_EQ(r.code, kSuccess);
+    EXPECT_EQ(Update(updater, (scratch / "update.zip").string()).code, kSuccess);
 
     // The tool's command lines, each image's as the table says.
     const std::vector<std::string> lines = RkLines(scratch / "tool-args.txt");
@@ -199,8 +125,8 @@ TEST_F(RkUpdate, TheToolWritesEachImageToTheUnitInItsLoader)
         }
         EXPECT_TRUE(seen) << image.name;
     }
-    EXPECT_EQ(RkReply(*unit, "usb-firmware", "LOADERWRITES"), "5");
-    EXPECT_EQ(RkReply(*unit, "update-state", "MASTER"), "5.0.8");
+    EXPECT_EQ(Reply("usb-firmware", "LOADERWRITES"), "5");
+    EXPECT_EQ(Reply("update-state", "MASTER"), "5.0.8");
     EXPECT_TRUE(log.Contains("RKUpdater::WaitRebootInLoader: loader device found!"));
     EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the unit is back with the new firmware";
 }
@@ -220,21 +146,14 @@ TEST_F(RkUpdate, AHungToolFailsTheImageAndTheNextUpdateSucceeds)
             rk->GetTool().SetTimeLimit(std::chrono::milliseconds(1500));
         return made;
     });
-    const auto update = [&] {
-        PackageInfo read;
-        Result r;
-        updater.ReadPackage(r, kProductId, read, (scratch / "update.zip").string());
-        if (r.Ok())
-            updater.Install(r, identifier, read, manager.get());
-        return r;
-    };
+    const auto update = [&] { return Update(updater, (scratch / "update.zip").string()); };
     ::setenv("QV_RKTOOL_SIM_HANG", "1", 1);
     EXPECT_EQ(update().code, kUpdateError);
     ::unsetenv("QV_RKTOOL_SIM_HANG");
     EXPECT_TRUE(log.Contains("The flashing tool ran longer than 1 s and was ended."));
-    EXPECT_EQ(std::stoul(RkReply(*unit, "usb-firmware", "ACTIVE"), nullptr, 16), Testing::BcdOf("5.0.7"))
+    EXPECT_EQ(std::stoul(Reply("usb-firmware", "ACTIVE"), nullptr, 16), Testing::BcdOf("5.0.7"))
         << "nothing was written";
-    EXPECT_EQ(RkReply(*unit, "usb-firmware", "LOADERWRITES"), "0");
+    EXPECT_EQ(Reply("usb-firmware", "LOADERWRITES"), "0");
 
     EXPECT_EQ(update().code, kSuccess);
     EXPECT_TRUE(log.Contains("RKUpdater::UpdateSetup: Device already in loader mode"));

@@ -55,7 +55,7 @@ struct RecordingView : IUpdateController::IView
         std::lock_guard<std::mutex> lock(mutex);
         progress.push_back(text);
     }
-    void ShowLatestVersion(const std::string&) override {}
+    void ShowLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
     std::string GetStateText(int32_t) override { return {}; }
     void ResetMessage() override { calls.push_back("refresh"); }
     std::vector<std::string> calls;
@@ -386,6 +386,74 @@ TEST_F(Controller, TheTrustedKeysComeFromTheSettingsFile)
     TestPackage::WithImages({{"system.img", "x"}}).WriteFolder(scratch / "stranger", stranger);
     configured.RunUpdate(out, FromFile, (scratch / "stranger").string());
     EXPECT_EQ(out.code, FwUpdate::kInvalidPackage);
+}
+
+TEST_F(Controller, TheServiceAddressAndHeadersFollowTheMarkerFiles)
+{
+    const std::string settings =
+        R"({"update_service":"https://default.invalid",)"
+        R"("update_service_markers":[{"marker":"staging.marker","address":"https://staging.invalid"},)"
+        R"({"marker":"preprod.marker","address":"https://preprod.invalid"}],)"
+        R"("custom_header_markers":["beta.marker","qa.marker"],"custom_header":{"name":"X-Channel","value":"beta"}})";
+    struct Case
+    {
+        std::vector<std::string> markers;
+        std::string address;
+        bool header;
+    };
+    const Case cases[] = {
+        {{}, "https://default.invalid", false},
+        {{"preprod.marker"}, "https://preprod.invalid", false},
+        {{"preprod.marker", "staging.marker"}, "https://staging.invalid", false},
+        {{"qa.marker"}, "https://default.invalid", true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path folder = scratch / ("resources" + std::to_string(n++));
+        FwUpdate::Testing::ScopedResourcesFolder resources(folder);
+        std::ofstream(folder / FwUpdate::kSettingsFileName) << settings;
+        for (const std::string& marker : c.markers)
+            std::ofstream(folder / marker) << "";
+        const FirmwareUpdateController configured(nullptr, &progression);
+        EXPECT_EQ(configured.SelectServiceAddress(), c.address) << n;
+        const auto headers = configured.MakeCustomHeaders();
+        EXPECT_EQ(headers.size(), c.header ? 1u : 0u) << n;
+        if (c.header)
+        {
+            EXPECT_EQ(headers.at("X-Channel"), "beta");
+        }
+    }
+}
+
+// Neither service answers: the SKU is the product key of the unit's
+// description, no latest version is known, and a server update has nothing
+// to install.
+TEST_F(Controller, WithoutTheServicesAServerUpdateHasNoPackage)
+{
+    FwUpdate::Testing::ScopedResourcesFolder resources(scratch / "offline");
+    std::ofstream(scratch / "offline" / FwUpdate::kSettingsFileName)
+        << R"({"update_service":"https://127.0.0.1:1","hardware_service":"https://127.0.0.1:1"})";
+    FirmwareUpdateController offline(&connections, &progression);
+    RecordingView offlineView;
+    offline.SetView(&offlineView);
+    offline.SetReportFolder(scratch / "offline-reports");
+    offline.SetRestartTimeout(0);
+    Pansync::ConnectionInfo listed;
+    listed.type = Pansync::ConnectionType::USB;
+    listed.name = "Quirvel";
+    listed.serialNumber = "QV1";
+    listed.productId = 0x0602;
+    connections.listed = {listed};
+    offline.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB});
+    EXPECT_EQ(offline.GetProductSku(), "quirvel");
+    offline.RefreshLatestVersion();
+    EXPECT_EQ(std::count(offlineView.calls.begin(), offlineView.calls.end(), "latest: "), 1);
+    EXPECT_EQ(VersionToString(offline.GetLatestVersion()), "0.0.0");
+    FwUpdate::Result out;
+    offline.RunUpdate(out, FromServer, std::nullopt);
+    EXPECT_EQ(out.code, FwUpdate::kDownloadComponentsFailed);
+    offline.SetView(nullptr);
 }
 
 TEST_F(Controller, TheTargetUnit)

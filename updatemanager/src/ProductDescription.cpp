@@ -242,8 +242,8 @@ std::string BuildResourcesUrl(const std::string& server, const std::string& type
     return url + "/" + last;
 }
 
-bool GetResources(HttpClient& client, const std::string& url, pt::ptree& reply,
-                  const std::map<std::string, std::string>& requestParameters)
+bool GetReplyText(HttpClient& client, const std::string& url, const std::map<std::string, std::string>& requestParameters,
+                  std::string& text)
 {
     try
     {
@@ -289,7 +289,16 @@ bool GetResources(HttpClient& client, const std::string& url, pt::ptree& reply,
         CLog::Log(kCatWeb, kLogError, "Failed to get resources. Unknown error.");
         return false;
     }
-    const std::string text = body.str();
+    text = body.str();
+    return true;
+}
+
+bool GetResources(HttpClient& client, const std::string& url, pt::ptree& reply,
+                  const std::map<std::string, std::string>& requestParameters)
+{
+    std::string text;
+    if (!GetReplyText(client, url, requestParameters, text))
+        return false;
     try
     {
         ReadJsonBounded(text, reply);

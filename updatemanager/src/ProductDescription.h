@@ -69,6 +69,11 @@ struct ProductDescription : ProductModel
 std::string BuildResourcesUrl(const std::string& server, const std::string& type, const std::vector<std::string>& ids,
                               const std::string& platform, const std::string& last);
 
+// Fetches url into text; false when no complete reply of at most
+// kMaxReplyBytes arrived (each failure with its log line).
+bool GetReplyText(HttpClient& client, const std::string& url, const std::map<std::string, std::string>& requestParameters,
+                  std::string& text);
+
 // Fetches url and parses the reply into reply; false on any failure. The
 // body is bounded by kMaxReplyBytes and its JSON nesting by kMaxJsonDepth.
 bool GetResources(HttpClient& client, const std::string& url, boost::property_tree::ptree& reply,

@@ -79,6 +79,13 @@ ProductEntry& UpdateManager::GetProduct(const ProductKey& key)
     return it->second;
 }
 
+bool UpdateManager::Request(const std::string& url, const std::map<std::string, std::string>& headers,
+                            std::string& reply) const
+{
+    HttpClient client;
+    return GetReplyText(client, url, headers, reply);
+}
+
 fs::path UpdateManager::GetDownloadPath(const std::string& url) const
 {
     const std::size_t slash = url.find_last_of('/');

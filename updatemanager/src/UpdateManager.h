@@ -105,6 +105,10 @@ public:
     bool StopDownload(const ProductKey& key);
     bool CancelDownload(const ProductKey& key);
 
+    // One GET of url with headers on a client of its own: true, with the
+    // reply's text, when a complete reply arrived.
+    bool Request(const std::string& url, const std::map<std::string, std::string>& headers, std::string& reply) const;
+
     // The file a download of url goes to: the URL's last segment inside the
     // download folder, only when that is a plain file name; empty otherwise
     // (and when the download folder is unknown).

@@ -1,6 +1,7 @@
 #include "basictools/Resources.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -289,10 +290,36 @@ std::optional<std::string> Resources::FindSamplesFolder(const std::string& name)
     std::string a = GetModuleGrandParentFolder() + "/data/sample/" + name;
     if (!GetModuleGrandParentFolder().empty() && Platform::PathExists(a))
         return Platform::ToNativePath(a);
+    // The program-data folder of earlier installs keeps its samples found; an
+    // empty one gives way to the folder beside the resources.
     std::string b = mProgramDataPath + "/Korvane/Samples/" + name;
-    if (!mProgramDataPath.empty() && Platform::PathExists(b))
+    const bool hasB = !mProgramDataPath.empty() && Platform::PathExists(b);
+    std::error_code ec;
+    if (hasB && !std::filesystem::is_empty(Platform::ToNativePath(b), ec))
+        return Platform::ToNativePath(b);
+    const std::string beside = GetSampleFolderBesideResources();
+    if (!beside.empty() && Platform::PathExists(beside + "/" + name))
+        return Platform::ToNativePath(beside + "/" + name);
+    if (hasB)
         return Platform::ToNativePath(b);
     return std::nullopt;
+}
+
+std::string Resources::GetSampleFolderBesideResources()
+{
+    std::string resources;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        resources = mResourcesFolder;
+    }
+    StripTrailingSeparators(resources);
+    if (resources.empty())
+        return {};
+    resources = Platform::ToNativePath(resources);
+    const std::size_t last = resources.find_last_of('/');
+    if (last == std::string::npos || last == 0)
+        return {};
+    return resources.substr(0, last) + "/sample";
 }
 
 std::string Resources::GetPacksImagesFolder()

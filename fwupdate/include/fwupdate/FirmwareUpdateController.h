@@ -5,6 +5,8 @@
 // listeners follow, and the report every run leaves.
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -14,8 +16,13 @@
 #include "fwupdate/Progression.h"
 #include "fwupdate/Result.h"
 #include "fwupdate/UpdateController.h"
+#include "fwupdate/UpdateSettings.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
+
+namespace Korvane::UpdateManager {
+class UpdateManager;
+}
 
 namespace Korvane::Brindle {
 
@@ -85,9 +92,23 @@ public:
     void ResetTarget();
     bool IsDeviceInUpdateMode();
     void RefreshDeviceVersion();
+    // Registers the product's firmware with the update service (the unit's
+    // version as the installed one) and tells the view the latest version.
+    void RefreshLatestVersion();
+    // For a server update: the product's package downloaded by the update
+    // manager, taken as the package to install only once the manager has
+    // verified its size and checksum.
+    void DownloadPackage();
+    // Removes what a server update downloaded.
     Result Finalize();
+    // The update service's address and extra request headers, from the
+    // settings and the marker files of the resources folders.
+    std::string SelectServiceAddress() const;
+    std::map<std::string, std::string> MakeCustomHeaders() const;
 
     FirmwareVersion GetCurrentVersion() const;
+    FirmwareVersion GetLatestVersion() const;
+    std::string GetProductSku() const;
     USB::UniqueDeviceIdentifier GetTarget() const;
     const Pansync::ConnectionId& GetConnection() const { return mConnection; }
     FwUpdate::KorvaneUpdater& GetUpdater() { return mUpdater; }
@@ -121,8 +142,16 @@ private:
     USB::UniqueDeviceIdentifier mTarget;
     uint16_t mProductId = 0;
     std::string mPackagePath;
+    std::string mProductSku;
+    // The verified file of this server update, removed by Finalize.
+    std::string mDownloadedPackage;
+    std::string mProductText;
     UpdateType mUpdateType = FromServer;
     Pansync::IConnectionManager* mConnectionManager;
+    FwUpdate::UpdateSettings mSettings;
+    // The update manager serves one thread at a time.
+    mutable std::mutex mUpdateManagerMutex;
+    std::unique_ptr<UpdateManager::UpdateManager> mUpdateManager;
     FwUpdate::Progression* mProgression;
     std::string mStatusMessage;
     mutable std::mutex mStatusMutex;

@@ -1,8 +1,10 @@
 #pragma once
 // The maker's hardware products as the hardware information service lists
 // them ("/api/devices" under its base address): one record per product.
-// The request goes through the given request function (the module's HTTPS
-// client); without one the list stays empty.
+// The request goes through the given request function, or through the
+// request client of the update manager (the module's HTTPS client); without
+// either, or without a base address, no request is made and the list stays
+// empty.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include <boost/property_tree/ptree.hpp>
+
+namespace Korvane::UpdateManager {
+class UpdateManager;
+}
 
 namespace Korvane::Brindle {
 
@@ -31,6 +37,15 @@ struct HardwareInfo
     int32_t bcdPatchBits = 8;
 };
 
+// A driver product that hardware records name, as the update manager knows it.
+struct DriverInfo
+{
+    int32_t driverProductId = -1;
+    std::string name;
+    std::string sku;
+    std::string guid;
+};
+
 class HardwareInfosCollector
 {
 public:
@@ -39,22 +54,30 @@ public:
         std::function<std::optional<std::string>(const std::string& url, const std::map<std::string, std::string>&)>;
 
     HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers, Request request);
+    // Requests go through the update manager's request client, and the
+    // driver products the records name are registered with it.
+    HardwareInfosCollector(std::string baseAddress, std::map<std::string, std::string> headers,
+                           UpdateManager::UpdateManager* updateManager);
 
     void Collect();
     // Reads a reply of the service (an object with the array "devices").
     void AddDevices(const std::string& reply);
     const std::vector<HardwareInfo>& GetHardware() const { return mHardware; }
+    const std::vector<DriverInfo>& GetDrivers() const { return mDrivers; }
 
     // The text before the first ","; throws std::runtime_error when empty.
     static std::string ExtractSku(const std::string& text);
 
 private:
     void AddDevice(const boost::property_tree::ptree& element);
+    void RegisterDriver(const std::string& sku, int32_t driverProductId);
 
     std::string mBaseAddress;
     std::map<std::string, std::string> mHeaders;
     Request mRequest;
     std::vector<HardwareInfo> mHardware;
+    std::vector<DriverInfo> mDrivers;
+    UpdateManager::UpdateManager* mUpdateManager = nullptr;
 };
 
 // The driver version of an information file's text: the second field of the

@@ -2,11 +2,22 @@
 // The firmware update's settings: "fwupdate.json" in the resources folders.
 //   "package_keys": the trusted Ed25519 public keys of packages (hexadecimal,
 //                   separated by commas or white space);
-//   "tool_timeout_seconds": how long one run of the flashing tool may last.
+//   "tool_timeout_seconds": how long one run of the flashing tool may last;
+//   "update_service": the update service's base address;
+//   "update_service_markers": [{"marker": file name, "address": base
+//                   address}, ...]: the address of the first marker file
+//                   present in the resources folders replaces the default;
+//   "hardware_service": the hardware information service's base address;
+//   "custom_header_markers": file names; when one of them is present in the
+//                   resources folders, every request carries
+//   "custom_header": {"name": ..., "value": ...}.
 // A missing file or key leaves the default: no trusted key (every package is
-// refused) and 600 seconds.
+// refused), 600 seconds, no service address (no request is made) and no
+// custom header.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fwupdate/Package.h"
 
@@ -14,10 +25,21 @@ namespace Korvane::FwUpdate {
 
 inline constexpr const char* kSettingsFileName = "fwupdate.json";
 
+struct ServiceAddressChoice
+{
+    std::string marker;
+    std::string address;
+};
+
 struct UpdateSettings
 {
     PackageTrust trust;
     int32_t toolTimeoutSeconds = 600;
+    std::string updateService;
+    std::vector<ServiceAddressChoice> updateServiceMarkers;
+    std::string hardwareService;
+    std::vector<std::string> customHeaderMarkers;
+    std::pair<std::string, std::string> customHeader;
 };
 
 UpdateSettings ParseUpdateSettings(const std::string& json);

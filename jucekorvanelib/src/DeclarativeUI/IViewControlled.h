@@ -82,6 +82,10 @@ public:
     virtual bool NotifyMouseDown(bool rightButton, bool flag) { (void)rightButton; (void)flag; return false; }
     // The parameter may be reset to its default.
     virtual bool IsResetable() const { return false; }
+    // Whether lists of parameters to choose from offer this one, and the
+    // text put before its name there.
+    virtual bool IsListed() const { return true; }
+    virtual std::string GetNamePrefix() const { return {}; }
     // The display mapping of the parameter (range, curve, precisions); null:
     // linear 0..1 with automatic precision.
     virtual const MappingTools::MappingHolder* GetMapping() const { return nullptr; }

@@ -188,4 +188,19 @@ void TagFile::SetDisplayName(const std::string& displayName)
     mRecord.display_name = displayName;
 }
 
+void SyncBuiltInTagFiles(IRecordFileHost& host)
+{
+    const fs::path folder = fs::path(LibraryFolderText(host.GetModel())) / "Shared" / "Tags";
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        fs::create_directories(folder, error);
+    const auto& tags = TagFile::BuiltInTags();
+    for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag)
+    {
+        TagFile file(tag->name, host);
+        if (file.UpdateDatabase())
+            file.Save(false);
+    }
+}
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -41,4 +41,9 @@ private:
     std::string mLibraryText;
 };
 
+// Brings every built-in tag's rows in step with its file, Gray first and Red
+// last: the links of the presets the file lists are written again, and a
+// missing file is made from the tag's own data (with its folder).
+void SyncBuiltInTagFiles(IRecordFileHost& host);
+
 }  // namespace Korvane::JuceKorvaneLib

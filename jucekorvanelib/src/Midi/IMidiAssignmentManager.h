@@ -30,6 +30,8 @@ public:
     virtual bool IsMidiLearnOn() const = 0;
     virtual int32_t GetSelectedParamId() const = 0;
     virtual void SelectParamForMidiLearn(int32_t paramId, bool fallback) = 0;
+    // Switches MIDI learn on or off; nothing for a manager without learn.
+    virtual void SetMidiLearnActive(bool on) { (void)on; }
     // The parameter's normalized value (-1 when there is no such float
     // parameter), and the id of a parameter by name (-1: none).
     virtual float GetParamNormalizedValue(int32_t paramId) const = 0;

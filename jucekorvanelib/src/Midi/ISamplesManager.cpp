@@ -99,12 +99,18 @@ std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
     Resources& resources = Resources::GetInstance();
     if (std::optional<std::string> found = resources.FindSamplesFolder(productName))
         return *found;
-    if (resources.GetProgramDataPath().empty() || productName.empty())
+    // None yet: an install that has a "sample" folder beside its resources
+    // keeps its samples there, any other in the program-data folder.
+    const std::string beside = resources.GetSampleFolderBesideResources();
+    std::error_code exists;
+    const bool besideExists = !beside.empty() && std::filesystem::is_directory(beside, exists);
+    if ((resources.GetProgramDataPath().empty() && !besideExists) || productName.empty())
     {
         KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
         return {};
     }
-    const std::string folder = resources.GetProgramDataPath() + "/Korvane/Samples/" + productName;
+    const std::string folder =
+        besideExists ? beside + "/" + productName : resources.GetProgramDataPath() + "/Korvane/Samples/" + productName;
     KLOG("description", kLogNotice, "[CONF] Samples folder doesn't exist, creating it: ", folder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

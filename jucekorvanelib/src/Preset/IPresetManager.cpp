@@ -190,7 +190,7 @@ bool IPresetManager::CanImportSysexBank(const std::string&, std::vector<PresetDa
 bool IPresetManager::QuerySlotHandleA(int32_t, int32_t, int32_t) { return false; }
 bool IPresetManager::QuerySlotHandleB(int32_t, int32_t, int32_t) { return false; }
 void IPresetManager::SetSlotHandleValueA(int32_t, int32_t, bool, int32_t) {}
-void IPresetManager::SetSlotValueDirect(int32_t, int32_t, bool, int32_t) {}
+void IPresetManager::SetSlotValueDirect(int32_t, float, bool, int32_t) {}
 void IPresetManager::SetSlotHandleValueB(int32_t, float, bool, int32_t) {}
 bool IPresetManager::IsControllerFlagD(int32_t, int32_t, int32_t) { return false; }
 bool IPresetManager::ControllerQueryE(int32_t, int32_t, int32_t) { return false; }

@@ -191,7 +191,10 @@ public:
     virtual bool QuerySlotHandleA(int32_t a, int32_t b, int32_t slot);
     virtual bool QuerySlotHandleB(int32_t a, int32_t b, int32_t slot);
     virtual void SetSlotHandleValueA(int32_t a, int32_t b, bool send, int32_t slot);
-    virtual void SetSlotValueDirect(int32_t a, int32_t b, bool send, int32_t slot);
+    // Stores `value` as the value of `paramId` in the controller's table of
+    // values per slot (then sends the slot's preferences to its engine when
+    // `send` is set).
+    virtual void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot);
     virtual void SetSlotHandleValueB(int32_t value, float amount, bool send, int32_t slot);
     virtual bool IsControllerFlagD(int32_t a, int32_t b, int32_t c);
     virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c);

@@ -1,4 +1,5 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 #include <algorithm>
@@ -316,6 +317,29 @@ void PresetBrowserController::LoadNextPreset(int32_t step)
     const PresetDataId shown = step != 0 ? BrowseResults(step) : GetBrowsedPreset();
     if (!shown.mName.empty())
         LoadBrowsedPreset(shown, mShownIndex);
+}
+
+bool PresetBrowserController::SelectPlaylist(int32_t index)
+{
+    return mPlaylists != nullptr && mPlaylists->SelectPlaylistByIndex(index);
+}
+
+bool PresetBrowserController::SetCurrentSong(int32_t index)
+{
+    return mPlaylists != nullptr && mPlaylists->SetCurrentSong(index);
+}
+
+bool PresetBrowserController::SelectPresetByIndex(int32_t index)
+{
+    if (mPlaylists != nullptr && mPlaylists->HasItems())
+        return mPlaylists->SelectSongItem(index);
+    // The result list of the preset database, when there is one; else the
+    // list this controller keeps.
+    if (IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr)
+        return browser->LoadPreset(index);
+    if (index < 0 || static_cast<size_t>(index) >= mResultList.size())
+        return false;
+    return LoadBrowsedPreset(mResultList[static_cast<size_t>(index)], index);
 }
 
 void PresetBrowserController::PreviousPreset(int32_t mode)

@@ -228,6 +228,14 @@ public:
     // MIDI input arrived (the browser shows activity).
     virtual void OnMidiActivity() { ++mMidiActivity; }
     int32_t GetMidiActivityCount() const { return mMidiActivity; }
+    // A MIDI bank select opens the playlist (MSB) and the song in it (LSB)
+    // of that number; false when there is none.
+    virtual bool SelectPlaylist(int32_t index);
+    virtual bool SetCurrentSong(int32_t index);
+    // A MIDI program change loads the preset of that number: in an open
+    // playlist that holds items, the item counted from the current song,
+    // else the entry of the result list. False when there is none.
+    virtual bool SelectPresetByIndex(int32_t index);
     // Shows the start page of that number.
     virtual void ShowStartPage(int32_t index) { mStartPage = index; }
     int32_t GetStartPage() const { return mStartPage; }

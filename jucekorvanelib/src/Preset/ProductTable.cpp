@@ -243,6 +243,12 @@ const std::map<uint32_t, VariationInfo>& GetVariationTable()
     static const std::map<uint32_t, VariationInfo> table = BuildVariations();
     return table;
 }
+const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders()
+{
+    static const std::vector<std::pair<std::string, std::string>> table{
+        {"Quirvel 5", "Quirvel V"}, {"Chromel 7", "Chromel"}, {"Dravox 12", "Dravox"}};
+    return table;
+}
 
 namespace {
 [[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), GetProductCategoryNames(),

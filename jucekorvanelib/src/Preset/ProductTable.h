@@ -41,6 +41,11 @@ struct VariationInfo
 };
 const std::map<uint32_t, VariationInfo>& GetVariationTable();
 
+// Folders below the presets folder that a product's presets had in earlier
+// versions: (former folder name, the product's display name), in the order
+// the repair of the preset database reads them.
+const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders();
+
 // The table id of a preset's instrument id; kProductCount (no product) when
 // the id is negative.
 inline uint32_t ProductTableId(int32_t instrumentId)

@@ -161,6 +161,28 @@ void DatabaseBrowserController::SetSearchText(const std::string& text)
         mManager->AddUsageEvent("Filter", "Search", nlohmann::json(text), 0);
 }
 
+void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
+{
+    int32_t& current = mModel.GetQueryState().mode;
+    if (mode == current)
+        return;
+    const int32_t previous = current;
+    current = mode;
+    if (mode != 0) {
+        if (mode != 3)
+            ResetFilters(false);
+        if (mBrowser != nullptr)
+            mBrowser->ScrollResultListToTop();
+        UpdatePresetList(true, true);
+    } else if (keepFilters && previous != 3) {
+        ResetFilters(true);
+    } else {
+        UpdatePresetList(true, true);
+    }
+    if (!mModel.GetCurrentPath().empty())
+        SelectPresetByPath(mModel.GetCurrentPath());
+}
+
 void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_t listMode, bool favoritesFirst,
                                                  bool featuredFirst, int32_t sortColumn, bool sortDescending,
                                                  int32_t secondarySortColumn, bool secondarySortDescending)

@@ -63,6 +63,8 @@ public:
     virtual void FocusResultList() {}
     // The search bar takes the keyboard focus, its text selected or not.
     virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
+    // The result list shows its first row.
+    virtual void ScrollResultListToTop() {}
 };
 
 // One preset that FindPresetFiles found.
@@ -127,6 +129,13 @@ public:
                           bool secondarySortDescending);
     const SqlPiece& GetCurrentWhereClause() const { return mCurrentWhereClause; }
     void SetSearchText(const std::string& text);
+    // The browser's section: 0 all presets, 1 liked presets, 2 the current
+    // tag's presets, 3 the user's own presets. Nothing happens for the
+    // current one. Another section than 0 starts without filters (the user's
+    // own presets keep them) from the list's first row; back to 0 the
+    // filters are cleared when `keepFilters` is set, unless the user's own
+    // presets were shown. The current preset is then selected again.
+    virtual void SetListMode(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     // The tag whose presets list mode 2 shows.
     void SetCurrentTag(const std::string& tag) { mCurrentTag = tag; }

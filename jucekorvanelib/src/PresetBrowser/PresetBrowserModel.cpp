@@ -1,5 +1,6 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
@@ -913,6 +915,32 @@ std::string PresetBrowserModel::MakeRelativePath(const std::string& path) const
     if (weak.size() < folder.size())
         return {};
     return weak.substr(folder.size());
+}
+
+std::vector<std::string> PresetBrowserModel::GetSubtypesOfType(const std::string& type, int32_t productId)
+{
+    const TaxonomyMap& table = IsEffectProduct(ProductTableId(productId)) ? GetEffectTypeTable()
+                                                                          : GetInstrumentTypeTable();
+    std::vector<std::string> names;
+    // The subtypes that presets of any product use, then those the
+    // vocabulary adds.
+    const std::string typeKey = GetTypeV2Key(type);
+    if (!typeKey.empty())
+        Run("SELECT DISTINCT(st.name) FROM Subtypes_V2 st  INNER JOIN Preset_Id pi ON pi.subtype_v2 = st.key_id  "
+            "INNER JOIN Types_V2 t ON t.key_id = st.type_key  WHERE t.key_id = ?  AND st.name != ''",
+            {Int(std::atoll(typeKey.c_str()))}, [&names](const Database::Row& row) {
+                for (int i = 0; i < row.ColumnCount(); ++i)
+                    if (!row.IsNull(i))
+                        names.push_back(row.GetText(i));
+                return true;
+            });
+    const auto found = table.find(type);
+    if (found != table.end())
+        for (const std::string& subtype : found->second)
+            if (std::find(names.begin(), names.end(), subtype) == names.end())
+                names.push_back(subtype);
+    std::stable_sort(names.begin(), names.end());
+    return names;
 }
 
 void PresetBrowserModel::DeleteRowsNotIn(const std::string& table, const std::string& referenceColumn,

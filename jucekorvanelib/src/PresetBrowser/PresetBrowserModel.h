@@ -197,6 +197,9 @@ public:
     void RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath);
     void RenamePack(const std::string& oldName, const std::string& newName);
     std::string MakeRelativePath(const std::string& path) const;
+    // The subtypes of a type: those presets use, with those of the product
+    // kind's vocabulary, in byte order.
+    std::vector<std::string> GetSubtypesOfType(const std::string& type, int32_t productId);
     // Clean-up of rows nothing references (identifiers of this code only).
     void DeleteRowsNotIn(const std::string& table, const std::string& referenceColumn,
                          const std::string& referenceTable, const std::string& extraCondition,

@@ -1,5 +1,6 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -94,6 +96,19 @@ struct TaxonomyCollector
         model.InsertCharacteristics(characteristics);
     }
 };
+
+// A text that LIKE ... ESCAPE '\' matches only as it is.
+std::string EscapeLikePattern(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
 
 template <typename Map, typename Key>
 int64_t Lookup(const Map& map, const Key& key)
@@ -215,68 +230,77 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
 
 void PresetDatabaseScanner::PopulateDatabase()
 {
-    if (mCancelScan || !mModel.IsOpen())
+    if (!mModel.IsOpen())
         return;
     const auto started = std::chrono::steady_clock::now();
     try {
-        RemoveMissingPresets();
-        const fs::path presets = mModel.GetPresetsFolder();
-        if (presets.empty())
-            return;
-        {
-            ScopedTransaction transaction(*mModel.GetDatabase());
-            const auto& variations = GetVariationTable();
-            for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
-                const auto found = variations.find(static_cast<uint32_t>(id));
-                const size_t count = found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
-                for (size_t j = 0; j < count; ++j)
-                    mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
+        // A scan cancelled before it began (its instance is going away)
+        // scans nothing, yet hands the status back below, so that the next
+        // instance does not wait for it.
+        if (!mCancelScan) {
+            RemoveMissingPresets();
+            const fs::path presets = mModel.GetPresetsFolder();
+            if (presets.empty())
+                return;
+            {
+                ScopedTransaction transaction(*mModel.GetDatabase());
+                const auto& variations = GetVariationTable();
+                for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
+                    const auto found = variations.find(static_cast<uint32_t>(id));
+                    const size_t count =
+                        found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
+                    for (size_t j = 0; j < count; ++j)
+                        mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
+                }
+                transaction.Commit();
             }
-            transaction.Commit();
-        }
-        mVariationKeys.clear();
-        PathsAndStamps stamps;
-        GetPathsAndStamps(stamps, kAllInstruments);
-        bool changed = false;
-        const fs::path own = presets / GetOwnProductDisplayName();
-        std::error_code error;
-        if (fs::is_directory(own, error)) {
-            if (ProcessPresetsFiles(own, stamps, {}, false)) {
-                BumpUpdateCounter();
-                changed = true;
-            }
-            FixDefaultVariations();
-        }
-        bool any = false;
-        for (const auto& entry : fs::directory_iterator(presets, error)) {
-            if (mCancelScan)
-                break;
-            const std::string name = entry.path().filename().string();
-            std::error_code entryError;
-            if (IsSkippedProductFolder(name) || !entry.is_directory(entryError))
-                continue;
-            if (ProcessPresetsFiles(entry.path(), stamps, {}, false)) {
-                any = true;
-                if (!mDeferUpdateCounter) {
-                    changed = true;
+            mVariationKeys.clear();
+            PathsAndStamps stamps;
+            GetPathsAndStamps(stamps, kAllInstruments);
+            bool changed = false;
+            const fs::path own = presets / GetOwnProductDisplayName();
+            std::error_code error;
+            if (fs::is_directory(own, error)) {
+                if (ProcessPresetsFiles(own, stamps, {}, false)) {
                     BumpUpdateCounter();
+                    changed = true;
+                }
+                FixDefaultVariations();
+            }
+            bool any = false;
+            for (const auto& entry : fs::directory_iterator(presets, error)) {
+                if (mCancelScan)
+                    break;
+                const std::string name = entry.path().filename().string();
+                std::error_code entryError;
+                if (IsSkippedProductFolder(name) || !entry.is_directory(entryError))
+                    continue;
+                if (ProcessPresetsFiles(entry.path(), stamps, {}, false)) {
+                    any = true;
+                    if (!mDeferUpdateCounter) {
+                        changed = true;
+                        BumpUpdateCounter();
+                    }
                 }
             }
+            if (any || changed) {
+                changed = true;
+                if (any && mDeferUpdateCounter)
+                    BumpUpdateCounter();
+            }
+            if (changed)
+                mDatabaseChanged = true;
+            if (!mCancelScan)
+                RepairPresetsWithoutType();
+            for (const std::string& product : mModel.GetProductKeys())
+                mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
+            FixDefaultVariations();
+            ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
+            if (mSyncBuiltInTags)
+                mSyncBuiltInTags();
+            mModel.DeleteNonDefaultTags();
+            mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
         }
-        if (any || changed) {
-            changed = true;
-            if (any && mDeferUpdateCounter)
-                BumpUpdateCounter();
-        }
-        if (changed)
-            mDatabaseChanged = true;
-        if (!mCancelScan)
-            RepairPresetsWithoutType();
-        for (const std::string& product : mModel.GetProductKeys())
-            mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
-        FixDefaultVariations();
-        ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
-        mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     } catch (const std::exception& exception) {
         KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
     } catch (...) {
@@ -468,16 +492,33 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
         return found;
     };
 
+    std::vector<FolderPlaylist> playlists;
     for (const auto& group : directories(folder)) {
         if (group.path().filename() == "Playlists") {
-            // Legacy folder playlists: playlist / song / preset folder; the
-            // first preset accepted in each preset folder is listed, hidden.
-            for (const auto& playlist : directories(group.path()))
-                for (const auto& song : directories(playlist.path()))
+            // Folder playlists: playlist / song / item folder; the first
+            // preset accepted in each item folder is listed, hidden. Files
+            // lying loose in the folder belong to no playlist.
+            for (const auto& entry : fs::directory_iterator(group.path())) {
+                std::error_code entryError;
+                if (!entry.is_directory(entryError))
+                    fs::remove(entry.path());
+            }
+            for (const auto& playlist : directories(group.path())) {
+                FolderPlaylist& found = playlists.emplace_back();
+                found.name = playlist.path().filename().string();
+                for (const auto& song : directories(playlist.path())) {
+                    FolderPlaylist::Song& songFound = found.songs.emplace_back();
+                    songFound.name = song.path().filename().string();
                     for (const auto& item : directories(song.path()))
                         for (const auto& entry : fs::directory_iterator(item.path()))
-                            if (visit(entry, true))
+                            if (visit(entry, true)) {
+                                std::string path = entry.path().string();
+                                std::replace(path.begin(), path.end(), '\\', '/');
+                                songFound.items.emplace_back(item.path().filename().string(), std::move(path));
                                 break;
+                            }
+                }
+            }
             continue;
         }
         for (const auto& pack : directories(group.path())) {
@@ -487,8 +528,10 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
                 visit(entry, false);
         }
     }
-    if (changedFiles.empty() && newFiles.empty())
+    if (changedFiles.empty() && newFiles.empty()) {
+        SaveFolderPlaylists(folder, playlists);
         return false;
+    }
 
     Database& db = *mModel.GetDatabase();
     {
@@ -536,7 +579,15 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
             keys = mModel.ReadKeyMaps();
         }
     }
+    SaveFolderPlaylists(folder, playlists);
     return true;
+}
+
+void PresetDatabaseScanner::SaveFolderPlaylists(const fs::path& folder, const std::vector<FolderPlaylist>& playlists)
+{
+    if (playlists.empty() || !mSaveFolderPlaylists || mCancelScan)
+        return;
+    mSaveFolderPlaylists(folder.filename().string(), playlists);
 }
 
 PresetRowKeys PresetDatabaseScanner::KeysOf(const PresetDataId& id, PresetKeyMaps& keys)
@@ -639,8 +690,44 @@ void PresetDatabaseScanner::RemoveMissingPresets()
     BumpUpdateCounter();
 }
 
+void PresetDatabaseScanner::MarkPresetsOfFormerFolders()
+{
+    if (!mModel.IsOpen())
+        return;
+    // A former folder lies right below the presets folder, beside the
+    // product folders; its factory presets are marked, whatever the case of
+    // the folder's name.
+    const std::string presets = GetNormalizedPath(mModel.GetPresetsFolder().string(), true);
+    std::string sql = "UPDATE Preset_Id SET instrument_renamed = 1 WHERE ";
+    std::vector<Value> values;
+    bool first = true;
+    for (const auto& [folder, displayName] : GetFormerProductFolders()) {
+        int64_t product = 0;
+        for (uint32_t id = 0; id < kProductCount; ++id)
+            if (GetProductDisplayName(id, true) == displayName) {
+                product = id;
+                break;
+            }
+        if (!first)
+            sql += " OR ";
+        first = false;
+        sql += "(instrument_key=? AND pack IN(SELECT key_id FROM Packs p WHERE p.name IN (";
+        values.push_back(Value{product});
+        const std::vector<std::string>& banks = GetFactoryBankNames(static_cast<uint32_t>(product));
+        for (size_t i = 0; i < banks.size(); ++i) {
+            sql += i == 0 ? "?" : ",?";
+            values.push_back(Value{banks[i]});
+        }
+        sql += ")) AND file_path LIKE ? ESCAPE '\\') ";
+        values.push_back(Value{EscapeLikePattern(presets + "/" + folder + "/Factory/") + "%"});
+    }
+    if (!first)
+        mModel.Run(sql, values);
+}
+
 void PresetDatabaseScanner::RepairPresetsWithoutType()
 {
+    MarkPresetsOfFormerFolders();
     struct Row
     {
         std::string key;
@@ -686,10 +773,13 @@ void PresetDatabaseScanner::RepairPresetsWithoutType()
         UpdatePresetInDatabase(row.id, row.key, keys, time, row.hidden);
         if (++count == kRepairBatchSize) {
             transaction.CommitAndBegin();
+            if (transaction.IsActive())
+                RecordBatch(count);
             count = 0;
         }
     }
-    transaction.Commit();
+    if (transaction.Commit())
+        RecordBatch(count);
 }
 
 // ---- pack lists and the favourites import ----

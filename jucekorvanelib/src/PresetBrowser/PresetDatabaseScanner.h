@@ -32,6 +32,21 @@ struct StoredStamp
 };
 using PathsAndStamps = std::unordered_map<std::string, StoredStamp>;
 
+// A playlist of the older folder layout, found in the "Playlists" folder of a
+// product folder: one folder per playlist, one per song, one per item with
+// the item's preset file in it.
+struct FolderPlaylist
+{
+    struct Song
+    {
+        std::string name;
+        // (item folder name, preset file path), in listing order.
+        std::vector<std::pair<std::string, std::string>> items;
+    };
+    std::string name;
+    std::vector<Song> songs;
+};
+
 class PresetDatabaseScanner
 {
 public:
@@ -81,6 +96,16 @@ public:
     void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
+    // The population's synchronisation of the built-in tags with their tag
+    // files (the files are the tags' lasting record); run on the scan's
+    // thread, before the tags that are no built-in tag are removed. Set
+    // before Initialize.
+    void SetBuiltInTagsSync(std::function<void()> sync) { mSyncBuiltInTags = std::move(sync); }
+    // Writes the folder playlists a walk found in a product folder (the
+    // group) as playlist files, once the walk's rows are written; on the
+    // scan's thread. Set before Initialize.
+    using FolderPlaylistsSaver = std::function<void(const std::string& group, const std::vector<FolderPlaylist>&)>;
+    void SetFolderPlaylistsSaver(FolderPlaylistsSaver saver) { mSaveFolderPlaylists = std::move(saver); }
     // While set, the counter is bumped once at the end of the population
     // instead of after each further product folder.
     void SetDeferUpdateCounter(bool defer) { mDeferUpdateCounter = defer; }
@@ -91,7 +116,12 @@ public:
                              const std::string& packFilter, bool hidden);
     void GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId);
     void RemoveMissingPresets();
+    // Marks the presets of former product folders, then rereads the rows
+    // that lack a type or subtype.
     void RepairPresetsWithoutType();
+    // Factory presets of a product that still lie in a folder the product
+    // had in earlier versions are marked as renamed.
+    void MarkPresetsOfFormerFolders();
     void BumpUpdateCounter();
     // Presets of products with variations that still carry the default
     // variation row get the row their file's variation parameter names.
@@ -118,7 +148,8 @@ public:
     void ImportFavorites();
     void ImportFavoritesOfInstrument(int32_t instrumentKey);
 
-    // Sizes of the batches the scans committed (for the caller's report).
+    // Sizes of the batches the scans and the repairs committed (for the
+    // caller's report).
     std::vector<int> GetCommittedBatches() const;
 
 private:
@@ -126,6 +157,7 @@ private:
     PresetRowKeys KeysOf(const PresetDataId& id, PresetKeyMaps& keys);
     int64_t VariationKey(int32_t index, int32_t productId);
     void RecordBatch(int size);
+    void SaveFolderPlaylists(const std::filesystem::path& folder, const std::vector<FolderPlaylist>& playlists);
 
     PresetBrowserModel& mModel;
     Clock mClock;
@@ -137,6 +169,8 @@ private:
     bool mDeferUpdateCounter = true;
     std::future<void> mScanTask;
     std::function<void()> mScanEnded;
+    std::function<void()> mSyncBuiltInTags;
+    FolderPlaylistsSaver mSaveFolderPlaylists;
     std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;
     mutable std::mutex mBatchLock;
     std::vector<int> mCommittedBatches;

@@ -1,19 +1,15 @@
 #include "jucekorvanelib/SampleBrowser/NewSampleBrowser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "jucekorvanelib/dialogs/MessagePopup.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -27,20 +23,6 @@ namespace {
 constexpr const char* kNewSource = "jucekorvanelib/src/SampleBrowser/NewSampleBrowser";
 constexpr int kBankDeleted = 0;
 constexpr int kSampleDeleted = 1;
-
-std::string ForwardSlashes(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
-std::string Required(const char* name, const XmlNode* node, SShared& shared, const std::string& context)
-{
-    const XmlAttribute* a = FindAttribute(name, node, shared.GetStyle(node));
-    if (a == nullptr)
-        ThrowRequiredNotDefined(name, context);
-    return shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-}
 
 }  // namespace
 
@@ -59,14 +41,7 @@ NewSampleBrowser* NewSampleBrowser::Create(const XmlNode* node, const std::strin
             roles.cue = params.ids[i];
     }
     std::sort(roles.samplePaths.begin(), roles.samplePaths.end());
-    Settings settings;
-    if (shared.mSamplesManager != nullptr)
-        settings.sampleRoot = shared.mSamplesManager->GetSampleRootFolder();
-    settings.defaultBank = Required("default-bank", node, shared, title);
-    settings.defaultSample = Required("default-sample", node, shared, title);
-    settings.defaultUserBank = Required("default-user-bank", node, shared, title);
-    if (const XmlAttribute* a = FindAttribute("bank-subfolder", node, shared.GetStyle(node)))
-        settings.bankSubfolder = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
+    Settings settings = ReadSettings(node, title, shared);
     const std::vector<int32_t> list = params.List();
     auto browser = std::make_unique<NewSampleBrowser>(title, shared.mControllerGenerator,
                                                       std::vector<int>(list.begin(), list.end()), std::move(roles),
@@ -77,8 +52,7 @@ NewSampleBrowser* NewSampleBrowser::Create(const XmlNode* node, const std::strin
 
 NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                    const std::vector<int>& viewIds, Roles roles, Settings settings)
-    : SmartComponent(name), IViewControlled(generator, viewIds, this), mRoles(std::move(roles)),
-      mSettings(std::move(settings))
+    : SampleBrowserBase(name, generator, viewIds, std::move(settings)), mRoles(std::move(roles))
 {
     if (mRoles.currentSample != -1 &&
         GetParamNbValues(mRoles.currentSample) != static_cast<int>(mRoles.samplePaths.size()))
@@ -94,27 +68,11 @@ NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IPara
     setWantsKeyboardFocus(true);
 }
 
-NewSampleBrowser::~NewSampleBrowser()
-{
-    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
-        if (button != nullptr)
-            button->RemoveListener(this);
-}
-
-std::string NewSampleBrowser::SubfolderSuffix() const
-{
-    if (mSettings.bankSubfolder.empty())
-        return {};
-    return std::string(1, static_cast<char>(fs::path::preferred_separator)) + mSettings.bankSubfolder;
-}
+NewSampleBrowser::~NewSampleBrowser() = default;
 
 int NewSampleBrowser::GetCurrentSlot()
 {
-    if (mRoles.currentSample == -1)
-        return 0;
-    DeclarativeUI::IParameterController* selector = GetParameterController(mRoles.currentSample);
-    const int count = std::max(1, selector->GetNbValues());
-    return std::clamp(static_cast<int>(static_cast<float>(count) * selector->GetValue()), 0, count - 1);
+    return mRoles.currentSample == -1 ? 0 : SelectorSlot(mRoles.currentSample);
 }
 
 int NewSampleBrowser::GetCurrentPathParamId()
@@ -122,16 +80,6 @@ int NewSampleBrowser::GetCurrentPathParamId()
     const int slot = GetCurrentSlot();
     return static_cast<std::size_t>(slot) < mRoles.samplePaths.size() ? mRoles.samplePaths[static_cast<std::size_t>(slot)]
                                                                       : -1;
-}
-
-std::string NewSampleBrowser::ParamText(int paramId)
-{
-    const DeclarativeUI::DataView data = GetParameterController(paramId)->GetData();
-    if (data.data == nullptr || data.size <= 0)
-        return {};
-    std::string text(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
-    text.resize(std::strlen(text.c_str()));
-    return text;
 }
 
 void NewSampleBrowser::UpdateAfterChildrenLoading()
@@ -147,14 +95,14 @@ void NewSampleBrowser::UpdateAfterChildrenLoading()
     mSampleList = dynamic_cast<NewSampleList*>(GetChild(title + "_SampleList", true));
     if (mSampleList == nullptr)
         throw CException("SampleBrowser : couldn't find sample list component.", kNewSource, __LINE__);
-    mCloseButton = GetChild(title + "_Close", true);
-    if (mCloseButton == nullptr)
+    SmartComponent* close = GetChild(title + "_Close", true);
+    if (close == nullptr)
         throw CException("SampleBrowser : couldn't find close button.", kNewSource, __LINE__);
-    mImportFolderButton = GetChild(title + "_ImportFolder", true);
-    if (mImportFolderButton == nullptr)
+    SmartComponent* importFolder = GetChild(title + "_ImportFolder", true);
+    if (importFolder == nullptr)
         throw CException("SampleBrowser : couldn't find import folder button.", kNewSource, __LINE__);
-    mImportSampleButton = GetChild(title + "_ImportSample", true);
-    if (mImportSampleButton == nullptr)
+    SmartComponent* importSample = GetChild(title + "_ImportSample", true);
+    if (importSample == nullptr)
         throw CException("SampleBrowser : couldn't find import sample button.", kNewSource, __LINE__);
     for (NewSampleBankList* list : {mFactoryBankList, mUserBankList})
     {
@@ -165,8 +113,7 @@ void NewSampleBrowser::UpdateAfterChildrenLoading()
     }
     mSampleList->SetOwner(this);
     mSampleList->SetDefaultRowText(mSettings.defaultSample);
-    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
-        button->AddListener(this);
+    ListenToButtons(close, importFolder, importSample);
     mCurrentBankList = mFactoryBankList;
 }
 
@@ -175,14 +122,7 @@ void NewSampleBrowser::InitAfterAllGUILoaded()
     SmartComponent::InitAfterAllGUILoaded();
     if (const int id = GetCurrentPathParamId(); id != -1)
         UpdateViewFromModel(id);
-    if (mShared != nullptr)
-    {
-        const auto found = mShared->mComponents.find("MessagePopup");
-        auto* popup = found == mShared->mComponents.end() ? nullptr : dynamic_cast<MessagePopup*>(found->second);
-        if (popup == nullptr)
-            throw std::runtime_error("Mandatory component MessagePopup not found");
-        mMessagePopup = popup;
-    }
+    FindMessagePopup();
 }
 
 void NewSampleBrowser::Refresh(bool reloadBanks, bool reloadSamples, bool updateSamples, bool markCue)
@@ -245,8 +185,8 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
         const bool underRoot = fs::equivalent(files::PathFromUtf8(path.substr(0, std::min(l, path.size()))),
                                               files::PathFromUtf8(mSettings.sampleRoot), ec) &&
                                !ec;
-        (current ? mLoadedSample : mCueSample) = ForwardSlashes(path);
-        fs::path folder = files::PathFromUtf8(ForwardSlashes(path)).parent_path();
+        (current ? mLoadedSample : mCueSample) = files::ForwardSlashes(path);
+        fs::path folder = files::PathFromUtf8(files::ForwardSlashes(path)).parent_path();
         if (mExplorerMode)
         {
             for (uint64_t i = 0; i < mLoadedFolderDepth; ++i)
@@ -288,25 +228,6 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
         mSamplePathChanged(mLoadedSample);
 }
 
-bool NewSampleBrowser::WritePath(int paramId, const std::string& text, const std::string& shownPath)
-{
-    if (!files::FitsSampleParameter(text))
-    {
-        KLOG("sample", kLogError, "The selected sample path is too long to be loaded. (", shownPath, ").");
-        ShowLoadingFailed("Sample path is too long.");
-        return false;
-    }
-    DeclarativeUI::IParameterController* controller = GetParameterController(paramId);
-    std::string bytes = text;
-    if (const int32_t size = controller->GetDataSize(); size > 0)
-        bytes.resize(std::max(bytes.size() + 1, static_cast<std::size_t>(size)), '\0');
-    else
-        bytes.push_back('\0');
-    controller->SetDataFromGui({reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())},
-                               true);
-    return true;
-}
-
 void NewSampleBrowser::LoadSample(const std::string& path, bool isDefault, uint64_t depth)
 {
     mLoadedFolderDepth = depth;
@@ -333,19 +254,6 @@ void NewSampleBrowser::OnSampleDoubleClicked(const std::string&)
 {
     Hide();
     mSampleDoubleClicked();
-}
-
-void NewSampleBrowser::ShowLoadingFailed(const std::string& reason)
-{
-    if (mMessagePopup == nullptr)
-        return;
-    mMessagePopup->Reset(IMessagePopup::Error);
-    mMessagePopup->SetPopupTitle("Loading failed");
-    const std::string message = std::string("Failed to load sample") + (reason.empty() ? "." : ": " + reason);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
-    mMessagePopup->SetPopupButton(1, "Ok", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void NewSampleBrowser::ShowBank(bool factory, const std::string& bank)
@@ -472,12 +380,6 @@ void NewSampleBrowser::Show()
         grabKeyboardFocus();
 }
 
-void NewSampleBrowser::Hide()
-{
-    setWantsKeyboardFocus(false);
-    setVisible(false);
-}
-
 bool NewSampleBrowser::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
@@ -499,18 +401,6 @@ bool NewSampleBrowser::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
-void NewSampleBrowser::onSmartComponentClicked(SmartComponent* component)
-{
-    if (component == nullptr)
-        return;
-    if (component == mCloseButton)
-        Hide();
-    else if (component == mImportFolderButton)
-        mOpenFolderNavigator();
-    else if (component == mImportSampleButton)
-        mOpenFileNavigator();
-}
-
 void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
 {
     if (mExplorerMode)
@@ -523,70 +413,25 @@ void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
         Refresh(true, true, false, false);
         return;
     }
-    const files::BankImport result = files::ImportFolderAsBank(
-        path, files::JoinPath({mSettings.sampleRoot, UserRoot()}), mSampleList->GetExtensions());
-    if (!result.ok)
-    {
-        KLOG("sample", kLogError, result.reason);
-        if (result.reason != path + " is not a valid folder path.")
-            ShowLoadingFailed(result.reason);
-        return;
-    }
-    for (const std::string& failure : result.failures)
-        KLOG("sample", kLogError, "Cannot copy ", failure);
-    if (!result.failures.empty())
-        ShowLoadingFailed(result.failures.front());
-    ShowBank(false, result.bankName);
-    if (refresh)
-        Refresh(true, true, true, false);
+    ImportFolderAsUserBank(path, refresh);
 }
 
 void NewSampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
     if (mShownRoot == FactoryRoot() || mShownRoot.empty())
         ShowBank(false, mSettings.defaultUserBank);
-    if (mShownRoot != UserRoot() || !files::IsPlainName(mShownBank))
-    {
-        ShowLoadingFailed("This bank does not take imported samples.");
-        return;
-    }
-    const std::string folder = files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank});
-    const files::ImportResult result = files::ImportFile(path, folder);
-    if (!result.ok)
-    {
-        KLOG("sample", kLogError, "Cannot copy file ", path, " to ", files::GenericPath(folder), ": ", result.reason);
-        ShowLoadingFailed(result.reason);
-    }
-    else if (load)
-        LoadSample(result.destination, false, 0);
-    if (refresh)
-        Refresh(false, true, true, false);
+    ImportIntoShownBank(path, refresh, load);
 }
 
-void NewSampleBrowser::ImportPaths(const std::string& list)
+std::vector<std::string> NewSampleBrowser::AcceptedExtensions() const
 {
-    const std::vector<std::string> pieces = files::SplitOn(list, ';', false);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-    {
-        std::error_code ec;
-        const fs::path p = files::PathFromUtf8(pieces[i]);
-        if (pieces[i].empty())
-            continue;
-        if (fs::is_directory(p, ec))
-            ImportFolder(pieces[i], false);
-        else if (fs::is_regular_file(p, ec) && files::IsAccepted(pieces[i], mSampleList->GetExtensions()))
-            ImportSample(pieces[i], false, i + 1 == pieces.size());
-    }
-    Refresh(true, true, true, false);
+    return mSampleList != nullptr ? mSampleList->GetExtensions() : std::vector<std::string>{".wav"};
 }
 
-void NewSampleBrowser::LoadInSampleRoot(const std::string& text)
+void NewSampleBrowser::LoadFromBank(const std::string& bank, const std::string& sample)
 {
-    const auto pieces = files::SplitBankAndSample(text);
-    if (!pieces)
-        return;
-    OnBankChosen(pieces->first, true);
-    LoadSample(pieces->second, pieces->second == mSettings.defaultSample, 0);
+    OnBankChosen(bank, true);
+    LoadSample(sample, sample == mSettings.defaultSample, 0);
 }
 
 void NewSampleBrowser::ClearSelectionSlot()
@@ -640,52 +485,21 @@ void NewSampleBrowser::MoveSelection(int delta, bool load, bool useSelected)
 
 bool NewSampleBrowser::RegisterSignalImpl(const std::string& name)
 {
-    if (name == "FileNameChanged")
-        RegisterSignal(name, &mFileNameChanged);
-    else if (name == "SamplePathChanged")
+    if (name == "SamplePathChanged")
         RegisterSignal(name, &mSamplePathChanged);
-    else if (name == "OpenFolderNavigator")
-        RegisterSignal(name, &mOpenFolderNavigator);
-    else if (name == "OpenFileNavigator")
-        RegisterSignal(name, &mOpenFileNavigator);
-    else if (name == "RemovedSample")
-        RegisterSignal(name, &mRemovedSample);
-    else if (name == "RemovedFolder")
-        RegisterSignal(name, &mRemovedFolder);
-    else if (name == "SwitchedToFactoryBankList")
-        RegisterSignal(name, &mSwitchedToFactoryBankList);
     else if (name == "SampleDoubleClicked")
         RegisterSignal(name, &mSampleDoubleClicked);
     else
-        return SmartComponent::RegisterSignalImpl(name);
+        return SampleBrowserBase::RegisterSignalImpl(name);
     return true;
 }
 
 bool NewSampleBrowser::RegisterSlotImpl(const std::string& name)
 {
-    using Text = void(const std::string&);
-    if (name == "AddFolder")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportFolder(p, true); });
-    else if (name == "AddSample")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
-    else if (name == "AddSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) {
-            const std::vector<std::string> pieces = files::SplitOn(text, ';', true);
-            const bool one = pieces.size() == 1;
-            for (const std::string& piece : pieces)
-                ImportSample(piece, one, one);
-            Refresh(false, true, true, false);
-        });
-    else if (name == "AddMultipleSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) { ImportPaths(text); });
-    else if (name == "LoadPrevious")
+    if (name == "LoadPrevious")
         RegisterSlot<void()>(name, [this] { MoveSelection(-1, true, true); });
     else if (name == "LoadNext")
         RegisterSlot<void()>(name, [this] { MoveSelection(+1, true, true); });
-    else if (name == "LoadingFailed")
-        RegisterSlot<void()>(name, [this] { ShowLoadingFailed({}); });
-    else if (name == "LoadInSampleRoot")
-        RegisterSlot<Text>(name, [this](const std::string& text) { LoadInSampleRoot(text); });
     else if (name == "ViewFactoryBankList")
         RegisterSlot<void(int)>(name, [this](int value) {
             SetExplorerMode(value == 0);
@@ -696,7 +510,7 @@ bool NewSampleBrowser::RegisterSlotImpl(const std::string& name)
     else if (name == "ClearSelection")
         RegisterSlot<void()>(name, [this] { ClearSelectionSlot(); });
     else
-        return SmartComponent::RegisterSlotImpl(name);
+        return SampleBrowserBase::RegisterSlotImpl(name);
     return true;
 }
 

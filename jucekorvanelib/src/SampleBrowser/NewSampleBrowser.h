@@ -12,14 +12,10 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SampleBrowser/NewSampleLists.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserBase.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-class MessagePopup;
 
 class NewSampleBrowserMessage : public juce::Message
 {
@@ -28,12 +24,7 @@ public:
     int mKind;
 };
 
-class NewSampleBrowser : public DeclarativeUI::SmartComponent,
-                         public DeclarativeUI::IViewControlled,
-                         public DeclarativeUI::ISmartComponentListener,
-                         public NewSampleBankList::Owner,
-                         public NewSampleList::Owner,
-                         public juce::MessageListener
+class NewSampleBrowser : public SampleBrowserBase, public NewSampleBankList::Owner, public NewSampleList::Owner
 {
 public:
     struct Roles
@@ -42,14 +33,7 @@ public:
         int currentSample = -1;
         int cue = -1;
     };
-    struct Settings
-    {
-        std::string sampleRoot;
-        std::string defaultBank;
-        std::string defaultSample;
-        std::string defaultUserBank;
-        std::string bankSubfolder;
-    };
+    using Settings = SampleBrowserBase::Settings;
 
     static NewSampleBrowser* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
     NewSampleBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -59,12 +43,10 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void Show() override;
-    void Hide() override;
     bool keyPressed(const juce::KeyPress& key) override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
     void UpdateViewFromModel(int paramId) override;
-    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void handleMessage(const juce::Message& message) override;
 
     // NewSampleBankList::Owner
@@ -78,44 +60,33 @@ public:
     void DeleteSample(const std::string& path) override;
     void OnSampleDoubleClicked(const std::string& path) override;
 
-    std::string SubfolderSuffix() const;
-    std::string FactoryRoot() const { return std::string("Factory") + SubfolderSuffix(); }
-    std::string UserRoot() const { return std::string("User") + SubfolderSuffix(); }
-    void ShowBank(bool factory, const std::string& bank);
+    void ShowBank(bool factory, const std::string& bank) override;
     void ShowBankList(bool factory);
     void SetExplorerMode(bool on);
     void Refresh(bool reloadBanks, bool reloadSamples, bool updateSamples, bool markCue);
-    void ImportFolder(const std::string& path, bool refresh);
-    void ImportSample(const std::string& path, bool refresh, bool load);
-    void ImportPaths(const std::string& list);
+    void ImportFolder(const std::string& path, bool refresh) override;
+    void ImportSample(const std::string& path, bool refresh, bool load) override;
     void MoveSelection(int delta, bool load, bool useSelected);
-    void LoadInSampleRoot(const std::string& text);
-    void ShowLoadingFailed(const std::string& reason);
     void ClearSelectionSlot();
 
     const Roles& GetRoles() const { return mRoles; }
     int GetCurrentSlot();
     int GetCurrentPathParamId();
     bool IsExplorerMode() const { return mExplorerMode; }
-    const std::string& GetLoadedRoot() const { return mLoadedRoot; }
-    const std::string& GetLoadedBank() const { return mLoadedBank; }
-    const std::string& GetLoadedSample() const { return mLoadedSample; }
     const std::string& GetCueSample() const { return mCueSample; }
-    const std::string& GetShownBank() const { return mShownBank; }
-    const std::string& GetShownRoot() const { return mShownRoot; }
     NewSampleList* GetSampleList() const { return mSampleList; }
     NewSampleBankList* GetCurrentBankList() const { return mCurrentBankList; }
 
-private:
-    std::string ParamText(int paramId);
-    // Writes a path into a parameter: false (logged, popup) past 256 bytes.
-    bool WritePath(int paramId, const std::string& text, const std::string& shownPath);
+protected:
+    std::vector<std::string> AcceptedExtensions() const override;
+    void RefreshAll() override { Refresh(true, true, true, false); }
+    void RefreshSamples() override { Refresh(false, true, true, false); }
+    void LoadFromBank(const std::string& bank, const std::string& sample) override;
+    void LoadImported(const std::string& path) override { LoadSample(path, false, 0); }
 
+private:
     Roles mRoles;
-    Settings mSettings;
-    std::string mLoadedRoot, mLoadedBank, mLoadedSample, mCueSample;
-    std::string mShownRoot, mShownBank;
-    bool mShownIsFactory = true;
+    std::string mCueSample;
     bool mBusy = false;
     bool mExplorerMode = false;
     uint64_t mLoadedFolderDepth = 0;
@@ -123,19 +94,8 @@ private:
     NewSampleBankList* mFactoryBankList = nullptr;
     NewSampleBankList* mUserBankList = nullptr;
     NewSampleList* mSampleList = nullptr;
-    DeclarativeUI::SmartComponent* mCloseButton = nullptr;
-    DeclarativeUI::SmartComponent* mImportFolderButton = nullptr;
-    DeclarativeUI::SmartComponent* mImportSampleButton = nullptr;
-    MessagePopup* mMessagePopup = nullptr;
-    DeclarativeUI::SShared* mShared = nullptr;
 
-    boost::signals2::signal<void(const std::string&)> mFileNameChanged;
     boost::signals2::signal<void(const std::string&)> mSamplePathChanged;
-    boost::signals2::signal<void()> mOpenFolderNavigator;
-    boost::signals2::signal<void()> mOpenFileNavigator;
-    boost::signals2::signal<void(const std::string&)> mRemovedSample;
-    boost::signals2::signal<void(const std::string&)> mRemovedFolder;
-    boost::signals2::signal<void(int)> mSwitchedToFactoryBankList;
     boost::signals2::signal<void()> mSampleDoubleClicked;
 };
 

@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
+#include "jucekorvanelib/SampleBrowser/SampleListParts.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -28,15 +29,9 @@ constexpr const char* kSampleGlyph = "\xee\xa8\x96";   // U+EA16
 constexpr const char* kFolderGlyph = "\xee\xa7\xb2";   // U+E9F2
 constexpr const char* kUserBankGlyph = "\xee\xaa\x82"; // U+EA82
 
-std::string Slashed(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 std::string RowText(const std::string& text, bool full)
 {
-    const fs::path p = files::PathFromUtf8(Slashed(text));
+    const fs::path p = files::PathFromUtf8(files::ForwardSlashes(text));
     fs::path name = p.has_filename() ? p.filename() : p.parent_path().filename();
     return files::Utf8FromPath(full ? name : name.stem());
 }
@@ -72,16 +67,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
 {
     SetText(RowText(text, showFullName || isFolderRow));
     if (removable && !explorerIcons && !isFactory)
-    {
-        mRemoveButton = new SmartComponent(text + "_Remove");
-        mRemoveButton->setBounds(0, 0, 10, 10);
-        mRemoveButton->SetText(kRowRemoveGlyph);
-        mRemoveButton->SetFont(RowGlyphFont(), false);
-        AddSmartChild(mRemoveButton);
-        addChildComponent(mRemoveButton);
-        mRemoveButton->setVisible(false);
-        mRemoveButton->AddListener(this);
-    }
+        mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     auto icon = [this](const std::string& name, const char* glyph) {
         auto* child = new SmartComponent(name);
         child->setBounds(0, 0, 10, 10);
@@ -163,10 +149,7 @@ NewSampleBrowserList::~NewSampleBrowserList() { DeleteAllRows(); }
 
 void NewSampleBrowserList::AddRow(NewSampleBrowserItem* row, std::size_t position)
 {
-    row->setBounds(0, 0, std::max(1, getWidth()), 10);
-    AddSmartChild(row);
-    addAndMakeVisible(row);
-    row->AddListener(this);
+    SampleListParts::AttachRow(*this, *row, *this);
     mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(std::min(position, mRows.size())), row);
 }
 
@@ -212,7 +195,7 @@ void NewSampleBrowserList::SelectByName(const std::string& name, bool)
     mSelectedIndex = -1;
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
-        const bool match = Slashed(mRows[i]->GetName()) == Slashed(name);
+        const bool match = files::ForwardSlashes(mRows[i]->GetName()) == files::ForwardSlashes(name);
         if (match)
         {
             mSelectedName = mRows[i]->GetName();
@@ -278,18 +261,11 @@ void NewSampleBrowserList::RemoveItem(NewSampleBrowserItem* row)
     if (mMessagePopup == nullptr || row == nullptr)
         return;
     const std::string name = row->GetName();
-    mMessagePopup->Reset(IMessagePopup::Delete);
-    const std::string message = GetDeleteConfirmationText(name);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
     juce::Component::SafePointer<NewSampleBrowserList> safe(this);
-    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+    SampleListParts::ConfirmDeletion(*mMessagePopup, GetDeleteConfirmationText(name), [safe, name] {
         if (NewSampleBrowserList* list = safe.getComponent())
             list->DeleteItem(name);
-        return true;
     });
-    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void NewSampleBrowserList::onSmartComponentClicked(SmartComponent* component)
@@ -305,9 +281,7 @@ void NewSampleBrowserList::InitAfterAllGUILoaded()
     SmartComponent::InitAfterAllGUILoaded();
     if (mShared != nullptr)
         mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
-    mViewport = findParentComponentOfClass<ZoomableComponent>();
-    if (mViewport == nullptr)
-        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+    mViewport = &SampleListParts::RequireZoomParent(*this, GetName());
 }
 
 void NewSampleBrowserList::UpdateChildrenBounds()
@@ -320,13 +294,11 @@ void NewSampleBrowserList::UpdateChildrenBounds()
 
 void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
 {
-    if (mViewport != nullptr && row != nullptr)
-    {
-        const auto middle = mViewport->getLocalPoint(this, juce::Point<int>(row->getX(), row->getBounds().getCentreY()));
-        mViewport->AutoScrollAt(middle.x, middle.y, row->getHeight() / 2, getHeight());
-    }
-    if (!hasKeyboardFocus(false) && isShowing())
-        grabKeyboardFocus();
+    if (row == nullptr)
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+    else
+        SampleListParts::ScrollIntoView(mViewport, *this, {row->getX(), row->getBounds().getCentreY()},
+                                        row->getHeight());
 }
 
 // ------------------------------------------------------------------ bank list
@@ -335,18 +307,7 @@ NewSampleBankList* NewSampleBankList::Create(const XmlNode* node, const std::str
 {
     auto list = std::make_unique<NewSampleBankList>(title);
     ReadCommon(*list, node, shared);
-    const std::string ignored = Resolved("ignore-banks", node, shared, "");
-    std::size_t start = 0;
-    while (start <= ignored.size())
-    {
-        const std::size_t end = ignored.find(',', start);
-        const std::string piece = ignored.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            list->mIgnoredBanks.push_back(piece);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    list->mIgnoredBanks = files::SplitOn(Resolved("ignore-banks", node, shared, ""), ',', true);
     return list.release();
 }
 
@@ -357,7 +318,7 @@ std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& fo
     std::vector<std::string> names;
     for (const std::string& bank : files::ListBanks(folder))
         if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
-            names.push_back(Slashed(bank));
+            names.push_back(files::ForwardSlashes(bank));
     return names;
 }
 
@@ -436,9 +397,7 @@ void NewSampleBankList::OnItemRemoved(NewSampleBrowserItem* row)
 
 std::string NewSampleBankList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete bank " + name + "? All presets using " + mSampleType +
-           "s coming from this bank will be affected.\nIf any " + mSampleType +
-           "s of this bank were used in the current preset, they will be removed from their slots.";
+    return SampleListParts::BankDeletionText(mSampleType, name, "");
 }
 
 bool NewSampleBankList::keyPressed(const juce::KeyPress& key)
@@ -499,7 +458,7 @@ void NewSampleList::SelectByName(const std::string& name, bool cue)
     }
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
-        if (Slashed(mRows[i]->GetName()) == name)
+        if (files::ForwardSlashes(mRows[i]->GetName()) == name)
         {
             mCuedName = name;
             mCueIndex = static_cast<int64_t>(i);
@@ -567,9 +526,7 @@ void NewSampleList::ActivateItem(NewSampleBrowserItem* row, bool load)
 
 std::string NewSampleList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete " + mSampleType + " " + files::Stem(name) +
-           "? This will affect all presets using this " + mSampleType + ".\nIf this " + mSampleType +
-           " was used in the current preset, it will be removed as well.";
+    return SampleListParts::SampleDeletionText(mSampleType, files::Stem(name), "");
 }
 
 bool NewSampleList::keyPressed(const juce::KeyPress& key)
@@ -674,8 +631,8 @@ void SampleFolderExplorer::ReopenRememberedPath()
 void SampleFolderExplorer::RememberPath(const NewSampleBrowserItem& row)
 {
     mExpandedPath.clear();
-    const std::string folder = Slashed(mFolder);
-    std::string rest = Slashed(row.GetName());
+    const std::string folder = files::ForwardSlashes(mFolder);
+    std::string rest = files::ForwardSlashes(row.GetName());
     if (rest.rfind(folder, 0) == 0)
         rest = rest.substr(folder.size());
     for (const fs::path& part : files::PathFromUtf8(rest))

@@ -112,6 +112,12 @@ std::string JoinPath(const std::vector<std::string>& parts)
 
 std::string GenericPath(const std::string& path) { return ToGenericUtf8(FromUtf8(path)); }
 
+std::string ForwardSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
 std::vector<std::string> ParseWildcard(const std::string& wildcard)
 {
     std::string text;

@@ -32,6 +32,8 @@ std::vector<std::string> SplitOn(const std::string& text, char separator, bool d
 std::string JoinPath(const std::vector<std::string>& parts);
 // The path with forward slashes, as rows name their files.
 std::string GenericPath(const std::string& path);
+// The text with every backslash turned into a forward slash.
+std::string ForwardSlashes(std::string text);
 // Whether a path fits a sample path parameter.
 inline bool FitsSampleParameter(const std::string& path) { return path.size() <= kMaxSampleParamBytes; }
 

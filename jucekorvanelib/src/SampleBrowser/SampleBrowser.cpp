@@ -1,19 +1,14 @@
 #include "jucekorvanelib/SampleBrowser/SampleBrowser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 #include "basictools/CException.h"
-#include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "jucekorvanelib/dialogs/MessagePopup.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -22,45 +17,12 @@ namespace files = SampleBankFiles;
 using DeclarativeUI::SmartComponent;
 using DeclarativeUI::SShared;
 
-namespace {
-
-// A path in a log line: between double quotes, "&" before a quote or "&".
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-    {
-        if (c == '"' || c == '&')
-            out.push_back('&');
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-
-std::string RequiredText(const char* name, const XmlNode* node, SShared& shared, const std::string& context)
-{
-    const XmlNode* style = shared.GetStyle(node);
-    const XmlAttribute* a = FindAttribute(name, node, style);
-    if (a == nullptr)
-        ThrowRequiredNotDefined(name, context);
-    return shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-}
-
-}  // namespace
-
 SampleBrowser* SampleBrowser::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, title, shared, "param");
     Settings settings;
-    settings.defaultBank = RequiredText("default-bank", node, shared, title);
-    settings.defaultSample = RequiredText("default-sample", node, shared, title);
-    settings.defaultUserBank = RequiredText("default-user-bank", node, shared, title);
-    const XmlNode* style = shared.GetStyle(node);
-    if (const XmlAttribute* a = FindAttribute("bank-subfolder", node, style))
-        settings.bankSubfolder = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-    settings.additionalParams = GetLiteralBoolAttribute("additional-parameters", node, style, false);
-    if (shared.mSamplesManager != nullptr)
-        settings.sampleRoot = shared.mSamplesManager->GetSampleRootFolder();
+    static_cast<SampleBrowserBase::Settings&>(settings) = ReadSettings(node, title, shared);
+    settings.additionalParams = GetLiteralBoolAttribute("additional-parameters", node, shared.GetStyle(node), false);
     const std::vector<int32_t> list = params.List();
     auto browser = std::make_unique<SampleBrowser>(title, shared.mControllerGenerator,
                                                    std::vector<int>(list.begin(), list.end()), std::move(settings));
@@ -70,11 +32,11 @@ SampleBrowser* SampleBrowser::Create(const XmlNode* node, const std::string& tit
 
 SampleBrowser::SampleBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                              const std::vector<int>& parameterIds, Settings settings)
-    : SmartComponent(name), IViewControlled(generator, parameterIds, this), mSettings(std::move(settings))
+    : SampleBrowserBase(name, generator, parameterIds, settings), mAdditionalParams(settings.additionalParams)
 {
     const int n = static_cast<int>(parameterIds.size());
-    mSingleSlot = n == 1 || (mSettings.additionalParams && n == 2);
-    mNbSlots = mSingleSlot ? 1 : (mSettings.additionalParams ? n / 2 : n - 1);
+    mSingleSlot = n == 1 || (mAdditionalParams && n == 2);
+    mNbSlots = mSingleSlot ? 1 : (mAdditionalParams ? n / 2 : n - 1);
     if (!mSingleSlot && GetParamNbValues(GetParamIdFromIdx(0)) != mNbSlots)
         throw CException("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.",
                          kSource, 63);
@@ -86,45 +48,14 @@ SampleBrowser::SampleBrowser(const std::string& name, DeclarativeUI::IParameterC
     setWantsKeyboardFocus(true);
 }
 
-SampleBrowser::~SampleBrowser()
-{
-    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
-        if (button != nullptr)
-            button->RemoveListener(this);
-}
-
-std::string SampleBrowser::SubfolderSuffix() const
-{
-    if (mSettings.bankSubfolder.empty())
-        return {};
-    return std::string(1, static_cast<char>(fs::path::preferred_separator)) + mSettings.bankSubfolder;
-}
-
-std::string SampleBrowser::CategoryFolder(const std::string& root) const
-{
-    return files::JoinPath({mSettings.sampleRoot, root});
-}
+SampleBrowser::~SampleBrowser() = default;
 
 int SampleBrowser::GetCurrentSlot()
 {
-    if (mSingleSlot)
-        return 0;
-    DeclarativeUI::IParameterController* selector = GetParameterController(GetParamIdFromIdx(0));
-    const int count = std::max(1, selector->GetNbValues());
-    return std::clamp(static_cast<int>(static_cast<float>(count) * selector->GetValue()), 0, count - 1);
+    return mSingleSlot ? 0 : SelectorSlot(GetParamIdFromIdx(0));
 }
 
 int SampleBrowser::GetPathParamId(int slot) const { return GetParamIdFromIdx(mSingleSlot ? 0 : slot + 1); }
-
-std::string SampleBrowser::ParamText(int paramId)
-{
-    const DeclarativeUI::DataView data = GetParameterController(paramId)->GetData();
-    if (data.data == nullptr || data.size <= 0)
-        return {};
-    std::string text(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
 
 void SampleBrowser::UpdateAfterChildrenLoading()
 {
@@ -137,11 +68,11 @@ void SampleBrowser::UpdateAfterChildrenLoading()
     mSampleList = dynamic_cast<SampleList*>(GetChild(title + "_SampleList", true));
     if (mSampleList == nullptr)
         throw CException("SampleBrowser : couldn't find sample list component.", kSource, 193);
-    mCloseButton = GetChild(title + "_Close", true);
-    if (mCloseButton == nullptr)
+    SmartComponent* close = GetChild(title + "_Close", true);
+    if (close == nullptr)
         throw CException("SampleBrowser : couldn't find close button.", kSource, 203);
-    mImportFolderButton = GetChild(title + "_ImportFolder", true);
-    mImportSampleButton = GetChild(title + "_ImportSample", true);
+    SmartComponent* importFolder = GetChild(title + "_ImportFolder", true);
+    SmartComponent* importSample = GetChild(title + "_ImportSample", true);
     for (SampleBankList* list : {mFactoryBankList, mUserBankList})
     {
         if (list == nullptr)
@@ -153,9 +84,7 @@ void SampleBrowser::UpdateAfterChildrenLoading()
     }
     mSampleList->SetOwner(this);
     mSampleList->SetDefaultItemName(mSettings.defaultSample);
-    for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
-        if (button != nullptr)
-            button->AddListener(this);
+    ListenToButtons(close, importFolder, importSample);
     const int present = (mUserBankList != nullptr) + (mImportFolderButton != nullptr) + (mImportSampleButton != nullptr);
     if (present != 0 && present != 3)
         throw CException("SampleBrowser : To support user sample, define all children " + title + "_UserBankList, " +
@@ -169,14 +98,7 @@ void SampleBrowser::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     UpdateViewFromModel(GetPathParamId(GetCurrentSlot()));
-    if (mShared != nullptr)
-    {
-        const auto found = mShared->mComponents.find("MessagePopup");
-        auto* popup = found == mShared->mComponents.end() ? nullptr : dynamic_cast<MessagePopup*>(found->second);
-        if (popup == nullptr)
-            throw std::runtime_error("Mandatory component MessagePopup not found");
-        mMessagePopup = popup;
-    }
+    FindMessagePopup();
 }
 
 void SampleBrowser::ShowBank(bool factory, const std::string& bank)
@@ -192,7 +114,7 @@ void SampleBrowser::ShowBank(bool factory, const std::string& bank)
 
 void SampleBrowser::ShowLoadedLocation(const std::string& root, const std::string& bank)
 {
-    if (!mSettings.additionalParams || !root.empty() || !bank.empty())
+    if (!mAdditionalParams || !root.empty() || !bank.empty())
         ShowBank(root == FactoryRoot(), bank);
     else
         ShowBank(true, mSettings.defaultBank);
@@ -213,7 +135,7 @@ void SampleBrowser::ShowBankList(bool factory)
 void SampleBrowser::Refresh(bool forceBanks, bool forceSamples)
 {
     const int slot = GetCurrentSlot();
-    if (mSettings.additionalParams)
+    if (mAdditionalParams)
         mAdditionalDisplaySelected(GetParameterController(GetParamIdFromIdx(mSingleSlot ? 1 : slot + mNbSlots + 1))
                                            ->GetValue() != 0.0f
                                        ? 1
@@ -250,7 +172,7 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
     {
         mSlotChanging = true;
         const int slot = GetCurrentSlot();
-        if (mSettings.additionalParams)
+        if (mAdditionalParams)
         {
             const float additional = GetParameterController(GetParamIdFromIdx(slot + mNbSlots + 1))->GetValue();
             if (additional < 0.5f)
@@ -331,35 +253,10 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
 void SampleBrowser::LoadSample(const std::string& path, bool isDefault)
 {
     const std::string text = isDefault ? std::string() : path;
-    if (!files::FitsSampleParameter(text))
-    {
-        KLOG("sample", kLogError, "The selected sample path is too long to be loaded. (", text, ").");
-        ShowLoadingFailed("Sample path is too long.");
+    if (!WritePath(GetPathParamId(GetCurrentSlot()), text, text))
         return;
-    }
-    DeclarativeUI::IParameterController* controller = GetParameterController(GetPathParamId(GetCurrentSlot()));
-    std::string bytes = text;
-    if (const int32_t size = controller->GetDataSize(); size > 0)
-        bytes.resize(std::max(bytes.size() + 1, static_cast<std::size_t>(size)), '\0');
-    else
-        bytes.push_back('\0');
-    controller->SetDataFromGui({reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())},
-                               true);
     if (!hasKeyboardFocus(true) && isShowing())
         grabKeyboardFocus();
-}
-
-void SampleBrowser::ShowLoadingFailed(const std::string& reason)
-{
-    if (mMessagePopup == nullptr)
-        return;
-    mMessagePopup->Reset(IMessagePopup::Error);
-    mMessagePopup->SetPopupTitle("Loading failed");
-    const std::string message = std::string("Failed to load sample") + (reason.empty() ? "." : ": " + reason);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
-    mMessagePopup->SetPopupButton(1, "Ok", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void SampleBrowser::DeleteSample(const std::string& path)
@@ -435,12 +332,6 @@ void SampleBrowser::Show()
     FocusBankList();
 }
 
-void SampleBrowser::Hide()
-{
-    setWantsKeyboardFocus(false);
-    setVisible(false);
-}
-
 bool SampleBrowser::keyPressed(const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::upKey)
@@ -456,86 +347,24 @@ bool SampleBrowser::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
-void SampleBrowser::onSmartComponentClicked(SmartComponent* component)
-{
-    if (component == nullptr)
-        return;
-    if (component == mCloseButton)
-        Hide();
-    else if (component == mImportFolderButton)
-        mOpenFolderNavigator();
-    else if (component == mImportSampleButton)
-        mOpenFileNavigator();
-}
-
 void SampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
     if (mShownRoot == FactoryRoot())
         ShowBank(false, mSettings.defaultUserBank);
-    const std::string folder = files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank});
-    // Imports go into the user banks only.
-    if (mShownRoot != UserRoot() || !files::IsPlainName(mShownBank))
-    {
-        ShowLoadingFailed("This bank does not take imported samples.");
-        return;
-    }
-    const files::ImportResult result = files::ImportFile(path, folder);
-    if (!result.ok)
-    {
-        KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", files::GenericPath(folder), ": ",
-             result.reason);
-        ShowLoadingFailed(result.reason);
-    }
-    else if (load)
-        LoadSample(result.destination, false);
-    if (refresh)
-        Refresh(false, true);
+    ImportIntoShownBank(path, refresh, load);
 }
 
-void SampleBrowser::ImportFolder(const std::string& path, bool refresh)
+void SampleBrowser::ImportFolder(const std::string& path, bool refresh) { ImportFolderAsUserBank(path, refresh); }
+
+std::vector<std::string> SampleBrowser::AcceptedExtensions() const
 {
-    const files::BankImport result =
-        files::ImportFolderAsBank(path, CategoryFolder(UserRoot()), mSampleList->GetExtensions());
-    if (!result.ok)
-    {
-        KLOG("sample", kLogError, result.reason);
-        if (result.reason != path + " is not a valid folder path.")
-            ShowLoadingFailed(result.reason);
-        return;
-    }
-    for (const std::string& failure : result.failures)
-        KLOG("sample", kLogError, "Cannot copy ", failure);
-    if (!result.failures.empty())
-        ShowLoadingFailed(result.failures.front());
-    ShowBank(false, result.bankName);
-    if (refresh)
-        Refresh(true, true);
+    return mSampleList != nullptr ? mSampleList->GetExtensions() : std::vector<std::string>{".wav"};
 }
 
-void SampleBrowser::ImportPaths(const std::string& list)
+void SampleBrowser::LoadFromBank(const std::string& bank, const std::string& sample)
 {
-    const std::vector<std::string> pieces = files::SplitOn(list, ';', false);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-    {
-        const fs::path p = SampleBankFiles::PathFromUtf8(pieces[i]);
-        std::error_code ec;
-        if (pieces[i].empty())
-            continue;
-        if (fs::is_directory(p, ec))
-            ImportFolder(pieces[i], false);
-        else if (fs::is_regular_file(p, ec) && files::IsAccepted(pieces[i], mSampleList->GetExtensions()))
-            ImportSample(pieces[i], false, i + 1 == pieces.size());
-    }
-    Refresh(true, true);
-}
-
-void SampleBrowser::LoadInSampleRoot(const std::string& text)
-{
-    const auto pieces = files::SplitBankAndSample(text);
-    if (!pieces)
-        return;
-    OnBankChosen(pieces->first);
-    LoadSample(pieces->second, pieces->second == mSettings.defaultSample);
+    OnBankChosen(bank);
+    LoadSample(sample, sample == mSettings.defaultSample);
 }
 
 void SampleBrowser::StepBank(int direction)
@@ -587,71 +416,40 @@ void SampleBrowser::MoveSelection(int delta)
 
 bool SampleBrowser::RegisterSignalImpl(const std::string& name)
 {
-    if (name == "FileNameChanged")
-        RegisterSignal(name, &mFileNameChanged);
-    else if (name == "FileNameChangedOnIdx")
+    if (name == "FileNameChangedOnIdx")
         RegisterSignal(name, &mFileNameChangedOnIdx);
-    else if (name == "OpenFolderNavigator")
-        RegisterSignal(name, &mOpenFolderNavigator);
-    else if (name == "OpenFileNavigator")
-        RegisterSignal(name, &mOpenFileNavigator);
-    else if (name == "RemovedSample")
-        RegisterSignal(name, &mRemovedSample);
-    else if (name == "RemovedFolder")
-        RegisterSignal(name, &mRemovedFolder);
-    else if (name == "SwitchedToFactoryBankList")
-        RegisterSignal(name, &mSwitchedToFactoryBankList);
     else if (name == "AdditionalDisplaySelected")
         RegisterSignal(name, &mAdditionalDisplaySelected);
     else
-        return SmartComponent::RegisterSignalImpl(name);
+        return SampleBrowserBase::RegisterSignalImpl(name);
     return true;
 }
 
 bool SampleBrowser::RegisterSlotImpl(const std::string& name)
 {
-    using Text = void(const std::string&);
-    if (name == "AddFolder")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportFolder(p, true); });
-    else if (name == "AddSample")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
-    else if (name == "AddSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) {
-            const std::vector<std::string> pieces = files::SplitOn(text, ';', true);
-            const bool one = pieces.size() == 1;
-            for (const std::string& piece : pieces)
-                ImportSample(piece, one, one);
-            Refresh(false, true);
-        });
-    else if (name == "AddMultipleSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) { ImportPaths(text); });
-    else if (name == "LoadPrevious")
+    if (name == "LoadPrevious")
         RegisterSlot<void()>(name, [this] { MoveSelection(-1); });
     else if (name == "LoadNext")
         RegisterSlot<void()>(name, [this] { MoveSelection(+1); });
-    else if (name == "LoadingFailed")
-        RegisterSlot<void()>(name, [this] { ShowLoadingFailed({}); });
-    else if (name == "LoadInSampleRoot")
-        RegisterSlot<Text>(name, [this](const std::string& text) { LoadInSampleRoot(text); });
     else if (name == "ViewFactoryBankList")
         RegisterSlot<void(int)>(name, [this](int value) { ShowBankList(value > 0); });
     else if (name == "AdditionalParamTrigger")
         RegisterSlot<void(int)>(name, [this](int value) {
-            if (!mSettings.additionalParams)
+            if (!mAdditionalParams)
                 return;
             const int id = GetParamIdFromIdx(mSingleSlot ? 1 : GetCurrentSlot() + mNbSlots + 1);
             GetParameterController(id)->SetValueFromGui(value != 0 && mShownIsFactory ? 0.0f : 1.0f, false);
         });
     else if (name == "FactoryButtonClicked")
         RegisterSlot<void()>(name, [this] {
-            if (!mSettings.additionalParams)
+            if (!mAdditionalParams)
                 return;
             const int id = GetParamIdFromIdx(mSingleSlot ? 1 : GetCurrentSlot() + mNbSlots + 1);
             GetParameterController(id)->SetValueFromGui(
                 mFactoryBankList->GetSelectedName() == mSettings.defaultBank ? 0.0f : 1.0f, false);
         });
     else
-        return SmartComponent::RegisterSlotImpl(name);
+        return SampleBrowserBase::RegisterSlotImpl(name);
     return true;
 }
 

@@ -13,14 +13,10 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
-#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/SampleBrowser/SampleBrowserBase.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-class MessagePopup;
 
 // Posted by the browser to itself after a deletion: the lists are rebuilt
 // once the click that deleted has returned.
@@ -33,23 +29,13 @@ public:
     int mKind;
 };
 
-class SampleBrowser : public DeclarativeUI::SmartComponent,
-                      public DeclarativeUI::IViewControlled,
-                      public DeclarativeUI::ISmartComponentListener,
-                      public SampleBankList::Owner,
-                      public SampleList::Owner,
-                      public juce::MessageListener
+class SampleBrowser : public SampleBrowserBase, public SampleBankList::Owner, public SampleList::Owner
 {
 public:
     static constexpr const char* kSource = "jucekorvanelib/src/SampleBrowser/SampleBrowser";
 
-    struct Settings
+    struct Settings : SampleBrowserBase::Settings
     {
-        std::string sampleRoot;
-        std::string defaultBank;
-        std::string defaultSample;
-        std::string defaultUserBank;
-        std::string bankSubfolder;
         bool additionalParams = false;
     };
 
@@ -62,14 +48,11 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void Show() override;
-    void Hide() override;
     bool keyPressed(const juce::KeyPress& key) override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
     // IViewControlled
     void UpdateViewFromModel(int paramId) override;
-    // ISmartComponentListener
-    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     // juce::MessageListener
     void handleMessage(const juce::Message& message) override;
 
@@ -83,65 +66,43 @@ public:
     void DeleteSample(const std::string& path) override;
     void CloseBrowser(const std::string& name) override;
 
-    std::string SubfolderSuffix() const;
-    void ShowBank(bool factory, const std::string& bank);
+    void ShowBank(bool factory, const std::string& bank) override;
     void ShowLoadedLocation(const std::string& root, const std::string& bank);
     void ShowBankList(bool factory);
     void Refresh(bool forceBanks, bool forceSamples);
-    void ImportFolder(const std::string& path, bool refresh);
-    void ImportSample(const std::string& path, bool refresh, bool load);
-    void ImportPaths(const std::string& list);
+    void ImportFolder(const std::string& path, bool refresh) override;
+    void ImportSample(const std::string& path, bool refresh, bool load) override;
     void MoveSelection(int delta);
-    void LoadInSampleRoot(const std::string& text);
-    void ShowLoadingFailed(const std::string& reason);
 
     int GetNbSlots() const { return mNbSlots; }
     int GetCurrentSlot();
     int GetPathParamId(int slot) const;
-    // The folders of the two categories ("Factory" or "User" with the bank subfolder).
-    std::string FactoryRoot() const { return std::string("Factory") + SubfolderSuffix(); }
-    std::string UserRoot() const { return std::string("User") + SubfolderSuffix(); }
-    std::string CategoryFolder(const std::string& root) const;
 
-    const std::string& GetLoadedRoot() const { return mLoadedRoot; }
-    const std::string& GetLoadedBank() const { return mLoadedBank; }
-    const std::string& GetLoadedSample() const { return mLoadedSample; }
-    const std::string& GetShownRoot() const { return mShownRoot; }
-    const std::string& GetShownBank() const { return mShownBank; }
     SampleBankList* GetActiveBankList() const { return mActiveBankList; }
     SampleList* GetSampleList() const { return mSampleList; }
-    void SetMessagePopup(MessagePopup* popup) { mMessagePopup = popup; }
+
+protected:
+    std::vector<std::string> AcceptedExtensions() const override;
+    void RefreshAll() override { Refresh(true, true); }
+    void RefreshSamples() override { Refresh(false, true); }
+    void LoadFromBank(const std::string& bank, const std::string& sample) override;
+    void LoadImported(const std::string& path) override { LoadSample(path, false); }
 
 private:
-    std::string ParamText(int paramId);
     void EmitFileName();
     void StepBank(int direction);
 
     int mNbSlots = 1;
     bool mSingleSlot = true;
-    Settings mSettings;
-    std::string mLoadedRoot, mLoadedBank, mLoadedSample;
-    std::string mShownRoot, mShownBank;
-    bool mShownIsFactory = true;
+    bool mAdditionalParams = false;
     bool mSlotChanging = false;
     bool mSwitchingList = false;
     SampleBankList* mActiveBankList = nullptr;
     SampleList* mSampleList = nullptr;
     SampleBankList* mFactoryBankList = nullptr;
     SampleBankList* mUserBankList = nullptr;
-    DeclarativeUI::SmartComponent* mCloseButton = nullptr;
-    DeclarativeUI::SmartComponent* mImportFolderButton = nullptr;
-    DeclarativeUI::SmartComponent* mImportSampleButton = nullptr;
-    MessagePopup* mMessagePopup = nullptr;
-    DeclarativeUI::SShared* mShared = nullptr;
 
-    boost::signals2::signal<void(const std::string&)> mFileNameChanged;
     boost::signals2::signal<void(const std::string&, int)> mFileNameChangedOnIdx;
-    boost::signals2::signal<void()> mOpenFolderNavigator;
-    boost::signals2::signal<void()> mOpenFileNavigator;
-    boost::signals2::signal<void(const std::string&)> mRemovedSample;
-    boost::signals2::signal<void(const std::string&)> mRemovedFolder;
-    boost::signals2::signal<void(int)> mSwitchedToFactoryBankList;
     boost::signals2::signal<void(int)> mAdditionalDisplaySelected;
 };
 

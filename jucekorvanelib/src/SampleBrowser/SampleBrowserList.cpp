@@ -8,6 +8,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/SampleBrowser/SampleListParts.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -67,16 +68,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bo
 {
     SetText(ShownName(name, keepExtension));
     if (removable)
-    {
-        mRemoveButton = new SmartComponent(name + "_Remove");
-        mRemoveButton->setBounds(0, 0, 10, 10);
-        mRemoveButton->SetText(kRowRemoveGlyph);
-        mRemoveButton->SetFont(RowGlyphFont(), false);
-        AddSmartChild(mRemoveButton);
-        addChildComponent(mRemoveButton);
-        mRemoveButton->setVisible(false);
-        mRemoveButton->AddListener(this);
-    }
+        mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (isFactory && showLogo)
     {
         mLogo = new SmartComponent(name + "_Logo");
@@ -160,10 +152,7 @@ void SampleBrowserList::DeleteAllItems()
 
 void SampleBrowserList::AddItem(SampleBrowserItem* item)
 {
-    item->setBounds(0, 0, std::max(1, getWidth()), 10);
-    AddSmartChild(item);
-    addAndMakeVisible(item);
-    item->AddListener(this);
+    SampleListParts::AttachRow(*this, *item, *this);
     mItems.push_back(item);
 }
 
@@ -239,26 +228,17 @@ void SampleBrowserList::AskDeleteItem(SampleBrowserItem* item)
     if (mMessagePopup == nullptr || item == nullptr)
         return;
     const std::string name = item->GetName();
-    mMessagePopup->Reset(IMessagePopup::Delete);
-    const std::string message = GetDeleteConfirmationText(name);
-    mMessagePopup->SetPopupMessage(message);
-    mMessagePopup->ResizeToFitMessage(message);
     juce::Component::SafePointer<SampleBrowserList> safe(this);
-    mMessagePopup->SetPopupButton(1, "Ok", [safe, name] {
+    SampleListParts::ConfirmDeletion(*mMessagePopup, GetDeleteConfirmationText(name), [safe, name] {
         if (SampleBrowserList* list = safe.getComponent())
             list->DeleteItem(name);
-        return true;
     });
-    mMessagePopup->SetPopupButton(2, "Cancel", [] { return true; });
-    mMessagePopup->Show();
 }
 
 void SampleBrowserList::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
-    mZoomParent = findParentComponentOfClass<ZoomableComponent>();
-    if (mZoomParent == nullptr)
-        throw std::runtime_error("Parent of SampleBrowserList \"" + GetName() + "\" should be a zoomablecomponent");
+    mZoomParent = &SampleListParts::RequireZoomParent(*this, GetName());
     if (mShared != nullptr)
         mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
 }
@@ -273,13 +253,10 @@ void SampleBrowserList::UpdateChildrenBounds()
 
 void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
 {
-    if (mZoomParent != nullptr && item != nullptr)
-    {
-        const auto middle = mZoomParent->getLocalPoint(this, item->getBounds().getCentre());
-        mZoomParent->AutoScrollAt(middle.x, middle.y, item->getHeight() / 2, getHeight());
-    }
-    if (!hasKeyboardFocus(false) && isShowing())
-        grabKeyboardFocus();
+    if (item == nullptr)
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+    else
+        SampleListParts::ScrollIntoView(mZoomParent, *this, item->getBounds().getCentre(), item->getHeight());
 }
 
 // ------------------------------------------------------------------ sample list
@@ -342,9 +319,7 @@ void SampleList::ChooseItem(SampleBrowserItem* item)
 
 std::string SampleList::GetDeleteConfirmationText(const std::string& name)
 {
-    const std::string n = SampleBankFiles::Stem(name);
-    return "Are you sure you want to delete " + mSampleType + " " + n + " ? This will affect all presets using this " +
-           mSampleType + ".\nIf this " + mSampleType + " was used in the current preset, it will be removed as well.";
+    return SampleListParts::SampleDeletionText(mSampleType, SampleBankFiles::Stem(name), " ");
 }
 
 bool SampleList::keyPressed(const juce::KeyPress& key)
@@ -399,20 +374,8 @@ SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& t
         list->mAdditionalElementName =
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
     if (const XmlAttribute* a = FindAttribute("ignore-banks", node, style))
-    {
-        const std::string text = shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-        std::size_t start = 0;
-        while (start <= text.size())
-        {
-            const std::size_t end = text.find(',', start);
-            const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!piece.empty())
-                list->mIgnoredBanks.push_back(piece);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+        list->mIgnoredBanks = SampleBankFiles::SplitOn(
+            shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants), ',', true);
     return list.release();
 }
 
@@ -474,9 +437,7 @@ void SampleBankList::ChooseItem(SampleBrowserItem* item)
 
 std::string SampleBankList::GetDeleteConfirmationText(const std::string& name)
 {
-    return "Are you sure you want to delete bank " + name + " ? All presets using " + mSampleType +
-           "s coming from this bank will be affected.\nIf any " + mSampleType +
-           "s of this bank were used in the current preset, they will be removed from their slots.";
+    return SampleListParts::BankDeletionText(mSampleType, name, " ");
 }
 
 bool SampleBankList::keyPressed(const juce::KeyPress& key)

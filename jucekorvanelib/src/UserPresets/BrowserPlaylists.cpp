@@ -1,8 +1,13 @@
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "basictools/Resources.h"
+#include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
@@ -104,16 +109,44 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
     if (index == nullptr || !index->GetModel().IsOpen())
         return nullptr;
+    // Every population brings the built-in tags in step with their files,
+    // on the scan's own thread and connection.
+    index->GetScanner().SetBuiltInTagsSync([&model = index->GetModel()] {
+        ModelRecordFileHost host(model);
+        SyncBuiltInTagFiles(host);
+    });
+    // The folder playlists a scan finds become playlist files, written with
+    // the same conversion of their presets as the controller's own.
+    index->GetScanner().SetFolderPlaylistsSaver(
+        [&model = index->GetModel()](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
+            ModelRecordFileHost host(model);
+            for (const FolderPlaylist& playlist : playlists) {
+                PlaylistFile file(playlist.name, group, host, true, false);
+                for (const FolderPlaylist::Song& song : playlist.songs) {
+                    auto& songs = file.GetRecord().songs;
+                    auto target = std::find_if(songs.begin(), songs.end(),
+                                               [&song](const JsonData::Song& s) { return s.name == song.name; });
+                    JsonData::Song& entry = target != songs.end() ? *target : file.AddSong(song.name, -1);
+                    file.AddExistingPresets(entry, song.items);
+                }
+                file.Save(true);
+            }
+        });
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the
     // population (the importer's marker and backup keep it to once).
     index->GetBrowser().SetPopulationFinishedCallback(
         [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
-            if (auto owner = weak.lock())
+            if (auto owner = weak.lock()) {
                 owner->controller.ImportLegacyProjects(
                     resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
                                       : resources);
+                // Rows of playlists whose folder is gone go; the list is read
+                // again with what the scan wrote.
+                owner->controller.RemoveMissingPlaylists();
+                owner->controller.RefreshPlaylists();
+            }
         });
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
 }

@@ -14,7 +14,9 @@ class PresetBrowserController;
 // Null when the browser has no preset database. The controller has read the
 // list of playlists; it lives as long as the pointer does. Once the
 // database's population has ended, it takes over the older program's
-// projects left in `resources` (the resources folder when empty).
+// projects left in `resources` (the resources folder when empty). Every
+// population of the database also brings the built-in tags in step with
+// their tag files.
 std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
                                                                   IPresetManager* manager,
                                                                   std::filesystem::path resources = {});

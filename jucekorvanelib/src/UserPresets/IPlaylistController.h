@@ -2,6 +2,7 @@
 // The playlist controller as tools outside the browser's window use it: the
 // extension of playlist files, the import of one playlist file, and the
 // current item that the host state keeps.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,19 @@ public:
     virtual bool RestoreCurrentItem(const std::string& uuid) { return (void)uuid, false; }
     // The preset file of the selected item; empty when none.
     virtual std::filesystem::path GetSelectedEntryPath() const { return {}; }
+
+    // ---- choosing by number (a MIDI bank select or program change) ----
+    // The open playlist holds at least one item.
+    virtual bool HasItems() const { return false; }
+    // Opens the playlist at `index` of the list with no song current; false
+    // when there is no such playlist.
+    virtual bool SelectPlaylistByIndex(int32_t index) { return (void)index, false; }
+    // Makes the song at `index` of the open playlist the one that numbered
+    // loads count from; false when there is no such song.
+    virtual bool SetCurrentSong(int32_t index) { return (void)index, false; }
+    // Loads the item numbered `number` from the current song on; false when
+    // the number leads past the end of the open playlist.
+    virtual bool SelectSongItem(int32_t number) { return (void)number, false; }
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -306,6 +306,28 @@ bool PlaylistController::LoadPresetByNumber(int32_t number)
     return true;
 }
 
+bool PlaylistController::SelectPlaylistByIndex(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(mPlaylists.size()))
+        return false;
+    SetCurrentPlaylist(mPlaylists[static_cast<size_t>(index)].name);
+    mNumberingSong = -1;
+    return true;
+}
+
+bool PlaylistController::SetCurrentSong(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(mSongs.size()))
+        return false;
+    mNumberingSong = index;
+    return true;
+}
+
+bool PlaylistController::SelectSongItem(int32_t number)
+{
+    return LoadPresetByNumber(number);
+}
+
 void PlaylistController::LoadSelectedItem()
 {
     if (IsPresetRow(mSelectedItem))

@@ -34,6 +34,9 @@ public:
     void RefreshPlaylists() override;
     void SetCurrentPlaylist(const std::string& name) override;
     bool LoadItem(int32_t row, bool selectOnly) override;
+    bool SelectPlaylistByIndex(int32_t index) override;
+    bool SetCurrentSong(int32_t index) override;
+    bool SelectSongItem(int32_t number) override;
     bool PasteCopiedElements(int32_t targetRow, const std::string& playlist);
 
     virtual void AddPresetFilesToPlaylist(const std::vector<std::string>& paths, const std::string& playlist);

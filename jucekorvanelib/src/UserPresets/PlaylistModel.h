@@ -66,6 +66,7 @@ public:
     // ---- the console's interface ----
     std::string GetPlaylistFileExtension() const override { return GetPlaylistExtension(); }
     std::string GetCurrentItemUuid() const override { return mCurrentPresetUuid; }
+    bool HasItems() const override { return !mItems.empty(); }
 
     // ---- labels ----
     virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }

@@ -79,7 +79,7 @@ bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
         }
     };
     refresh(mEditable[slot].a);
-    if (mGuiVisible.load(std::memory_order_relaxed))
+    if (mGuiVisible[slot].load(std::memory_order_relaxed))
         refresh(mEditable[slot].b);
     mListsChanged.store(true, std::memory_order_release);
     Unlock(slot);

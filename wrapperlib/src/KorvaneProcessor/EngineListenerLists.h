@@ -46,7 +46,13 @@ public:
     using Deliver = std::function<void(uint32_t id, const ParamValue& value)>;
     void Publish(const Deliver& deliver);
 
-    void SetGuiVisible(bool visible) { mGuiVisible.store(visible, std::memory_order_relaxed); }
+    // Whether a slot's editor shows: only then are the lists of values that
+    // are never kept read back.
+    void SetGuiVisible(uint32_t slot, bool visible)
+    {
+        if (slot < kSlots)
+            mGuiVisible[slot].store(visible, std::memory_order_relaxed);
+    }
     bool HasChanges() const { return mListsChanged.load(std::memory_order_acquire); }
     size_t GetCount(uint32_t slot) const
     {
@@ -65,7 +71,7 @@ private:
     std::array<int32_t, kSlots> mBuiltFor{-1, -1, -1};
     std::array<std::atomic<int32_t>, kSlots> mListLocks{};
     std::atomic<bool> mListsChanged{false};
-    std::atomic<bool> mGuiVisible{false};
+    std::array<std::atomic<bool>, kSlots> mGuiVisible{};
 };
 
 } // namespace Korvane::WrapperLib

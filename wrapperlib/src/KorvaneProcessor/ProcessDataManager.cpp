@@ -1,6 +1,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -842,6 +844,10 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
     return false;
 }
 
+// The entries of the table of values per slot are reached through atomic
+// references from the audio and the message thread: never through a lock.
+static_assert(std::atomic_ref<float>::is_always_lock_free && std::atomic_ref<uint32_t>::is_always_lock_free);
+
 void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
 {
     const uint32_t slot = SlotOfParamId(id);
@@ -852,11 +858,12 @@ void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
     if (IsInternalParamId(id))
     {
         if (position < values.internal.size())
-            std::memcpy(&values.internal[position], &value, 4);
+            std::atomic_ref<uint32_t>(values.internal[position])
+                .store(std::bit_cast<uint32_t>(value), std::memory_order_relaxed);
     }
     else if (position < values.vst.size())
     {
-        values.vst[position] = value;
+        std::atomic_ref<float>(values.vst[position]).store(value, std::memory_order_relaxed);
     }
 }
 
@@ -865,19 +872,20 @@ float ProcessDataManager::GetSlotParamValue(uint32_t id) const
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kServedSlots)
         return 0.0f;
-    const SlotValues& values = mSlotParamValues[slot];
+    // The entries are written through atomic references; read them alike.
+    auto& values = const_cast<SlotValues&>(mSlotParamValues[slot]);
     const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
-    float v = 0.0f;
     if (IsInternalParamId(id))
     {
         if (position < values.internal.size())
-            std::memcpy(&v, &values.internal[position], 4);
+            return std::bit_cast<float>(
+                std::atomic_ref<uint32_t>(values.internal[position]).load(std::memory_order_relaxed));
     }
     else if (position < values.vst.size())
     {
-        v = values.vst[position];
+        return std::atomic_ref<float>(values.vst[position]).load(std::memory_order_relaxed);
     }
-    return v;
+    return 0.0f;
 }
 
 // ---------------------------------------------------------------------------

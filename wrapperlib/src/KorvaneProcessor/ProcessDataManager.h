@@ -242,7 +242,14 @@ public:
                      ProcessorHandler* handler);
     bool AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& record, uint32_t id, float value,
                                               int32_t sampleOffset, uint32_t currentSlot, ProcessorHandler* handler);
+    // The table of current values per slot (host and internal parameters
+    // apart) that the takeover of assigned controllers reads. The audio
+    // thread writes it as controller values arrive; StoreSlotValue writes it
+    // from the message thread (a macro's place after a slot load). Each entry
+    // is read and written atomically: no side waits for the other. An id
+    // outside the table is ignored (read as 0).
     void UpdateSlotParamValue(uint32_t id, float value);
+    void StoreSlotValue(uint32_t id, float value) { UpdateSlotParamValue(id, value); }
     float GetSlotParamValue(uint32_t id) const;
     // The value that a controller's incoming normalized value gives its
     // assigned parameter: scaled into the assignment's range, or, for a

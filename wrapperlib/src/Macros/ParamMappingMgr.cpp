@@ -1973,7 +1973,13 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
     // the current preset to tell a fresh load from a restored one, so a
     // manager without preset manager keeps the macro's restored value.
     if (mPresetManager != nullptr)
+    {
         RefitMacro(static_cast<int32_t>(k), static_cast<uint32_t>(i));
+        // The macro's place after the refit is the value that the
+        // controllers assigned to it take over from.
+        if (const int32_t source = At(family.mSourceParamIds, i); source != kNone)
+            mPresetManager->SetSlotValueDirect(source, FloatValue(source), false, static_cast<int32_t>(mCurrentSlot));
+    }
     return resolved;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -520,6 +521,49 @@ void AddMidiLearnRpnActions(MidiControllerDesc& controller, const JuceKorvaneLib
         a.mTransmitFromCc = false;
         controller.mParamActions.emplace(paramId, a);
     }
+}
+
+bool ReadControllerDocument(const XmlNode* root, const std::string& path, const std::string& productPath,
+                            const ControllerParamLookup& params, std::vector<MidiControllerDesc>& controllers,
+                            StandaloneMidiSettings& standalone, std::string& defaultName)
+{
+    if (root == nullptr)
+    {
+        LogError("midi", " Error on opening XML file : " + path);
+        return false;
+    }
+    if (root->first_node("controller") == nullptr)
+    {
+        LogInfo("midi", path + ": no output midi config.");
+        return false;
+    }
+    const XmlNode* def = root->first_node("defaultcontroller");
+    if (def == nullptr)
+        QV_FAIL("Node (defaultcontroller) required not defined ");
+    defaultName = Required(def, "name");
+    const bool openAllInputs = ReadBool(def, "standaloneopenallinputs", false);
+    standalone = ReadStandaloneSettings(root->first_node("standalone"), openAllInputs);
+    ParseControllerNodes(root, path, params, controllers);
+    const size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    auto readOther = [&](const std::string& other) {
+        std::unique_ptr<XmlDoc> doc;
+        std::string text;
+        if (const XmlNode* otherRoot = LoadXmlRootNode(other, doc, text))
+            ParseControllerNodes(otherRoot, other, params, controllers);
+        else
+            LogWarning("midi", "Controllers file skipped: " + other);
+    };
+    for (const XmlNode* inc : Children(root, "include"))
+        readOther(folder + "/" + Required(inc, "controllers"));
+    std::error_code ec;
+    if (!productPath.empty() && std::filesystem::exists(std::filesystem::path(productPath), ec))
+    {
+        std::string product = productPath;
+        std::replace(product.begin(), product.end(), '\\', '/');
+        readOther(product);
+    }
+    return true;
 }
 
 std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault)

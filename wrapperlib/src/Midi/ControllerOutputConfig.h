@@ -39,6 +39,13 @@ StandaloneMidiSettings ReadStandaloneSettings(const XmlNode* standalone, bool op
 // action; in the order of the assignments' keys (number + channel x 16384).
 void AddMidiLearnRpnActions(MidiControllerDesc& controller, const JuceKorvaneLib::MidiAssignmentConfig& config,
                             bool nrpn);
+// Reads a controllers document: its controller elements, those of its
+// included files and of the product file (empty path or absent: none), the
+// stand-alone settings and the default controller's name. False, logged,
+// when root is null or declares no controller. Errors throw CException.
+bool ReadControllerDocument(const XmlNode* root, const std::string& path, const std::string& productPath,
+                            const ControllerParamLookup& params, std::vector<MidiControllerDesc>& controllers,
+                            StandaloneMidiSettings& standalone, std::string& defaultName);
 // The names a file declares, the default controller's first when wanted;
 // names of included files are never repeated.
 std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault);

@@ -1,13 +1,23 @@
 #pragma once
-// What the controller asks of the controller-keyboard integration (screens,
-// lights and buttons of the maker's keyboards). Only the interface exists so
-// far; every operation does nothing by default, and a keyboard integration
-// overrides what it supports.
+// The controller-keyboard integration: what the maker's keyboards show on
+// their display and light on their buttons, and their preset browsing.
+// Nothing is sent as MIDI here: display texts and LED states are written into
+// the controller's internal parameters, which the output MIDI manager turns
+// into messages. Without a host (the controller's side) every operation does
+// nothing, and a test keyboard overrides what it records.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/Midi/TSE3Browser.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::JuceKorvaneLib {
 struct PresetDataId;
@@ -24,33 +34,76 @@ struct BrowseStep
     bool operator==(const BrowseStep&) const = default;
 };
 
-class OutputHWManager : public JuceKorvaneLib::IUndoSystem::Listener
+class OutputHWManager : public JuceKorvaneLib::IUndoSystem::Listener, private juce::Timer
 {
 public:
-    ~OutputHWManager() override = default;
+    // What the keyboard integration asks of the controller.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // The current MIDI controller's name ("" for none).
+        virtual std::string GetControllerName() const = 0;
+        // The id of an internal parameter of slot 0 by name; none when absent.
+        virtual std::optional<uint32_t> FindInternalParam(const std::string& name) const = 0;
+        // Item names of a discrete parameter (0 for none).
+        virtual int32_t GetItemCount(uint32_t id) const = 0;
+        // The byte size of a data parameter.
+        virtual uint64_t GetDataSize(uint32_t id) const = 0;
+        // Writes an internal parameter as an internal change.
+        virtual void WriteParam(uint32_t id, const ParamValue& value) = 0;
+        virtual bool CanUndo(bool redo) const { return (void)redo, false; }
+        // Moves the preset browser's selection by delta (-1, 0 or 1) and gives
+        // the selected entry's name; false when there is none.
+        virtual bool SelectEntryByDelta(int32_t delta, std::string& name) { return (void)delta, (void)name, false; }
+        // Loads the preset browser's selected entry.
+        virtual void LoadSelectedEntry() {}
+    };
 
-    virtual bool IsBound() const { return false; }
-    virtual bool IsModel(const std::string& model) const { return (void)model, false; }
-    virtual bool IsPartEditing() const { return false; }
+    // Timers of the display and the browsing (one-shot).
+    enum TimerId : int32_t
+    {
+        kTimerRestore = 0,
+        kTimerRefresh1 = 1,
+        kTimerRefresh2 = 2,
+        kTimerScreen = 6,
+        kTimerDelayedLoad = 8,
+        kTimerParamLock = 9,
+        kTimerCount = 10,
+    };
+    static constexpr int64_t kRefreshMs = 33;
+    static constexpr int64_t kParamLockMs = 200;
+    static constexpr int64_t kRestoreMs = 2000;
+    static constexpr int64_t kDelayedLoadMs = 300;
+    static constexpr size_t kNameWidth = 14;
+
+    OutputHWManager() = default;
+    explicit OutputHWManager(Host* host);
+    ~OutputHWManager() override;
+    OutputHWManager(const OutputHWManager&) = delete;
+    OutputHWManager& operator=(const OutputHWManager&) = delete;
+
+    virtual bool IsBound() const;
+    virtual bool IsModel(const std::string& model) const;
+    virtual bool IsPartEditing() const;
     virtual int32_t GetFocusedPart() const { return 0; }
     // Browser events; true when taken.
-    virtual bool OfferBrowse(const BrowseStep& step) { return (void)step, false; }
-    virtual bool OfferValidate(bool pressed) { return (void)pressed, false; }
-    virtual void ScreenButton(int32_t index, bool pressed) { (void)index, (void)pressed; }
+    virtual bool OfferBrowse(const BrowseStep& step);
+    virtual bool OfferValidate(bool pressed);
+    virtual void ScreenButton(int32_t index, bool pressed);
     virtual void BackButton(bool pressed) { (void)pressed; }
     virtual void SetSaveLight(bool on) { (void)on; }
-    virtual void SetUndoLight(bool redo, bool on) { (void)redo, (void)on; }
+    virtual void SetUndoLight(bool redo, bool on);
     virtual void SelectPart(int32_t part) { (void)part; }
     virtual void ShowSplitScreen(int32_t part) { (void)part; }
-    virtual void DisplayTwoLines(const std::string& first, const std::string& second) { (void)first, (void)second; }
+    virtual void DisplayTwoLines(const std::string& first, const std::string& second);
     // The split-point prompt, shown only when the keyboard is ready.
-    virtual void ShowSplitPointPrompt(const std::string& first, const std::string& second)
-    {
-        (void)first, (void)second;
-    }
-    virtual void DisplayText(const std::string& text, bool remember) { (void)text, (void)remember; }
-    virtual void OnSoftConnect() {}
-    virtual void SendSoftConnect(bool on) { (void)on; }
+    virtual void ShowSplitPointPrompt(const std::string& first, const std::string& second);
+    // The one path to the display: the payload, cut to the display
+    // parameter's size; remembered, it is shown again after a parameter.
+    virtual void DisplayText(const std::string& text, bool remember);
+    virtual void OnSoftConnect();
+    virtual void SendSoftConnect(bool on);
     virtual void RefreshBrowseDisplay(bool flag) { (void)flag; }
     // A preset browsed from the keyboard, offered before the browser loads
     // it; true when the keyboard takes it over.
@@ -71,8 +124,101 @@ public:
     // The browser display of a filter state (the selected filter names).
     virtual void DisplayFilterState(const std::vector<std::string>& names) { (void)names; }
     // The display texts of the current preset.
-    virtual void DisplayPresetTexts(const std::vector<std::string>& texts) { (void)texts; }
-    void UndoHistoryChanged() override {}
+    virtual void DisplayPresetTexts(const std::vector<std::string>& texts);
+    void UndoHistoryChanged() override;
+
+    // ------------------------------------------------ screens
+    // The three parts of a "Tastrel Essential mk3" screen, sent at most once
+    // per 33 ms (a later one waits for the screen timer).
+    void ShowScreen(const std::string& screen, const std::string& header, const std::string& buttons);
+    void SendScreen();
+    // The split point (note 0-127; on false: "Off").
+    void ShowSplitPoint(int32_t note, bool on);
+    // A parameter moved from the keyboard: its name and value text, its
+    // value 0-1, the controller number it came from, whether that control
+    // takes over as a knob and whether it has picked the value up.
+    void ShowParameterChange(int32_t paramId, const std::string& name, const std::string& valueText, float value,
+                             int32_t sourceCC, bool knobTakeover, bool takenOver);
+    void FlushParameterDisplay();
+    const std::string& GetCurrentText() const { return mCurrentText; }
+    const std::string& GetPendingParamScreen() const { return mPendingParamScreen; }
+
+    // ------------------------------------------------ LEDs
+    void SetHardwareScreenButtonLEDState(int32_t index, int32_t state);
+    void UpdateUndoRedoLED(bool undo, bool pressed);
+
+    // ------------------------------------------------ browsing
+    // Steps the preset browser's selection and shows it; with loadLater the
+    // selection is loaded 300 ms after the last step.
+    void SelectPresetByDelta(int32_t delta, bool loadLater);
+
+    // ------------------------------------------------ timers
+    // The steady clock in nanoseconds (tests drive their own).
+    void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
+    // Runs the timers that are due (the message thread's timer calls it).
+    void AdvanceTimers();
+    bool IsTimerRunning(int32_t id) const { return mDue[static_cast<size_t>(id)] >= 0; }
+
+    // The buttons and states of a "Tastrel Essential mk3".
+    TSE3Browser& GetTSE3Browser() { return mTSE3; }
+
+    // Payloads.
+    static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
+    // The pending parameter screen of a "Tastrel Essential mk3".
+    static std::string BuildParameterScreenTSE3(const std::string& name, const std::string& valueText, float value,
+                                                bool knobTakeover);
+    // The generic one: name, value text, and the source controller with the
+    // value 0-127.
+    static std::string BuildParameterText(const std::string& name, const std::string& valueText, float value,
+                                          int32_t sourceCC);
+    static std::string NoteName(int32_t note);
+
+private:
+    void timerCallback() override { AdvanceTimers(); }
+    void StartTimer(int32_t id, int64_t ms);
+    void StopTimer(int32_t id) { mDue[static_cast<size_t>(id)] = -1; }
+    void OnTimer(int32_t id);
+    int64_t Now() const;
+    bool IsTSE3() const { return IsModel("Tastrel Essential mk3"); }
+    void WriteInternal(const std::string& name, const ParamValue& value);
+    // The id of an LED parameter with exactly that item count (logged when
+    // the count differs).
+    std::optional<uint32_t> LedParam(const std::string& name, int32_t items, const std::string& what);
+    // The button labels of the current TSE3 state, refreshed first.
+    std::string TSE3ButtonsPayload();
+
+    // What the TSE3 states do through this integration.
+    class TSE3Actions final : public TSE3Browser::Actions
+    {
+    public:
+        explicit TSE3Actions(OutputHWManager& owner) : mOwner(owner) {}
+        void SetScreenButtonLED(int32_t index, int32_t state) override
+        {
+            mOwner.SetHardwareScreenButtonLEDState(index, state);
+        }
+        void ShowBrowsedPreset() override { mOwner.SelectPresetByDelta(0, false); }
+        void SelectPresetByDelta(int32_t delta) override { mOwner.SelectPresetByDelta(delta, true); }
+
+    private:
+        OutputHWManager& mOwner;
+    };
+
+    Host* mHost = nullptr;
+    std::function<int64_t()> mClock;
+    int64_t mFiringTime = -1;
+    std::array<int64_t, kTimerCount> mDue{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::string mCurrentText;
+    std::string mPendingParamScreen;
+    std::string mScreen;
+    std::string mHeader;
+    std::string mButtons;
+    bool mScreenPending = false;
+    int32_t mParamId = -1;
+    int32_t mSourceCC = 0;
+    int32_t mUndoLEDState = -1;
+    int32_t mRedoLEDState = -1;
+    TSE3Actions mTSE3Actions{*this};
+    TSE3Browser mTSE3{mTSE3Actions};
 };
 
 } // namespace Korvane::WrapperLib

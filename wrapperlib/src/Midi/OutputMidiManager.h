@@ -1,12 +1,37 @@
 #pragma once
-// The MIDI output side of the plug-in: the known controller models
-// (definitions with their option word, port names and stand-alone settings),
-// the current model and its output port. This is the least form the
-// controller needs: definitions are given by code, the port is a lock state
-// only and value sending is counted, not sent to a device yet.
+// The plug-in instance's link to an external MIDI controller: the controller
+// output configuration, the current controller with its output port, the
+// parameters its actions watch and the messages those actions send through
+// the item writers, and the sender thread that forwards the host's notes.
+//
+// The controller base also keeps here, by code, the controller models it
+// browses with (definitions with their option word, port names and
+// stand-alone settings); those stay beside the configuration read from the
+// controllers file.
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "basictools/XmlTools.h"
+#include "wrapperlib/Midi/MidiControllerDesc.h"
+#include "wrapperlib/Midi/MidiOutputPort.h"
+#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParamValue.h"
+
+namespace Korvane::JuceKorvaneLib {
+class MidiAssignmentConfig;
+}
 
 namespace Korvane::WrapperLib {
 
@@ -50,11 +75,142 @@ private:
     int32_t mLockState = 1;
 };
 
-class OutputMidiManager
+class OutputMidiManager : public IParamListener, private juce::Timer
 {
 public:
-    virtual ~OutputMidiManager() = default;
+    // What the manager asks of the controller that owns it. Every step does
+    // nothing by default (a manager without a controller).
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // The current value of a parameter; false when it is unknown.
+        virtual bool GetCurrentParamValue(int32_t paramId, ParamValue& value)
+        {
+            return (void)paramId, (void)value, false;
+        }
+        // The parameter the user is editing right now, -1 for none.
+        virtual int32_t GetEditedParamId() const { return -1; }
+        // The slot preference that names the controller chosen last.
+        virtual std::string GetControllerPreference() { return {}; }
+        virtual void StoreControllerPreference(const std::string& name) { (void)name; }
+        // The manager wants to hear changes of this parameter.
+        virtual void ListenToParam(int32_t paramId) { (void)paramId; }
+        // 0: no controller port is open.
+        virtual void SetMidiPortLockState(int32_t state) { (void)state; }
+        // The controller that was current is being left.
+        virtual void ControllerLeft(const std::string& name) { (void)name; }
+        // A controller became current (its port, if any, is open): the
+        // preset browser and the keyboard integration follow it.
+        virtual void ControllerChosen(const std::string& name) { (void)name; }
+        // The port of the current controller opened.
+        virtual void PortOpened(const std::string& name) { (void)name; }
+        // A lock-state notification of the output library (any thread).
+        virtual void PortNotification(int state) { (void)state; }
+        // A message for the user (the preset browser shows it).
+        virtual void ShowUserMessage(const std::string& message) { (void)message; }
+    };
 
+    // Sends an rpn or nrpn action (the writers of those two action types).
+    using ParamNumberSender =
+        std::function<void(bool nrpn, IMidiOutputPort&, const MidiControllerAction&, const ParamValue&)>;
+
+    // Without a factory, the keyboard library's factory is bound, else JUCE's
+    // devices are used. The sender thread runs unless startThread is false.
+    explicit OutputMidiManager(Host* host = nullptr, std::unique_ptr<IMidiOutputPortFactory> factory = nullptr,
+                               bool startThread = true);
+    ~OutputMidiManager() override;
+    OutputMidiManager(const OutputMidiManager&) = delete;
+    OutputMidiManager& operator=(const OutputMidiManager&) = delete;
+
+    // ------------------------------------------------ the configuration
+    // The controllers file (its rootnode element); false when it cannot be
+    // read or declares no controller. Structural errors throw CException.
+    virtual bool LoadMIDIControllers(const std::string& path, const std::function<int32_t(const std::string&)>& nameToId);
+    virtual bool LoadMIDIControllers(const XmlNode* rootNode, const std::string& path,
+                                     const std::function<int32_t(const std::string&)>& nameToId);
+    // The product's own controllers file looked for after the includes
+    // (empty: none).
+    void SetProductControllersPath(std::string path) { mProductControllersPath = std::move(path); }
+    // Counts the item names of a discrete parameter, for the configuration's
+    // checks (unset: not checked).
+    void SetItemCountLookup(std::function<int32_t(int32_t)> lookup) { mItemCount = std::move(lookup); }
+
+    std::vector<MidiControllerDesc>& GetControllers() { return mControllers; }
+    const StandaloneMidiSettings& GetStandaloneSettings() const { return mStandaloneSettings; }
+    // The record of that name, else the empty record.
+    MidiControllerDesc& FindControllerDesc(const std::string& name);
+    MidiControllerDesc& GetCurrentController() { return FindControllerDesc(mCurrentName); }
+    const std::set<int32_t>& GetParamIdsWithActions() const { return mParamIdsWithActions; }
+    // Every parameter of every controller's parameter actions joins the
+    // watched ones; the host is asked to report their changes.
+    void CollectParamIdsWithActions();
+    // Adds the sent-by-action RPN and NRPN assignments of a controller's
+    // configuration to the controller of that name.
+    void AddMidiLearnRpnActions(const JuceKorvaneLib::MidiAssignmentConfig& config);
+    // Selects the first connected controller, other than the current one,
+    // that opens an output; false when there is none.
+    bool PreselectConnectedController();
+    // Control actions follow the MIDI-learn assignments of channel 0 (cc -1:
+    // every control action); their takeover modes are set on config.
+    void RebindControlActions(JuceKorvaneLib::MidiAssignmentConfig& config, int32_t cc);
+
+    // ------------------------------------------------ selection and port
+    // Message thread only (elsewhere false and nothing happens).
+    bool SelectControllerByName(const std::string& name);
+    bool SelectControllerByInputDevice(const std::string& deviceName);
+    // The selection a load made away from the message thread, made now (on
+    // the message thread); false when none waited.
+    bool SelectPendingController();
+    // 0: a port was wanted and did not open, 1: a port is open, 2: no port
+    // wanted or no device found.
+    virtual int32_t SetCurrentController(const MidiControllerDesc& controller,
+                                         const std::vector<std::string>& outputDevices, const std::string& inputName,
+                                         const std::string& outputName);
+    virtual int32_t SetMidiOutput(const MidiControllerDesc& controller, const std::string& inputName,
+                                  const std::string& outputName, int32_t deviceIndex);
+    // The names of the configured controllers whose output devices are present.
+    void GetConnectedControllers(std::vector<std::string>& names);
+    // The system's MIDI output device names.
+    virtual std::vector<std::string> GetAvailableOutputDevices() const;
+    bool HasOpenPort() { return mSender.HasPort(); }
+    const std::string& GetInputName() const { return mInputName; }
+    const std::string& GetOutputName() const { return mOutputName; }
+    // Runs fn with the open port (null when none) while no other send uses it.
+    void WithOpenPort(const std::function<void(IMidiOutputPort*)>& fn) { mSender.WithPort(fn); }
+
+    // ------------------------------------------------ actions
+    virtual void RunInitActions(const MidiControllerDesc& controller);
+    virtual void RunOnCloseActions(const MidiControllerDesc& controller);
+    // On close for every configured controller (the controller's end).
+    void RunAllOnCloseActions();
+    virtual void ExecuteAction(const MidiControllerAction& action, const ParamValue& value);
+    virtual bool CanSendAfterCcChange(const MidiControllerDesc& controller, const MidiControllerAction& action,
+                                      int32_t paramId, int32_t source);
+    virtual bool IsIgnoredChangeSource(int32_t source);
+    virtual int32_t GetRpnValueMode() const { return 1; }
+    void SetParamNumberSender(ParamNumberSender sender) { mParamNumberSender = std::move(sender); }
+
+    // A watched parameter changed. From another thread than the message
+    // thread the change is posted to the message thread.
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
+    // Handles the changes posted from other threads (the message thread
+    // calls it through its queue; tests call it).
+    void DeliverPostedNotifications();
+
+    // One tick of the send timer: queued sends leave (one per tick when the
+    // controller sleeps between messages).
+    void OnSendTimer();
+    bool IsSendTimerRunning() const { return mTimerRunning; }
+    size_t GetPendingSendCount() const { return mAsyncSends.size(); }
+    // The steady clock in nanoseconds (tests drive their own).
+    void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
+
+    // ------------------------------------------------ audio thread
+    OutputMidiSender& GetSender() { return mSender; }
+    void SetHardwareLinked(bool linked) { mSender.SetHardwareLinked(linked); }
+
+    // ------------------------------------------------ code-given models
     std::vector<MidiControllerDefinition>& Definitions() { return mDefinitions; }
     // The definition of that name, or null.
     const MidiControllerDefinition* FindController(const std::string& name) const;
@@ -74,25 +230,68 @@ public:
     const std::string& GetSelectedPortName(int which) const { return which == 0 ? mSelected1 : mSelected2; }
     MidiOutputPort* GetOutputPort() { return mHasPort ? &mPort : nullptr; }
 
-    // Opens the output port of a controller model (the port exists afterwards
-    // when the model is known). The controller calls it on the message
-    // thread only.
+    // Opens the output port of a controller: a configured controller of that
+    // name becomes current with its device; otherwise a code-given model
+    // gets its lock state. Message thread only.
     virtual bool OpenControllerPort(const std::string& name);
-    // The output-port factory's description of a port that would not open.
+    // What the user is told about a port that would not open (the port
+    // factory's text).
     virtual std::string DescribePortProblem(const std::string& portName) const;
     // Selects the definition whose name or port list matches the port name.
     virtual bool TakeDefinitionForPort(const std::string& portName);
     virtual const MidiControllerDefinition* MatchDefinitionForPort(const std::string& portName) const;
     virtual void ReleaseDefinition(const std::string& name);
-    // Sends the current values of the mapped parameters to the device.
-    virtual void SendCurrentValues() { ++mValueSends; }
+    // Sends the current values of the current controller's value, LED,
+    // wide-value and property actions.
+    virtual void SendCurrentValues();
     // Refreshes the feedback items of one controller number (-1: all).
     virtual void RefreshFeedback(int32_t controller) { mFeedbackRefreshes.push_back(controller); }
 
     int32_t GetValueSendCount() const { return mValueSends; }
     const std::vector<int32_t>& GetFeedbackRefreshes() const { return mFeedbackRefreshes; }
 
+    bool IsOnMessageThread() const;
+
 private:
+    void timerCallback() override { OnSendTimer(); }
+    void StartSendTimer();
+    void StopSendTimer();
+    void HandleChange(MidiControllerDesc& controller, MidiControllerAction& action, int32_t paramId,
+                      const ParamValue& value, int32_t source);
+    void HandleNotification(int32_t paramId, const ParamValue& value, int32_t source);
+    void ReplacePort(std::unique_ptr<IMidiOutputPort> port);
+    int64_t Now() const;
+
+    Host* mHost = nullptr;
+    std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
+    std::vector<MidiControllerDesc> mControllers;
+    MidiControllerDesc mEmptyController;
+    std::set<int32_t> mParamIdsWithActions;
+    std::string mOpeningOutputName;
+    std::string mInputName;
+    std::string mOutputName;
+    std::unordered_map<int32_t, ParamValue> mLastSentValues;
+    std::vector<std::pair<int32_t, ParamValue>> mAsyncSends;
+    StandaloneMidiSettings mStandaloneSettings;
+    std::string mProductControllersPath;
+    std::string mPendingSelection;
+    std::function<int32_t(int32_t)> mItemCount;
+    ParamNumberSender mParamNumberSender;
+    std::function<int64_t()> mClock;
+    bool mTimerRunning = false;
+    std::thread::id mOwnerThread;
+
+    // Changes from other threads, waiting for the message thread.
+    struct PostedChange
+    {
+        int32_t paramId;
+        ParamValue value;
+        int32_t source;
+    };
+    std::mutex mPostedMutex;
+    std::vector<PostedChange> mPosted;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+
     std::vector<MidiControllerDefinition> mDefinitions;
     std::string mCurrentName;
     std::string mPort1;
@@ -103,6 +302,9 @@ private:
     bool mHasPort = false;
     int32_t mValueSends = 0;
     std::vector<int32_t> mFeedbackRefreshes;
+
+    // Last: its thread stops first.
+    OutputMidiSender mSender;
 };
 
 } // namespace Korvane::WrapperLib

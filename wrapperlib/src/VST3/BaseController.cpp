@@ -463,6 +463,15 @@ tresult BaseController::terminate()
     {
         CLog::Log("exit", kLogError, "The closing text could not reach the keyboard: ", e.what());
     }
+    try
+    {
+        if (mOutputMidi)
+            mOutputMidi->RunAllOnCloseActions();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("exit", kLogError, "The controllers' closing actions failed: ", e.what());
+    }
     ReleaseRemoteController();
     tresult result = kResultFalse;
     try
@@ -1054,6 +1063,9 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         break;
     case BaseControllerMessageListener::kCheckLatency:
         AnnounceLatency(true);
+        break;
+    case BaseControllerMessageListener::kMidiBrowserSelection:
+        SelectFromMidi(arg1, arg2);
         break;
     case BaseControllerMessageListener::kHostCallBarrier:
     {

@@ -190,6 +190,11 @@ public:
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const;
     bool SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id);
+    // The table of values per slot that the audio thread's controller
+    // takeover reads: a value stored there from the message thread, and the
+    // value it holds (0 without processing or for an id outside it).
+    void StoreSlotValue(uint32_t id, float value);
+    float GetStoredSlotValue(uint32_t id) const;
     bool IsAnySlotFlagged() const;
     void SetGuiBuilding(bool flag) { mSlotInfo[0].mGuiBuilding = flag ? 1 : 0; }
     bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
@@ -222,6 +227,17 @@ public:
     MpeSettings GetMpeSettings();
     // Whether a program-change parameter consumed the value.
     bool HandleProgramChange(uint32_t id, float value, int32_t channelSetting);
+    // What MIDI input asks of the preset browser (a bank select, a program
+    // change, the notice of any controller message), carried out on the
+    // message thread with its usage event.
+    enum MidiBrowserSelection : int32_t
+    {
+        kSelectPlaylist = 0,
+        kSelectSong = 1,
+        kSelectPreset = 2,
+        kMidiActivity = 3
+    };
+    void SelectFromMidi(int32_t what, int32_t index);
 
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
@@ -587,6 +603,26 @@ public:
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
+    // The output MIDI manager over the controllers file: its controllers,
+    // the learned RPN and NRPN actions and the parameters it listens to.
+    void CreateOutputMidiManager(const std::string& controllersPath);
+    // Makes the output MIDI manager object (a product or a test gives its own).
+    virtual std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host)
+    {
+        return std::make_unique<OutputMidiManager>(host);
+    }
+    // An rpn or nrpn action of the keyboard sent through its port.
+    void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                               const ParamValue& value);
+    // A bound keyboard that displays values shows a parameter a control
+    // moved (or would move, before it picks the value up).
+    void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
+    // A bound keyboard shows the loaded preset (from any thread: the display
+    // is written on the message thread).
+    void ShowLoadedPresetOnKeyboard();
+    // The parameter id of a name of the controllers file (reserved names
+    // first), -1 for an unknown one.
+    int32_t FindControllerParamId(const std::string& name) const;
     // The configuration text of a host state (untrusted).
     void RestoreMidiConfiguration(const std::string& text);
 
@@ -831,6 +867,12 @@ protected:
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
     std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
+    // What the output MIDI manager asks of this controller; outlives it.
+    class OutputMidiLink;
+    std::unique_ptr<OutputMidiManager::Host> mOutputMidiLink;
+    // What the keyboard integration asks of this controller; outlives it.
+    class KeyboardLink;
+    std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     std::unique_ptr<OutputHWManager> mOutputHW;

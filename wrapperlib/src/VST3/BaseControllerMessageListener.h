@@ -39,7 +39,8 @@ public:
         kUnsupportedSampleRate = 4,
         kSelectMappingSlot = 5,
         kHostCallBarrier = 6,
-        kCheckLatency = 7
+        kCheckLatency = 7,
+        kMidiBrowserSelection = 8
     };
 
     enum TimerId : int

@@ -26,6 +26,7 @@
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/actions/MidiParamNumberWriters.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/MidiPortRetryDialog.h"
@@ -175,6 +176,7 @@ public:
     {
         mController.SelectParamForLearn(paramId, fallback);
     }
+    void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
     float GetParamNormalizedValue(int32_t paramId) const override
     {
         return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));
@@ -472,14 +474,45 @@ bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, fl
         // meets it.
         float taken = cur;
         if (!config.ApplyTakeoverMode(0, controller, channel, a.takeover, r, taken))
+        {
+            // Not picked up yet: the keyboard shows where the control is.
+            ShowParameterOnKeyboard(target, r, controller, a.takeover, false);
             return true;
+        }
         r = taken;
     }
     if (a.onlyIfChanged && r == cur)
         return true;
     ParamValue v(r);
     SetParamValue(kMidiCC, target, v);
+    ShowParameterOnKeyboard(target, r, controller, a.takeover, true);
     return true;
+}
+
+void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover,
+                                             bool takenOver)
+{
+    if (!mOutputHW || !mOutputMidi || !mOutputHW->IsBound() ||
+        (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+        return;
+    BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr)
+        return;
+    std::string name = p->GetName();
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+    std::string text;
+    if (auto* vst = dynamic_cast<VstParam*>(p))
+    {
+        Steinberg::Vst::String128 s{};
+        vst->toString(value, s);
+        s[127] = 0;
+        text = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(s)))
+                   .toStdString();
+    }
+    else
+        text = std::to_string(static_cast<int>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)));
+    mOutputHW->ShowParameterChange(static_cast<int32_t>(id), name, text, value, controller,
+                                   takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);
 }
 
 bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
@@ -548,8 +581,214 @@ void BaseController::LoadMidiConfigurations()
         if (!user.empty() && std::filesystem::exists(std::filesystem::path(user), ec))
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
+    if (!mOutputMidi && !controllers.empty())
+        CreateOutputMidiManager(controllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? "Generic MIDI Controller" : selected);
+}
+
+class BaseController::OutputMidiLink final : public OutputMidiManager::Host
+{
+public:
+    explicit OutputMidiLink(BaseController& controller) : mController(controller) {}
+    bool GetCurrentParamValue(int32_t paramId, ParamValue& value) override
+    {
+        BaseParameter* p = paramId == -1 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
+        if (p == nullptr)
+            return false;
+        value = p->GetValue();
+        return true;
+    }
+    void ListenToParam(int32_t paramId) override
+    {
+        if (paramId != -1 && mController.mOutputMidi)
+            mController.mNotifier.AddListener(static_cast<uint32_t>(paramId), mController.mOutputMidi.get(), false);
+    }
+    // The controller chosen last, kept among the main slot's preferences.
+    std::string GetControllerPreference() override
+    {
+        for (const auto& [name, bytes] : mController.mMainSlot0.GetDataPreferences())
+            if (name == kPreference)
+                return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+        return {};
+    }
+    void StoreControllerPreference(const std::string& name) override
+    {
+        mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
+    }
+    // The preset browser follows the chosen controller (once it exists: the
+    // first choice may come before the browser is made).
+    void ControllerChosen(const std::string& name) override
+    {
+        if (mController.mPresetManager)
+            if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
+                browser->SetMidiControllerName(name);
+    }
+
+private:
+    static constexpr const char* kPreference = "MidiController";
+    BaseController& mController;
+};
+
+class BaseController::KeyboardLink final : public OutputHWManager::Host
+{
+public:
+    explicit KeyboardLink(BaseController& controller) : mController(controller) {}
+    std::string GetControllerName() const override
+    {
+        return mController.mOutputMidi ? mController.mOutputMidi->GetCurrentControllerName() : std::string();
+    }
+    std::optional<uint32_t> FindInternalParam(const std::string& name) const override
+    {
+        for (const auto& id : {mController.FindReservedInternalParam(name), mController.FindReservedVstParam(name),
+                               mController.FindReservedSlotParam(name)})
+            if (id)
+                return id;
+        return std::nullopt;
+    }
+    int32_t GetItemCount(uint32_t id) const override
+    {
+        const BaseParameter* p = mController.FindParamInterface(id);
+        return p == nullptr ? 0 : static_cast<int32_t>(p->GetItemCount());
+    }
+    uint64_t GetDataSize(uint32_t id) const override
+    {
+        return mController.GetParamDescriptor(id).mDefaultValue.GetSize();
+    }
+    void WriteParam(uint32_t id, const ParamValue& value) override
+    {
+        ParamValue copy = value;
+        mController.SetParamValue(kInternal, id, copy);
+    }
+    bool CanUndo(bool redo) const override
+    {
+        return redo ? mController.mUndoSystem.CanRedo() : mController.mUndoSystem.CanUndo();
+    }
+    bool SelectEntryByDelta(int32_t delta, std::string& name) override
+    {
+        if (!mController.mPresetManager)
+            return false;
+        JuceKorvaneLib::PresetBrowserController& browser = mController.mPresetManager->GetPresetBrowserController();
+        const JuceKorvaneLib::PresetDataId browsed = browser.BrowseResults(delta);
+        if (browsed.mName.empty())
+            return false;
+        browser.SelectPreset(browsed);
+        name = browsed.mName;
+        return true;
+    }
+    void LoadSelectedEntry() override
+    {
+        if (!mController.mPresetManager)
+            return;
+        JuceKorvaneLib::PresetBrowserController& browser = mController.mPresetManager->GetPresetBrowserController();
+        browser.LoadBrowsedPreset(browser.GetSelectedPreset(), browser.GetShownResultIndex());
+    }
+
+private:
+    BaseController& mController;
+};
+
+void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                                           const ParamValue& value)
+{
+    // The actions' RPN and NRPN writers over the controller's port.
+    struct Port : IMidiItemOutputPort
+    {
+        IMidiOutputPort& port;
+        explicit Port(IMidiOutputPort& p) : port(p) {}
+        void Send(const juce::MidiBuffer& messages) override { port.SendBlockNow(messages); }
+    } out(port);
+    struct Context : IMidiItemOutputContext
+    {
+        BaseController& controller;
+        int32_t mode;
+        Context(BaseController& c, int32_t m) : controller(c), mode(m) {}
+        bool IsMuted() const override { return false; }
+        int32_t GetConversionMode() const override { return mode; }
+        const ParamDescriptor* FindParamDescriptor(uint32_t id) const override
+        {
+            return &controller.GetParamDescriptor(id);
+        }
+    } context(*this, mOutputMidi ? mOutputMidi->GetRpnValueMode() : 1);
+    MidiOutputItem item;
+    item.paramId = static_cast<uint32_t>(action.mParamId);
+    item.parameterNumber = action.mItemId % 16384;  // the key carries the channel above the number
+    WriteParamNumberItem(nrpn ? 1 : 0, out, item, value, context);
+}
+
+void BaseController::ShowLoadedPresetOnKeyboard()
+{
+    if (!MessageThread::IsMessageThread())
+    {
+        std::weak_ptr<int> alive = mLifeToken;
+        juce::MessageManager::callAsync([this, alive] {
+            if (!alive.expired())
+                ShowLoadedPresetOnKeyboard();
+        });
+        return;
+    }
+    if (!mOutputHW || !mOutputHW->IsBound() || !mPresetManager)
+        return;
+    mOutputHW->DisplayPresetTexts(mPresetManager->GetPresetBrowserController().GetCurrentPresetDisplayTexts());
+}
+
+int32_t BaseController::FindControllerParamId(const std::string& name) const
+{
+    for (const auto& id : {FindReservedInternalParam(name), FindReservedVstParam(name), FindReservedSlotParam(name)})
+        if (id)
+            return static_cast<int32_t>(*id);
+    const int32_t instrument = GetSlotInstrumentId(0);
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+        return -1;
+    const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
+{
+    if (!mOutputMidiLink)
+        mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
+    mOutputMidi = MakeOutputMidiManager(mOutputMidiLink.get());
+    try
+    {
+        mOutputMidi->LoadMIDIControllers(controllersPath,
+                                         [this](const std::string& name) { return FindControllerParamId(name); });
+        mOutputMidi->AddMidiLearnRpnActions(GetMidiConfigManager().GetMidiConfig(true));
+        mOutputMidi->CollectParamIdsWithActions();
+        mOutputMidi->SetParamNumberSender([this](bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                                                 const ParamValue& value) {
+            SendParamNumberAction(nrpn, port, action, value);
+        });
+        if (mOutputMidi->IsOnMessageThread())
+            mOutputMidi->PreselectConnectedController();
+        else
+        {
+            // The controller is chosen where its port opens: on the message thread.
+            std::weak_ptr<int> alive = mLifeToken;
+            juce::MessageManager::callAsync([this, alive] {
+                if (alive.expired() || !mOutputMidi)
+                    return;
+                for (auto choose : {&OutputMidiManager::SelectPendingController,
+                                    &OutputMidiManager::PreselectConnectedController})
+                    try
+                    {
+                        (mOutputMidi.get()->*choose)();
+                    }
+                    catch (const std::exception& e)
+                    {
+                        CLog::Log("midi", kLogError, "The MIDI controller could not be chosen: ", e.what());
+                    }
+            });
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogError, "The controllers file could not be read: ", e.what());
+    }
+    if (!mKeyboardLink)
+        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    if (!mOutputHW)
+        SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
 }
 
 // ------------------------------------------------------------ the reactions

@@ -15,6 +15,8 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -539,6 +541,17 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
     return handle.mSlot->SavePreferences();
 }
 
+void BaseController::StoreSlotValue(uint32_t id, float value)
+{
+    if (mProcessDataManager)
+        mProcessDataManager->StoreSlotValue(id, value);
+}
+
+float BaseController::GetStoredSlotValue(uint32_t id) const
+{
+    return mProcessDataManager ? mProcessDataManager->GetSlotParamValue(id) : 0.0f;
+}
+
 bool BaseController::IsAnySlotFlagged() const
 {
     const uint32_t set = static_cast<uint32_t>(GetCurrentSetIndex());
@@ -634,11 +647,8 @@ void BaseController::DrainAudioThreadChanges()
 
 void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)
 {
-    // A stored preference reaches the engine when the parameter is sent to it.
-    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
-        return;
-    if (mProcessorsManager && mProcessDataManager)
-        mProcessDataManager->PushValue(id, value, d);
+    // The instrument's MIDI channel is the controller's own setting, whether
+    // or not the engine receives the parameter.
     const auto midiChannel = GetReservedInternalParamId(5, 0);
     if (midiChannel && *midiChannel == id && !value.IsData())
     {
@@ -646,6 +656,11 @@ void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& 
         if (mProcessDataManager)
             mProcessDataManager->SetMidiChannelValue(value.GetFloat());
     }
+    // A stored preference reaches the engine when the parameter is sent to it.
+    if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
+        return;
+    if (mProcessorsManager && mProcessDataManager)
+        mProcessDataManager->PushValue(id, value, d);
 }
 
 // --- host parameter input ---
@@ -734,12 +749,71 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
         return false;
     const int32_t channel = static_cast<int32_t>(id) - static_cast<int32_t>(*base);
     CLog::Log("midi", kLogNotice, "Program Change message catch to select a preset chan ", channel, " val ", value);
+    // A program change of a channel the instrument does not listen to is an
+    // ordinary parameter change.
+    if (channelSetting != 0 && channelSetting != channel + 1)
+        return false;
     // Without a preset manager a program change selects nothing but is consumed.
-    return channelSetting == 0 || channelSetting == channel + 1;
+    if (!mPresetManager)
+        return true;
+    mPresetManager->GetPresetBrowserController();  // throws without one
+    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
+                          static_cast<int32_t>(std::lround(value * 127.0f)), 0.0f);
+    return true;
+}
+
+void BaseController::SelectFromMidi(int32_t what, int32_t index)
+{
+    // The browser's lists and loads and the usage statistics belong to the
+    // message thread: a host that writes from another thread has its
+    // selection carried here.
+    JuceKorvaneLib::PresetBrowserController* browser =
+        mPresetManager ? mPresetManager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        return;
+    try
+    {
+        bool selected = false;
+        switch (what)
+        {
+        case kMidiActivity:
+            browser->OnMidiActivity();
+            return;
+        case kSelectPlaylist:
+            mPresetManager->AddUsageEvent("Preset", "CC MSB", 1);
+            selected = browser->SelectPlaylist(index);
+            break;
+        case kSelectSong:
+            mPresetManager->AddUsageEvent("Preset", "CC LSB", 1);
+            selected = browser->SetCurrentSong(index);
+            break;
+        case kSelectPreset:
+            mPresetManager->AddUsageEvent("Preset", "CC Program Change", 1);
+            selected = browser->SelectPresetByIndex(index);
+            break;
+        default:
+            return;
+        }
+        if (!selected)
+            CLog::Log("midi", kLogInfo, "Nothing to select for ",
+                      what == kSelectPlaylist ? "playlist " : what == kSelectSong ? "song " : "preset ", index);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "assert fail  => false\nat file : ", CLog::ShortName(__FILE__, "/\\"), ":",
+                  __LINE__, "\n", e.what());
+    }
 }
 
 tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
+    // A host event in the middle of a preset load is dropped, not kept for
+    // later: the load sets every parameter anyway.
+    if (mPresetManager && mPresetManager->IsPresetLoading())
+    {
+        CLog::Log("parameters", kLogInfo, "Preset is loading : do not process host event.");
+        return kResultFalse;
+    }
     CLog::Log("parameters", kLogInfo, "Controller::setParamNormalized(cc:", id, ") ", value);
     if (!std::isfinite(value))
         return kResultFalse;
@@ -756,9 +830,15 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                                   : -1;
         if (first >= 0 && InstrumentParamDescArray::IsMidiCCHelperIndex(first, static_cast<int32_t>(id)))
         {
-            // A MIDI controller message: kept in its helper parameter. The
-            // RPN/NRPN bytes are assembled; a complete message drives the
-            // parameter that the current configuration assigns to it.
+            // A MIDI controller message: kept in its helper parameter, one per
+            // channel and controller. The RPN/NRPN bytes are assembled; a
+            // complete message drives the parameter that the current
+            // configuration assigns to it.
+            if (mPresetManager)
+            {
+                mPresetManager->GetPresetBrowserController();  // throws without one
+                PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0, 0.0f);
+            }
             if (VstParam* helper = GetVstParam(id))
             {
                 helper->Parameter::setNormalized(value);
@@ -766,10 +846,31 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             }
             const int32_t channel = (static_cast<int32_t>(id) - first) / 130;
             const int32_t controller = (static_cast<int32_t>(id) - first) % 130;
-            CLog::Log("midi", kLogInfo, "setParamNormalized: midi cc ", controller, " chan ", channel, " val ", value);
+            const bool rpnByte = controller == 6 || controller == 38 || (controller >= 98 && controller <= 101);
+            CLog::Log("midi", rpnByte ? kLogDebug : kLogInfo, "setParamNormalized: midi cc ", controller, " chan ",
+                      channel, " val ", value);
             MidiRpnMessage message;
             if (mMidiRPN.Feed(channel, controller, value, message) == MidiRPN::Step::Complete && !IsMidiLearnActive())
                 ApplyMidiRpnAssignment(message);
+            // Bank select: the playlist (MSB) and the song (LSB) of the
+            // channel the instrument listens to; never learned or assigned.
+            if (controller == 0 || controller == 32)
+            {
+                const bool msb = controller == 0;
+                CLog::Log("midi", kLogNotice, "Midi message catch to select a ", msb ? "playlist " : "song ", controller,
+                          " chan ", channel, " val ", value);
+                if (mMidiChannelSetting == 0 || mMidiChannelSetting == channel + 1)
+                {
+                    if (mPresetManager)
+                    {
+                        mPresetManager->GetPresetBrowserController();  // throws without one
+                        PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
+                                              msb ? kSelectPlaylist : kSelectSong,
+                                              static_cast<int32_t>(std::lround(value * 127.0)), 0.0f);
+                    }
+                }
+                return kResultOk;
+            }
             // MIDI learn takes every controller while it is on; otherwise an
             // assigned controller drives its parameter.
             if (HasMidiLearnSelection())
@@ -780,11 +881,26 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             }
             if (ApplyMidiAssignment(controller, channel, static_cast<float>(value)))
                 return kResultOk;
-            CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
+            // The bytes of an RPN or NRPN message that no configuration
+            // takes are not worth a line each.
+            if (!rpnByte)
+                CLog::Log("midi", kLogInfo, " Param midi ", id, " not assigned");
             return kResultOk;
         }
         if (HandleProgramChange(id, static_cast<float>(value), mMidiChannelSetting))
             return kResultOk;
+        // The host takes the parameter over: the controllers assigned to it
+        // no longer hold its value (their helpers read -1 until the next
+        // message).
+        if (first >= 0)
+            for (const auto& [controller, channel] :
+                 GetMidiConfigManager().GetControllersOfParam(static_cast<int32_t>(id), false, false))
+            {
+                CLog::Log("midi", kLogInfo, "Korvane::WrapperLib::BaseController::setParamNormalized[", __LINE__,
+                          "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
+                ParamValue invalid(-1.0f);
+                SetParamValue(kHostAutomation, static_cast<uint32_t>(first + channel * 130 + controller), invalid);
+            }
         const float v = static_cast<float>(value);
         // Compare with the value the host wrote last, which the host-visible
         // parameter holds at once: the stored value follows on the message
@@ -826,6 +942,16 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
 
 Vst::ParamValue BaseController::getParamNormalized(Vst::ParamID id)
 {
+    // A helper answers the value it holds, -1 after its controller let its
+    // parameter go.
+    const int32_t instrument = mSlotInfo[0].mInstrumentId;
+    if (InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+    {
+        const int32_t first = InstrumentParamDescArray::Get().GetFirstMIDICCHelperVstIndex(instrument);
+        if (first >= 0 && InstrumentParamDescArray::IsMidiCCHelperIndex(first, static_cast<int32_t>(id)))
+            if (VstParam* helper = GetVstParam(id); helper != nullptr && !helper->GetValue().IsData())
+                return static_cast<double>(helper->GetValue().GetFloat());
+    }
     if (Vst::Parameter* sdk = parameters.getParameter(id))
         return sdk->getNormalized();
     return 0.0;

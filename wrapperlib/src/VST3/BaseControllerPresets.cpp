@@ -30,6 +30,7 @@
 #include "wrapperlib/VST3/PresetParamWrapper.h"
 #include "wrapperlib/VST3/SlotRenotification.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -461,6 +462,11 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         {
             mPresetManager->SetCurrentPreset(preset, request.path, 0);
             PushPresetToProcessors(0);
+            // A state keeps the sample records, not the paths the engine
+            // loads: the paths come from the restored records, as after a
+            // preset load.
+            if (SamplesManager* samples = GetSlotSamplesManager(0))
+                samples->ReloadSamples();
             RenotifyParamsAfterLoad(0, 1);
         }
     }

@@ -372,6 +372,8 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
     if (slot >= 3)
         return;
     Editor().guiVisible[slot].exchange(open ? 1 : 0);
+    if (mProcessorsManager)
+        mProcessorsManager->GetEngineListeners().SetGuiVisible(slot, open);
     if (!mInitialised || mTerminating.load())
         return;
     auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");

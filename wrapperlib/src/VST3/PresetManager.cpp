@@ -293,6 +293,15 @@ PresetData PresetManager::GetCurrentPresetData()
     return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();
 }
 
+void PresetManager::SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot)
+{
+    if (mController == nullptr)
+        return;
+    mController->StoreSlotValue(static_cast<uint32_t>(paramId), value);
+    if (send)
+        mController->SendParamsToSlotProcessor(static_cast<uint32_t>(slot), std::nullopt);
+}
+
 void PresetManager::CollectPresetFilesForExport(PresetData& preset, std::vector<JuceKorvaneLib::FileToExport>& files,
                                                 bool inApp)
 {
@@ -447,6 +456,7 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
                                            static_cast<int32_t>(slot), 0, 0.0f);
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
+        mController->ShowLoadedPresetOnKeyboard();
         mController->RenotifyParamsAfterLoad(static_cast<int32_t>(slot), 4);
         mController->NotifyHostParamValuesChanged();
         if (record.setIndex == 1)

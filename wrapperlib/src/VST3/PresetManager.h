@@ -63,6 +63,7 @@ public:
     bool ConvertToSingle(int32_t slot) override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
+    void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot) override;
     // The sample files of exported and imported presets, through the controller.
     void CollectPresetFilesForExport(JuceKorvaneLib::PresetData& preset,
                                      std::vector<JuceKorvaneLib::FileToExport>& files, bool inApp) override;

@@ -45,7 +45,13 @@ public:
     std::string GetSharedFolder();
     std::string FindLibraryFolder(const std::string& name);
     std::string FindLibraryPath(const std::string& name);
+    // The samples folder of a product that exists: under the data folder
+    // two levels above the module, in the program-data folder, or in the
+    // "sample" folder beside the resources folder, in that order.
     std::optional<std::string> FindSamplesFolder(const std::string& name);
+    // The "sample" folder beside the resources folder (whether it exists or
+    // not); empty while the resources folder is not known.
+    std::string GetSampleFolderBesideResources();
     std::string GetPacksImagesFolder();
 
     const std::string& GetProgramDataPath() const { return mProgramDataPath; }

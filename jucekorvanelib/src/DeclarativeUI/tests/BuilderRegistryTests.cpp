@@ -186,6 +186,25 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                       " fontsize-title=\"12\" fontsize=\"12\" scrollbar-width=\"4\" row-height=\"10\""
                       " bg-hover-color=\"grey\" bg-active-color=\"blue\" text-hover-color=\"white\""
                       " text-active-color=\"white\" text-color-grey=\"grey\"/>";
+    if (name == "midiassignmentresultlist" || name == "midiassignmentresultlistheader") {
+        const std::string look = " title-color=\"white\" header-color=\"black\" bar-color=\"grey\""
+                                 " font=\"&lt;Sans-Serif&gt;\" fontsize-title=\"12\" fontsize=\"12\""
+                                 " scrollbar-width=\"4\" row-height=\"10\" bg-hover-color=\"grey\""
+                                 " bg-active-color=\"blue\" text-hover-color=\"white\" text-active-color=\"white\""
+                                 " text-color-grey=\"grey\"";
+        if (name == "midiassignmentresultlistheader")
+            return open + look + "/>";
+        // The list's range sliders and the button that picks its learn target.
+        return child("button", "Midi Assign From List") + open + look +
+               " slider-margin=\"1\" slider-empty-color=\"grey\" slider-fill-color=\"blue\""
+               " slider-border-color=\"black\" slider-border-thickness=\"1\" slider-text-color=\"white\""
+               " slider-background-transparency=\"0\"/>";
+    }
+    if (name == "toolbar_midiconfig")
+        // Its save dialog; it asks through the message popup of the
+        // confirmation button's case.
+        return "<smartcomponent title=\"MidiSavePopup\" x=\"0\" y=\"0\" w=\"40\" h=\"40\">" +
+               child("textbox", "Save MidiConfig Name Editor") + "</smartcomponent>" + open + "/>";
     if (name == "flex-horizontal" || name == "flex-vertical" || name == "scalecornercomponent" ||
         name == "resizablecornercomponent")
         return open + "/>";

@@ -5,6 +5,7 @@
 #include "LibraryFixture.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
 namespace {
 
@@ -162,6 +163,37 @@ TEST_F(TagFileTest, TheFileCarriesVersionOneAndTheDisplayNameSet)
     ASSERT_TRUE(tag.Save(true));
     EXPECT_EQ(ReadText(FileOf("Purple")), "{\"color\":\"A751FF\",\"display_name\":\"Night\",\"idx\":5,\"name\":\"Purple\","
                                          "\"presets\":[],\"show_in_menu\":false,\"version\":1}");
+}
+
+}  // namespace
+
+namespace {
+
+// The population of the database brings the tag rows back from the files:
+// links lost with the rows are written again, every built-in tag gets its
+// file, and a tag that is no built-in tag is removed.
+TEST_F(TagFileTest, ThePopulationRefillsTheTagLinksFromTheTagFiles)
+{
+    const std::string tagged = AddPreset("A.qvp");
+    AddPreset("B.qvp");
+    {
+        TagFile red("Red", host);
+        red.AddPreset(tagged);
+        ASSERT_TRUE(red.Save(true));
+    }
+    model->Run("DELETE FROM Preset_Tags_V2");
+    model->Run("INSERT INTO Tags_V2 (idx, name, display_name, show_in_menu, color) VALUES (9, 'Custom', 'Custom', 1, '')");
+    PresetDatabaseScanner scanner(*model);
+    scanner.SetBuiltInTagsSync([this] { SyncBuiltInTagFiles(host); });
+    scanner.PopulateDatabase();
+    EXPECT_EQ(Text("SELECT pi.name FROM Preset_Tags_V2 pt JOIN Preset_Id pi ON pi.key_id = pt.preset_key "
+                   "JOIN Tags_V2 t ON t.key_id = pt.tag_key WHERE t.name = 'Red'"),
+              "A.qvp");
+    EXPECT_EQ(Count("SELECT count(*) FROM Preset_Tags_V2"), 1);
+    for (const Tag& row : TagFile::BuiltInTags())
+        EXPECT_TRUE(fs::exists(FileOf(row.name))) << row.name;
+    EXPECT_EQ(Count("SELECT count(*) FROM Tags_V2"), 7);
+    EXPECT_EQ(Count("SELECT count(*) FROM Tags_V2 WHERE name = 'Custom'"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Lookups, selection, stepping and loads of the browser controller over
 // small real databases, with a preset manager that records its load
 // requests.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,7 @@ protected:
     }
 
     std::wstring Wide(const std::string& path) const { return fs::path(path).wstring(); }
+    PresetBrowserModel& GetModel() { return controller->GetModel(); }
 
     RecordingManager manager;
     RecordingBrowser browser;
@@ -243,6 +245,64 @@ TEST_F(BrowserNavigationTest, ResetFiltersWithoutRefreshLeavesTheListAndTheSound
     controller->ResetFilters(true);
     EXPECT_TRUE(controller->GetSecondPacksController().GetSelectedItems().empty());
     EXPECT_EQ(Names(*controller).size(), 3U);
+}
+
+TEST_F(BrowserNavigationTest, ChangingTheSectionResetsTheFiltersAsTheSectionsAsk)
+{
+    // A is liked; B is the current preset.
+    GetModel().Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'A'");
+    const PresetDataId b = GetModel().GetEntries()[1].identity;
+    ASSERT_EQ(b.mName, "B");
+    struct Case
+    {
+        const char* label;
+        int32_t from;
+        int32_t to;
+        bool keepFilters;
+        bool filtersKept;
+        int scrolls;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"all to liked", 0, 1, false, false, 1, {"A"}},
+        {"all to own presets", 0, 3, false, true, 1, {"B"}},
+        {"liked back to all, clearing", 1, 0, true, false, 0, {"A", "B", "C"}},
+        {"liked back to all, keeping", 1, 0, false, true, 0, {"B"}},
+        {"own presets back to all", 3, 0, true, true, 0, {"B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GetModel().GetQueryState().mode = c.from;
+        controller->ResetFilters(false);
+        controller->GetTypesController().ToggleItem("Pad", false, true);
+        controller->UpdatePresetList(true, false);
+        GetModel().SetCurrentPreset(b, pathB, -1);
+        const int scrolls = browser.scrollsToTop;
+        controller->SetListMode(c.to, c.keepFilters);
+        EXPECT_EQ(GetModel().GetQueryState().mode, c.to);
+        EXPECT_EQ(controller->GetTypesController().GetSelectedItems().empty(), !c.filtersKept);
+        EXPECT_EQ(browser.scrollsToTop - scrolls, c.scrolls);
+        EXPECT_EQ(browser.rows, c.rows);
+        // The current preset is the selected entry again where the list holds it.
+        const auto& rows = browser.rows;
+        const auto row = std::find(rows.begin(), rows.end(), "B");
+        if (row != rows.end()) {
+            EXPECT_EQ(GetModel().GetCurrentIndex(), static_cast<int32_t>(row - rows.begin()));
+        }
+    }
+    // The section shown already: nothing happens, not even a refresh.
+    const int shows = browser.shows;
+    controller->SetListMode(GetModel().GetQueryState().mode, true);
+    EXPECT_EQ(browser.shows, shows);
+}
+
+TEST_F(BrowserNavigationTest, AnEmptySearchTextIsStoredAndNotReported)
+{
+    controller->SetSearchText("Pad");
+    controller->SetSearchText("");
+    EXPECT_EQ(GetModel().GetQueryState().searchText, "");
+    ASSERT_EQ(manager.events.size(), 1u);
+    EXPECT_EQ(manager.events[0], "Filter/Search/\"Pad\"");
 }
 
 TEST_F(BrowserNavigationTest, TheOpeningTimeIsRecordedAndAVariationRefreshesOnlyWhenItChanges)

@@ -74,7 +74,9 @@ struct RecordingBrowser : IPresetBrowserView
     void EmitShowHideResultButton(bool show) override { resultButton.push_back(show); }
     void ClosePanels() override { ++closes; }
     void ShowSteppedRow(int32_t index, float) override { steppedRow = index; }
+    void ScrollResultListToTop() override { ++scrollsToTop; }
     std::vector<std::string> rows;
+    int scrollsToTop = 0;
     int shows = 0;
     int selectedRow = -2;
     int steppedRow = -2;
@@ -86,7 +88,14 @@ struct RecordingBrowser : IPresetBrowserView
 struct RecordingManager : BasicPresetManager
 {
     void RequestPresetLoad(const PresetLoadRequest& request) override { requests.push_back(request); }
+    using BasicPresetManager::AddUsageEvent;
+    void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                       int32_t) override
+    {
+        events.push_back(category + "/" + event + "/" + content.dump());
+    }
     std::vector<PresetLoadRequest> requests;
+    std::vector<std::string> events;  // category/event/content
 };
 
 // A temporary presets folder with its database and a browser controller.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PresetTestSupport.h"
+#include "basictools/Log.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 
 namespace {
@@ -111,6 +113,18 @@ TEST_F(DatabaseTest, BoundValuesAreStoredAndFoundUnchanged)
         const auto found = Rows(db, "SELECT name FROM Packs WHERE name = ?", {name});
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0][0], name);
+    }
+    // The log shows the statement with its placeholders, never the value.
+    {
+        PresetTest::LogCapture log;
+        ::CLog::GetInstance().SetCategoryLevel("database", kLogDebug);
+        EXPECT_EQ(db.Execute("INSERT INTO Packs (name) VALUES (?)", {std::string("Secret Bank")}), Database::kOk);
+        EXPECT_NE(db.Execute("INSERT INTO Packs (name) VALUES (?)", {std::string("Secret Bank")}),
+                  Database::kOk);
+        EXPECT_TRUE(log.Contains("[execute] INSERT INTO Packs (name) VALUES (?)"));
+        EXPECT_TRUE(log.Contains("query failed"));
+        EXPECT_FALSE(log.Contains("Secret"));
+        db.Execute("DELETE FROM Packs WHERE name = ?", {std::string("Secret Bank")});
     }
     // A bound value stays a value: as a LIKE pattern "%" still matches all.
     EXPECT_EQ(db.ExecuteInt("SELECT count(*) FROM Packs WHERE name LIKE ?", {std::string("%")}),
@@ -246,6 +260,15 @@ TEST_F(DatabaseTest, AHeldWriteLockAnswersBusyAfterTheRetries)
 
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (2)"), Database::kBusy);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (?)", {int64_t{3}}), Database::kBusy);
+    // Every try runs the whole text again: the row of its first statement
+    // counts the tries.
+    int tries = 0;
+    const auto count = [](void* user, int, char**, char**) -> int {
+        ++*static_cast<int*>(user);
+        return 0;
+    };
+    EXPECT_EQ(db.Execute("SELECT 1; INSERT INTO t VALUES (5)", count, &tries), Database::kBusy);
+    EXPECT_EQ(tries, 4);
     EXPECT_EQ(holder.Execute("ROLLBACK"), Database::kOk);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (4)"), Database::kOk);
     EXPECT_EQ(Rows(holder, "SELECT a FROM t"), (std::vector<std::vector<std::string>>{{"4"}}));

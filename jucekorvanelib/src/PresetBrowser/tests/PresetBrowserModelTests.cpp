@@ -1,6 +1,7 @@
 // The preset database model over real database files in temporary presets
 // folders holding preset files written by the preset writer; every result is
 // read back through a second connection of its own.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
@@ -229,6 +231,14 @@ TEST_F(PresetBrowserModelTest, RowReadersConvertFlagsAndStopAtAKeyThatIsNoNumber
     EXPECT_EQ(characteristics.size(), 3u);
     EXPECT_EQ(characteristics.count({"Soft", "Mood"}), 1u);
     EXPECT_EQ(characteristics.count({"Soft", "Timbre"}), 0u);
+    // The reader keeps one name under two groups apart.
+    PresetRowReaders::CharacteristicKeyIds twoGroups;
+    EXPECT_EQ(PresetRowReaders::RunRows(db, "SELECT 'Soft', 'Mood', '3' UNION ALL SELECT 'Soft', 'Timbre', '4'", {},
+                                        &PresetRowReaders::ReadCharacteristicKeyIds, &twoGroups,
+                                        &twoGroups.rowError),
+              Database::kOk);
+    EXPECT_EQ(twoGroups.keys, (std::map<std::pair<std::string, std::string>, int32_t>{{{"Soft", "Mood"}, 3},
+                                                                                      {{"Soft", "Timbre"}, 4}}));
     // The connection is still usable after the stopped statement.
     EXPECT_EQ(db.ExecuteInt("SELECT count(*) FROM Types"), 2);
 }
@@ -325,6 +335,70 @@ TEST_F(PresetBrowserModelTest, EntriesPendingSelectionAndStepping)
     model.ClearEntries();
     EXPECT_EQ(model.GetPendingIndex(), -1);
     EXPECT_EQ(model.GetCurrentIndex(), 0);
+}
+
+TEST_F(PresetBrowserModelTest, AssigningAnEntrySetsEveryFieldFromItsOwnValue)
+{
+    PresetListEntry entry;
+    entry.identity.mComment = "kept";
+    entry.featured = true;
+    entry.Assign("Pack", "Name", "Type", "Designer", "Artist", 1, 66, 7, 8, 3, 4, "1.0", "2.0", "3.0", true, false, 2,
+                 41, "/p/Name", false, true, "Subtype");
+    const PresetDataId& id = entry.identity;
+    EXPECT_EQ((std::vector<std::string>{id.mPack, id.mName, id.mType, id.mSoundDesigner, id.mArtist,
+                                        id.mInstrumentVersion, id.mInstVersionPart1, id.mInstVersionPart2,
+                                        id.mSubtype, entry.path}),
+              (std::vector<std::string>{"Pack", "Name", "Type", "Designer", "Artist", "1.0", "2.0", "3.0", "Subtype",
+                                        "/p/Name"}));
+    EXPECT_EQ((std::vector<int64_t>{id.mMode, id.mInstrumentId, id.mInstrumentPart1, id.mInstrumentPart2,
+                                    id.mInstrumentPart1VariationIdx, id.mInstrumentPart2VariationIdx,
+                                    id.mVariationIndex, entry.key}),
+              (std::vector<int64_t>{1, 66, 7, 8, 3, 4, 2, 41}));
+    EXPECT_EQ((std::vector<bool>{id.mIsFavorite, id.mIsFactory, entry.featured, entry.libraryFactory}),
+              (std::vector<bool>{true, false, false, true}));
+    // Fields that no result row carries are left as they were.
+    EXPECT_EQ(id.mComment, "kept");
+}
+
+TEST_F(PresetBrowserModelTest, SubtypesOfATypeJoinThoseInUseWithTheProductKindsVocabulary)
+{
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    const auto write = [&model](const std::string& name, const std::string& type, const std::string& subtype) {
+        PresetData data = MakePreset(name, "Bank");
+        data.mId.mType = type;
+        data.mId.mSubtype = subtype;
+        data.mId.mCharacteristics.clear();
+        model.WritePreset(data.mId, "/presets/" + name, 1700000000);
+    };
+    write("a", "Bass", "Zed Bass");
+    write("b", "Bass", "Acid Bass");
+    write("c", "Delay", "My Echo");
+    write("d", "Rock 'n' Roll", "It's");
+    write("e", "Bass", "");
+    // A subtype row that no preset uses is not listed.
+    model.AddSubtypeV2("Unused", "Bass");
+    const auto vocabulary = [](const TaxonomyMap& table, const std::string& type,
+                               std::vector<std::string> extra) {
+        const auto& names = table.at(type);
+        extra.insert(extra.end(), names.begin(), names.end());
+        std::sort(extra.begin(), extra.end());
+        return extra;
+    };
+    struct Case
+    {
+        std::string type;
+        int32_t product;
+        std::vector<std::string> subtypes;
+    };
+    const Case cases[] = {
+        {"Bass", 66, vocabulary(GetInstrumentTypeTable(), "Bass", {"Zed Bass"})},
+        {"Delay", 66, {"My Echo"}},
+        {"Delay", 24, vocabulary(GetEffectTypeTable(), "Delay", {"My Echo"})},
+        {"Rock 'n' Roll", 66, {"It's"}},
+        {"Nothing", 66, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.GetSubtypesOfType(c.type, c.product), c.subtypes) << c.type << " " << c.product;
 }
 
 TEST_F(PresetBrowserModelTest, TagsAndPlaylists)

@@ -34,19 +34,19 @@ class PresetDatabaseScannerTest : public ::testing::Test
 protected:
     std::string DatabasePath() const { return (dir / "db.db3").string(); }
     fs::path Write(const std::string& product, const std::string& name, const std::string& pack, bool factory,
-                   const std::string& type = "Bass")
+                   const std::string& type = "Bass", int32_t instrument = 66)
     {
         PresetData data;
         data.mId.mName = name;
         data.mId.mPack = pack;
         data.mId.mIsFactory = factory;
-        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentId = instrument;
         data.mId.mInstrumentVersion = "1.0.0";
         data.mId.mVariationIndex = 0;
         data.mId.mSoundDesigner = "Designer";
         data.mId.mType = type;
         data.mId.mSubtype = "Deep";
-        data.mId.mProductIds = {66};
+        data.mId.mProductIds = {instrument};
         data.mId.mCharacteristics = {{"Timbre", {"Warm"}}};
         data.mParameters["Cutoff"] = 0.25f;
         const fs::path path = GetPresetFilePath(data.mId, dir / product, factory);
@@ -192,6 +192,108 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_FALSE(scanner.TakeDatabaseChanged());
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
+{
+    for (int i = 0; i < 63; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false, i % 2 == 0 ? "Bass" : "Pad");
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    const size_t scanBatches = scanner.GetCommittedBatches().size();
+    {
+        auto db = Reader();
+        // Rows that lost their type or subtype, one of them hidden; the file
+        // of another is gone.
+        db->Execute("UPDATE Preset_Id SET type_v2 = 0 WHERE name != 'Preset 1'");
+        db->Execute("UPDATE Preset_Id SET subtype_v2 = 0, hide_in_browser = 1 WHERE name = 'Preset 1'");
+    }
+    fs::remove(dir / "Quirvel V" / "User" / "Bank" / "Preset 62");
+    scanner.RepairPresetsWithoutType();
+    // 62 readable rows: commits after 31, after 62, and the empty last one.
+    const std::vector<int> batches = scanner.GetCommittedBatches();
+    EXPECT_EQ(std::vector<int>(batches.begin() + static_cast<std::ptrdiff_t>(scanBatches), batches.end()),
+              (std::vector<int>{31, 31, 0}));
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id pi JOIN Types_V2 t ON t.key_id = pi.type_v2 "
+                         "JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE st.name = 'Deep' AND "
+                         "t.name = CASE WHEN CAST(substr(pi.name, 8) AS INTEGER) % 2 = 0 THEN 'Bass' ELSE 'Pad' END"),
+              62);
+    // The row whose file cannot be read is left as it was; the hidden one
+    // stays hidden.
+    EXPECT_EQ(Count(*db, "SELECT type_v2 FROM Preset_Id WHERE name = 'Preset 62'"), 0);
+    EXPECT_EQ(Count(*db, "SELECT hide_in_browser FROM Preset_Id WHERE name = 'Preset 1'"), 1);
+    // Nothing left to repair: no batch.
+    db->Execute("UPDATE Preset_Id SET type_v2 = 1 WHERE name = 'Preset 62'");
+    scanner.RepairPresetsWithoutType();
+    EXPECT_EQ(scanner.GetCommittedBatches().size(), batches.size());
+}
+
+TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWithoutAFile)
+{
+    constexpr uint64_t kNow = 1800000000;
+    const fs::path file = Write("Quirvel V", "Saved", "Bank", false);
+    SetWriteTime(file, 1600000000);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model, [] { return kNow; });
+    PresetData data;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, data, 0));
+    const std::string stored = fs::canonical(file).generic_string();
+    const std::string missing = (dir / "Quirvel V" / "User" / "Bank" / "Gone").generic_string();
+    const auto saveTime = [&](const std::string& path) {
+        auto db = Reader();
+        return Text(*db, "SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {path});
+    };
+
+    const uint64_t key = scanner.AddOrUpdatePreset(data.mId, stored, 0);
+    EXPECT_EQ(saveTime(stored), "1600000000");
+    // The same file again keeps its one row and its key.
+    EXPECT_EQ(scanner.AddOrUpdatePreset(data.mId, stored, 0), key);
+    EXPECT_EQ(Count(*Reader(), "SELECT count(*) FROM Preset_Id"), 1);
+    // A file that cannot be read for its time takes the clock's.
+    PresetDataId gone = data.mId;
+    gone.mName = "Gone";
+    scanner.AddOrUpdatePreset(gone, missing, 0);
+    EXPECT_EQ(saveTime(missing), std::to_string(kNow));
+    // The scan's insert of a new file with no time takes the file's.
+    model.Run("DELETE FROM Preset_Id");
+    PresetKeyMaps keys = model.ReadKeyMaps();
+    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, false);
+    EXPECT_EQ(saveTime(stored), "1600000000");
+}
+
+TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+        const char* pack;
+        bool factory;
+        int32_t instrument;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Chromel 7", "Old", "Chromel 7.0", true, 22, true},
+        {"Quirvel 5", "Own Old", "Quirvel 4.0", true, 66, true},
+        {"Chromel", "Current", "Chromel 7.0", true, 22, false},           // the product's folder of today
+        {"Chromel 7", "Mine", "Mine", false, 22, false},                  // a user bank
+        {"Chromel 7", "Unlisted", "Not A Factory Bank", true, 22, false}, // no factory bank of the product
+        {"Chromel 7", "Stray", "Factory", true, 66, false},               // another product's preset
+        {"Chromel 77", "Near", "Chromel 7.0", true, 22, false},           // another folder
+    };
+    for (const Case& c : cases)
+        Write(c.folder, c.name, c.pack, c.factory, "Bass", c.instrument);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    scanner.PopulateDatabase();
+    auto db = Reader();
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(*db, "SELECT instrument_renamed FROM Preset_Id WHERE name = ?", {std::string(c.name)}),
+                  c.renamed ? 1 : 0)
+            << c.folder << "/" << c.name;
 }
 
 TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
@@ -422,6 +524,55 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     fs::remove(GetFactoryEditInfoPath(fav));
     scanner.ImportFavorites();
     EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+    // Without favourites the import writes nothing and still leaves its marker.
+    fs::remove(marker);
+    model.Run("UPDATE Preset_Id SET favorite = 0");
+    scanner.ImportFavorites();
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+}
+
+TEST_F(PresetDatabaseScannerTest, TheBackgroundScanWritesOnItsOwnConnection)
+{
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    {
+        // The message thread's connection holds a transaction that is rolled
+        // back while the scan writes: none of the scan's rows may go with it.
+        ScopedTransaction held(*model.GetDatabase());
+        ASSERT_TRUE(held.IsActive());
+        model.QueryInt("SELECT count(*) FROM Preset_Id");
+        scanner.WaitForScan();
+    }
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id"), kFiles);
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+}
+
+TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAndWaitsForIt)
+{
+    constexpr int kFiles = 600;
+    for (int i = 0; i < kFiles; ++i)
+        Write("Quirvel V", "Preset " + std::to_string(i), "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    {
+        PresetDatabaseScanner scanner(model);
+        ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    }
+    // The scan has ended when the destructor returns: whole batches only,
+    // and the status is back to "0".
+    auto db = Reader();
+    const int rows = Count(*db, "SELECT count(*) FROM Preset_Id");
+    EXPECT_TRUE(rows == kFiles || rows % PresetDatabaseScanner::kBatchSize == 0) << rows;
+    EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+    RecordProperty("rows_when_cancelled", rows);
+    // The model's own connection goes on.
+    EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), rows);
 }
 
 // Runs `body` in a child process and answers its exit code.

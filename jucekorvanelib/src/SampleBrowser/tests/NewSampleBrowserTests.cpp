@@ -26,33 +26,7 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 using Strings = std::vector<std::string>;
 
-class RootOnlyManager : public ISamplesManager
-{
-public:
-    explicit RootOnlyManager(std::string root) : mRoot(std::move(root)) {}
-    bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
-    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
-    bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
-    int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
-    int32_t SetSampleFromPath(const std::string&, uint32_t, bool) override { return 0; }
-    int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
-    std::string GetRootFolder() override { return mRoot; }
-    AudioSample GetAudioSample(uint32_t) override { return {}; }
-    const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
-    const std::vector<std::string>& GetExtensions() override { return mExtensions; }
-
-private:
-    std::string mRoot;
-    std::vector<uint32_t> mIds;
-    std::vector<std::string> mExtensions{".wav"};
-};
-
 constexpr int kSelector = 9, kPath10 = 10, kPath11 = 11, kPath12 = 12, kCue = 13;
-
-const char* kPopup = "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
-                     "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
-                     "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
-                     "</message-popup>";
 
 std::string Zoomed(const std::string& name, const std::string& element, const std::string& extra, int x)
 {

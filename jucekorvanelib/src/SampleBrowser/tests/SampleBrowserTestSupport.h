@@ -1,11 +1,14 @@
 #pragma once
 // Helpers of the sample browser tests: a sample root in a temporary folder,
 // small WAV files written by libsndfile and a capture of log lines.
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 namespace SampleBrowserTest {
 
@@ -31,6 +34,35 @@ void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);
 // The names of the entries of a folder, hidden ones included, sorted.
 std::vector<std::string> Entries(const std::filesystem::path& folder);
+
+// A samples manager that only knows its root folder.
+class RootOnlyManager : public Korvane::JuceKorvaneLib::ISamplesManager
+{
+public:
+    explicit RootOnlyManager(std::string root) : mRoot(std::move(root)) {}
+    bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
+    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
+    bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
+    int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
+    int32_t SetSampleFromPath(const std::string&, uint32_t, bool) override { return 0; }
+    int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
+    std::string GetRootFolder() override { return mRoot; }
+    AudioSample GetAudioSample(uint32_t) override { return {}; }
+    const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
+    const std::vector<std::string>& GetExtensions() override { return mExtensions; }
+
+private:
+    std::string mRoot;
+    std::vector<uint32_t> mIds;
+    std::vector<std::string> mExtensions{".wav"};
+};
+
+// The editor's message popup of the fixture descriptions.
+inline constexpr const char* kPopup =
+    "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+    "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+    "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+    "</message-popup>";
 
 // Lines written under the given categories while it lives.
 class LogCapture : public CLog::Output

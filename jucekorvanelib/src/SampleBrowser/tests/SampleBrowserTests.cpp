@@ -29,35 +29,8 @@ using namespace Korvane::JuceKorvaneLib;
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 using Strings = std::vector<std::string>;
 
-// A samples manager that only knows its root folder.
-class RootManager : public ISamplesManager
-{
-public:
-    explicit RootManager(std::string root) : mRoot(std::move(root)) {}
-    bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
-    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
-    bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
-    int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
-    int32_t SetSampleFromPath(const std::string&, uint32_t, bool) override { return 0; }
-    int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
-    std::string GetRootFolder() override { return mRoot; }
-    AudioSample GetAudioSample(uint32_t) override { return {}; }
-    const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
-    const std::vector<std::string>& GetExtensions() override { return mExtensions; }
-
-private:
-    std::string mRoot;
-    std::vector<uint32_t> mIds;
-    std::vector<std::string> mExtensions{".wav"};
-};
-
 constexpr int kSelector = 9;
 constexpr int kPath1 = 10, kPath2 = 11, kPath3 = 12;
-
-const char* kPopup = "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
-                     "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
-                     "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
-                     "</message-popup>";
 
 std::string Zoomed(const std::string& name, const std::string& list, int x)
 {
@@ -96,7 +69,7 @@ protected:
         WriteWav(r / "Factory" / "Kicks" / "k1.wav");
         WriteWav(r / "Factory" / "Kicks" / "k2.wav");
         WriteWav(r / "User" / "Mine" / "u.wav");
-        manager = std::make_unique<RootManager>(mRoot->Str());
+        manager = std::make_unique<RootOnlyManager>(mRoot->Str());
     }
     void TearDown() override
     {
@@ -193,7 +166,7 @@ protected:
     }
 
     std::unique_ptr<TempRoot> mRoot;
-    std::unique_ptr<RootManager> manager;
+    std::unique_ptr<RootOnlyManager> manager;
     SampleBrowser* browser = nullptr;
     Strings signals;
 };
@@ -494,6 +467,23 @@ TEST_F(SampleBrowserTest, SteppingAcrossBanksSkipsEmptyOnes)
     Echo();
     Call("LoadPrevious");
     EXPECT_EQ(PathOf(kPath1), Sample("Factory/Kicks/k1.wav")) << "backwards stops at the empty first bank";
+}
+
+// The confirmation texts of the first lists: a space before their question
+// mark, the list's sample type in them.
+TEST(SampleBrowserListsTest, ConfirmationTexts)
+{
+    BuilderTest::EnsureToolkit();
+    SampleList samples("samples");
+    SampleBankList banks("banks");
+    banks.SetSampleType("wavetable");
+    EXPECT_EQ(samples.GetDeleteConfirmationText("/x/Pads/Kick 1.wav"),
+              "Are you sure you want to delete sample Kick 1 ? This will affect all presets using this sample.\nIf "
+              "this sample was used in the current preset, it will be removed as well.");
+    EXPECT_EQ(banks.GetDeleteConfirmationText("Drums"),
+              "Are you sure you want to delete bank Drums ? All presets using wavetables coming from this bank will "
+              "be affected.\nIf any wavetables of this bank were used in the current preset, they will be removed "
+              "from their slots.");
 }
 
 }  // namespace

@@ -124,6 +124,52 @@ TEST_F(PlaylistControllerTest, NumberedLoadsCountPresetsOnly)
     }
 }
 
+// A bank select's playlist and song, then a program change's number: the
+// item counted from the song chosen, loaded.
+TEST_F(PlaylistControllerTest, PlaylistSongAndItemChosenByNumber)
+{
+    MakePlaylist("Gig", {{"A", {"a1"}}});
+    MakePlaylist("Set", {{"A", {"a1", "a2"}}, {"B", {"b1", "b2"}}});
+    controller->SetCurrentPlaylist("");
+    EXPECT_FALSE(controller->HasItems());
+    struct Case
+    {
+        int32_t playlist, song, number;
+        bool chosen;        // the playlist and the song exist
+        std::string loaded; // the item's name, empty: none
+    };
+    // Rows of "Set": 0 [A], 1 a1, 2 a2, 3 [B], 4 b1, 5 b2.
+    const Case cases[] = {
+        {1, 1, 0, true, "b1"},
+        {1, 1, 1, true, "b2"},
+        {1, 0, 3, true, "b2"},
+        {1, 1, 2, true, ""},  // past the end
+        {0, 0, 0, true, "a1"},
+        {0, 1, 0, false, "a1"}, // "Gig" has one song: counted from its first
+        {2, 0, 0, false, "a1"}, // no third playlist: "Gig" stays open
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.playlist) + " " + std::to_string(c.song) + " " + std::to_string(c.number));
+        const bool opened = controller->SelectPlaylistByIndex(c.playlist);
+        const bool song = controller->SetCurrentSong(c.song);
+        EXPECT_EQ(opened && song, c.chosen);
+        EXPECT_TRUE(controller->HasItems());
+        browser.loads.clear();
+        controller->SelectSongItem(c.number);
+        if (c.loaded.empty())
+        {
+            EXPECT_TRUE(browser.loads.empty());
+            continue;
+        }
+        ASSERT_EQ(browser.loads.size(), 1u);
+        const int32_t current = controller->GetCurrentItem();
+        ASSERT_GE(current, 0);
+        EXPECT_EQ(Rows()[static_cast<size_t>(current)], c.loaded);
+        EXPECT_NE(browser.loads[0].find(c.loaded + ".qvp"), std::string::npos) << browser.loads[0];
+    }
+}
+
 TEST_F(PlaylistControllerTest, SelectionMovesLoadNothing)
 {
     MakePlaylist("Gig", {{"A", {"a1", "a2"}}, {"B", {}}, {"C", {"c1"}}});

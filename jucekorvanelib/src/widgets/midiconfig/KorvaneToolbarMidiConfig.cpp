@@ -3,29 +3,292 @@
 #include <algorithm>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "basictools/CException.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
 constexpr std::size_t kMaxNameLength = MidiAssignmentConfig::kNameCapacity - 1;
+constexpr int kFocusDelayMs = 500;
+constexpr int kRefocusDelayMs = 200;
+constexpr int kMenuExitDelayMs = 200;
 
 }  // namespace
 
 KorvaneToolbarMidiConfig::KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager,
-                                                   std::string extension)
+                                                   std::string extension, DeclarativeUI::SShared* shared)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mManager(manager),
-      mExtension(std::move(extension))
+      mExtension(std::move(extension)), mShared(shared)
 {
     if (mManager != nullptr)
         mManager->AddListener(this);
+    RegisterSignal<void(int)>("ShowHideFader", &mShowHideFader);
+    RegisterSignal<void(int)>("ShowHideMidiAssign", &mShowHideMidiAssign);
 }
 
 KorvaneToolbarMidiConfig::~KorvaneToolbarMidiConfig()
 {
+    stopTimer(kTimerFocusEditor);
+    stopTimer(kTimerMenuButtonExit);
     if (mManager != nullptr)
         mManager->RemoveListener(this);
+    for (DeclarativeUI::SmartComponent* c :
+         {mMenuButton, mNameLabel, mSaveOk, mSaveCancel, mSaveDiscard, mControllerCombobox})
+        if (c != nullptr)
+            c->RemoveListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+    if (mSaveEditor != nullptr)
+    {
+        mSaveEditor->GetEditor().removeListener(this);
+        mSaveEditor->RemoveListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+    }
+}
+
+void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    if (mShared != nullptr)
+    {
+        mSaveDialog = mShared->GetRequiredComponent(kSaveDialogName, GetName(), "KorvaneToolbarMidiConfig");
+        mSaveEditor = dynamic_cast<TextBox*>(mSaveDialog->GetChild(kSaveEditorName, true));
+        if (mSaveEditor != nullptr)
+        {
+            mSaveEditor->GetEditor().addListener(this);
+            mSaveEditor->AddListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+        }
+        mSaveOk = mSaveDialog->GetChild(kSaveOkName, true);
+        mSaveCancel = mSaveDialog->GetChild(kSaveCancelName, true);
+        mSaveDiscard = mSaveDialog->GetChild(kSaveDiscardName, true);
+        for (DeclarativeUI::SmartComponent* c : {mSaveOk, mSaveCancel, mSaveDiscard})
+            if (c != nullptr)
+                c->AddListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+        mSaveLabel = mSaveDialog->GetChild(kSaveLabelName, true);
+        mSaveTitle = mSaveDialog->GetChild(kSaveTitleName, true);
+        if (mSaveLabel != nullptr)
+            mSaveLabelText = mSaveLabel->GetText();
+        if (mSaveTitle != nullptr)
+            mSaveTitleText = mSaveTitle->GetText();
+        auto* popup =
+            mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "KorvaneToolbarMidiConfig");
+        mMessagePopup = popup;
+        mMessagePopupComponent = popup;
+        const auto combobox = mShared->mComponents.find(kControllerComboboxName);
+        if (combobox != mShared->mComponents.end() && combobox->second != nullptr)
+        {
+            mControllerCombobox = combobox->second;
+            mControllerCombobox->AddListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+            OrderControllerCombobox();
+        }
+    }
+    RefreshNameLabel();
+    FallbackConfigChanged();
+}
+
+std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector<std::string>& items)
+{
+    // The maker's controllers first, in the order of the supported table.
+    static constexpr int32_t kFirstRows[] = {0, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    std::vector<int32_t> order;
+    for (int32_t row : kFirstRows)
+    {
+        const std::string name = MidiConfigManager::kSupportedControllers[static_cast<std::size_t>(row)];
+        const auto found = std::find(items.begin(), items.end(), name);
+        if (found == items.end())
+            throw CException("The MIDI Controller expected name " + name +
+                                 " defined in MidiAssignmentManager has not been found on controllers.pref.xml",
+                             "jucekorvanelib/src/widgets/midiconfig/KorvaneToolbarMidiConfig", __LINE__);
+        order.push_back(static_cast<int32_t>(found - items.begin()));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (std::find(order.begin(), order.end(), static_cast<int32_t>(i)) == order.end())
+            order.push_back(static_cast<int32_t>(i));
+    return order;
+}
+
+void KorvaneToolbarMidiConfig::OrderControllerCombobox()
+{
+    auto* combobox = dynamic_cast<Combobox*>(mControllerCombobox);
+    if (combobox == nullptr || combobox->GetEntries().empty() || IsEffectProduct(kOwnProductId))
+        return;
+    DeclarativeUI::IParameterController* controller = combobox->GetEntries().front().controller.get();
+    if (controller == nullptr || controller->GetItemList().size() < 2)
+        return;
+    combobox->SetDisplayOrder(ControllerOrder(controller->GetItemList()));
+}
+
+void KorvaneToolbarMidiConfig::FallbackConfigChanged()
+{
+    if (mManager == nullptr)
+        return;
+    const std::string name = mManager->GetCurrentFallbackMidiConfigName();
+    CLog::Log("midi", kLogNotice, "FallbackConfigLoaded " + name);
+    mShowHideFader(name != "Pocklet" && name != "Pocklet mkII" ? 1 : 0);
+    mShowHideMidiAssign(name != "Quirvel" ? 1 : 0);
+}
+
+// ------------------------------------------------------------ save dialog
+
+void KorvaneToolbarMidiConfig::OpenSaveDialog()
+{
+    if (mSaveDialog == nullptr || mManager == nullptr)
+        return;
+    if (mSaveTitle != nullptr)
+        mSaveTitle->SetText(mSaveTitleText);
+    if (mSaveLabel != nullptr)
+    {
+        mSaveLabel->SetText(mSaveLabelText);
+        mSaveLabel->setVisible(!mSaveLabelText.empty());
+    }
+    if (mSaveEditor != nullptr)
+        mSaveEditor->SetTextBoxText({});
+    if (mSaveDiscard != nullptr)
+        mSaveDiscard->setVisible(false);
+    mPendingAction = {};
+    mSaveDialog->Show();
+    if (mSaveEditor != nullptr)
+        mSaveEditor->SetTextBoxText(mManager->GetCurrentMidiConfigName());
+    startTimer(kTimerFocusEditor, kFocusDelayMs);
+}
+
+void KorvaneToolbarMidiConfig::ConfirmSaveDialog()
+{
+    if (mSaveDialog == nullptr || mManager == nullptr)
+        return;
+    const std::string name = mSaveEditor != nullptr ? mSaveEditor->GetEditor().getText().toStdString() : "";
+    if (name.empty())
+    {
+        if (mSaveLabel != nullptr)
+        {
+            mSaveLabel->SetText("Please enter a name for this config");
+            mSaveLabel->setVisible(true);
+            if (mSaveEditor != nullptr)
+                mSaveEditor->GetEditor().grabKeyboardFocus();
+            startTimer(kTimerFocusEditor, kRefocusDelayMs);
+        }
+        return;
+    }
+    juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+    const auto save = [self, name] {
+        if (self == nullptr)
+            return;
+        if (self->mSaveDialog != nullptr)
+            self->mSaveDialog->Hide();
+        if (auto action = std::move(self->mPendingAction))
+        {
+            self->mPendingAction = {};
+            action();
+        }
+        if (self != nullptr)
+            self->SaveCurrentConfigAs(name);
+    };
+    if (!mManager->ConfigExists({name, false}))
+    {
+        save();
+        return;
+    }
+    Ask("Save Current Config As... ", "This config name is already in use. Overwrite ?", {"Overwrite", "Cancel"},
+        [self, save](int button) {
+            if (self == nullptr)
+                return;
+            if (button == 0)
+            {
+                save();
+            }
+            else
+            {
+                if (self->mSaveEditor != nullptr)
+                    self->mSaveEditor->GetEditor().grabKeyboardFocus();
+                self->startTimer(kTimerFocusEditor, kRefocusDelayMs);
+            }
+        });
+}
+
+void KorvaneToolbarMidiConfig::CancelSaveDialog()
+{
+    stopTimer(kTimerFocusEditor);
+    if (mSaveEditor != nullptr)
+        mSaveEditor->SetTextBoxText({});
+    if (mSaveDialog != nullptr)
+        mSaveDialog->Hide();
+}
+
+void KorvaneToolbarMidiConfig::DiscardSaveDialog()
+{
+    stopTimer(kTimerFocusEditor);
+    if (mSaveDialog != nullptr)
+        mSaveDialog->Hide();
+    if (auto action = std::move(mPendingAction))
+    {
+        mPendingAction = {};
+        action();
+    }
+}
+
+void KorvaneToolbarMidiConfig::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    ConfirmSaveDialog();
+}
+
+void KorvaneToolbarMidiConfig::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    if (mSaveEditor != nullptr)
+        mSaveEditor->SetTextBoxText({});
+    if (mSaveDialog != nullptr)
+        mSaveDialog->Hide();
+}
+
+void KorvaneToolbarMidiConfig::timerCallback(int timerID)
+{
+    stopTimer(timerID);
+    if (timerID == kTimerFocusEditor)
+    {
+        if (mSaveEditor != nullptr && mSaveEditor->isShowing())
+        {
+            mSaveEditor->mEditing = true;
+            mSaveEditor->GrabFocusAndSelectAll();
+        }
+    }
+    else if (timerID == kTimerMenuButtonExit && mMenuButton != nullptr)
+    {
+        SimulatedMouseParams p;
+        p.eventComponent = mMenuButton;
+        mMenuButton->mouseExit(::Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(p));
+    }
+}
+
+bool KorvaneToolbarMidiConfig::Ask(const std::string& title, const std::string& text,
+                                   const std::vector<std::string>& buttons, std::function<void(int)> answer)
+{
+    if (mQuestionRequest)
+    {
+        mQuestionRequest(title, text, buttons, std::move(answer));
+        return true;
+    }
+    if (mMessagePopup == nullptr || mMessagePopupComponent == nullptr)
+        return false;
+    mMessagePopup->Reset(IMessagePopup::Info);
+    if (!title.empty())
+        mMessagePopup->SetTitleText(title);
+    mMessagePopup->SetMessageText(text);
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(answer));
+    for (std::size_t i = 0; i < buttons.size() && i < 3; ++i)
+        mMessagePopup->SetupButton(i, buttons[i], [shared, i] {
+            // Copied first: the answer may ask the next question.
+            const std::function<void(int)> reply = *shared;
+            reply(static_cast<int>(i));
+            return true;
+        }, true);
+    mMessagePopup->GetComponent().Show();
+    return true;
 }
 
 void KorvaneToolbarMidiConfig::UpdateAfterChildrenLoading()
@@ -41,18 +304,54 @@ void KorvaneToolbarMidiConfig::UpdateAfterChildrenLoading()
 
 void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
 {
-    if (component != nullptr && component == mMenuButton)
-        OpenMenu();
-    else if (component == nullptr || component != mNameLabel)
+    if (component == nullptr)
+    {
         CLog::Log("gui", kLogError, "No widgets contains the event");
+        return;
+    }
+    if (component == mMenuButton)
+    {
+        OpenMenu();
+    }
+    else if (component == mSaveOk)
+    {
+        ConfirmSaveDialog();
+    }
+    else if (component == mSaveCancel)
+    {
+        CancelSaveDialog();
+    }
+    else if (component == mSaveDiscard)
+    {
+        DiscardSaveDialog();
+    }
+    else if (component == mControllerCombobox)
+    {
+        auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(mControllerCombobox);
+        DeclarativeUI::IParameterController* controller =
+            view != nullptr && !view->GetEntries().empty() ? view->GetEntries().front().controller.get() : nullptr;
+        const std::string item = controller != nullptr ? controller->GetValueText() : std::string();
+        if (!item.empty() && mManager != nullptr)
+            RunUnlessUnsavedChanges([this, item] {
+                mManager->SelectConfigForController(item);
+                RefreshNameLabel();
+            });
+    }
+    else if (component != mNameLabel && component != mSaveEditor)
+    {
+        CLog::Log("gui", kLogError, "No widgets contains the event");
+    }
 }
 
 void KorvaneToolbarMidiConfig::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
 {
-    if (component == mMenuButton)
-        mMenuButton = nullptr;
-    if (component == mNameLabel)
-        mNameLabel = nullptr;
+    for (DeclarativeUI::SmartComponent** c :
+         {&mMenuButton, &mNameLabel, &mSaveOk, &mSaveCancel, &mSaveDiscard,
+          &mControllerCombobox})
+        if (*c == component)
+            *c = nullptr;
+    if (component == mSaveEditor)
+        mSaveEditor = nullptr;
 }
 
 std::string KorvaneToolbarMidiConfig::GetNameLabelText() const
@@ -179,6 +478,7 @@ void KorvaneToolbarMidiConfig::OpenMenu()
     if (mMenuButton != nullptr)
         options = options.withTargetComponent(mMenuButton);
     juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+    startTimer(kTimerMenuButtonExit, kMenuExitDelayMs);
     DeclarativeUI::ShowPopupMenuAsync(menu, options, [self](int id) {
         if (self != nullptr)
             self->HandleMenuChoice(id);
@@ -201,6 +501,10 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
                         self->SaveCurrentConfigAs(name);
                 });
             }
+            else
+            {
+                OpenSaveDialog();
+            }
             return;
         case kSave:
         {
@@ -211,10 +515,8 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
         }
         case kDelete:
         {
-            if (!mQuestionRequest)
-                return;
             juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
-            mQuestionRequest("Delete Current Config", "Are you sure you want to delete this config?", {"Ok", "Cancel"},
+            Ask("Delete Current Config", "Are you sure you want to delete this config?", {"Ok", "Cancel"},
                              [self, current](int button) {
                                  if (self == nullptr || button != 0)
                                      return;
@@ -237,33 +539,42 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
             return;
         case kImport:
         {
-            if (!mFileRequest)
-                return;
             RunUnlessUnsavedChanges([this] {
                 mManager->LoadPreferences(false);
-                const std::string path = mFileRequest(false, {});
-                if (path.empty())
+                if (mFileRequest)
+                {
+                    ImportFromFile(mFileRequest(false, {}));
                     return;
-                std::string name;
-                if (mManager->ImportMIDIConfigFromFile(path, name) && !name.empty())
-                    SelectConfig(name, false);
+                }
+                juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+                const std::string filter = mExtension.empty() ? "*" : "*." + mExtension;
+                LaunchFileChooser({"Import MIDI Configuration File ", filter, {}},
+                                  juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [self](const std::vector<std::string>& chosen) {
+                                      if (self != nullptr && !chosen.empty())
+                                          self->ImportFromFile(chosen.front());
+                                  });
             });
             return;
         }
         case kExport:
         {
-            if (!mFileRequest)
-                return;
             const juce::File suggested =
                 mLastExportFolder.getChildFile(juce::String(current) + "." + juce::String(mExtension));
-            const std::string path = mFileRequest(true, suggested.getFullPathName().toStdString());
-            if (path.empty())
+            if (mFileRequest)
+            {
+                ExportToFile(mFileRequest(true, suggested.getFullPathName().toStdString()));
                 return;
-            const juce::File file(path);
-            if (file.existsAsFile())
-                file.deleteFile();
-            mManager->ExportCurrentMIDIConfigOnFile(path, file.getFileNameWithoutExtension().toStdString());
-            mLastExportFolder = file.getParentDirectory();
+            }
+            juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
+            const std::string filter = mExtension.empty() ? "*" : "*." + mExtension;
+            LaunchFileChooser({"Export MIDI Configuration", filter, suggested.getFullPathName().toStdString()},
+                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting,
+                              [self](const std::vector<std::string>& chosen) {
+                                  if (self != nullptr && !chosen.empty())
+                                      self->ExportToFile(chosen.front());
+                              });
             return;
         }
         default:
@@ -283,6 +594,26 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
     }
 }
 
+void KorvaneToolbarMidiConfig::ImportFromFile(const std::string& path)
+{
+    if (path.empty() || mManager == nullptr)
+        return;
+    std::string name;
+    if (mManager->ImportMIDIConfigFromFile(path, name) && !name.empty())
+        SelectConfig(name, false);
+}
+
+void KorvaneToolbarMidiConfig::ExportToFile(const std::string& path)
+{
+    if (path.empty() || mManager == nullptr)
+        return;
+    const juce::File file(path);
+    if (file.existsAsFile())
+        file.deleteFile();
+    mManager->ExportCurrentMIDIConfigOnFile(path, file.getFileNameWithoutExtension().toStdString());
+    mLastExportFolder = file.getParentDirectory();
+}
+
 void KorvaneToolbarMidiConfig::RunUnlessUnsavedChanges(std::function<void()> action)
 {
     if (mManager == nullptr)
@@ -292,10 +623,8 @@ void KorvaneToolbarMidiConfig::RunUnlessUnsavedChanges(std::function<void()> act
         action();
         return;
     }
-    if (!mQuestionRequest)
-        return;
     juce::Component::SafePointer<KorvaneToolbarMidiConfig> self(this);
-    mQuestionRequest({},
+    Ask({},
                      "Unsaved changes on the current MIDI config will be lost. Would you like to save your current "
                      "MIDI config?",
                      {"Cancel", "Discard", "Save As"}, [self, action = std::move(action)](int button) {

@@ -3,11 +3,16 @@
 // saves, deletes, exports and imports configurations, sets the user
 // configuration of the connected controller and lists the user and factory
 // configurations to choose from, and a label with the current
-// configuration's name ("*" while its working copy is modified).
+// configuration's name ("*" while its working copy is modified). Names to
+// save under come from the GUI's save dialog "MidiSavePopup", questions go to
+// the message popup and files come from the editor's file dialogs, unless a
+// caller installs its own requests; the controller combobox of the MIDI
+// settings chooses the configuration of a controller.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
@@ -16,11 +21,29 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class IMessagePopup;
+class TextBox;
+namespace DeclarativeUI {
+class SShared;
+}
+
 class KorvaneToolbarMidiConfig : public DeclarativeUI::SmartComponent,
                                  public DeclarativeUI::ISmartComponentListener,
-                                 public MidiConfigManager::IListener
+                                 public MidiConfigManager::IListener,
+                                 public juce::TextEditor::Listener,
+                                 public juce::MultiTimer
 {
 public:
+    static constexpr const char* kSaveDialogName = "MidiSavePopup";
+    static constexpr const char* kSaveEditorName = "Save MidiConfig Name Editor";
+    static constexpr const char* kSaveOkName = "MidiConfig Save Buttons Ok";
+    static constexpr const char* kSaveCancelName = "MidiConfig Save Buttons Cancel";
+    static constexpr const char* kSaveDiscardName = "MidiConfig Save Buttons Discard";
+    static constexpr const char* kSaveLabelName = "Save MidiConfig Name Label";
+    static constexpr const char* kSaveTitleName = "MidiConfig_Save Title";
+    static constexpr const char* kControllerComboboxName = "Midi_Settings_Select_MidiController";
+    static constexpr int kTimerFocusEditor = 0;
+    static constexpr int kTimerMenuButtonExit = 1;
     static constexpr const char* kMenuButtonName = "Toolbar_MidiConfig_MidiMenu";
     static constexpr const char* kNameLabelName = "Toolbar_MidiConfig_ConfigName";
 
@@ -47,7 +70,8 @@ public:
         bool ticked = false;
     };
 
-    KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager, std::string extension);
+    KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager, std::string extension,
+                             DeclarativeUI::SShared* shared = nullptr);
     ~KorvaneToolbarMidiConfig() override;
 
     // The menu as it would open now; item texts of headers and a separator
@@ -84,15 +108,54 @@ public:
 
     const std::string& GetExtension() const { return mExtension; }
 
+    // ---- the save dialog ----
+    // Shows it with the current configuration's name in its editor.
+    void OpenSaveDialog();
+    // Ok or Return: saves under the typed name (asking before it replaces a
+    // user configuration); an empty name asks for one.
+    void ConfirmSaveDialog();
+    void CancelSaveDialog();
+    void DiscardSaveDialog();
+    // The action that the dialog runs before it saves or when the changes
+    // are discarded.
+    void SetPendingAction(std::function<void()> action) { mPendingAction = std::move(action); }
+    DeclarativeUI::SmartComponent* GetSaveDialog() const { return mSaveDialog.getComponent(); }
+    // The display order of the controller combobox's items: the maker's
+    // supported controllers first (CException when one is missing), then
+    // the others as they come.
+    static std::vector<int32_t> ControllerOrder(const std::vector<std::string>& items);
+
     void UpdateAfterChildrenLoading() override;
+    // Finds the save dialog and the message popup (both required) and the
+    // controller combobox, then shows the fallback configuration's state.
+    void InitAfterAllGUILoaded() override;
+    using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
     void ConfigChanged() override { RefreshNameLabel(); }
     void AssignmentChanged(int32_t, int32_t, int32_t, float, float, bool) override { RefreshNameLabel(); }
     void MinMaxChanged(int32_t, int32_t, float, float, bool) override { RefreshNameLabel(); }
     void RelativeChanged(int32_t, bool) override { RefreshNameLabel(); }
+    // Logs the new controller configuration and tells whether the fader and
+    // the MIDI assignment views apply to it ("ShowHideFader",
+    // "ShowHideMidiAssign": 1 shown, 0 hidden).
+    void FallbackConfigChanged() override;
+
+    // ---- juce::TextEditor::Listener (the save dialog's editor) ----
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+
+    // ---- juce::MultiTimer ----
+    void timerCallback(int timerID) override;
 
 private:
+    // A question through the installed request, else the message popup;
+    // false when there is no way to ask.
+    bool Ask(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+             std::function<void(int)> answer);
+    void ImportFromFile(const std::string& path);
+    void OrderControllerCombobox();
+    void ExportToFile(const std::string& path);
     void RefreshNameLabel();
     int32_t FallbackControllerIndex() const;
     std::vector<std::string> ListedFactoryNames() const;
@@ -105,6 +168,24 @@ private:
     NameRequest mNameRequest;
     FileRequest mFileRequest;
     QuestionRequest mQuestionRequest;
+    DeclarativeUI::SShared* mShared;
+    // Shared components that the widget does not listen to: forgotten when
+    // they go.
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveDialog;
+    TextBox* mSaveEditor = nullptr;
+    DeclarativeUI::SmartComponent* mSaveOk = nullptr;
+    DeclarativeUI::SmartComponent* mSaveCancel = nullptr;
+    DeclarativeUI::SmartComponent* mSaveDiscard = nullptr;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveLabel;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mSaveTitle;
+    std::string mSaveLabelText;
+    std::string mSaveTitleText;
+    IMessagePopup* mMessagePopup = nullptr;
+    juce::Component::SafePointer<juce::Component> mMessagePopupComponent;
+    DeclarativeUI::SmartComponent* mControllerCombobox = nullptr;
+    std::function<void()> mPendingAction;
+    boost::signals2::signal<void(int)> mShowHideFader;
+    boost::signals2::signal<void(int)> mShowHideMidiAssign;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/Midi/MidiAssignmentResultList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -15,8 +16,11 @@ void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("toolbar_midiconfig", [](const ElementRequest& r) -> SmartComponent* {
         const std::string extension =
             GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
-        return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension);
+        return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension,
+                                            &r.builder.GetShared());
     });
+    registry.Register("midiassignmentresultlist", &MidiAssignmentResultList::Create);
+    registry.Register("midiassignmentresultlistheader", &MidiAssignmentResultListHeader::Create);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -116,7 +116,8 @@ void ISlider::CopyParamMapping(IParameterController* controller)
 
 void ISlider::Init()
 {
-    IParameterController* first = GetEntries().empty() ? nullptr : GetParameterControllerAt(0);
+    // Without a main parameter (id -1) the first entry has no controller.
+    IParameterController* first = GetEntries().empty() ? nullptr : GetEntries().front().controller.get();
     if (!mHasOwnMapping)
         CopyParamMapping(first);
     const float value = first != nullptr ? first->GetValue() : 0.0f;
@@ -725,8 +726,8 @@ void ISlider::PaintContent(juce::Graphics&) {}
 
 void ISlider::UpdateViewFromModel(int paramId)
 {
-    if (GetEntries().empty() || paramId != GetPaintedParamId())
-        return;
+    if (GetEntries().empty() || paramId != GetPaintedParamId() || paramId == -1)
+        return;  // -1: a slider without a main parameter shows nothing of one
     const float own = GetParameterController(paramId)->GetValue();
     const float v = Mirror(own, mReverse);
     if (v == mLastDisplayedValue)

@@ -116,8 +116,9 @@ SliderParameters ReadSliderParameters(const XmlNode* node, const std::string& na
     params.titles = params.attributes.titles;
     // Untitled entries have no title: the titles stay parallel to the ids.
     params.titles.resize(params.ids.size());
-    // The main parameter always comes first, with an empty title.
-    if (params.mainId != -1 && (params.ids.empty() || params.ids.front() != params.mainId)) {
+    // The main parameter always comes first, with an empty title; without
+    // one ("NO_PARAM", or no parameter at all) that entry is -1.
+    if (params.ids.empty() || params.ids.front() != params.mainId) {
         params.ids.insert(params.ids.begin(), params.mainId);
         params.titles.insert(params.titles.begin(), std::string());
     }
@@ -151,13 +152,20 @@ ISlider* BuildComposedSlider(
     ISliderAttribute attributes;
     ISlider::GetSliderAttribute(node, shared, attributes);
     std::unique_ptr<ISlider> slider(construct(name, attributes, shared.mControllerGenerator, params.ids));
-    DeclarativeUI::ApplyParameterNames(node, name, shared, params.attributes, *slider, false);
-    if (!params.ids.empty())
+    try {
+        DeclarativeUI::ApplyParameterNames(node, name, shared, params.attributes, *slider, false);
         slider->InitMidiAssignables(midiManager, slider.get());
-    RegisterSliderTooltip(*slider, shared, params);
-    readAttributes(*slider, node, name, shared, params);
-    if (!params.ids.empty())
+        RegisterSliderTooltip(*slider, shared, params);
+        readAttributes(*slider, node, name, shared, params);
+        // The first display, asked for the main parameter (-1 without one).
         slider->UpdateViewFromModel(params.ids.front());
+    } catch (...) {
+        // A slider that fails after its construction leaves no registration
+        // behind when it is deleted.
+        if (shared.mParamTooltipManager != nullptr)
+            shared.mParamTooltipManager->Unregister(slider.get());
+        throw;
+    }
     return slider.release();
 }
 

@@ -100,6 +100,18 @@ protected:
         EXPECT_EQ(instance.controller->setParamNormalized(helper, value), kResultOk);
     }
 
+    // The helper parameter that stands for a controller of a channel.
+    static ParamID Helper(testhost::RawInstance& instance, int16 controller, int16 channel = 0)
+    {
+        IMidiMapping* mapping = nullptr;
+        EXPECT_EQ(instance.controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)),
+                  kResultOk);
+        ParamID helper = 0;
+        EXPECT_EQ(mapping->getMidiControllerAssignment(0, channel, controller, helper), kResultTrue);
+        mapping->release();
+        return helper;
+    }
+
     // The value as the host reads it once the plug-in applied it (bounded).
     static double ValueAfter(testhost::RawInstance& instance, ParamID id, double expected)
     {
@@ -148,6 +160,30 @@ TEST_F(MidiConfigurations, TheFactoryConfigurationDrivesItsParameters)
     SendCC(*instance, 74, 10);
     SendCC(*instance, 75, 10);
     EXPECT_NEAR(ValueStill(*instance, cutoff), before, 1e-6);
+}
+
+// The host writing a parameter lets the controller assigned to it go: its
+// helper reads -1 until the controller moves again, which then drives the
+// parameter as before. An unassigned controller's helper keeps its value.
+TEST_F(MidiConfigurations, AHostWriteLetsTheControllerOfItsParameterGo)
+{
+    auto instance = MakeRunning();
+    const ParamID resonance = Id(*instance, "Vcf Resonance");
+    const ParamID assigned = Helper(*instance, 71);
+    const ParamID free = Helper(*instance, 74);
+    SendCC(*instance, 71, 64);
+    SendCC(*instance, 74, 10);
+    ASSERT_NEAR(ValueAfter(*instance, resonance, 64 / 127.0), 64 / 127.0, 1e-4);
+    EXPECT_NEAR(instance->controller->getParamNormalized(assigned), 64 / 127.0, 1e-6);
+
+    Set(*instance, resonance, 0.3);
+    EXPECT_NEAR(ValueAfter(*instance, assigned, -1.0), -1.0, 1e-6);
+    EXPECT_NEAR(ValueAfter(*instance, resonance, 0.3), 0.3, 1e-4);
+    EXPECT_NEAR(instance->controller->getParamNormalized(free), 10 / 127.0, 1e-6);
+
+    SendCC(*instance, 71, 20);
+    EXPECT_NEAR(ValueAfter(*instance, resonance, 20 / 127.0), 20 / 127.0, 1e-4);
+    EXPECT_NEAR(instance->controller->getParamNormalized(assigned), 20 / 127.0, 1e-6);
 }
 
 // An NRPN and an RPN of the configuration move their parameters.

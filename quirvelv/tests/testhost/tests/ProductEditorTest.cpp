@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -358,6 +361,43 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed";
 }
 
+// An effect slot's Opt1 shows the type it chooses where the effect takes it
+// as one (Delay: twelve types over its range, 0.00 and 0.04 both the first,
+// 0.10 the second; Chorus: five, 0.10 still the first, 0.25 the second), and
+// its percentage where the effect has no types (Bit Crusher).
+TEST_F(ProductEditor, AnEffectsOpt1ShowsTheTypeItChooses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("FX1 Type"), 1u);
+    ASSERT_EQ(byName.count("FX1 Opt1"), 1u);
+    // At 100 %: slot 1's Opt1 value line.
+    const juce::Rectangle<int> value{10, 102 + 223, 66, 16};
+    ShowPage(4, kSizes[1], Settled(kPageArea));
+    const struct {
+        int type;  // of the 13 effect types
+        float a, b;
+        bool same;
+    } cases[] = {
+        {4, 0.0f, 0.04f, true},   {4, 0.0f, 0.10f, false}, {0, 0.0f, 0.10f, true},
+        {0, 0.10f, 0.25f, false}, {6, 0.0f, 0.04f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.b);
+        byName["FX1 Type"]->setValueNotifyingHost((static_cast<float>(c.type) + 0.5f) / 13.0f);
+        byName["FX1 Opt1"]->setValueNotifyingHost(c.a);
+        const juce::Image first = Settled(kPageArea);
+        byName["FX1 Opt1"]->setValueNotifyingHost(c.b);
+        const juce::Image second = Settled(kPageArea);
+        EXPECT_EQ(Same(first, second, value), c.same);
+    }
+}
+
 // The editor opens and closes three times in a row, and shows its first
 // page each time.
 // The tour the product ships: started from the list under the wheels, its
@@ -490,6 +530,55 @@ TEST_F(ProductEditor, TheOutputMetersGoWithTheirInstance)
     }
     for (const std::string& line : LogLines("paraminterface is null"))
         ADD_FAILURE() << line;
+}
+
+// Notes played reach the effects page's oscilloscope: the editor holds the
+// frequency the engine reports for oscillator 1 (halved while above 220 Hz,
+// so that the trace shows a few periods: A4 gives 220 Hz, E4 164.8 Hz), and
+// the trace moves off its centre line.
+TEST_F(ProductEditor, NotesPlayedGiveTheOscilloscopeTheirFrequencyAndTrace)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> scope{700, 102 + 282, 488, 184};
+    const juce::Image quiet = ShowPage(4, kSizes[1], Settled(kPageArea));
+    const auto frequency = [&] {
+        // "OscopeFreqOSC1: " then the float's four bytes.
+        const std::string reply = Ask("get OscopeFreqOSC1");
+        const std::size_t at = reply.find(": ");
+        float f = 0.0f;
+        if (at != std::string::npos && reply.size() >= at + 2 + sizeof f)
+            std::memcpy(&f, reply.data() + at + 2, sizeof f);
+        return f;
+    };
+    const struct {
+        int note;
+        float hz;
+    } notes[] = {{69, 220.0f}, {64, 164.81f}};
+    int previous = -1;
+    for (const auto& n : notes) {
+        SCOPED_TRACE(n.note);
+        std::vector<testhost::NoteEvent> events = {{0, true, n.note, 0.9f}};
+        if (previous != -1)
+            events.insert(events.begin(), {0, false, previous, 0.0f});
+        previous = n.note;
+        testhost::RenderJuce(*instance, 256, 256, events);
+        float f = 0.0f;
+        juce::Image playing;
+        for (int attempt = 0; attempt < 40 && (std::abs(f - n.hz) > 1.0f || Same(quiet, playing, scope));
+             ++attempt) {
+            testhost::RenderJuce(*instance, 4800, 256);
+            testhost::PumpMessages(100);
+            f = frequency();
+            playing = x.Snapshot(window->GetWindow(), 1200, 800);
+        }
+        EXPECT_NEAR(f, n.hz, 1.0f) << "the editor did not get the note's frequency";
+        ASSERT_TRUE(playing.isValid());
+        EXPECT_FALSE(Same(quiet, playing, scope)) << "the oscilloscope did not move";
+        if (n.note == 69)
+            Korvane::TestSupport::SaveArtefactPng(playing, "screens/qv-37-100-effects-playing.png");
+    }
 }
 
 // A key of the on-screen keyboard held with the pointer lights and sounds,
@@ -661,6 +750,153 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
         const juce::Image high = Settled(kPageArea);
         EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation";
         shown = high;
+    }
+}
+
+// A left click on the first assignable matrix column puts it in its
+// assigning mode: every page shows a button over each control the matrix can
+// modulate. The button over oscillator 1's first type parameter assigns that
+// destination to the column ("GUI_Mx_ColId_0"), the engine's own column
+// ("Mx_ColId_0") follows once it has run, and the buttons go. The column's
+// second click, after the first ended, shows them again; a third hides them.
+TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // At 100 %: the column's chooser, a fixed column's first dot on the
+    // modulation page, oscillator 1's first type parameter on the first.
+    const juce::Point<int> chooser{818 + 16, 102 + 34 + 15};
+    const juce::Rectangle<int> dot{684, 102 + 68, 24, 24};
+    const juce::Rectangle<int> param1{85, 102 + 128, 52, 52};
+    const auto click = [&](juce::Point<int> at) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+        // Away again, so that no hover colours what is read next.
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const auto waitUntil = [&](const std::function<bool(const juce::Image&)>& shows) {
+        juce::Image now;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            testhost::PumpMessages(150);
+            now = x.Snapshot(window->GetWindow(), 1200, 800);
+            if (now.isValid() && shows(now))
+                break;
+        }
+        return now;
+    };
+    const auto plain = [&](const std::string& reply) {
+        // "<name>: <plain>(<normalized>)"
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1.0 : std::atof(reply.c_str() + colon + 2);
+    };
+    const auto normalized = [&](const std::string& reply) {
+        const std::size_t open = reply.find('(');
+        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
+    };
+    ASSERT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 0.0) << "the column holds a destination already";
+
+    const juce::Image first = Settled(kPageArea);
+    const juce::Image modulation = ShowPage(2, kSizes[1], first);
+    click(chooser);
+    const juce::Image assigning = waitUntil([&](const juce::Image& s) { return !Same(s, modulation, dot); });
+    ASSERT_FALSE(Same(assigning, modulation, dot)) << "no destination button over the matrix's dots";
+
+    // On the first page, the button over the knob, which assigns.
+    const juce::Image shown = ShowPage(0, kSizes[1], assigning);
+    EXPECT_FALSE(Same(shown, first, param1)) << "no destination button over oscillator 1's first parameter";
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-oscillators-assigning.png");
+    click(param1.getCentre());
+    const juce::Image assigned = waitUntil([&](const juce::Image& s) { return Same(s, first, param1); });
+    EXPECT_TRUE(Same(assigned, first, param1)) << "the destination buttons stayed";
+
+    std::string gui;
+    for (int attempt = 0; attempt < 40 && plain(gui) != 2.0; ++attempt) {
+        testhost::PumpMessages(50);
+        gui = Ask("get GUI_Mx_ColId_0");
+    }
+    EXPECT_EQ(plain(gui), 2.0) << "\"Osc1 Param1\" is the third destination: " << gui;
+    // The engine's column holds the destination's code, (code + 32768) / 65535.
+    std::string engine;
+    for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
+        testhost::RenderJuce(*instance, 2048, 256);
+        testhost::PumpMessages(50);
+        engine = Ask("get Mx_ColId_0");
+    }
+    EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+
+    // Back on the modulation page: a click shows the buttons, the next one
+    // hides them without assigning.
+    const juce::Image again = ShowPage(2, kSizes[1], assigned);
+    click(chooser);
+    const juce::Image second = waitUntil([&](const juce::Image& s) { return !Same(s, again, dot); });
+    EXPECT_FALSE(Same(second, again, dot)) << "the second click showed no buttons";
+    click(chooser);
+    const juce::Image third = waitUntil([&](const juce::Image& s) { return Same(s, again, dot); });
+    EXPECT_TRUE(Same(third, again, dot)) << "the third click left the buttons";
+    EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 2.0) << "leaving the assigning mode changed the destination";
+}
+
+// The chord editor's octave buttons: a chord note an octave up lights the
+// "+1" button while octave 0 is shown; a click on "+1" shows that octave,
+// where the note's key (C) is filled in place of the root, and "0" brings
+// the root back.
+TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // At 100 %: the chord editor's keys, the buttons of octaves 0 and +1.
+    const juce::Rectangle<int> keys{740, 102 + 320, 160, 44};
+    const juce::Rectangle<int> octaveZero{1034, 102 + 430, 24, 22};
+    const juce::Rectangle<int> octaveUp{1060, 102 + 430, 24, 22};
+    const auto shownOctave = [&] {
+        const std::string reply = Ask("get Chord_Octave_Selected");
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -100 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2))) - 5;
+    };
+    const auto click = [&](juce::Point<int> at) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+        x.WakeWindowsAt(window->GetWindow(), {600, 700});
+    };
+    const juce::Image page = ShowPage(3, kSizes[1], Settled(kPageArea));
+    ASSERT_EQ(shownOctave(), 0);
+
+    // The chord's second note 12 semitones up (item 139 of -127 to 127).
+    ASSERT_EQ(Ask("set Kbd_Chord_Offset_0 139").rfind("\"Kbd_Chord_Offset_0\" -> ", 0), 0u);
+    const juce::Image lit = Settled(kPageArea);
+    EXPECT_FALSE(Same(page, lit, octaveUp)) << "\"+1\" does not show the note an octave up";
+    EXPECT_TRUE(Same(page, lit, keys)) << "the root changed";
+
+    const struct {
+        juce::Rectangle<int> button;
+        int octave;
+        bool rootShown;
+    } steps[] = {{octaveUp, 1, false}, {octaveZero, 0, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.octave);
+        int octave = -100;
+        for (int attempt = 0; attempt < 3 && octave != step.octave; ++attempt) {
+            click(step.button.getCentre());
+            for (int wait = 0; wait < 20 && octave != step.octave; ++wait) {
+                testhost::PumpMessages(50);
+                octave = shownOctave();
+            }
+        }
+        ASSERT_EQ(octave, step.octave);
+        const juce::Image now = Settled(kPageArea);
+        EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave;
     }
 }
 

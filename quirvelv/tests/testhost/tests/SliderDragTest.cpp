@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "EditorDriveSupport.h"
+#include "testsupport/Artefacts.h"
 
 namespace {
 
@@ -138,5 +139,138 @@ TEST_F(SliderDrag, DragIsOneGestureAndAutomationMovesTheKnob)
     EXPECT_EQ(RingAt(-90.0f, kTrack), kTrack);
     EXPECT_EQ(RingAt(90.0f, kTrack), kTrack);
 }
+
+
+// Every view of the slider family on one editor, each a 60 x 60 control of
+// the filter cutoff in a grid; the image views read small strips written into
+// the copy's resources. One drag of each, through the X server as a user's,
+// is one gesture for the host and moves the value.
+constexpr int kCell = 100;
+constexpr int kViewSize = 60;
+struct ViewCase {
+    const char* view;
+    int column, row;
+};
+const ViewCase kViews[] = {
+    {"slider", 0, 0},      {"softbar", 1, 0},     {"softknob", 2, 0},
+    {"softimageknob", 0, 1}, {"slidingknob", 1, 1}, {"imageslider", 2, 1},
+    {"textslider", 0, 2},  {"imagetextslider", 1, 2}, {"curveslopeslider", 2, 2},
+};
+
+std::string ViewsGui()
+{
+    std::string components;
+    for (const ViewCase& v : kViews) {
+        const std::string name = v.view;
+        std::string extra;
+        if (name == "softimageknob")
+            extra = R"( center-image="views_centre.png")";
+        else if (name == "imageslider")
+            extra = R"( image="views_strip_4.png")";
+        else if (name == "imagetextslider")
+            extra = R"( image="views_glyph.png")";
+        components += "    <" + name + " title=\"View_" + name + "\" param=\"Vcf_Cutoff\" x=\"" +
+                      std::to_string(20 + v.column * kCell) + "\" y=\"" + std::to_string(20 + v.row * kCell) +
+                      "\" w=\"" + std::to_string(kViewSize) + "\" h=\"" + std::to_string(kViewSize) +
+                      "\" bg-color=\"FF404040\" fg-color=\"FFFF0000\"" + extra + "/>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions>
+    <resolution name="100%" w="320" h="320"/>
+  </resolutions>
+  <components x="0" y="0" w="320" h="320" bg-color="FF000000">
+)" + components + R"(  </components>
+</rootnode>
+)";
+}
+
+// Opaque plain images: a strip of four frames, a glyph strip of 13 and a
+// centre image.
+void WriteViewImages(const std::filesystem::path& resources)
+{
+    const auto write = [&](const std::string& name, juce::Colour colour) {
+        juce::Image image(juce::Image::ARGB, kViewSize, kViewSize, true);
+        image.clear(image.getBounds(), colour);
+        juce::File file(juce::String((resources / name).string()));
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+    write("views_strip_4.png", juce::Colours::red);
+    for (int i = 1; i <= 4; ++i)
+        write("views_strip_4" + std::to_string(i) + ".png", juce::Colours::red.withBrightness(0.25f * i));
+    write("views_glyph.png", juce::Colours::white);
+    for (int i = 1; i <= 13; ++i)
+        write("views_glyph" + std::to_string(i) + ".png", juce::Colours::white);
+    write("views_centre.png", juce::Colours::grey);
+}
+
+const std::string& ViewsGuiText()
+{
+    static const std::string text = ViewsGui();
+    return text;
+}
+
+juce::Point<int> ViewCentre(const ViewCase& v)
+{
+    return {20 + v.column * kCell + kViewSize / 2, 20 + v.row * kCell + kViewSize / 2};
+}
+
+class SliderViewDrag : public testhost::EditorDrive, public ::testing::WithParamInterface<ViewCase> {
+protected:
+    SliderViewDrag()
+        : EditorDrive({"sliderviews", ViewsGuiText().c_str(), "Vcf Cutoff", ViewCentre(GetParam()), nullptr,
+                       WriteViewImages})
+    {
+    }
+};
+
+TEST_P(SliderViewDrag, OneDragIsOneGesture)
+{
+    parameter->setValueNotifyingHost(0.5f);
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    parameter->addListener(&recorder);
+    const juce::Point<int> centre = ViewCentre(GetParam());
+    const juce::Point<int> press = x.ToScreen(window->GetWindow(), centre.x, centre.y);
+    bool began = false;
+    for (int attempt = 0; attempt < 5 && !began; ++attempt) {
+        x.MoveTo(press);
+        x.Button(true);
+        began = PumpUntil([&] { return Has("begin"); }, 3000);
+        if (!began) {
+            x.Button(false);
+            PumpUntil([&] { return Has("end"); }, 3000);
+            recorder.journal.clear();
+            recorder.values.clear();
+        }
+    }
+    ASSERT_TRUE(began) << "no press reached the " << GetParam().view;
+    for (int d = 5; d <= 30; d += 5) {
+        x.MoveTo({press.x + d, press.y - d});
+        PumpUntil([&] { return std::abs(parameter->getValue() - 0.5f) > 0.001f; }, 1000);
+    }
+    EXPECT_GT(std::abs(parameter->getValue() - 0.5f), 0.001f) << GetParam().view << " did not move";
+    x.Button(false);
+    ASSERT_TRUE(PumpUntil([&] { return Has("end"); })) << "the release did not end the edit";
+    EXPECT_EQ(Count("begin"), 1);
+    EXPECT_EQ(Count("end"), 1);
+    EXPECT_EQ(recorder.journal.front(), "begin");
+    EXPECT_EQ(recorder.journal.back(), "end");
+    const juce::Image shot =
+        x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(), window->GetWindow().getHeight());
+    Korvane::TestSupport::SaveArtefactPng(shot, std::string("screens/testhost_slider_views_") + GetParam().view + ".png");
+    // The strip view shows one of its red frames, read from the resources.
+    if (std::string(GetParam().view) == "imageslider") {
+        const uint32_t seen = x.PixelAt(window->GetWindow(), centre.x, centre.y);
+        EXPECT_GT((seen >> 16) & 0xFF, 0u) << std::hex << seen;
+        EXPECT_EQ(seen & 0xFFFF, 0u) << std::hex << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, SliderViewDrag, ::testing::ValuesIn(kViews),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.view); });
 
 }  // namespace

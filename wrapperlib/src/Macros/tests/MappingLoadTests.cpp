@@ -157,6 +157,33 @@ TEST_F(SlotLoad, SelectSlotAppliesTheDefaultDestinationsOnceReady)
     EXPECT_FLOAT_EQ(Value(in.drive), 0.3f);
 }
 
+// After a load of the default destinations the macro's place is in the
+// controller's table of values per slot, which the takeover of a controller
+// assigned to the macro starts from; loading the same again changes nothing.
+TEST_F(SlotLoad, TheMacroPlaceOfADefaultLoadIsInTheSlotTable)
+{
+    controller->UsePlainBrowser();
+    controller->UseProcessData();
+    mgr->SetPresetManager(controller->GetPresetManager());
+    controller->GetPresetManager()->GetCurrentPreset().mId.mInstrumentId = in.id;
+    // A place the load must replace.
+    controller->StoreSlotValue(in.macro, 0.123f);
+    ASSERT_FLOAT_EQ(controller->GetStoredSlotValue(in.macro), 0.123f);
+    LoadDefaults();
+    const float placed = Value(in.macro);
+    EXPECT_NE(placed, 0.123f);
+    EXPECT_FLOAT_EQ(controller->GetStoredSlotValue(in.macro), placed);
+    const std::vector<int32_t> targets = mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds;
+    EXPECT_EQ(targets, (std::vector<int32_t>{static_cast<int32_t>(in.resonance), static_cast<int32_t>(in.cutoff), -1}));
+
+    LoadDefaults();
+    EXPECT_FLOAT_EQ(Value(in.macro), placed);
+    EXPECT_FLOAT_EQ(controller->GetStoredSlotValue(in.macro), placed);
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds, targets);
+    EXPECT_FLOAT_EQ(Value(in.cutoff), 0.5f);
+    EXPECT_FLOAT_EQ(Value(in.resonance), 0.0f);
+}
+
 TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
 {
     struct Case

@@ -14,6 +14,7 @@
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Resources.h"
 
@@ -48,6 +49,14 @@ public:
         mPresetManager = std::make_unique<PresetManager>(this);
         mPresetManager->SetPresetBrowserController(
             std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+    }
+    // Gives the controller the audio side's table of values per slot, filled
+    // from the main slot's present values.
+    void UseProcessData()
+    {
+        mProcessDataManager = CreateProcessDataManager();
+        mProcessDataManager->SetSlotInstrumentId(0, mSlotInfo[0].mInstrumentId);
+        mProcessDataManager->RefreshSlotData(0);
     }
     std::vector<std::string> gestures;
 };

@@ -21,7 +21,10 @@
 #include "wrapperlib/VST3/MidiPortRetryDialog.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
+#include "../../Midi/tests/CapturingMidiPort.h"
+#include "wrapperlib/Midi/ControllerItemWriters.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -62,6 +65,19 @@ protected:
         mMidiController =
             internal(discrete(Control("MIDI Controller"), {"None", "Generic MIDI Controller", "Pocklet mkII",
                                                            "Tastrelmk3", "Keyline 10 Pro"}));
+        // One program-change parameter per MIDI channel, in channel order.
+        for (int c = 0; c < 16; ++c)
+        {
+            ParamDescriptor program = Control("VST_ProgramChange_" + std::to_string(c));
+            program.mVstFlags = VstFlags::kIsProgramChange;
+            const uint32_t id = vst(program);
+            if (c == 0)
+                mProgramChange = id;
+        }
+        ParamDescriptor display = Control("Hardware Display");
+        display.mDefaultValue.SetData(nullptr, 64);
+        mDisplay = internal(display);
+        mSoftConnect = internal(Control("HardwareSendSoftConnect"));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -123,7 +139,7 @@ protected:
     uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
-    uint32_t mFilterMode = 0;
+    uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -441,6 +457,142 @@ TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
     EXPECT_EQ(mController->GetMappingPage(), 2);
+}
+
+// ------------------------------------------- bank select and program change
+
+// Bank select opens a playlist (MSB) and a song (LSB), a program change loads
+// the preset of its number, on the channel the instrument listens to; on
+// another channel bank select does nothing and a program change is an
+// ordinary parameter change. Every controller message tells the browser that
+// MIDI input arrived.
+TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    std::vector<JuceKorvaneLib::PresetDataId> list(3);
+    list[0].mName = "Glass";
+    list[1].mName = "Brass";
+    list[2].mName = "Reed";
+    browser.SetResultList(list);
+    struct Case
+    {
+        const char* what;
+        int32_t setting;  // item of "MIDI Channel": 0 all, n channel n
+        int32_t channel;  // of the messages, 0-based
+        int32_t program;
+        std::vector<std::string> selections;
+        std::vector<std::string> loads;
+    };
+    const std::vector<Case> cases = {
+        {"all channels", 0, 5, 2, {"playlist 5", "song 3"}, {"Reed@2"}},
+        {"its own channel", 2, 1, 0, {"playlist 5", "song 3"}, {"Glass@0"}},
+        {"a number past the list", 0, 0, 9, {"playlist 5", "song 3"}, {}},
+        {"another channel", 2, 4, 1, {}, {}},
+        {"channel 1 against 3", 3, 0, 1, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Set(kInternal, mChannel, (static_cast<float>(c.setting) + 0.5f) / 4.0f);
+        browser.selections.clear();
+        browser.loads.clear();
+        const int32_t activity = browser.GetMidiActivityCount();
+        const auto events = [&] {
+            std::vector<std::string> names;
+            const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
+            if (usage.contains("Events"))
+                for (const auto& e : usage["Events"])
+                    if (e.value("Category", "") == "Preset")
+                        names.push_back(e.value("Event", ""));
+            return names;
+        };
+        const size_t eventsBefore = events().size();
+        const uint32_t program = mProgramChange + static_cast<uint32_t>(c.channel);
+        const float before = Value(program);
+        EXPECT_EQ(SendCC(0, c.channel, 5 / 127.0), Steinberg::kResultOk);
+        EXPECT_EQ(SendCC(32, c.channel, 3 / 127.0), Steinberg::kResultOk);
+        const double number = c.program / 127.0;
+        EXPECT_EQ(mController->setParamNormalized(program, number), Steinberg::kResultOk);
+        EXPECT_EQ(browser.selections, c.selections);
+        EXPECT_EQ(browser.loads, c.loads);
+        EXPECT_EQ(browser.GetMidiActivityCount(), activity + 2);
+        const bool chosen = !c.selections.empty();
+        // Each choice is a usage event of the instance.
+        const std::vector<std::string> all = events();
+        const std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(eventsBefore), all.end());
+        const std::vector<std::string> expected =
+            chosen ? std::vector<std::string>{"CC MSB", "CC LSB", "CC Program Change"} : std::vector<std::string>{};
+        EXPECT_EQ(added, expected);
+        // A consumed program change keeps no value; an ordinary one does.
+        EXPECT_FLOAT_EQ(Value(program), chosen ? before : static_cast<float>(number));
+    }
+}
+
+// A host event while a preset loads is refused and logged, and loads
+// nothing; once the load ends the same program change loads its preset.
+TEST_F(ControllerTest, HostEventsDuringAPresetLoadAreRefused)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    std::vector<JuceKorvaneLib::PresetDataId> list(2);
+    list[0].mName = "Glass";
+    list[1].mName = "Brass";
+    browser.SetResultList(list);
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("parameters", kLogInfo);
+    PresetManager& manager = *mController->GetPresetManager();
+    manager.SetPresetLoading(true, 1);
+    EXPECT_EQ(mController->setParamNormalized(mProgramChange, 1 / 127.0), Steinberg::kResultFalse);
+    EXPECT_EQ(SendCC(0, 0, 4 / 127.0), Steinberg::kResultFalse);
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultFalse);
+    EXPECT_EQ(log.Count("Preset is loading : do not process host event."), 3);
+    EXPECT_TRUE(browser.loads.empty());
+    EXPECT_TRUE(browser.selections.empty());
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    manager.SetPresetLoading(false, 1);
+    EXPECT_EQ(mController->setParamNormalized(mProgramChange, 1 / 127.0), Steinberg::kResultOk);
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
+}
+
+// The decoding lines of RPN and NRPN bytes are debug lines and their bytes
+// that nobody takes are not reported; the other controllers' lines and the
+// bank selections are logged above that.
+TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    for (const int32_t controller : {98, 99, 6, 38, 100, 101, 21, 0})
+        SendCC(controller, 0, 1 / 127.0);
+    for (const int32_t controller : {6, 38, 98, 99, 100, 101})
+        EXPECT_EQ(log.Count("midi cc " + std::to_string(controller) + " chan"), 0) << controller;
+    EXPECT_EQ(log.Count("midi cc 21 chan 0"), 1);
+    // Of the controllers nobody is assigned to, only controller 21 says so.
+    EXPECT_EQ(log.Count(" not assigned"), 1);
+    EXPECT_EQ(log.Count(" Param midi " + std::to_string(kFirstHelper + 21) + " not assigned"), 1);
+    EXPECT_EQ(log.Count("Midi message catch to select a playlist 0 chan 0"), 1);
+    CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
+    SendCC(6, 0, 1 / 127.0);
+    EXPECT_EQ(log.Count("midi cc 6 chan 0"), 1);
+}
+
+// The host taking over a parameter lets the controllers assigned to it go,
+// each with its line; a parameter without a controller logs none.
+TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
+{
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 3, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 22, 5, false, false));
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.8), Steinberg::kResultOk);
+    const std::string prefix = "Korvane::WrapperLib::BaseController::setParamNormalized[";
+    EXPECT_EQ(log.Count(prefix), 1);
+    EXPECT_EQ(log.Count("] Unassigned param id " + std::to_string(mCutoff) + " cc 21 chan 3"), 1);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
+    EXPECT_EQ(mController->setParamNormalized(mAutomationOnly, 0.4), Steinberg::kResultOk);
+    EXPECT_EQ(log.Count(prefix), 1);
+    // The assignment itself stays: the controller drives the parameter again.
+    EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(Value(mCutoff), 0.25f);
 }
 
 TEST_F(ControllerTest, MpeNoteChannelCount)
@@ -1084,6 +1236,175 @@ TEST_F(ControllerTest, ClosingTextOnlyForThePocklet3)
         EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
                                                          : std::vector<std::string>{});
     }
+}
+
+
+// ------------------------------------------------ the keyboard's output
+
+// A controller whose output MIDI manager finds one Tastrel keyboard among the
+// system's outputs and opens ports that keep every message as bytes.
+class KeyboardController : public TestController
+{
+public:
+    using Sent = std::vector<std::vector<uint8_t>>;
+    std::shared_ptr<Sent> sent = std::make_shared<Sent>();
+
+    // The main slot's preference of the controller chosen last.
+    std::string KeptController() const
+    {
+        for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
+            if (name == "MidiController")
+                return std::string(bytes.begin(), bytes.end());
+        return {};
+    }
+
+    struct Port : IMidiOutputPort
+    {
+        std::shared_ptr<Sent> sent;
+        bool LockPort() override { return true; }
+        bool UnlockPort() override { return true; }
+        bool SendMessageNow(const juce::MidiMessage& m) override
+        {
+            sent->emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+            return true;
+        }
+        bool SendBlockNow(const juce::MidiBuffer&) override { return true; }
+        bool SendSoftDisconnect() override { return true; }
+        bool CanSpeak() override { return true; }
+        int GetLockState() override { return 1; }
+    };
+    struct Factory : IMidiOutputPortFactory
+    {
+        std::shared_ptr<Sent> sent;
+        std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
+        std::unique_ptr<IMidiOutputPort> OpenPort(int index) override
+        {
+            if (index != 0)
+                return nullptr;
+            auto port = std::make_unique<Port>();
+            port->sent = sent;
+            return port;
+        }
+        std::string GetPortBusyMessage(const std::string& name) override { return name; }
+    };
+    struct Output : OutputMidiManager
+    {
+        Output(Host* host, std::unique_ptr<IMidiOutputPortFactory> factory)
+            : OutputMidiManager(host, std::move(factory), false)
+        {
+        }
+        std::vector<std::string> GetAvailableOutputDevices() const override { return {"Tastrel Essential mk3 MIDI"}; }
+    };
+    std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host) override
+    {
+        auto factory = std::make_unique<Factory>();
+        factory->sent = sent;
+        return std::make_unique<Output>(host, std::move(factory));
+    }
+};
+
+TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFromItsEncoder)
+{
+    auto* controller = new KeyboardController();
+    controller->Load(mInstrument);
+    FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
+    controller->GetPresetManager()->GetCurrentPreset().mId.mName = "Night Drive";
+    controller->GetPresetManager()->GetCurrentPreset().mId.mPack = "Factory";
+    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    OutputMidiManager& out = *controller->GetOutputMidiManager();
+    ASSERT_NE(controller->GetOutputHWManager(), nullptr);
+    OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    int64_t now = 0;
+    keyboard.SetClock([&now] { return now; });
+    // The keyboard found among the system's outputs is chosen at start-up,
+    // kept as the controller chosen last, and the browser follows it.
+    EXPECT_EQ(out.GetCurrentControllerName(), "Tastrel Essential mk3");
+    ASSERT_TRUE(out.HasOpenPort());
+    EXPECT_TRUE(keyboard.IsBound());
+    EXPECT_EQ(browser.GetMidiControllerName(), "Tastrel Essential mk3");
+    EXPECT_EQ(controller->KeptController(), "Tastrel Essential mk3");
+    ASSERT_FALSE(controller->sent->empty());  // the init actions: connect first
+    const MidiControllerDesc& tastrel = out.GetCurrentController();
+    {
+        Testing::CapturingMidiPort expected;
+        Connect(expected, tastrel.mInitActions.at(0), 1.0f, tastrel);
+        EXPECT_EQ(Testing::Hex(controller->sent->front()), Testing::Hex(expected.Messages().at(0)));
+    }
+
+    // A preset load: the name goes out as the display writer's frames.
+    controller->sent->clear();
+    controller->SendPresetNameToKeyboard();
+    while (out.IsSendTimerRunning())
+        out.OnSendTimer();
+    const MidiControllerAction& lcd = tastrel.mParamActions.at(static_cast<int32_t>(mDisplay));
+    ASSERT_EQ(controller->sent->size(), 3u);  // screen, header, buttons
+    const ParamValue& shown = controller->GetParamInterface(mDisplay).GetValue();
+    Testing::CapturingMidiPort expected;
+    DisplayString(expected, lcd, shown, tastrel);
+    EXPECT_EQ(Testing::Hex(controller->sent->back()), Testing::Hex(expected.Messages().at(0)));
+    const std::string first(controller->sent->front().begin(), controller->sent->front().end());
+    EXPECT_NE(first.find("Night Drive"), std::string::npos);
+
+    // Three encoder steps: the last preset shown is loaded 300 ms later.
+    std::vector<JuceKorvaneLib::PresetDataId> results(4);
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        results[i].mName = "Preset " + std::to_string(i);
+        results[i].mInstrumentId = mInstrument;
+    }
+    browser.SetResultList(results);
+    for (int i = 0; i < 3; ++i)
+    {
+        now += 50'000'000;
+        keyboard.AdvanceTimers();
+        ParamValue step(65.0f / 127.0f);
+        controller->SetParamValue(kMidiCC, mBrowse, step);
+    }
+    EXPECT_TRUE(browser.loads.empty());
+    now += 299'000'000;
+    keyboard.AdvanceTimers();
+    EXPECT_TRUE(browser.loads.empty());
+    now += 1'000'000;
+    keyboard.AdvanceTimers();
+    EXPECT_EQ(browser.loads, (std::vector<std::string>{"Preset 2@2"}));
+
+    // A learned RPN action leaves as the four controller messages of the
+    // actions' RPN writer: number 5 (the channel above it is not sent).
+    Testing::CapturingMidiPort rpn;
+    MidiControllerAction action;
+    action.mType = kActionRpn;
+    action.mVersion = 1;
+    action.mParamId = static_cast<int32_t>(mCutoff);
+    action.mItemId = 5 + 16384;
+    controller->SendParamNumberAction(false, rpn, action, 0.5f);
+    ASSERT_EQ(rpn.Messages().size(), 4u);
+    std::map<int, int> numbers;
+    for (const Testing::MidiBytes& m : rpn.Messages())
+    {
+        EXPECT_EQ(m.at(0), 0xB0);
+        numbers[m.at(1)] = m.at(2);
+    }
+    EXPECT_EQ(numbers.size(), 4u);
+    EXPECT_EQ(numbers[101], 0);
+    EXPECT_EQ(numbers[100], 5);
+
+    // A learned control moves Cutoff: the keyboard, which displays values,
+    // shows its name and value as a knob's parameter screen.
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverKnob);
+    controller->GetMidiConfigManager().AddOrReplaceConfig({"Mine", false}, mine, false);
+    controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
+    now += 5'000'000'000;
+    keyboard.AdvanceTimers();
+    ASSERT_TRUE(controller->ApplyMidiAssignment(74, 0, 1.0f));
+    const ParamValue& screen = controller->GetParamInterface(mDisplay).GetValue();
+    const std::string payload(static_cast<const char*>(screen.GetDataPointer()), screen.GetSize());
+    ASSERT_FALSE(payload.empty());
+    EXPECT_EQ(payload[0], 0x14);
+    EXPECT_EQ(payload.substr(1, 8), std::string("\x01") + "Cutoff" + std::string(1, '\0'));
+    controller->release();
 }
 
 } // namespace

@@ -104,6 +104,18 @@ struct FakeBrowser : JuceKorvaneLib::PresetBrowserController
         loads.push_back(id.mName + "@" + std::to_string(index));
         return true;
     }
+    // Bank select: the playlists and songs asked for.
+    std::vector<std::string> selections;
+    bool SelectPlaylist(int32_t index) override
+    {
+        selections.push_back("playlist " + std::to_string(index));
+        return true;
+    }
+    bool SetCurrentSong(int32_t index) override
+    {
+        selections.push_back("song " + std::to_string(index));
+        return true;
+    }
 };
 
 // Records what the keyboard integration is asked to show.

@@ -47,8 +47,11 @@ public:
 // An instance whose browser works over the library's preset database.
 struct Instance
 {
-    explicit Instance(const Library& library)
+    // `instrument`: the main slot's instrument, none when 0.
+    explicit Instance(const Library& library, int32_t instrument = 0)
     {
+        if (instrument != 0)
+            controller.Load(instrument);
         browser = &controller.UsePresetManager<PresetBrowserController>();
         browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(library.root / "Presets" / "x"));
         browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(
@@ -104,6 +107,69 @@ TEST(HostStatePlaylist, TheCurrentPlaylistItemTravelsWithTheState)
     EXPECT_EQ(second.playlists->GetCurrentItem(), 1);
     // The entry is consumed by the restore.
     EXPECT_EQ(state.mDataParameters.count(HostStateChunk::kReservedPlaylistUuid), 0u);
+}
+
+// Over a database with playlists, a bank select opens the playlist (MSB) and
+// the song (LSB) of its number and a program change loads the item of its
+// number counted from that song.
+TEST(HostStatePlaylist, BankSelectAndProgramChangeLoadAPlaylistItem)
+{
+    static std::atomic<int32_t> next{3400};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    uint32_t program = 0;
+    for (int c = 0; c < 16; ++c)
+    {
+        ParamDescriptor d = Control("VST_ProgramChange_" + std::to_string(c));
+        d.mVstFlags = VstFlags::kIsProgramChange;
+        const uint32_t id = vst(d);
+        if (c == 0)
+            program = id;
+    }
+    constexpr int32_t kFirstHelper = 100;
+    instrument.set.SetFirstMIDIHelper(kFirstHelper);
+
+    Library library;
+    Instance instance(library, instrument.id);
+    ASSERT_NE(instance.playlists, nullptr);
+    auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(instance.browser->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    auto presetFile = [&](const std::string& name) {
+        JuceKorvaneLib::PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 66;
+        const fs::path file = library.root / "Presets" / "Quirvel V" / "User" / "Bank" / name;
+        EXPECT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
+        index->GetModel().WritePreset(preset.mId, file.generic_string(), 1000);
+        return std::pair{preset, file.generic_string()};
+    };
+    const auto pad = presetFile("Pad");
+    const auto lead = presetFile("Lead");
+    const auto bass = presetFile("Bass");
+    std::string error;
+    std::string name = "Gig";
+    ASSERT_TRUE(instance.playlists->CreatePlaylist(name, error, false, {{pad.first, pad.second}})) << error;
+    name = "Set";
+    ASSERT_TRUE(instance.playlists->CreatePlaylist(name, error, false, {{lead.first, lead.second}})) << error;
+    std::string song = "Encore";
+    ASSERT_TRUE(instance.playlists->AddSong("Set", song, error, false)) << error;
+    instance.playlists->AddPresetFilesToSong({{bass.second, -1}, {pad.second, -1}}, "Set", song);
+    instance.playlists->SetCurrentPlaylist("");
+
+    auto send = [&](uint32_t id, int byte) {
+        EXPECT_EQ(instance.controller.setParamNormalized(id, byte / 127.0), Steinberg::kResultOk);
+    };
+    send(kFirstHelper + 0, 1);   // MSB: the second playlist
+    send(kFirstHelper + 32, 1);  // LSB: its second song
+    send(program, 1);            // the second item of that song
+    EXPECT_EQ(instance.playlists->GetCurrentPlaylist(), "Set");
+    const int32_t current = instance.playlists->GetCurrentItem();
+    ASSERT_GE(current, 0);
+    const auto& item = instance.playlists->GetItems()[static_cast<size_t>(current)];
+    EXPECT_FALSE(item.isSong);
+    EXPECT_EQ(item.preset.songName, "Encore");
+    EXPECT_NE(item.preset.filePath.find("Pad"), std::string::npos) << item.preset.filePath;
 }
 
 // The older program's projects are taken over when this instance's population

@@ -1,11 +1,13 @@
 // The sample record's text form: the portable binary archive byte for byte,
 // round trips, and damaged or hostile texts read as the empty record.
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "basictools/Resources.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Midi/PortableBinaryArchive.h"
 #include "wrapperlib/actions/tests/SamplesTestSupport.h"
@@ -14,6 +16,7 @@ namespace Korvane::WrapperLib::Testing {
 namespace {
 
 using JuceKorvaneLib::ISamplesManager;
+using Korvane::Resources;
 using JuceKorvaneLib::PortableArchiveError;
 using JuceKorvaneLib::PortableBinaryIArchive;
 using JuceKorvaneLib::PortableBinaryOArchive;
@@ -223,6 +226,62 @@ TEST(PortableBinaryArchiveTest, IntegersStringsAndClassPreambles)
 
     PortableBinaryIArchive narrow(Bytes({0x00, 0x03, 1, 2, 3}), JuceKorvaneLib::PortableArchive::kNoHeader);
     EXPECT_THROW(narrow.LoadInteger(2), PortableArchiveError);
+}
+
+// Where the samples folder of a product is, for each way an install and the
+// program-data folder can hold one: the program-data folder of an earlier
+// install keeps its samples found, an install with a "sample" folder beside
+// its resources takes (or makes) the product's folder there, any other makes
+// it in the program-data folder.
+TEST(SamplesFolderRule, ProgramDataFolderOrTheInstallsSampleFolder)
+{
+    namespace fs = std::filesystem;
+    ProgramDataFolder();
+    Resources& resources = Resources::GetInstance();
+    const fs::path programData = resources.GetProgramDataPath();
+    ASSERT_FALSE(programData.empty());
+    const fs::path install = programData.parent_path() / (programData.filename().string() + "_install");
+    const std::string previous = resources.GetResourcesFolder();
+    fs::create_directories(install / "Resources");
+    resources.SetResourcesFolder((install / "Resources").string() + "/");
+
+    enum Where { kProgramData, kBeside };
+    struct Case
+    {
+        const char* product;
+        bool besideFolder;      // the install has a "sample" folder
+        bool besideSamples;     // ... holding the product's folder with a file
+        int programDataFiles;   // -1: no product folder in the program-data folder
+        Where expected;
+    };
+    const Case cases[] = {
+        {"Rule None", false, false, -1, kProgramData},
+        {"Rule Earlier", false, false, 1, kProgramData},
+        {"Rule Fresh", true, false, -1, kBeside},
+        {"Rule Shipped", true, true, -1, kBeside},
+        {"Rule Both", true, true, 1, kProgramData},
+        {"Rule Empty", true, true, 0, kBeside},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(install / "sample");
+        if (c.besideFolder)
+            fs::create_directories(install / "sample");
+        if (c.besideSamples)
+            WriteFile(install / "sample" / c.product / "a.raw12b", "abc");
+        if (c.programDataFiles >= 0)
+            fs::create_directories(programData / "Korvane" / "Samples" / c.product);
+        if (c.programDataFiles > 0)
+            WriteFile(programData / "Korvane" / "Samples" / c.product / "b.raw12b", "abc");
+        const fs::path expected = c.expected == kBeside ? install / "sample" / c.product
+                                                        : programData / "Korvane" / "Samples" / c.product;
+        const std::string folder = ISamplesManager::GetSamplesFolder(c.product);
+        EXPECT_EQ(fs::path(folder).lexically_normal(), expected.lexically_normal()) << c.product;
+        EXPECT_TRUE(fs::is_directory(expected)) << c.product;
+    }
+    resources.SetResourcesFolder(previous);
+    std::error_code ec;
+    fs::remove_all(install, ec);
 }
 
 } // namespace

@@ -268,7 +268,13 @@ TEST_F(SliderFixture, ParameterListsOfSliderElements)
           Case{R"(<slider><multiple_params param="p7" title="main"/><multiple_params param="p8" title="x"/></slider>)",
                {7, 8},
                {"main", "x"}},
-          Case{R"(<slider param="NO_PARAM"/>)", {}, {}}})
+          Case{R"(<slider param="NO_PARAM"/>)", {-1}, {""}},
+          Case{R"(<slider/>)", {-1}, {""}},
+          Case{R"(<slider param="NO_PARAM"><multiple_params param="p2" title="a"/></slider>)", {-1, 2}, {"", "a"}},
+          // The main parameter listed further down is kept twice.
+          Case{R"(<slider param="p3"><multiple_params param="p2" title="a"/><multiple_params param="p3" title="b"/></slider>)",
+               {3, 2, 3},
+               {"", "a", "b"}}})
     {
         const SliderParameters params = ReadSliderParameters(nodes.Node(c.xml), "knob", shared);
         EXPECT_EQ(params.ids, c.ids) << c.xml;

@@ -159,6 +159,19 @@ TEST_F(SliderFixture, ImageSliderFrames)
     P(0).value = 1.0f;
     EXPECT_EQ(slider->ComputeFrame(), 1);
     slider->mReverse = false;
+    // A 64-frame strip: the first frame up to just below 1/64, the last at 1.
+    slider->mFrameCount = 64;
+    for (const auto& [value, frame] : {std::pair<float, int>{0.0f, 1}, {1.0f / 64.0f - 1e-4f, 1}, {1.0f, 64}}) {
+        P(0).value = value;
+        EXPECT_EQ(slider->ComputeFrame(), frame) << value;
+    }
+    // The table 0, 0.5, 1 is the linear relation.
+    slider->mFrameCount = 4;
+    slider->mMappingTable = std::make_unique<Korvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 0.5f, 1.0f});
+    for (const auto& [value, frame] : cases) {
+        P(0).value = value;
+        EXPECT_EQ(slider->ComputeFrame(), frame) << "table " << value;
+    }
     // Mapping table 0, 0.9, 1 with 2 frames.
     slider->mFrameCount = 2;
     slider->mMappingTable = std::make_unique<Korvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 0.9f, 1.0f});

@@ -91,12 +91,20 @@ TEST_F(SliderFixture, DigitGlyphs)
         int point;
     };
     for (const Case& c : {Case{5.0f, {12, 6, 1}, 2}, Case{12.3f, {12, 2, 3}, -1}, Case{-5.0f, {11, 6, 1}, 2},
-                          Case{0.0f, {12, 11, 12}, -1}}) {
+                          Case{0.0f, {12, 11, 12}, -1},
+                          // One place kept for the sign: two digits, rounded.
+                          Case{42.6f, {12, 5, 4}, -1}}) {
         P(0).value = (c.plain + 100.0f) / 200.0f;
         const auto glyphs = view->ComputeGlyphs();
         EXPECT_EQ(glyphs.frames, c.frames) << c.plain;
         EXPECT_EQ(glyphs.pointPlace, c.point) << c.plain;
     }
+    // Unsigned, all three places are digits: 4, 2, the point, 6.
+    view->mSignedDigits = false;
+    P(0).value = (42.6f + 100.0f) / 200.0f;
+    EXPECT_EQ(view->ComputeGlyphs().frames, (std::vector<uint64_t>{5, 3, 7}));
+    EXPECT_EQ(view->ComputeGlyphs().pointPlace, 2);
+    view->mSignedDigits = true;
     // One place: drawn at the start instead of dividing by zero.
     view->mDigitCount = 1;
     view->mSignedDigits = false;

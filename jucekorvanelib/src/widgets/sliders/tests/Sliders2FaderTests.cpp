@@ -58,6 +58,23 @@ TEST_F(Sliders2Fixture, FaderChecksAndTheirMessages)
     EXPECT_FLOAT_EQ(dynamic_cast<WithFader*>(noGlow.get())->mGlowSize, 17.0f);
 }
 
+// A fader given only its size: transparent, glow 17, white arrows of 15
+// that are not shown, jumping to the mouse, no tooltip position of its own.
+TEST_F(Sliders2Fixture, FaderDefaultsWithOnlyItsSize)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"fader\" fader-size=\"4\"/>");
+    auto* fader = dynamic_cast<WithFader*>(slider.get());
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->mFaderColour.getARGB(), 0u);
+    EXPECT_FLOAT_EQ(fader->mGlowSize, 17.0f);
+    EXPECT_FLOAT_EQ(fader->mArrowsSize, 15.0f);
+    EXPECT_EQ(fader->mArrowsColour.getARGB(), 0xFFFFFFFFu);
+    EXPECT_FALSE(fader->mDisplayArrows);
+    EXPECT_TRUE(fader->mJumpToMouse);
+    // The arrows' size is described for the editor like the others.
+    EXPECT_EQ(slider->GetAttributeDescriptions().descriptions.count("fader-arrows-size"), 1u);
+}
+
 TEST_F(Sliders2Fixture, FaderJumpsToTheMouse)
 {
     struct Case

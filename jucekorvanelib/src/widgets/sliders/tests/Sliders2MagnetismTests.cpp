@@ -175,5 +175,123 @@ TEST_F(Sliders2Fixture, ZoneTextsWithPlaceholders)
     }
 }
 
+
+// One magnet at 0.5 with a text: a ramp, the magnet and the ramp after it,
+// all three showing the text (the last magnet always carries it on); a magnet
+// above 1 leaves the final ramp out.
+TEST_F(Sliders2Fixture, OneMagnetCarriesItsTextOverThreeZones)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                        "<magnet-values norm-values=\"0.5\" tooltip=\"centre\"/></slider>");
+    const auto& z = Magnets(slider).mZones;
+    ASSERT_EQ(z.size(), 3u);
+    struct Expected
+    {
+        float from, to, valueFrom, valueTo;
+        bool skip;
+    };
+    const Expected e[] = {{0.0f, 0.5f, 0.0f, 0.5f, false}, {0.5f, 0.6f, 0.5f, 0.5f, true},
+                          {0.6f, 1.1f, 0.5f, 1.0f, false}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(z[i].from, e[i].from, 1e-6f) << i;
+        EXPECT_NEAR(z[i].to, e[i].to, 1e-6f) << i;
+        EXPECT_FLOAT_EQ(z[i].valueFrom, e[i].valueFrom) << i;
+        EXPECT_FLOAT_EQ(z[i].valueTo, e[i].valueTo) << i;
+        EXPECT_EQ(z[i].skipAtDragStart, e[i].skip) << i;
+        EXPECT_EQ(z[i].tooltip, "centre") << i;
+    }
+    EXPECT_FALSE(slider->mSliderTooltip);
+
+    auto above = Build("<slider param=\"p0\" type=\"magnetic\"><magnet-values norm-values=\"0.5, 1.5\"/></slider>");
+    const auto& z2 = Magnets(above).mZones;
+    ASSERT_EQ(z2.size(), 4u);
+    EXPECT_FLOAT_EQ(z2.back().valueTo, 1.5f);
+    EXPECT_TRUE(z2.back().IsFlat());
+}
+
+// A drag from inside a magnet without skip starts from the zone's middle;
+// a ramp from "val-from"/"val-to" alone is as long as its value range.
+TEST_F(Sliders2Fixture, MagnetWithoutSkipStartsFromItsMiddle)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                        "<zone val-to=\"0.4\"/><zone val=\"0.4\" size=\"0.2\"/><zone val-from=\"0.4\" val-to=\"1\"/>"
+                        "</slider>");
+    WithMagnetism& m = Magnets(slider);
+    ASSERT_EQ(m.mZones.size(), 3u);
+    EXPECT_NEAR(m.mZones[2].from, 0.6f, 1e-6f);
+    EXPECT_NEAR(m.mZones[2].to, 1.2f, 1e-6f);
+    // From the middle (0.5 on the path) a drag of 0.05 stays on the magnet,
+    // one of 0.15 leaves it by 0.05.
+    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.4f, 0.05f, 0).first, 0.4f);
+    EXPECT_NEAR(m.ComputeNewValue(0.4f, 0.15f, 0).first, 0.45f, 1e-5f);
+    EXPECT_NEAR(m.ComputeNewValue(0.4f, -0.15f, 0).first, 0.35f, 1e-5f);
+}
+
+// The zones of an element and of its style: zones of both in document
+// order (the style's magnet values are ignored), and a style holding both
+// kinds fails.
+TEST_F(Sliders2Fixture, ZonesOfTheElementAndOfItsStyle)
+{
+    const XmlNode* mixedStyle =
+        nodes.Node("<predefined-style title=\"mixed\"><magnet-values norm-values=\"0.3\"/>"
+                   "<zone val=\"0.8\" size=\"0.1\"/></predefined-style>");
+    shared.mStyles["mixed"] = mixedStyle;
+    auto own = Build("<slider param=\"p0\" type=\"magnetic\" predefined-style=\"mixed\">"
+                     "<zone val-to=\"0.5\"/><zone val=\"0.5\" size=\"0.1\"/></slider>");
+    const auto& z = Magnets(own).mZones;
+    ASSERT_EQ(z.size(), 3u);
+    EXPECT_FLOAT_EQ(z[2].valueFrom, 0.8f);
+    EXPECT_NEAR(z[2].from, 0.6f, 1e-6f);  // the running position carries into the style's zones
+    for (const WithMagnetism::Zone& zone : z)
+        EXPECT_NE(zone.valueFrom, 0.3f);
+
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<slider param=\"p0\" type=\"magnetic\" predefined-style=\"mixed\"/>"); }),
+              "(knob) WithMagnetism: <zone> and <magnet-values> are exclusive.");
+
+    shared.mStyles["magnets"] = nodes.Node("<predefined-style title=\"magnets\"><magnet-values norm-values=\"0.3\"/>"
+                                           "</predefined-style>");
+    auto styled = Build("<slider param=\"p0\" type=\"magnetic\" predefined-style=\"magnets\"/>");
+    ASSERT_EQ(Magnets(styled).mZones.size(), 3u);
+    EXPECT_FLOAT_EQ(Magnets(styled).mZones[1].valueFrom, 0.3f);
+}
+
+// What the parameter display shows: the standard record without zone texts,
+// the zone's text alone (after the secondary parameter's record on a double
+// slider) in a zone with one, nothing in a zone without.
+TEST_F(Sliders2Fixture, DisplayListsOfMagneticSliders)
+{
+    const std::string plain = "<magnet-values norm-values=\"0.5\"/>";
+    const std::string texts = "<zone val-to=\"0.5\" tooltip=\"low\"/><zone val-to=\"1\"/>";
+    const std::string secondary = "<multiple_params param=\"p4\" title=\"secondary\"/>";
+    struct Case
+    {
+        const char* type;
+        std::string children;
+        float value;
+        std::vector<std::string> expected;  // value texts, in order (standard records as the slider writes them)
+    };
+    const Case cases[] = {
+        {"magnetic", plain, 0.2f, {"0.200"}},
+        {"magnetic", texts, 0.2f, {"low"}},
+        {"magnetic", texts, 0.8f, {}},
+        {"doublemagnetic", plain + secondary, 0.2f, {"0.200"}},
+        {"doublemagnetic", texts + secondary, 0.2f, {"0.00", "low"}},
+        {"doublemagnetic", texts + secondary, 0.8f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.children + " at " + std::to_string(c.value));
+        P(0).value = c.value;
+        auto slider = Build(std::string("<slider param=\"p0\" type=\"") + c.type + "\">" + c.children + "</slider>");
+        std::vector<TooltipContent> list;
+        slider->GetParamDisplayInfos(list);
+        ASSERT_EQ(list.size(), c.expected.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i].valueText, c.expected[i]) << i;
+        if (!list.empty()) {
+            EXPECT_EQ(list.back().paramId, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace SliderTest

@@ -1,0 +1,174 @@
+// The browser controller follows the population of the preset database: the
+// end of its own background scan, and the end of another process's scan that
+// it waited for, refresh the filter lists and the result list on the message
+// thread. Preset files are written by the preset writer in a temporary
+// presets folder; the other process is a forked child on the same file.
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using BrowserTest::RecordingBrowser;
+using PresetTest::TempDir;
+
+// Records the result rows and whether any came off the message thread.
+struct ThreadCheckingBrowser : RecordingBrowser
+{
+    void ShowResults(const std::vector<PresetListEntry>& entries) override
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            offMessageThread = true;
+        RecordingBrowser::ShowResults(entries);
+    }
+    bool offMessageThread = false;
+};
+
+class BrowserPopulationTest : public ::testing::Test
+{
+protected:
+    // Preset files only: the database holds no row of them yet.
+    void WritePresets(const std::vector<std::pair<std::string, std::string>>& namesAndTypes)
+    {
+        for (const auto& [name, type] : namesAndTypes) {
+            PresetData data;
+            data.mId.mName = name;
+            data.mId.mPack = "Bank";
+            data.mId.mInstrumentId = 66;
+            data.mId.mInstrumentVersion = "1.0.0";
+            data.mId.mSoundDesigner = "Designer";
+            data.mId.mType = type;
+            data.mId.mSubtype = "Deep";
+            data.mId.mProductIds = {66};
+            data.mParameters["Cutoff"] = 0.5f;
+            ASSERT_TRUE(PresetData::WritePresetFile(GetPresetFilePath(data.mId, dir / "Quirvel V", false), data));
+        }
+    }
+    fs::path DatabaseFile() const { return dir / "db.db3"; }
+
+    TempDir dir;
+};
+
+TEST_F(BrowserPopulationTest, TheEndOfTheOwnBackgroundScanRefreshesTheListsOnTheMessageThread)
+{
+    std::vector<std::pair<std::string, std::string>> presets;
+    for (int i = 0; i < 40; ++i)
+        presets.emplace_back("Preset " + std::to_string(i), i % 2 == 0 ? "Bass" : "Pad");
+    WritePresets(presets);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    // The controller's own ticks never fall due: only the end of the scan
+    // can refresh the lists.
+    DeclarativeUI::ActionClock::SetSource([] { return int64_t{0}; });
+    {
+        PresetDatabaseIndex index(DatabaseFile(), {"Quirvel V"});
+        ThreadCheckingBrowser browser;
+        DatabaseBrowserController& controller = index.GetBrowser();
+        controller.SetBrowserView(&browser);
+        index.Initialize(true);
+        EXPECT_TRUE(Korvane::TestSupport::WaitFor(
+            [&] {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+                return browser.rows.size() == presets.size() && !controller.IsPopulating();
+            },
+            std::chrono::milliseconds(60000)))
+            << browser.rows.size();
+        EXPECT_FALSE(index.GetScanner().IsScanning());
+        EXPECT_FALSE(browser.offMessageThread);
+        EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Pad"}));
+        EXPECT_EQ(controller.GetResultList().size(), presets.size());
+        controller.SetBrowserView(nullptr);
+    }
+    DeclarativeUI::ActionClock::Reset();
+}
+
+TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshesWhenItEnds)
+{
+    constexpr uint64_t kNow = 1800000000;
+    WritePresets({{"Lead One", "Lead"}, {"Pad One", "Pad"}, {"Rock 'n' Roll", "Bass"}});
+    {
+        // Creates the file, so that both processes open an existing one.
+        PresetBrowserModel model(DatabaseFile().string(), {"Quirvel V"});
+    }
+    int started[2];
+    int go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    // The other process: it took "DBUpdate" five seconds ago and scans once
+    // it is told to.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 90;
+        try {
+            PresetBrowserModel model(DatabaseFile().string(), {"Quirvel V"});
+            std::string value = "1";
+            uint64_t stamp = 0;
+            code = model.ExchangeUpdateStatus(value, stamp, kNow - 5) == Database::kOk ? 0 : 91;
+            char byte = 's';
+            if (::write(started[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                code = 92;
+            PresetDatabaseScanner scanner(model);
+            scanner.PopulateDatabase();
+        } catch (...) {
+            code = 93;
+        }
+        ::_exit(code);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    int64_t nowNs = 0;
+    DeclarativeUI::ActionClock::SetSource([&nowNs] { return nowNs; });
+    {
+        PresetDatabaseIndex index(DatabaseFile(), {"Quirvel V"}, [] { return kNow; });
+        ThreadCheckingBrowser browser;
+        DatabaseBrowserController& controller = index.GetBrowser();
+        controller.SetBrowserView(&browser);
+        const auto tick = [&] {
+            nowNs += int64_t{DatabaseBrowserController::kTimerPeriodMs} * 1000000 + 1;
+            controller.timerCallback();
+        };
+        index.Initialize(true);
+        // While the other process scans, this instance counts as scanning and
+        // its ticks leave the empty lists alone.
+        EXPECT_TRUE(index.GetScanner().IsScanning());
+        EXPECT_TRUE(index.GetScanner().IsWaitingForOtherInstance());
+        tick();
+        EXPECT_TRUE(index.GetScanner().IsScanning());
+        EXPECT_TRUE(controller.IsPopulating());
+        EXPECT_TRUE(controller.GetResultList().empty());
+
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        tick();
+        EXPECT_FALSE(index.GetScanner().IsScanning());
+        EXPECT_FALSE(index.GetScanner().IsWaitingForOtherInstance());
+        EXPECT_FALSE(controller.IsPopulating());
+        EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Lead", "Pad"}));
+        EXPECT_EQ(BrowserTest::Fixture::Names(controller),
+                  (std::vector<std::string>{"Lead One", "Pad One", "Rock 'n' Roll"}));
+        EXPECT_FALSE(browser.offMessageThread);
+        controller.SetBrowserView(nullptr);
+    }
+    DeclarativeUI::ActionClock::Reset();
+    for (int fd : {started[0], started[1], go[0], go[1]})
+        ::close(fd);
+}
+
+}  // namespace

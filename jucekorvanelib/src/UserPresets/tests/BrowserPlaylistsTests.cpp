@@ -1,0 +1,99 @@
+// The preset browser's playlists over the database population of a real
+// presets folder: the built-in tags and the playlists of the older folder
+// layout come back from their files when the preset manager takes the
+// browser controller over.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+
+fs::path WritePreset(const fs::path& file, const std::string& name)
+{
+    PresetData data;
+    data.mId.mName = name;
+    data.mId.mPack = "Bank";
+    data.mId.mInstrumentId = 66;
+    data.mId.mInstrumentVersion = "1.0.0";
+    data.mId.mSoundDesigner = "Designer";
+    data.mId.mType = "Pad";
+    data.mParameters["Cutoff"] = 0.5f;
+    EXPECT_TRUE(PresetData::WritePresetFile(file, data)) << file;
+    return file;
+}
+
+TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path playlists = root / "Quirvel V" / "Playlists";
+    // Gig / Opener / one item folder each, with the item's preset file.
+    WritePreset(playlists / "Gig" / "Opener" / "item-1" / "Warm Pad", "Warm Pad");
+    WritePreset(playlists / "Gig" / "Opener" / "item-2" / "Rock 'n' Roll", "Rock 'n' Roll");
+    WritePreset(playlists / "Gig" / "Encore" / "item-3" / "Last", "Last");
+    WritePreset(root / "Quirvel V" / "User" / "Bank" / "Listed", "Listed");
+    {
+        std::ofstream loose(playlists / "loose.txt");
+        loose << "no playlist";
+    }
+
+    BasicPresetManager manager;
+    manager.SetSaveRoot(root);
+    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
+    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto playlistController = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
+    ASSERT_NE(playlistController, nullptr);
+    PresetBrowserController* browser = controller.get();
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    // A playlist row whose folder is gone.
+    index->GetModel().AddPlaylist("Vanished", 66, 4);
+    manager.SetPresetBrowserController(std::move(controller));  // the population starts here
+    index->GetScanner().WaitForScan();
+    // The end of the population as the browser takes it up.
+    index->GetBrowser().FinishPopulation();
+
+    EXPECT_FALSE(fs::exists(playlists / "loose.txt"));
+    const fs::path file = playlists / "Gig" / "Gig.json";
+    ASSERT_TRUE(fs::exists(file));
+    PlaylistController& playlistsOfBrowser = *playlistController;
+    ASSERT_EQ(playlistsOfBrowser.GetPlaylists().size(), 1u);
+    ASSERT_EQ(playlistsOfBrowser.GetPlaylists()[0].name, "Gig");
+    std::vector<PlaylistSong> songs;
+    ASSERT_TRUE(playlistsOfBrowser.GetSongs("Gig", songs));
+    std::vector<std::string> names;
+    for (const PlaylistSong& song : songs)
+        names.push_back(song.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Encore", "Opener"}));
+
+    Database reader((root / "db.db3").string());
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Playlist_Presets pp JOIN Playlists_V2 p ON p.key_id = "
+                                "pp.playlist_key WHERE p.name = 'Gig'"),
+              3);
+    // The playlists' presets are in the database but not in the browser.
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE hide_in_browser = 1"), 3);
+    EXPECT_EQ(browser->GetDatabaseSize(), 1u);
+    // Every built-in tag has its file after the population.
+    for (const char* tag : {"Gray", "Purple", "Blue", "Green", "Yellow", "Orange", "Red"})
+        EXPECT_TRUE(fs::exists(root / "Shared" / "Tags" / (std::string(tag) + ".json"))) << tag;
+}
+
+}  // namespace

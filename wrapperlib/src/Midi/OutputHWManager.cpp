@@ -1,0 +1,439 @@
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "basictools/Log.h"
+#include "wrapperlib/Midi/ControllerItemWriters.h"
+
+namespace Korvane::WrapperLib {
+
+namespace {
+
+constexpr int64_t kMsNs = 1'000'000;
+
+// Controls whose moves are shown by the refresh timer only, never at once:
+// modulation wheel, expression, the pedals and pitch bend.
+bool IsPerformanceController(int32_t cc)
+{
+    return cc == 1 || cc == 11 || cc == 64 || cc == 66 || cc == 67 || cc == 68 || cc == 129;
+}
+
+char Byte(int64_t v) { return static_cast<char>(static_cast<uint8_t>(v & 0xFF)); }
+
+int64_t Value127(float value) { return static_cast<int64_t>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)); }
+
+} // namespace
+
+OutputHWManager::OutputHWManager(Host* host) : mHost(host) {}
+
+OutputHWManager::~OutputHWManager() { stopTimer(); }
+
+int64_t OutputHWManager::Now() const
+{
+    if (mFiringTime >= 0)
+        return mFiringTime;
+    if (mClock)
+        return mClock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool OutputHWManager::IsModel(const std::string& model) const
+{
+    return mHost != nullptr && !model.empty() && mHost->GetControllerName() == model;
+}
+
+bool OutputHWManager::IsBound() const
+{
+    return IsModel("Tastrel Essential mk3") || IsModel("Tastrel mk3") || IsModel("Pocklet 3");
+}
+
+// ------------------------------------------------------------ payloads
+
+std::string OutputHWManager::BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines)
+{
+    std::string out(1, static_cast<char>(type));
+    for (const auto& [number, text] : lines)
+    {
+        out += Byte(number);
+        out += text;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string OutputHWManager::BuildParameterScreenTSE3(const std::string& name, const std::string& valueText,
+                                                      float value, bool knobTakeover)
+{
+    const std::string shown = name.size() >= kNameWidth ? name.substr(0, kNameWidth - 1) + "..." : name;
+    std::string out = BuildTypedScreen(knobTakeover ? 0x14 : 0x15,
+                                       {{1, shown}, {2, valueText}, {3, std::string(1, Byte(Value127(value)))}});
+    out += '\x01';
+    return out;
+}
+
+std::string OutputHWManager::BuildParameterText(const std::string& name, const std::string& valueText, float value,
+                                                int32_t sourceCC)
+{
+    std::string last = "c";
+    last += Byte(sourceCC);
+    last += Byte(Value127(value));
+    last += ';';
+    return BuildDisplayLinesPayload({{1, name}, {2, valueText}, {3, ""}, {4, last}});
+}
+
+std::string OutputHWManager::NoteName(int32_t note)
+{
+    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (note < 0 || note >= 128)
+        return {};
+    return std::string(kNames[note % 12]) + std::to_string(note / 12 - 2);
+}
+
+// ------------------------------------------------------------ display
+
+void OutputHWManager::DisplayText(const std::string& text, bool remember)
+{
+    if (mHost == nullptr)
+        return;
+    const std::optional<uint32_t> id = mHost->FindInternalParam("Hardware Display");
+    if (!id)
+        return;
+    if (remember)
+        mCurrentText = text;
+    const size_t size = std::min<uint64_t>(text.size(), mHost->GetDataSize(*id));
+    ParamValue value;
+    value.SetData(text.data(), size);
+    mHost->WriteParam(*id, value);
+}
+
+void OutputHWManager::ShowScreen(const std::string& screen, const std::string& header, const std::string& buttons)
+{
+    mScreen = screen;
+    mHeader = header;
+    mButtons = buttons;
+    if (IsTimerRunning(kTimerScreen))
+    {
+        mScreenPending = true;
+        return;
+    }
+    SendScreen();
+    StartTimer(kTimerScreen, kRefreshMs);
+}
+
+void OutputHWManager::SendScreen()
+{
+    for (const std::string* part : {&mScreen, &mHeader, &mButtons})
+        if (!part->empty())
+            DisplayText(*part, false);
+}
+
+void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
+{
+    if (mHost == nullptr || texts.empty())
+        return;
+    const std::string& name = texts[0];
+    const std::string second = texts.size() > 1 ? texts[1] : std::string();
+    if (IsTSE3())
+    {
+        ShowScreen(BuildTypedScreen(31, {{1, name}, {2, second}, {3, std::string(1, '\0')}}),
+                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
+        return;
+    }
+    // The loaded preset: its name marked with "*".
+    DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, "*" + name}, {3, second}, {4, ""}}), true);
+}
+
+void OutputHWManager::DisplayTwoLines(const std::string& first, const std::string& second)
+{
+    if (IsTSE3())
+        DisplayText(BuildTypedScreen(23, {{1, first}, {2, second}, {3, ""}}), true);
+}
+
+void OutputHWManager::ShowSplitPointPrompt(const std::string& first, const std::string& second)
+{
+    if (IsTSE3())
+        DisplayText(BuildTypedScreen(18, {{1, first}, {2, second}}), true);
+}
+
+void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
+{
+    const std::string name = on ? NoteName(note) : std::string("Off");
+    if (IsTSE3())
+        DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
+    else
+        DisplayText("Split Point:\n" + name, true);
+}
+
+// ------------------------------------------------------------ parameter display
+
+void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& name, const std::string& valueText,
+                                          float value, int32_t sourceCC, bool knobTakeover, bool takenOver)
+{
+    if (mHost == nullptr)
+        return;
+    // The display stays with one parameter for a while.
+    if (IsTimerRunning(kTimerParamLock))
+    {
+        if (paramId != mParamId)
+            return;
+    }
+    else
+        StartTimer(kTimerParamLock, kParamLockMs);
+    mSourceCC = sourceCC;
+    mParamId = paramId;
+    const std::string text = takenOver ? valueText : valueText + "*";
+    if (!valueText.empty())
+        mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(name, text, value, knobTakeover)
+                                       : BuildParameterText(name, text, value, sourceCC);
+    if (!IsTimerRunning(kTimerRefresh1) && !IsTimerRunning(kTimerRefresh2))
+    {
+        if (!IsPerformanceController(sourceCC))
+            FlushParameterDisplay();
+        StartTimer(kTimerRefresh1, kRefreshMs);
+    }
+    StartTimer(kTimerRestore, kRestoreMs);
+}
+
+void OutputHWManager::FlushParameterDisplay()
+{
+    if (!mPendingParamScreen.empty())
+        DisplayText(mPendingParamScreen, false);
+}
+
+// ------------------------------------------------------------ LEDs
+
+void OutputHWManager::WriteInternal(const std::string& name, const ParamValue& value)
+{
+    if (mHost == nullptr)
+        return;
+    if (const std::optional<uint32_t> id = mHost->FindInternalParam(name))
+        mHost->WriteParam(*id, value);
+}
+
+std::optional<uint32_t> OutputHWManager::LedParam(const std::string& name, int32_t items, const std::string& what)
+{
+    if (mHost == nullptr)
+        return std::nullopt;
+    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    if (!id)
+        return std::nullopt;
+    if (mHost->GetItemCount(*id) != items)
+    {
+        LogError("midi", "OutputHWManager " + what + " don't match with parameter values items nb for " + name);
+        return std::nullopt;
+    }
+    return id;
+}
+
+void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t state)
+{
+    if (index < 0 || index > 3)
+        return;
+    if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
+                                 "hardware screen button LED States"))
+        mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
+}
+
+namespace {
+
+// A keyboard event handled so that nothing it meets escapes: logged, and the
+// event counts as not handled.
+template <class F>
+bool Guarded(const char* what, F&& handle)
+{
+    try
+    {
+        return handle();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("controllers", kLogError, "OutputHWManager: the ", what, " event failed: ", e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+void OutputHWManager::ScreenButton(int32_t index, bool pressed)
+{
+    if (!IsTSE3())
+        return;
+    Guarded("screen button", [&] { return mTSE3.OnButton(index, pressed); });
+    if (index < 0 || index > 3)
+        return;
+    const int32_t stored = mTSE3.GetButtons()[static_cast<size_t>(index)].led;
+    const int32_t shown = pressed && stored != 0 ? 2 : stored;
+    if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
+                                 "hardware screen button LED States"))
+        mHost->WriteParam(*id, ParamValue(static_cast<float>(shown) * 0.25f));
+}
+
+void OutputHWManager::UpdateUndoRedoLED(bool undo, bool pressed)
+{
+    if (mHost == nullptr)
+        return;
+    const int32_t state = !mHost->CanUndo(!undo) ? 0 : (pressed ? 2 : 1);
+    int32_t& stored = undo ? mUndoLEDState : mRedoLEDState;
+    if (state == stored)
+        return;
+    stored = state;
+    const std::string name = undo ? "HardwareUndoLEDControl" : "HardwareRedoLEDControl";
+    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    if (!id)
+        return;
+    const int32_t items = mHost->GetItemCount(*id);
+    const float value = items > 1 ? static_cast<float>(state) / static_cast<float>(items - 1) : 0.0f;
+    mHost->WriteParam(*id, ParamValue(value));
+}
+
+void OutputHWManager::SetUndoLight(bool redo, bool on) { UpdateUndoRedoLED(!redo, on); }
+
+void OutputHWManager::UndoHistoryChanged()
+{
+    UpdateUndoRedoLED(false, false);
+    UpdateUndoRedoLED(true, false);
+}
+
+// ------------------------------------------------------------ soft connect
+
+void OutputHWManager::SendSoftConnect(bool on)
+{
+    CLog::Log("controllers", kLogDebug, "active=", on ? 1 : 0);
+    WriteInternal("HardwareSendSoftConnect", ParamValue(on ? 1.0f : 0.0f));
+}
+
+void OutputHWManager::OnSoftConnect()
+{
+    CLog::Log("controllers", kLogDebug, "Received soft connect event");
+    SendSoftConnect(true);
+}
+
+// ------------------------------------------------------------ browsing
+
+void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
+{
+    if (mHost == nullptr)
+        return;
+    std::string name;
+    if (!mHost->SelectEntryByDelta(std::clamp(delta, -1, 1), name))
+        return;
+    // A browsed preset is shown without the loaded preset's mark.
+    if (IsTSE3())
+        ShowScreen(BuildTypedScreen(28, {{1, name}, {2, ""}, {3, std::string(1, '\0')}}),
+                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
+    else
+        DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, " " + name}, {3, ""}, {4, ""}}), true);
+    if (loadLater)
+        StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
+}
+
+std::string OutputHWManager::TSE3ButtonsPayload()
+{
+    mTSE3.RefreshButtons();
+    std::array<WrapperLib::ScreenButton, 4> buttons{};
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const TSE3Browser::Button& b = mTSE3.GetButtons()[i];
+        buttons[i] = {b.label, b.icon, b.value};
+    }
+    return BuildScreenButtonsPayload(buttons);
+}
+
+bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing(); }
+
+bool OutputHWManager::OfferValidate(bool pressed)
+{
+    return IsTSE3() && Guarded("encoder push", [&] { return mTSE3.OnValidate(pressed); });
+}
+
+bool OutputHWManager::OfferBrowse(const BrowseStep& step)
+{
+    return Guarded("encoder turn", [&] {
+        if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
+            return true;
+        if (!IsBound() || step.step == 0)
+            return false;
+        SelectPresetByDelta(step.step, true);
+        return true;
+    });
+}
+
+// ------------------------------------------------------------ timers
+
+void OutputHWManager::StartTimer(int32_t id, int64_t ms)
+{
+    mDue[static_cast<size_t>(id)] = Now() + ms * kMsNs;
+    if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(5);
+}
+
+void OutputHWManager::AdvanceTimers()
+{
+    const int64_t now = Now();
+    // The due timers in the order they fall due; one that a callback
+    // starts again waits for its own time.
+    for (;;)
+    {
+        int32_t next = -1;
+        for (int32_t id = 0; id < kTimerCount; ++id)
+        {
+            const int64_t due = mDue[static_cast<size_t>(id)];
+            if (due >= 0 && due <= now && (next < 0 || due < mDue[static_cast<size_t>(next)]))
+                next = id;
+        }
+        if (next < 0)
+            break;
+        // A timer a callback starts counts from the time this one fell due,
+        // even when the ticks came late.
+        mFiringTime = mDue[static_cast<size_t>(next)];
+        mDue[static_cast<size_t>(next)] = -1;
+        try
+        {
+            OnTimer(next);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("controllers", kLogError, "OutputHWManager: timer ", next, " failed: ", e.what());
+        }
+        mFiringTime = -1;
+    }
+    if (isTimerRunning() && std::none_of(mDue.begin(), mDue.end(), [](int64_t d) { return d >= 0; }))
+        stopTimer();
+}
+
+void OutputHWManager::OnTimer(int32_t id)
+{
+    switch (id)
+    {
+    case kTimerRestore:
+        if (IsTSE3())
+            SendScreen();
+        else if (!mCurrentText.empty())
+            DisplayText(mCurrentText, true);
+        break;
+    case kTimerRefresh1:
+        FlushParameterDisplay();
+        StartTimer(kTimerRefresh2, kRefreshMs);
+        break;
+    case kTimerRefresh2:
+        FlushParameterDisplay();
+        break;
+    case kTimerScreen:
+        if (mScreenPending)
+            SendScreen();
+        mScreenPending = false;
+        break;
+    case kTimerDelayedLoad:
+        if (mHost != nullptr)
+            mHost->LoadSelectedEntry();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,372 @@
+// The keyboard integration: display payloads written into the display
+// parameter, the parameter display's lock and refresh throttles on a driven
+// clock, the three-part screen's pacing, the delayed load of keyboard
+// browsing, split point screens and the LEDs with their item-count checks.
+#include <map>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../Params/tests/LogCapture.h"
+#include "CapturingMidiPort.h"
+#include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+using namespace Korvane::WrapperLib;
+using namespace Korvane::WrapperLib::Testing;
+
+namespace {
+
+constexpr int64_t kMsHw = 1'000'000;
+
+struct KeyboardHost : OutputHWManager::Host
+{
+    struct Param
+    {
+        uint32_t id;
+        int32_t items;
+        uint64_t size;
+    };
+    std::map<std::string, Param> params = {
+        {"Hardware Display", {100, 0, 64}},
+        {"HardwareSendSoftConnect", {101, 0, 4}},
+        {"HardwareDisplayLEDControl1", {110, 4, 4}},
+        {"HardwareDisplayLEDControl2", {111, 3, 4}},  // a count that does not fit
+        {"HardwareUndoLEDControl", {120, 3, 4}},
+        {"HardwareRedoLEDControl", {121, 1, 4}},
+    };
+    std::string controller = "Tastrel Essential mk3";
+    std::vector<std::pair<uint32_t, ParamValue>> writes;
+    bool canUndo = true;
+    std::vector<std::string> entries = {"Alpha", "Beta", "Gamma", "Delta"};
+    int selection = 0;
+    std::vector<std::string> loads;
+
+    std::string GetControllerName() const override { return controller; }
+    std::optional<uint32_t> FindInternalParam(const std::string& name) const override
+    {
+        auto it = params.find(name);
+        return it == params.end() ? std::nullopt : std::optional<uint32_t>(it->second.id);
+    }
+    int32_t GetItemCount(uint32_t id) const override
+    {
+        for (const auto& [name, p] : params)
+            if (p.id == id)
+                return p.items;
+        return 0;
+    }
+    uint64_t GetDataSize(uint32_t id) const override
+    {
+        for (const auto& [name, p] : params)
+            if (p.id == id)
+                return p.size;
+        return 0;
+    }
+    void WriteParam(uint32_t id, const ParamValue& value) override { writes.emplace_back(id, value); }
+    bool CanUndo(bool) const override { return canUndo; }
+    bool SelectEntryByDelta(int32_t delta, std::string& name) override
+    {
+        selection = std::clamp(selection + delta, 0, static_cast<int>(entries.size()) - 1);
+        name = entries[static_cast<size_t>(selection)];
+        return true;
+    }
+    void LoadSelectedEntry() override { loads.push_back(entries[static_cast<size_t>(selection)]); }
+
+    // The display payloads written so far.
+    std::vector<std::string> Displays() const
+    {
+        std::vector<std::string> out;
+        for (const auto& [id, v] : writes)
+            if (id == 100)
+                out.emplace_back(static_cast<const char*>(v.GetDataPointer()), v.GetSize());
+        return out;
+    }
+    std::vector<float> Floats(uint32_t id) const
+    {
+        std::vector<float> out;
+        for (const auto& [i, v] : writes)
+            if (i == id)
+                out.push_back(v.GetFloat());
+        return out;
+    }
+};
+
+class OutputHWManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mKeyboard.SetClock([this] { return mNow; }); }
+    void At(int64_t ms)
+    {
+        mNow = ms * kMsHw;
+        mKeyboard.AdvanceTimers();
+    }
+    KeyboardHost mHost;
+    OutputHWManager mKeyboard{&mHost};
+    int64_t mNow = 0;
+};
+
+std::string Raw(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s += static_cast<char>(b);
+    return s;
+}
+
+TEST_F(OutputHWManagerTest, ParameterScreenPayloads)
+{
+    struct Case
+    {
+        const char* what;
+        std::string controller;
+        std::string name;
+        std::string value;
+        float normalized;
+        bool knob;
+        bool takenOver;
+        std::string payload;
+    };
+    const std::string thirteen = "Filter Cutoff";  // 13 characters
+    const std::string fourteen = "Filter Cutoffs";
+    const std::vector<Case> cases = {
+        {"13 characters whole", "Tastrel Essential mk3", thirteen, "50 %", 0.5f, false, true,
+         Raw({0x15, 1}) + thirteen + Raw({0, 2}) + "50 %" + Raw({0, 3, 63, 0, 1})},
+        {"14 characters cut", "Tastrel Essential mk3", fourteen, "100 %", 1.0f, false, true,
+         Raw({0x15, 1}) + thirteen + "..." + Raw({0, 2}) + "100 %" + Raw({0, 3, 127, 0, 1})},
+        {"knob takeover, not picked up", "Tastrel Essential mk3", "Drive", "3", 0.0f, true, false,
+         Raw({0x14, 1}) + "Drive" + Raw({0, 2}) + "3*" + Raw({0, 3, 0, 0, 1})},
+        {"generic", "Pocklet 3", "A name longer than sixteen", "1.00 s", 1.0f, false, true,
+         Raw({1}) + "A name longer th" + Raw({0, 2}) + "1.00 s" + Raw({0, 3, 0, 4}) + "c" +
+             Raw({74, 127}) + ";" + Raw({0})},
+    };
+    int64_t t = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.controller = c.controller;
+        t += 5000;  // every lock and refresh over
+        At(t);
+        mHost.writes.clear();
+        mKeyboard.ShowParameterChange(7, c.name, c.value, c.normalized, 74, c.knob, c.takenOver);
+        const std::vector<std::string> shown = mHost.Displays();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(Hex(MidiBytes(shown[0].begin(), shown[0].end())), Hex(MidiBytes(c.payload.begin(), c.payload.end())));
+    }
+    // An empty value text keeps the pending screen as it was.
+    const std::string before = mKeyboard.GetPendingParamScreen();
+    At(t + 5000);
+    mKeyboard.ShowParameterChange(7, "Other", "", 0.2f, 74, false, true);
+    EXPECT_EQ(mKeyboard.GetPendingParamScreen(), before);
+}
+
+TEST_F(OutputHWManagerTest, TheParameterDisplayLocksRefreshesAndRestores)
+{
+    mHost.controller = "Pocklet 3";
+    mKeyboard.DisplayText("preset screen", true);
+    mHost.writes.clear();
+    struct Step
+    {
+        int64_t ms;
+        int32_t param;
+        int32_t cc;
+        size_t displays;  // display writes so far
+    };
+    const std::vector<Step> steps = {
+        {0, 1, 74, 1},     // shown at once
+        {10, 2, 74, 1},    // another parameter within 200 ms: ignored
+        {20, 1, 74, 1},    // the same one: waits for the refresh
+        {33, -1, 0, 2},    // refresh tick 1
+        {66, -1, 0, 3},    // refresh tick 2
+        {201, 2, 74, 4},   // after the lock the other one takes over at once
+        {234, -1, 0, 5},   // its refresh ticks
+        {267, -1, 0, 6},
+        {2201, -1, 0, 7},  // restored: the remembered screen again
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.ms);
+        At(s.ms);
+        if (s.param >= 0)
+            mKeyboard.ShowParameterChange(s.param, "P" + std::to_string(s.param), "v", 0.5f, s.cc, false, true);
+        EXPECT_EQ(mHost.Displays().size(), s.displays);
+    }
+    EXPECT_EQ(mHost.Displays().back(), "preset screen");
+    EXPECT_NE(mHost.Displays()[3].find("P2"), std::string::npos);
+
+    // A performance controller is never shown at once, only by the timer.
+    for (int32_t cc : {1, 64, 129})
+    {
+        SCOPED_TRACE(cc);
+        At(10000 * cc);
+        mHost.writes.clear();
+        mKeyboard.ShowParameterChange(3, "Mod", "10", 0.1f, cc, false, true);
+        EXPECT_TRUE(mHost.Displays().empty());
+        At(10000 * cc + 33);
+        EXPECT_EQ(mHost.Displays().size(), 1u);
+    }
+}
+
+TEST_F(OutputHWManagerTest, ThreePartScreensAreSentAtMostEvery33Ms)
+{
+    mKeyboard.ShowScreen("s1", "h1", "b1");
+    EXPECT_EQ(mHost.Displays(), (std::vector<std::string>{"s1", "h1", "b1"}));
+    At(10);
+    mKeyboard.ShowScreen("s2", "", "b2");
+    EXPECT_EQ(mHost.Displays().size(), 3u);
+    At(32);
+    EXPECT_EQ(mHost.Displays().size(), 3u);
+    At(33);
+    EXPECT_EQ(mHost.Displays(), (std::vector<std::string>{"s1", "h1", "b1", "s2", "b2"}));
+    // The parts of a screen are not remembered.
+    EXPECT_EQ(mKeyboard.GetCurrentText(), "");
+}
+
+TEST_F(OutputHWManagerTest, KeyboardBrowsingLoadsTheLastSelection300MsAfterTheLastStep)
+{
+    for (const char* model : {"Tastrel Essential mk3", "Pocklet 3"})
+    {
+        SCOPED_TRACE(model);
+        mHost.controller = model;
+        mHost.selection = 0;
+        mHost.loads.clear();
+        mHost.writes.clear();
+        const int64_t t0 = mNow / kMsHw + 10000;
+        for (int i = 0; i < 3; ++i)
+        {
+            At(t0 + 100 * i);
+            EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));
+        }
+        At(t0 + 200 + 299);
+        EXPECT_TRUE(mHost.loads.empty());
+        At(t0 + 200 + 300);
+        EXPECT_EQ(mHost.loads, (std::vector<std::string>{"Delta"}));
+        At(t0 + 2000);
+        EXPECT_EQ(mHost.loads.size(), 1u);
+        // The last step's name was on the display.
+        bool shown = false;
+        for (const std::string& d : mHost.Displays())
+            shown = shown || d.find("Delta") != std::string::npos;
+        EXPECT_TRUE(shown);
+    }
+    // A keyboard that is not one of the maker's leaves browsing alone.
+    mHost.controller = "Generic MIDI Controller";
+    EXPECT_FALSE(mKeyboard.IsBound());
+    EXPECT_FALSE(mKeyboard.OfferBrowse({1, 0.0f}));
+}
+
+TEST_F(OutputHWManagerTest, SplitPointAndPresetScreens)
+{
+    struct Case
+    {
+        std::string controller;
+        int32_t note;
+        bool on;
+        std::string payload;
+    };
+    const std::vector<Case> cases = {
+        {"Pocklet 3", 60, true, "Split Point:\nC3"},
+        {"Pocklet 3", 60, false, "Split Point:\nOff"},
+        {"Pocklet 3", 128, true, "Split Point:\n"},
+        {"Tastrel Essential mk3", 61, true, Raw({23, 1}) + "Split Point : C#3" + Raw({0, 2, 0, 3, 0, 0})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.payload);
+        mHost.controller = c.controller;
+        mHost.writes.clear();
+        mKeyboard.ShowSplitPoint(c.note, c.on);
+        ASSERT_EQ(mHost.Displays().size(), 1u);
+        EXPECT_EQ(mHost.Displays()[0], c.payload);
+        EXPECT_EQ(mKeyboard.GetCurrentText(), c.payload);
+    }
+    // The loaded preset on a generic keyboard: a line map, the name marked.
+    mHost.controller = "Pocklet 3";
+    mHost.writes.clear();
+    mKeyboard.DisplayPresetTexts({"A preset name over 16", "Factory"});
+    EXPECT_EQ(mHost.Displays().at(0),
+              Raw({1}) + "Preset" + Raw({0, 2}) + "*A preset name o" + Raw({0, 3}) + "Factory" + Raw({0, 4, 0}));
+    // On a Tastrel Essential mk3: the typed preset screen, the header and
+    // the labels of the state's buttons.
+    mHost.controller = "Tastrel Essential mk3";
+    mHost.writes.clear();
+    mKeyboard.DisplayPresetTexts({"Night Drive", "Pads"});
+    const std::vector<std::string> parts = mHost.Displays();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], Raw({31, 1}) + "Night Drive" + Raw({0, 2}) + "Pads" + Raw({0, 3, 0, 0}));
+    EXPECT_EQ(parts[1], Raw({1, 1, 0, 0, 2, 0}));
+    EXPECT_EQ(parts[2].substr(0, 8), Raw({3, 16, 0, 0, 17}) + "Typ");
+    const size_t icon2 = parts[2].find('\x32');  // button 2's icon follows its code 50
+    ASSERT_NE(icon2, std::string::npos);
+    EXPECT_EQ(parts[2][icon2 + 1], 58);
+    mHost.controller = "Pocklet 3";
+    // A payload longer than the display parameter is cut to its size.
+    mHost.writes.clear();
+    mKeyboard.DisplayText(std::string(100, 'x'), false);
+    EXPECT_EQ(mHost.Displays().at(0), std::string(64, 'x'));
+}
+
+TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
+{
+    mKeyboard.SetHardwareScreenButtonLEDState(0, 3);
+    EXPECT_EQ(mHost.Floats(110), (std::vector<float>{0.75f}));
+    {
+        LogCapture capture;
+        mKeyboard.SetHardwareScreenButtonLEDState(1, 2);
+        EXPECT_TRUE(mHost.Floats(111).empty());
+        EXPECT_TRUE(capture.Contains("OutputHWManager hardware screen button LED States don't match with parameter "
+                                     "values items nb for HardwareDisplayLEDControl2"));
+    }
+    // A pressed screen button: its state's action (the filters light their
+    // buttons at 1), then 2 while it is held over that stored state.
+    mKeyboard.ScreenButton(0, true);
+    EXPECT_EQ(mKeyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kBrowsingFilters);
+    mKeyboard.ScreenButton(0, false);
+    EXPECT_EQ(mHost.Floats(110), (std::vector<float>{0.75f, 0.25f, 0.5f, 0.25f}));
+
+    // Undo: written only when the state changes; redo's single item gives 0.
+    mKeyboard.UpdateUndoRedoLED(true, false);
+    mKeyboard.UpdateUndoRedoLED(true, false);
+    mKeyboard.UpdateUndoRedoLED(true, true);
+    mHost.canUndo = false;
+    mKeyboard.UndoHistoryChanged();
+    EXPECT_EQ(mHost.Floats(120), (std::vector<float>{0.5f, 1.0f, 0.0f}));
+    mHost.canUndo = true;
+    mKeyboard.SetUndoLight(true, true);
+    EXPECT_EQ(mHost.Floats(121), (std::vector<float>{0.0f, 0.0f}));
+
+    mKeyboard.OnSoftConnect();
+    mKeyboard.SendSoftConnect(false);
+    EXPECT_EQ(mHost.Floats(101), (std::vector<float>{1.0f, 0.0f}));
+}
+
+TEST_F(OutputHWManagerTest, AFailingBrowserStopsNoKeyboardEvent)
+{
+    struct FailingHost : KeyboardHost
+    {
+        bool SelectEntryByDelta(int32_t, std::string&) override
+        {
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        }
+    } host;
+    OutputHWManager keyboard(&host);
+    LogCapture capture;
+    EXPECT_NO_THROW(keyboard.ScreenButton(3, true));  // next preset
+    EXPECT_FALSE(keyboard.OfferBrowse({1, 0.0f}));
+    EXPECT_EQ(capture.Count("The preset Browser Controller hasn't been created yet"), 2);
+    EXPECT_TRUE(host.loads.empty());
+}
+
+TEST(OutputHWManagerWithoutHost, DoesNothing)
+{
+    OutputHWManager keyboard;
+    EXPECT_FALSE(keyboard.IsBound());
+    EXPECT_FALSE(keyboard.OfferBrowse({1, 0.0f}));
+    EXPECT_NO_THROW(keyboard.DisplayText("x", true));
+    EXPECT_NO_THROW(keyboard.ShowParameterChange(1, "a", "b", 0.5f, 7, false, true));
+    EXPECT_EQ(keyboard.GetCurrentText(), "");
+}
+
+} // namespace
