@@ -514,15 +514,18 @@ int32_t PresetBrowser::GetListMode() const
     return mDatabase != nullptr ? mDatabase->GetModel().GetQueryState().mode : kAllPresets;
 }
 
-void PresetBrowser::SetListMode(int32_t mode, bool refresh)
+void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
 {
     // The liked page is the view mode that the host's state keeps.
     mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
-    if (mDatabase == nullptr)
-        return;
-    mDatabase->GetModel().GetQueryState().mode = mode;
-    if (refresh)
-        mDatabase->UpdatePresetList(true, true);
+    if (mDatabase != nullptr)
+        mDatabase->SetListMode(mode, keepFilters);
+}
+
+void PresetBrowser::ScrollResultListToTop()
+{
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
 }
 
 void PresetBrowser::SetUserFilter(bool on)

@@ -58,7 +58,8 @@ public:
     // The rows of all result entries.
     void FillResultRows(std::vector<SBrowserRow>& rows) const;
     std::string FormatPresetTypeText(const PresetListEntry& entry) const;
-    void SetListMode(int32_t mode, bool refresh);
+    // The section of the result list; the liked one is view mode 1.
+    void SetListMode(int32_t mode, bool keepFilters);
     int32_t GetListMode() const;
     void SetUserFilter(bool on);
     void SelectPack(const std::string& name, bool closePanels);
@@ -84,6 +85,7 @@ public:
     void ShowBanksPanel(bool show) override;
     void FocusResultList() override;
     void FocusSearchBar(bool selectAll) override { GiveSearchBarFocus(selectAll); }
+    void ScrollResultListToTop() override;
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;
