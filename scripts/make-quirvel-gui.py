@@ -717,8 +717,58 @@ def page_settings():
     return pg
 
 
+RESULT_LIST_LOOK = dict(
+    title_color="C_ACCENT", header_color="C_DIM", bar_color="C_ACCENT_DARK", font="<Sans-Serif>",
+    fontsize_title=13, fontsize=12, scrollbar_width=6, row_height=22, padding_x=0.01, bg_hover_color="C_BUTTON",
+    bg_active_color="C_ACCENT_DARK", text_hover_color="C_TEXT_BRIGHT", text_active_color="C_TEXT_BRIGHT",
+    text_color_grey="C_DIM", bg_color="C_PANEL", text_color="C_TEXT")
+
+FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT",
+                        item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",
+                        fontsize=12)
+
+
+def page_browser():
+    """The preset browser: search, pages, the bank and type filters, the active
+    filters and the result list with its header; the browser finds them by name."""
+    pg = Page("Browser", "page-browser.xml")
+    pg.section("Banks", 4, 4, 300, 226, [])
+    pg.section("Types", 4, 234, 300, 240, [])
+    pg.section("Presets", 308, 4, 888, 470, [])
+    children = [
+        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1, predefined_style="menu"),
+        '<button %s/>' % a(title="All Sounds Button", x=690, y=28, w=120, h=26, text="All Sounds",
+                           predefined_style="tab"),
+        '<button %s/>' % a(title="Liked Sounds Button", x=814, y=28, w=120, h=26, text="Liked",
+                           predefined_style="tab"),
+        '<smartfilledcomponent %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
+        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=284, h=24, **FILTER_LIST_LOOK),
+        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=872, h=24, last_element=1,
+                                           last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
+        '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
+            a(title="PRL Header", x=316, y=88, w=872, h=26, **RESULT_LIST_LOOK),
+            a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
+            a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
+        # The rows grow with the results; the section clips them.
+        '<label %s><presetbrowserresultlist %s/></label>' % (
+            a(title="PRL Frame", x=316, y=116, w=872, h=352, intercept_mouse=1),
+            a(title="PRL Body", x=0, y=0, w=872, h=22, **RESULT_LIST_LOOK)),
+    ]
+    pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
+                                                     "".join(children)))
+    pg.actions += [
+        '<connect src="searchbar" signal="SearchChanged" dest="Preset Browser" slot="UpdateSearchBar"/>',
+        '<connect src="Liked Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetLikedMode"/>',
+        '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetHomeMode"/>',
+        '<connect src="Active Filters" signal="LastAdditionalElementClicked" dest="Preset Browser" '
+        'slot="ClearAllFilters"/>',
+    ]
+    return pg
+
+
 def main():
-    pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings()]
+    pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
+             page_browser()]
     dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
     bound = set()
     for pg in pages:

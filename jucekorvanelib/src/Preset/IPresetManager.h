@@ -125,6 +125,9 @@ public:
                                int32_t revision);
     virtual void RefreshSoundStore(int32_t a, int32_t b, int32_t c);
     virtual bool IsSoundDesignMode();
+    // The information record of a product (a JSON object of its links and
+    // texts); none by default.
+    virtual nlohmann::json GetProductInformation(int32_t productId) const { return (void)productId, nlohmann::json(); }
     virtual void SetSoundDesignMode(int32_t mode);
     virtual bool IsSoundDesignModeFilePresent();
     virtual bool IsValidatorMode();

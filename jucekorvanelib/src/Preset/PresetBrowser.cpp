@@ -1,21 +1,41 @@
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 
 namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
+
+}  // namespace
 
 PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     : SmartComponent(title), ISmartComponentListener(title + "_Listener"), mManager(manager)
 {
     mController = mManager.FindPresetBrowserController();
     if (mController == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        throw std::runtime_error(kNoBrowserController);
+    mDatabase = PresetsResultList::FindDatabaseController(mController);
     for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
         mController->SetFilterPanelShown(static_cast<PresetBrowserController::FilterPanel>(p), false);
     mController->RecomputeMatchingNames();
+    if (mDatabase != nullptr) {
+        for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
+            if (SmartFilledController* c = PanelController(p))
+                c->isShown = false;
+        mDatabase->UpdateSmartFilledMatchingNames();
+    }
 
     RegisterSignal<void(const std::string&, int)>("NewPresetToDisplay", &mNewPresetToDisplay);
     RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
@@ -38,29 +58,79 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     RegisterSignal<void()>("FlashMidiLed", &mFlashMidiLed);
     RegisterSignal<void()>("ActivatedProductsChanged", &mActivatedProductsChanged);
 
-    // The browser operations behind these slots come with the browser's
-    // result list, search bar and pages; until then they accept their calls.
-    const auto none = [] { return std::function<void()>([] {}); };
-    const auto integer = [] { return std::function<void(int)>([](int) {}); };
-    const auto text = [] { return std::function<void(const std::string&)>([](const std::string&) {}); };
-    RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [](const std::string&, int) {});
-    RegisterSlot<void()>("ClearAllFilters", none());
-    RegisterSlot<void()>("UpdateSearchBar", none());
-    RegisterSlot<void()>("UpdateResultListToCurrentPreset", none());
-    RegisterSlot<void(const std::string&)>("SelectPackInBrowser", text());
-    RegisterSlot<void(const std::string&)>("SelectVariation", text());
-    RegisterSlot<void()>("ScrollToCurrentPresetOnResultList", none());
-    RegisterSlot<void(int)>("SetRandomPresetMode", integer());
-    RegisterSlot<void()>("SwitchToFilterModePreset", none());
-    RegisterSlot<void()>("SetHomeMode", none());
-    RegisterSlot<void()>("SetExploreMode", none());
-    RegisterSlot<void()>("SetLikedMode", none());
-    RegisterSlot<void()>("SetTagsMode", none());
-    RegisterSlot<void(int)>("ToggleUserMode", integer());
-    RegisterSlot<void()>("SelectFirstPreset", none());
-    RegisterSlot<void()>("FocusResultList", none());
-    RegisterSlot<void(int)>("FocusSearchBar", integer());
-    RegisterSlot<void(int)>("HandleTabSwitch", integer());
+    // Every slot is called from the toolkit's event dispatch: what it throws
+    // is logged there and goes no further.
+    const auto guarded = [this](const char* name, std::function<void()> body) {
+        return [this, name, body] { Guard(name, body); };
+    };
+    RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int index) {
+        Guard("SetSelectedPreset", [&] {
+            if (mDatabase != nullptr)
+                mDatabase->LoadPreset(index);
+        });
+    });
+    RegisterSlot<void()>("ClearAllFilters", guarded("ClearAllFilters", [this] { ClearAllFilters(); }));
+    RegisterSlot<void()>("UpdateSearchBar", guarded("UpdateSearchBar", [this] { UpdateSearch(); }));
+    RegisterSlot<void()>("UpdateResultListToCurrentPreset", guarded("UpdateResultListToCurrentPreset", [this] {
+                             if (mEmittingSelection)
+                                 return;
+                             UpdateResultListToCurrentPreset();
+                             mNewPresetToDisplay({}, 0);
+                         }));
+    RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [this](const std::string& pack) {
+        Guard("SelectPackInBrowser", [&] { SelectPack(pack, true); });
+    });
+    RegisterSlot<void(const std::string&)>("SelectVariation", [this](const std::string& name) {
+        Guard("SelectVariation", [&] {
+            if (mDatabase != nullptr)
+                mDatabase->SelectVariation(name);
+        });
+    });
+    RegisterSlot<void()>("ScrollToCurrentPresetOnResultList", guarded("ScrollToCurrentPresetOnResultList", [this] {
+                             if (mDatabase != nullptr)
+                                 SelectRow(mDatabase->GetModel().GetCurrentIndex(), true);
+                         }));
+    RegisterSlot<void(int)>("SetRandomPresetMode", [this](int value) {
+        Guard("SetRandomPresetMode", [&] {
+            if (mDatabase == nullptr)
+                return;
+            mDatabase->SetRandomOrder(value > 0);
+            mDatabase->UpdatePresetList(true, true);
+        });
+    });
+    RegisterSlot<void()>("SwitchToFilterModePreset", [] {});
+    RegisterSlot<void()>("SetHomeMode", guarded("SetHomeMode", [this] {
+                             ClosePanels();
+                             SetListMode(kAllPresets, true);
+                         }));
+    RegisterSlot<void()>("SetExploreMode", guarded("SetExploreMode", [this] {
+                             ClosePanels();
+                             if (mHomePageButton == nullptr || !mHomePageButton->GetToggleState())
+                                 SetListMode(kAllPresets,
+                                             mSoundBanksButton != nullptr && mSoundBanksButton->GetToggleState());
+                         }));
+    RegisterSlot<void()>("SetLikedMode", guarded("SetLikedMode", [this] {
+                             ClosePanels();
+                             SetListMode(kLikedPresets, true);
+                         }));
+    RegisterSlot<void()>("SetTagsMode", guarded("SetTagsMode", [this] {
+                             ClosePanels();
+                             SetListMode(kTagPresets, true);
+                         }));
+    RegisterSlot<void(int)>("ToggleUserMode",
+                            [this](int on) { Guard("ToggleUserMode", [&] { SetUserFilter(on != 0); }); });
+    RegisterSlot<void()>("SelectFirstPreset", guarded("SelectFirstPreset", [this] {
+                             if (mDatabase != nullptr)
+                                 mDatabase->LoadPreset(0);
+                         }));
+    RegisterSlot<void()>("FocusResultList", guarded("FocusResultList", [this] {
+                             if (mDatabase != nullptr)
+                                 mDatabase->UpdatePresetList(true, true);
+                             FocusResultList();
+                         }));
+    RegisterSlot<void(int)>("FocusSearchBar",
+                            [this](int all) { Guard("FocusSearchBar", [&] { GiveSearchBarFocus(all != 0); }); });
+    RegisterSlot<void(int)>("HandleTabSwitch", [this](int tab) { Guard("HandleTabSwitch", [&] { ShowTab(tab); }); });
     RegisterSlot<void(int)>("SetVariationsFilterVisible",
                             [this](int v) { SetFilterVisible(PresetBrowserController::kVariationsPanel, v); });
     RegisterSlot<void(int)>("SetTypesFilterVisible",
@@ -73,14 +143,576 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
                             [this](int v) { SetFilterVisible(PresetBrowserController::kDesignersPanel, v); });
     RegisterSlot<void(int)>("SetArtistsFilterVisible",
                             [this](int v) { SetFilterVisible(PresetBrowserController::kArtistsPanel, v); });
-    RegisterSlot<void(const std::string&)>("SetCurrentTag", text());
-    RegisterSlot<void(const std::string&)>("SelectMidiController", text());
+    RegisterSlot<void(const std::string&)>("SetCurrentTag", [this](const std::string& tag) {
+        Guard("SetCurrentTag", [&] {
+            if (mTagTitle != nullptr) {
+                mTagTitle->SetText(tag + (tag == "Liked" ? " Presets" : ""));
+                mTagTitle->repaint();
+            }
+            if (mDatabase != nullptr) {
+                mDatabase->SetCurrentTag(tag);
+                if (GetListMode() == kTagPresets)
+                    mDatabase->UpdatePresetList(true, true);
+            }
+        });
+    });
+    RegisterSlot<void(const std::string&)>("SelectMidiController", [this](const std::string& name) {
+        Guard("SelectMidiController", [&] { mController->SetMidiControllerName(name); });
+    });
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    if (mResultList != nullptr)
+        mResultList->RemovePresetListener(this);
+    if (mResultHeader != nullptr)
+        mResultHeader->RemoveHeaderListener(this);
+    if (mDatabase != nullptr && mBound) {
+        mDatabase->SetBrowserAttached(false);
+        mDatabase->clearBrowserComponent();
+    }
+}
+
+SmartFilledController* PresetBrowser::PanelController(int32_t panel) const
+{
+    if (mDatabase == nullptr)
+        return nullptr;
+    switch (panel) {
+    case PresetBrowserController::kVariationsPanel: return &mDatabase->GetVariationsController();
+    case PresetBrowserController::kTypesPanel: return &mDatabase->GetTypesController();
+    case PresetBrowserController::kCharacteristicsPanel: return &mDatabase->GetCharacteristicsController();
+    case PresetBrowserController::kPacksPanel: return &mDatabase->GetPacksController();
+    case PresetBrowserController::kDesignersPanel: return &mDatabase->GetDesignersController();
+    case PresetBrowserController::kArtistsPanel: return &mDatabase->GetArtistsController();
+    default: return nullptr;
+    }
+}
+
+Button* PresetBrowser::PanelButton(int32_t panel) const
+{
+    switch (panel) {
+    case PresetBrowserController::kTypesPanel: return mTypesButton;
+    case PresetBrowserController::kCharacteristicsPanel: return mCharacteristicsButton;
+    case PresetBrowserController::kPacksPanel: return mPacksButton;
+    case PresetBrowserController::kArtistsPanel: return mArtistsButton;
+    default: return nullptr;
+    }
 }
 
 void PresetBrowser::SetFilterVisible(int32_t panel, int shown)
 {
-    mController->SetFilterPanelShown(static_cast<PresetBrowserController::FilterPanel>(panel), shown > 0);
-    mController->RecomputeMatchingNames();
+    Guard("SetFilterVisible", [&] {
+        mController->SetFilterPanelShown(static_cast<PresetBrowserController::FilterPanel>(panel), shown > 0);
+        mController->RecomputeMatchingNames();
+        SmartFilledController* c = PanelController(panel);
+        if (c == nullptr)
+            return;
+        if (shown != 0) {
+            for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
+                if (SmartFilledController* other = PanelController(p))
+                    other->isShown = false;
+            mDatabase->UpdateSmartFilledMatchingNames();
+        } else if (Button* b = PanelButton(panel); b != nullptr && b->isShowing()) {
+            b->grabKeyboardFocus();
+        }
+        const bool before = c->isShown;
+        c->isShown = shown != 0;
+        if (!before && c->isShown)
+            mDatabase->UpdateSmartFilledMatchingNames();
+    });
+}
+
+// ------------------------------------------------------------------ set-up
+
+void PresetBrowser::FindChildComponents()
+{
+    const auto button = [this](const char* name) { return dynamic_cast<Button*>(GetChild(name, true)); };
+    mClearSearchButton = button("clear_searchbar_button");
+    if (mClearSearchButton != nullptr)
+        static_cast<SmartComponent*>(mClearSearchButton)->AddListener(static_cast<ISmartComponentListener*>(this));
+    mResultList = dynamic_cast<PresetBrowserResultList*>(GetChild("PRL Body", true));
+    if (mResultList == nullptr)
+        throw std::runtime_error("Failed to load mandatory component PRL Body");
+    mResultList->AddPresetListener(this);
+    mResultHeader = dynamic_cast<PresetBrowserResultListHeader*>(GetChild("PRL Header", true));
+    if (mResultHeader != nullptr)
+        mResultHeader->AddHeaderListener(this);
+    mMessageButton = button("PRL Message");
+    if (mMessageButton != nullptr)
+        static_cast<SmartComponent*>(mMessageButton)->AddListener(static_cast<ISmartComponentListener*>(this));
+    mSearchBar = dynamic_cast<SmartSearchBar*>(GetChild("searchbar", true));
+    mLikedButton = button("Liked Sounds Button");
+    if (mLikedButton != nullptr)
+        mLikedButton->SetAccessibilityTexts("Liked presets", "Opens the liked presets tab", {}, false);
+    mAllSoundsButton = button("All Sounds Button");
+    mSoundBanksButton = button("Browser Sound Banks Button");
+    mHomePageButton = button("Home Page Button");
+    mHomePanel = GetChild("Home Panel", true);
+    mUserFilterButton = button("User Filter Button");
+    mTagTitle = GetChild("Browse Panel Title Current Tag", true);
+    mGridFilterPanel = GetChild("Grid Filter Panel", true);
+    mAnimatedFilterPanel = GetChild("Animated Filter Panel", true);
+    for (SmartComponent* panel : {mGridFilterPanel, mAnimatedFilterPanel})
+        if (panel != nullptr)
+            panel->AddListener(static_cast<ISmartComponentListener*>(this));
+    mVariationsButton = button("Variations Filter Button");
+    mTypesButton = button("Types Filter Button");
+    mCharacteristicsButton = button("Characteristics Filter Button");
+    mPacksButton = button("Packs Filter Button");
+    mArtistsButton = button("Artists Filter Button");
+    mFilterButtons = {mTypesButton, mVariationsButton, mCharacteristicsButton, mPacksButton};
+    if (mManager.IsSoundDesignMode())
+        mFilterButtons.insert(mArtistsButton);
+}
+
+void PresetBrowser::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    for (const char* name : {"filter_button", "sort_button"})
+        if (SmartComponent* c = GetChild(name, true))
+            c->AddListener(static_cast<ISmartComponentListener*>(this));
+    // Without a preset database there is nothing to bind; a controller that
+    // has a browser already keeps it.
+    if (mDatabase == nullptr || mDatabase->IsBrowserAttached())
+        return;
+    FindChildComponents();
+    mBound = true;
+    mDatabase->setBrowserComponent(this, this);
+    mDatabase->SetBrowserAttached(true);
+    // The page of the liked presets comes back with the host's state.
+    mDatabase->GetModel().GetQueryState().mode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
+    mDatabase->UpdatePresetList(true, true);
+    if (mResultHeader != nullptr)
+        for (size_t i = 0; i < std::min<size_t>(2, mResultHeader->GetColumns().size()); ++i) {
+            ResultListHeader::Column& column = mResultHeader->GetColumns()[i];
+            column.choice = 0;
+            if (!column.choices.empty())
+                column.title = column.choices.front();
+        }
+}
+
+void PresetBrowser::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    mMessagePopup = dynamic_cast<MessagePopup*>(DeclarativeUI::SShared::Find("MessagePopup"));
+    if (mDatabase != nullptr && mBound) {
+        mDatabase->ReapplyFilterPanelsOpenState();
+        for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
+            if (SmartFilledController* c = PanelController(p))
+                c->isShown = false;
+        mDatabase->UpdateSmartFilledMatchingNames();
+    }
+    mChangeMidiController(mController->GetMidiControllerName());
+    mShowLinkMidiControllerBtn(0);
+    mChangeMidiFocusBtnState(0);
+}
+
+// ------------------------------------------------------------------ rows
+
+std::string PresetBrowser::FormatPresetTypeText(const PresetListEntry& entry) const
+{
+    const PresetDataId& id = entry.identity;
+    std::string text = id.mSubtype.empty() ? id.mType : id.mSubtype;
+    if (id.mSubtype == "Other")
+        text = "Other " + id.mType;
+    if (mDatabase != nullptr && mDatabase->GetModel().GetQueryState().sortColumn == 2)
+        text = id.mType + " > " + id.mSubtype;
+    return text;
+}
+
+void PresetBrowser::FillResultRows(std::vector<SBrowserRow>& rows) const
+{
+    rows.clear();
+    if (mDatabase == nullptr)
+        return;
+    const auto& entries = mDatabase->GetModel().GetEntries();
+    rows.reserve(entries.size());
+    int64_t third = 0;
+    if (mResultHeader != nullptr && mResultHeader->GetColumns().size() >= 3)
+        third = mResultHeader->GetColumns()[2].choice;
+    for (const PresetListEntry& e : entries) {
+        SBrowserRow row;
+        row.texts[0] = e.identity.mName;
+        row.texts[1] = FormatPresetTypeText(e);
+        row.texts[2] = third == 1 ? e.identity.mPack : e.identity.mSoundDesigner;
+        row.liked = e.identity.mIsFavorite;
+        row.featured = e.featured;
+        rows.push_back(std::move(row));
+    }
+}
+
+void PresetBrowser::ShowResults(const std::vector<PresetListEntry>& entries)
+{
+    if (mResultList == nullptr)
+        return;
+    std::vector<SBrowserRow> rows;
+    FillResultRows(rows);
+    mResultList->SetRows(std::move(rows));
+    if (mResultHeader != nullptr)
+        mResultHeader->SetResultCounts(0, static_cast<int>(entries.size()));
+}
+
+int32_t PresetBrowser::GetSelectedRowCount() const
+{
+    return mResultList != nullptr ? static_cast<int32_t>(mResultList->GetSelection().size()) : 0;
+}
+
+void PresetBrowser::SelectRow(int32_t index, bool scroll)
+{
+    if (mResultList == nullptr)
+        return;
+    mResultList->SetSelection(index < 0 ? std::vector<int>{} : std::vector<int>{index}, scroll);
+    if (mResultHeader != nullptr && mDatabase != nullptr)
+        mResultHeader->SetResultCounts(index < 0 ? 0 : 1,
+                                       static_cast<int>(mDatabase->GetModel().GetEntries().size()));
+}
+
+void PresetBrowser::ClearResultSelection(int32_t entries)
+{
+    if (mResultList != nullptr)
+        mResultList->SetSelection(std::vector<int>{});
+    if (mResultHeader != nullptr)
+        mResultHeader->SetResultCounts(0, entries);
+}
+
+void PresetBrowser::UpdateResultListToCurrentPreset()
+{
+    if (mManager.FindPresetBrowserController() == nullptr)
+        throw std::runtime_error(kNoBrowserController);
+    if (mDatabase == nullptr || mResultList == nullptr)
+        return;
+    PresetBrowserModel& model = mDatabase->GetModel();
+    const auto& entries = model.GetEntries();
+    const std::string key = model.GetCurrentPath();
+    int32_t row = -1;
+    const int32_t selected = model.GetCurrentIndex();
+    if (!key.empty()) {
+        if (selected >= 0 && static_cast<size_t>(selected) < entries.size() &&
+            entries[static_cast<size_t>(selected)].path == key)
+            row = selected;
+        else
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].path == key) {
+                    row = static_cast<int32_t>(i);
+                    break;
+                }
+    }
+    SelectRow(row, mDatabase->ScrollsToCurrentRow());
+}
+
+void PresetBrowser::OnResultListSelectionChanged()
+{
+    if (mResultList == nullptr)
+        return;
+    OnSelectionChanged(mResultList->GetSelection());
+}
+
+void PresetBrowser::OnSelectionChanged(const std::vector<int>& rows)
+{
+    if (mResultHeader != nullptr && mDatabase != nullptr)
+        mResultHeader->SetResultCounts(static_cast<int>(rows.size()),
+                                       static_cast<int>(mDatabase->GetModel().GetEntries().size()));
+    mNewPresetToDisplay({}, 0);
+    mEmittingSelection = true;
+    mResultListSelectionChanged();
+    mEmittingSelection = false;
+}
+
+void PresetBrowser::OnRowAction(int row, int action)
+{
+    if (action == ResultList::kDoubleClick || mDatabase == nullptr)
+        return;
+    Guard("OnPresetClicked", [&] {
+        if (!mDatabase->LoadPreset(row))
+            return;
+        mManager.AddUsageEvent("Preset", "Clicked", 1);
+    });
+}
+
+void PresetBrowser::LikedChanged(const std::unordered_map<int, SBrowserRow>& rows)
+{
+    if (mDatabase == nullptr)
+        return;
+    PresetBrowserModel& model = mDatabase->GetModel();
+    auto& entries = model.GetEntries();
+    for (const auto& [index, row] : rows) {
+        if (index < 0 || static_cast<size_t>(index) >= entries.size())
+            continue;
+        PresetListEntry& entry = entries[static_cast<size_t>(index)];
+        model.SetFavorite(entry.key, row.liked);
+        entry.identity.mIsFavorite = row.liked;
+    }
+    const auto& state = model.GetQueryState();
+    if (state.flag1 || state.mode == kLikedPresets)
+        mDatabase->UpdatePresetList(true, true);
+}
+
+// ------------------------------------------------------------------ header
+
+void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
+{
+    if (column != 2 || mDatabase == nullptr)
+        return;
+    const int32_t code = choice == 0 ? 3 : choice == 1 ? 5 : choice == 2 ? 4 : 0;
+    auto& state = mDatabase->GetModel().GetQueryState();
+    const auto byDesignerPackOrInstrument = [](int32_t c) { return c >= 3 && c <= 5; };
+    if (byDesignerPackOrInstrument(state.sortColumn))
+        state.sortColumn = code;
+    else if (byDesignerPackOrInstrument(state.secondSortColumn))
+        state.secondSortColumn = code;
+    mDatabase->UpdatePresetList(true, true);
+}
+
+void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
+{
+    if (mDatabase == nullptr)
+        return;
+    auto& state = mDatabase->GetModel().GetQueryState();
+    const int32_t code = column == 0 ? 1 : column == 1 ? 2 : (choice == 0 ? 3 : choice == 1 ? 5 : 4);
+    const bool primaryIsNameOrFeatured = state.sortColumn == 1 || state.sortColumn == 6;
+    if (column == 0 ? !primaryIsNameOrFeatured : primaryIsNameOrFeatured) {
+        state.secondSortColumn = state.sortColumn;
+        state.secondSortFlag = state.sortFlag;
+    }
+    state.sortColumn = code;
+    state.sortFlag = descending;
+    state.flag1 = false;
+    mDatabase->UpdatePresetList(true, true);
+}
+
+void PresetBrowser::FavoritesToggled(bool on, bool refresh)
+{
+    if (mDatabase == nullptr)
+        return;
+    mDatabase->GetModel().GetQueryState().flag1 = on;
+    mDatabase->UpdatePresetList(refresh, true);
+    if (on && mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+void PresetBrowser::FeaturedToggled(bool on, bool refresh)
+{
+    if (mDatabase == nullptr)
+        return;
+    auto& state = mDatabase->GetModel().GetQueryState();
+    if (on && state.sortColumn != 1 && state.sortColumn != 6) {
+        state.secondSortColumn = state.sortColumn;
+        state.secondSortFlag = state.sortFlag;
+        state.sortColumn = 1;
+        state.sortFlag = false;
+    }
+    state.flag2 = on;
+    mDatabase->UpdatePresetList(refresh, true);
+    if (on && mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+// ------------------------------------------------------------- pages, focus
+
+int32_t PresetBrowser::GetListMode() const
+{
+    return mDatabase != nullptr ? mDatabase->GetModel().GetQueryState().mode : kAllPresets;
+}
+
+void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
+{
+    // The liked page is the view mode that the host's state keeps.
+    mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
+    if (mDatabase != nullptr)
+        mDatabase->SetListMode(mode, keepFilters);
+}
+
+void PresetBrowser::ScrollResultListToTop()
+{
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+void PresetBrowser::SetUserFilter(bool on)
+{
+    ClosePanels();
+    SetListMode(on ? kUserPresets : kAllPresets, true);
+    if (mUserFilterButton != nullptr)
+        mUserFilterButton->SetAccessibilityTexts(
+            on ? "User Filter: On. Currently filters only the user's presets. Press Enter to filter all presets."
+               : "User Filter: Off. Currently filters all presets. Press Enter to filter only the user's presets.",
+            {}, {}, true);
+}
+
+void PresetBrowser::UpdateSearch()
+{
+    if (mDatabase == nullptr)
+        return;
+    const std::string text = mSearchBar != nullptr ? mSearchBar->GetText() : std::string();
+    mDatabase->SetSearchText(text);
+    mDatabase->UpdatePresetList(true, true);
+    if (mResultList != nullptr) {
+        mResultList->SetCurrentRow(-1);
+        mResultList->UpdateScreenReaderTexts(text, true);
+    }
+}
+
+void PresetBrowser::SelectPack(const std::string& name, bool closePanels)
+{
+    if (mDatabase == nullptr || mDatabase->GetPacksController().GetComponents().empty())
+        return;
+    SetListMode(kAllPresets, false);
+    mDatabase->ResetFilters(false);
+    if (closePanels)
+        ClosePanels();
+    mDatabase->GetPacksController().ToggleItem(name, false, true);
+    ShowBanksPanel(closePanels && !name.empty());
+    if (!name.empty()) {
+        mSetBankName(name);
+        mSetBankImage(mDatabase->GetPacksController().GetItemImagePath(name));
+    }
+    FocusResultList();
+}
+
+void PresetBrowser::ClosePanels()
+{
+    ShowBanksPanel(false);
+    mCloseFilterPanels();
+    mShowHideResultButton(0);
+}
+
+void PresetBrowser::ShowBanksPanel(bool show)
+{
+    mShowHideBanksPanel(show ? 1 : 0);
+    mShowHideSearchAndFiltersPanel(show ? 0 : 1);
+}
+
+void PresetBrowser::ClearSearchAndActiveFilters()
+{
+    if (mSearchBar != nullptr) {
+        mSearchBar->SetText({});
+        mSearchBar->Emit<void(int)>("IsEmpty", 1);
+    }
+    if (mDatabase != nullptr) {
+        mDatabase->GetActiveFilterList().Clear();
+        mDatabase->GetActiveFilterList().Refresh();
+    }
+}
+
+void PresetBrowser::ClearAllFilters()
+{
+    if (mDatabase == nullptr)
+        return;
+    mDatabase->ResetFilters(true);
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+void PresetBrowser::FocusResultList()
+{
+    if (mResultList != nullptr)
+        mResultList->ShowAndFocus();
+}
+
+void PresetBrowser::GiveSearchBarFocus(bool selectAll)
+{
+    if (skipSearchFocus) {
+        skipSearchFocus = false;
+        return;
+    }
+    if (mHomePageButton != nullptr && mHomePageButton->GetToggleState())
+        return;
+    ClosePanels();
+    if (mSearchBar != nullptr && mSearchBar->isShowing()) {
+        // The bar's editor shows while it is edited.
+        mSearchBar->SetEditMode(true);
+        if (!selectAll)
+            mSearchBar->GetEditor().setCaretPosition(mSearchBar->GetEditor().getTotalNumChars());
+    }
+}
+
+void PresetBrowser::ShowTab(int tab)
+{
+    const auto showAll = [this](bool show) {
+        if (mResultList != nullptr)
+            mResultList->setVisible(show);
+        if (mSearchBar != nullptr)
+            mSearchBar->setVisible(show);
+        for (Button* b : mFilterButtons)
+            if (b != nullptr)
+                b->setVisible(show);
+    };
+    if (mHomePageButton != nullptr && tab == 0) {
+        showAll(false);
+        if (mSearchBar != nullptr)
+            mSearchBar->setVisible(true);
+        return;
+    }
+    if (mHomePageButton != nullptr)
+        --tab;
+    showAll(!(tab == 1 && mSoundBanksButton != nullptr));
+}
+
+bool PresetBrowser::IsBrowserVisible() const
+{
+    return mHomePageButton != nullptr && mHomePanel != nullptr && mHomePanel->isShowing() &&
+           mHomePageButton->GetToggleState();
+}
+
+bool PresetBrowser::IsAllSoundsPageVisible() const
+{
+    return mAllSoundsButton != nullptr && mAllSoundsButton->isShowing() && mAllSoundsButton->GetToggleState();
+}
+
+bool PresetBrowser::IsLikedPageVisible() const
+{
+    return mLikedButton != nullptr && mLikedButton->isShowing() && mLikedButton->GetToggleState();
+}
+
+void PresetBrowser::ShowMissingFilesMessage()
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset(IMessagePopup::Error);
+    const std::string message = "Some files are missing\nSoftware can be used but you might miss some content.";
+    mMessagePopup->SetMessageText(message);
+    mMessagePopup->ResizeToFitMessage(message);
+    mMessagePopup->SetupButton(
+        0, "Reinstall",
+        [this] {
+            if (auto url = GetUrlFromResources(mManager, 66, "ResourcesUrl"))
+                DeclarativeUI::ViewComp::OpenLink(url->toString(true).toStdString());
+            return true;
+        },
+        true);
+    mMessagePopup->SetupButton(1, "Ok", [] { return true; }, true);
+    mMessagePopup->ShowPopup();
+}
+
+// ------------------------------------------------------------------ events
+
+void PresetBrowser::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
+{
+    Guard("clicked", [&] {
+        if (component != nullptr && component == GetChild("filter_button", true) && mDatabase != nullptr) {
+            mDatabase->UpdatePresetList(true, true);
+            return;
+        }
+        if (component != nullptr && component == mClearSearchButton && mResultList != nullptr) {
+            if (mSearchBar != nullptr)
+                mSearchBar->SetEditMode(false);
+            FocusResultList();
+        }
+    });
+}
+
+bool PresetBrowser::onSmartComponentEscapeKey(DeclarativeUI::SmartComponent* component)
+{
+    if (component == nullptr || (component != mGridFilterPanel && component != mAnimatedFilterPanel))
+        return false;
+    for (Button* b : {mTypesButton, mVariationsButton, mCharacteristicsButton, mPacksButton, mArtistsButton})
+        if (b != nullptr && b->GetToggleState()) {
+            if (b->isShowing())
+                b->grabKeyboardFocus();
+            break;
+        }
+    ClosePanels();
+    return true;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

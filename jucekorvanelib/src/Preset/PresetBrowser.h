@@ -1,67 +1,143 @@
 #pragma once
-// The declarative component that shows the preset library: its construction
-// (bases, what it takes from the preset manager, initial state) and the
-// named signals and slots through which GUI descriptions wire it. The
-// search bar, filter panels, result list and pages come with the preset
-// browser's own widgets.
+// The preset browser of the editor: a declarative component whose children,
+// all from the GUI description, are the search bar, the result list with its
+// header, the filter lists and panels, the page buttons and the home panel.
+// It finds them by name, binds the filter lists to the browser controller's
+// categories, turns their clicks, keys and list events into controller
+// calls, fills the result list from the controller's result entries, and
+// offers named signals and slots through which the description drives it.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 
 namespace Korvane::JuceKorvaneLib {
 
+class Button;
 class IPresetManager;
+class MessagePopup;
 class PresetBrowserController;
-
-// Listener interfaces of the result list header and of the result list.
-class PresetsResultListHeader
-{
-public:
-    class IListener
-    {
-    public:
-        virtual ~IListener() = default;
-    };
-};
-
-class PresetsResultList
-{
-public:
-    class IListener
-    {
-    public:
-        virtual ~IListener() = default;
-    };
-};
+class SmartSearchBar;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::ISmartComponentListener,
                       public PresetsResultListHeader::IListener,
-                      public PresetsResultList::IListener
+                      public PresetsResultList::IListener,
+                      public IPresetBrowserView
 {
 public:
+    // The list modes of the result list: all presets, liked ones, a tag's,
+    // the user's own.
+    enum ListMode : int32_t
+    {
+        kAllPresets = 0,
+        kLikedPresets = 1,
+        kTagPresets = 2,
+        kUserPresets = 3,
+    };
+
     // Fails with std::runtime_error when the manager has no browser controller.
     PresetBrowser(const std::string& title, IPresetManager& manager);
-    ~PresetBrowser() override = default;
+    ~PresetBrowser() override;
 
     PresetBrowserController& GetController() const { return *mController; }
+    // The controller over the preset database; null without one (the
+    // browser then binds nothing and shows no rows).
+    DatabaseBrowserController* GetDatabaseController() const { return mDatabase; }
+    PresetBrowserResultList* GetResultList() const { return mResultList; }
+    PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
+    SmartSearchBar* GetSearchBar() const { return mSearchBar; }
+
+    // The rows of all result entries.
+    void FillResultRows(std::vector<SBrowserRow>& rows) const;
+    std::string FormatPresetTypeText(const PresetListEntry& entry) const;
+    // The section of the result list; the liked one is view mode 1.
+    void SetListMode(int32_t mode, bool keepFilters);
+    int32_t GetListMode() const;
+    void SetUserFilter(bool on);
+    void SelectPack(const std::string& name, bool closePanels);
+    void GiveSearchBarFocus(bool selectAll);
+    void ShowTab(int tab);
+    void ClearAllFilters();
+    void ShowMissingFilesMessage();
+    bool IsBrowserVisible() const;
+    bool IsAllSoundsPageVisible() const;
+    bool IsLikedPageVisible() const;
+    bool skipSearchFocus = false;
+
+    // ---- IPresetBrowserView ----
+    void ShowResults(const std::vector<PresetListEntry>& entries) override;
+    void UpdateResultListToCurrentPreset() override;
+    int32_t GetSelectedRowCount() const override;
+    void OnResultListSelectionChanged() override;
+    void SelectRow(int32_t index, bool scroll) override;
+    void ClearResultSelection(int32_t entries) override;
+    void EmitShowHideResultButton(bool show) override { mShowHideResultButton(show ? 1 : 0); }
+    void ClosePanels() override;
+    void ClearSearchAndActiveFilters() override;
+    void ShowBanksPanel(bool show) override;
+    void FocusResultList() override;
+    void FocusSearchBar(bool selectAll) override { GiveSearchBarFocus(selectAll); }
+    void ScrollResultListToTop() override;
+
+    // ---- SmartComponent ----
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+
+    // ---- children's events ----
+    using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    bool onSmartComponentEscapeKey(DeclarativeUI::SmartComponent* component) override;
+
+    // ---- the result list and its header ----
+    void OnRowAction(int row, int action) override;
+    void OnSelectionChanged(const std::vector<int>& rows) override;
+    void LikedChanged(const std::unordered_map<int, SBrowserRow>& rows) override;
+    void OnSortChanged(int column, int64_t choice, bool descending) override;
+    void OnColumnChoiceSelected(int column, int64_t choice, bool flag) override;
+    void FavoritesToggled(bool on, bool byUser) override;
+    void FeaturedToggled(bool on, bool byUser) override;
 
 private:
     void SetFilterVisible(int32_t panel, int shown);
+    void FindChildComponents();
+    void UpdateSearch();
+    SmartFilledController* PanelController(int32_t panel) const;
+    Button* PanelButton(int32_t panel) const;
 
     IPresetManager& mManager;
     PresetBrowserController* mController = nullptr;
-    DeclarativeUI::SmartComponent* mResultList = nullptr;
-    DeclarativeUI::SmartComponent* mSearchBar = nullptr;
-    bool mFirstDisplay = true;
-    std::unordered_map<std::string, int32_t> mIndexByName;
-    DeclarativeUI::SmartComponent* mFocused = nullptr;
-    bool mHomeMode = false;
-    bool mUserMode = false;
+    DatabaseBrowserController* mDatabase = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    PresetBrowserResultList* mResultList = nullptr;
+    PresetBrowserResultListHeader* mResultHeader = nullptr;
+    SmartSearchBar* mSearchBar = nullptr;
+    Button* mMessageButton = nullptr;
+    Button* mClearSearchButton = nullptr;
+    DeclarativeUI::SmartComponent* mTagTitle = nullptr;
+    DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;
+    DeclarativeUI::SmartComponent* mAnimatedFilterPanel = nullptr;
+    Button* mVariationsButton = nullptr;
+    Button* mTypesButton = nullptr;
+    Button* mCharacteristicsButton = nullptr;
+    Button* mPacksButton = nullptr;
+    Button* mArtistsButton = nullptr;
+    Button* mLikedButton = nullptr;
+    Button* mAllSoundsButton = nullptr;
+    Button* mSoundBanksButton = nullptr;
+    Button* mHomePageButton = nullptr;
+    Button* mUserFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mHomePanel = nullptr;
+    std::unordered_set<Button*> mFilterButtons;
+    bool mEmittingSelection = false;
+    bool mBound = false;
 
     boost::signals2::signal<void(const std::string&, int)> mNewPresetToDisplay;
     boost::signals2::signal<void()> mResultListSelectionChanged;

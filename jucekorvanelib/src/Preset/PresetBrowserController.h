@@ -2,8 +2,8 @@
 // The preset browser controller. Its presets come from the preset index (the
 // preset database of the presets folder) that the plug-in controller gives
 // it; without one it keeps the presets saved through the preset manager in
-// memory. Until the browser is built: view mode 0 (no liked view), no
-// playlist controller, no stage view, and a preset toolbar that only
+// memory. The view mode is 1 while the browser shows the liked presets (the
+// host's state keeps it); no stage view, and a preset toolbar that only
 // remembers the last load result.
 #include <array>
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "basictools/XmlBoolAttribute.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
-#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoaderComponent.h"
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
@@ -100,16 +99,6 @@ DeclarativeUI::SmartComponent* CreatePresetMultiLoader(const DeclarativeUI::Elem
 
 void RegisterPresetElements(DeclarativeUI::ElementRegistry& registry)
 {
-    // Made for the main editor only (the builder gives the other slots a
-    // childless plain component).
-    registry.Register("presetbrowser", [](const DeclarativeUI::ElementRequest& r) -> DeclarativeUI::SmartComponent* {
-        IPresetManager* presets = r.builder.GetShared().mPresetManager;
-        // A builder without a preset manager (no instance behind it) has no
-        // library to show.
-        if (presets == nullptr)
-            return r.builder.MakeStandInComponent(r.elementName, r.title);
-        return new PresetBrowser(r.title, *presets);
-    });
     // The loaders of the builder's preset manager.
     registry.Register("presetloader", &CreatePresetLoader);
     registry.Register("presetmultiloader", &CreatePresetMultiLoader);

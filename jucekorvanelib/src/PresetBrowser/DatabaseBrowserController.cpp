@@ -1,5 +1,11 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 
+#include <initializer_list>
+#include <stdexcept>
+
+#include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -564,8 +570,99 @@ void DatabaseBrowserController::OnFilterSelectionChanged(SmartFilledController& 
 
 void DatabaseBrowserController::RefreshActiveFilters()
 {
+    mActiveFilters.Refresh();
     if (mBrowser != nullptr)
         mBrowser->RefreshActiveFilters();
+}
+
+// ---- the editor's browser and toolbar ----
+
+void DatabaseBrowserController::setToolbarComponent(BrowserToolbarPreset* toolbar)
+{
+    if (toolbar == nullptr)
+        throw std::runtime_error("Failed to load toolbar browser");
+    mToolbar = toolbar;
+}
+
+void DatabaseBrowserController::clearBrowserComponent()
+{
+    mBrowserComponent = nullptr;
+    mBrowser = nullptr;
+}
+
+void DatabaseBrowserController::SetBrowserAttached(bool attached)
+{
+    mBrowserAttached = attached;
+    if (attached)
+        return;
+    for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
+             &mPacks, &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mSecondPacks})
+        c->ClearComponents();
+    mActiveFilters.SetComponent(nullptr);
+}
+
+void DatabaseBrowserController::setBrowserComponent(DeclarativeUI::SmartComponent* browser, IPresetBrowserView* view)
+{
+    static constexpr const char* kWhere = "Korvane::JuceKorvaneLib::PresetBrowserController::setBrowserComponent";
+    if (browser == nullptr)
+        throw std::runtime_error("Failed to load preset browser");
+    mBrowserComponent = browser;
+    mBrowser = view;
+    // A filter list of that name that takes a category, else none.
+    const auto list = [browser](const char* name, SmartFilledController* c) -> IFilterListView* {
+        auto* view = dynamic_cast<IFilterListView*>(browser->GetChild(name, true));
+        return view != nullptr && view->BindController(c) ? view : nullptr;
+    };
+    if (auto* row = dynamic_cast<IActiveFiltersView*>(browser->GetChild("Active Filters", true))) {
+        mActiveFilters.SetController(this);
+        mActiveFilters.SetStore(nullptr);
+        row->SetActiveFilterList(&mActiveFilters);
+        mActiveFilters.SetComponent(row);
+    }
+    IFilterListView* listPacks = list("List Packs Filter", &mPacks);
+    IFilterListView* gridPacks = list("Grid Packs Filter", &mPacks);
+    if (listPacks == nullptr && gridPacks == nullptr)
+        throw CException("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found", kWhere,
+                         3266);
+    IFilterListView* listTypes = list("List Types Filter", &mTypes);
+    IFilterListView* gridTypes = list("Grid Types Filter", &mTypes);
+    if (listTypes == nullptr && gridTypes == nullptr)
+        throw CException("SmartFilledComponent named \"List Types Filter\" or \"Grid Types Filter\" not found", kWhere,
+                         3272);
+    const auto bind = [](IFilterListView* view, SmartFilledController& c) {
+        if (view == nullptr)
+            return;
+        view->SetShowSelectedOnly(true);
+        c.AddComponent(view);
+    };
+    bind(listPacks, mPacks);
+    bind(gridPacks, mPacks);
+    bind(listTypes, mTypes);
+    bind(gridTypes, mTypes);
+    bind(list("List Subtypes Filter", &mSubtypes), mSubtypes);
+    bind(list("List Designers Filter", &mDesigners), mDesigners);
+    bind(list("Grid Designers Filter", &mDesigners), mDesigners);
+    bind(list("List Artists Filter", &mArtists), mArtists);
+    for (const char* group : {"Styles", "Genres", "Characteristics"})
+        for (const char* kind : {"List", "Grid"}) {
+            const std::string name = std::string(kind) + " Characteristics " + group + " Filter";
+            if (IFilterListView* view = list(name.c_str(), &mCharacteristics))
+                mCharacteristics.AddGroupComponent(group, view);
+        }
+    bind(list("Browser Sound Banks Filter", &mSecondPacks), mSecondPacks);
+    const std::pair<const char*, SmartFilledController*> homes[] = {
+        {"Home Instruments Filter", &mVariations}, {"Home Types Filter", &mTypes}, {"Home Designers Filter", &mDesigners}};
+    for (const auto& [name, c] : homes)
+        if (IFilterListView* view = list(name, c)) {
+            view->SetShowSelectedOnly(true);
+            c->SetHomeView(view);
+            view->FillWithNames(c->GetItems(), 0, true);
+        }
+    if (IFilterListView* view = list("Home Banks Filter", &mPacks)) {
+        view->SetShowSelectedOnly(true);
+        mPacks.SetHomeComponent(view);
+    }
+    mActiveFilters.Refresh();
 }
 
 void DatabaseBrowserController::EmitShowHideResultButton(bool show)

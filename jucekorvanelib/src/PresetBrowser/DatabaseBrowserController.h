@@ -20,6 +20,7 @@
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
@@ -27,7 +28,11 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class BrowserToolbarPreset;
 class PresetDatabaseScanner;
+namespace DeclarativeUI {
+class SmartComponent;
+}
 
 // The browser widget as the controller drives it; every call does nothing
 // by default.
@@ -53,6 +58,11 @@ public:
     // Stepping reached a row (not loaded yet); `remainder` is the fraction
     // of a step carried over, for smooth scrolling.
     virtual void ShowSteppedRow(int32_t index, float remainder) { (void)index, (void)remainder; }
+    // The result list takes the keyboard focus (after a click in a filter
+    // list that hands the focus on).
+    virtual void FocusResultList() {}
+    // The search bar takes the keyboard focus, its text selected or not.
+    virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
     // The result list shows its first row.
     virtual void ScrollResultListToTop() {}
 };
@@ -83,6 +93,24 @@ public:
     IPresetManager* GetPresetManager() const { return mManager; }
     void SetBrowserView(IPresetBrowserView* view) { mBrowser = view; }
     IPresetBrowserView* GetBrowserView() const { return mBrowser; }
+
+    // ---- the editor's browser and toolbar ----
+    // Throws std::runtime_error "Failed to load toolbar browser" for none.
+    void setToolbarComponent(BrowserToolbarPreset* toolbar);
+    BrowserToolbarPreset* GetToolbarComponent() const { return mToolbar; }
+    // Keeps the browser (its component and its view) and binds the filter
+    // lists of its layout to the categories by name. Throws
+    // std::runtime_error "Failed to load preset browser" for none, and
+    // CException when the layout has neither packs list or neither types
+    // list (the browser stays kept, no list is bound).
+    void setBrowserComponent(DeclarativeUI::SmartComponent* browser, IPresetBrowserView* view);
+    // The browser went away.
+    void clearBrowserComponent();
+    DeclarativeUI::SmartComponent* GetBrowserComponent() const { return mBrowserComponent; }
+    // Whether a browser is attached; detaching forgets every bound list.
+    bool IsBrowserAttached() const { return mBrowserAttached; }
+    void SetBrowserAttached(bool attached);
+    ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
     // the user's own choices aside).
@@ -302,6 +330,10 @@ protected:
     SmartFilledController mArtists;
     FilterDesignersController mDesigners;
     PacksController mSecondPacks;
+    ActiveFilterList mActiveFilters{this};
+    BrowserToolbarPreset* mToolbar = nullptr;
+    DeclarativeUI::SmartComponent* mBrowserComponent = nullptr;
+    bool mBrowserAttached = false;
 
     SqlPiece mCurrentWhereClause;
     std::string mLastQuery;

@@ -301,6 +301,15 @@ void SmartFilledController::AddComponent(IFilterListView* view)
     view->FillWithNames(mItems, 0, true);
 }
 
+void SmartFilledController::CommitAddedItem(const std::string& name)
+{
+    mMatchingItems.insert(name);
+    mSelectedItems.insert(name);
+    mItems.push_back(name);
+    SetMatchingItems({mItems.begin(), mItems.end()});
+    RefreshComponents();
+}
+
 void SmartFilledController::SetOpen(bool open)
 {
     isOpen = open;

@@ -17,6 +17,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 class DatabaseBrowserController;
+class SmartFilledController;
 
 // A list, grid or home-panel widget bound to a filter category.
 class IFilterListView
@@ -46,6 +47,11 @@ public:
     virtual void RemoveFromParent() {}
     // Hides the widget's parent (a category not in use).
     virtual void HideParent() {}
+    // The item of that name cannot be used (it or a parent is disabled).
+    virtual bool IsItemDisabled(const std::string& name) const { return (void)name, false; }
+    // The category that fills the widget from now on; false for a widget
+    // that takes none (it is no filter list).
+    virtual bool BindController(SmartFilledController* controller) { return (void)controller, false; }
 };
 
 // What configures one category.
@@ -99,6 +105,10 @@ public:
     virtual void BuildFilterCondition(const std::string& separator, SqlPiece& condition, SqlPiece& joins);
 
     void AddComponent(IFilterListView* view);
+    // A name the user typed into a list: a new item, matching and selected;
+    // every widget is filled again.
+    void CommitAddedItem(const std::string& name);
+    DatabaseBrowserController* GetOwner() const { return mOwner; }
     void SetHomeView(IFilterListView* view) { mHomeComponent = view; }
     void SetOpen(bool open);
     void SetShowAllItem(bool show, bool outsideList);

@@ -10,6 +10,8 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "wrapperlib/Remote/RemoteController.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
@@ -131,21 +133,40 @@ std::string RemoteController::Click(const Tokens& tokens)
     return SimulateClick(FindComponent(form));
 }
 
-// Smart-filled lists come with the widget library of a later build: no
-// built component is one yet, so the list lookup fails after the argument
-// checks.
+// The items of a filled list, by their place in the list.
 std::string RemoteController::ClickSmartFilledItem(const Tokens& tokens)
 {
     if (tokens.size() != 4)
         return WrongCount("smartfilled");
-    return "Error: Component " + tokens[2] + " doesn't exists";
+    auto* list = dynamic_cast<JuceKorvaneLib::SmartFilledComponent*>(FindComponent(tokens[2]));
+    if (list == nullptr)
+        return "Error: Component " + tokens[2] + " doesn't exists";
+    int index = 0;
+    if (!ReadIndex(tokens[3], index))
+        return "Error: Wrong index" + tokens[3];
+    SmartComponent* item = index >= 0 ? list->GetItemButton(static_cast<std::size_t>(index)) : nullptr;
+    return SimulateClick(item);
 }
 
 std::string RemoteController::ClickSmartFilledChild(const Tokens& tokens)
 {
     if (tokens.size() != 4)
         return WrongCount("smartfilledchild");
-    return "Error: Component " + tokens[2] + " doesn't exists";
+    auto* list = dynamic_cast<JuceKorvaneLib::SmartFilledComponent*>(FindComponent(tokens[2]));
+    if (list == nullptr)
+        return "Error: Component " + tokens[2] + " doesn't exists";
+    int index = 0;
+    if (!ReadIndex(tokens[3], index))
+        return "Error: Wrong index " + tokens[3];
+    SmartComponent* item = index >= 0 ? list->GetItemButton(static_cast<std::size_t>(index)) : nullptr;
+    if (item == nullptr)
+        return "Error: Component not found";
+    // The item's first child (its delete cross, its editor); none: no click.
+    SmartComponent* child = nullptr;
+    for (juce::Component* c : item->getChildren())
+        if ((child = dynamic_cast<SmartComponent*>(c)) != nullptr)
+            break;
+    return SimulateClick(child);
 }
 
 std::string RemoteController::Signal(const Tokens& tokens)

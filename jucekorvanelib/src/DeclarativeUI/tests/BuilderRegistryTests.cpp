@@ -102,6 +102,24 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + "/>";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
+    // The preset result list and its header need the list look; the header
+    // its two toggle buttons.
+    if (name == "presetbrowserresultlist" || name == "presetbrowserresultlistheader") {
+        const std::string look =
+            " title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" font=\"&lt;Sans-Serif&gt;\" "
+            "fontsize-title=\"14\" fontsize=\"12\" scrollbar-width=\"6\" row-height=\"20\" "
+            "bg-hover-color=\"0xFF303840\" bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" "
+            "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\"";
+        if (name == "presetbrowserresultlist")
+            return open + look + "/>";
+        return open + look + ">" + child("button", title + " Favorites Button") +
+               child("button", title + " Featured Button") + "</presetbrowserresultlistheader>";
+    }
+    // The filled lists need their item height.
+    if (name == "simplefilledcomponent" || name == "smartfilledcomponent" || name == "editablesmartfilledcomponent" ||
+        name == "activefilterscomponent" || name == "smartfilledtypes" || name == "smartfilledwithimage" ||
+        name == "smartfilledicon")
+        return open + " item-h=\"20\"/>";
     if (name == "window")
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")
@@ -360,7 +378,10 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "smartsearchbar", "editablebutton", "sclist", "opengl-smartcomponent", "toplevel", "window",
+                     "smartsearchbar", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
+                     "editablesmartfilledcomponent", "activefilterscomponent", "smartfilledtypes",
+                     "smartfilledwithimage", "smartfilledicon", "presetbrowserresultlist",
+                     "presetbrowserresultlistheader", "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",

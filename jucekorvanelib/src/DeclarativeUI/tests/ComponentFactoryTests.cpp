@@ -53,10 +53,21 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // name and the quick-edit editors, sources and
         // destinations their counts, source index or source editor, and the
         // time rulers their time and ruler height, and the file browser its
-        // root folder, and the MIDI assignment list and its header their
-        // look (tested with their widgets).
+        // root folder, the filled lists their item height, the preset result
+        // list and header the browser controller and their buttons, and the
+        // MIDI assignment list and its header their look (tested with their
+        // widgets).
         static const std::set<std::string> needRequiredAttributes{
             "scales",
+            "simplefilledcomponent",
+            "smartfilledcomponent",
+            "editablesmartfilledcomponent",
+            "activefilterscomponent",
+            "smartfilledtypes",
+            "smartfilledwithimage",
+            "smartfilledicon",
+            "presetbrowserresultlist",
+            "presetbrowserresultlistheader",
             "param-label",
             "spinner",
             "paramtext",

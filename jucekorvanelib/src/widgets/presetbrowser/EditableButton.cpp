@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/graphics/AFont.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -14,6 +15,8 @@ EditableButton::EditableButton(const std::string& name, bool editable)
 
 EditableButton::~EditableButton()
 {
+    if (mDeleteButton)
+        removeChildComponent(mDeleteButton.get());
     if (mTextEditor) {
         mTextEditor->GetEditor().removeListener(this);
         removeChildComponent(mTextEditor.get());
@@ -145,6 +148,32 @@ void EditableButton::mouseExit(const juce::MouseEvent& e)
     Button::mouseExit(e);
 }
 
+void EditableButton::AddDeleteButton(const std::string& iconText)
+{
+    if (mDeleteButton)
+        return;
+    mDeleteButton = std::make_unique<Button>(GetComponentName() + " delete", false);
+    mDeleteButton->setInterceptsMouseClicks(false, false);
+    mDeleteButton->setWantsKeyboardFocus(false);
+    Button::IconAttributes icon = mDeleteButton->GetIcon();
+    icon.present = !iconText.empty();
+    icon.text = iconText;
+    icon.fontName = "Korvane.ttf";
+    try {
+        icon.font = AFont::GetInstance().GetFont("Korvane.ttf");
+    } catch (const std::exception& e) {
+        // Without the icon font the cross draws in the default font.
+        CLog::Log("gui", kLogWarning, "[EditableButton] ", GetComponentName(), ": ", e.what());
+    }
+    // The cross glyph is drawn smaller than other glyphs.
+    icon.size = iconText == "\xEE\xA4\x85" ? 0.6f : 1.0f;
+    mDeleteButton->SetIcon(icon);
+    mDeleteButton->SetBackgroundColour(juce::Colours::transparentBlack);
+    mDeleteButton->SetTextColorInactive(GetTextDrawable().GetTextColour().getARGB());
+    addAndMakeVisible(mDeleteButton.get());
+    UpdateChildrenBounds();
+}
+
 void EditableButton::GroupEntered(const juce::MouseEvent&)
 {
     repaint();
@@ -162,6 +191,11 @@ void EditableButton::UpdateChildrenBounds()
     if (mTextEditor) {
         const int x = std::clamp(static_cast<int>(GetLabelBox().getX()), 0, getWidth());
         mTextEditor->setBounds(x, 0, getWidth() - x, getHeight());
+    }
+    if (mDeleteButton) {
+        const int s = (3 * getHeight()) / 4;
+        const int e = std::max(0, (getHeight() - s) / 2);
+        mDeleteButton->setBounds(getWidth() - static_cast<int>(static_cast<float>(s) * 1.2f) - e, e + 1, s, s);
     }
 }
 

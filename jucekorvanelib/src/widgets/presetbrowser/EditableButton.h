@@ -46,6 +46,12 @@ public:
     TextBox* GetTextEditor() const { return mTextEditor.get(); }
     bool IsEditing() const { return mTextEditor != nullptr && mTextEditor->isVisible(); }
 
+    // Adds the delete cross once: a momentary button drawn with that glyph
+    // of the icon font, over the right side; a press on it is a press on this
+    // button.
+    void AddDeleteButton(const std::string& iconText);
+    Button* GetDeleteButton() const { return mDeleteButton.get(); }
+
     // The button's text font, else its drawable's.
     virtual juce::Font GetTextFont() const;
 
@@ -75,6 +81,7 @@ private:
     void FinishEdit(bool takeText);
 
     std::unique_ptr<TextBox> mTextEditor;
+    std::unique_ptr<Button> mDeleteButton;
     int mMaxDisplayChars = 0;
     std::string mFullText;
     bool mSettingText = false;

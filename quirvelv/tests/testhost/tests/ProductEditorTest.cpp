@@ -47,8 +47,8 @@ using testhost::WindowPixels;
 
 // The pages in the order of their tabs, by the name their files and
 // screenshots carry.
-constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings"};
-constexpr int kPageCount = 6;
+constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings", "browser"};
+constexpr int kPageCount = 7;
 
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,
@@ -540,6 +540,25 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
     });
     EXPECT_EQ(after.getPixelAt(wheels.x, wheels.y), before.getPixelAt(wheels.x, wheels.y)) << "the shade stayed";
     EXPECT_TRUE(Same(after, before, stepBox)) << "the step box stayed";
+}
+
+// The presets page's filter lists, as the console finds them in the open
+// editor (a fresh program-data folder: no preset, so no item yet).
+TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    const std::pair<const char*, const char*> cases[] = {
+        {"click smartfilled \"List Types Filter\" 0", "Error: Component doesn't exists "},
+        {"click smartfilledchild \"List Packs Filter\" 0", "Error: Component not found"},
+        {"click smartfilled \"List Types Filter\" x", "Error: Wrong indexx"},
+        {"click smartfilledchild \"List Types Filter\" x", "Error: Wrong index x"},
+        // The row of active filters and a tab are no filter lists.
+        {"click smartfilled \"Active Filters\" 0", "Error: Component Active Filters doesn't exists"},
+        {"click smartfilled \"Tab Browser\" 0", "Error: Component Tab Browser doesn't exists"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Ask(line), reply) << line;
 }
 
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)

@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "WidgetTestSupport.h"
@@ -196,3 +199,46 @@ TEST_F(ConsoleUi, DebugRepaintSetsTheRootViewsFlag)
 }
 
 } // namespace
+
+namespace {
+
+using Korvane::JuceKorvaneLib::SimpleFilledComponent;
+using Korvane::JuceKorvaneLib::SmartFilledComponent;
+
+// A filled list of the editor: the console clicks its items by place.
+TEST_F(ConsoleUi, AFilledListsItemsAreClickedByIndex)
+{
+    SimpleFilledComponent::Options options;
+    options.itemHeight = 20;
+    options.cross = true;
+    SmartFilledComponent list("Types", options);
+    list.setSize(300, 20);
+    list.FillWithNames(std::vector<std::string>{"Bass", "Keys"}, false, true);
+    list.GetItemButton(1)->AddDeleteButton("x");
+    builder.GetShared().mComponents["Types"] = &list;
+    Built();
+    std::vector<std::string> clicked;
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(list.GetSignal("ElementClickedString", entry));
+    boost::signals2::scoped_connection c =
+        boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+            ->connect([&](const std::string& name) { clicked.push_back(name); });
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"click smartfilled Types 1", "MouseClick Types filters button 1"},
+        {"click smartfilled Types 2", "Error: Component doesn't exists "},
+        {"click smartfilled Types x", "Error: Wrong indexx"},
+        {"click smartfilledchild Types 1", "MouseClick Types filters button 1 delete"},
+        {"click smartfilledchild Types 0", "Error: Component doesn't exists "},
+        {"click smartfilledchild Types 5", "Error: Component not found"},
+        {"click smartfilledchild Types -1", "Error: Component not found"},
+        {"click smartfilledchild Types y", "Error: Wrong index y"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Keys"}));
+    EXPECT_TRUE(list.GetItemButton(1)->GetToggleState());
+    builder.GetShared().mComponents.erase("Types");
+}
+
+}  // namespace

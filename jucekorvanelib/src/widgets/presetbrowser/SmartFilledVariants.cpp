@@ -1,0 +1,279 @@
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+// ------------------------------------------------------------------ types
+
+SmartFilledTypes::SmartFilledTypes(const std::string& name, const Options& options)
+    : SmartFilledComponent(name, options), mSubtypeListOptions(options)
+{
+    SetArrowKeysNavigation(false);
+    SetFocusResultsAfterClick(true);
+    SetItemAccessibilitySuffix(kTypeSuffix);
+    mSubtypeListOptions.elemByRow = 0;
+    mSubtypeListOptions.padding = 6;
+    mSubtypeListOptions.bottomPadding = false;
+    mSubtypeListOptions.itemHeight = 40;
+    mSubtypeListOptions.elementResize = false;
+    mSubtypeListOptions.displayTitleOutOfElement = false;
+    mSubtypeListOptions.maxRows = 0;
+}
+
+SmartFilledTypes::~SmartFilledTypes()
+{
+    for (auto& [type, list] : mSubtypeLists)
+        if (list->GetController() != nullptr)
+            list->GetController()->RemoveComponent(list.get());
+}
+
+DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, const std::string& name,
+                                                       DeclarativeUI::SShared& shared)
+{
+    return new SmartFilledTypes(name, ReadOptions(node, name, shared));
+}
+
+SmartFilledComponent* SmartFilledTypes::GetSubtypeList(const std::string& type) const
+{
+    const auto it = mSubtypeLists.find(type);
+    return it == mSubtypeLists.end() ? nullptr : it->second.get();
+}
+
+void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::string& type, bool, bool matching)
+{
+    const int index = IndexOfButton(&button);
+    if (index < 0 || GetItemTitle(static_cast<size_t>(index)) == nullptr || type.empty())
+        return;
+    auto& sub = mSubtypeLists[type];
+    if (!sub) {
+        sub = std::make_unique<SmartFilledComponent>(GetComponentName() + " subtypes filter " + type,
+                                                     mSubtypeListOptions);
+        sub->SetTextColour(GetTextDrawable().GetTextColour());
+        sub->SetFont(button.GetTextFont(), false);
+        sub->SetRoundedCorners(15);
+        sub->GetTextDrawable().SetJustification(36);
+        sub->setBounds(0, 0, 200, 100);
+        sub->SetConsumeTabFromItems(false);
+        sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
+        sub->SetFocusResultsAfterClick(true);
+        addChildComponent(sub.get());
+        sub->InitAfterAllGUILoaded();
+        if (mController != nullptr && mController->GetOwner() != nullptr) {
+            FilterSubtypesController& subtypes = mController->GetOwner()->GetSubtypesController();
+            sub->BindController(&subtypes);
+            subtypes.AddTypeComponent(type, sub.get());
+        }
+    }
+    sub->setVisible(matching);
+}
+
+void SmartFilledTypes::PlaceItemExtras(size_t index)
+{
+    SmartFilledComponent::PlaceItemExtras(index);
+    EditableButton* b = GetItemButton(index);
+    juce::Component* title = GetItemTitle(index);
+    if (b == nullptr || title == nullptr)
+        return;
+    SmartFilledComponent* sub = GetSubtypeList(b->GetText());
+    if (sub == nullptr)
+        return;
+    const float s = GetScaleFactor();
+    const int height = std::max(0, static_cast<int>(s * static_cast<float>(mOptions.itemHeight)) -
+                                       2 * title->getHeight());
+    sub->setBounds(title->getX(), b->getY() + b->getHeight() / 2,
+                   static_cast<int>(static_cast<float>(kSubtypesPanelWidth) * GetListScale()), height);
+    sub->UpdateLayout();
+}
+
+void SmartFilledTypes::HighlightItem(size_t index)
+{
+    const int previous = GetHighlightedIndex();
+    SmartFilledComponent::HighlightItem(index);
+    const auto look = [this](size_t i, bool on) {
+        if (auto* title = dynamic_cast<DeclarativeUI::SmartComponent*>(GetItemTitle(i))) {
+            title->SetHoverState(on);
+            title->repaint();
+        }
+        if (EditableButton* b = GetItemButton(i))
+            if (SmartFilledComponent* sub = GetSubtypeList(b->GetText()))
+                sub->ClearHighlight();
+    };
+    look(index, true);
+    if (previous >= 0 && static_cast<size_t>(previous) != index)
+        look(static_cast<size_t>(previous), false);
+}
+
+void SmartFilledTypes::onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component)
+{
+    SmartFilledComponent::onSmartComponentFocusGained(component);
+    const int index = IndexOfButton(component);
+    if (index >= 0) {
+        mCurrentTypeIndex = index;
+        mHighlightedIndex = index;
+        mHighlightValid = true;
+    }
+}
+
+bool SmartFilledTypes::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const juce::ModifierKeys mods = key.getModifiers();
+    if (code == juce::KeyPress::tabKey) {
+        const int i = mCurrentTypeIndex + (mods.isShiftDown() ? -1 : 1);
+        EditableButton* next = i >= 0 ? GetItemButton(static_cast<size_t>(i)) : nullptr;
+        if (next != nullptr && static_cast<size_t>(i) < GetItemCount() && next->isVisible() &&
+            next == juce::Component::getCurrentlyFocusedComponent())
+            mCurrentTypeIndex = i;
+        if (EditableButton* current = GetItemButton(static_cast<size_t>(mCurrentTypeIndex))) {
+            current->setWantsKeyboardFocus(true);
+            current->grabKeyboardFocus();
+        }
+        return true;
+    }
+    const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown();
+    const bool forward = code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey;
+    const bool backward = code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey;
+    if ((forward || backward) && plain) {
+        if (EditableButton* current = GetItemButton(static_cast<size_t>(mCurrentTypeIndex)))
+            if (SmartFilledComponent* sub = GetSubtypeList(current->GetText()))
+                sub->FocusFirstItem(forward);
+        return true;
+    }
+    return SmartFilledComponent::keyPressed(key);
+}
+
+// ------------------------------------------------------------ with image
+
+SmartFilledWithImage::SmartFilledWithImage(const std::string& name, const Options& options,
+                                           const ImageOptions& images)
+    : SmartFilledComponent(name, options), mImages(images)
+{
+    SetArrowKeysNavigation(false);
+    SetFocusResultsAfterClick(true);
+    SetItemAccessibilitySuffix(kTabHint);
+}
+
+SmartFilledWithImage::~SmartFilledWithImage() = default;
+
+SmartFilledWithImage::ImageOptions SmartFilledWithImage::ReadImageOptions(const XmlNode* node,
+                                                                          DeclarativeUI::SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    const auto integer = [&](const char* name, int fallback) {
+        return static_cast<int>(
+            std::trunc(GetDoubleAttribute(name, node, style, fallback, shared.mNumericConstants, 2147483647.0)));
+    };
+    ImageOptions o;
+    o.imageHorizontalPadding = integer("image-horizontal-padding", 15);
+    o.imageTopPadding = integer("image-top-padding", 15);
+    o.imageCorner = integer("image-corner", 0);
+    return o;
+}
+
+DeclarativeUI::SmartComponent* SmartFilledWithImage::Create(const XmlNode* node, const std::string& name,
+                                                           DeclarativeUI::SShared& shared)
+{
+    return new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+}
+
+DeclarativeUI::SmartComponent* SmartFilledWithImage::GetItemImage(size_t index) const
+{
+    const auto it = mItemImages.find(index);
+    return it == mItemImages.end() ? nullptr : it->second.get();
+}
+
+void SmartFilledWithImage::UpdateItemExtras(EditableButton& button, const std::string& name, bool, bool matching)
+{
+    const int index = IndexOfButton(&button);
+    if (index < 0)
+        return;
+    button.GetTextDrawable().SetScaledFontSize(0.375f * static_cast<float>(button.getHeight()));
+    const std::string path = mController != nullptr ? mController->GetItemImagePath(name) : std::string();
+    auto& image = mItemImages[static_cast<size_t>(index)];
+    // A button shows other names over time: its picture is renamed with it.
+    if (image)
+        image->setName(GetComponentName() + " image " + name);
+    if (path.empty())
+        return;
+    if (!image) {
+        image = std::make_unique<DeclarativeUI::SmartComponent>(GetComponentName() + " image " + name);
+        image->setInterceptsMouseClicks(false, false);
+        if (mImages.imageCorner > 0) {
+            image->SetRoundedCorners(15);
+            image->SetScaledCornerSize(static_cast<float>(mImages.imageCorner));
+        }
+        addChildComponent(image.get());
+        PlaceItemExtras(static_cast<size_t>(index));
+    }
+    image->setEnabled(button.isEnabled());
+    image->SetImage("bg-image", path, true);
+    image->setVisible(matching && button.isVisible());
+}
+
+void SmartFilledWithImage::PlaceItemExtras(size_t index)
+{
+    EditableButton* b = GetItemButton(index);
+    DeclarativeUI::SmartComponent* image = GetItemImage(index);
+    if (b == nullptr || image == nullptr)
+        return;
+    const float s = GetListScale();
+    const int pad = static_cast<int>(static_cast<float>(mImages.imageHorizontalPadding) * s);
+    const int side = std::max(0, b->getWidth() - 2 * pad);
+    image->setBounds(b->getX() + pad, b->getY() + static_cast<int>(static_cast<float>(mImages.imageTopPadding) * s),
+                     side, side);
+}
+
+// ------------------------------------------------------------------ icons
+
+DeclarativeUI::SmartComponent* SmartFilledIcon::Create(const XmlNode* node, const std::string& name,
+                                                      DeclarativeUI::SShared& shared)
+{
+    return new SmartFilledIcon(name, ReadOptions(node, name, shared));
+}
+
+namespace {
+
+void FitToImage(EditableButton& button)
+{
+    int w = 0;
+    int h = 0;
+    if (!button.GetImageSize("bg-image", w, h) || h <= 0) {
+        button.setSize(0, button.getHeight());
+        return;
+    }
+    const double width = static_cast<double>(w) / static_cast<double>(h) * button.getHeight();
+    button.setSize(std::max(0, static_cast<int>(std::lround(width))), button.getHeight());
+}
+
+}  // namespace
+
+void SmartFilledIcon::UpdateItemExtras(EditableButton& button, const std::string& name, bool, bool)
+{
+    if (button.HasImage("bg-image") && button.GetImagePath("bg-image") == name)
+        return;
+    std::error_code ec;
+    if (name.empty() || !std::filesystem::exists(name, ec) || ec) {
+        button.RemoveImage("bg-image");
+        return;
+    }
+    button.SetImage("bg-image", name, true);
+    FitToImage(button);
+}
+
+void SmartFilledIcon::PlaceItemExtras(size_t index)
+{
+    EditableButton* b = GetItemButton(index);
+    if (b == nullptr || !b->HasImage("bg-image"))
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(b->GetImagePath("bg-image"), ec))
+        FitToImage(*b);
+}
+
+}  // namespace Korvane::JuceKorvaneLib

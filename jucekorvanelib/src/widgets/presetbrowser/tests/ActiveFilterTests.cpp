@@ -1,0 +1,263 @@
+// The active filters of the browser controller and their row, the search
+// suggestion entry, and the type, picture and icon variants of the filter
+// lists, over a real browser controller and database.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
+#include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+
+void Press(juce::Component& c)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> p(2.0f, 2.0f);
+    const juce::MouseEvent e(source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                             now, p, now, 1, false);
+    c.mouseDown(e);
+    c.mouseUp(e);
+}
+
+class ActiveFiltersTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        // "Keys" is a type and a bank.
+        db.Add({.name = "Rhodes", .pack = "Keys", .type = "Keys"});
+        db.Add({.name = "Deep", .pack = "Factory", .type = "Bass"});
+        db.Add({.name = "Wurli", .pack = "Factory", .type = "Keys"});
+        controller = db.MakeController();
+        controller->UpdateSmartFilledControllers(true);
+    }
+    bool BuildRow(const std::string& extra = "")
+    {
+        const std::string gui =
+            "<rootnode><components>"
+            "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"0\" w=\"400\" h=\"20\" item-h=\"20\" "
+            "last-element=\"1\" last-element-name=\"Clear all\" cross=\"1\" bg-color=\"FF141416\" "
+            "text-color=\"FFE0E0E0\" item-bg-color=\"FF2A2A2E\" title-text-color=\"FFFFD060\"/>"
+            "<smartfilledcomponent title=\"types\" x=\"0\" y=\"30\" w=\"400\" h=\"20\" item-h=\"20\"/>"
+            "<smartfilledcomponent title=\"packs\" x=\"0\" y=\"60\" w=\"400\" h=\"20\" item-h=\"20\"/>" +
+            extra + "</components></rootnode>";
+        if (!Build(gui)) {
+            ADD_FAILURE() << Error();
+            return false;
+        }
+        row = dynamic_cast<ActiveFiltersComponent*>(Comp("Active Filters"));
+        auto* types = dynamic_cast<SmartFilledComponent*>(Comp("types"));
+        auto* packs = dynamic_cast<SmartFilledComponent*>(Comp("packs"));
+        if (row == nullptr || types == nullptr || packs == nullptr) {
+            ADD_FAILURE() << "wrong classes";
+            return false;
+        }
+        types->BindController(&controller->GetTypesController());
+        controller->GetTypesController().AddComponent(types);
+        packs->BindController(&controller->GetPacksController());
+        controller->GetPacksController().AddComponent(packs);
+        return true;
+    }
+    void Bind()
+    {
+        ActiveFilterList& list = controller->GetActiveFilterList();
+        row->SetActiveFilterList(&list);
+        list.SetComponent(row);
+        list.Refresh();
+    }
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < row->GetItemCount(); ++i)
+            if (row->GetItemButton(i)->isVisible())
+                names.push_back(row->GetItemButton(i)->GetText());
+        return names;
+    }
+    void TearDown() override
+    {
+        controller->SetBrowserAttached(false);
+        BuilderFixture::TearDown();
+    }
+    BrowserTest::Fixture db;
+    std::unique_ptr<DatabaseBrowserController> controller;
+    ActiveFiltersComponent* row = nullptr;
+};
+
+TEST(ActiveFilterListTest, EntriesAreOnePerCategoryAndValue)
+{
+    ActiveFilterList list;
+    EXPECT_TRUE(list.Add(ActiveFilter(FilterCategory::Type, "Keys", nullptr, nullptr)));
+    EXPECT_FALSE(list.Add(ActiveFilter(FilterCategory::Type, "Keys", nullptr, nullptr)));
+    EXPECT_TRUE(list.Add(ActiveFilter(FilterCategory::Bank, "Keys", nullptr, nullptr)));
+    EXPECT_TRUE(list.Add(ActiveFilter(FilterCategory::StoreBank, "Keys", nullptr, nullptr)));
+    EXPECT_EQ(list.GetNames(), (std::vector<std::string>{"Keys", "Keys", "Keys"}));
+
+    const std::pair<int64_t, const char*> names[] = {{0, "Instrument"},    {1, "Type"},           {2, "Subtype"},
+                                                     {3, "Style"},         {4, "Bank"},           {5, "Store (Bank)"},
+                                                     {6, "Store (Preset)"}, {7, "Designer"},      {8, "Artist"}};
+    for (const auto& [value, name] : names)
+        EXPECT_EQ(GetFilterCategoryName(value), name);
+    EXPECT_THROW(GetFilterCategoryName(9), std::runtime_error);
+    EXPECT_THROW(ActiveFilter(static_cast<FilterCategory>(9), "x", nullptr, nullptr), std::runtime_error);
+    // Actions without a controller or a store do nothing.
+    list.Remove(0, true);
+    list.Remove(5, true);
+    EXPECT_EQ(list.GetEntries().size(), 2u);
+}
+
+TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
+{
+    ASSERT_TRUE(BuildRow());
+    Bind();
+    // No filter: the clear-all element alone, hidden.
+    EXPECT_EQ(row->GetItemCount(), 1u);
+    EXPECT_TRUE(Shown().empty());
+
+    controller->GetTypesController().ToggleItem("Keys", false, true);
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Keys", "Keys", "Clear all"}));
+    EXPECT_NE(row->GetItemButton(0)->GetDeleteButton(), nullptr);
+    EXPECT_EQ(row->GetItemButton(2)->GetDeleteButton(), nullptr);
+    EXPECT_NE(row->GetItemButton(0)->getX(), row->GetItemButton(1)->getX());
+    Korvane::TestSupport::PaintAndSave(*row, "widgets/active_filters_row.png");
+
+    // The second "Keys" is the bank's.
+    Press(*row->GetItemButton(1));
+    EXPECT_TRUE(controller->GetPacksController().GetSelectedItems().empty());
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Keys"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Keys", "Clear all"}));
+    EXPECT_EQ(BrowserTest::Fixture::Names(*controller), (std::vector<std::string>{"Rhodes", "Wurli"}));
+
+    // The clear-all element only says so.
+    int cleared = 0;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(row->GetSignal("LastAdditionalElementClicked", entry));
+    boost::signals2::scoped_connection c =
+        boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++cleared; });
+    Press(*row->GetItemButton(1));
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(controller->GetActiveFilterList().GetEntries().size(), 1u);
+
+    // The last entry removed with its action leaves the list empty, though
+    // the action's refresh removed it first.
+    controller->GetActiveFilterList().Remove(0, true);
+    EXPECT_TRUE(controller->GetActiveFilterList().GetEntries().empty());
+    EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(ActiveFiltersTest, BeforeTheBindingAFilterItemDoesNothing)
+{
+    ASSERT_TRUE(BuildRow());
+    row->FillWithNames({"Keys"}, false, true);
+    controller->GetTypesController().ToggleItem("Keys", false, true);
+    Press(*row->GetItemButton(0));
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Keys"}));
+}
+
+TEST_F(ActiveFiltersTest, ASuggestionIsNamedAfterItsFilterAndAppliesIt)
+{
+    SearchResultComponent result(FilterCategory::Type, "Bass", 2, controller.get(), nullptr);
+    EXPECT_EQ(result.GetComponentName(), "Type Bass Filter Result");
+    EXPECT_EQ(result.GetText(), "Bass");
+    Press(result);
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Bass"}));
+
+    int applied = -1;
+    SearchResultComponent viaBar(FilterCategory::Designer, "Designer", 4, controller.get(), nullptr,
+                                 [&](int index) { applied = index; });
+    EXPECT_EQ(viaBar.GetComponentName(), "Designer Designer Filter Result");
+    Press(viaBar);
+    EXPECT_EQ(applied, 4);
+    EXPECT_THROW(SearchResultComponent(static_cast<FilterCategory>(9), "x", 0, nullptr, nullptr), std::runtime_error);
+}
+
+// ------------------------------------------------------------- variants
+
+TEST_F(ActiveFiltersTest, IconItemsTakeTheirImagesAspect)
+{
+    const std::filesystem::path png = db.dir.Path() / "wide.png";
+    {
+        juce::Image image(juce::Image::ARGB, 200, 100, true);
+        juce::Graphics(image).fillAll(juce::Colours::orange);
+        juce::FileOutputStream out(juce::File(png.string()));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    ASSERT_TRUE(Build("<rootnode><components><smartfilledicon title=\"icons\" x=\"0\" y=\"0\" w=\"400\" h=\"30\" "
+                      "item-h=\"30\"/></components></rootnode>"))
+        << Error();
+    auto* icons = dynamic_cast<SmartFilledIcon*>(Comp("icons"));
+    ASSERT_NE(icons, nullptr);
+    const std::string missing = (db.dir.Path() / "missing.png").string();
+    icons->FillWithNames({png.string(), missing}, false, true);
+    EXPECT_TRUE(icons->GetItemButton(0)->HasImage("bg-image"));
+    EXPECT_EQ(icons->GetItemButton(0)->getWidth(), 60);
+    EXPECT_FALSE(icons->GetItemButton(1)->HasImage("bg-image"));
+    EXPECT_GE(icons->GetItemButton(1)->getWidth(), 60);
+}
+
+TEST_F(ActiveFiltersTest, TypesCarryTheirSubtypesAndArrowsEnterThem)
+{
+    db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
+    db.Add({.name = "Acid", .pack = "Factory", .type = "Bass", .subtype = "Acid Bass"});
+    db.Add({.name = "Tine", .pack = "Keys", .type = "Keys", .subtype = "Electric Piano"});
+    controller->UpdateSmartFilledControllers(true);
+    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                      "elem-by-row=\"1\"/></components></rootnode>"))
+        << Error();
+    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_FALSE(types->IsArrowKeysNavigation());
+    types->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(types);
+    SmartFilledComponent* bass = types->GetSubtypeList("Bass");
+    ASSERT_NE(bass, nullptr);
+    EXPECT_EQ(bass->GetComponentName(), "types subtypes filter Bass");
+    std::vector<std::string> shown;
+    // Bass presets without a subtype give an empty name, never shown.
+    for (size_t i = 0; i < bass->GetItemCount(); ++i)
+        if (bass->GetItemButton(i)->isVisible())
+            shown.push_back(bass->GetItemButton(i)->GetText());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Acid Bass", "Sub Bass"}));
+    EXPECT_TRUE(bass->isVisible());
+
+    // The bank "Keys" leaves no bass: its title stays, its subtypes hide.
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    EXPECT_FALSE(types->GetSubtypeList("Bass")->isVisible());
+    EXPECT_TRUE(types->GetSubtypeList("Keys")->isVisible());
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    EXPECT_TRUE(types->GetSubtypeList("Bass")->isVisible());
+
+    root->addToDesktop(0);
+    root->setVisible(true);
+    EditableButton* bassItem = types->FindItem("Bass");
+    ASSERT_NE(bassItem, nullptr);
+    bassItem->setWantsKeyboardFocus(true);
+    bassItem->grabKeyboardFocus();
+    if (!bassItem->hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    EXPECT_TRUE(types->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), bass->FindItem("Acid Bass"));
+    bassItem->grabKeyboardFocus();
+    EXPECT_TRUE(types->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), bass->FindItem("Sub Bass"));
+    root->removeFromDesktop();
+}
+
+}  // namespace
+}  // namespace BuilderTest

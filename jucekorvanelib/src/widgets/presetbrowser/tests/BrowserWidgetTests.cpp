@@ -1,0 +1,557 @@
+// The preset browser built by the real builder from a small layout over a
+// real database: the result list and its header (counts, liking, drags,
+// screen-reader texts, the delete confirmation), the search, the filter
+// lists bound by name, the liked page and the load of a clicked row.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+
+const std::string kListLook =
+    "title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" font=\"&lt;Sans-Serif&gt;\" "
+    "fontsize-title=\"14\" fontsize=\"12\" scrollbar-width=\"6\" row-height=\"20\" padding-x=\"0.01\" "
+    "bg-hover-color=\"0xFF303840\" bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" "
+    "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" "
+    "text-color=\"0xFFE8E8E8\"";
+
+std::string Layout(bool packs = true)
+{
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
+           "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+           "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+           "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "</message-popup>"
+           "<presetbrowser title=\"Browser\" x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
+           "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\" editable=\"1\"/>"
+           "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"800\" h=\"20\" item-h=\"20\" "
+           "last-element=\"1\" last-element-name=\"Clear all\"/>" +
+           std::string(packs ? "<smartfilledcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"800\" h=\"20\" "
+                               "item-h=\"20\"/>"
+                             : "<smartcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"10\" h=\"10\"/>") +
+           "<smartfilledcomponent title=\"List Types Filter\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" item-h=\"20\"/>"
+           "<presetbrowserresultlistheader title=\"PRL Header\" x=\"0\" y=\"120\" w=\"800\" h=\"30\" " +
+           kListLook +
+           ">"
+           "<button title=\"PRL Header Favorites Button\" x=\"10\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "<button title=\"PRL Header Featured Button\" x=\"300\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "</presetbrowserresultlistheader>"
+           "<presetbrowserresultlist title=\"PRL Body\" x=\"0\" y=\"150\" w=\"800\" h=\"20\" " +
+           kListLook +
+           "/>"
+           "<button title=\"Liked Sounds Button\" x=\"700\" y=\"0\" w=\"80\" h=\"20\"/>"
+           "</presetbrowser></components></rootnode>";
+}
+
+struct LoadRecorder : BasicPresetManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    std::vector<PresetLoadRequest> loads;
+};
+
+struct ListRecorder : PresetsResultList::IListener
+{
+    void LikedChanged(const std::unordered_map<int, SBrowserRow>& rows) override
+    {
+        std::vector<int> indices;
+        for (const auto& [i, row] : rows)
+            indices.push_back(i * 2 + (row.liked ? 1 : 0));
+        std::sort(indices.begin(), indices.end());
+        liked.push_back(indices);
+    }
+    std::vector<std::vector<int>> liked;
+};
+
+class BrowserWidgetTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        db.Add({.name = "Deep Sub", .pack = "Factory", .type = "Bass", .designer = "Ann"});
+        db.Add({.name = "Rhodes", .pack = "Keys Bank", .type = "Keys", .designer = "Bob", .favorite = true});
+        db.Add({.name = "Choir", .pack = "Keys Bank", .type = "Pad", .designer = "Bob"});
+        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
+        index->GetModel().AddInstruments({66});
+        index->AttachPresetManager(&manager);
+        database = &index->GetBrowser();
+        database->InitFilters();
+        database->UpdateSmartFilledControllers(true);
+        browserController = controller.get();
+        controller->SetPresetIndex(std::move(index));
+        manager.SetPresetBrowserController(std::move(controller));
+        builder->GetShared().mPresetManager = &manager;
+    }
+    bool BuildBrowser(bool packs = true)
+    {
+        if (!Build(Layout(packs)))
+            return false;
+        browser = dynamic_cast<PresetBrowser*>(Comp("Browser"));
+        EXPECT_NE(browser, nullptr);
+        return browser != nullptr;
+    }
+    std::vector<std::string> RowNames() const
+    {
+        std::vector<std::string> names;
+        for (const SBrowserRow& r : browser->GetResultList()->GetRows())
+            names.push_back(r.texts[0]);
+        return names;
+    }
+    juce::MouseEvent ClickAt(juce::Component& c, int x, int y, int mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        SimulatedMouseParams p;
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        p.eventComponent = &c;
+        p.mouseDownX = p.x;
+        p.mouseDownY = p.y;
+        p.modifiers = mods;
+        return MakeSimulatedMouseEvent(p);
+    }
+    void ClickRow(int row, int x, int mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        PresetBrowserResultList& list = *browser->GetResultList();
+        const int y = list.GetRowPosition(row) + list.GetRowHeight() / 2;
+        // Far from the last click: never a double click.
+        db.nowNs += 2'000'000'000;
+        const juce::MouseEvent e = ClickAt(list, x, y, mods);
+        list.mouseDown(e);
+        list.mouseUp(e);
+    }
+    template <class Sig, class F>
+    boost::signals2::connection Listen(SmartComponent& c, const char* name, F f)
+    {
+        SignalSlotEntry entry;
+        EXPECT_TRUE(c.GetSignal(name, entry)) << name;
+        return boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(f);
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.SetPresetBrowserController(nullptr);
+    }
+
+    BrowserTest::Fixture db;
+    LoadRecorder manager;
+    PresetBrowserController* browserController = nullptr;
+    DatabaseBrowserController* database = nullptr;
+    PresetBrowser* browser = nullptr;
+};
+
+TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_TRUE(database->IsBrowserAttached());
+    EXPECT_EQ(database->GetBrowserComponent(), browser);
+    auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->GetController(), &database->GetTypesController());
+    // Bound showing the selection only, then opened as its category is.
+    EXPECT_FALSE(types->IsShowingSelectedOnly());
+    EXPECT_EQ(types->GetVisibleNames(), (std::set<std::string>{"Bass", "Keys", "Pad"}));
+    EXPECT_EQ(RowNames(), BrowserTest::Fixture::Names(*database));
+    EXPECT_EQ(RowNames().size(), 3u);
+    EXPECT_EQ(browser->GetResultHeader()->GetCountText(), "3 presets");
+    // The third column shows the designer; the type column the type.
+    EXPECT_EQ(browser->GetResultList()->GetRows().front().texts[2], "Bob");
+
+    // A typed search, once the bar's delay has passed.
+    SmartSearchBar* bar = browser->GetSearchBar();
+    ASSERT_NE(bar, nullptr);
+    boost::signals2::scoped_connection wire = Listen<void()>(*bar, "SearchChanged", [this] {
+        browser->Invoke<void()>("UpdateSearchBar");
+    });
+    bar->SetText("rho");
+    bar->NotifyTextChanged();
+    db.nowNs += 500'000'000;
+    bar->GetTimer(SmartSearchBar::kRefreshTimer).timerCallback();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+    EXPECT_EQ(RowNames(), BrowserTest::Fixture::Names(*database));
+
+    // A type filter, with the search emptied.
+    bar->SetText("");
+    browser->Invoke<void()>("UpdateSearchBar");
+    EditableButton* pad = types->FindItem("Pad");
+    ASSERT_NE(pad, nullptr);
+    juce::Component& padComponent = *pad;
+    padComponent.mouseDown(ClickAt(*pad, 2, 2));
+    padComponent.mouseUp(ClickAt(*pad, 2, 2));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Choir"}));
+    auto* active = dynamic_cast<SimpleFilledComponent*>(Comp("Active Filters"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetItemButton(0)->GetText(), "Pad");
+
+    // A click on a row loads its preset.
+    ClickRow(0, 400);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_NE(std::filesystem::path(manager.loads[0].path).string().find("Choir"), std::string::npos);
+    Korvane::TestSupport::PaintAndSave(*browser, "widgets/preset_browser.png");
+}
+
+TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    ASSERT_TRUE(browser->Invoke<void()>("SetLikedMode"));
+    EXPECT_EQ(browserController->GetViewMode(), 1);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+    ASSERT_TRUE(browser->Invoke<void()>("SetHomeMode"));
+    EXPECT_EQ(browserController->GetViewMode(), 0);
+    EXPECT_EQ(RowNames().size(), 3u);
+
+    // A restored view mode opens the browser on the liked presets.
+    browserController->SetViewMode(1, true);
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+}
+
+TEST_F(BrowserWidgetTest, ALayoutWithoutThePacksListFailsTheBuild)
+{
+    EXPECT_FALSE(BuildBrowser(false));
+    EXPECT_NE(Error().find("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found"),
+              std::string::npos)
+        << Error();
+}
+
+TEST_F(BrowserWidgetTest, CountsTextsAndTheDeleteConfirmation)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    std::string counted;
+    boost::signals2::scoped_connection c =
+        Listen<void(const std::string&)>(list, "NbPresetsChanged", [&](const std::string& t) { counted = t; });
+    const std::pair<int, const char*> counts[] = {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}};
+    for (const auto& [n, text] : counts) {
+        list.SetRows(std::vector<SBrowserRow>(static_cast<size_t>(n)));
+        EXPECT_EQ(counted, text);
+        browser->GetResultHeader()->SetResultCounts(0, n);
+        EXPECT_EQ(browser->GetResultHeader()->GetCountText(), text);
+    }
+
+    // Screen-reader titles with and without a search text.
+    std::vector<SBrowserRow> twelve(12);
+    for (size_t i = 0; i < twelve.size(); ++i)
+        twelve[i].texts[0] = "P" + std::to_string(i);
+    list.SetRows(twelve);
+    list.SetSelection(std::vector<int>{});
+    list.UpdateScreenReaderTexts("Pad", true);
+    EXPECT_EQ(list.getTitle().toStdString(), "Pad presets, 12 presets found");
+    list.UpdateScreenReaderTexts("", true);
+    EXPECT_EQ(list.getTitle().toStdString(), "12 presets found");
+
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    struct Case
+    {
+        size_t n;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {{1, "Delete Preset", "Are you sure you want to delete 1 preset?"},
+                          {3, "Delete Presets", "Are you sure you want to delete 3 presets?"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.n);
+        ASSERT_TRUE(list.ShowDeleteConfirmation(k.n));
+        EXPECT_EQ(popup->mTitle->GetText(), k.title);
+        EXPECT_EQ(popup->mMessage->GetText(), k.message);
+    }
+}
+
+TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ListRecorder recorder;
+    list.AddPresetListener(&recorder);
+    const int heart = list.GetLikeZoneCentre();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    const std::vector<std::string> before = RowNames();
+    const int rhodes = static_cast<int>(std::find(before.begin(), before.end(), "Rhodes") - before.begin());
+
+    // Inside a selection of two: both change, the selection stays.
+    list.SetSelection(std::vector<int>{0, 1});
+    const bool first = list.GetRows()[0].liked;
+    ClickRow(0, heart);
+    ASSERT_EQ(recorder.liked.size(), 1u);
+    EXPECT_EQ(recorder.liked.back(), (std::vector<int>{0 + (first ? 0 : 1), 2 + (first ? 0 : 1)}));
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0, 1}));
+
+    // Outside the selection only the clicked row, the selection unchanged.
+    ClickRow(2, heart);
+    EXPECT_EQ(recorder.liked.back().size(), 1u);
+    EXPECT_EQ(recorder.liked.back().front() / 2, 2);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0, 1}));
+
+    // Ctrl+L: the opposite of the first selected row's flag, for all.
+    list.SetSelection(std::vector<int>{rhodes, rhodes == 0 ? 1 : 0});
+    const bool rhodesLiked = list.GetRows()[static_cast<size_t>(rhodes)].liked;
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier, 0)));
+    for (int r : list.GetSelection())
+        EXPECT_EQ(list.GetRows()[static_cast<size_t>(r)].liked, !rhodesLiked) << r;
+    // The database keeps them.
+    for (const PresetListEntry& e : database->GetModel().GetEntries())
+        if (e.identity.mName == "Rhodes") {
+            EXPECT_EQ(e.identity.mIsFavorite, !rhodesLiked);
+        }
+    // With nothing selected Ctrl+L goes to the list's own keys.
+    list.SetSelection(std::vector<int>{});
+    const size_t heard = recorder.liked.size();
+    list.keyPressed(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ(recorder.liked.size(), heard);
+    list.RemovePresetListener(&recorder);
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+namespace BuilderTest {
+namespace {
+
+// The list's drag start as its base hands it the dragged rows.
+struct DragList : PresetBrowserResultList
+{
+    using PresetBrowserResultList::PresetBrowserResultList;
+    void Drag(std::vector<int> rows)
+    {
+        mDraggedRows = std::move(rows);
+        StartRowDrag(nullptr, juce::Image(), {});
+    }
+};
+
+TEST_F(BrowserWidgetTest, DragsTellHowManyPresetsTheyCarry)
+{
+    DragList list("drag", ResultList::Attributes(), &manager, 2);
+    std::vector<SBrowserRow> rows(4);
+    for (size_t i = 0; i < 3; ++i)
+        rows[i].texts[0] = "P" + std::to_string(i);
+    list.SetRows(rows);
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection one =
+        Listen<void()>(list, "StartDraggingPreset", [&] { heard.push_back("preset"); });
+    boost::signals2::scoped_connection many = Listen<void(int)>(
+        list, "StartDraggingPresetList", [&](int n) { heard.push_back("list " + std::to_string(n)); });
+    struct Case
+    {
+        std::vector<int> rows;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {{1}, {"list 1", "preset"}},
+        {{0, 1, 2}, {"list 3"}},
+        // A row without a name starts no drag.
+        {{3, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        list.Drag(c.rows);
+        EXPECT_EQ(heard, c.heard);
+    }
+    EXPECT_EQ(list.GetDragDescription(), "ROW_PRESET_DRAG");
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+
+namespace BuilderTest {
+namespace {
+
+// A preset manager whose product information is given.
+struct InfoManager : BasicPresetManager
+{
+    nlohmann::json GetProductInformation(int32_t productId) const override
+    {
+        return productId == 66 ? info : nlohmann::json();
+    }
+    nlohmann::json info;
+};
+
+TEST(ProductLinksTest, TheAddressComesFromTheProductsInformation)
+{
+    struct Case
+    {
+        const char* name;
+        nlohmann::json info;
+        const char* key;
+        const char* url;  // empty: none
+    };
+    const Case cases[] = {
+        {"no record", nlohmann::json(), "FAQUrl", ""},
+        {"not an object", nlohmann::json::array({"https://a"}), "FAQUrl", ""},
+        {"no such key", nlohmann::json{{"ResourcesUrl", "https://example.com/manual"}}, "FAQUrl", ""},
+        {"empty value", nlohmann::json{{"FAQUrl", ""}}, "FAQUrl", ""},
+        {"case matters", nlohmann::json{{"faqurl", "https://example.com/faq"}}, "FAQUrl", ""},
+        {"found", nlohmann::json{{"FAQUrl", "https://example.com/faq"}}, "FAQUrl", "https://example.com/faq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoManager manager;
+        manager.info = c.info;
+        const std::optional<juce::URL> url = GetUrlFromResources(manager, 66, c.key);
+        EXPECT_EQ(url.has_value(), *c.url != '\0');
+        if (url) {
+            EXPECT_EQ(url->toString(true).toStdString(), c.url);
+        }
+    }
+}
+
+struct HeaderRecorder : PresetsResultListHeader::IListener
+{
+    void OnColumnChoiceSelected(int column, int64_t choice, bool byUser) override
+    {
+        heard.push_back(std::to_string(column) + "," + std::to_string(choice) + "," + (byUser ? "1" : "0"));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(BrowserWidgetTest, ResettingTheColumnsTellsTheListenersEvenWithoutAThirdColumn)
+{
+    for (bool twoColumns : {false, true}) {
+        SCOPED_TRACE(twoColumns);
+        PresetsResultListHeader header("H", ResultList::Attributes(), twoColumns);
+        HeaderRecorder recorder;
+        header.AddHeaderListener(&recorder);
+        EXPECT_EQ(header.GetColumns().size(), twoColumns ? 2u : 3u);
+        header.ResetColumns(1);
+        EXPECT_EQ(recorder.heard, (std::vector<std::string>{"2,1,0"}));
+        if (!twoColumns) {
+            EXPECT_EQ(header.GetColumns()[2].title, "BANK");
+        }
+        header.ResetColumns(-1);
+        EXPECT_EQ(recorder.heard.size(), 1u);
+        header.SetResultCounts(0, 12);
+        EXPECT_EQ(header.GetCountText(), "12 presets");
+        header.RemoveHeaderListener(&recorder);
+    }
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+namespace BuilderTest {
+namespace {
+
+TEST_F(BrowserWidgetTest, ArrowsAndTabLeaveTheActiveFiltersForTheSearchBar)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    root->addToDesktop(0);
+    root->setVisible(true);
+    database->GetTypesController().ToggleItem("Keys", false, true);
+    database->GetPacksController().ToggleItem("Keys Bank", false, true);
+    auto* row = dynamic_cast<SimpleFilledComponent*>(Comp("Active Filters"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetItemCount(), 3u);
+    SmartSearchBar* bar = browser->GetSearchBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetText("ke");
+
+    struct Case
+    {
+        const char* name;
+        size_t item;
+        juce::KeyPress key;
+        bool handled;
+        bool toSearchBar;
+        int selected;  // characters selected in the bar
+    };
+    const Case cases[] = {
+        {"left on the first", 0, juce::KeyPress(juce::KeyPress::leftKey), true, true, 2},
+        {"tab", 1, juce::KeyPress(juce::KeyPress::tabKey), true, true, 0},
+        {"shift+left on the first", 0, juce::KeyPress(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0),
+         false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableButton* item = row->GetItemButton(c.item);
+        item->setWantsKeyboardFocus(true);
+        item->grabKeyboardFocus();
+        if (!item->hasKeyboardFocus(false))
+            GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+        EXPECT_EQ(row->keyPressed(c.key), c.handled);
+        juce::TextEditor& editor = bar->GetEditor();
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_EQ(editor.hasKeyboardFocus(true), c.toSearchBar)
+            << (focused != nullptr ? focused->getName() : juce::String("none")) << " showing " << bar->isShowing()
+            << " editor visible " << editor.isVisible();
+        if (c.toSearchBar) {
+            EXPECT_EQ(editor.getHighlightedRegion().getLength(), c.selected);
+        }
+    }
+    root->removeFromDesktop();
+}
+
+}  // namespace
+}  // namespace BuilderTest
+
+
+namespace BuilderTest {
+namespace {
+
+TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
+{
+    database->GetModel().AddPlaylist("Live Set", 66, 0);
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    int created = 0;
+    boost::signals2::scoped_connection c = Listen<void()>(list, "CreateNewPlaylist", [&] { ++created; });
+    struct Case
+    {
+        const char* choice;
+        int created;
+    };
+    const Case cases[] = {{"+ New Playlist", 1}, {"Delete Preset", 1}, {"", 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.choice);
+        std::vector<std::string> texts;
+        DeclarativeUI::ScopedMenuRunner runner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            int id = 0;
+            for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+                const juce::PopupMenu::Item& item = it.getItem();
+                if (item.isSeparator)
+                    continue;
+                texts.push_back(item.text.toStdString() + (item.isEnabled ? "" : " (off)"));
+                if (item.text.toStdString() == k.choice)
+                    id = item.itemID;
+            }
+            return id;
+        });
+        const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
+        list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ(texts, (std::vector<std::string>{"Delete Preset", "Tags... (off)", "Add To Playlist", "Live Set",
+                                                   "+ New Playlist"}));
+        // The right-clicked row alone is the selection.
+        EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+        EXPECT_EQ(created, k.created);
+    }
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->mTitle->GetText(), "Delete Preset");
+}
+
+}  // namespace
+}  // namespace BuilderTest

@@ -1,0 +1,543 @@
+// The filled lists built by the real builder from small GUI descriptions:
+// filling, the grid with its scrolled window, the flowing rows, the extra
+// last element and the add element, selection and its signals, the arrow
+// keys, the faults that must not reach the toolkit's event loop, and the
+// filter list bound to a category of a real browser controller over a real
+// database.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using Korvane::JuceKorvaneLib::EditableButton;
+using Korvane::JuceKorvaneLib::SimpleFilledComponent;
+using Korvane::JuceKorvaneLib::SmartFilledComponent;
+
+// Every emission of the list's signals, as "Name(argument)".
+class SignalLog
+{
+public:
+    void Watch(SmartComponent& c)
+    {
+        for (const char* name : {"ElementClicked", "LastAdditionalElementClicked", "Reorganized"})
+            Connect<void()>(c, name, [this, name] { lines.push_back(std::string(name) + "()"); });
+        for (const char* name : {"IsEmpty", "DisableNext", "DisablePrevious", "HideSeeAll"})
+            Connect<void(int)>(c, name, [this, name](int v) {
+                lines.push_back(std::string(name) + "(" + std::to_string(v) + ")");
+            });
+        for (const char* name : {"SelectedNames", "ElementClickedString", "UpdateListenersColor", "ComponentChanged"})
+            Connect<void(const std::string&)>(c, name, [this, name](const std::string& v) {
+                lines.push_back(std::string(name) + "(" + v + ")");
+            });
+        Connect<void(const std::string&, int)>(c, "AddOrRemoveNames", [this](const std::string& n, int v) {
+            lines.push_back("AddOrRemoveNames(" + n + "," + std::to_string(v) + ")");
+        });
+    }
+    void Reset()
+    {
+        connections.clear();
+        lines.clear();
+    }
+    int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+    std::string Last(const std::string& prefix) const
+    {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->rfind(prefix + "(", 0) == 0)
+                return *it;
+        return {};
+    }
+    std::vector<std::string> lines;
+
+private:
+    template <class Sig, class F>
+    void Connect(SmartComponent& c, const char* name, F f)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(c.GetSignal(name, entry)) << name;
+        connections.push_back(boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(f));
+    }
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+juce::MouseEvent EventOn(juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> p(2.0f, 2.0f);
+    return juce::MouseEvent(source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
+}
+
+void ClickItem(juce::Component& c)
+{
+    c.mouseDown(EventOn(c));
+    c.mouseUp(EventOn(c));
+}
+
+juce::KeyPress Key(int code)
+{
+    return juce::KeyPress(code, juce::ModifierKeys(), 0);
+}
+
+// Light names on dark items, the selection in blue.
+const std::string kLook = R"(bg-color="FF141416" text-color="FFE0E0E0" text-fontsize="13" item-bg-color="FF2A2A2E" )"
+                          R"(item-active-color="FF3A7BD5" )";
+
+class FilledListTest : public BuilderFixture
+{
+protected:
+    template <class T = SimpleFilledComponent>
+    T* BuildList(const std::string& attributes, const std::string& element = "simplefilledcomponent",
+                 int width = 400)
+    {
+        const std::string gui = "<rootnode><components><" + element + " title=\"list\" x=\"0\" y=\"0\" w=\"" +
+                                std::to_string(width) + "\" h=\"20\" " + kLook + attributes +
+                                "/></components></rootnode>";
+        if (!Build(gui)) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* list = dynamic_cast<T*>(Comp("list"));
+        EXPECT_NE(list, nullptr) << "list has the wrong class";
+        if (list != nullptr)
+            signals.Watch(*list);
+        return list;
+    }
+    static std::vector<std::string> Names(int n)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i)
+            names.push_back("Item " + std::to_string(i));
+        return names;
+    }
+    static std::vector<int> VisibleItems(const SimpleFilledComponent& list)
+    {
+        std::vector<int> shown;
+        for (size_t i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemButton(i)->isVisible())
+                shown.push_back(static_cast<int>(i));
+        return shown;
+    }
+    SignalLog signals;
+};
+
+TEST_F(FilledListTest, TheFillSlotShowsTheNamesSelectedOrAnEmptyOnePixelList)
+{
+    struct Case
+    {
+        const char* names;
+        size_t items;
+        const char* isEmpty;
+        int height;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"", 0, "IsEmpty(1)", 1, "SelectedNames()"},
+        // Empty parts are dropped; one row of 20 + 1 pixels.
+        {"Pad,,Bass,Keys", 3, "IsEmpty(0)", 21, "SelectedNames(Bass,Keys,Pad)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        NewBuilder();
+        signals.Reset();
+        SimpleFilledComponent* list = BuildList(R"(item-h="20")");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->Invoke<void(const std::string&)>("FillWithNames", std::string(c.names)));
+        EXPECT_EQ(list->GetItemCount(), c.items);
+        EXPECT_EQ(signals.Last("IsEmpty"), c.isEmpty);
+        EXPECT_EQ(list->getHeight(), c.height);
+        EXPECT_EQ(VisibleItems(*list).size(), c.items);
+        // The slot selects what it filled, without saying so.
+        EXPECT_EQ(signals.Count("SelectedNames()") + signals.Count(c.selected), 0);
+        list->SelectNames(list->GetAllNames(), true);
+        EXPECT_EQ(signals.Last("SelectedNames"), c.selected);
+    }
+
+    // Refilled with fewer names, the buttons stay and the extra ones hide.
+    NewBuilder();
+    SimpleFilledComponent* list = BuildList(R"(item-h="20")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames(Names(5), false, true);
+    list->FillWithNames(Names(2), false, true);
+    EXPECT_EQ(list->GetButtonCount(), 5u);
+    EXPECT_EQ(VisibleItems(*list), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(list->GetItemButton(3)->isVisible());
+    EXPECT_EQ(list->GetItemButton(4)->getName(), "list filters button 4");
+}
+
+TEST_F(FilledListTest, TheGridWindowMovesByOneItemLessThanARow)
+{
+    SimpleFilledComponent* list = BuildList(R"(item-h="20" elem-by-row="4" max-rows="1" padding="4")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames(Names(10), false, true);
+    EXPECT_EQ(signals.Last("DisableNext"), "DisableNext(0)");
+    EXPECT_EQ(VisibleItems(*list), (std::vector<int>{0, 1, 2, 3}));
+
+    struct Step
+    {
+        const char* slot;
+        int first;
+        std::vector<int> shown;
+        const char* next;
+        const char* previous;
+    };
+    const Step steps[] = {
+        {"ScrollNext", 3, {3, 4, 5, 6}, "DisableNext(0)", "DisablePrevious(0)"},
+        {"ScrollNext", 6, {6, 7, 8, 9}, "DisableNext(1)", "DisablePrevious(0)"},
+        {"ScrollNext", 6, {6, 7, 8, 9}, "DisableNext(1)", "DisablePrevious(0)"},
+        {"ScrollPrevious", 3, {3, 4, 5, 6}, "DisableNext(0)", "DisablePrevious(0)"},
+        {"ScrollPrevious", 0, {0, 1, 2, 3}, "DisableNext(0)", "DisablePrevious(1)"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.slot) + " to " + std::to_string(s.first));
+        ASSERT_TRUE(list->Invoke<void()>(s.slot));
+        EXPECT_EQ(list->GetFirstVisibleIndex(), s.first);
+        EXPECT_EQ(VisibleItems(*list), s.shown);
+        EXPECT_EQ(signals.Last("DisableNext"), s.next);
+        EXPECT_EQ(signals.Last("DisablePrevious"), s.previous);
+    }
+    // Four cells of (400 - 3 x 4) / 4 = 97 filling the width; one row.
+    EXPECT_EQ(list->GetItemButton(0)->getBounds(), juce::Rectangle<int>(0, 0, 97, 20));
+    EXPECT_EQ(list->GetItemButton(3)->getRight(), 400);
+    EXPECT_EQ(list->getHeight(), 21 + 2 * 4);
+
+    ASSERT_TRUE(list->Invoke<void(int)>("ShowAll", 1));
+    EXPECT_EQ(VisibleItems(*list).size(), 10u);
+    EXPECT_EQ(list->GetRowCount(), 3u);
+    ASSERT_TRUE(list->Invoke<void(int)>("ShowAll", 0));
+    EXPECT_EQ(VisibleItems(*list), (std::vector<int>{0, 1, 2, 3}));
+
+    // Three items fit in a row of four: nothing to scroll to.
+    list->FillWithNames(Names(3), false, true);
+    EXPECT_EQ(signals.Last("DisableNext"), "DisableNext(1)");
+    EXPECT_EQ(signals.Last("HideSeeAll"), "HideSeeAll(1)");
+    Korvane::TestSupport::PaintAndSave(*list, "widgets/filled_list_grid_window.png");
+}
+
+TEST_F(FilledListTest, FlowingItemsWrapAndAreAtLeastTwiceTheirHeightWide)
+{
+    struct Case
+    {
+        const char* name;
+        const char* attributes;
+        int width;
+    };
+    const Case cases[] = {
+        {"flow", R"(item-h="20" padding="5")", 160},
+        {"dynamic grid", R"(item-h="20" elem-by-row="3" dynamic-width="1")", 300},
+        {"adapted", R"(item-h="20" padding="5" adapt-to-children-width="1")", 160},
+    };
+    const std::vector<std::string> names = {"A", "Warm Analog Pad", "Bass", "Sub", "Bright Lead Synth", "Keys"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        SimpleFilledComponent* list = BuildList(c.attributes, "simplefilledcomponent", c.width);
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames(names, false, true);
+        int sum = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const juce::Rectangle<int> b = list->GetItemButton(i)->getBounds();
+            sum += b.getWidth();
+            if (std::string(c.name) == "dynamic grid") {
+                EXPECT_LE(b.getWidth(), (300 - 2) / 3) << i;
+                continue;
+            }
+            EXPECT_GE(b.getWidth(), 2 * b.getHeight()) << i;
+            if (std::string(c.name) == "flow") {
+                EXPECT_LE(b.getRight(), 160) << i;
+                // An item that does not fit after the previous one starts a row.
+                if (i > 0) {
+                    const juce::Rectangle<int> p = list->GetItemButton(i - 1)->getBounds();
+                    if (b.getY() > p.getY()) {
+                        EXPECT_EQ(b.getX(), 0) << i;
+                    } else {
+                        EXPECT_EQ(b.getX(), p.getRight() + 5) << i;
+                    }
+                }
+            }
+        }
+        if (std::string(c.name) == "flow") {
+            EXPECT_GE(list->GetRowCount(), 3u);
+            EXPECT_EQ(list->getHeight(), static_cast<int>(list->GetRowCount()) * 21 +
+                                             (static_cast<int>(list->GetRowCount()) + 1) * 5);
+            Korvane::TestSupport::PaintAndSave(*list, "widgets/filled_list_flow.png");
+        }
+        if (std::string(c.name) == "adapted") {
+            EXPECT_EQ(list->GetRowCount(), 1u);
+            EXPECT_EQ(list->getWidth(), sum + 5 * static_cast<int>(names.size() - 1));
+        }
+    }
+}
+
+TEST_F(FilledListTest, TheLastElementAndTheAddElementAreNeverSelectedNames)
+{
+    SimpleFilledComponent* list =
+        BuildList(R"(item-h="20" last-element="1" last-element-name="Clear all" cross="1")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", " + "}, false, true);
+    ASSERT_EQ(list->GetItemCount(), 3u);
+    EXPECT_EQ(list->GetItemButton(2)->GetText(), "Clear all");
+    list->SelectNames(list->GetAllNames(), true);
+    EXPECT_EQ(list->GetSelectedNames(), (std::vector<std::string>{"Bass"}));
+    // The cross widens every item but the last element.
+    EXPECT_GE(list->GetItemButton(0)->getWidth(), 40 + 30);
+
+    signals.lines.clear();
+    ClickItem(*list->GetItemButton(2));
+    EXPECT_EQ(signals.lines, (std::vector<std::string>{"LastAdditionalElementClicked()"}));
+
+    signals.lines.clear();
+    ClickItem(*list->GetItemButton(1));
+    EXPECT_EQ(signals.Count("AddOrRemoveNames( + ,1)") + signals.Count("AddOrRemoveNames( + ,0)"), 0);
+    EXPECT_EQ(list->GetSelectedNames(), (std::vector<std::string>{"Bass"}));
+
+    signals.lines.clear();
+    ClickItem(*list->GetItemButton(0));
+    EXPECT_EQ(signals.lines, (std::vector<std::string>{"AddOrRemoveNames(Bass,0)", "SelectedNames()",
+                                                       "ElementClicked()", "ElementClickedString(Bass)"}));
+}
+
+TEST_F(FilledListTest, ArrowKeysMoveTheFocusWithinTheListAndTabLeavesIt)
+{
+    SimpleFilledComponent* list = BuildList(R"(item-h="20")");
+    ASSERT_NE(list, nullptr);
+    root->addToDesktop(0);
+    root->setVisible(true);
+    list->FillWithNames({"Bass", "Keys", "Pad"}, false, true);
+    list->FocusList();
+    if (!list->hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+
+    struct Step
+    {
+        int key;
+        int focused;  // -1: the list itself
+    };
+    const Step steps[] = {
+        {juce::KeyPress::rightKey, 0}, {juce::KeyPress::rightKey, 1}, {juce::KeyPress::downKey, 2},
+        // The last item keeps the focus.
+        {juce::KeyPress::rightKey, 2}, {juce::KeyPress::upKey, 1},   {juce::KeyPress::homeKey, 0},
+        {juce::KeyPress::endKey, 2},   {juce::KeyPress::tabKey, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE(focused, nullptr);
+        // Keys reach the focused item first, then its parent the list.
+        if (!focused->keyPressed(Key(s.key))) {
+            EXPECT_TRUE(list->keyPressed(Key(s.key)));
+        }
+        juce::Component* expected = s.focused < 0 ? static_cast<juce::Component*>(list)
+                                                  : list->GetItemButton(static_cast<size_t>(s.focused));
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), expected);
+    }
+    root->removeFromDesktop();
+}
+
+TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
+{
+    LogCapture log;
+    SimpleFilledComponent* list = BuildList(
+        R"(item-h="20" text-color-active="FF00FF00" display-title-out-of-element="1" title-bounds="1,2,3"
+           element-resize="1" element-bounds="a,b,c,d")");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(log.Count("title-bounds \"1,2,3\" is not four integers"), 1);
+    EXPECT_EQ(log.Count("element-bounds \"a,b,c,d\" is not four integers"), 1);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    // Titles over their items, items where the layout put them.
+    ASSERT_NE(list->GetItemTitle(1), nullptr);
+    EXPECT_EQ(list->GetItemTitle(1)->getBounds(), list->GetItemButton(1)->getBounds());
+    EXPECT_EQ(list->GetItemButton(0)->getPosition(), juce::Point<int>(0, 0));
+
+    struct Case
+    {
+        const char* text;
+        uint32_t colour;  // the selected text colour afterwards
+        int errors;
+    };
+    const Case cases[] = {
+        {"zz", 0xFF00FF00u, 1},
+        {"", 0xFF00FF00u, 1},
+        {"1FFFFFFFFF", 0xFF00FF00u, 1},
+        {"FFFF0000", 0xFFFF0000u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int before = log.Count("slot SetTextColorActive failed");
+        EXPECT_NO_THROW(list->Invoke<void(const std::string&)>("SetTextColorActive", std::string(c.text)));
+        EXPECT_EQ(log.Count("slot SetTextColorActive failed") - before, c.errors);
+        EXPECT_EQ(list->GetOptions().textColourActive, c.colour);
+    }
+
+    EXPECT_THROW(list->UpdateItem(size_t{7}), std::out_of_range);
+    EXPECT_THROW(list->SetItemText(7, "x"), std::out_of_range);
+    // What a filter category asks goes through the guarded path.
+    Korvane::JuceKorvaneLib::IFilterListView& view = *list;
+    EXPECT_NO_THROW(view.UpdateItem(int32_t{7}));
+    EXPECT_GE(log.Count("index out of range"), 1);
+}
+
+TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
+{
+    enum class End
+    {
+        Return,
+        Escape,
+        FocusLost,
+    };
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        End end;
+        std::vector<std::string> names;  // the list's names afterwards
+    };
+    const Case cases[] = {
+        {"return", "Warm", End::Return, {"Bass", "Warm", " + "}},
+        {"focus lost", "Warm", End::FocusLost, {"Bass", "Warm", " + "}},
+        {"empty", "", End::Return, {"Bass", " + "}},
+        {"escape", "Warm", End::Escape, {"Bass", " + "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        signals.Reset();
+        auto* list = BuildList<Korvane::JuceKorvaneLib::EditableSmartFilledComponent>(
+            R"(item-h="20" edit-width="120")", "editablesmartfilledcomponent");
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass", " + "}, false, true);
+        EditableButton* add = list->GetItemButton(1);
+        // The plain items never open an editor.
+        ClickItem(*list->GetItemButton(0));
+        EXPECT_EQ(list->GetItemButton(0)->GetTextEditor(), nullptr);
+        ClickItem(*add);
+        ASSERT_TRUE(add->IsEditing());
+        EXPECT_EQ(add->getWidth(), 120);
+        juce::TextEditor& editor = add->GetTextEditor()->GetEditor();
+        editor.selectAll();
+        if (*c.typed == '\0')
+            editor.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+        for (const char* k = c.typed; *k != '\0'; ++k)
+            editor.keyPressed(juce::KeyPress(*k, juce::ModifierKeys(), static_cast<juce::juce_wchar>(*k)));
+        switch (c.end) {
+        case End::Return: editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); break;
+        case End::Escape: editor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); break;
+        case End::FocusLost: add->textEditorFocusLost(editor); break;
+        }
+        // The editor tells its listeners through the message loop.
+        for (int i = 0; i < 5; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < list->GetItemCount(); ++i)
+            names.push_back(list->GetItemButton(i)->GetText());
+        EXPECT_EQ(names, c.names);
+        EditableButton* last = list->GetItemButton(list->GetItemCount() - 1);
+        EXPECT_EQ(last->GetText(), " + ");
+        EXPECT_EQ(last->getWidth(), 2 * last->getHeight());
+        if (c.names.size() == 3) {
+            EXPECT_TRUE(list->IsNameSelected("Warm"));
+            EXPECT_EQ(signals.Count("AddOrRemoveNames(Warm,1)"), 1);
+        }
+    }
+}
+
+// ------------------------------------------------------- the bound filter list
+
+class BoundListTest : public FilledListTest
+{
+protected:
+    void SetUp() override
+    {
+        FilledListTest::SetUp();
+        db.Add({.name = "Deep", .pack = "Factory", .type = "Bass"});
+        db.Add({.name = "Rhodes", .pack = "Factory", .type = "Keys"});
+        db.Add({.name = "Choir", .pack = "Strings", .type = "Pad"});
+        controller = db.MakeController();
+        controller->UpdateSmartFilledControllers(true);
+    }
+    SmartFilledComponent* BindTypes(const std::string& attributes)
+    {
+        auto* list = BuildList<SmartFilledComponent>(R"(item-h="20" )" + attributes, "smartfilledcomponent");
+        if (list != nullptr) {
+            EXPECT_TRUE(list->BindController(&controller->GetTypesController()));
+            controller->GetTypesController().AddComponent(list);
+        }
+        return list;
+    }
+    BrowserTest::Fixture db;
+    std::unique_ptr<Korvane::JuceKorvaneLib::DatabaseBrowserController> controller;
+};
+
+TEST_F(BoundListTest, ItemsAndSelectionComeFromTheCategory)
+{
+    SmartFilledComponent* list = BindTypes("");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetAllNames(), controller->GetTypesController().GetItems());
+    ASSERT_EQ(list->GetItemCount(), 3u);
+
+    EditableButton* keys = list->FindItem("Keys");
+    ASSERT_NE(keys, nullptr);
+    ClickItem(*keys);
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Keys"}));
+    EXPECT_EQ(BrowserTest::Fixture::Names(*controller), (std::vector<std::string>{"Rhodes"}));
+    EXPECT_TRUE(list->FindItem("Keys")->GetToggleState());
+    EXPECT_FALSE(list->FindItem("Bass")->GetToggleState());
+
+    // Clearing a bound list clears the category; its refill updates the buttons.
+    list->ClearSelection(false);
+    EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
+    EXPECT_FALSE(list->FindItem("Keys")->GetToggleState());
+}
+
+TEST_F(BoundListTest, NamesOutsideTheOtherFiltersAreObscuredOrHidden)
+{
+    struct Case
+    {
+        const char* mode;
+        bool padVisible;
+        bool padEnabled;
+    };
+    const Case cases[] = {{"obscure", true, false}, {"hide", false, false}, {"show", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        NewBuilder();
+        signals.Reset();
+        SmartFilledComponent* list = BindTypes(std::string("not-matching=\"") + c.mode + "\"");
+        ASSERT_NE(list, nullptr);
+        // The bank "Factory" leaves the pads without presets.
+        controller->GetPacksController().ToggleItem("Factory", false, true);
+        EditableButton* pad = list->FindItem("Pad");
+        ASSERT_NE(pad, nullptr);
+        EXPECT_EQ(pad->isVisible(), c.padVisible);
+        EXPECT_EQ(pad->isEnabled(), c.padEnabled);
+        EXPECT_TRUE(list->FindItem("Bass")->isEnabled());
+        controller->GetPacksController().ToggleItem("Factory", false, true);
+        controller->GetTypesController().ClearComponents();
+    }
+}
+
+TEST_F(BoundListTest, TheDefaultSelectionIsOneWholeName)
+{
+    SmartFilledComponent* list = BindTypes(R"(default-selected="Bass")");
+    ASSERT_NE(list, nullptr);
+    // Bound after the build: the start runs again as the browser's binding
+    // would have it before the GUI is loaded.
+    list->InitAfterAllGUILoaded();
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Bass"}));
+    EXPECT_EQ(signals.Last("SelectedNames"), "SelectedNames(Bass)");
+    Korvane::TestSupport::PaintAndSave(*list, "widgets/filled_list_bound.png");
+}
+
+}  // namespace
+}  // namespace BuilderTest
