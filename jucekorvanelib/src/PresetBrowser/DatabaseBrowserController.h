@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
@@ -68,6 +70,15 @@ struct SaveRequest
 {
     bool needsSaveAs = false;
     int32_t partIndex = 0;
+};
+
+// A section that the controller gives the result list's context menu: its
+// own items and named sub-menus.
+struct PresetMenuSection
+{
+    std::string title;
+    juce::PopupMenu menu;
+    std::map<std::string, juce::PopupMenu> subMenus;
 };
 
 // One preset that FindPresetFiles found.
@@ -342,6 +353,15 @@ public:
     bool CheckPresetSave(const PresetEntry& edited, const PresetEntry& selection, std::string& message) const;
     void PrepareSaveOfCurrentPreset(PresetDataId& identity, SaveRequest& request) const;
     virtual bool SaveAsPreset(const PresetDataId& identity, unsigned partIndex);
+    // The sub-menu "Copy To Bank": one item per user bank, then "+ New
+    // Bank", which hands the asker the validation of the name typed (true:
+    // the bank was made and the presets copied into it; false: the message
+    // says why not).
+    using BankNameValidation = std::function<bool(const std::string& name, std::string& message)>;
+    using NewBankAsker = std::function<void(BankNameValidation)>;
+    virtual PresetMenuSection GetExtraMenuSection() { return {}; }
+    virtual PresetMenuSection BuildCopyToBankMenu(const std::vector<std::string>& files, NewBankAsker asker);
+    bool CreateBankWithPresets(const std::string& name, const std::vector<std::string>& files, std::string& message);
     // A name the user gave that becomes a file or folder name: the name
     // rules, and no separator or character a file name cannot hold.
     static bool IsNameUsableAsFileName(const std::string& name);

@@ -782,6 +782,59 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
     return true;
 }
 
+PresetMenuSection DatabaseBrowserController::BuildCopyToBankMenu(const std::vector<std::string>& files,
+                                                                 NewBankAsker asker)
+{
+    std::vector<std::string> banks;
+    mModel.Run("SELECT name FROM Packs WHERE factory = 0", {}, [&banks](const Database::Row& row) {
+        if (!row.IsNull(0))
+            banks.push_back(row.GetText(0));
+        return true;
+    });
+    juce::PopupMenu copyTo;
+    const std::weak_ptr<bool> alive = mAlive;
+    for (const std::string& bank : banks)
+        copyTo.addItem(juce::String::fromUTF8(bank.c_str()), true, false, [this, alive, bank, files] {
+            if (!alive.expired())
+                CopyPresetsIntoPack(bank, files);
+        });
+    copyTo.addItem("+ New Bank", true, false, [this, alive, files, asker] {
+        if (alive.expired() || !asker)
+            return;
+        asker([this, alive, files](const std::string& name, std::string& message) {
+            return !alive.expired() && CreateBankWithPresets(name, files, message);
+        });
+    });
+    PresetMenuSection section;
+    section.subMenus.emplace("Copy To Bank", std::move(copyTo));
+    return section;
+}
+
+bool DatabaseBrowserController::CreateBankWithPresets(const std::string& name, const std::vector<std::string>& files,
+                                                      std::string& message)
+{
+    const int32_t validity = GetNameValidity(name);
+    if (validity != kNameValid) {
+        message = GetNameValidityMessage(validity, "bank");
+        return false;
+    }
+    if (!IsNameUsableAsFileName(name)) {
+        message = GetFileNameCharactersMessage(CheckFileNameCharacters(name), "bank");
+        if (message.empty())
+            message = GetNameValidityMessage(kNameDotAtEnds, "bank");
+        return false;
+    }
+    try {
+        fs::path folder;
+        CreatePack(name, folder);
+    } catch (const std::exception& error) {
+        message = error.what();
+        return false;
+    }
+    CopyPresetsIntoPack(name, files);
+    return true;
+}
+
 void DatabaseBrowserController::PrepareSaveOfCurrentPreset(PresetDataId& identity, SaveRequest& request) const
 {
     if (mManager == nullptr)

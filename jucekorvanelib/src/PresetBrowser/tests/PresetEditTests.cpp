@@ -360,6 +360,54 @@ TEST_F(PresetEditTest, CopiesIntoAPackAreWrittenOnceAndTakeTheKindOfThePack)
     EXPECT_FALSE(fs::exists(dir.Path() / "Quirvel V" / "Escape"));
 }
 
+std::vector<std::string> ItemTexts(const juce::PopupMenu& menu)
+{
+    std::vector<std::string> texts;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.push_back(it.getItem().text.toStdString());
+    return texts;
+}
+
+void Choose(const juce::PopupMenu& menu, const std::string& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text.toStdString() == text && it.getItem().action)
+            return it.getItem().action();
+    FAIL() << "no item " << text;
+}
+
+TEST_F(PresetEditTest, CopyToBankOffersUserBanksAndANewOneWhoseNameIsChecked)
+{
+    const std::string source = Add({.name = "Src", .pack = "Factory", .factory = true});
+    DatabaseBrowserController::BankNameValidation validation;
+    const auto asker = [&validation](DatabaseBrowserController::BankNameValidation v) { validation = std::move(v); };
+
+    PresetMenuSection none = controller->BuildCopyToBankMenu({source}, asker);
+    ASSERT_EQ(none.subMenus.count("Copy To Bank"), 1u);
+    EXPECT_EQ(ItemTexts(none.subMenus["Copy To Bank"]), (std::vector<std::string>{"+ New Bank"}));
+
+    Choose(none.subMenus["Copy To Bank"], "+ New Bank");
+    ASSERT_TRUE(validation);
+    for (const char* hostile : {"..", "a/b", "nul", " lead"}) {
+        std::string message;
+        EXPECT_FALSE(validation(hostile, message)) << hostile;
+        EXPECT_FALSE(message.empty()) << hostile;
+        EXPECT_EQ(PackRows(hostile), 0) << hostile;
+    }
+    std::string message;
+    ASSERT_TRUE(validation("Fresh", message)) << message;
+    EXPECT_TRUE(fs::exists(UserFolder() / "Fresh" / "Src"));
+
+    fs::path folder;
+    controller->CreatePack("Second", folder);
+    PresetMenuSection two = controller->BuildCopyToBankMenu({source}, asker);
+    const auto texts = ItemTexts(two.subMenus["Copy To Bank"]);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts.back(), "+ New Bank");
+    Choose(two.subMenus["Copy To Bank"], "Second");
+    EXPECT_TRUE(fs::exists(folder / "Src"));
+}
+
 // ---- deletes and bank renames ----
 
 TEST_F(PresetEditTest, DeletingBanksRemovesFilesRowsAndPictureButKeepsWhatCouldNotGo)
