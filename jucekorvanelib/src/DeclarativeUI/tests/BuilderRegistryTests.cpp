@@ -16,6 +16,7 @@
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "jucekorvanelib/widgets/debug/LoggerOutputView.h"
+#include "../../Preset/tests/RecordingSavePopup.h"
 
 namespace BuilderTest {
 namespace {
@@ -333,7 +334,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
     builder->GetShared().mPresetManager = &presets;
     // The multi-preset loader needs the editor's save popup.
-    PresetSavePopup savePopup("PresetSavePopup");
+    RecordingSavePopup savePopup("PresetSavePopup");
     SShared::Register("PresetSavePopup", &savePopup);
 
     const std::vector<std::string> registered = builder->GetElementRegistry().Names();
@@ -540,7 +541,7 @@ TEST_F(RegistryTest, ThePresetLoaderShowsTheChosenPresetsName)
 TEST_F(RegistryTest, TheMultiLoaderIsBuiltWithItsSingles)
 {
     BasicPresetManager presets;
-    PresetSavePopup save("PresetSavePopup");
+    RecordingSavePopup save("PresetSavePopup");
     SShared::Register("PresetSavePopup", &save);
     NewBuilder();
     builder->GetShared().mPresetManager = &presets;
