@@ -454,6 +454,17 @@ TEST_F(PresetEditTest, DeletingSelectedRowsLoadsThePresetAfterThem)
     EXPECT_EQ(browser.selectedRow, 0);
     ASSERT_EQ(manager.requests.size(), 1u);
     EXPECT_EQ(fs::path(manager.requests[0].path).filename().string(), "A");
+
+    // Deleting every entry loads nothing; an empty selection does nothing.
+    m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
+    browser.selection = {0};
+    controller->DeleteSelectedPresets();
+    EXPECT_TRUE(Names(*controller).empty());
+    EXPECT_EQ(manager.requests.size(), 1u);
+    const int shows = browser.shows;
+    browser.selection.clear();
+    controller->DeleteSelectedPresets();
+    EXPECT_EQ(browser.shows, shows) << "no refresh without a selection";
 }
 
 TEST_F(PresetEditTest, RenamingABankMovesItsFolderRowsAndPicture)
