@@ -235,6 +235,22 @@ TEST_F(PresetEditTest, RenameAndMoveRewriteFileRowAndTagFiles)
                             GetNormalizedPath(moved.string(), true));
 }
 
+TEST_F(PresetEditTest, RenamingTheLoadedPresetMakesTheNewFileCurrent)
+{
+    const std::string path = Add({.name = "Loaded", .pack = "Bank"});
+    controller->UpdatePresetList(true, false);
+    PresetBrowserModel& m = controller->GetModel();
+    m.SetCurrentPreset(m.GetEntries()[0].identity, path, 0);
+    PresetEntry edit;
+    edit.name = "Renamed";
+    ASSERT_TRUE(controller->ApplyPresetInfoChanges(edit, Key(path), false));
+    const fs::path renamed = UserFolder() / "Bank" / "Renamed";
+    EXPECT_EQ(m.GetCurrentPath(), GetNormalizedPath(renamed.string(), true));
+    EXPECT_EQ(m.GetCurrentPreset().mName, "Renamed");
+    EXPECT_EQ(m.GetCurrentIndex(), -1);
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Renamed") << "the manager shows the edited record";
+}
+
 TEST_F(PresetEditTest, AnEditThatCannotBeWrittenOrNamedKeepsFileRowAndTags)
 {
     const std::string path = Add({.name = "Keep", .pack = "Bank", .comment = "as it was"});
