@@ -95,6 +95,17 @@ std::string ElementOf(const std::string& name, const std::string& strip)
             xml += child("browsercombobox", "BrowserComboboxMessagePopup Save Pack Selector");
         return xml + "</" + name + ">";
     }
+    if (name == "preset-save-popup") {
+        // The save popup's required fields and buttons.
+        std::string xml = open + ">" + child("smartcomponent", title + " Toolbar_Save Title");
+        for (const char* box : {" Save Preset Name Editor", " Save Author Name Editor", " Save Comment Name Editor"})
+            xml += child("textbox", title + box);
+        for (const char* selector : {" Save Pack Selector", " Save Type Selector"})
+            xml += child("browsercombobox", title + selector);
+        for (const char* button : {" Save Buttons Cancel", " Save Buttons Ok"})
+            xml += child("ibutton", title + button);
+        return xml + "</preset-save-popup>";
+    }
     if (name == "sample-missing-popup")
         return open + ">" + child("smartcomponent", "SampleMissingPopup Top") +
                child("smartcomponent", "SampleMissingPopup Bottom") +
@@ -345,7 +356,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "smartsearchbar", "editablebutton", "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
-                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup", "preset-save-popup",
                      "paramdata-functioneditor",
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",

@@ -17,7 +17,6 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
-#include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "testsupport/Artefacts.h"
 
@@ -108,7 +107,6 @@ protected:
             std::make_unique<PresetDatabaseIndex>(presetsRoot / "db.db3", std::vector<std::string>{"Quirvel V"}));
         manager.SetPresetBrowserController(std::move(controller));
         NewBuilder();
-        Korvane::JuceKorvaneLib::RegisterPresetSaveElements(builder->GetElementRegistry());
         builder->GetShared().mPresetManager = &manager;
         ASSERT_TRUE(Build(Gui())) << Error();
         popup = dynamic_cast<PresetSavePopup*>(Comp("PresetSavePopup"));
@@ -344,7 +342,6 @@ TEST_F(PresetSavePopupTest, ButtonsAndThePaintedForm)
 TEST_F(PresetSavePopupTest, AMissingRequiredChildFailsTheBuild)
 {
     NewBuilder();
-    Korvane::JuceKorvaneLib::RegisterPresetSaveElements(builder->GetElementRegistry());
     builder->GetShared().mPresetManager = &manager;
     EXPECT_FALSE(Build("<rootnode><components><preset-save-popup title=\"PresetSavePopup\" x=\"0\" y=\"0\" "
                        "w=\"100\" h=\"100\"/></components></rootnode>"));
