@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -182,6 +184,107 @@ void PresetEntry::Load(const std::vector<int32_t>& ids, const DatabaseBrowserCon
         MergeRow(row);
         return true;
     });
+}
+
+// ---- PresetInfoEditor ----
+
+bool PresetInfoEditor::FindKeyId(const PresetEntry& entry)
+{
+    mEdited = entry;
+    SqlPiece query("SELECT pi.key_id FROM Preset_Id pi ");
+    if (!mEdited.filePath.empty()) {
+        query += SqlPiece("WHERE pi.file_path = ?   AND pi.name = ? ", {Value{mEdited.filePath}, Value{mEdited.name}});
+    } else {
+        int64_t instrument = 0;
+        ParseKeyText(mEdited.instrumentKey, instrument);
+        query += SqlPiece("INNER JOIN Packs p ON p.key_id = pi.pack INNER JOIN Instruments i ON i.key_id = "
+                          "pi.instrument_key WHERE p.name=? AND (i.key_id=?  OR pi.instrument_key_part1=?  OR "
+                          "pi.instrument_key_part2 = ?) AND pi.name = ? AND p.factory = ? AND pi.hide_in_browser = ?",
+                          {Value{mEdited.bankName}, Value{instrument}, Value{instrument}, Value{instrument},
+                           Value{mEdited.name}, Value{int64_t{mEdited.hasFactoryPreset ? 1 : 0}},
+                           Value{int64_t{mEdited.hidden ? 1 : 0}}});
+    }
+    mController.RunQuery(query, [this](const Database::Row& row) {
+        if (!row.IsNull(0))
+            mKeyIds.push_back(row.GetText(0));
+        return true;
+    });
+    return true;
+}
+
+void PresetInfoEditor::LoadCharacteristics(Characteristics& out, int32_t index) const
+{
+    SqlPiece query("SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON "
+                   "ct.key_id = c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
+                   "WHERE pc.preset_key IN (");
+    const auto add = [&query](const std::string& key, bool first) {
+        int64_t value = 0;
+        ParseKeyText(key, value);
+        query.text += first ? "?" : ", ?";
+        query.values.emplace_back(value);
+    };
+    if (index >= 0 && index < static_cast<int32_t>(mKeyIds.size()))
+        add(mKeyIds[static_cast<size_t>(index)], true);
+    else
+        for (size_t i = 0; i < mKeyIds.size(); ++i)
+            add(mKeyIds[i], i == 0);
+    query.text += ") ORDER BY c.name ASC";
+    mController.RunQuery(query, [&out](const Database::Row& row) {
+        if (!row.IsNull(0) && !row.IsNull(1))
+            out[row.GetText(1)].push_back(row.GetText(0));
+        return true;
+    });
+}
+
+void PresetInfoEditor::Link(const Characteristics& characteristics, const std::string& key)
+{
+    PresetBrowserModel& model = mController.GetModel();
+    int64_t preset = 0;
+    if (!ParseKeyText(key, preset))
+        return;
+    auto keys = model.ReadCharacteristicKeys();
+    std::unique_ptr<ScopedTransaction> transaction;
+    if (!mController.IsPopulating() && model.GetDatabase() != nullptr)
+        transaction = std::make_unique<ScopedTransaction>(*model.GetDatabase());
+    model.LinkPresetToCharacteristics(characteristics, preset, keys);
+    if (transaction)
+        transaction->Commit();
+}
+
+bool PresetInfoEditor::ApplyCharacteristics(const Characteristics& ticked, const ShownCharacteristics& shown)
+{
+    std::map<std::string, std::set<std::string>> names;
+    for (const auto& [type, list] : ticked)
+        names[type].insert(list.begin(), list.end());
+    mController.GetModel().InsertCharacteristics(names);
+    if (mKeyIds.size() == 1) {
+        Link(ticked, mKeyIds.front());
+        return true;
+    }
+    for (size_t i = 0; i < mKeyIds.size(); ++i) {
+        Characteristics own;
+        LoadCharacteristics(own, static_cast<int32_t>(i));
+        Characteristics result;
+        for (const auto& [type, list] : own) {
+            const auto found = shown.find(type);
+            for (const std::string& name : list) {
+                bool removed = false;
+                if (found != shown.end())
+                    for (const auto& [shownName, on] : found->second)
+                        removed = removed || (shownName == name && !on);
+                if (!removed)
+                    result[type].push_back(name);
+            }
+        }
+        for (const auto& [type, list] : shown)
+            for (const auto& [name, on] : list) {
+                auto& target = result[type];
+                if (on && std::find(target.begin(), target.end(), name) == target.end())
+                    target.push_back(name);
+            }
+        Link(result, mKeyIds[i]);
+    }
+    return true;
 }
 
 // ---- names ----

@@ -73,4 +73,35 @@ private:
     std::string* FieldOf(int32_t code);
 };
 
+// The editor part of the information panel: the presets being edited, their
+// characteristics by type, and the write-back of what the user ticked.
+class PresetInfoEditor
+{
+public:
+    using Characteristics = std::map<std::string, std::vector<std::string>>;
+    using ShownCharacteristics = std::map<std::string, std::vector<std::pair<std::string, bool>>>;
+
+    explicit PresetInfoEditor(DatabaseBrowserController& controller) : mController(controller) {}
+
+    // Copies the entry as the edited values and adds the key of the preset
+    // it describes (by its file, else by bank, instrument, name and kind).
+    bool FindKeyId(const PresetEntry& entry);
+    // The characteristics of the preset at `index`, or of all of them with
+    // an index outside the list.
+    void LoadCharacteristics(Characteristics& out, int32_t index) const;
+    // One preset takes exactly the ticked names; each of several keeps its
+    // own names except those the user unticked, and gains the ticked ones.
+    bool ApplyCharacteristics(const Characteristics& ticked, const ShownCharacteristics& shown);
+
+    PresetEntry& GetEdited() { return mEdited; }
+    std::vector<std::string>& GetKeyIds() { return mKeyIds; }
+
+private:
+    void Link(const Characteristics& characteristics, const std::string& key);
+
+    DatabaseBrowserController& mController;
+    PresetEntry mEdited;
+    std::vector<std::string> mKeyIds;
+};
+
 }  // namespace Korvane::JuceKorvaneLib

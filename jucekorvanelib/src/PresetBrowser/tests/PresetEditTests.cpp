@@ -194,6 +194,45 @@ TEST_F(PresetEditTest, MergedEntryKeepsSharedValuesAndMarksTheOthers)
     EXPECT_TRUE(none.keyIds.empty());
 }
 
+TEST_F(PresetEditTest, CharacteristicsOfASelectionAreWrittenBackPerPreset)
+{
+    const std::string a = Add({.name = "A", .styles = {"Dark", "Wide"}});
+    const std::string b = Add({.name = "B", .styles = {"Dark", "Soft"}});
+    const std::string c = Add({.name = "C", .styles = {"Dark"}});
+    PresetInfoEditor editor(*controller);
+    for (const std::string& path : {a, b, c}) {
+        PresetEntry entry(Key(path), *controller);
+        ASSERT_TRUE(editor.FindKeyId(entry));
+    }
+    ASSERT_EQ(editor.GetKeyIds().size(), 3u);
+    PresetInfoEditor::Characteristics all;
+    editor.LoadCharacteristics(all, -1);
+    EXPECT_EQ(all["Styles"], (std::vector<std::string>{"Dark", "Soft", "Wide"}));
+
+    // "Dark", shared by all three, is unticked; "O'Brien" is ticked.
+    ASSERT_TRUE(editor.ApplyCharacteristics({{"Styles", {"O'Brien"}}},
+                                            {{"Styles", {{"Dark", false}, {"O'Brien", true}}}}));
+    const std::vector<std::vector<std::string>> expected{{"O'Brien", "Wide"}, {"O'Brien", "Soft"}, {"O'Brien"}};
+    for (int32_t i = 0; i < 3; ++i) {
+        PresetInfoEditor::Characteristics own;
+        editor.LoadCharacteristics(own, i);
+        EXPECT_EQ(own["Styles"], expected[static_cast<size_t>(i)]) << i;
+    }
+
+    // One preset takes exactly the ticked names.
+    PresetInfoEditor single(*controller);
+    PresetEntry byBank;
+    byBank.name = "A";
+    byBank.bankName = "Bank";
+    byBank.instrumentKey = "66";
+    ASSERT_TRUE(single.FindKeyId(byBank));
+    ASSERT_EQ(single.GetKeyIds(), (std::vector<std::string>{Key(a)}));
+    ASSERT_TRUE(single.ApplyCharacteristics({{"Moods", {"Calm"}}}, {}));
+    PresetInfoEditor::Characteristics own;
+    single.LoadCharacteristics(own, 0);
+    EXPECT_EQ(own, (PresetInfoEditor::Characteristics{{"Moods", {"Calm"}}}));
+}
+
 // ---- information edits ----
 
 TEST_F(PresetEditTest, RenameAndMoveRewriteFileRowAndTagFiles)
