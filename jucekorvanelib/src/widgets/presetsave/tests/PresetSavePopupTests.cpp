@@ -16,6 +16,8 @@
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/presetsave/NewBankPopup.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "testsupport/Artefacts.h"
@@ -346,6 +348,44 @@ TEST_F(PresetSavePopupTest, AMissingRequiredChildFailsTheBuild)
     EXPECT_FALSE(Build("<rootnode><components><preset-save-popup title=\"PresetSavePopup\" x=\"0\" y=\"0\" "
                        "w=\"100\" h=\"100\"/></components></rootnode>"));
     EXPECT_NE(Error().find("Missing mandatory components in PresetSavePopup"), std::string::npos) << Error();
+}
+
+TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
+{
+    NewBuilder();
+    ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="500" h="400">
+        <text-input-popup title="TextInputPopup" x="100" y="50" w="300" h="160">
+        <smartcomponent title="TextInputPopup Title" x="10" y="5" w="280" h="30"/>
+        <smartcomponent title="TextInputPopup Message" x="10" y="40" w="280" h="30"/>
+        <textbox title="TextInputPopup Text Entry" x="10" y="80" w="280" h="30" editable="1"/>
+        <ibutton title="TextInputPopup Buttons 1" x="20" y="120" w="80" h="30"/>
+        <ibutton title="TextInputPopup Buttons 2" x="110" y="120" w="80" h="30"/>
+      </text-input-popup></smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(input, nullptr);
+    std::vector<std::string> asked;
+    Korvane::JuceKorvaneLib::AskNewBankName(*input, [&asked](const std::string& name, std::string& why) {
+        asked.push_back(name);
+        why = "refused " + name;
+        return name == "Fresh";
+    });
+    ASSERT_TRUE(input->isVisible());
+    EXPECT_EQ(Comp("TextInputPopup Title")->GetText(), "New bank");
+    EXPECT_EQ(input->GetTextEntry()->GetText(), "New bank");
+    Type(input->GetTextEntry(), std::string(300, 'b') + "*/");
+    EXPECT_EQ(input->GetTextEntry()->GetText(), std::string(256, 'b'));
+
+    Type(input->GetTextEntry(), "..");
+    input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
+    EXPECT_TRUE(input->isVisible()) << "an invalid name keeps the question open";
+    EXPECT_EQ(Comp("TextInputPopup Title")->GetText(), "Cannot create bank");
+    EXPECT_EQ(Comp("TextInputPopup Message")->GetText(), "refused ..");
+
+    Type(input->GetTextEntry(), "Fresh");
+    input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_EQ(asked, (std::vector<std::string>{"..", "Fresh"}));
 }
 
 }  // namespace
