@@ -157,6 +157,42 @@ TEST_F(PresetEditTest, ToggleWithoutSelectionReturnsFalseAndChangesNothing)
     EXPECT_EQ(RowFavorite(Key(a)), 0);
 }
 
+TEST_F(PresetEditTest, TheLoadedPresetsHeartAndTheSelectedRowsToggleReachTheSameFlag)
+{
+    const std::string a = Add({.name = "A"});
+    const std::string b = Add({.name = "B"});
+    controller->UpdatePresetList(true, false);
+    int hearts = 0;
+    bool heart = false;
+    controller->SetFavoriteButtonUpdater([&](bool liked) {
+        ++hearts;
+        heart = liked;
+    });
+    PresetBrowserModel& m = controller->GetModel();
+    // The manager has loaded A.
+    manager.GetCurrentPreset().mId = m.GetEntries()[0].identity;
+    controller->SetFavoriteOfPreset(true);
+    EXPECT_EQ(RowFavorite(Key(a)), 1);
+    EXPECT_TRUE(manager.GetCurrentPreset().mId.mIsFavorite);
+    EXPECT_TRUE(heart);
+
+    // Toggling the selected row B leaves the manager and the heart alone;
+    // toggling A (the loaded one) tells them.
+    m.SetCurrentPreset(m.GetEntries()[1].identity, b, 1);
+    m.SetPendingIndex(1);
+    const int before = hearts;
+    EXPECT_TRUE(controller->ToggleFavoriteOfSelectedPreset());
+    EXPECT_EQ(RowFavorite(Key(b)), 1);
+    EXPECT_EQ(hearts, before);
+    m.SetCurrentPreset(m.GetEntries()[0].identity, a, 0);
+    m.SetPendingIndex(0);
+    EXPECT_FALSE(controller->ToggleFavoriteOfSelectedPreset());
+    EXPECT_EQ(RowFavorite(Key(a)), 0);
+    EXPECT_EQ(hearts, before + 1);
+    EXPECT_FALSE(heart);
+    EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
+}
+
 // ---- information of a selection ----
 
 TEST_F(PresetEditTest, MergedEntryKeepsSharedValuesAndMarksTheOthers)
