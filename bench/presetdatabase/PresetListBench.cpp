@@ -2,8 +2,8 @@
 // the model's writer: 40 packs, 8 types, 5 subtypes, 25 designers, two of
 // six styles each): the result-list query with the refill of the entries
 // (no filter panel on screen, and with the type panel's matching names),
-// the same with a search text, and the refresh of every filter category's
-// item list.
+// the same with a search text, the refresh of every filter category's item
+// list, and a save as into a user bank followed by the refreshed list.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -145,5 +145,31 @@ void ResultListWithTypePanel(benchmark::State& state)
         controller.FilterPresetList("", 0, false, false, 1, false, 3, false);
 }
 BENCHMARK(ResultListWithTypePanel)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A save as into a user bank: the preset file written, its row added and
+// the result list refreshed with the new preset in it.
+void SaveAsToRefreshedList(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    HidePanels(controller);
+    std::filesystem::path bank;
+    controller.CreatePack("Bench Saves", bank);
+    PresetData data;
+    data.mId.mInstrumentId = 66;
+    data.mId.mInstrumentVersion = "1.0.0";
+    data.mId.mSoundDesigner = "Designer 1";
+    data.mId.mType = "Bass";
+    data.mId.mSubtype = "Subtype 1";
+    data.mId.mProductIds = {66};
+    int saved = 0;
+    for (auto _ : state) {
+        data.mId.mName = "Saved " + std::to_string(saved++);
+        controller.SavePresetIntoPack(data, "Bench Saves");
+        controller.UpdatePresetList(true, true);
+    }
+    state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
+}
+BENCHMARK(SaveAsToRefreshedList)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The widgets the preset loaders work with: the shared message popup as they
-// see it, and the smallest form of the shared save popup with its listener
+// The widgets the preset loaders work with: the shared message popup and the
+// shared save popup as they see them, and the save popup's listener
 // (buttons are widgets/buttons' ButtonBase).
 #include <array>
 #include <cstdint>
@@ -47,23 +47,21 @@ public:
     virtual ~SavePopupListener() = default;
     virtual void PopupSaveOk(const PresetDataId& id) { (void)id; }
     virtual void PopupSaveCancelled() {}
+    // The popup was hidden (after a save, a cancel or a question).
+    virtual void PopupClosed() {}
 };
 
-class PresetSavePopup : public DeclarativeUI::SmartComponent
+// The editor's shared save popup ("PresetSavePopup") as the views that save
+// through it see it. The popup itself (PresetSavePopup of the preset save
+// library) sits above this library and carries this interface.
+class IPresetSavePopup
 {
 public:
-    using SmartComponent::SmartComponent;
-    // Opens for the identity to save; `number` names the part in its title.
-    void Open(const PresetDataId& id, SavePopupListener* listener, int32_t number);
-    // The user confirmed with the identity typed in.
-    void Confirm(const PresetDataId& id);
-    const PresetDataId& GetOpenedId() const { return mId; }
-    int32_t GetNumber() const { return mNumber; }
-
-private:
-    PresetDataId mId;
-    SavePopupListener* mListener = nullptr;
-    int32_t mNumber = 0;
+    virtual ~IPresetSavePopup() = default;
+    // Fills the form from the identity to save; `part` is 0 for the whole
+    // preset, n for part n of a multi. The caller then shows it.
+    virtual void Open(const PresetDataId& id, SavePopupListener* listener, int32_t part) = 0;
+    virtual void ShowSavePopup() = 0;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -173,7 +173,7 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
 
 void PresetMultiLoaderComponent::InitAfterAllGUILoaded()
 {
-    mSavePopup = DeclarativeUI::SShared::GetRequiredComponentAs<PresetSavePopup>("PresetSavePopup");
+    mSavePopup = DeclarativeUI::SShared::GetRequiredComponentAs<IPresetSavePopup>("PresetSavePopup");
     const bool hasReset = std::any_of(mSingles.begin(), mSingles.end(),
                                       [](const SingleEntry& s) { return s.resetButton != nullptr; });
     if (hasReset)
@@ -562,7 +562,10 @@ void PresetMultiLoaderComponent::onSmartComponentClicked(DeclarativeUI::SmartCom
         {
             mSaveIndex = i;
             if (mSavePopup != nullptr)
+            {
                 mSavePopup->Open(GetSinglePreset(i), this, i + 1);
+                mSavePopup->ShowSavePopup();
+            }
             return;
         }
         if (component == s.resetButton.getComponent())

@@ -104,7 +104,7 @@ private:
     std::string mSingleType;
     std::string mResetPresetName;
     IPresetManager* mPresetManager;
-    PresetSavePopup* mSavePopup = nullptr;
+    IPresetSavePopup* mSavePopup = nullptr;
     IPresetMessagePopup* mMessagePopup = nullptr;
     int32_t mSaveIndex = -1;
     int32_t mSlot;

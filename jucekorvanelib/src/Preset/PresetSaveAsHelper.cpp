@@ -7,7 +7,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-PresetDataId PresetSaveAsHelper::MakeIdToSave()
+PresetDataId PresetSaveAsHelper::MakeIdToSave() const
 {
     PresetDataId id = mSourceId;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -26,6 +26,12 @@ PresetDataId PresetSaveAsHelper::MakeIdToSave()
         id.mOriginalPresetName = mSourceId.mName;
     }
     return id;
+}
+
+bool PresetSaveAsHelper::RunSaveChecks(const PresetDataId& id)
+{
+    return CheckPresetValidity(id) || CheckCaseSensitiveConflict(id) || ConfirmFactoryOverwrite(id) ||
+           ConfirmOverwrite(id);
 }
 
 } // namespace Korvane::JuceKorvaneLib

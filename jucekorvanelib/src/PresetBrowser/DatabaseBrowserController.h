@@ -17,12 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetEntry.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
 
@@ -44,6 +47,11 @@ public:
     virtual void ShowResults(const std::vector<PresetListEntry>& entries) { (void)entries; }
     virtual void UpdateResultListToCurrentPreset() {}
     virtual int32_t GetSelectedRowCount() const { return 0; }
+    // The selected rows of the result list, in list order.
+    virtual std::vector<int32_t> GetSelectedRows() const { return {}; }
+    // The first row showing that preset takes the favourite flag and the
+    // list is repainted.
+    virtual void SetRowFavorite(const PresetDataId& identity, bool liked) { (void)identity, (void)liked; }
     virtual void OnResultListSelectionChanged() {}
     virtual void SelectRow(int32_t index, bool scroll) { (void)index, (void)scroll; }
     // Clears the result list's selection; its header counts 0 of `entries`.
@@ -65,6 +73,24 @@ public:
     virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
     // The result list shows its first row.
     virtual void ScrollResultListToTop() {}
+};
+
+// What the toolbar asks of a save: a save as (the save popup) when the
+// current preset cannot be saved in place; the part saved (0 the whole
+// preset, n part n).
+struct SaveRequest
+{
+    bool needsSaveAs = false;
+    int32_t partIndex = 0;
+};
+
+// A section that the controller gives the result list's context menu: its
+// own items and named sub-menus.
+struct PresetMenuSection
+{
+    std::string title;
+    juce::PopupMenu menu;
+    std::map<std::string, juce::PopupMenu> subMenus;
 };
 
 // One preset that FindPresetFiles found.
@@ -304,6 +330,79 @@ public:
     bool DeleteUserBank(const std::string& name) override;
     void SaveCurrentPreset(int32_t slot) override;
 
+    // ---- favourites ----
+    // Stores the flag in the preset's file (a factory preset in its edit
+    // file), then its row (updateDatabase), the result entry (at
+    // entryIndex, else the first with the key), the list row and, with
+    // notifyManager, the manager's current preset and the toolbar. False,
+    // nothing changed, when the file cannot be read or written.
+    virtual bool SetFavorite(const std::string& keyId, bool liked, bool notifyManager, int32_t entryIndex,
+                             bool updateDatabase);
+    void SetFavoriteOfPreset(bool liked);
+    bool ToggleFavoriteOfSelectedPreset();
+    // The toolbar's heart follows a change of the current preset's flag.
+    void SetFavoriteButtonUpdater(std::function<void(bool)> updater) { mFavoriteButton = std::move(updater); }
+    // The file path of a preset identity (empty when the database has none).
+    virtual std::string GetPresetFilePath(const PresetDataId& id) const;
+
+    // ---- information edits ----
+    // Rewrites the preset of `keyId` with the edited values (rename, move to
+    // another pack, metadata) and updates its row and tag files. False when
+    // the key is no number, the file cannot be read, an edited name or pack
+    // cannot name a file, or the target cannot be written: then the old
+    // file, its row and its tags stay as they were.
+    virtual bool ApplyPresetInfoChanges(const PresetEntry& edited, const std::string& keyId,
+                                        bool replaceCharacteristics);
+    // A tag file names the preset by its path: moves of preset files are
+    // handed to this (tag name, old path, new path).
+    using TagPathMover = std::function<void(const std::string&, const std::string&, const std::string&)>;
+    void SetTagPathMover(TagPathMover mover) { mTagPathMover = std::move(mover); }
+    std::string GetCharacteristicsOfPresetQuery() const;
+
+    // ---- user packs ----
+    // True when the folder was made (and its row written); false when it
+    // existed. Throws std::runtime_error for a name that cannot name a
+    // folder, or when a plain file holds the pack's place.
+    bool CreatePack(const std::string& name, std::filesystem::path& folder);
+    // False when the pack already holds a preset of that name, or a name
+    // cannot become a file.
+    bool SavePresetIntoPack(PresetData data, const std::string& pack);
+    void CopyPresetsIntoPack(const std::string& pack, const std::vector<std::string>& files);
+    // Bank names of a kind: 0 factory, 1 user, 2 all.
+    virtual std::vector<std::string> GetPackNames(int32_t kind) const;
+
+    // ---- deletes and bank renames ----
+    virtual bool DeletePreset(const std::string& keyId, const std::string& path);
+    void DeleteSelectedPresets();
+    bool DeletePack(const std::string& name);
+    bool RenamePack(const std::string& oldName, const std::string& newName);
+    void DeletePackPresetsAndFiles(const std::string& name, int32_t instrumentKey);
+    void MovePackFiles(const std::string& oldName, const std::string& newName);
+    // Replaces the bank's picture with a copy of `source`: the copy is made
+    // beside the old picture and renamed over it, so a failure keeps the old
+    // one. False when the name cannot name a file or the copy fails.
+    bool ReplaceBankPicture(const std::string& bank, const std::filesystem::path& source);
+    // The folder of the bank pictures ("<bank>.png").
+    void SetPacksImagesFolder(const std::filesystem::path& folder) { mPacksImagesFolder = folder; }
+    std::filesystem::path GetPacksImagesFolder() const;
+
+    // ---- save checks ----
+    bool CheckPresetSave(const PresetEntry& edited, const PresetEntry& selection, std::string& message) const;
+    void PrepareSaveOfCurrentPreset(PresetDataId& identity, SaveRequest& request) const;
+    virtual bool SaveAsPreset(const PresetDataId& identity, unsigned partIndex);
+    // The sub-menu "Copy To Bank": one item per user bank, then "+ New
+    // Bank", which hands the asker the validation of the name typed (true:
+    // the bank was made and the presets copied into it; false: the message
+    // says why not).
+    using BankNameValidation = std::function<bool(const std::string& name, std::string& message)>;
+    using NewBankAsker = std::function<void(BankNameValidation)>;
+    virtual PresetMenuSection GetExtraMenuSection() { return {}; }
+    virtual PresetMenuSection BuildCopyToBankMenu(const std::vector<std::string>& files, NewBankAsker asker);
+    bool CreateBankWithPresets(const std::string& name, const std::vector<std::string>& files, std::string& message);
+    // A name the user gave that becomes a file or folder name: the name
+    // rules, and no separator or character a file name cannot hold.
+    static bool IsNameUsableAsFileName(const std::string& name);
+
 protected:
     void OnTick() override;
     void TimerTick();
@@ -357,6 +456,9 @@ protected:
     float mStepRemainder = 0.0f;
     int32_t mItemListRebuilds = 0;
     Announcer mAnnouncer;
+    std::function<void(bool)> mFavoriteButton;
+    TagPathMover mTagPathMover;
+    std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;
     // Calls posted to the message thread run only while this lives.

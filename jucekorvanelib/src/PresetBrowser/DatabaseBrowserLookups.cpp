@@ -837,7 +837,7 @@ std::string DatabaseBrowserController::GetPresetPathFor(const PresetDataId& id) 
 {
     const fs::path folder =
         GetPresetsRoot() / GetProductDisplayName(ProductTableId(id.mInstrumentId) % kProductCount, true);
-    const fs::path path = fs::absolute(GetPresetFilePath(id, folder, id.mIsFactory));
+    const fs::path path = fs::absolute(JuceKorvaneLib::GetPresetFilePath(id, folder, id.mIsFactory));
     return path.generic_string();
 }
 

@@ -16,6 +16,7 @@
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "jucekorvanelib/widgets/debug/LoggerOutputView.h"
+#include "../../Preset/tests/RecordingSavePopup.h"
 
 namespace BuilderTest {
 namespace {
@@ -93,6 +94,17 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         if (name == "combobox-popup")
             xml += child("browsercombobox", "BrowserComboboxMessagePopup Save Pack Selector");
         return xml + "</" + name + ">";
+    }
+    if (name == "preset-save-popup") {
+        // The save popup's required fields and buttons.
+        std::string xml = open + ">" + child("smartcomponent", title + " Toolbar_Save Title");
+        for (const char* box : {" Save Preset Name Editor", " Save Author Name Editor", " Save Comment Name Editor"})
+            xml += child("textbox", title + box);
+        for (const char* selector : {" Save Pack Selector", " Save Type Selector"})
+            xml += child("browsercombobox", title + selector);
+        for (const char* button : {" Save Buttons Cancel", " Save Buttons Ok"})
+            xml += child("ibutton", title + button);
+        return xml + "</preset-save-popup>";
     }
     if (name == "sample-missing-popup")
         return open + ">" + child("smartcomponent", "SampleMissingPopup Top") +
@@ -370,7 +382,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
     builder->GetShared().mPresetManager = &presets;
     // The multi-preset loader needs the editor's save popup.
-    PresetSavePopup savePopup("PresetSavePopup");
+    RecordingSavePopup savePopup("PresetSavePopup");
     SShared::Register("PresetSavePopup", &savePopup);
 
     const std::vector<std::string> registered = builder->GetElementRegistry().Names();
@@ -384,7 +396,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "presetbrowserresultlistheader", "sclist", "opengl-smartcomponent", "toplevel", "window",
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
-                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup",
+                     "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup", "preset-save-popup",
                      "paramdata-functioneditor",
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
@@ -580,7 +592,7 @@ TEST_F(RegistryTest, ThePresetLoaderShowsTheChosenPresetsName)
 TEST_F(RegistryTest, TheMultiLoaderIsBuiltWithItsSingles)
 {
     BasicPresetManager presets;
-    PresetSavePopup save("PresetSavePopup");
+    RecordingSavePopup save("PresetSavePopup");
     SShared::Register("PresetSavePopup", &save);
     NewBuilder();
     builder->GetShared().mPresetManager = &presets;

@@ -38,6 +38,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
@@ -114,6 +115,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterListElements(GetElementRegistry());
     RegisterTextElements(GetElementRegistry());
     RegisterPresetBrowserElements(GetElementRegistry());
+    RegisterPresetSaveElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());

@@ -226,10 +226,10 @@ class SaveAs : public PresetSaveAsHelper
 {
 public:
     using PresetSaveAsHelper::PresetSaveAsHelper;
-    bool RefuseExistingFactory(const PresetDataId&) override { return false; }
-    bool AskOverwritePreset(const PresetDataId&) override { return false; }
-    bool AskOverwriteOtherPack(const PresetDataId&) override { return false; }
-    bool RefuseInvalidName(const PresetDataId&) override { return false; }
+    bool CheckPresetValidity(const PresetDataId&) override { return false; }
+    bool CheckCaseSensitiveConflict(const PresetDataId&) override { return false; }
+    bool ConfirmFactoryOverwrite(const PresetDataId&) override { return false; }
+    bool ConfirmOverwrite(const PresetDataId&) override { return false; }
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "jucekorvanelib/Preset/PresetMultiLoaderComponent.h"
 #include "PresetLoaderTestSupport.h"
 #include "RecordingMessagePopup.h"
+#include "RecordingSavePopup.h"
 #include "PresetTestSupport.h"
 #include "basictools/CException.h"
 
@@ -30,7 +31,7 @@ protected:
     MultiLoaderTest()
     {
         CLog::GetInstance().SetCategoryLevel("gui", kLogDebug);
-        mSave = std::make_unique<PresetSavePopup>("PresetSavePopup");
+        mSave = std::make_unique<RecordingSavePopup>("PresetSavePopup");
         mPopup = std::make_unique<RecordingMessagePopup>("MessagePopup");
         DeclarativeUI::SShared::Register("PresetSavePopup", mSave.get());
         DeclarativeUI::SShared::Register("MessagePopup", mPopup.get());
@@ -167,7 +168,7 @@ protected:
     }
 
     MenuRecorder mMenu;
-    std::unique_ptr<PresetSavePopup> mSave;
+    std::unique_ptr<RecordingSavePopup> mSave;
     std::unique_ptr<RecordingMessagePopup> mPopup;
     std::unique_ptr<PresetMultiLoaderComponent> mMulti;  // destroyed before its children
     std::unique_ptr<DeclarativeUI::SmartComponent> mRow;

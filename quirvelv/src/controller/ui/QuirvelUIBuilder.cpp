@@ -77,6 +77,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
@@ -148,6 +149,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).

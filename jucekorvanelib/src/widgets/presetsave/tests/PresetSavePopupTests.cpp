@@ -1,0 +1,392 @@
+// The save popup built from a fixture GUI description by the real builder,
+// over a preset manager whose browser controller reads a real preset
+// database in a temporary folder; the overwrite questions are answered in
+// the shared message popup.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/BrowserCombobox.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/presetsave/NewBankPopup.h"
+#include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest::PresetSave {
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::JuceKorvaneLib::BasicPresetManager;
+using Korvane::JuceKorvaneLib::MessagePopup;
+using Korvane::JuceKorvaneLib::PresetBrowserController;
+using Korvane::JuceKorvaneLib::PresetData;
+using Korvane::JuceKorvaneLib::PresetDataId;
+using Korvane::JuceKorvaneLib::PresetDatabaseIndex;
+using Korvane::JuceKorvaneLib::PresetSavePopup;
+using Korvane::JuceKorvaneLib::SavePopupListener;
+using Korvane::JuceKorvaneLib::TextBox;
+
+struct DesignerManager : BasicPresetManager
+{
+    bool IsSoundDesignMode() override { return soundDesign; }
+    bool soundDesign = false;
+};
+
+struct RecordingListener : SavePopupListener
+{
+    void PopupSaveOk(const PresetDataId& id) override { saved.push_back(id); }
+    void PopupClosed() override { ++closed; }
+    std::vector<PresetDataId> saved;
+    int closed = 0;
+};
+
+std::string Box(const std::string& title, int y)
+{
+    return "<textbox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
+           "\" w=\"260\" h=\"26\" editable=\"1\" bg-color=\"ff30303a\" text-color=\"ffffffff\"/>";
+}
+
+std::string Label(const std::string& text, int y)
+{
+    return "<smartcomponent title=\"label " + text + "\" x=\"10\" y=\"" + std::to_string(y) +
+           "\" w=\"100\" h=\"26\" text=\"" + text + "\" text-color=\"ffb0b0b8\"/>";
+}
+
+std::string Selector(const std::string& title, int y)
+{
+    return "<browsercombobox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
+           "\" w=\"260\" h=\"26\"><textbox title=\"" + title + " Field\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
+           "editable=\"1\" bg-color=\"ff30303a\" text-color=\"ffffffff\"/></browsercombobox>";
+}
+
+std::string Gui()
+{
+    std::string popup =
+        "<preset-save-popup title=\"PresetSavePopup\" x=\"50\" y=\"20\" w=\"400\" h=\"330\" bg-color=\"ff202028\">"
+        "<smartcomponent title=\"PresetSavePopup Toolbar_Save Title\" x=\"10\" y=\"5\" w=\"380\" h=\"30\" "
+        "text-color=\"ffffffff\" text-fontsize=\"18\"/>";
+    popup += Label("Name", 45) + Box("Save Preset Name Editor", 45);
+    popup += Label("Designer", 80) + Box("Save Author Name Editor", 80);
+    popup += Label("Artist", 115) + Box("Save Artist Name Editor", 115);
+    popup += Label("Bank", 150) + Selector("Save Pack Selector", 150);
+    popup += Label("Subtype", 185) + Selector("Save Type Selector", 185);
+    popup += Label("Comment", 220) + Box("Save Comment Name Editor", 220);
+    popup += "<ibutton title=\"PresetSavePopup Save Buttons Cancel\" x=\"120\" y=\"280\" w=\"120\" h=\"30\" "
+             "text=\"Cancel\" bg-color=\"ff404048\" text-color=\"ffffffff\"/>"
+             "<ibutton title=\"PresetSavePopup Save Buttons Ok\" x=\"260\" y=\"280\" w=\"120\" h=\"30\" text=\"Ok\" "
+             "bg-color=\"ff4060a0\" text-color=\"ffffffff\"/></preset-save-popup>";
+    const std::string message =
+        "<message-popup title=\"MessagePopup\" x=\"100\" y=\"100\" w=\"300\" h=\"200\">"
+        "<smartcomponent title=\"MessagePopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
+        "<smartcomponent title=\"MessagePopup Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\"/>"
+        "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\"/>"
+        "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"150\" w=\"80\" h=\"30\"/>"
+        "<ibutton title=\"MessagePopup Buttons 3\" x=\"200\" y=\"150\" w=\"80\" h=\"30\"/></message-popup>";
+    return "<rootnode><components><smartcomponent title=\"editor\" w=\"500\" h=\"380\" bg-color=\"ff101010\">" +
+           popup + message + "</smartcomponent></components></rootnode>";
+}
+
+class PresetSavePopupTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        presetsRoot = folder->Path("presets");
+        fs::create_directories(presetsRoot);
+        auto controller = std::make_unique<PresetBrowserController>(manager, presetsRoot / "location");
+        controller->SetPresetIndex(
+            std::make_unique<PresetDatabaseIndex>(presetsRoot / "db.db3", std::vector<std::string>{"Quirvel V"}));
+        manager.SetPresetBrowserController(std::move(controller));
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        ASSERT_TRUE(Build(Gui())) << Error();
+        popup = dynamic_cast<PresetSavePopup*>(Comp("PresetSavePopup"));
+        ASSERT_NE(popup, nullptr);
+        message = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+        ASSERT_NE(message, nullptr);
+    }
+    void TearDown() override
+    {
+        builder.reset();
+        BuilderFixture::TearDown();
+    }
+
+    // A preset of our instrument in the database and, when `file`, on disk.
+    PresetDataId Stored(const std::string& name, const std::string& pack, bool factory, bool file = true)
+    {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = pack;
+        data.mId.mIsFactory = factory;
+        data.mId.mInstrumentId = 66;
+        data.mId.mSoundDesigner = "Designer";
+        data.mId.mType = "Bass";
+        const fs::path path = Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, presetsRoot / "Quirvel V", factory);
+        if (file)
+            PresetData::WritePresetFile(path, data);
+        manager.FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(data.mId, path, 1700000000);
+        return data.mId;
+    }
+
+    static PresetDataId Source(const std::string& name, const std::string& pack, bool factory = false)
+    {
+        PresetDataId id;
+        id.mName = name;
+        id.mPack = pack;
+        id.mIsFactory = factory;
+        id.mInstrumentId = 66;
+        id.mSoundDesigner = "Designer";
+        id.mType = "Bass";
+        id.mSubtype = "Synth Bass";
+        return id;
+    }
+
+    std::string PackText() const { return popup->GetPackSelector()->GetTextBox()->GetText(); }
+    void Type(TextBox* box, const std::string& text)
+    {
+        box->SetEditMode(true);
+        box->GetEditor().selectAll();
+        box->GetEditor().insertTextAtCaret(juce::String::fromUTF8(text.c_str()));
+        box->CommitEditorText();
+    }
+
+    DesignerManager manager;
+    fs::path presetsRoot;
+    PresetSavePopup* popup = nullptr;
+    MessagePopup* message = nullptr;
+    RecordingListener listener;
+};
+
+TEST_F(PresetSavePopupTest, OpeningProposesTheBankTitleAndSubtype)
+{
+    Stored("Other", "Mine", false);
+    struct Case
+    {
+        const char* label;
+        PresetDataId source;
+        bool soundDesign;
+        int32_t part;
+        std::string bank;
+        std::string title;
+        std::string subtype;
+    };
+    PresetDataId noSubtype = Source("Plain", "Mine");
+    noSubtype.mSubtype.clear();
+    // Part 2 of a multi of the preset-library host takes the name of its slot 1.
+    PresetDataId multi = Source("P", "Mine");
+    multi.mInstrumentId = 60;
+    multi.mMode = PresetDataId::eMode_Multi;
+    const std::string partTitle = "Save As (Part 1)";
+    const Case cases[] = {
+        {"a user bank of the list", Source("P", "Mine"), false, 0, "Mine", "Save As", "Synth Bass"},
+        {"Factory outside sound design", Source("P", "Factory", true), false, 0, "User", "Save As", "Synth Bass"},
+        {"Factory in sound design", Source("P", "Factory", true), true, 0, "Factory", "Save As", "Synth Bass"},
+        {"a bank not in the list", Source("P", "Elsewhere"), false, 0, "User", "Save As", "Synth Bass"},
+        {"part 2 of a multi", multi, false, 2, "Mine", partTitle, "Synth Bass"},
+        {"a whole multi of the host", multi, false, 0, "Mine", "Save As Vintrix Preset", "Synth Bass"},
+        {"no subtype", noSubtype, false, 0, "Mine", "Save As", "Default"},
+    };
+    for (const Case& c : cases) {
+        manager.soundDesign = c.soundDesign;
+        popup->Open(c.source, &listener, c.part);
+        EXPECT_EQ(PackText(), c.bank) << c.label;
+        EXPECT_EQ(popup->GetTitle()->GetText(), c.title) << c.label;
+        EXPECT_EQ(popup->GetTypeSelector()->GetTextBox()->GetText(), c.subtype) << c.label;
+        EXPECT_EQ(popup->GetNameEditor()->GetText(), c.source.mName) << c.label;
+    }
+}
+
+TEST_F(PresetSavePopupTest, NamesAreLimitedByInstrumentAndCharacterSet)
+{
+    struct Case
+    {
+        const char* label;
+        int32_t instrument;
+        std::string typed;
+        std::string kept;
+    };
+    const std::string forty(40, 'a');
+    const Case cases[] = {
+        {"our instrument: 13", 66, forty, std::string(13, 'a')},
+        {"another instrument: 32", 10, forty, std::string(32, 'a')},
+        {"slash and star dropped", 66, "a/b*c", "abc"},
+    };
+    for (const Case& c : cases) {
+        PresetDataId source = Source("", "Mine");
+        source.mInstrumentId = c.instrument;
+        popup->Open(source, &listener, 0);
+        Type(popup->GetNameEditor(), c.typed);
+        EXPECT_EQ(popup->GetNameEditor()->GetText(), c.kept) << c.label;
+    }
+    Type(popup->GetCommentEditor(), "a/b: c*");
+    EXPECT_EQ(popup->GetCommentEditor()->GetText(), "a/b: c") << "the comment takes / and : but no *";
+}
+
+TEST_F(PresetSavePopupTest, TheFormGivesATrimmedIdentityThatRemembersItsFactoryOrigin)
+{
+    popup->Open(Source("Bell", "Factory", true), &listener, 0);
+    Type(popup->GetNameEditor(), "  New Bell ");
+    Type(popup->GetDesignerEditor(), " Me ");
+    Type(popup->GetArtistEditor(), " Band ");
+    Type(popup->GetPackSelector()->GetTextBox(), " Mine ");
+    Type(popup->GetCommentEditor(), " kept as typed ");
+    Type(popup->GetTypeSelector()->GetTextBox(), "Default");
+    const PresetDataId id = popup->GetPresetDataIdFromForm();
+    EXPECT_EQ(id.mName, "New Bell");
+    EXPECT_EQ(id.mSoundDesigner, "Me");
+    EXPECT_EQ(id.mArtist, "Band");
+    EXPECT_EQ(id.mPack, "Mine");
+    EXPECT_EQ(id.mComment, " kept as typed ");
+    EXPECT_FALSE(id.mIsFactory);
+    EXPECT_TRUE(id.mOriginalFactory);
+    EXPECT_EQ(id.mOriginalPresetName, "Bell");
+    EXPECT_EQ(id.mOriginalPackName, "Factory");
+    EXPECT_FALSE(id.mType.empty());
+
+    Type(popup->GetTypeSelector()->GetTextBox(), "Nothing Lists This");
+    EXPECT_EQ(popup->GetPresetDataIdFromForm().mType, "Custom");
+}
+
+TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
+{
+    Stored("Taken", "Mine", false);
+    Stored("Shipped", "Factory", true);
+    // A file whose name differs only in letter case from a stored preset.
+    PresetData onDisk;
+    onDisk.mId = Source("taken", "Mine");
+    PresetData::WritePresetFile(Korvane::JuceKorvaneLib::GetPresetFilePath(onDisk.mId, presetsRoot / "Quirvel V",
+                                                                            false),
+                                onDisk);
+    const std::string question = "The preset you chose already exists. Are you sure you want to overwrite it ? This "
+                                 "operation cannot be reverted.";
+    const std::string factoryQuestion =
+        "You are trying to save a modified USER preset under a FACTORY preset with the SAME PRESET and BANK name. This "
+        "will erase the FACTORY preset. Are you sure you want to overwrite it ? This operation cannot be reverted.";
+    struct Case
+    {
+        const char* label;
+        bool soundDesign;
+        std::string name;
+        std::string bank;
+        int answer;  // 0 none, 1 Ok, 2 Cancel
+        size_t saves;
+        std::string title;  // of the message popup, empty: not shown
+        std::string text;
+        bool popupShownAfter;
+    };
+    const Case cases[] = {
+        {"a free name saves", false, "Fresh", "Mine", 0, 1, "", "", false},
+        {"no name", false, "", "Mine", 0, 0, "Missing information", "Preset's name is mandatory", true},
+        {"case conflict", false, "taken", "Mine", 0, 0, "Overwriting (Case-Sensitive)",
+         "You are trying to update to an existing preset.\nOperation not permitted.", true},
+        {"overwrite, Ok", false, "Taken", "Mine", 1, 1, "Save", question, false},
+        {"overwrite, Cancel", false, "Taken", "Mine", 2, 0, "Save", question, true},
+        {"user over factory", true, "Shipped", "Factory", 1, 1, "Save", factoryQuestion, false},
+    };
+    for (const Case& c : cases) {
+        manager.soundDesign = c.soundDesign;
+        listener.saved.clear();
+        message->CloseComponent();
+        popup->Open(Source("Start", "Mine"), &listener, 0);
+        popup->Show();
+        Type(popup->GetNameEditor(), c.name);
+        Type(popup->GetPackSelector()->GetTextBox(), c.bank);
+        message->SetPopupTitle("");
+        message->SetPopupMessage("");
+        popup->Save();
+        EXPECT_EQ(message->GetPopupTitle(), c.title) << c.label;
+        if (!c.title.empty()) {
+            EXPECT_EQ(message->GetPopupMessage(), c.text) << c.label;
+        }
+        if (c.answer != 0)
+            message->ClickPopupButton(c.answer);
+        ASSERT_EQ(listener.saved.size(), c.saves) << c.label;
+        if (c.saves == 1) {
+            EXPECT_EQ(listener.saved[0].mName, c.name) << c.label;
+        }
+        EXPECT_EQ(popup->isVisible(), c.popupShownAfter) << c.label;
+        if (c.popupShownAfter) {
+            EXPECT_EQ(popup->GetNameEditor()->GetText(), c.name) << c.label << ": the form is kept";
+        }
+    }
+}
+
+TEST_F(PresetSavePopupTest, ButtonsAndThePaintedForm)
+{
+    popup->Open(Source("Warm Pad", "Mine"), &listener, 0);
+    popup->Show();
+    ASSERT_TRUE(popup->isVisible());
+    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/presetsave_popup.png");
+    const int closedBefore = listener.closed;
+    popup->onSmartComponentClicked(popup->GetCancelButton());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(listener.closed, closedBefore + 1);
+    EXPECT_TRUE(listener.saved.empty());
+
+    popup->Open(Source("Warm Pad", "Mine"), &listener, 0);
+    popup->Show();
+    popup->onSmartComponentClicked(popup->GetOkButton());
+    ASSERT_EQ(listener.saved.size(), 1u);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(PresetSavePopupTest, AMissingRequiredChildFailsTheBuild)
+{
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    EXPECT_FALSE(Build("<rootnode><components><preset-save-popup title=\"PresetSavePopup\" x=\"0\" y=\"0\" "
+                       "w=\"100\" h=\"100\"/></components></rootnode>"));
+    EXPECT_NE(Error().find("Missing mandatory components in PresetSavePopup"), std::string::npos) << Error();
+}
+
+TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
+{
+    NewBuilder();
+    ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="500" h="400">
+        <text-input-popup title="TextInputPopup" x="100" y="50" w="300" h="160">
+        <smartcomponent title="TextInputPopup Title" x="10" y="5" w="280" h="30"/>
+        <smartcomponent title="TextInputPopup Message" x="10" y="40" w="280" h="30"/>
+        <textbox title="TextInputPopup Text Entry" x="10" y="80" w="280" h="30" editable="1"/>
+        <ibutton title="TextInputPopup Buttons 1" x="20" y="120" w="80" h="30"/>
+        <ibutton title="TextInputPopup Buttons 2" x="110" y="120" w="80" h="30"/>
+      </text-input-popup></smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(input, nullptr);
+    std::vector<std::string> asked;
+    Korvane::JuceKorvaneLib::AskNewBankName(*input, [&asked](const std::string& name, std::string& why) {
+        asked.push_back(name);
+        why = "refused " + name;
+        return name == "Fresh";
+    });
+    ASSERT_TRUE(input->isVisible());
+    EXPECT_EQ(Comp("TextInputPopup Title")->GetText(), "New bank");
+    EXPECT_EQ(input->GetTextEntry()->GetText(), "New bank");
+    Type(input->GetTextEntry(), std::string(300, 'b') + "*/");
+    EXPECT_EQ(input->GetTextEntry()->GetText(), std::string(256, 'b'));
+
+    Type(input->GetTextEntry(), "..");
+    input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
+    EXPECT_TRUE(input->isVisible()) << "an invalid name keeps the question open";
+    EXPECT_EQ(Comp("TextInputPopup Title")->GetText(), "Cannot create bank");
+    EXPECT_EQ(Comp("TextInputPopup Message")->GetText(), "refused ..");
+
+    Type(input->GetTextEntry(), "Fresh");
+    input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_EQ(asked, (std::vector<std::string>{"..", "Fresh"}));
+}
+
+}  // namespace
+}  // namespace BuilderTest::PresetSave
