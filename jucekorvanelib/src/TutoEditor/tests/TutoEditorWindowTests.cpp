@@ -1,0 +1,492 @@
+// The tutorial editor's window over a built tour editor: the step list and
+// its buttons, the toolbar's rows and menu, the step editor's rows, title
+// check, modes and layout, and a tutorial authored through the window,
+// saved, read back by the player and played.
+#include <filesystem>
+
+#include "TutorialTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/TutoEditor/TutoEditorController.h"
+#include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
+#include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
+#include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "testsupport/Artefacts.h"
+
+namespace TutorialTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent;
+using Korvane::JuceKorvaneLib::SimulatedMouseParams;
+using Korvane::JuceKorvaneLib::TutorialAction;
+using Korvane::JuceKorvaneLib::TutoZoneSelection;
+using namespace Korvane::JuceKorvaneLib::TutoEditor;
+
+constexpr int kLeft = juce::ModifierKeys::leftButtonModifier;
+
+juce::MouseEvent EventOn(juce::Component& c, juce::Point<int> at, juce::Point<int> down)
+{
+    SimulatedMouseParams p;
+    p.x = static_cast<float>(at.x);
+    p.y = static_cast<float>(at.y);
+    p.mouseDownX = static_cast<float>(down.x);
+    p.mouseDownY = static_cast<float>(down.y);
+    p.eventComponent = &c;
+    p.modifiers = kLeft;
+    return MakeSimulatedMouseEvent(p);
+}
+
+// A press and release inside the button, as the toolkit delivers them.
+void Click(juce::Button& button)
+{
+    const juce::Point<int> centre = button.getLocalBounds().getCentre();
+    juce::Component& component = button;
+    component.mouseDown(EventOn(button, centre, centre));
+    component.mouseUp(EventOn(button, centre, centre));
+}
+
+// True when the component paints the editor's selection outline along its
+// edge (the contrasting colour of its background, yellow over none).
+bool Outlined(SmartComponent* c)
+{
+    const juce::Image image = c->createComponentSnapshot(c->getLocalBounds());
+    const juce::Colour edge = image.getPixelAt(0, image.getHeight() / 2);
+    const juce::Colour bg = c->GetBackground().GetColour();
+    return edge == (bg.getAlpha() == 0 ? juce::Colour(0xFFFFFF00) : bg.contrasting(1.0f));
+}
+
+std::vector<std::string> ScreenTitles(const Korvane::XmlDocument* document)
+{
+    std::vector<std::string> titles;
+    for (const XmlNode* s = document->mRoot->first_node("screen"); s != nullptr; s = s->next_sibling("screen"))
+        if (const XmlAttribute* title = s->first_attribute("title"))
+            titles.emplace_back(title->value(), title->value_size());
+    return titles;
+}
+
+class EditorWindow : public TutorialFixture
+{
+protected:
+    void SetUp() override
+    {
+        TutorialFixture::SetUp();
+        WriteTutorial("intro.xml", File(Screen("A", "<body style=\"body\" text=\"one\"/>") + Screen("B") + Screen("C")));
+        WriteTutorial("second.xml", File(Screen("Only")));
+        ASSERT_TRUE(BuildTourEditor("", "<button title=\"Arp Button\" x=\"480\" y=\"40\" w=\"80\" h=\"24\" "
+                                        "text=\"Arp\"/><button title=\"Hold Button\" x=\"580\" y=\"40\" w=\"80\" "
+                                        "h=\"24\" text=\"Hold\"/>"))
+            << Error();
+        action = dynamic_cast<TutorialAction*>(builder->GetTutorialAction());
+        ASSERT_NE(action, nullptr);
+        action->ReloadTutorials();
+        zones.setBounds(0, 0, 1000, 600);
+        controller = std::make_unique<TutoEditorController>(action, &zones);
+        controller->InitAfterAllGUILoaded(builder->GetShared());
+        content = std::make_unique<ContentWindow>(controller.get());
+        content->setSize(900, 600);
+    }
+    void TearDown() override
+    {
+        content.reset();
+        controller.reset();
+        TutorialFixture::TearDown();
+    }
+    void LoadIntro() { controller->LoadTutoFromPath(TutoFolder() + "/intro.xml"); }
+    SmartComponent* Component(const std::string& name) { return builder->GetShared().mComponents.at(name); }
+    std::vector<std::string> RowTitles() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& item : content->GetStepItems())
+            titles.push_back(item->mTitleLabel.getText().toStdString());
+        return titles;
+    }
+    std::string SelectedRowTitle() const
+    {
+        for (const auto& item : content->GetStepItems())
+            if (item->IsSelected())
+                return item->mTitleLabel.getText().toStdString();
+        return "(none)";
+    }
+    int IdOf(const std::string& title) const
+    {
+        for (const auto& step : controller->Steps())
+            if (step.mTitle == title)
+                return step.mId;
+        return -1;
+    }
+
+    TutorialAction* action = nullptr;
+    TutoZoneSelection zones{"Zones"};
+    std::unique_ptr<TutoEditorController> controller;
+    std::unique_ptr<ContentWindow> content;
+};
+
+TEST_F(EditorWindow, TheStepListFollowsSelectionMovesRemovalsAndNewSteps)
+{
+    enum class Op { Up, Down, RemoveCurrent, NewTwice };
+    struct Case
+    {
+        const char* current;
+        Op op;
+        std::vector<std::string> rows;
+        const char* selected;
+    };
+    const std::vector<Case> cases = {
+        {"B", Op::Up, {"B", "A", "C"}, "B"},
+        {"B", Op::Down, {"A", "C", "B"}, "B"},
+        {"A", Op::Up, {"A", "B", "C"}, "A"},
+        {"C", Op::Down, {"A", "B", "C"}, "C"},
+        {"A", Op::RemoveCurrent, {"B", "C"}, "B"},
+        {"C", Op::RemoveCurrent, {"A", "B"}, "B"},
+        {"A", Op::NewTwice, {"A", "No Title", "No Title", "B", "C"}, "No Title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " op " + std::to_string(static_cast<int>(c.op)));
+        LoadIntro();
+        controller->SelectStep(IdOf(c.current));
+        switch (c.op) {
+        case Op::Up: Click(content->mUpButton); break;
+        case Op::Down: Click(content->mDownButton); break;
+        case Op::RemoveCurrent:
+            for (const auto& item : content->GetStepItems())
+                if (item->IsSelected()) {
+                    Click(item->mRemoveButton);
+                    break;
+                }
+            break;
+        case Op::NewTwice:
+            Click(content->mNewStepButton);
+            Click(content->mNewStepButton);
+            EXPECT_EQ(controller->Steps()[1].mId, 3);
+            EXPECT_EQ(controller->Steps()[2].mId, 4);
+            EXPECT_EQ(controller->GetCurrentStep()->mId, 4);
+            break;
+        }
+        EXPECT_EQ(RowTitles(), c.rows);
+        EXPECT_EQ(SelectedRowTitle(), c.selected);
+        EXPECT_EQ(ScreenTitles(controller->Document()), c.rows);
+        // Saved and opened again: every screen once, in the list's order.
+        ASSERT_TRUE(controller->Save());
+        LoadIntro();
+        EXPECT_EQ(RowTitles(), c.rows);
+        WriteTutorial("intro.xml", File(Screen("A", "<body style=\"body\" text=\"one\"/>") + Screen("B") + Screen("C")));
+    }
+}
+
+TEST_F(EditorWindow, RowsShowPositionsAndShortTitlesAndTheLayoutSplitsTheWindow)
+{
+    const std::string sixty(60, 'x');
+    WriteTutorial("intro.xml", File(Screen(sixty) + Screen("Line1\nLine2") + Screen("C")));
+    LoadIntro();
+    const auto& items = content->GetStepItems();
+    ASSERT_EQ(items.size(), 3u);
+    const std::vector<std::string> labels = {"Step 1: ", "Step 2: ", "Step 3: "};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->mStepLabel.getText().toStdString(), labels[i]);
+        EXPECT_EQ(items[i]->getY(), 35 * static_cast<int>(i));
+    }
+    EXPECT_EQ(items[0]->mTitleLabel.getText().toStdString(), std::string(50, 'x'));
+    EXPECT_EQ(items[1]->mTitleLabel.getText().toStdString(), "Line1Line2");
+    EXPECT_TRUE(items[0]->IsSelected());
+    EXPECT_FALSE(items[1]->IsSelected());
+
+    EXPECT_EQ(content->GetToolbar().getWidth(), 300);
+    EXPECT_EQ(content->mNewStepButton.getBounds(), juce::Rectangle<int>(20, 570, 80, 30));
+    EXPECT_EQ(content->mUpButton.getX(), 100);
+    EXPECT_EQ(content->mDownButton.getX(), 180);
+    EXPECT_EQ(content->GetStepEditor().getBounds(), juce::Rectangle<int>(300, 0, 600, 600));
+    EXPECT_TRUE(content->GetStepEditor().isVisible());
+    Korvane::TestSupport::PaintAndSave(*content, "widgets/tutoeditor_window.png");
+
+    // Clicking the third row makes it current; its Remove leaves rows 1 and 2.
+    Click(*content->GetStepItems()[2]);
+    EXPECT_EQ(controller->GetCurrentStep()->mTitle, "C");
+    Click(content->GetStepItems()[2]->mRemoveButton);
+    ASSERT_EQ(content->GetStepItems().size(), 2u);
+    EXPECT_EQ(content->GetStepItems()[1]->mStepLabel.getText().toStdString(), "Step 2: ");
+    EXPECT_EQ(controller->GetCurrentStep()->mTitle, "Line1\nLine2");
+}
+
+TEST_F(EditorWindow, TheNamingRowRefusesForeignCharactersAndTakenNames)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    struct Case
+    {
+        const char* name;
+        bool created;
+        const char* editorAfter;
+        bool takenShown;
+    };
+    const std::vector<Case> cases = {
+        {"a/b", false, "Wrong character in tutorial name !", false},
+        {"intro: two", false, "Wrong character in tutorial name !", false},
+        {"intro", false, "intro", true},
+        {"My tour (v2) [x] {y} & it's", true, "My tour (v2) [x] {y} & it's", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar.HandleMenuChoice(TutoEditorToolbar::kNew);
+        EXPECT_EQ(bar.GetMode(), TutoEditorToolbar::kNaming);
+        EXPECT_TRUE(bar.mNameEditor.isVisible());
+        EXPECT_FALSE(content->GetStepViewport().isVisible());
+        bar.mNameEditor.setText(c.name, juce::dontSendNotification);
+        Click(bar.mNamingSaveButton);
+        EXPECT_EQ(fs::exists(TutoFolder() + "/" + c.name + ".xml") && c.created, c.created);
+        EXPECT_EQ(bar.mNameEditor.getText().toStdString(), c.editorAfter);
+        EXPECT_EQ(bar.mNameTakenLabel.isVisible(), c.takenShown);
+        if (c.created) {
+            EXPECT_EQ(bar.GetMode(), TutoEditorToolbar::kNormal);
+            EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), c.name);
+            EXPECT_TRUE(controller->IsLoaded());
+            EXPECT_TRUE(content->GetStepEditor().isVisible());
+        } else {
+            EXPECT_EQ(bar.GetMode(), TutoEditorToolbar::kNaming);
+            Click(bar.mCancelButton);
+            EXPECT_EQ(bar.GetMode(), TutoEditorToolbar::kNormal);
+            EXPECT_FALSE(bar.mNameTakenLabel.isVisible());
+            EXPECT_EQ(bar.mNameEditor.getText().toStdString(), c.editorAfter);
+        }
+    }
+    // Delete asks first; Yes removes the file and empties the window.
+    bar.HandleMenuChoice(TutoEditorToolbar::kDelete);
+    EXPECT_TRUE(bar.mDeleteLabel.isVisible());
+    EXPECT_FALSE(bar.mMenuButton.isVisible());
+    Click(bar.mYesButton);
+    EXPECT_FALSE(fs::exists(TutoFolder() + "/My tour (v2) [x] {y} & it's.xml"));
+    EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), "");
+    EXPECT_FALSE(content->GetStepEditor().isVisible());
+    EXPECT_TRUE(content->GetStepItems().empty());
+}
+
+TEST_F(EditorWindow, TheMenuListsTheTutorialsAndLoadsTheChosenOne)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    std::vector<std::string> items;
+    std::vector<std::string> loadItems;
+    int choice = 0;
+    Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+                const auto& item = it.getItem();
+                items.push_back(item.isSeparator ? "-" : item.text.toStdString());
+                if (item.subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*item.subMenu); sub.next();)
+                        loadItems.push_back(sub.getItem().text.toStdString() + "=" +
+                                            std::to_string(sub.getItem().itemID));
+            }
+            return choice;
+        });
+    choice = TutoEditorToolbar::kFirstLoad + 1;
+    Click(bar.mMenuButton);
+    EXPECT_EQ(items, (std::vector<std::string>{"New", "Duplicate", "Load", "-", "Parse Google Docs", "-", "Delete",
+                                               "Export", "Export All", "-", "Run Tuto"}));
+    EXPECT_EQ(loadItems, (std::vector<std::string>{"intro=8", "second=9"}));
+    EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), "second");
+    EXPECT_TRUE(bar.mSaveButton.isVisible());
+    EXPECT_EQ(RowTitles(), std::vector<std::string>{"Only"});
+
+    // An id past the list loads nothing.
+    choice = TutoEditorToolbar::kFirstLoad + 2;
+    Click(bar.mMenuButton);
+    EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), "second");
+    EXPECT_EQ(RowTitles(), std::vector<std::string>{"Only"});
+}
+
+TEST_F(EditorWindow, TheStepEditorEditsTextsAndTitleOfTheCurrentStep)
+{
+    LoadIntro();
+    TutoStepEditor& editor = content->GetStepEditor();
+    controller->Steps()[0].mSubsteps.push_back({"two", Korvane::JuceKorvaneLib::SubstepStyle::title});
+    controller->NotifyObservers();
+    ASSERT_EQ(editor.GetSubsteps().size(), 2u);
+
+    Click(editor.mAddButton);
+    auto rows = editor.GetSubsteps();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(controller->Steps()[0].mSubsteps[2].style, Korvane::JuceKorvaneLib::SubstepStyle::header);
+    EXPECT_EQ(rows[2]->mText.getText(), "");
+    EXPECT_EQ(rows[1]->mStyle.getSelectedId(), 0);  // "title" is not offered
+    EXPECT_EQ(rows[1]->getName(), "Substep 1");
+
+    // A row's text and style reach its substep.
+    rows[2]->mText.setText("third", juce::dontSendNotification);
+    rows[2]->textEditorTextChanged(rows[2]->mText);
+    rows[2]->mStyle.setSelectedId(7, juce::dontSendNotification);
+    rows[2]->comboBoxChanged(&rows[2]->mStyle);
+    EXPECT_EQ(controller->Steps()[0].mSubsteps[2].text, "third");
+    EXPECT_EQ(controller->Steps()[0].mSubsteps[2].style, Korvane::JuceKorvaneLib::SubstepStyle::tips);
+
+    // Removing row 0 moves the others up and the rows follow.
+    Click(rows[0]->mRemoveButton);
+    rows = editor.GetSubsteps();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->mText.getText(), "two");
+    EXPECT_EQ(rows[1]->mText.getText(), "third");
+    EXPECT_EQ(rows[1]->GetRow(), 1);
+
+    struct TitleCase
+    {
+        const char* typed;
+        const char* shown;
+        const char* kept;
+    };
+    const std::vector<TitleCase> titles = {
+        {"Intro: part 1", "Wrong character in step name !", "A"},
+        {"Intro - part (1)", "Intro - part (1)", "Intro - part (1)"},
+        {"", "", ""},
+    };
+    for (const TitleCase& c : titles) {
+        SCOPED_TRACE(c.typed);
+        editor.mTitleEditor.setText(c.typed, juce::dontSendNotification);
+        editor.textEditorTextChanged(editor.mTitleEditor);
+        EXPECT_EQ(editor.mTitleEditor.getText().toStdString(), c.shown);
+        EXPECT_EQ(controller->Steps()[0].mTitle, c.kept);
+        const XmlAttribute* attribute = controller->Steps()[0].mScreen->first_attribute("title");
+        EXPECT_EQ(std::string(attribute->value(), attribute->value_size()), c.kept);
+    }
+}
+
+TEST_F(EditorWindow, TheModeButtonsOutlineTheStepsComponentsAndSignalTargets)
+{
+    LoadIntro();
+    TutoStepEditor& editor = content->GetStepEditor();
+    SmartComponent* panel = Component("Panel");
+    SmartComponent* arp = Component("Arp Button");
+    SmartComponent* hold = Component("Hold Button");
+
+    Click(editor.mSelectionButton);
+    EXPECT_EQ(controller->mMode, TutoEditMode::ComponentSelection);
+    controller->onSmartComponentClicked(panel);
+    EXPECT_TRUE(Outlined(panel));
+    EXPECT_EQ(controller->GetCurrentStep()->mComponents, std::vector<std::string>{"Panel"});
+    controller->onSmartComponentClicked(panel);
+    EXPECT_FALSE(Outlined(panel));
+    EXPECT_TRUE(controller->GetCurrentStep()->mComponents.empty());
+    controller->onSmartComponentClicked(panel);
+
+    // Row 0 takes the Arp button; the panel's outline goes while targets are chosen.
+    Click(editor.GetSignalButton(0));
+    EXPECT_EQ(controller->mMode, TutoEditMode::SignalTargetSelection);
+    EXPECT_FALSE(Outlined(panel));
+    controller->onSmartComponentClicked(panel);  // not a button: nothing
+    EXPECT_EQ(controller->GetSignalComponent(0), nullptr);
+    controller->onSmartComponentClicked(arp);
+    EXPECT_EQ(controller->GetSignalComponent(0), arp);
+    EXPECT_TRUE(Outlined(arp));
+    EXPECT_EQ(controller->GetCurrentStep()->mSignals, (std::map<std::string, int>{{"Arp Button", 1}}));
+    EXPECT_EQ(editor.GetSignalButton(0).getButtonText(), "Arp Button");
+    EXPECT_TRUE(editor.GetSlotBox(0).isVisible());
+    EXPECT_FALSE(editor.GetSlotBox(1).isVisible());
+
+    // Row 2: the Arp button is taken by row 0, Hold is not.
+    Click(editor.GetSignalButton(2));
+    EXPECT_EQ(controller->mMode, TutoEditMode::SignalTargetSelection);
+    EXPECT_EQ(controller->mSignalRow, 2);
+    EXPECT_FALSE(editor.GetSignalButton(0).getToggleState());
+    controller->onSmartComponentClicked(arp);
+    EXPECT_EQ(controller->GetSignalComponent(2), nullptr);
+    controller->onSmartComponentClicked(hold);
+    EXPECT_EQ(controller->GetSignalComponent(2), hold);
+    EXPECT_FALSE(Outlined(arp));
+    // Its own target again clears the row and the step's signal.
+    controller->onSmartComponentClicked(hold);
+    EXPECT_EQ(controller->GetSignalComponent(2), nullptr);
+    EXPECT_EQ(controller->GetCurrentStep()->mSignals.count("Hold Button"), 0u);
+    // A second click on the same row leaves the mode.
+    Click(editor.GetSignalButton(2));
+    EXPECT_EQ(controller->mMode, TutoEditMode::None);
+
+    // Zones: "Save Zones" while drawing, the drawn zones kept when it ends.
+    Click(editor.mZonesButton);
+    EXPECT_EQ(controller->mMode, TutoEditMode::ZoneEditing);
+    EXPECT_TRUE(zones.isVisible());
+    EXPECT_EQ(editor.mZonesButton.getButtonText(), "Save Zones");
+    zones.mouseDown(EventOn(zones, {100, 100}, {100, 100}));
+    zones.mouseDrag(EventOn(zones, {220, 160}, {100, 100}));
+    zones.mouseUp(EventOn(zones, {220, 160}, {100, 100}));
+    ASSERT_EQ(zones.GetZones().size(), 1u);
+    Click(editor.mZonesButton);
+    EXPECT_EQ(controller->mMode, TutoEditMode::None);
+    EXPECT_FALSE(zones.isVisible());
+    EXPECT_EQ(editor.mZonesButton.getButtonText(), "Zones Selection");
+    ASSERT_EQ(controller->GetCurrentStep()->mZones.size(), 1u);
+    EXPECT_EQ(controller->GetCurrentStep()->mZones[0].scaledRect, zones.GetZones()[0].scaledRect);
+}
+
+TEST_F(EditorWindow, TheStepEditorLayoutFollowsItsHeight)
+{
+    LoadIntro();
+    TutoStepEditor& editor = content->GetStepEditor();
+    struct Case
+    {
+        int h;
+        int viewportHeight;
+    };
+    for (const Case c : {Case{600, 335}, Case{1000, 668}}) {
+        SCOPED_TRACE(c.h);
+        editor.setSize(800, c.h);
+        EXPECT_EQ(editor.GetSubstepViewport().getBounds(), juce::Rectangle<int>(20, 115, 770, c.viewportHeight));
+        EXPECT_EQ(editor.GetWarningViewport().getY(), 115 + c.viewportHeight + 30);
+        EXPECT_EQ(editor.GetSignalButton(3).getBounds(), juce::Rectangle<int>(20 + 3 * 110, 50, 100, 30));
+        EXPECT_EQ(editor.mZonesButton.getBounds(), juce::Rectangle<int>(800 - 133, c.h - 30, 133, 30));
+    }
+}
+
+// Authored through the window: a new tutorial, a titled step with a text, a
+// component and a zone; saved from the toolbar, read back by the player and
+// played through "Run Tuto".
+TEST_F(EditorWindow, ATutorialAuthoredInTheWindowIsSavedReadBackAndPlayed)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    bar.HandleMenuChoice(TutoEditorToolbar::kNew);
+    bar.mNameEditor.setText("tour", juce::dontSendNotification);
+    Click(bar.mNamingSaveButton);
+    ASSERT_TRUE(controller->IsLoaded());
+    TutoStepEditor& editor = content->GetStepEditor();
+
+    editor.mTitleEditor.setText("Filter", juce::dontSendNotification);
+    editor.textEditorTextChanged(editor.mTitleEditor);
+    Click(editor.mAddButton);
+    SubstepComponent* row = editor.GetSubsteps().at(0);
+    row->mText.setText("Turn the cutoff knob.", juce::dontSendNotification);
+    row->textEditorTextChanged(row->mText);
+    Click(editor.mSelectionButton);
+    controller->onSmartComponentClicked(Component("Cutoff Knob"));
+    Click(editor.mZonesButton);
+    zones.mouseDown(EventOn(zones, {40, 330}, {40, 330}));
+    zones.mouseDrag(EventOn(zones, {440, 560}, {40, 330}));
+    zones.mouseUp(EventOn(zones, {440, 560}, {40, 330}));
+    ASSERT_EQ(zones.GetZones().size(), 1u);
+    const juce::Rectangle<int> drawn = zones.GetZones()[0].unscaledRect;
+    EXPECT_FALSE(drawn.isEmpty());
+    Click(editor.mZonesButton);
+    Click(content->mNewStepButton);
+    EXPECT_EQ(RowTitles(), (std::vector<std::string>{"Filter", "No Title"}));
+    Korvane::TestSupport::PaintAndSave(*content, "widgets/tutoeditor_authored.png");
+
+    Click(bar.mSaveButton);
+    action->ReloadTutorials();
+    const int id = action->GetTutoIdFromName("tour");
+    ASSERT_GE(id, 0);
+    const auto& screens = action->GetTutorials()[static_cast<std::size_t>(id)].screens;
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].title, "Filter");
+    // The player shows the title as the first entry of the body.
+    ASSERT_EQ(screens[0].body.size(), 2u);
+    EXPECT_EQ(screens[0].body[1].text, "Turn the cutoff knob.");
+    EXPECT_EQ(screens[0].body[1].style, Korvane::JuceKorvaneLib::SubstepStyle::header);
+    EXPECT_EQ(screens[0].components, "Cutoff Knob");
+    ASSERT_EQ(screens[0].zones.size(), 1u);
+    EXPECT_EQ(screens[0].zones[0].unscaledRect, drawn);
+
+    Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return TutoEditorToolbar::kRun; });
+    Click(bar.mMenuButton);
+    ASSERT_NE(action->GetCurrentScreen(), nullptr);
+    EXPECT_EQ(action->GetCurrentTutoIndex(), action->GetTutoIdFromName("tour"));
+    EXPECT_EQ(action->GetCurrentScreen()->title, "Filter");
+}
+
+}  // namespace
+}  // namespace TutorialTest
