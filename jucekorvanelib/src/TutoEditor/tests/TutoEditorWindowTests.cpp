@@ -8,6 +8,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorController.h"
+#include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
@@ -259,6 +260,19 @@ TEST_F(EditorWindow, TheNamingRowRefusesForeignCharactersAndTakenNames)
     EXPECT_TRUE(content->GetStepItems().empty());
 }
 
+TEST_F(EditorWindow, AFailedSaveIsToldInTheToolbarAndKeepsTheFile)
+{
+    content->GetToolbar().HandleMenuChoice(TutoEditorToolbar::kFirstLoad);
+    const std::string path = TutoFolder() + "/intro.xml";
+    const std::string before = Korvane::ReadFileToString(path);
+    controller->GetCurrentStep()->mTitle = "Changed";
+    fs::create_directory(path + ".saving");
+    Click(content->GetToolbar().mSaveButton);
+    EXPECT_EQ(Korvane::ReadFileToString(path), before);
+    EXPECT_TRUE(content->GetToolbar().mTitleLabel.getText().startsWith("Save failed"));
+    fs::remove_all(path + ".saving");
+}
+
 TEST_F(EditorWindow, TheMenuListsTheTutorialsAndLoadsTheChosenOne)
 {
     TutoEditorToolbar& bar = content->GetToolbar();
@@ -486,6 +500,92 @@ TEST_F(EditorWindow, ATutorialAuthoredInTheWindowIsSavedReadBackAndPlayed)
     ASSERT_NE(action->GetCurrentScreen(), nullptr);
     EXPECT_EQ(action->GetCurrentTutoIndex(), action->GetTutoIdFromName("tour"));
     EXPECT_EQ(action->GetCurrentScreen()->title, "Filter");
+}
+
+class OpenedEditorWindow : public TutorialFixture
+{
+};
+
+// The marker opens the window on the desktop; clicks on the main editor
+// reach its controller; a step made there is played by the player; closing
+// the window stops the listening.
+TEST_F(OpenedEditorWindow, TheMarkerOpensAWindowThatListensToTheMainEditor)
+{
+    WriteTutorial("intro.xml", File(Screen("A", "<body style=\"body\" text=\"one\"/>")));
+    ASSERT_TRUE(BuildTourEditor("", "<tuto_zones_selection title=\"Zones\" x=\"0\" y=\"0\" w=\"1000\" h=\"600\"/>"))
+        << Error();
+    auto* action = dynamic_cast<TutorialAction*>(builder->GetTutorialAction());
+    ASSERT_NE(action, nullptr);
+    action->ReloadTutorials();
+    const fs::path maker = folder->Path("Korvane");
+    fs::create_directories(maker);
+    EXPECT_FALSE(IsTutoEditorModeOnIn(maker));
+    folder->Write(std::string("Korvane/") + kTutoEditorModeFile, "");
+    EXPECT_TRUE(IsTutoEditorModeOnIn(maker));
+
+    bool closed = false;
+    std::unique_ptr<TutoEditorWindow> window = OpenTutoEditorWindow(*builder, [&] { closed = true; });
+    EXPECT_EQ(window->getName(), "Tutorial Editor");
+    EXPECT_TRUE(window->isOnDesktop());
+    TutoEditorController& controller = window->GetController();
+    ContentWindow& content = window->GetContent();
+    SmartComponent* knob = builder->GetShared().mComponents.at("Cutoff Knob");
+    auto* zones = dynamic_cast<TutoZoneSelection*>(builder->GetShared().mComponents.at("Zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(knob->HasListener(&controller));
+
+    {
+        Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+            [](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return TutoEditorToolbar::kFirstLoad; });
+        Click(content.GetToolbar().mMenuButton);
+    }
+    ASSERT_TRUE(controller.IsLoaded());
+    TutoStepEditor& editor = content.GetStepEditor();
+    Click(editor.mSelectionButton);
+    juce::Component& knobComponent = *knob;
+    knobComponent.mouseDown(EventOn(*knob, {20, 20}, {20, 20}));
+    knobComponent.mouseUp(EventOn(*knob, {20, 20}, {20, 20}));
+    EXPECT_EQ(controller.GetCurrentStep()->mComponents, std::vector<std::string>{"Cutoff Knob"});
+    EXPECT_TRUE(Outlined(knob));
+
+    Click(editor.mZonesButton);
+    EXPECT_TRUE(zones->isVisible());
+    juce::Component& layer = *zones;
+    layer.mouseDown(EventOn(*zones, {600, 60}, {600, 60}));
+    layer.mouseDrag(EventOn(*zones, {700, 120}, {600, 60}));
+    layer.mouseUp(EventOn(*zones, {700, 120}, {600, 60}));
+    ASSERT_EQ(zones->GetZones().size(), 1u);
+    SmartComponent* main = builder->GetShared().mComponents.at("editor");
+    Korvane::TestSupport::SaveArtefactPng(main->createComponentSnapshot(main->getLocalBounds()),
+                                          "screenshots/TheMarkerOpensAWindowThatListensToTheMainEditor_main.png");
+    Click(editor.mZonesButton);
+    Click(content.mNewStepButton);
+    editor.mTitleEditor.setText("Second", juce::dontSendNotification);
+    editor.textEditorTextChanged(editor.mTitleEditor);
+
+    const juce::Image shot = content.createComponentSnapshot(content.getLocalBounds());
+    Korvane::TestSupport::SaveArtefactPng(shot, "screenshots/TheMarkerOpensAWindowThatListensToTheMainEditor.png");
+    // The second row, current, carries the blue outline on its left edge.
+    EXPECT_EQ(shot.getPixelAt(20, 30 + 35 + 17), juce::Colour(TutoStepItem::kSelection));
+    EXPECT_EQ(shot.getPixelAt(20, 30 + 17), juce::Colour(TutoStepItem::kBackground));
+
+    {
+        Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+            [](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return TutoEditorToolbar::kRun; });
+        Click(content.GetToolbar().mMenuButton);
+    }
+    ASSERT_NE(action->GetCurrentScreen(), nullptr);
+    const auto& screens = action->GetTutorials().at(static_cast<std::size_t>(action->GetCurrentTutoIndex())).screens;
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].components, "Cutoff Knob");
+    EXPECT_EQ(screens[0].zones.size(), 1u);
+    EXPECT_EQ(screens[1].title, "Second");
+    EXPECT_EQ(action->GetCurrentScreen()->title, "A");
+
+    window->closeButtonPressed();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(knob->HasListener(&controller));
+    window.reset();
 }
 
 }  // namespace
