@@ -122,6 +122,7 @@ bool TutoEditorController::SaveUnguarded()
     std::error_code error;
     if (mCurrentTutoPath.empty() || !fs::exists(mCurrentTutoPath, error) || mDocument == nullptr)
         return false;
+    AttachZones();
     for (StepController& step : mSteps)
         step.WriteToScreen(mDocument->document);
     WriteFileReplacing(mCurrentTutoPath, XmlNodeToString(&mDocument->document));
@@ -401,6 +402,60 @@ void TutoEditorController::LoadTutoFromName(const std::string& name)
     const int id = mTutoAction->GetTutoIdFromName(name);
     const std::size_t index = id >= 0 && static_cast<std::size_t>(id) < tutorials.size() ? static_cast<std::size_t>(id) : 0;
     LoadTutoFromPath(tutorials[index].path);
+}
+
+namespace {
+
+juce::Component* FindDescendantNamed(juce::Component& parent, const std::string& name)
+{
+    for (juce::Component* child : parent.getChildren()) {
+        if (child->getName().toStdString() == name)
+            return child;
+        if (juce::Component* found = FindDescendantNamed(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TutoEditorController::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    mShared = &shared;
+    mRootComponent = shared.mRootComponent;
+    mToolbarContainer = FindComponent("Toolbar_Container");
+    mMainViewport = FindComponent("Main Viewport");
+    mBottomBar = FindComponent("Toolbar_bottom_BG");
+}
+
+void TutoEditorController::AttachZones()
+{
+    if (mZoneSelection == nullptr || mRootComponent == nullptr)
+        return;
+    const float s = mRootComponent->GetScaleFactor();
+    for (TutoZone& zone : mZoneSelection->Zones()) {
+        if (zone.reference != nullptr)
+            continue;
+        const int y = zone.scaledRect.getY();
+        const int h = zone.scaledRect.getHeight();
+        if (!zone.parentName.empty()) {
+            zone.reference = FindDescendantNamed(*mRootComponent, zone.parentName);
+        } else if (mToolbarContainer != nullptr && y <= mToolbarContainer->getBottom() / 2) {
+            zone.reference = mToolbarContainer;
+        } else if (const float m = mBottomBar != nullptr ? static_cast<float>(mBottomBar->getHeight()) + 10.0f * s : 0.0f;
+                   mBottomBar != nullptr && static_cast<float>(h) <= m &&
+                   static_cast<float>(y + h) >= static_cast<float>(mRootComponent->getHeight()) - m) {
+            zone.reference = mBottomBar;
+        } else if (mMainViewport != nullptr) {
+            zone.reference = mMainViewport;
+        }
+        if (zone.reference != nullptr) {
+            const int top = mRootComponent->getLocalPoint(zone.reference, juce::Point<int>()).getY();
+            zone.offsetY = static_cast<int>(static_cast<float>(y - top) / s);
+        }
+    }
+    if (mCurrentStep < mSteps.size() && &mSteps[mCurrentStep].mZones != &mZoneSelection->Zones())
+        mSteps[mCurrentStep].mZones = mZoneSelection->GetZones();
 }
 
 int TutoEditorController::ResolveCurrentTutoIndex()

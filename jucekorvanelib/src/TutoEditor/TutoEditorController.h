@@ -62,9 +62,15 @@ public:
     ~TutoEditorController() override;
 
     // The main editor's component table, where step names are looked up.
-    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) { mShared = &shared; }
+    // and the components zones without a parent are attached to by place.
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
     TutorialAction* GetTutoAction() const { return mTutoAction; }
     TutoZoneSelection* GetZoneSelection() const { return mZoneSelection; }
+
+    // Gives every zone of the layer without a component one: the named
+    // parent, else the toolbar, the bottom bar or the main viewport by the
+    // zone's place, with the zone's distance below that component's top.
+    void AttachZones();
 
     // ---- views ----
     void AddObserver(TutoCompObserver* observer);
@@ -194,6 +200,10 @@ private:
     std::string mLastMessage;
     std::size_t mCurrentStep = kNoStep;
     DeclarativeUI::SShared* mShared = nullptr;
+    DeclarativeUI::SmartComponent* mRootComponent = nullptr;
+    DeclarativeUI::SmartComponent* mToolbarContainer = nullptr;
+    DeclarativeUI::SmartComponent* mMainViewport = nullptr;
+    DeclarativeUI::SmartComponent* mBottomBar = nullptr;
     std::vector<TutoCompObserver*> mObservers;
     std::vector<DeclarativeUI::SmartComponent*> mSelectedComponents;
     std::map<int, SignalTarget> mSignalTargets;

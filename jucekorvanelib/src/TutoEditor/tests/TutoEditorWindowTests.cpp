@@ -502,6 +502,63 @@ TEST_F(EditorWindow, ATutorialAuthoredInTheWindowIsSavedReadBackAndPlayed)
     EXPECT_EQ(action->GetCurrentScreen()->title, "Filter");
 }
 
+class ZoneAttachment : public TutorialFixture
+{
+};
+
+// Zones without a component are attached by place when the tutorial is
+// saved; the file then names the parent and the distance below its top.
+TEST_F(ZoneAttachment, ZonesAreAttachedByPlaceOrByNameWhenSaved)
+{
+    WriteTutorial("intro.xml", File(Screen("A")));
+    ASSERT_TRUE(BuildTourEditor("", "<smartcomponent title=\"Toolbar_Container\" x=\"0\" y=\"0\" w=\"1000\" h=\"30\"/>"
+                                    "<smartcomponent title=\"Main Viewport\" x=\"0\" y=\"60\" w=\"1000\" h=\"480\"/>"
+                                    "<smartcomponent title=\"Toolbar_bottom_BG\" x=\"0\" y=\"540\" w=\"1000\" "
+                                    "h=\"60\"/>"))
+        << Error();
+    auto* action = dynamic_cast<TutorialAction*>(builder->GetTutorialAction());
+    ASSERT_NE(action, nullptr);
+    action->ReloadTutorials();
+    TutoZoneSelection zones{"Zones"};
+    TutoEditorController controller(action, &zones);
+    controller.InitAfterAllGUILoaded(builder->GetShared());
+    ASSERT_TRUE(controller.LoadTutoFromPath(TutoFolder() + "/intro.xml"));
+
+    struct Case
+    {
+        juce::Rectangle<int> scaled;
+        const char* parentName;
+        const char* attachedTo;
+        int offsetY;
+    };
+    const std::vector<Case> cases = {
+        {{10, 5, 50, 10}, "", "Toolbar_Container", 5},
+        {{10, 550, 50, 40}, "", "Toolbar_bottom_BG", 10},
+        {{10, 200, 50, 50}, "", "Main Viewport", 140},
+        {{10, 520, 50, 80}, "", "Main Viewport", 460},  // too tall for the bottom bar
+        {{90, 130, 20, 20}, "Cutoff Knob", "Cutoff Knob", 30},  // inside "Panel"
+    };
+    for (const Case& c : cases) {
+        TutoZone zone;
+        zone.scaledRect = zone.unscaledRect = c.scaled;
+        zone.parentName = c.parentName;
+        zones.Zones().push_back(zone);
+    }
+    ASSERT_TRUE(controller.Save());
+    action->ReloadTutorials();
+    const auto& screens = action->GetTutorials().at(static_cast<std::size_t>(action->GetTutoIdFromName("intro"))).screens;
+    ASSERT_EQ(screens.at(0).zones.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TutoZone& attached = controller.Steps()[0].mZones.at(i);
+        ASSERT_NE(attached.reference, nullptr);
+        EXPECT_EQ(attached.reference->getName().toStdString(), cases[i].attachedTo);
+        EXPECT_EQ(attached.offsetY, cases[i].offsetY);
+        EXPECT_EQ(screens[0].zones[i].parentName, cases[i].attachedTo);
+        EXPECT_EQ(screens[0].zones[i].offsetY, cases[i].offsetY);
+    }
+}
+
 class OpenedEditorWindow : public TutorialFixture
 {
 };
