@@ -428,6 +428,17 @@ void TutoEditorController::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mBottomBar = FindComponent("Toolbar_bottom_BG");
 }
 
+bool TutoEditorController::WriteTutorialText(const std::string& path, const std::string& text)
+{
+    try {
+        WriteFileReplacing(Platform::ToNativePath(path), text);
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("Writing the tutorial failed: ") + e.what());
+        return false;
+    }
+}
+
 void TutoEditorController::AttachZones()
 {
     if (mZoneSelection == nullptr || mRootComponent == nullptr)

@@ -65,6 +65,12 @@ public:
     // and the components zones without a parent are attached to by place.
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
     TutorialAction* GetTutoAction() const { return mTutoAction; }
+    // Set when the window was opened to migrate the tutorials' zones.
+    void SetMigration(bool migration) { mMigration = migration; }
+    bool IsMigration() const { return mMigration; }
+    // Writes `text` beside `path` and renames it over the file; false (with
+    // a message) when that fails, the file unchanged.
+    bool WriteTutorialText(const std::string& path, const std::string& text);
     TutoZoneSelection* GetZoneSelection() const { return mZoneSelection; }
 
     // Gives every zone of the layer without a component one: the named
@@ -200,6 +206,7 @@ private:
     std::string mLastMessage;
     std::size_t mCurrentStep = kNoStep;
     DeclarativeUI::SShared* mShared = nullptr;
+    bool mMigration = false;
     DeclarativeUI::SmartComponent* mRootComponent = nullptr;
     DeclarativeUI::SmartComponent* mToolbarContainer = nullptr;
     DeclarativeUI::SmartComponent* mMainViewport = nullptr;

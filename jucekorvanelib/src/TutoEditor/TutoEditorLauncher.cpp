@@ -25,7 +25,8 @@ bool IsTutoEditorModeOn()
     return IsTutoEditorModeOnIn(std::filesystem::path(Platform::ToNativePath(programData)) / "Korvane");
 }
 
-std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose)
+std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose,
+                                                       bool migration)
 {
     auto* action = dynamic_cast<TutorialAction*>(builder.GetTutorialAction());
     TutoZoneSelection* zones = nullptr;
@@ -36,6 +37,7 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
         }
     auto controller = std::make_unique<TutoEditorController>(action, zones);
     controller->InitSpellChecker();
+    controller->SetMigration(migration);
     DeclarativeUI::UIBuilder* owner = &builder;
     auto window = std::make_unique<TutoEditorWindow>(std::move(controller), [owner, onClose = std::move(onClose)] {
         owner->SetTutoEditorListener(nullptr);

@@ -23,7 +23,9 @@ bool IsTutoEditorModeOn();
 
 // The window over the editor `builder` built: its tutorial player and zone
 // layer, its component table; shown at once. Closing the window stops the
-// listening and then calls `onClose`, which destroys the window.
-std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose);
+// listening and then calls `onClose`, which destroys the window. With
+// `migration` the toolbar offers the migration of the tutorials' zones.
+std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose,
+                                                       bool migration = false);
 
 }  // namespace Korvane::JuceKorvaneLib::TutoEditor

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorController.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
@@ -35,6 +37,7 @@ TutoEditorToolbar::TutoEditorToolbar(TutoEditorController* controller, ContentWi
 
     addAndMakeVisible(mMenuButton);
     addChildComponent(mMigrationButton);
+    mMigrationButton.setVisible(mController->IsMigration());
     addAndMakeVisible(mTitleLabel);
     addChildComponent(mSaveButton);
     for (juce::Component* child : {static_cast<juce::Component*>(&mNamingLabel), static_cast<juce::Component*>(&mNameEditor),
@@ -203,6 +206,8 @@ void TutoEditorToolbar::buttonClicked(juce::Button* button)
 {
     if (button == &mMenuButton) {
         ShowMenu();
+    } else if (button == &mMigrationButton) {
+        RunMigration();
     } else if (button == &mSaveButton) {
         mController->Save();
     } else if (button == &mNamingSaveButton) {
@@ -226,6 +231,42 @@ void TutoEditorToolbar::buttonClicked(juce::Button* button)
     } else if (button == &mNoButton) {
         SetMode(kNormal);
     }
+}
+
+void TutoEditorToolbar::RunMigration()
+{
+    TutorialAction* action = mController->GetTutoAction();
+    if (action == nullptr)
+        return;
+    for (const std::string& name : action->GetTutoNames()) {
+        CLog::Log("gui", kLogInfo, "Migration", "Start migrating tuto: ", name);
+        action->LoadTuto(action->GetTutoIdFromName(name));
+        mController->LoadTutoFromName(name);
+        const std::string path = mController->GetCurrentTutoPath();
+        std::string text = ReadFileToString(Platform::ToNativePath(path));
+        if (text.empty()) {
+            CLog::Log("gui", kLogWarning, "Migration", "Can not read tuto file: ", path);
+            continue;
+        }
+        mController->AttachZones();
+        mController->RewriteZoneTags(text, 0);
+        std::size_t at = 0;
+        static const std::string kScreenEnd = "</screen>";
+        for (std::size_t i = 1; i < mController->Steps().size(); ++i) {
+            action->GoToStep(1);
+            mController->SelectStep(static_cast<int>(i));
+            at = text.find(kScreenEnd, at);
+            if (at == std::string::npos)
+                break;
+            mController->AttachZones();
+            at += kScreenEnd.size();
+            mController->RewriteZoneTags(text, at);
+        }
+        action->CloseTuto();
+        mController->WriteTutorialText(path, text);
+    }
+    CLog::Log("gui", kLogInfo, "Migration", "End migration of all tuto");
+    mMigrationButton.setVisible(false);
 }
 
 void TutoEditorToolbar::OpenParseDialog()

@@ -40,6 +40,9 @@ public:
     void buttonClicked(juce::Button* button) override;
     // The menu's choice, as the menu hands it back.
     void HandleMenuChoice(int id);
+    // Gives the zones of every listed tutorial without a parent the one the
+    // live editor's layout picks, and writes the files again.
+    void RunMigration();
     // The parse dialog's "Parse" button.
     bool ParseTutorials(KorvaneDialog& dialog);
     void OpenParseDialog();

@@ -559,6 +559,64 @@ TEST_F(ZoneAttachment, ZonesAreAttachedByPlaceOrByNameWhenSaved)
     }
 }
 
+// The migration rewrites the zone tags without a parent of every listed
+// tutorial, screen by screen, and is offered once per opening.
+TEST_F(ZoneAttachment, TheMigrationGivesEveryTutorialsZonesTheirParents)
+{
+    WriteTutorial("intro.xml", File(Screen("A", "<zone x=\"10\" y=\"5\" w=\"50\" h=\"10\"/>") +
+                                    Screen("B", "<zone x=\"10\" y=\"200\" w=\"50\" h=\"50\"/>"
+                                                "<zone x=\"90\" y=\"130\" w=\"20\" h=\"20\" parent=\"Cutoff Knob\" "
+                                                "offset-y=\"30\"/>")));
+    WriteTutorial("second.xml", File(Screen("C", "<zone x=\"10\" y=\"550\" w=\"50\" h=\"40\"/>")));
+    ASSERT_TRUE(BuildTourEditor("", "<smartcomponent title=\"Toolbar_Container\" x=\"0\" y=\"0\" w=\"1000\" h=\"30\"/>"
+                                    "<smartcomponent title=\"Main Viewport\" x=\"0\" y=\"60\" w=\"1000\" h=\"480\"/>"
+                                    "<smartcomponent title=\"Toolbar_bottom_BG\" x=\"0\" y=\"540\" w=\"1000\" "
+                                    "h=\"60\"/>"))
+        << Error();
+    auto* action = dynamic_cast<TutorialAction*>(builder->GetTutorialAction());
+    ASSERT_NE(action, nullptr);
+    action->ReloadTutorials();
+    TutoZoneSelection zones{"Zones"};
+    for (const bool migration : {false, true}) {
+        SCOPED_TRACE(migration);
+        TutoEditorController controller(action, &zones);
+        controller.SetMigration(migration);
+        controller.InitAfterAllGUILoaded(builder->GetShared());
+        ContentWindow content(&controller);
+        content.setSize(900, 600);
+        TutoEditorToolbar& bar = content.GetToolbar();
+        EXPECT_EQ(bar.mMigrationButton.isVisible(), migration);
+        if (!migration)
+            continue;
+        Click(bar.mMigrationButton);
+        EXPECT_FALSE(bar.mMigrationButton.isVisible());
+    }
+    action->ReloadTutorials();
+    struct Expected
+    {
+        const char* tuto;
+        std::size_t screen;
+        std::size_t zone;
+        const char* parent;
+        int offsetY;
+    };
+    const Expected expected[] = {
+        {"intro", 0, 0, "Toolbar_Container", 5},
+        {"intro", 1, 0, "Main Viewport", 140},
+        {"intro", 1, 1, "Cutoff Knob", 30},
+        {"second", 0, 0, "Toolbar_bottom_BG", 10},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.tuto) + " " + std::to_string(e.screen) + "/" + std::to_string(e.zone));
+        const int id = action->GetTutoIdFromName(e.tuto);
+        ASSERT_GE(id, 0);
+        const auto& screens = action->GetTutorials()[static_cast<std::size_t>(id)].screens;
+        const TutoZone& zone = screens.at(e.screen).zones.at(e.zone);
+        EXPECT_EQ(zone.parentName, e.parent);
+        EXPECT_EQ(zone.offsetY, e.offsetY);
+    }
+}
+
 class OpenedEditorWindow : public TutorialFixture
 {
 };
