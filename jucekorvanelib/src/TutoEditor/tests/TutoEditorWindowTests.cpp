@@ -12,6 +12,7 @@
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "jucekorvanelib/dialogs/KorvaneDialog.h"
 #include "testsupport/Artefacts.h"
 
 namespace TutorialTest {
@@ -426,6 +427,67 @@ TEST_F(EditorWindow, TheModeButtonsOutlineTheStepsComponentsAndSignalTargets)
     EXPECT_EQ(editor.mZonesButton.getButtonText(), "Zones Selection");
     ASSERT_EQ(controller->GetCurrentStep()->mZones.size(), 1u);
     EXPECT_EQ(controller->GetCurrentStep()->mZones[0].scaledRect, zones.GetZones()[0].scaledRect);
+}
+
+TEST_F(EditorWindow, CheckSpellListsOneLineForEveryRejectedWord)
+{
+    const fs::path aff = "/usr/share/hunspell/en_US.aff";
+    const fs::path dic = "/usr/share/hunspell/en_US.dic";
+    if (!fs::exists(aff) || !fs::exists(dic))
+        GTEST_SKIP() << "no English dictionary installed";
+    const fs::path dictionaries = folder->Path("dictionary");
+    fs::create_directories(dictionaries);
+    fs::copy_file(aff, dictionaries / "en_US.aff");
+    fs::copy_file(dic, dictionaries / "en_US.dic");
+    fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
+    controller->InitSpellChecker();
+    ASSERT_TRUE(controller->HasSpellChecker());
+    LoadIntro();
+    TutoStepEditor& editor = content->GetStepEditor();
+
+    struct Case
+    {
+        std::vector<std::string> texts;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases = {
+        {{"Teh Quirvel knob.", "It is rihgt."}, {"Teh", "rihgt"}},
+        {{"All words known."}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.size());
+        controller->GetCurrentStep()->mSubsteps.clear();
+        for (const std::string& text : c.texts)
+            controller->GetCurrentStep()->mSubsteps.push_back({text, Korvane::JuceKorvaneLib::SubstepStyle::body});
+        controller->NotifyObservers();
+        Click(editor.mSpellButton);
+        const auto& labels = editor.GetWarningLabels();
+        ASSERT_EQ(labels.size(), c.words.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(labels[i]->getText().startsWith(c.words[i] + " -> ")) << labels[i]->getText();
+            EXPECT_EQ(labels[i]->getY(), 16 * static_cast<int>(i));
+            EXPECT_TRUE(labels[i]->isVisible());
+        }
+    }
+}
+
+TEST_F(EditorWindow, TheParseDialogReportsAMissingParser)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    TutoParserPaths paths;
+    paths.parserFolder = folder->Path("nowhere") + "/";
+    paths.outputFolder = TutoFolder() + "/";
+    paths.tokenFile = paths.parserFolder + "token.json";
+    bar.SetParserPaths(paths);
+    bar.HandleMenuChoice(TutoEditorToolbar::kParse);
+    Korvane::JuceKorvaneLib::KorvaneDialog* dialog = bar.GetParseDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Parse Tutorials from Google Docs");
+    EXPECT_TRUE(dialog->GetDescription().getText().startsWith("WARNING ! Parsing tutorials"));
+    EXPECT_FALSE(bar.ParseTutorials(*dialog));
+    EXPECT_EQ(dialog->GetDescription().getText().toStdString(), "The parser hasn't been found in : " + paths.parserFolder);
+    EXPECT_TRUE(fs::exists(TutoFolder() + "/intro.xml")) << "nothing was moved to a backup";
 }
 
 TEST_F(EditorWindow, TheStepEditorLayoutFollowsItsHeight)
