@@ -759,10 +759,59 @@ TEST_F(OpenedEditorWindow, TheMarkerOpensAWindowThatListensToTheMainEditor)
     EXPECT_EQ(screens[1].title, "Second");
     EXPECT_EQ(action->GetCurrentScreen()->title, "A");
 
+    // The first step's component stays outlined until the window goes.
+    controller.SelectStep(0);
+    Click(editor.mSelectionButton);
+    EXPECT_TRUE(Outlined(knob));
     window->closeButtonPressed();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(knob->HasListener(&controller));
     window.reset();
+    EXPECT_FALSE(Outlined(knob));
+    EXPECT_FALSE(zones->isVisible());
+}
+
+TEST(TutoEditorLook, PressedAndHoveredButtonsContrastWithTheirColour)
+{
+    WidgetTest::EnsureToolkit();
+    struct Case
+    {
+        juce::uint32 colour;
+        bool down;
+        bool over;
+        juce::Colour expected;
+    };
+    // The fill is the colour at 0.9 saturation, black over a bright one and
+    // white over a dark one when pressed (0.2) or hovered (0.05).
+    const juce::Colour green = juce::Colour(0xFF008000u).withMultipliedSaturation(0.9f);
+    const juce::Colour yellow = juce::Colour(0xFFFFFF00u).withMultipliedSaturation(0.9f);
+    const std::vector<Case> cases = {
+        {0xFF008000u, false, false, green},
+        {0xFF008000u, true, false, green.overlaidWith(juce::Colours::white.withAlpha(0.2f))},
+        {0xFF008000u, false, true, green.overlaidWith(juce::Colours::white.withAlpha(0.05f))},
+        {0xFFFFFF00u, true, false, yellow.overlaidWith(juce::Colours::black.withAlpha(0.2f))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(juce::String::toHexString(static_cast<juce::int64>(c.colour)) + (c.down ? " down" : "") +
+                     (c.over ? " over" : ""));
+        TELookAndFeel look;
+        look.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xFF0000FFu));
+        juce::TextButton button("x");
+        button.setSize(40, 20);
+        button.setColour(juce::TextButton::buttonColourId, juce::Colour(c.colour));
+        juce::Image image(juce::Image::ARGB, 40, 20, true);
+        juce::Graphics g(image);
+        look.drawButtonBackground(g, button, juce::Colour(c.colour), c.over, c.down);
+        const juce::Colour inside = image.getPixelAt(20, 10);
+        EXPECT_NEAR(inside.getRed(), c.expected.getRed(), 1);
+        EXPECT_NEAR(inside.getGreen(), c.expected.getGreen(), 1);
+        EXPECT_NEAR(inside.getBlue(), c.expected.getBlue(), 1);
+        // The square outline, half a pixel in, in the combo-box outline colour.
+        EXPECT_GT(image.getPixelAt(1, 10).getBlue(), inside.getBlue() + 60) << "outline";
+        EXPECT_GT(image.getPixelAt(20, 1).getBlue(), inside.getBlue() + 60) << "outline";
+    }
+    EXPECT_NEAR(TELookAndFeel::PerceivedBrightness(juce::Colours::white), 1.0f, 1e-6f);
+    EXPECT_LT(TELookAndFeel::PerceivedBrightness(juce::Colour(0xFF00008Bu)), 0.5f);
 }
 
 }  // namespace
