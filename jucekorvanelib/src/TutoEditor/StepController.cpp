@@ -1,6 +1,5 @@
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
-
 #include <algorithm>
 #include <array>
 #include <unordered_map>
