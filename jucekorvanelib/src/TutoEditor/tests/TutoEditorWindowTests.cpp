@@ -274,6 +274,29 @@ TEST_F(EditorWindow, AFailedSaveIsToldInTheToolbarAndKeepsTheFile)
     fs::remove_all(path + ".saving");
 }
 
+TEST_F(EditorWindow, TheExportItemsAskForAFolderAndExportIntoIt)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    bar.HandleMenuChoice(TutoEditorToolbar::kFirstLoad);
+    const fs::path out = folder->Path("out");
+    fs::create_directories(out);
+    std::vector<std::string> titles;
+    std::string answer;
+    bar.SetFolderChooser([&](const std::string& title) {
+        titles.push_back(title);
+        return answer;
+    });
+    bar.HandleMenuChoice(TutoEditorToolbar::kExport);  // dismissed
+    EXPECT_TRUE(fs::is_empty(out));
+    answer = out.string();
+    bar.HandleMenuChoice(TutoEditorToolbar::kExport);
+    EXPECT_TRUE(fs::exists(out / "intro.xml"));
+    bar.HandleMenuChoice(TutoEditorToolbar::kExportAll);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Export current tutorial into: ", "Export current tutorial into: ",
+                                                "Export all tutorials into: "}));
+}
+
 TEST_F(EditorWindow, TheMenuListsTheTutorialsAndLoadsTheChosenOne)
 {
     TutoEditorToolbar& bar = content->GetToolbar();
