@@ -176,6 +176,10 @@ void TutoEditorController::SavePresetForStep(std::size_t stepIndex)
         return;
     try {
         const std::string written = mPresetWriter();
+        if (written.empty()) {
+            ShowMessage("The current state could not be written as a preset");
+            return;
+        }
         fs::create_directories(mStepPresetFolder);
         const std::string name = fs::path(mCurrentTutoPath).stem().string() + "_Step" + std::to_string(stepIndex + 1);
         const fs::path target = fs::path(mStepPresetFolder) / name;

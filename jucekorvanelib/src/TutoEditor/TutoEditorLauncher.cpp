@@ -6,6 +6,9 @@
 #include "platform/PathConversion.h"
 #include "platform/KnownFolders.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 
@@ -26,7 +29,7 @@ bool IsTutoEditorModeOn()
 }
 
 std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose,
-                                                       bool migration)
+                                                       bool migration, IPresetManager* presetManager)
 {
     auto* action = dynamic_cast<TutorialAction*>(builder.GetTutorialAction());
     TutoZoneSelection* zones = nullptr;
@@ -38,6 +41,14 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
     auto controller = std::make_unique<TutoEditorController>(action, zones);
     controller->InitSpellChecker();
     controller->SetMigration(migration);
+    if (presetManager != nullptr) {
+        const std::string subfolder = "\\" + GetProductDisplayName(kOwnProductId, false) + "\\Tutorials";
+        controller->SetStepPresetFolder(Platform::ToNativePath(GetPresetsRootFolder() + subfolder), subfolder);
+        controller->SetPresetWriter([presetManager] {
+            std::string written;
+            return presetManager->WriteEditedToTempPresetFile(written) ? written : std::string();
+        });
+    }
     DeclarativeUI::UIBuilder* owner = &builder;
     auto window = std::make_unique<TutoEditorWindow>(std::move(controller), [owner, onClose = std::move(onClose)] {
         owner->SetTutoEditorListener(nullptr);

@@ -8,6 +8,9 @@
 
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
 
+namespace Korvane::JuceKorvaneLib {
+class IPresetManager;
+}
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class UIBuilder;
 }
@@ -25,7 +28,10 @@ bool IsTutoEditorModeOn();
 // layer, its component table; shown at once. Closing the window stops the
 // listening and then calls `onClose`, which destroys the window. With
 // `migration` the toolbar offers the migration of the tutorials' zones.
+// The preset manager writes the state a step preloads, into
+// "<presets root>\<product>\Tutorials"; without one no step preset is saved.
 std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder& builder, std::function<void()> onClose,
-                                                       bool migration = false);
+                                                       bool migration = false,
+                                                       IPresetManager* presetManager = nullptr);
 
 }  // namespace Korvane::JuceKorvaneLib::TutoEditor

@@ -3,10 +3,13 @@
 // check, modes and layout, and a tutorial authored through the window,
 // saved, read back by the player and played.
 #include <filesystem>
+#include <fstream>
 
 #include "TutorialTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorController.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
@@ -792,6 +795,37 @@ TEST_F(OpenedEditorWindow, TheMarkerOpensAWindowThatListensToTheMainEditor)
     window.reset();
     EXPECT_FALSE(Outlined(knob));
     EXPECT_FALSE(zones->isVisible());
+}
+
+// Writes the edited state as the file the test names.
+class StatePresets : public Korvane::JuceKorvaneLib::IPresetManager
+{
+public:
+    StatePresets() : IPresetManager(nullptr) {}
+    bool WriteEditedToTempPresetFile(std::string& out) override
+    {
+        out = path;
+        std::ofstream(path, std::ios::binary) << "state";
+        return true;
+    }
+    std::string path;
+};
+
+TEST_F(OpenedEditorWindow, TheStepPresetIsTheEditedStateUnderTheProductsTutorialPresets)
+{
+    WriteTutorial("intro.xml", File(Screen("A")));
+    ASSERT_TRUE(BuildTourEditor("")) << Error();
+    dynamic_cast<TutorialAction*>(builder->GetTutorialAction())->ReloadTutorials();
+    StatePresets presets;
+    presets.path = folder->Write("tmp/state.kpreset", "");
+    std::unique_ptr<TutoEditorWindow> window = OpenTutoEditorWindow(*builder, {}, false, &presets);
+    ContentWindow& content = window->GetContent();
+    content.GetToolbar().HandleMenuChoice(TutoEditorToolbar::kFirstLoad);
+    Click(content.GetStepEditor().mSavePresetButton);
+    EXPECT_EQ(Korvane::ReadFileToString(folder->Path("preset/Quirvel V/Tutorials/intro_Step1")), "state");
+    EXPECT_EQ(content.GetStepEditor().mPresetLabel.getText().toStdString(),
+              "Preload preset: \\Quirvel V\\Tutorials\\intro_Step1");
+    window->closeButtonPressed();
 }
 
 TEST(TutoEditorLook, PressedAndHoveredButtonsContrastWithTheirColour)
