@@ -182,8 +182,9 @@ TutoEditorWindow::~TutoEditorWindow()
 
 void TutoEditorWindow::closeButtonPressed()
 {
-    if (mOnClose)
-        mOnClose();
+    // The callback may destroy this window: call a copy, touch nothing after.
+    if (const std::function<void()> onClose = mOnClose)
+        onClose();
 }
 
 }  // namespace Korvane::JuceKorvaneLib::TutoEditor

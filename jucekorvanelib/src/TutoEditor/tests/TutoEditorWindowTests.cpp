@@ -818,7 +818,9 @@ TEST_F(OpenedEditorWindow, TheStepPresetIsTheEditedStateUnderTheProductsTutorial
     dynamic_cast<TutorialAction*>(builder->GetTutorialAction())->ReloadTutorials();
     StatePresets presets;
     presets.path = folder->Write("tmp/state.kpreset", "");
-    std::unique_ptr<TutoEditorWindow> window = OpenTutoEditorWindow(*builder, {}, false, &presets);
+    std::unique_ptr<TutoEditorWindow> window;
+    // As the editor does: closing the window destroys it.
+    window = OpenTutoEditorWindow(*builder, [&] { window.reset(); }, false, &presets);
     ContentWindow& content = window->GetContent();
     content.GetToolbar().HandleMenuChoice(TutoEditorToolbar::kFirstLoad);
     Click(content.GetStepEditor().mSavePresetButton);
@@ -826,6 +828,7 @@ TEST_F(OpenedEditorWindow, TheStepPresetIsTheEditedStateUnderTheProductsTutorial
     EXPECT_EQ(content.GetStepEditor().mPresetLabel.getText().toStdString(),
               "Preload preset: \\Quirvel V\\Tutorials\\intro_Step1");
     window->closeButtonPressed();
+    EXPECT_EQ(window, nullptr);
 }
 
 TEST(TutoEditorLook, PressedAndHoveredButtonsContrastWithTheirColour)
