@@ -1,5 +1,6 @@
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -22,9 +23,14 @@ const XmlAttribute* Attribute(const XmlNode* node, std::string_view name)
     return FindXmlAttribute(node, name);
 }
 
+// A terminated copy in the document's pool, so that the value also reads
+// as a C string.
 char* PoolCopy(XmlDoc& document, std::string_view text)
 {
-    return document.allocate_string(text.data(), text.size());
+    char* copy = document.allocate_string(nullptr, text.size() + 1);
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = '\0';
+    return copy;
 }
 
 void SetValue(XmlDoc& document, XmlAttribute* a, std::string_view value)

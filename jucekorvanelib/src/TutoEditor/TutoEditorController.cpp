@@ -2,6 +2,7 @@
 
 #include "jucekorvanelib/TutoEditor/TutoExportZip.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 
@@ -60,7 +64,8 @@ TutoEditorController::TutoEditorController(TutorialAction* tutoAction, TutoZoneS
 
 std::string TutoEditorController::TutoFolder() const
 {
-    return mTutoAction != nullptr ? mTutoAction->GetTutoFolder() : std::string();
+    // The player keeps the folder as the GUI description writes it.
+    return mTutoAction != nullptr ? Platform::ToNativePath(mTutoAction->GetTutoFolder()) : std::string();
 }
 
 void TutoEditorController::ShowMessage(const std::string& text)
@@ -85,7 +90,12 @@ bool TutoEditorController::LoadTutoFromPath(const std::string& path)
         ShowMessage(e.what());
         return false;
     }
+    SetOutline(mSelectedComponents, false);
+    SetSignalOutlines(false);
+    mSelectedComponents.clear();
+    mSignalTargets.clear();
     mSteps.clear();
+    mCurrentStep = kNoStep;
     mDocument = std::move(document);
     int id = 0;
     if (mDocument->mRoot != nullptr) {
@@ -102,6 +112,8 @@ bool TutoEditorController::LoadTutoFromPath(const std::string& path)
     const int listed = mTutoAction != nullptr ? mTutoAction->GetTutoIdFromName(fs::path(path).stem().string()) : -1;
     mCurrentTutoIndex = listed >= 0 ? listed : kUnlistedTuto;
     mLoaded = true;
+    mCurrentStep = mSteps.empty() ? kNoStep : 0;
+    RefreshAfterStepChange(false);
     return true;
 }
 
@@ -110,6 +122,7 @@ bool TutoEditorController::SaveUnguarded()
     std::error_code error;
     if (mCurrentTutoPath.empty() || !fs::exists(mCurrentTutoPath, error) || mDocument == nullptr)
         return false;
+    AttachZones();
     for (StepController& step : mSteps)
         step.WriteToScreen(mDocument->document);
     WriteFileReplacing(mCurrentTutoPath, XmlNodeToString(&mDocument->document));
@@ -163,6 +176,10 @@ void TutoEditorController::SavePresetForStep(std::size_t stepIndex)
         return;
     try {
         const std::string written = mPresetWriter();
+        if (written.empty()) {
+            ShowMessage("The current state could not be written as a preset");
+            return;
+        }
         fs::create_directories(mStepPresetFolder);
         const std::string name = fs::path(mCurrentTutoPath).stem().string() + "_Step" + std::to_string(stepIndex + 1);
         const fs::path target = fs::path(mStepPresetFolder) / name;
@@ -188,11 +205,17 @@ void TutoEditorController::DeleteTutorial()
         ShowMessage(std::string("Delete failed: ") + e.what());
         return;
     }
+    SetOutline(mSelectedComponents, false);
+    SetSignalOutlines(false);
+    mSelectedComponents.clear();
+    mSignalTargets.clear();
     mSteps.clear();
+    mCurrentStep = kNoStep;
     mCurrentTutoPath.clear();
     mCurrentTutoIndex = 0;
     mDocument = std::make_unique<XmlDocument>("<rootnode/>", false, "new");
     mLoaded = false;
+    NotifyObservers();
 }
 
 void TutoEditorController::InitSpellChecker()
@@ -337,6 +360,409 @@ void TutoEditorController::RewriteZoneTags(std::string& text, std::size_t start)
         }
         at = text.find(kTag, at + kTag.size());
     }
+}
+
+}  // namespace Korvane::JuceKorvaneLib::TutoEditor
+
+namespace Korvane::JuceKorvaneLib::TutoEditor {
+
+TutoEditorController::~TutoEditorController()
+{
+    SetOutline(mSelectedComponents, false);
+    SetSignalOutlines(false);
+    mSignalTargets.clear();
+    if (mZoneSelection != nullptr)
+        mZoneSelection->setVisible(false);
+}
+
+void TutoEditorController::AddObserver(TutoCompObserver* observer)
+{
+    if (observer != nullptr && std::find(mObservers.begin(), mObservers.end(), observer) == mObservers.end())
+        mObservers.push_back(observer);
+}
+
+void TutoEditorController::RemoveObserver(TutoCompObserver* observer)
+{
+    mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+}
+
+void TutoEditorController::NotifyObservers()
+{
+    // An observer may rebuild another view; walk a copy.
+    const std::vector<TutoCompObserver*> observers = mObservers;
+    for (TutoCompObserver* observer : observers)
+        observer->Update();
+}
+
+void TutoEditorController::LoadTutoFromName(const std::string& name)
+{
+    if (mTutoAction == nullptr) {
+        CLog::Log("gui", kLogError, "[LoadTutoFromName] mTutoAction is null");
+        return;
+    }
+    const auto& tutorials = mTutoAction->GetTutorials();
+    if (tutorials.empty())
+        return;
+    const int id = mTutoAction->GetTutoIdFromName(name);
+    const std::size_t index = id >= 0 && static_cast<std::size_t>(id) < tutorials.size() ? static_cast<std::size_t>(id) : 0;
+    LoadTutoFromPath(tutorials[index].path);
+}
+
+namespace {
+
+juce::Component* FindDescendantNamed(juce::Component& parent, const std::string& name)
+{
+    for (juce::Component* child : parent.getChildren()) {
+        if (child->getName().toStdString() == name)
+            return child;
+        if (juce::Component* found = FindDescendantNamed(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TutoEditorController::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    mShared = &shared;
+    mRootComponent = shared.mRootComponent;
+    mToolbarContainer = FindComponent("Toolbar_Container");
+    mMainViewport = FindComponent("Main Viewport");
+    mBottomBar = FindComponent("Toolbar_bottom_BG");
+}
+
+bool TutoEditorController::WriteTutorialText(const std::string& path, const std::string& text)
+{
+    try {
+        WriteFileReplacing(Platform::ToNativePath(path), text);
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("Writing the tutorial failed: ") + e.what());
+        return false;
+    }
+}
+
+void TutoEditorController::AttachZones()
+{
+    if (mZoneSelection == nullptr || mRootComponent == nullptr)
+        return;
+    const float s = mRootComponent->GetScaleFactor();
+    for (TutoZone& zone : mZoneSelection->Zones()) {
+        if (zone.reference != nullptr)
+            continue;
+        const int y = zone.scaledRect.getY();
+        const int h = zone.scaledRect.getHeight();
+        if (!zone.parentName.empty()) {
+            zone.reference = FindDescendantNamed(*mRootComponent, zone.parentName);
+        } else if (mToolbarContainer != nullptr && y <= mToolbarContainer->getBottom() / 2) {
+            zone.reference = mToolbarContainer;
+        } else if (const float m = mBottomBar != nullptr ? static_cast<float>(mBottomBar->getHeight()) + 10.0f * s : 0.0f;
+                   mBottomBar != nullptr && static_cast<float>(h) <= m &&
+                   static_cast<float>(y + h) >= static_cast<float>(mRootComponent->getHeight()) - m) {
+            zone.reference = mBottomBar;
+        } else if (mMainViewport != nullptr) {
+            zone.reference = mMainViewport;
+        }
+        if (zone.reference != nullptr) {
+            const int top = mRootComponent->getLocalPoint(zone.reference, juce::Point<int>()).getY();
+            zone.offsetY = static_cast<int>(static_cast<float>(y - top) / s);
+        }
+    }
+    if (mCurrentStep < mSteps.size() && &mSteps[mCurrentStep].mZones != &mZoneSelection->Zones())
+        mSteps[mCurrentStep].mZones = mZoneSelection->GetZones();
+}
+
+int TutoEditorController::ResolveCurrentTutoIndex()
+{
+    mCurrentTutoIndex = kUnlistedTuto;
+    if (mTutoAction != nullptr && !mCurrentTutoPath.empty()) {
+        const auto& tutorials = mTutoAction->GetTutorials();
+        std::error_code error;
+        for (std::size_t i = 0; i < tutorials.size() && i < kUnlistedTuto; ++i)
+            if (tutorials[i].path == mCurrentTutoPath ||
+                fs::equivalent(Platform::ToNativePath(tutorials[i].path), mCurrentTutoPath, error)) {
+                mCurrentTutoIndex = static_cast<int>(i);
+                break;
+            }
+    }
+    return mCurrentTutoIndex;
+}
+
+std::size_t TutoEditorController::FindStep(int id) const
+{
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+        if (mSteps[i].mId == id)
+            return i;
+    return kNoStep;
+}
+
+DeclarativeUI::SmartComponent* TutoEditorController::FindComponent(const std::string& name) const
+{
+    if (mShared == nullptr)
+        return nullptr;
+    const auto found = mShared->mComponents.find(name);
+    return found != mShared->mComponents.end() ? found->second : nullptr;
+}
+
+void TutoEditorController::KeepDrawnZones()
+{
+    if (mZoneSelection != nullptr && mCurrentStep < mSteps.size())
+        mSteps[mCurrentStep].mZones = mZoneSelection->GetZones();
+}
+
+void TutoEditorController::RefreshAfterStepChange(bool notifyBeforeSelection)
+{
+    if (mZoneSelection != nullptr) {
+        if (mCurrentStep < mSteps.size())
+            mZoneSelection->SetZones(mSteps[mCurrentStep].mZones);
+        mZoneSelection->RenderOverlay();
+        mZoneSelection->repaint();
+    }
+    if (notifyBeforeSelection) {
+        NotifyObservers();
+        RebuildSelection();
+    } else {
+        RebuildSelection();
+        NotifyObservers();
+    }
+}
+
+void TutoEditorController::NewStep()
+{
+    if (!mLoaded || mDocument == nullptr || mDocument->mRoot == nullptr)
+        return;
+    const std::size_t at = mCurrentStep < mSteps.size() ? mCurrentStep + 1 : mSteps.size();
+    StepController step(static_cast<int>(mSteps.size()), mDocument->document, mZoneSelection);
+    XmlNode* screen = step.mScreen;
+    XmlNode* following = at < mSteps.size() ? mSteps[at].mScreen : nullptr;
+    if (following != nullptr && following->parent() == mDocument->mRoot)
+        mDocument->mRoot->insert_node(following, screen);
+    else
+        mDocument->mRoot->append_node(screen);
+    mSteps.insert(mSteps.begin() + static_cast<std::ptrdiff_t>(at), std::move(step));
+    mCurrentStep = at;
+    RefreshAfterStepChange(true);
+}
+
+void TutoEditorController::SelectStep(int id)
+{
+    const std::size_t found = FindStep(id);
+    if (found == kNoStep)
+        return;
+    KeepDrawnZones();
+    mCurrentStep = found;
+    RefreshAfterStepChange(false);
+}
+
+void TutoEditorController::RemoveStep(int id)
+{
+    const std::size_t found = FindStep(id);
+    if (found == kNoStep)
+        return;
+    XmlNode* screen = mSteps[found].mScreen;
+    if (screen != nullptr && mDocument != nullptr && screen->parent() != nullptr)
+        screen->parent()->remove_node(screen);
+    mSteps.erase(mSteps.begin() + static_cast<std::ptrdiff_t>(found));
+    if (mCurrentStep == found) {
+        if (found == 0)
+            mCurrentStep = mSteps.empty() ? kNoStep : 0;
+        else
+            mCurrentStep = found - 1;
+    } else if (mCurrentStep != kNoStep && mCurrentStep > found) {
+        --mCurrentStep;
+    }
+    NotifyObservers();
+    RebuildSelection();
+    if (mZoneSelection != nullptr) {
+        if (mCurrentStep < mSteps.size())
+            mZoneSelection->SetZones(mSteps[mCurrentStep].mZones);
+        mZoneSelection->RenderOverlay();
+        mZoneSelection->repaint();
+    }
+}
+
+namespace {
+
+// Moves `screen` behind its next sibling element.
+void MoveScreenLater(XmlNode* screen)
+{
+    if (screen == nullptr || screen->parent() == nullptr)
+        return;
+    XmlNode* next = screen->next_sibling();
+    if (next == nullptr)
+        return;
+    XmlNode* parent = screen->parent();
+    parent->remove_node(screen);
+    XmlNode* after = next->next_sibling();
+    if (after != nullptr)
+        parent->insert_node(after, screen);
+    else
+        parent->append_node(screen);
+}
+
+}  // namespace
+
+void TutoEditorController::MoveCurrentStepUp()
+{
+    if (mCurrentStep >= mSteps.size() || mCurrentStep == 0)
+        return;
+    MoveScreenLater(mSteps[mCurrentStep - 1].mScreen);
+    std::swap(mSteps[mCurrentStep - 1], mSteps[mCurrentStep]);
+    --mCurrentStep;
+    NotifyObservers();
+    RebuildSelection();
+}
+
+void TutoEditorController::MoveCurrentStepDown()
+{
+    if (mCurrentStep + 1 >= mSteps.size())
+        return;
+    MoveScreenLater(mSteps[mCurrentStep].mScreen);
+    std::swap(mSteps[mCurrentStep], mSteps[mCurrentStep + 1]);
+    ++mCurrentStep;
+    NotifyObservers();
+    RebuildSelection();
+}
+
+void TutoEditorController::SetOutline(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on)
+{
+    for (DeclarativeUI::SmartComponent* component : components) {
+        component->SetDebugOutline(on);
+        component->repaint();
+    }
+}
+
+void TutoEditorController::SetSignalOutlines(bool on, int onlyRow)
+{
+    for (auto& [row, target] : mSignalTargets) {
+        if (target.mComponent == nullptr)
+            continue;
+        target.mComponent->SetDebugOutline(on && (onlyRow < 0 || row == onlyRow));
+        target.mComponent->repaint();
+    }
+}
+
+void TutoEditorController::ApplyMode()
+{
+    switch (mMode) {
+    case TutoEditMode::None:
+        SetOutline(mSelectedComponents, false);
+        SetSignalOutlines(false);
+        break;
+    case TutoEditMode::ComponentSelection:
+        SetSignalOutlines(false);
+        SetOutline(mSelectedComponents, true);
+        break;
+    case TutoEditMode::ZoneEditing:
+        SetOutline(mSelectedComponents, false);
+        SetSignalOutlines(false);
+        break;
+    case TutoEditMode::SignalTargetSelection:
+        SetOutline(mSelectedComponents, false);
+        SetSignalOutlines(true, mSignalRow);
+        break;
+    }
+    if (mZoneSelection != nullptr) {
+        const bool editing = mMode == TutoEditMode::ZoneEditing;
+        mZoneSelection->setVisible(editing);
+        if (editing)
+            mZoneSelection->toFront(false);
+    }
+}
+
+void TutoEditorController::RebuildSelection()
+{
+    mSelectedComponents.clear();
+    mSignalTargets.clear();
+    StepController* step = GetCurrentStep();
+    if (step == nullptr)
+        return;
+    for (const auto* list : {&step->mComponents, &step->mListeners})
+        for (const std::string& name : *list)
+            if (DeclarativeUI::SmartComponent* component = FindComponent(name))
+                mSelectedComponents.push_back(component);
+    int row = 0;
+    for (const auto& [name, slot] : step->mSignals) {
+        if (row >= kMaxSignalRows)
+            break;
+        if (DeclarativeUI::SmartComponent* component = FindComponent(name))
+            mSignalTargets[row++] = SignalTarget{name, slot, component};
+    }
+}
+
+DeclarativeUI::SmartComponent* TutoEditorController::GetSignalComponent(int row) const
+{
+    const auto found = mSignalTargets.find(row);
+    return found != mSignalTargets.end() ? found->second.mComponent : nullptr;
+}
+
+void TutoEditorController::SetSignalSlot(const std::string& name, int slot)
+{
+    for (auto& [row, target] : mSignalTargets)
+        if (target.mName == name)
+            target.mSlot = slot;
+    if (StepController* step = mLoaded ? GetCurrentStep() : nullptr)
+        step->mSignals[name] = slot;
+}
+
+void TutoEditorController::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
+{
+    if (!mLoaded || component == nullptr)
+        return;
+    StepController* step = GetCurrentStep();
+    const std::string name = component->GetComponentName();
+    if (mMode == TutoEditMode::ComponentSelection) {
+        const auto found = std::find(mSelectedComponents.begin(), mSelectedComponents.end(), component);
+        if (found == mSelectedComponents.end()) {
+            component->SetDebugOutline(true);
+            component->repaint();
+            if (step != nullptr && std::find(step->mComponents.begin(), step->mComponents.end(), name) ==
+                                       step->mComponents.end() &&
+                std::find(step->mListeners.begin(), step->mListeners.end(), name) == step->mListeners.end())
+                step->mComponents.push_back(name);
+            mSelectedComponents.push_back(component);
+        } else {
+            component->SetDebugOutline(false);
+            component->repaint();
+            if (step != nullptr) {
+                std::erase(step->mComponents, name);
+                std::erase(step->mListeners, name);
+            }
+            mSelectedComponents.erase(found);
+        }
+    } else if (mMode == TutoEditMode::SignalTargetSelection && dynamic_cast<Button*>(component) != nullptr) {
+        const auto row = mSignalTargets.find(mSignalRow);
+        DeclarativeUI::SmartComponent* previous = row != mSignalTargets.end() ? row->second.mComponent : nullptr;
+        if (previous != nullptr) {
+            previous->SetDebugOutline(false);
+            previous->repaint();
+        }
+        if (previous == component) {
+            mSignalTargets.erase(row);
+            if (step != nullptr)
+                step->mSignals.erase(name);
+        } else {
+            bool elsewhere = false;
+            for (const auto& [r, target] : mSignalTargets)
+                elsewhere = elsewhere || (r != mSignalRow && target.mComponent == component);
+            if (!elsewhere) {
+                mSignalTargets[mSignalRow] = SignalTarget{name, 1, component};
+                SetSignalSlot(name, 1);
+            }
+        }
+    }
+    ApplyMode();
+    NotifyObservers();
+}
+
+void TutoEditorController::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    if (component == static_cast<DeclarativeUI::SmartComponent*>(mZoneSelection))
+        mZoneSelection = nullptr;
+    std::erase(mSelectedComponents, component);
+    for (auto it = mSignalTargets.begin(); it != mSignalTargets.end();)
+        it = it->second.mComponent == component ? mSignalTargets.erase(it) : std::next(it);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::TutoEditor

@@ -5,30 +5,120 @@
 // export). A file-system error never leaves an operation: it ends in a
 // message for the toolbar. A tutorial file is written beside its target and
 // renamed over it, so a failed save keeps the previous file.
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
 namespace Korvane::JuceKorvaneLib {
 class TutorialAction;
 class TutoZoneSelection;
+namespace DeclarativeUI {
+class SmartComponent;
+class SShared;
+}
 }
 
 namespace Korvane::JuceKorvaneLib::TutoEditor {
 
-class TutoEditorController
+// What a click on the main editor does while a tutorial is open.
+enum class TutoEditMode { None = 0, ComponentSelection = 1, ZoneEditing = 2, SignalTargetSelection = 3 };
+
+// The views of the editor (toolbar, step list, step editor): told after
+// every change of the tutorial, its steps or the current step.
+class TutoCompObserver
 {
 public:
+    virtual ~TutoCompObserver() = default;
+    virtual void Update() = 0;
+};
+
+// A button of the main editor the current step sends a signal to.
+struct SignalTarget
+{
+    std::string mName;
+    int mSlot = 1;
+    DeclarativeUI::SmartComponent* mComponent = nullptr;
+};
+
+class TutoEditorController : public DeclarativeUI::ISmartComponentListener
+{
+public:
+    static constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
+    static constexpr int kMaxSignalRows = 6;
+
     // The index of a tutorial that is not in the player's list.
     static constexpr int kUnlistedTuto = 255;
     using MessageSink = std::function<void(const std::string&)>;
 
     TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection);
+    ~TutoEditorController() override;
+
+    // The main editor's component table, where step names are looked up.
+    // and the components zones without a parent are attached to by place.
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
+    TutorialAction* GetTutoAction() const { return mTutoAction; }
+    // Set when the window was opened to migrate the tutorials' zones.
+    void SetMigration(bool migration) { mMigration = migration; }
+    bool IsMigration() const { return mMigration; }
+    // Writes `text` beside `path` and renames it over the file; false (with
+    // a message) when that fails, the file unchanged.
+    bool WriteTutorialText(const std::string& path, const std::string& text);
+    TutoZoneSelection* GetZoneSelection() const { return mZoneSelection; }
+
+    // Gives every zone of the layer without a component one: the named
+    // parent, else the toolbar, the bottom bar or the main viewport by the
+    // zone's place, with the zone's distance below that component's top.
+    void AttachZones();
+
+    // ---- views ----
+    void AddObserver(TutoCompObserver* observer);
+    void RemoveObserver(TutoCompObserver* observer);
+    void NotifyObservers();
+
+    // ---- steps ----
+    // Loads the listed tutorial of that name, else the first listed one.
+    void LoadTutoFromName(const std::string& name);
+    // Inserts a new screen after the current step and makes it current.
+    void NewStep();
+    // The first step with that id; nothing without one.
+    void SelectStep(int id);
+    void RemoveStep(int id);
+    // Moves the current step one place earlier or later, in the list and
+    // in the document.
+    void MoveCurrentStepUp();
+    void MoveCurrentStepDown();
+    std::size_t GetCurrentStepIndex() const { return mCurrentStep; }
+    StepController* GetCurrentStep() { return mCurrentStep < mSteps.size() ? &mSteps[mCurrentStep] : nullptr; }
+
+    // ---- modes ----
+    // Outlines the components of the mode and shows the zone layer only
+    // while zones are edited.
+    void ApplyMode();
+    // Reads the current step's components and signal targets from the
+    // component table.
+    void RebuildSelection();
+    DeclarativeUI::SmartComponent* GetSignalComponent(int row) const;
+    // Gives every target of that name the slot, and the current step's signal.
+    void SetSignalSlot(const std::string& name, int slot);
+    const std::map<int, SignalTarget>& GetSignalTargets() const { return mSignalTargets; }
+    const std::vector<DeclarativeUI::SmartComponent*>& GetSelectedComponents() const { return mSelectedComponents; }
+
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    // Forgets the zone layer when the main editor deletes it.
+    void OnZoneSelectionDeleted() { mZoneSelection = nullptr; }
+
+    TutoEditMode mMode = TutoEditMode::None;
+    int mSignalRow = 0;
 
     // Where the toolbar shows the operations' messages.
     void SetMessageSink(MessageSink sink) { mMessageSink = std::move(sink); }
@@ -75,6 +165,9 @@ public:
     std::string TutoFolder() const;
     const std::string& GetCurrentTutoPath() const { return mCurrentTutoPath; }
     int GetCurrentTutoIndex() const { return mCurrentTutoIndex; }
+    // Finds the open file again in the player's list (after the list was
+    // read again); kUnlistedTuto when it is not there.
+    int ResolveCurrentTutoIndex();
     bool IsLoaded() const { return mLoaded; }
     std::vector<StepController>& Steps() { return mSteps; }
     XmlDocument* Document() const { return mDocument.get(); }
@@ -84,8 +177,17 @@ public:
     // The first line of every new tutorial file.
     static const char* const kTemplate;
 
-private:
+    // Logs the text and hands it to the toolbar.
     void ShowMessage(const std::string& text);
+
+private:
+    // Zones of the current step into the layer, selection, views.
+    void RefreshAfterStepChange(bool notifyBeforeSelection);
+    void KeepDrawnZones();
+    void SetOutline(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on);
+    void SetSignalOutlines(bool on, int onlyRow = -1);
+    std::size_t FindStep(int id) const;
+    DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
     bool SaveUnguarded();
 
     TutorialAction* mTutoAction = nullptr;
@@ -102,6 +204,16 @@ private:
     std::unique_ptr<SpellChecker> mSpellChecker;
     std::vector<std::string> mSpellWarnings;
     std::string mLastMessage;
+    std::size_t mCurrentStep = kNoStep;
+    DeclarativeUI::SShared* mShared = nullptr;
+    bool mMigration = false;
+    DeclarativeUI::SmartComponent* mRootComponent = nullptr;
+    DeclarativeUI::SmartComponent* mToolbarContainer = nullptr;
+    DeclarativeUI::SmartComponent* mMainViewport = nullptr;
+    DeclarativeUI::SmartComponent* mBottomBar = nullptr;
+    std::vector<TutoCompObserver*> mObservers;
+    std::vector<DeclarativeUI::SmartComponent*> mSelectedComponents;
+    std::map<int, SignalTarget> mSignalTargets;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::TutoEditor
