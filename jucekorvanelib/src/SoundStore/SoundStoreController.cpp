@@ -34,4 +34,21 @@ void SoundStoreController::RefreshResults()
     ++mStoreViewUpdates;
 }
 
+void SoundStoreController::SetPackDownloadProgress(int32_t packId, float progress)
+{
+    mDownloadProgress[packId] = progress;
+}
+
+void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, const std::string& component)
+{
+    mDownloadProgress[packId] = success ? 1.0f : 0.0f;
+    mFinishedDownloads.push_back({packId, success, component});
+}
+
+float SoundStoreController::GetPackDownloadProgress(int32_t packId) const
+{
+    const auto it = mDownloadProgress.find(packId);
+    return it == mDownloadProgress.end() ? 0.0f : it->second;
+}
+
 } // namespace Korvane::JuceKorvaneLib

@@ -5,6 +5,7 @@
 // are installed, and a count of the store view's refreshes.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,26 @@ public:
     void RefreshResults() override;
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
+    // Download events of the content service, on the message thread.
+    struct FinishedDownload
+    {
+        int32_t packId = 0;
+        bool success = false;
+        std::string component; // "" the whole pack, "samples" its samples
+    };
+    virtual void SetPackDownloadProgress(int32_t packId, float progress);
+    virtual void PackDownloadFinished(int32_t packId, bool success, const std::string& component);
+    // The last progress of a pack's download (0 when none runs).
+    float GetPackDownloadProgress(int32_t packId) const;
+    const std::vector<FinishedDownload>& GetFinishedDownloads() const { return mFinishedDownloads; }
+
 private:
     std::filesystem::path mPackFolder;
     std::vector<PurchasablePackInfo> mPacks;
     int32_t mCurrentPackId = -1;
     int32_t mStoreViewUpdates = 0;
+    std::map<int32_t, float> mDownloadProgress;
+    std::vector<FinishedDownload> mFinishedDownloads;
 };
 
 } // namespace Korvane::JuceKorvaneLib
