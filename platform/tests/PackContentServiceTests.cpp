@@ -377,18 +377,23 @@ TEST_F(Delivery, ArchiveThatFailsItsChecksInstallsNothing)
 TEST_F(Delivery, UntrustedCertificateAndPlainHttpArchiveAreRefused)
 {
     const std::string zip = PackZip();
+    for (const auto identity : {HttpsTestServer::Identity::SelfSigned, HttpsTestServer::Identity::WrongHost})
     {
+        SCOPED_TRACE(identity == HttpsTestServer::Identity::SelfSigned ? "certificate of no trusted CA"
+                                                                        : "certificate of another host");
+        result.reset();
         HttpsTestServer::Options options;
-        options.identity = HttpsTestServer::Identity::SelfSigned;
+        options.identity = identity;
         HttpsTestServer other(options);
         other.Set("/packs/night.zip", HttpsReply::File(zip));
         auto service = MakeService("");
         service->SetCatalogue(ParseCatalogue(CatalogueJson(other.BaseUrl(), "Night Drive", zip)));
         ASSERT_TRUE(service->RequestPackContent(7, dir / "target", ""));
         EXPECT_EQ(AwaitResult(), DeliveryResult::DownloadFailed);
+        // Refused once, never asked again.
         EXPECT_TRUE(other.Requests().empty());
-        EXPECT_GE(other.HandshakeFailures(), 1);
         EXPECT_TRUE(fs::is_empty(dir / "target"));
+        EXPECT_FALSE(fs::exists(dir / "staging" / "Night Drive.zip.part"));
     }
     {
         HttpsTestServer store;

@@ -47,6 +47,20 @@ public:
     float GetPackDownloadProgress(int32_t packId) const;
     const std::vector<FinishedDownload>& GetFinishedDownloads() const { return mFinishedDownloads; }
 
+    // File operations of a pack's installation (no controller state).
+    // CopyEntry copies source into destinationFolder, merging folders; with
+    // overwrite an existing file is replaced by a file. It never removes
+    // anything else to make room: a file meeting a folder (or the reverse),
+    // a link at the target and a link in the pack fail with their log line.
+    static bool CopyEntry(const std::filesystem::path& source, const std::filesystem::path& destinationFolder,
+                          bool overwrite);
+    // Every entry of sourceFolder into destinationFolder (which must exist);
+    // all entries are tried. False when the source is not a folder.
+    static bool CopyFolderContents(const std::filesystem::path& sourceFolder,
+                                   const std::filesystem::path& destinationFolder, bool overwrite);
+    // Removes path with its content; true when it does not exist.
+    static bool RemoveFolder(const std::filesystem::path& path);
+
 private:
     std::filesystem::path mPackFolder;
     std::vector<PurchasablePackInfo> mPacks;
