@@ -127,6 +127,14 @@ bool IPresetManager::IsInstrumentIdC(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdD(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdE(int32_t) { return false; }
 void IPresetManager::UpdatePurchasablePacks() {}
+
+bool IPresetManager::RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind)
+{
+    (void)productId;
+    (void)targetFolder;
+    (void)kind;
+    return false;
+}
 void IPresetManager::MergeUsageData(const nlohmann::json&) {}
 void IPresetManager::AddUsageEvent(const std::string&, const std::string&, int32_t) {}
 void IPresetManager::AddUsageEvent(const std::string&, const std::string&, const nlohmann::json&, int32_t) {}

@@ -477,6 +477,13 @@ public:
     // The key under which the content service files this product's offers.
     std::string GetStoreKey() const;
     void SetStoreKey(const std::string& key);
+    // The store's content service (created when first needed, on the store
+    // address of the settings): the catalogue is fetched at the first
+    // reload of the store's packs, and pack content is delivered into
+    // "<targetFolder>/<pack name>"; progress and ends reach the store
+    // controller on the message thread.
+    bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind);
+    void RequestStoreCatalogue();
     // The preset browser's controller, handed to the preset manager when it
     // is created: the sound store's controller when soundStore is set, else
     // the generic browser controller, both over the database folder.

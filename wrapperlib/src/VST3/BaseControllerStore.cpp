@@ -4,7 +4,9 @@
 // slots' samples managers list the samples of the pack being auditioned.
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/debug/ScopedTimer.h"
+#include "platform/PackContentService.h"
 
 namespace Korvane::WrapperLib {
 
@@ -30,6 +33,21 @@ struct StoreState
     std::vector<JuceKorvaneLib::PurchasableContent> offers;
     std::string storeKey = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
     std::atomic<bool> previewMode{false};
+
+    // Message thread only. The service's worker is joined when the state
+    // goes (before the preset manager and its store controller), then its
+    // staging folder is removed.
+    std::unique_ptr<Platform::PackContentService> content;
+    std::filesystem::path staging;
+    bool catalogueRequested = false;
+
+    ~StoreState()
+    {
+        content.reset();
+        std::error_code ec;
+        if (!staging.empty())
+            std::filesystem::remove_all(staging, ec);
+    }
 };
 
 namespace {
@@ -75,6 +93,76 @@ bool BaseController::IsPreviewMode() const
     return mStore->previewMode.load();
 }
 
+namespace {
+
+std::filesystem::path MakeStagingFolderPath()
+{
+    std::random_device random;
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    for (;;)
+    {
+        const std::filesystem::path path =
+            temp / ("quirvelv-store-" + std::to_string(random()) + "-" + std::to_string(random()));
+        if (!std::filesystem::exists(path, ec))
+            return path;
+    }
+}
+
+JuceKorvaneLib::SoundStoreController* StoreControllerOf(PresetManager* manager)
+{
+    return manager == nullptr
+               ? nullptr
+               : dynamic_cast<JuceKorvaneLib::SoundStoreController*>(manager->FindPresetBrowserController());
+}
+
+// The instance's content service, made when first needed.
+Platform::PackContentService& ContentService(BaseController& controller, StoreState& state,
+                                                    const std::weak_ptr<StoreState>& alive,
+                                                    const std::function<PresetManager*()>& presetManager)
+{
+    if (state.content)
+        return *state.content;
+    state.staging = MakeStagingFolderPath();
+    auto post = [alive](std::function<void()> task) {
+        juce::MessageManager::callAsync([alive, task = std::move(task)] {
+            if (alive.lock())
+                task();
+        });
+    };
+    state.content = std::make_unique<Platform::PackContentService>(Platform::StoreAddressFromSettings(),
+                                                                   state.staging, post);
+    Platform::PackContentService::Events events;
+    events.progress = [presetManager](int32_t packId, double progress) {
+        if (auto* store = StoreControllerOf(presetManager()))
+            store->SetPackDownloadProgress(packId, static_cast<float>(progress));
+    };
+    events.finished = [presetManager](int32_t packId, const std::string& kind, Platform::DeliveryResult result) {
+        if (auto* store = StoreControllerOf(presetManager()))
+            store->PackDownloadFinished(packId, result == Platform::DeliveryResult::Delivered, kind);
+    };
+    events.catalogue = [&controller](const Platform::PackCatalogue& catalogue) {
+        controller.SetPurchasableContent(catalogue.Offers());
+        controller.UpdatePurchasablePacks(true, false);
+    };
+    state.content->SetEvents(std::move(events));
+    return *state.content;
+}
+
+} // namespace
+
+bool BaseController::RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind)
+{
+    auto& service = ContentService(*this, *mStore, mStore, [this] { return mPresetManager.get(); });
+    return service.RequestPackContent(productId, std::filesystem::path(targetFolder), kind);
+}
+
+void BaseController::RequestStoreCatalogue()
+{
+    mStore->catalogueRequested = true;
+    ContentService(*this, *mStore, mStore, [this] { return mPresetManager.get(); }).RequestCatalogue();
+}
+
 void BaseController::UpdatePurchasablePacks(bool reload, bool refresh)
 {
     if (!mPresetManager)
@@ -86,6 +174,10 @@ void BaseController::UpdatePurchasablePacks(bool reload, bool refresh)
     if (store != nullptr && HasSoundStore() && reload)
     {
         JuceKorvaneLib::Performance::ScopedTimer timer("UpdatePurchasablePacks", GetPerformanceManager(), kLogInfo);
+        // The first reload asks the store for its catalogue; its arrival
+        // reloads the packs again. Without a store address nothing is asked.
+        if (!mStore->catalogueRequested && !Platform::StoreAddressFromSettings().empty())
+            RequestStoreCatalogue();
         CLog::Log("internal", kLogNotice, "Loading Purchasable Content into Sound Store Controller");
         std::vector<JuceKorvaneLib::PurchasablePackInfo> packs;
         {

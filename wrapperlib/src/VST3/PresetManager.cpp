@@ -79,6 +79,17 @@ bool PresetManager::CanLoadPresets(int32_t, int32_t, int32_t)
     return browser == nullptr || browser->CanLoadPresets();
 }
 
+void PresetManager::UpdatePurchasablePacks()
+{
+    if (mController != nullptr)
+        mController->UpdatePurchasablePacks(true, false);
+}
+
+bool PresetManager::RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind)
+{
+    return mController != nullptr && mController->RequestPackContent(productId, targetFolder, kind);
+}
+
 void PresetManager::MergeUsageData(const nlohmann::json& value)
 {
     mUsage.merge_patch(value);

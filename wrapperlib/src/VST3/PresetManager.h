@@ -33,6 +33,9 @@ public:
     bool IsInstrumentIdD(int32_t id) override { return id == 511; }
     bool IsInstrumentIdE(int32_t id) override { return id == 155; }
     void MergeUsageData(const nlohmann::json& value) override;
+    // The store's catalogue and pack content, through the controller.
+    void UpdatePurchasablePacks() override;
+    bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind) override;
     void AddUsageEvent(const std::string& category, const std::string& event, int32_t value) override;
     void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                        int32_t revision) override;

@@ -7,12 +7,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
+
+#include <juce_core/juce_core.h>
+#include <openssl/evp.h>
 
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -23,6 +27,8 @@
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "testsupport/HttpsTestServer.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -467,6 +473,101 @@ TEST(StoreControllerUserContent, TheSamplesManagersUserFolderIsUnderTheBrowsersU
         controller->release();
     }
     std::filesystem::remove_all(base);
+}
+
+// The store's catalogue comes from the store address of the settings, and a
+// pack's content is delivered into the folder the store names, its end
+// reported to the store controller on the message thread.
+namespace StoreContent {
+
+// The test CA is trusted through the HTTPS client's CA-file setting, set
+// before the process's TLS context is made.
+const bool kTestCaTrusted = [] {
+    ::setenv("KORVANE_UPDATE_CA_FILE", TestSupport::TestCertificates().caCert.c_str(), 1);
+    return true;
+}();
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::string PackArchive()
+{
+    juce::ZipFile::Builder builder;
+    const auto add = [&builder](const char* name, const std::string& data) {
+        builder.addEntry(new juce::MemoryInputStream(data.data(), data.size(), true), 9, name, juce::Time());
+    };
+    add("Presets/Quirvel V/Warm Pad.qvp", "a preset");
+    add("Presets/Night Drive.json", "{\"version\":\"1\",\"is_preview\":false}");
+    add("Samples/loop.wav", std::string(5000, 'w'));
+    juce::MemoryOutputStream out;
+    builder.writeToStream(out, nullptr);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+} // namespace StoreContent
+
+TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
+{
+    TestSupport::HttpsTestServer server;
+    const std::string zip = StoreContent::PackArchive();
+    const std::string key = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    server.Set("/catalogue.json",
+               TestSupport::HttpsReply::File(
+                   "{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"Night Drive\",\"product_key\":\"" + key +
+                   "\",\"price\":\"US$19\",\"archives\":{\"pack\":{\"url\":\"" + server.BaseUrl() +
+                   "/night.zip\",\"size\":" + std::to_string(zip.size()) + ",\"sha256\":\"" +
+                   StoreContent::Sha256Hex(zip) + "\"}}},{\"pack_id\":8,\"name\":\"Other\",\"product_key\":\"other\"}]}"));
+    server.Set("/night.zip", TestSupport::HttpsReply::File(zip));
+    TestSupport::ScopedEnv address("KORVANE_STORE_URL", server.BaseUrl().c_str());
+    const std::filesystem::path target =
+        std::filesystem::temp_directory_path() / ("qv-storecontent-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(target);
+
+    mController->UpdatePurchasablePacks(true, false);
+    for (int i = 0; i < 400 && Store().GetPurchasablePacks().empty(); ++i)
+        Pump(50);
+    ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u); // the other product's pack is not listed
+    EXPECT_EQ(OnlyPack().mName, "Night Drive");
+    EXPECT_EQ(OnlyPack().mPrice, "$19");
+
+    JuceKorvaneLib::IPresetManager& manager = *mController->GetPresetManager();
+    EXPECT_FALSE(manager.RequestPackContent(99, target.string(), "")); // not in the catalogue
+    EXPECT_FALSE(manager.RequestPackContent(7, target.string(), "samples")); // no such archive
+    ASSERT_TRUE(manager.RequestPackContent(7, target.string(), ""));
+    for (int i = 0; i < 400 && Store().GetFinishedDownloads().empty(); ++i)
+        Pump(50);
+    ASSERT_EQ(Store().GetFinishedDownloads().size(), 1u);
+    EXPECT_EQ(Store().GetFinishedDownloads()[0].packId, 7);
+    EXPECT_TRUE(Store().GetFinishedDownloads()[0].success);
+    EXPECT_FLOAT_EQ(Store().GetPackDownloadProgress(7), 1.0f);
+    std::ifstream preset(target / "Night Drive" / "Presets" / "Quirvel V" / "Warm Pad.qvp");
+    std::string text;
+    std::getline(preset, text);
+    EXPECT_EQ(text, "a preset");
+    std::filesystem::remove_all(target);
+}
+
+// Without a store address the store asks nothing: the offers given stay.
+TEST_F(StoreControllerTest, WithoutAStoreAddressTheOffersStayAsGiven)
+{
+    TestSupport::ScopedEnv address("KORVANE_STORE_URL", nullptr);
+    mController->SetPurchasableContent({Offer(7)});
+    mController->UpdatePurchasablePacks(true, false);
+    Pump(100);
+    ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);
+    EXPECT_FALSE(mController->GetPresetManager()->RequestPackContent(7, "/tmp", ""));
 }
 
 } // namespace
