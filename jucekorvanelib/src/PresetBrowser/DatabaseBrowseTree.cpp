@@ -300,9 +300,6 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
         return;
     Visitable* child = nullptr;
     if (node.IsFed()) {
-        // No item selected (an empty category): nothing to enter.
-        if (text.empty())
-            return;
         child = node.children.front().get();
         child->name = text;
     } else if (node.selection >= 0 && node.selection < static_cast<int32_t>(node.children.size())) {
