@@ -144,10 +144,12 @@ bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t 
             found = index;
         else if (const auto it = std::find_if(list.begin(), list.end(), same); it != list.end())
             found = static_cast<int32_t>(it - list.begin());
-        if (found < 0 || id.mName.empty())
-            return false;
-        mShownIndex = found;
-        return browser->LoadPreset(found);
+        if (found >= 0 && !id.mName.empty())
+        {
+            mShownIndex = found;
+            return browser->LoadPreset(found);
+        }
+        // A preset outside the shown list (a playlist's) loads from its file.
     }
     const std::filesystem::path path = GetFilePath(id);
     if (path.empty())

@@ -212,9 +212,9 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     ASSERT_NE(index, nullptr);
     // Preset files and their rows, as the folder scan writes them.
     index->GetModel().AddInstruments({66});
-    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Pad"}) {
         PresetData preset;
-        preset.mId = Identity(name, "Mine", "Keys");
+        preset.mId = Identity(name, "Mine", name == std::string("Pad") ? "Pad" : "Keys");
         const fs::path file = root / "Quirvel V" / "User" / "Mine" / name;
         ASSERT_TRUE(PresetData::WritePresetFile(file, preset)) << name;
         index->GetModel().WritePreset(preset.mId, file.generic_string(), 1000);
@@ -223,7 +223,7 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     database.UpdatePresetList(true, false);
     database.UpdateSmartFilledControllers(false);
     database.BuildBrowseTree();
-    ASSERT_EQ(database.GetResultList().size(), 3u);
+    ASSERT_EQ(database.GetResultList().size(), 4u);
     ASSERT_EQ(browser.GetBrowseTree(), &database);
 
     const auto names = [&] {
@@ -235,13 +235,13 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     // Steps move through the database's list and wrap at its end.
     EXPECT_EQ(browser.BrowseResults(1).mName, names[1]);
     EXPECT_EQ(browser.GetShownResultIndex(), 1);
-    EXPECT_EQ(browser.BrowseResults(2).mName, names[0]);
+    EXPECT_EQ(browser.BrowseResults(3).mName, names[0]);
     EXPECT_EQ(browser.GetBrowsedPreset().mName, names[0]);
     // A browsed load asks for that preset's file.
     EXPECT_TRUE(browser.LoadBrowsedPreset(browser.GetBrowsedPreset(), browser.GetShownResultIndex()));
     ASSERT_EQ(manager.loads.size(), 1u);
     EXPECT_EQ(manager.loads.back().stem().string(), names[0]);
-    // An identity the list does not hold loads nothing.
+    // An identity the database does not hold loads nothing.
     EXPECT_FALSE(browser.LoadBrowsedPreset(Identity("Nowhere", "Mine", "Keys"), 0));
     EXPECT_EQ(manager.loads.size(), 1u);
 
@@ -263,6 +263,10 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     EXPECT_FALSE(stepped.mName.empty());
     browser.LoadNextPreset(0);
     EXPECT_EQ(manager.loads.back().stem().string(), stepped.mName);
+    // A preset the filtered list leaves out (a playlist's) loads from its file.
+    ASSERT_EQ(database.GetResultList().size(), 3u);
+    EXPECT_TRUE(browser.LoadBrowsedPreset(Identity("Pad", "Mine", "Pad"), 0));
+    EXPECT_EQ(manager.loads.back().stem().string(), "Pad");
 }
 
 }  // namespace
