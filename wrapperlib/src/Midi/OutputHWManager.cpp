@@ -447,6 +447,17 @@ bool OutputHWManager::LeaveFilterBrowsing()
     return false;
 }
 
+void OutputHWManager::RemoveSlotOnCurrentPreset(int32_t part)
+{
+    if (part != 1 && part != 2)
+    {
+        CLog::Log("controllers", kLogError, "OutputHWManager - Trying to remove a slot that does not exists : ", part);
+        return;
+    }
+    if (mHost != nullptr && !mHost->GetControllerName().empty())
+        mHost->RemovePart(part);
+}
+
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {
     return mOwner.mHost != nullptr ? mOwner.mHost->GetBrowserSelectedPart() : 0;

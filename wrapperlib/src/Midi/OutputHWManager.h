@@ -88,6 +88,9 @@ public:
         // The encoder's turn and push while filters are browsed.
         virtual void BrowseFilter(int32_t delta, float value) { (void)delta, (void)value; }
         virtual void ValidateFilter(bool pressed) { (void)pressed; }
+        // Loads no file into part 1 or 2 of the current preset, which
+        // removes that part.
+        virtual void RemovePart(int32_t part) { (void)part; }
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -191,6 +194,8 @@ public:
     int32_t GetFilterCategory() const { return mFilterCategory; }
     bool LeaveFilterBrowsing();
     void ShowBrowseEntry(const BrowseEntry& entry);
+    // Removes part 1 or 2 of the current preset (other values are logged).
+    void RemoveSlotOnCurrentPreset(int32_t part);
     // The generic screen of a browse entry.
     static std::string BuildBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2);
 
@@ -247,6 +252,7 @@ private:
         void StepFilterEntry(int32_t delta) override;
         void BrowseFilter(int32_t delta, float value) override;
         void ValidateFilter(bool pressed) override;
+        void RemovePart2() override { mOwner.RemoveSlotOnCurrentPreset(2); }
 
     private:
         OutputHWManager& mOwner;

@@ -746,6 +746,14 @@ public:
             mController.mOutputHW->ShowBrowseEntry(entry);
     }
 
+    void RemovePart(int32_t part) override
+    {
+        auto* browser = Browser();
+        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+        if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
+            database->LoadPresetFromPath(3, part, std::string(), 0);
+    }
+
 private:
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {

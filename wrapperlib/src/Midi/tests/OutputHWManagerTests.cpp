@@ -91,6 +91,7 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void ClearBrowserFilters(bool genres) override { calls.push_back(genres ? "clear genres" : "clear"); }
     void SelectBrowseCategory(int32_t category) override { calls.push_back("category " + std::to_string(category)); }
+    void RemovePart(int32_t part) override { calls.push_back("remove " + std::to_string(part)); }
     bool FilterLevelUp() override
     {
         calls.push_back("up");
@@ -485,6 +486,39 @@ TEST_F(OutputHWManagerTest, BrowseEntryScreens)
     mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
     At(1000);
     EXPECT_EQ(mHost.Displays().size(), before);
+}
+
+TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
+{
+    struct Case
+    {
+        int32_t part;
+        bool removed;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}})
+    {
+        SCOPED_TRACE(c.part);
+        LogCapture capture;
+        mHost.calls.clear();
+        mKeyboard.RemoveSlotOnCurrentPreset(c.part);
+        EXPECT_EQ(mHost.calls, c.removed ? std::vector<std::string>{"remove " + std::to_string(c.part)}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(capture.Contains("OutputHWManager - Trying to remove a slot that does not exists : " +
+                                   std::to_string(c.part)),
+                  !c.removed);
+    }
+    // Without a controller nothing is removed.
+    mHost.controller.clear();
+    mHost.calls.clear();
+    mKeyboard.RemoveSlotOnCurrentPreset(2);
+    EXPECT_TRUE(mHost.calls.empty());
+    // The TSE3 browser's confirmation removes part 2.
+    mHost.controller = "Tastrel Essential mk3";
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    tse3.GoTo(TSE3Browser::kRemovePart2);
+    mKeyboard.ScreenButton(1, true);
+    EXPECT_EQ(mHost.calls, std::vector<std::string>{"remove 2"});
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
 }
 
 TEST(OutputHWManagerWithoutHost, DoesNothing)
