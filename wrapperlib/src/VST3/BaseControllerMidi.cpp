@@ -592,6 +592,7 @@ class BaseController::OutputMidiLink final : public OutputMidiManager::Host
 {
 public:
     explicit OutputMidiLink(BaseController& controller) : mController(controller) {}
+    int32_t GetEditedParamId() const override { return mController.mEditInProgress; }
     bool GetCurrentParamValue(int32_t paramId, ParamValue& value) override
     {
         BaseParameter* p = paramId == -1 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
