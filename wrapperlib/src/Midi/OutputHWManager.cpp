@@ -135,6 +135,7 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
 {
     if (mHost == nullptr || texts.empty())
         return;
+    mPresetTexts = texts;
     const std::string& name = texts[0];
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
     if (IsTSE3())
@@ -447,6 +448,17 @@ bool OutputHWManager::LeaveFilterBrowsing()
     return false;
 }
 
+bool OutputHWManager::ShowLiked(bool liked, const std::string& presetName)
+{
+    constexpr int32_t kNoLikedMessage = 0x40;
+    if (mHost == nullptr || mHost->GetControllerName().empty() || (mHost->GetControllerFlags() & kNoLikedMessage) != 0)
+        return false;
+    const std::string text = std::string(liked ? "Liked" : "Unliked") + " " + presetName;
+    DisplayText(BuildDisplayLinesPayload({{1, text}, {2, ""}, {3, text}}), true);
+    StartTimer(kTimerLiked, kRestoreMs);
+    return true;
+}
+
 void OutputHWManager::RemoveSlotOnCurrentPreset(int32_t part)
 {
     if (part != 1 && part != 2)
@@ -576,6 +588,9 @@ void OutputHWManager::OnTimer(int32_t id)
         break;
     case kTimerRefresh2:
         FlushParameterDisplay();
+        break;
+    case kTimerLiked:
+        DisplayPresetTexts(mPresetTexts);
         break;
     case kTimerScreen:
         if (mScreenPending)

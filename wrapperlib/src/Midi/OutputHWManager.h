@@ -91,6 +91,8 @@ public:
         // Loads no file into part 1 or 2 of the current preset, which
         // removes that part.
         virtual void RemovePart(int32_t part) { (void)part; }
+        // The option bits of the current controller's definition.
+        virtual int32_t GetControllerFlags() const { return 0; }
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -99,6 +101,7 @@ public:
         kTimerRestore = 0,
         kTimerRefresh1 = 1,
         kTimerRefresh2 = 2,
+        kTimerLiked = 5,
         kTimerScreen = 6,
         kTimerDelayedLoad = 8,
         kTimerParamLock = 9,
@@ -194,6 +197,10 @@ public:
     int32_t GetFilterCategory() const { return mFilterCategory; }
     bool LeaveFilterBrowsing();
     void ShowBrowseEntry(const BrowseEntry& entry);
+    // "Liked" or "Unliked" and the preset's name, for two seconds, then the
+    // preset again; false (nothing shown) without a controller or on one
+    // whose definition has the 0x40 option.
+    bool ShowLiked(bool liked, const std::string& presetName);
     // Removes part 1 or 2 of the current preset (other values are logged).
     void RemoveSlotOnCurrentPreset(int32_t part);
     // The generic screen of a browse entry.
@@ -272,6 +279,7 @@ private:
     int32_t mSourceCC = 0;
     int32_t mUndoLEDState = -1;
     int32_t mRedoLEDState = -1;
+    std::vector<std::string> mPresetTexts;
     bool mBrowsingMode = false;
     int32_t mFilterCategory = 0;
     TSE3Actions mTSE3Actions{*this};

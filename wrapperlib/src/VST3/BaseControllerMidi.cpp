@@ -747,6 +747,10 @@ public:
             mController.mOutputHW->ShowBrowseEntry(entry);
     }
 
+    int32_t GetControllerFlags() const override
+    {
+        return mController.mOutputMidi ? static_cast<int32_t>(mController.mOutputMidi->GetCurrentController().mFlags) : 0;
+    }
     void RemovePart(int32_t part) override
     {
         auto* browser = Browser();

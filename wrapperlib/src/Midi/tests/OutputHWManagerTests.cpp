@@ -91,6 +91,8 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void ClearBrowserFilters(bool genres) override { calls.push_back(genres ? "clear genres" : "clear"); }
     void SelectBrowseCategory(int32_t category) override { calls.push_back("category " + std::to_string(category)); }
+    int32_t flags = 0;
+    int32_t GetControllerFlags() const override { return flags; }
     void RemovePart(int32_t part) override { calls.push_back("remove " + std::to_string(part)); }
     bool FilterLevelUp() override
     {
@@ -519,6 +521,49 @@ TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
     mKeyboard.ScreenButton(1, true);
     EXPECT_EQ(mHost.calls, std::vector<std::string>{"remove 2"});
     EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
+}
+
+TEST_F(OutputHWManagerTest, TheLikedMessageShowsForTwoSecondsThenThePreset)
+{
+    mHost.controller = "Pocklet 3";
+    mKeyboard.DisplayPresetTexts({"Warm Pad", "Bank"});
+    const std::string preset = mHost.Displays().back();
+    struct Case
+    {
+        const char* name;
+        std::string controller;
+        int32_t flags;
+        bool liked;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"liked", "Pocklet 3", 0, true, true},
+        {"unliked", "Pocklet 3", 0, false, true},
+        {"a definition without the message", "Pocklet 3", 0x40, true, false},
+        {"no controller", "", 0, true, false},
+    };
+    int64_t t = 10000;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mHost.controller = c.controller;
+        mHost.flags = c.flags;
+        At(t);
+        const size_t before = mHost.Displays().size();
+        EXPECT_EQ(mKeyboard.ShowLiked(c.liked, "Warm Pad"), c.shown);
+        if (!c.shown)
+        {
+            EXPECT_EQ(mHost.Displays().size(), before);
+            continue;
+        }
+        const std::string text = std::string(c.liked ? "Liked" : "Unliked") + " Warm Pad";
+        EXPECT_EQ(mHost.Displays().back(), BuildDisplayLinesPayload({{1, text}, {2, ""}, {3, text}}));
+        At(t + 1999);
+        EXPECT_EQ(mHost.Displays().size(), before + 1);
+        At(t + 2000);
+        EXPECT_EQ(mHost.Displays().back(), preset);
+        t += 5000;
+    }
 }
 
 TEST(OutputHWManagerWithoutHost, DoesNothing)
