@@ -85,8 +85,23 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     mManager.RequestPresetLoad(request);
 }
 
+IKeyboardBrowseTree* PresetBrowserController::GetBrowseTree() const
+{
+    IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    return browser != nullptr ? browser->GetBrowseTree() : nullptr;
+}
+
+int32_t PresetBrowserController::GetShownResultIndex() const
+{
+    if (const IKeyboardBrowseTree* tree = GetBrowseTree())
+        return tree->GetSelectedPresetIndex();
+    return mShownIndex;
+}
+
 PresetDataId PresetBrowserController::GetBrowsedPreset() const
 {
+    if (const IKeyboardBrowseTree* tree = GetBrowseTree())
+        return tree->GetSelectedPresetId();
     if (mShownIndex < 0 || static_cast<size_t>(mShownIndex) >= mResultList.size())
         return {};
     return mResultList[static_cast<size_t>(mShownIndex)];
@@ -94,6 +109,18 @@ PresetDataId PresetBrowserController::GetBrowsedPreset() const
 
 PresetDataId PresetBrowserController::BrowseResults(int32_t step)
 {
+    // Over the preset database: a keyboard browsing the categories moves
+    // through them (no preset is reached until it is at a result list);
+    // else the step goes through the database's result list.
+    if (IKeyboardBrowseTree* tree = GetBrowseTree()) {
+        if (tree->IsKeyboardBrowsing() && !tree->IsAtPresetLevel()) {
+            tree->Turn(step, 0.0f, true);
+            if (!tree->IsAtPresetLevel())
+                return {};
+            return tree->GetSelectedPresetId();
+        }
+        return tree->StepPreset(step, 0.0f);
+    }
     if (mResultList.empty())
         return {};
     const auto last = static_cast<int64_t>(mResultList.size()) - 1;
@@ -104,6 +131,26 @@ PresetDataId PresetBrowserController::BrowseResults(int32_t step)
 
 bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t index)
 {
+    IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    if (browser != nullptr && browser->GetBrowseTree() != nullptr) {
+        // The entry at `index` when it is that preset, else the first entry
+        // of the database's result list that is.
+        const std::vector<PresetDataId> list = browser->GetResultList();
+        const auto same = [&id](const PresetDataId& entry) {
+            return entry.mName == id.mName && entry.mPack == id.mPack && entry.mInstrumentId == id.mInstrumentId;
+        };
+        int32_t found = -1;
+        if (index >= 0 && static_cast<size_t>(index) < list.size() && same(list[static_cast<size_t>(index)]))
+            found = index;
+        else if (const auto it = std::find_if(list.begin(), list.end(), same); it != list.end())
+            found = static_cast<int32_t>(it - list.begin());
+        if (found >= 0 && !id.mName.empty())
+        {
+            mShownIndex = found;
+            return browser->LoadPreset(found);
+        }
+        // A preset outside the shown list (a playlist's) loads from its file.
+    }
     const std::filesystem::path path = GetFilePath(id);
     if (path.empty())
         return false;
@@ -316,7 +363,7 @@ void PresetBrowserController::LoadNextPreset(int32_t step)
 {
     const PresetDataId shown = step != 0 ? BrowseResults(step) : GetBrowsedPreset();
     if (!shown.mName.empty())
-        LoadBrowsedPreset(shown, mShownIndex);
+        LoadBrowsedPreset(shown, GetShownResultIndex());
 }
 
 bool PresetBrowserController::SelectPlaylist(int32_t index)

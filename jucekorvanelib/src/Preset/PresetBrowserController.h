@@ -19,6 +19,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class IKeyboardBrowseTree;
 class IPlaylistController;
 class IPresetManager;
 struct PresetLoadRequest;
@@ -158,7 +159,7 @@ public:
     void SetCurrentViewKind(int32_t kind) { mViewKind = kind; }
     // The index in the result list of the preset the browser shows (-1:
     // none) and that preset (an empty identity for none).
-    virtual int32_t GetShownResultIndex() const { return mShownIndex; }
+    virtual int32_t GetShownResultIndex() const;
     void SetShownResultIndex(int32_t index) { mShownIndex = index; }
     virtual PresetDataId GetBrowsedPreset() const;
     // Loads a browsed preset (`index` is its place in the result list) from
@@ -189,8 +190,12 @@ public:
     const std::array<bool, 7>& GetControllerOptions() const { return mControllerOptions; }
     virtual void SetTypeFilterAllEntry(bool offered, bool option256) { mTypeFilterAll = {offered, option256}; }
     std::pair<bool, bool> GetTypeFilterAllEntry() const { return mTypeFilterAll; }
-    // Moves the shown result by `step`, kept inside the result list, and
-    // answers the preset now shown.
+    // The preset database's browse tree (null without a preset database).
+    IKeyboardBrowseTree* GetBrowseTree() const;
+    // Moves the shown result by `step` and answers the preset now shown:
+    // without a preset database kept inside the result list, over it
+    // through the database's result list (or the browse tree's categories
+    // while a keyboard browses them).
     virtual PresetDataId BrowseResults(int32_t step);
     // In direct mode a browsed preset is selected as soon as it is shown.
     virtual bool IsDirectMode() const { return mDirectMode; }

@@ -121,6 +121,7 @@ void DatabaseBrowserController::InitFilters()
     mDesigners.Init(record("Sound_Designers", "sound_designer", "Sound Designers", "sd", false), this);
     mSecondPacks.Init(banks, this);
     mFiltersInitialized = true;
+    BuildBrowseTree();
     FollowPopulation();
 }
 

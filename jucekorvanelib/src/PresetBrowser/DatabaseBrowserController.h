@@ -100,7 +100,99 @@ struct PresetFileMatch
     int32_t instrumentKey = 0;
 };
 
-class DatabaseBrowserController : public IPresetBrowserController, public DeclarativeUI::ClockedTimer
+// A browser button that the browse tree presses as the keyboard moves and
+// switches on and off to show the selection.
+class IBrowseButton
+{
+public:
+    virtual ~IBrowseButton() = default;
+    virtual bool IsOn() const = 0;
+    virtual void SetOn(bool on) = 0;
+    // A mouse-down then a mouse-up, as a click.
+    virtual void Press() = 0;
+};
+
+// The kinds of the browse tree's nodes, numbered as the filter categories.
+namespace SearchFilters {
+enum FiltersCategories : int32_t
+{
+    kInstruments = 0,
+    kTypes = 1,
+    kSubtypes = 2,
+    kSoundBanks = 3,
+    kCharacteristics = 4,
+    kPresets = 5,
+    kFavorites = 6,
+    kLiked = 7,
+    kTagList = 8,
+    kPlaylists = 9,
+    kPlaylist = 10,
+};
+}
+
+// One node of the browse tree. A node fed by a filter category holds one
+// template child that stands for the item entered.
+struct Visitable
+{
+    std::string name;
+    SmartFilledController* controller = nullptr;
+    std::string label;
+    Visitable* parent = nullptr;
+    std::vector<std::unique_ptr<Visitable>> children;
+    int32_t kind = SearchFilters::kPresets;
+    IBrowseButton* widget = nullptr;
+    int32_t selection = -1;
+    bool itemsFromController = false;
+    bool resetSelectionOnEntry = true;
+    bool backSelected = false;
+    // 0 never entered by itself; 1 entered when it holds exactly one item,
+    // 2 when it holds at most one.
+    int32_t autoDescend = 0;
+
+    Visitable* Add(std::string childName, int32_t childKind, SmartFilledController* childController,
+                   IBrowseButton* childWidget);
+    bool IsFed() const { return controller != nullptr && itemsFromController; }
+    int32_t CountItems() const;
+    // The item's text; empty out of range.
+    std::string ItemText(int32_t index) const;
+};
+
+// The options of the connected controller keyboard that browsing follows;
+// all off without a keyboard.
+struct KeyboardOptions
+{
+    bool presetsInTree = false;
+    bool subtypeSetsType = false;
+    bool backItem = false;
+    bool loadOnPress = false;
+    bool unused = false;
+    bool stayInSubtypes = false;
+    bool browserFlag = false;
+};
+
+// The keyboard side of browsing: where the display record goes, the end of
+// browsing, the keyboard-model test and the liked mark.
+struct KeyboardBrowseHooks
+{
+    std::function<void(const BrowseDisplay&)> show;
+    std::function<void()> browsingEnded;
+    std::function<bool()> isKeyboardModel;
+    std::function<std::string()> likedMark;
+};
+
+// The browser's buttons pressed when a top-level node is reached.
+struct BrowseButtons
+{
+    IBrowseButton* instruments = nullptr;
+    IBrowseButton* types = nullptr;
+    IBrowseButton* styles = nullptr;
+    IBrowseButton* banks = nullptr;
+    IBrowseButton* liked = nullptr;
+};
+
+class DatabaseBrowserController : public IPresetBrowserController,
+                                  public IKeyboardBrowseTree,
+                                  public DeclarativeUI::ClockedTimer
 {
 public:
     static constexpr int32_t kTimerPeriodMs = 5000;
@@ -291,11 +383,12 @@ public:
     bool LoadPresetFromPath(bool asynchronous, int32_t slot, const std::string& path, int32_t readFlags);
     // Moves the pending entry by whole steps and a fraction carried over
     // (a whole step is taken at 0.55); answers the identity stepped to.
-    PresetDataId StepPreset(int32_t steps, float fraction);
+    PresetDataId StepPreset(int32_t steps, float fraction) override;
     float GetStepRemainder() const { return mStepRemainder; }
-    void LoadSelectedPreset();
+    void LoadSelectedPreset() override;
     void LoadNextPreset(int32_t delta);
-    PresetDataId GetSelectedPresetId() const;
+    PresetDataId GetSelectedPresetId() const override;
+    int32_t GetSelectedPresetIndex() const override;
     void SendLoadRequest(const PresetLoadRequest& request);
     std::string GetPresetPathFor(const PresetDataId& id) const;
     // The preset manager loaded a preset: the current entry follows it.
@@ -329,6 +422,32 @@ public:
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
     void SaveCurrentPreset(int32_t slot) override;
+    IKeyboardBrowseTree* GetBrowseTree() override { return this; }
+
+    // ---- the browse tree of controller keyboards ----
+    void SetKeyboardOptions(const KeyboardOptions& options) { mKeyboardOptions = options; }
+    const KeyboardOptions& GetKeyboardOptions() const { return mKeyboardOptions; }
+    void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) { mKeyboardHooks = std::move(hooks); }
+    void SetBrowseButtons(const BrowseButtons& buttons) { mBrowseButtons = buttons; }
+    // Rebuilds the tree from the shown categories, the menu tags and the
+    // playlists; never while a node is current.
+    virtual void BuildBrowseTree();
+    const Visitable& GetBrowseRoot() const { return mBrowseRoot; }
+    const Visitable* GetBrowseCurrent() const { return mBrowseCurrent; }
+    BrowseDisplay Turn(int32_t steps, float fraction, bool flag) override;
+    BrowseDisplay Press(int32_t code, bool flag) override;
+    void StartBrowsing() override;
+    PresetDataId StopBrowsing(bool notifyBrowser) override;
+    void ResetBrowsing() override;
+    bool IsKeyboardBrowsing() const override { return mKeyboardBrowsing; }
+    bool IsAtPresetLevel() const override { return mBrowseCurrent != nullptr && mBrowseCurrent->children.empty(); }
+    BrowseDisplay GetDisplay() const override;
+    void SetCurrentFilterCategory(int32_t category) override;
+    bool SelectHardwareCategory(int32_t current, int32_t requested) override;
+    virtual void BrowseSoundBanks() { SetCurrentFilterCategory(SearchFilters::kSoundBanks); }
+    // Hooks of a derived browser; empty here.
+    virtual void OnBrowseCode(int32_t code) { (void)code; }
+    virtual void OnKeyboardTurn() {}
 
     // ---- favourites ----
     // Stores the flag in the preset's file (a factory preset in its edit
@@ -404,6 +523,17 @@ public:
     static bool IsNameUsableAsFileName(const std::string& name);
 
 protected:
+    void GoBack(bool resetSection);
+    void StepParentSelection(int32_t delta);
+    void MoveSelection(int32_t delta, int32_t code, bool flag);
+    void Enter(int32_t code, bool flag);
+    void ApplySelection(bool flag);
+    void ApplyFilterSelection();
+    void PressWidget(Visitable* node);
+    void RefreshHighlight();
+    void ShowOnKeyboard(const BrowseDisplay& display) const;
+    void Announce(const std::string& text) const;
+
     void OnTick() override;
     void TimerTick();
     // Takes up the state of this instance's population (its own scan, or
@@ -461,6 +591,12 @@ protected:
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;
+    Visitable mBrowseRoot;
+    Visitable* mBrowseCurrent = nullptr;
+    bool mKeyboardBrowsing = false;
+    KeyboardOptions mKeyboardOptions;
+    KeyboardBrowseHooks mKeyboardHooks;
+    BrowseButtons mBrowseButtons;
     // Calls posted to the message thread run only while this lives.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

@@ -822,6 +822,14 @@ void DatabaseBrowserController::LoadNextPreset(int32_t delta)
     LoadSelectedPreset();
 }
 
+int32_t DatabaseBrowserController::GetSelectedPresetIndex() const
+{
+    const int32_t pending = mModel.GetPendingIndex();
+    if (pending >= 0)
+        return pending;
+    return std::max(0, mModel.FindEntryIndex(mModel.GetCurrentPreset(), mModel.GetCurrentIndex()));
+}
+
 PresetDataId DatabaseBrowserController::GetSelectedPresetId() const
 {
     const auto& entries = mModel.GetEntries();

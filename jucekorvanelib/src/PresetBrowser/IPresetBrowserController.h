@@ -21,6 +21,49 @@ struct PresetCandidate
     int32_t instrumentId = 0;
 };
 
+// What a controller keyboard's display shows while it browses: the item
+// selected (or "Back", or the preset name), the title (the node's name), the
+// keyboard's liked mark for a liked preset, and whether the preset shown is
+// the one loaded.
+struct BrowseDisplay
+{
+    std::string value;
+    std::string title;
+    std::string detail;
+    bool isCurrent = false;
+    bool operator==(const BrowseDisplay&) const = default;
+};
+
+// Browsing the preset library from a controller keyboard: a tree of
+// categories the encoder turns through and presses into, ending in the
+// result list that the same encoder steps through.
+class IKeyboardBrowseTree
+{
+public:
+    virtual ~IKeyboardBrowseTree() = default;
+    virtual BrowseDisplay Turn(int32_t steps, float fraction, bool flag) = 0;
+    virtual BrowseDisplay Press(int32_t code, bool flag) = 0;
+    virtual void StartBrowsing() = 0;
+    // Browsing ends; answers the preset selected.
+    virtual PresetDataId StopBrowsing(bool notifyBrowser) = 0;
+    virtual void ResetBrowsing() = 0;
+    virtual bool IsKeyboardBrowsing() const = 0;
+    // The node reached is a result list (the encoder steps presets).
+    virtual bool IsAtPresetLevel() const = 0;
+    virtual BrowseDisplay GetDisplay() const = 0;
+    // Jumps to a top-level category (a keyboard's category buttons).
+    virtual void SetCurrentFilterCategory(int32_t category) = 0;
+    virtual bool SelectHardwareCategory(int32_t current, int32_t requested) = 0;
+    // The result list: moves the pending entry by whole steps and a
+    // fraction; answers the identity stepped to.
+    virtual PresetDataId StepPreset(int32_t steps, float fraction) = 0;
+    // The entry stepped to (else the current one) and its index.
+    virtual PresetDataId GetSelectedPresetId() const = 0;
+    virtual int32_t GetSelectedPresetIndex() const = 0;
+    // Loads the entry stepped to.
+    virtual void LoadSelectedPreset() = 0;
+};
+
 class IPresetBrowserController
 {
 public:
@@ -80,6 +123,10 @@ public:
     // The browser's save action for the current preset of the slot; nothing
     // while the browser cannot save or is busy.
     virtual void SaveCurrentPreset(int32_t slot) = 0;
+
+    // ---- controller keyboards ----
+    // Null when the browser offers no browse tree.
+    virtual IKeyboardBrowseTree* GetBrowseTree() { return nullptr; }
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -135,6 +135,7 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
 {
     if (mHost == nullptr || texts.empty())
         return;
+    mPresetTexts = texts;
     const std::string& name = texts[0];
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
     if (IsTSE3())
@@ -331,6 +332,172 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
         StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
 }
 
+// ------------------------------------------------------------ filter browsing
+
+namespace {
+
+bool IsTS3Model(const OutputHWManager& manager) { return manager.IsModel("Tastrel mk3"); }
+
+// The text cut to the width, centred with spaces (the odd one at the end).
+std::string Centred(const std::string& text, size_t width)
+{
+    std::string cut = text.substr(0, width);
+    const size_t d = width - cut.size();
+    return std::string(d / 2, ' ') + cut + std::string(d / 2 + d % 2, ' ');
+}
+
+} // namespace
+
+std::string OutputHWManager::BuildBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
+{
+    const std::string heading = entry.heading.substr(0, 16);
+    const std::string name = ((entry.marked ? "*" : "") + entry.value).substr(0, 16);
+    const std::string line1 = arrowsOnLine1 ? "<" + Centred(heading, 14) + ">" : heading;
+    const std::string line2 = arrowsOnLine2 ? "<" + Centred(name, 14) + ">" : Centred(name, 16);
+    return BuildDisplayLinesPayload({{1, line1}, {2, line2}, {3, entry.detail.empty() ? line1 : entry.detail}});
+}
+
+void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
+{
+    if (IsTSE3())
+    {
+        // Only while filters are browsed, and only an entry with a text.
+        if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
+            return;
+        ShowScreen(BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, '\0')}}),
+                   BuildTitledTextPayload(0, entry.heading), TSE3ButtonsPayload());
+        return;
+    }
+    if (IsModel("Pocklet 3"))
+    {
+        DisplayText(BuildBrowseEntryText(entry, false, !entry.value.empty() || entry.marked), true);
+        return;
+    }
+    const bool playlist = mHost != nullptr && mHost->IsPlaylistActive();
+    DisplayText(BuildBrowseEntryText(entry, !playlist || mBrowsingMode, false), true);
+}
+
+void OutputHWManager::SetBrowsingMode(bool on)
+{
+    if (mBrowsingMode == on || mHost == nullptr)
+        return;
+    mBrowsingMode = on;
+    const bool tse3 = IsTSE3();
+    const bool keyboards = tse3 || IsTS3Model(*this);
+    if (on)
+    {
+        if (keyboards)
+        {
+            if (mHost->IsPlaylistActive())
+                return;
+            mHost->SetKeyboardBrowsing(true);
+            if (tse3)
+                mTSE3.GoTo(TSE3Browser::kBrowsingFilters);
+        }
+        if (!IsTS3Model(*this))
+            ShowBrowseEntry(mHost->StepBrowseEntry(0));
+        return;
+    }
+    if (!keyboards)
+        return;
+    mHost->SetKeyboardBrowsing(false);
+    // Left by the TSE3 browser's own change of state, it is not changed again.
+    if (tse3 && mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters)
+        mTSE3.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
+                                                        : TSE3Browser::kBrowsingPresets);
+}
+
+void OutputHWManager::SetFilterCategory(int32_t category)
+{
+    if (mHost == nullptr)
+        return;
+    mHost->ClearBrowserFilters(category == 1);
+    mFilterCategory = category;
+    switch (category)
+    {
+    case 0:
+        mHost->SelectBrowseCategory(1);
+        break;
+    case 1:
+        mHost->SelectBrowseCategory(4);
+        break;
+    case 2:
+        // The banks open no category here.
+        break;
+    case 3:
+        mHost->SelectBrowseCategory(0);
+        break;
+    default:
+        CLog::Log("controllers", kLogWarning, "OutputHWManager - Filter category not implemented : ", category);
+        break;
+    }
+}
+
+bool OutputHWManager::LeaveFilterBrowsing()
+{
+    if (mHost == nullptr)
+        return false;
+    const bool tse3 = IsTSE3();
+    if (!(tse3 || IsTS3Model(*this)) || (tse3 && mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters))
+        return false;
+    if (mHost->FilterLevelUp())
+        return true;
+    if (tse3)
+        mTSE3.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
+                                                        : TSE3Browser::kBrowsingPresets);
+    return false;
+}
+
+bool OutputHWManager::ShowLiked(bool liked, const std::string& presetName)
+{
+    constexpr int32_t kNoLikedMessage = 0x40;
+    if (mHost == nullptr || mHost->GetControllerName().empty() || (mHost->GetControllerFlags() & kNoLikedMessage) != 0)
+        return false;
+    const std::string text = std::string(liked ? "Liked" : "Unliked") + " " + presetName;
+    DisplayText(BuildDisplayLinesPayload({{1, text}, {2, ""}, {3, text}}), true);
+    StartTimer(kTimerLiked, kRestoreMs);
+    return true;
+}
+
+void OutputHWManager::RemoveSlotOnCurrentPreset(int32_t part)
+{
+    if (part != 1 && part != 2)
+    {
+        CLog::Log("controllers", kLogError, "OutputHWManager - Trying to remove a slot that does not exists : ", part);
+        return;
+    }
+    if (mHost != nullptr && !mHost->GetControllerName().empty())
+        mHost->RemovePart(part);
+}
+
+int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
+{
+    return mOwner.mHost != nullptr ? mOwner.mHost->GetBrowserSelectedPart() : 0;
+}
+
+bool OutputHWManager::TSE3Actions::IsPlaylistActive() const
+{
+    return mOwner.mHost != nullptr && mOwner.mHost->IsPlaylistActive();
+}
+
+void OutputHWManager::TSE3Actions::StepFilterEntry(int32_t delta)
+{
+    if (mOwner.mHost != nullptr)
+        mOwner.ShowBrowseEntry(mOwner.mHost->StepBrowseEntry(delta));
+}
+
+void OutputHWManager::TSE3Actions::BrowseFilter(int32_t delta, float value)
+{
+    if (mOwner.mHost != nullptr)
+        mOwner.mHost->BrowseFilter(delta, value);
+}
+
+void OutputHWManager::TSE3Actions::ValidateFilter(bool pressed)
+{
+    if (mOwner.mHost != nullptr)
+        mOwner.mHost->ValidateFilter(pressed);
+}
+
 std::string OutputHWManager::TSE3ButtonsPayload()
 {
     mTSE3.RefreshButtons();
@@ -421,6 +588,9 @@ void OutputHWManager::OnTimer(int32_t id)
         break;
     case kTimerRefresh2:
         FlushParameterDisplay();
+        break;
+    case kTimerLiked:
+        DisplayPresetTexts(mPresetTexts);
         break;
     case kTimerScreen:
         if (mScreenPending)

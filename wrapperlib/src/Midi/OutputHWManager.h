@@ -25,6 +25,17 @@ struct PresetDataId;
 
 namespace Korvane::WrapperLib {
 
+// An entry of the browser's filter browsing as the keyboard shows it: the
+// item, the heading, a detail text and the mark of the item in use.
+struct BrowseEntry
+{
+    std::string value;
+    std::string heading;
+    std::string detail;
+    bool marked = false;
+    bool operator==(const BrowseEntry&) const = default;
+};
+
 // A browse step: a move when either part is not 0.
 struct BrowseStep
 {
@@ -58,6 +69,30 @@ public:
         virtual bool SelectEntryByDelta(int32_t delta, std::string& name) { return (void)delta, (void)name, false; }
         // Loads the preset browser's selected entry.
         virtual void LoadSelectedEntry() {}
+
+        // ---- the browser's filter browsing ----
+        virtual bool IsPlaylistActive() const { return false; }
+        // The part selected in the preset browser (0 none, 1 or 2).
+        virtual int32_t GetBrowserSelectedPart() const { return 0; }
+        // Keyboard browsing of the browser's categories starts, or ends with
+        // the browsing position reset.
+        virtual void SetKeyboardBrowsing(bool on) { (void)on; }
+        // Steps the browse entry (0: the current one) and answers it.
+        virtual BrowseEntry StepBrowseEntry(int32_t step) { return (void)step, BrowseEntry{}; }
+        // Clears the browser's filters (`genres` for the genres category).
+        virtual void ClearBrowserFilters(bool genres) { (void)genres; }
+        // Opens a top-level category of the browse tree.
+        virtual void SelectBrowseCategory(int32_t category) { (void)category; }
+        // Goes one filter level up; false when already at the top.
+        virtual bool FilterLevelUp() { return false; }
+        // The encoder's turn and push while filters are browsed.
+        virtual void BrowseFilter(int32_t delta, float value) { (void)delta, (void)value; }
+        virtual void ValidateFilter(bool pressed) { (void)pressed; }
+        // Loads no file into part 1 or 2 of the current preset, which
+        // removes that part.
+        virtual void RemovePart(int32_t part) { (void)part; }
+        // The option bits of the current controller's definition.
+        virtual int32_t GetControllerFlags() const { return 0; }
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -66,6 +101,7 @@ public:
         kTimerRestore = 0,
         kTimerRefresh1 = 1,
         kTimerRefresh2 = 2,
+        kTimerLiked = 5,
         kTimerScreen = 6,
         kTimerDelayedLoad = 8,
         kTimerParamLock = 9,
@@ -152,6 +188,24 @@ public:
     // selection is loaded 300 ms after the last step.
     void SelectPresetByDelta(int32_t delta, bool loadLater);
 
+    // Filter browsing from the keyboard: entered and left, its category
+    // (0 types, 1 genres, 2 banks, 3 instruments; 4 and 5 none), leaving it
+    // one level at a time, and the entry shown.
+    void SetBrowsingMode(bool on);
+    bool IsBrowsingMode() const { return mBrowsingMode; }
+    void SetFilterCategory(int32_t category);
+    int32_t GetFilterCategory() const { return mFilterCategory; }
+    bool LeaveFilterBrowsing();
+    void ShowBrowseEntry(const BrowseEntry& entry);
+    // "Liked" or "Unliked" and the preset's name, for two seconds, then the
+    // preset again; false (nothing shown) without a controller or on one
+    // whose definition has the 0x40 option.
+    bool ShowLiked(bool liked, const std::string& presetName);
+    // Removes part 1 or 2 of the current preset (other values are logged).
+    void RemoveSlotOnCurrentPreset(int32_t part);
+    // The generic screen of a browse entry.
+    static std::string BuildBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2);
+
     // ------------------------------------------------ timers
     // The steady clock in nanoseconds (tests drive their own).
     void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
@@ -198,6 +252,14 @@ private:
         }
         void ShowBrowsedPreset() override { mOwner.SelectPresetByDelta(0, false); }
         void SelectPresetByDelta(int32_t delta) override { mOwner.SelectPresetByDelta(delta, true); }
+        int32_t GetSelectedPart() const override;
+        bool IsPlaylistActive() const override;
+        void SetBrowsingMode(bool on) override { mOwner.SetBrowsingMode(on); }
+        bool LeaveFilterBrowsing() override { return mOwner.LeaveFilterBrowsing(); }
+        void StepFilterEntry(int32_t delta) override;
+        void BrowseFilter(int32_t delta, float value) override;
+        void ValidateFilter(bool pressed) override;
+        void RemovePart2() override { mOwner.RemoveSlotOnCurrentPreset(2); }
 
     private:
         OutputHWManager& mOwner;
@@ -217,6 +279,9 @@ private:
     int32_t mSourceCC = 0;
     int32_t mUndoLEDState = -1;
     int32_t mRedoLEDState = -1;
+    std::vector<std::string> mPresetTexts;
+    bool mBrowsingMode = false;
+    int32_t mFilterCategory = 0;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};
 };

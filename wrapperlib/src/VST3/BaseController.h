@@ -569,6 +569,9 @@ public:
     // MIDI learn and assignments (BaseControllerMidi.cpp).
     ControllerMidiAssignments& GetMidiConfigManager();
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
+    // The parameter whose edit this controller is performing for the host
+    // right now, -1 for none.
+    int32_t GetEditInProgress() const { return mEditInProgress; }
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
     OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
     void SetOutputHWManager(std::unique_ptr<OutputHWManager> manager);
@@ -808,6 +811,7 @@ protected:
     SlotInfo mSlotInfo[2];
     int32_t mNextControllerId = kPredefinedControllerIdsCount;
     int32_t mParamIdAutomation = -1;
+    int32_t mEditInProgress = -1;
     int32_t mHostGestureParam = -1;
     int32_t mHostCode = 0;
     int32_t mMidiChannelSetting = 0;

@@ -22,6 +22,7 @@
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
@@ -591,6 +592,7 @@ class BaseController::OutputMidiLink final : public OutputMidiManager::Host
 {
 public:
     explicit OutputMidiLink(BaseController& controller) : mController(controller) {}
+    int32_t GetEditedParamId() const override { return mController.mEditInProgress; }
     bool GetCurrentParamValue(int32_t paramId, ParamValue& value) override
     {
         BaseParameter* p = paramId == -1 ? nullptr : mController.FindParamInterface(static_cast<uint32_t>(paramId));
@@ -684,7 +686,94 @@ public:
         browser.LoadBrowsedPreset(browser.GetSelectedPreset(), browser.GetShownResultIndex());
     }
 
+    // The browser's filter browsing: the preset database's browse tree.
+    int32_t GetBrowserSelectedPart() const override
+    {
+        const auto* browser = Browser();
+        return browser != nullptr ? browser->GetSelectedPart() : 0;
+    }
+    void SetKeyboardBrowsing(bool on) override
+    {
+        if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())
+        {
+            if (on)
+                tree->StartBrowsing();
+            else
+                tree->StopBrowsing(true);
+        }
+    }
+    BrowseEntry StepBrowseEntry(int32_t step) override
+    {
+        JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        if (tree == nullptr)
+            return {};
+        return Entry(step == 0 ? tree->GetDisplay() : tree->Turn(step, 0.0f, true));
+    }
+    void ClearBrowserFilters(bool genres) override
+    {
+        if (auto* browser = Browser())
+            browser->ClearFilters(genres ? 1 : 0);
+    }
+    void SelectBrowseCategory(int32_t category) override
+    {
+        if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())
+            tree->SetCurrentFilterCategory(category);
+    }
+    void BrowseFilter(int32_t delta, float value) override
+    {
+        JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        if (tree == nullptr)
+        {
+            mController.BrowseFilter(BrowseStep{delta, value}, true);
+            return;
+        }
+        const BrowseEntry entry = Entry(tree->Turn(delta, value, true));
+        if (mController.mOutputHW)
+            mController.mOutputHW->ShowBrowseEntry(entry);
+    }
+    void ValidateFilter(bool pressed) override
+    {
+        JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        if (tree == nullptr)
+        {
+            mController.ValidateFilter(pressed);
+            return;
+        }
+        // The push enters the selected item when it is let go.
+        if (pressed)
+            return;
+        const BrowseEntry entry = Entry(tree->Press(0, true));
+        if (mController.mOutputHW)
+            mController.mOutputHW->ShowBrowseEntry(entry);
+    }
+
+    int32_t GetControllerFlags() const override
+    {
+        return mController.mOutputMidi ? static_cast<int32_t>(mController.mOutputMidi->GetCurrentController().mFlags) : 0;
+    }
+    void RemovePart(int32_t part) override
+    {
+        auto* browser = Browser();
+        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+        if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
+            database->LoadPresetFromPath(3, part, std::string(), 0);
+    }
+
 private:
+    JuceKorvaneLib::PresetBrowserController* Browser() const
+    {
+        return mController.mPresetManager ? mController.mPresetManager->FindPresetBrowserController() : nullptr;
+    }
+    JuceKorvaneLib::IKeyboardBrowseTree* Tree() const
+    {
+        const auto* browser = Browser();
+        return browser != nullptr ? browser->GetBrowseTree() : nullptr;
+    }
+    static BrowseEntry Entry(const JuceKorvaneLib::BrowseDisplay& display)
+    {
+        return {display.value, display.title, display.detail, display.isCurrent};
+    }
+
     BaseController& mController;
 };
 

@@ -374,7 +374,11 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         {
             CLog::Log("parameters", kLogNotice, "[performEdit] ", id, " ", d.mName);
             const float v = cur.IsData() ? 0.0f : cur.GetFloat();
-            if (performEdit(id, v) != kResultOk && !mMappingInitialisation)
+            // The host's echo of this edit is not sent back to a controller.
+            mEditInProgress = static_cast<int32_t>(id);
+            const tresult edited = performEdit(id, v);
+            mEditInProgress = -1;
+            if (edited != kResultOk && !mMappingInitialisation)
                 CLog::Log("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ", d.mName,
                           " value ", v);
         }

@@ -183,3 +183,90 @@ TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction
 }
 
 }  // namespace
+
+namespace {
+
+// A preset manager that keeps the loads it is asked for.
+struct LoadRecorder : BasicPresetManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(fs::path(request.path)); }
+    std::vector<fs::path> loads;
+};
+
+// The keyboard's preset steps and browsed loads go through the database's
+// result list, and through the browse tree's categories while the keyboard
+// browses them.
+TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "preset";
+    fs::create_directories(root);
+    LoadRecorder manager;
+    manager.SetPresetParamWrapper(std::make_unique<TwoParameters>(&manager));
+    manager.SetSaveRoot(root);
+    auto owned = std::make_unique<PresetBrowserController>(manager, root / "db");
+    owned->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    PresetBrowserController& browser = *owned;
+    manager.SetPresetBrowserController(std::move(owned));
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    // Preset files and their rows, as the folder scan writes them.
+    index->GetModel().AddInstruments({66});
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Pad"}) {
+        PresetData preset;
+        preset.mId = Identity(name, "Mine", name == std::string("Pad") ? "Pad" : "Keys");
+        const fs::path file = root / "Quirvel V" / "User" / "Mine" / name;
+        ASSERT_TRUE(PresetData::WritePresetFile(file, preset)) << name;
+        index->GetModel().WritePreset(preset.mId, file.generic_string(), 1000);
+    }
+    DatabaseBrowserController& database = index->GetBrowser();
+    database.UpdatePresetList(true, false);
+    database.UpdateSmartFilledControllers(false);
+    database.BuildBrowseTree();
+    ASSERT_EQ(database.GetResultList().size(), 4u);
+    ASSERT_EQ(browser.GetBrowseTree(), &database);
+
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& id : database.GetResultList())
+            out.push_back(id.mName);
+        return out;
+    }();
+    // Steps move through the database's list and wrap at its end.
+    EXPECT_EQ(browser.BrowseResults(1).mName, names[1]);
+    EXPECT_EQ(browser.GetShownResultIndex(), 1);
+    EXPECT_EQ(browser.BrowseResults(3).mName, names[0]);
+    EXPECT_EQ(browser.GetBrowsedPreset().mName, names[0]);
+    // A browsed load asks for that preset's file.
+    EXPECT_TRUE(browser.LoadBrowsedPreset(browser.GetBrowsedPreset(), browser.GetShownResultIndex()));
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(manager.loads.back().stem().string(), names[0]);
+    // An identity the database does not hold loads nothing.
+    EXPECT_FALSE(browser.LoadBrowsedPreset(Identity("Nowhere", "Mine", "Keys"), 0));
+    EXPECT_EQ(manager.loads.size(), 1u);
+
+    // While the keyboard browses the categories, steps move through them
+    // and reach no preset until a result list is entered.
+    database.SetKeyboardOptions({.presetsInTree = true});
+    database.StartBrowsing();
+    EXPECT_EQ(database.GetDisplay().value, "Types");
+    EXPECT_EQ(browser.BrowseResults(1).mName, "");
+    EXPECT_EQ(database.GetDisplay().value, "My Favorites");
+    browser.BrowseResults(-1);
+    database.Press(0, true);  // into the types: "Keys"
+    EXPECT_EQ(database.GetDisplay().value, "Keys");
+    // Keys has no subtype: its result list is reached by itself.
+    database.Press(0, true);
+    EXPECT_TRUE(database.IsAtPresetLevel());
+    const PresetDataId stepped = browser.BrowseResults(1);
+    EXPECT_EQ(stepped.mName, database.GetDisplay().value);
+    EXPECT_FALSE(stepped.mName.empty());
+    browser.LoadNextPreset(0);
+    EXPECT_EQ(manager.loads.back().stem().string(), stepped.mName);
+    // A preset the filtered list leaves out (a playlist's) loads from its file.
+    ASSERT_EQ(database.GetResultList().size(), 3u);
+    EXPECT_TRUE(browser.LoadBrowsedPreset(Identity("Pad", "Mine", "Pad"), 0));
+    EXPECT_EQ(manager.loads.back().stem().string(), "Pad");
+}
+
+}  // namespace

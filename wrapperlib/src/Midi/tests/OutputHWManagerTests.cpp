@@ -75,6 +75,31 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void LoadSelectedEntry() override { loads.push_back(entries[static_cast<size_t>(selection)]); }
 
+    // The browser's filter browsing, recorded.
+    bool playlist = false;
+    int32_t selectedPart = 0;
+    bool levelUp = false;
+    BrowseEntry entry;
+    std::vector<std::string> calls;
+    bool IsPlaylistActive() const override { return playlist; }
+    int32_t GetBrowserSelectedPart() const override { return selectedPart; }
+    void SetKeyboardBrowsing(bool on) override { calls.push_back(on ? "browse on" : "browse off"); }
+    BrowseEntry StepBrowseEntry(int32_t step) override
+    {
+        calls.push_back("step " + std::to_string(step));
+        return entry;
+    }
+    void ClearBrowserFilters(bool genres) override { calls.push_back(genres ? "clear genres" : "clear"); }
+    void SelectBrowseCategory(int32_t category) override { calls.push_back("category " + std::to_string(category)); }
+    int32_t flags = 0;
+    int32_t GetControllerFlags() const override { return flags; }
+    void RemovePart(int32_t part) override { calls.push_back("remove " + std::to_string(part)); }
+    bool FilterLevelUp() override
+    {
+        calls.push_back("up");
+        return levelUp;
+    }
+
     // The display payloads written so far.
     std::vector<std::string> Displays() const
     {
@@ -357,6 +382,188 @@ TEST_F(OutputHWManagerTest, AFailingBrowserStopsNoKeyboardEvent)
     EXPECT_FALSE(keyboard.OfferBrowse({1, 0.0f}));
     EXPECT_EQ(capture.Count("The preset Browser Controller hasn't been created yet"), 2);
     EXPECT_TRUE(host.loads.empty());
+}
+
+TEST_F(OutputHWManagerTest, FilterCategoriesClearTheFiltersThenOpenTheirNode)
+{
+    struct Case
+    {
+        int32_t category;
+        std::vector<std::string> calls;
+        bool warned;
+    };
+    const Case cases[] = {
+        {0, {"clear", "category 1"}, false},
+        {1, {"clear genres", "category 4"}, false},
+        {2, {"clear"}, false},
+        {3, {"clear", "category 0"}, false},
+        {4, {"clear"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.category);
+        LogCapture capture;
+        mHost.calls.clear();
+        mKeyboard.SetFilterCategory(c.category);
+        EXPECT_EQ(mHost.calls, c.calls);
+        EXPECT_EQ(mKeyboard.GetFilterCategory(), c.category);
+        EXPECT_EQ(capture.Contains("OutputHWManager - Filter category not implemented : " +
+                                   std::to_string(c.category)),
+                  c.warned);
+    }
+}
+
+TEST_F(OutputHWManagerTest, BrowsingModeEntersAndLeavesTheFilterStateOnce)
+{
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    mHost.entry = {"Bass", "Types", "", false};
+    mKeyboard.SetBrowsingMode(true);
+    EXPECT_TRUE(mKeyboard.IsBrowsingMode());
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"browse on", "step 0"}));
+    // The entry reached is on the filter-entry screen (type 27).
+    At(1000);
+    bool shown = false;
+    for (const std::string& d : mHost.Displays())
+        shown = shown || (d.find("Bass") != std::string::npos && d.find(static_cast<char>(27)) != std::string::npos);
+    EXPECT_TRUE(shown);
+    // The second call does nothing.
+    mKeyboard.SetBrowsingMode(true);
+    EXPECT_EQ(mHost.calls.size(), 2u);
+    // Off: back to the presets, or to adding a part when one is selected.
+    mHost.selectedPart = 2;
+    mHost.calls.clear();
+    mKeyboard.SetBrowsingMode(false);
+    EXPECT_FALSE(mKeyboard.IsBrowsingMode());
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kAddingOrReplacingPart);
+    EXPECT_EQ(mHost.calls.front(), "browse off");
+    // A "Tastrel mk3" with an active playlist only keeps the mode.
+    mHost.controller = "Tastrel mk3";
+    mHost.playlist = true;
+    mHost.calls.clear();
+    mKeyboard.SetBrowsingMode(true);
+    EXPECT_TRUE(mKeyboard.IsBrowsingMode());
+    EXPECT_TRUE(mHost.calls.empty());
+}
+
+TEST_F(OutputHWManagerTest, LeavingFilterBrowsingGoesUpALevelOrBackToThePresets)
+{
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    // Not in the filter state: false, nothing asked.
+    EXPECT_FALSE(mKeyboard.LeaveFilterBrowsing());
+    EXPECT_TRUE(mHost.calls.empty());
+    mKeyboard.SetBrowsingMode(true);
+    mHost.levelUp = true;
+    EXPECT_TRUE(mKeyboard.LeaveFilterBrowsing());
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
+    mHost.levelUp = false;
+    EXPECT_FALSE(mKeyboard.LeaveFilterBrowsing());
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
+    // Leaving the state ends the browser's keyboard browsing.
+    EXPECT_FALSE(mKeyboard.IsBrowsingMode());
+    EXPECT_EQ(mHost.calls.back(), "browse off");
+}
+
+TEST_F(OutputHWManagerTest, BrowseEntryScreens)
+{
+    // Generic: the heading between arrows centred in 14, the marked name
+    // centred in 16, line 3 repeating line 1 without a detail.
+    mHost.controller = "Generic Keyboard";
+    mKeyboard.ShowBrowseEntry({"Bass", "Types", "", true});
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "<    Types     >"}, {2, "     *Bass      "}, {3, "<    Types     >"}}));
+    // A playlist outside keyboard browsing shows no arrows; a detail is line 3.
+    mHost.playlist = true;
+    mKeyboard.ShowBrowseEntry({"A very long entry name", "Heading", "3 presets", false});
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "Heading"}, {2, "A very long entr"}, {3, "3 presets"}}));
+    // A "Pocklet 3" puts its arrows on line 2.
+    mHost.controller = "Pocklet 3";
+    mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "Types"}, {2, "<     Pad      >"}, {3, "Types"}}));
+    // A "Tastrel Essential mk3" shows an entry only while filters are browsed.
+    mHost.controller = "Tastrel Essential mk3";
+    const size_t before = mHost.Displays().size();
+    mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
+    At(1000);
+    EXPECT_EQ(mHost.Displays().size(), before);
+}
+
+TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
+{
+    struct Case
+    {
+        int32_t part;
+        bool removed;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}})
+    {
+        SCOPED_TRACE(c.part);
+        LogCapture capture;
+        mHost.calls.clear();
+        mKeyboard.RemoveSlotOnCurrentPreset(c.part);
+        EXPECT_EQ(mHost.calls, c.removed ? std::vector<std::string>{"remove " + std::to_string(c.part)}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(capture.Contains("OutputHWManager - Trying to remove a slot that does not exists : " +
+                                   std::to_string(c.part)),
+                  !c.removed);
+    }
+    // Without a controller nothing is removed.
+    mHost.controller.clear();
+    mHost.calls.clear();
+    mKeyboard.RemoveSlotOnCurrentPreset(2);
+    EXPECT_TRUE(mHost.calls.empty());
+    // The TSE3 browser's confirmation removes part 2.
+    mHost.controller = "Tastrel Essential mk3";
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    tse3.GoTo(TSE3Browser::kRemovePart2);
+    mKeyboard.ScreenButton(1, true);
+    EXPECT_EQ(mHost.calls, std::vector<std::string>{"remove 2"});
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
+}
+
+TEST_F(OutputHWManagerTest, TheLikedMessageShowsForTwoSecondsThenThePreset)
+{
+    mHost.controller = "Pocklet 3";
+    mKeyboard.DisplayPresetTexts({"Warm Pad", "Bank"});
+    const std::string preset = mHost.Displays().back();
+    struct Case
+    {
+        const char* name;
+        std::string controller;
+        int32_t flags;
+        bool liked;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"liked", "Pocklet 3", 0, true, true},
+        {"unliked", "Pocklet 3", 0, false, true},
+        {"a definition without the message", "Pocklet 3", 0x40, true, false},
+        {"no controller", "", 0, true, false},
+    };
+    int64_t t = 10000;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mHost.controller = c.controller;
+        mHost.flags = c.flags;
+        At(t);
+        const size_t before = mHost.Displays().size();
+        EXPECT_EQ(mKeyboard.ShowLiked(c.liked, "Warm Pad"), c.shown);
+        if (!c.shown)
+        {
+            EXPECT_EQ(mHost.Displays().size(), before);
+            continue;
+        }
+        const std::string text = std::string(c.liked ? "Liked" : "Unliked") + " Warm Pad";
+        EXPECT_EQ(mHost.Displays().back(), BuildDisplayLinesPayload({{1, text}, {2, ""}, {3, text}}));
+        At(t + 1999);
+        EXPECT_EQ(mHost.Displays().size(), before + 1);
+        At(t + 2000);
+        EXPECT_EQ(mHost.Displays().back(), preset);
+        t += 5000;
+    }
 }
 
 TEST(OutputHWManagerWithoutHost, DoesNothing)

@@ -607,6 +607,30 @@ TEST_F(ControllerTest, MpeNoteChannelCount)
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 3);
 }
 
+TEST_F(ControllerTest, TheEditInProgressIsHeldOnlyWhileTheHostPerformsIt)
+{
+    // The host sees the edit in progress while it performs it.
+    struct EditSpy : FakeHandler
+    {
+        TestController* controller = nullptr;
+        std::vector<std::pair<uint32_t, int32_t>> seen;
+        tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue) override
+        {
+            seen.emplace_back(id, controller->GetEditInProgress());
+            return Steinberg::kResultOk;
+        }
+    } spy;
+    spy.controller = mController;
+    mController->setComponentHandler(&spy);
+    EXPECT_EQ(mController->GetEditInProgress(), -1);
+    mController->MarkInitialised();
+    Set(kInternal, mCutoff, 0.8f);
+    mController->setComponentHandler(&mHandler);
+    ASSERT_FALSE(spy.seen.empty());
+    EXPECT_EQ(spy.seen.back(), (std::pair<uint32_t, int32_t>{mCutoff, static_cast<int32_t>(mCutoff)}));
+    EXPECT_EQ(mController->GetEditInProgress(), -1);
+}
+
 TEST_F(ControllerTest, KeyboardUndoAndRedoButtonsActOnRelease)
 {
     std::vector<std::string> log;

@@ -54,6 +54,8 @@ public:
 class TestController : public BaseController
 {
 public:
+    // As after initialize: changes are delivered to the host and processor.
+    void MarkInitialised() { mInitialised = true; }
     void Load(int32_t instrumentId)
     {
         mSlotInfo[0].mInstrumentId = instrumentId;

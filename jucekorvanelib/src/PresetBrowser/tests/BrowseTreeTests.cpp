@@ -1,0 +1,235 @@
+// The browse tree a controller keyboard turns and presses through, over a
+// small real database: its nodes, the walk from the root into a type, its
+// subtypes and the result list, the "Back" item, the hardware category
+// buttons and the loads they ask of the preset manager.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+
+namespace {
+
+using namespace BrowserTest;
+
+class BrowseTreeTest : public ::testing::Test, protected Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Add({.name = "bass sub", .pack = "Deep", .type = "Bass", .subtype = "Sub", .styles = {"Dark"}});
+        Add({.name = "bass reese", .pack = "Deep", .type = "Bass", .subtype = "Reese"});
+        Add({.name = "pad warm", .pack = "Air", .type = "Pad", .subtype = "Warm"});
+        Add({.name = "pad warm 2", .pack = "Air", .type = "Pad", .subtype = "Warm"});
+        Add({.name = "lead saw", .pack = "Air", .type = "Lead", .subtype = "Saw"});
+        model->InsertTag("gig", "Gig", 0, true, "FF0000");
+        controller = MakeController(&manager);
+        controller->SetBrowserView(&browser);
+        controller->UpdatePresetList(true, false);
+        controller->UpdateSmartFilledControllers(false);
+        controller->BuildBrowseTree();
+        controller->SetKeyboardBrowseHooks({.show = [this](const BrowseDisplay& d) { shown.push_back(d); },
+                                            .browsingEnded = [this] { ++ended; },
+                                            .isKeyboardModel = {},
+                                            .likedMark = [] { return std::string("*"); }});
+    }
+
+    // Turns the encoder and answers what the display shows.
+    BrowseDisplay TurnBy(int32_t steps) { return controller->Turn(steps, 0.0f, true); }
+    BrowseDisplay PressIt() { return controller->Press(0, true); }
+    std::string LastRequestedName() const
+    {
+        if (manager.requests.empty())
+            return {};
+        return fs::path(manager.requests.back().path).stem().string();
+    }
+
+    RecordingManager manager;
+    RecordingBrowser browser;
+    std::unique_ptr<DatabaseBrowserController> controller;
+    std::vector<BrowseDisplay> shown;
+    int ended = 0;
+};
+
+TEST_F(BrowseTreeTest, TheTreeHoldsTheShownCategoriesFavouritesAndMenuTags)
+{
+    const Visitable& root = controller->GetBrowseRoot();
+    EXPECT_EQ(root.name, "Root");
+    std::vector<std::pair<std::string, int32_t>> top;
+    for (const auto& child : root.children)
+        top.emplace_back(child->name, child->kind);
+    // This instrument hides the instruments filter: no "Instruments" node.
+    EXPECT_EQ(top, (std::vector<std::pair<std::string, int32_t>>{{"Types", SearchFilters::kTypes},
+                                                                 {"My Favorites", SearchFilters::kFavorites},
+                                                                 {"Characteristics", SearchFilters::kCharacteristics},
+                                                                 {"Sound Banks", SearchFilters::kSoundBanks}}));
+    const Visitable& types = *root.children[0];
+    ASSERT_EQ(types.children.size(), 1U);
+    EXPECT_EQ(types.children[0]->kind, SearchFilters::kSubtypes);
+    EXPECT_EQ(types.children[0]->autoDescend, 2);
+    ASSERT_EQ(types.children[0]->children.size(), 1U);
+    EXPECT_EQ(types.children[0]->children[0]->kind, SearchFilters::kPresets);
+    const Visitable& favorites = *root.children[1];
+    ASSERT_EQ(favorites.children.size(), 2U);
+    EXPECT_EQ(favorites.children[0]->name, "Liked Sounds");
+    EXPECT_EQ(favorites.children[1]->name, "Gig");
+    EXPECT_EQ(favorites.children[1]->kind, SearchFilters::kTagList);
+    // Built again, the favourites node is the same one and not doubled.
+    const Visitable* before = root.children[1].get();
+    controller->BuildBrowseTree();
+    EXPECT_EQ(controller->GetBrowseRoot().children.size(), 4U);
+    EXPECT_EQ(controller->GetBrowseRoot().children[1].get(), before);
+    EXPECT_EQ(controller->GetBrowseRoot().children[1]->children.size(), 2U);
+}
+
+TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
+{
+    controller->SetKeyboardOptions({.presetsInTree = true});
+    controller->StartBrowsing();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown.back(), (BrowseDisplay{"Types", "Root", "", false}));
+    EXPECT_TRUE(controller->IsKeyboardBrowsing());
+    EXPECT_EQ(TurnBy(1).value, "My Favorites");
+    EXPECT_EQ(TurnBy(10).value, "Sound Banks");  // kept inside the root's nodes
+    EXPECT_EQ(TurnBy(-3).value, "Types");
+    // Into the types: sorted, the first selected.
+    EXPECT_EQ(PressIt(), (BrowseDisplay{"Bass", "Types", "", false}));
+    EXPECT_EQ(TurnBy(1).value, "Lead");
+    EXPECT_EQ(TurnBy(-1).value, "Bass");
+    // Pressing a type applies it as the type filter and shows its subtypes.
+    const BrowseDisplay subtypes = PressIt();
+    EXPECT_EQ(subtypes.title, "Bass");
+    EXPECT_EQ(subtypes.value, "Reese");
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), std::vector<std::string>{"Bass"});
+    EXPECT_EQ(Names(*controller), (std::vector<std::string>{"bass reese", "bass sub"}));
+    EXPECT_FALSE(controller->IsAtPresetLevel());
+    // A subtype leads to the result list; the encoder then steps presets.
+    EXPECT_EQ(TurnBy(1).value, "Sub");
+    const BrowseDisplay presets = PressIt();
+    EXPECT_TRUE(controller->IsAtPresetLevel());
+    EXPECT_EQ(presets.title, "Sub");
+    EXPECT_EQ(Names(*controller), std::vector<std::string>{"bass sub"});
+    EXPECT_EQ(presets.value, "bass sub");
+    EXPECT_EQ(ended, 1);
+    // Stopping answers the preset selected and leaves the tree.
+    const PresetDataId selected = controller->StopBrowsing(true);
+    EXPECT_EQ(selected.mName, "bass sub");
+    EXPECT_FALSE(controller->IsKeyboardBrowsing());
+    EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
+    EXPECT_EQ(controller->GetDisplay(), BrowseDisplay{});
+}
+
+TEST_F(BrowseTreeTest, ALoneSubtypeIsEnteredByItselfAndGoingBackSkipsIt)
+{
+    controller->SetKeyboardOptions({.presetsInTree = true});
+    controller->StartBrowsing();
+    PressIt();            // Types
+    TurnBy(2);            // Pad
+    const BrowseDisplay pad = PressIt();
+    // Pad has the one subtype "Warm": its result list is reached at once.
+    EXPECT_TRUE(controller->IsAtPresetLevel());
+    EXPECT_EQ(pad.title, "Warm");
+    EXPECT_EQ(pad.value, "pad warm");
+    EXPECT_EQ(TurnBy(1).value, "pad warm 2");
+    // Stepping presets wraps inside the list.
+    EXPECT_EQ(TurnBy(1).value, "pad warm");
+    // A press at the result list loads the preset stepped to.
+    TurnBy(1);
+    PressIt();
+    EXPECT_EQ(LastRequestedName(), "pad warm 2");
+}
+
+TEST_F(BrowseTreeTest, WithTheBackItemTurningLeftOnTheFirstSubtypeShowsBackAndAPressGoesBack)
+{
+    controller->SetKeyboardOptions({.presetsInTree = true, .backItem = true});
+    controller->StartBrowsing();
+    PressIt();  // Types
+    PressIt();  // Bass: its subtypes
+    EXPECT_EQ(controller->GetDisplay().value, "Reese");
+    EXPECT_EQ(TurnBy(-1), (BrowseDisplay{"Back", "Bass", "", false}));
+    // Back goes up to the types, with the filters let go.
+    const BrowseDisplay back = PressIt();
+    EXPECT_EQ(back.title, "Types");
+    EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
+    EXPECT_EQ(Names(*controller).size(), 5U);
+}
+
+TEST_F(BrowseTreeTest, LeavingTheFirstSubtypeFollowsTheKeyboardsOptions)
+{
+    struct Case
+    {
+        const char* name;
+        KeyboardOptions options;
+        std::string title;  // after turning left on the first subtype ("": no node)
+    };
+    const Case cases[] = {
+        {"stay in subtypes", {.presetsInTree = true, .stayInSubtypes = true}, "Bass"},
+        {"without presets in the tree, back up", {}, "Types"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->SetKeyboardOptions(c.options);
+        controller->StartBrowsing();
+        PressIt();  // Types
+        PressIt();  // Bass
+        EXPECT_EQ(controller->GetDisplay().title, "Bass");
+        EXPECT_EQ(TurnBy(-1).title, c.title);
+        controller->StopBrowsing(false);
+    }
+}
+
+TEST_F(BrowseTreeTest, CategoryJumpsAndTheLikedNode)
+{
+    controller->SetCurrentFilterCategory(SearchFilters::kSoundBanks);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (BrowseDisplay{"Air", "Sound Banks", "", false}));
+    // A bank pressed is applied as the bank filter; "All" never is.
+    PressIt();
+    EXPECT_EQ(controller->GetPacksController().GetSelectedItems(), std::vector<std::string>{"Air"});
+    EXPECT_EQ(Names(*controller).size(), 3U);
+    controller->GetTypesController().SetShowAllItem(true, false);
+    controller->GetTypesController().SetSelectedItems({"Lead"}, true);
+    controller->SetCurrentFilterCategory(SearchFilters::kTypes);
+    EXPECT_EQ(controller->GetDisplay().value, "All");
+    PressIt();
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), std::vector<std::string>{"Lead"});
+    // A category without a node changes nothing.
+    const size_t shows = shown.size();
+    controller->SetCurrentFilterCategory(SearchFilters::kInstruments);
+    EXPECT_EQ(shown.size(), shows);
+    // The liked sounds: the list shows the liked presets only.
+    controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
+    EXPECT_EQ(controller->GetDisplay().value, "Liked Sounds");
+    PressIt();
+    EXPECT_EQ(controller->GetModel().GetQueryState().mode, 1);
+}
+
+TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstMatch)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t current;
+        int32_t requested;
+        std::vector<std::string> types;
+        std::vector<std::string> variations;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"button 5 is Bass", 0, 5, {"Bass"}, {}, "bass reese"},
+        {"button 4 is Pad", 5, 4, {"Pad"}, {}, "pad warm"},
+        {"the lit button again clears it", 5, 5, {}, {}, "bass reese"},
+        {"button 9 is Multi among the instruments", 0, 9, {}, {"Multi"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.requests.clear();
+        EXPECT_TRUE(controller->SelectHardwareCategory(c.current, c.requested));
+        EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), c.types);
+        EXPECT_EQ(controller->GetVariationsController().GetSelectedItems(), c.variations);
+        EXPECT_EQ(LastRequestedName(), c.loaded);
+    }
+}
+
+}  // namespace
