@@ -136,6 +136,7 @@ bool IPresetManager::RequestPackContent(int32_t productId, const std::string& ta
     return false;
 }
 void IPresetManager::MergeUsageData(const nlohmann::json&) {}
+nlohmann::json IPresetManager::GetProductInformation(int32_t) const { return nlohmann::json(); }
 void IPresetManager::AddUsageEvent(const std::string&, const std::string&, int32_t) {}
 void IPresetManager::AddUsageEvent(const std::string&, const std::string&, const nlohmann::json&, int32_t) {}
 void IPresetManager::RefreshSoundStore(int32_t, int32_t, int32_t) {}

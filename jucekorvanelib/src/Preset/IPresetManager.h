@@ -132,7 +132,7 @@ public:
     virtual bool IsSoundDesignMode();
     // The information record of a product (a JSON object of its links and
     // texts); none by default.
-    virtual nlohmann::json GetProductInformation(int32_t productId) const { return (void)productId, nlohmann::json(); }
+    virtual nlohmann::json GetProductInformation(int32_t productId) const;
     virtual void SetSoundDesignMode(int32_t mode);
     virtual bool IsSoundDesignModeFilePresent();
     virtual bool IsValidatorMode();
