@@ -445,6 +445,14 @@ tresult BaseController::terminate()
     // so far are let through first; from then on nothing of this controller
     // runs on the message thread beside the teardown.
     WaitForPostedHostCalls();
+    // A preset's second load step posted to the message thread would notify
+    // listeners that the teardown below takes apart: none runs from here on
+    // (switched off where no message is being handled).
+    if (mPresetManager && !RunAwayFromMessageThread([this] { mPresetManager->StopPostedSteps(); }))
+    {
+        mPresetManager->StopPostedSteps();
+        CLog::Log("internal", kLogError, "message thread busy: a preset load step may still run at terminate");
+    }
     if (mMessageListener != nullptr)
         mMessageListener->Close();
     // The data manager's timer delivers the engine's values on the message

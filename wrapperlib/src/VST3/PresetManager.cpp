@@ -379,7 +379,9 @@ bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& requ
     if (mm != nullptr && !mm->isThisTheMessageThread())
     {
         auto task = std::make_shared<LoadStep2>(std::move(record));
-        juce::MessageManager::callAsync([this, task] {
+        juce::MessageManager::callAsync([this, task, live = mPostedStepsLive] {
+            if (!live->load())
+                return;
             try
             {
                 RunLoadStep2(*task);

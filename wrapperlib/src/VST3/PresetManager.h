@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -88,6 +89,9 @@ public:
     // Load state: the controller's terminate sets abortLoads; a host state
     // restore clears the two step flags.
     void AbortLoads() { mAbortLoads.exchange(true); }
+    // No load step posted to the message thread runs from now on (called by
+    // the controller's terminate where no message is being handled).
+    void StopPostedSteps() { mPostedStepsLive->store(false); }
     void ClearLoadState();
     bool IsStep2Pending() const { return mStep2Pending.load(); }
     bool IsStep2Running() const { return mStep2Running.load(); }
@@ -117,6 +121,9 @@ private:
     std::atomic<bool> mStep2Running{false};
     std::atomic<bool> mStep2Pending{false};
     std::atomic<bool> mAbortLoads{false};
+    // Shared with the load steps posted to the message thread, which may be
+    // handled after this manager is gone.
+    std::shared_ptr<std::atomic<bool>> mPostedStepsLive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> mFlagB{false};
     std::atomic<bool> mPresetLoading{false};
     nlohmann::json mUsage;
