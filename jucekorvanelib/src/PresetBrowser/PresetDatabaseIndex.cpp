@@ -89,6 +89,17 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
 {
     UseThreadConnection();
     mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
+    // A preset just saved is in the browser's lists at once (the next step
+    // of the host or a keyboard may ask for it); from another thread the
+    // browser's next tick refreshes them.
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        mBrowser.UpdateSmartFilledControllers(false);
+        mBrowser.UpdatePresetList(true, false);
+    }
+    else
+        mScanner.MarkDatabaseChanged();
 }
 
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)

@@ -96,6 +96,8 @@ public:
     void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
+    // Rows written outside a scan: the browser refreshes at its next tick.
+    void MarkDatabaseChanged() { mDatabaseChanged.store(true); }
     // The population's synchronisation of the built-in tags with their tag
     // files (the files are the tags' lasting record); run on the scan's
     // thread, before the tags that are no built-in tag are removed. Set
