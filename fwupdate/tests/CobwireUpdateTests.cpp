@@ -139,7 +139,7 @@ protected:
 
 TEST_F(CobwireUpdate, TheUnitInstallsTheImageAndRestartsWithIt)
 {
-    ASSERT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    ASSERT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
     // Long enough for the updater's status requests to see the steps.
     ASSERT_TRUE(unit->CommandOk("update-install-ms 6000"));
     const std::string path = WritePackage("quirvel.swu", newImage, Testing::Sha256Hex(newImage));
@@ -168,9 +168,10 @@ TEST_F(CobwireUpdate, TheUnitInstallsTheImageAndRestartsWithIt)
     EXPECT_EQ(UpdateCount("reboot"), 1u);
     EXPECT_TRUE(log.Contains("Rebooting device."));
 
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the new version after the unit's restart";
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8"))
+        << "the new version after the unit's restart";
     ASSERT_TRUE(unit->Restart());
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
 }
 
 // The unit's answers decide each image: installed, skipped, refused.
@@ -227,7 +228,7 @@ TEST_F(CobwireUpdate, TheUnitsAnswersDecideTheImage)
         }
         ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(20000)));
     }
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7")) << "no refused image became active";
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7")) << "no refused image became active";
 }
 
 // An update cut off by the unit going away fails with its code; the unit
@@ -274,11 +275,11 @@ TEST_F(CobwireUpdate, AnUpdateCutOffKeepsTheOldFirmwareAndTheNextOneSucceeds)
         unit->Kill(); // reaps a unit that stopped by itself
         EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), result.code), c.codes.end()) << result.code;
         ASSERT_TRUE(unit->Start());
-        EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+        EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
     }
     ASSERT_TRUE(unit->CommandOk("update-install-ms 400"));
     EXPECT_EQ(Update(path).code, kSuccess);
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8"));
 }
 
 TEST_F(CobwireUpdate, ALinkThatCannotBeBuiltLeavesNothingBehind)

@@ -101,7 +101,7 @@ protected:
 
 TEST_F(DfuUpdate, NewFirmwareIsActiveAfterTheRestart)
 {
-    ASSERT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    ASSERT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
     EXPECT_EQ(Update(WritePackage(UnitPackage("5.0.8", 400000))).code, kSuccess);
     const std::vector<float> values = progress.Values();
     ASSERT_GE(values.size(), 2u);
@@ -110,10 +110,10 @@ TEST_F(DfuUpdate, NewFirmwareIsActiveAfterTheRestart)
     EXPECT_FLOAT_EQ(values.back(), 1.0f);
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_GE(values[i], values[i - 1]) << "progress never goes back";
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "the version read back after the restart";
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8")) << "the version read back after the restart";
     ASSERT_TRUE(unit->Restart());
     ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
 }
 
 // The unit only takes an image of its own form whose digest matches: a
@@ -125,7 +125,7 @@ TEST_F(DfuUpdate, AnImageTheUnitRejectsLeavesTheOldFirmware)
     broken[100] ^= 1;
     package = TestPackage::WithImages({{"quirvel.dfu", broken}}, R"("productid":"0x61")", R"("method":"dfu")");
     EXPECT_EQ(Update(WritePackage(package)).code, kSuccess) << "the transfer itself succeeds";
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
 }
 
 TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
@@ -204,7 +204,7 @@ TEST_F(DfuUpdate, RefusedPackagesNeverReachTheUnit)
 
     EXPECT_EQ(Number("usb-stats", "TRANSFERS"), before) << "the unit saw no USB transfer";
     EXPECT_EQ(Number("usb-dfu", "DOWNLOADS"), 0u);
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
 }
 
 TEST_F(DfuUpdate, AUnitStoppedDuringItsDownloadKeepsItsFirmwareAndARetrySucceeds)
@@ -219,10 +219,10 @@ TEST_F(DfuUpdate, AUnitStoppedDuringItsDownloadKeepsItsFirmwareAndARetrySucceeds
     EXPECT_EQ(result.code, kUpdateError);
     ASSERT_TRUE(unit->Start());
     ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(10000)));
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
 
     EXPECT_EQ(Update(path).code, kSuccess);
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8"));
 }
 
 // The units of a device manager as USB connections, told on hot-plug.
@@ -281,7 +281,7 @@ TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
 
     ASSERT_TRUE(unit->Start());
     ASSERT_TRUE(WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(10000)));
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.7"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.7")), Testing::BcdOf("5.0.7"));
     ASSERT_TRUE(WaitFor([&] {
         connections.GetDeviceManager()->Refresh();
         controller.SetConnection(id);
@@ -290,7 +290,7 @@ TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
     Result retry;
     controller.RunUpdate(retry, Brindle::FromFile, path);
     EXPECT_EQ(retry.code, kSuccess);
-    EXPECT_EQ(DescriptorVersion(), Testing::BcdOf("5.0.8"));
+    EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8"));
     std::ifstream current(scratch / "reports" / Brindle::kReportFileName);
     const std::string last((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
     EXPECT_NE(last.find("Update successful!"), std::string::npos) << last;

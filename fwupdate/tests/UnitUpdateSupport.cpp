@@ -68,7 +68,7 @@ bool UnitOnUsb::FindUnit()
     return false;
 }
 
-uint16_t UnitOnUsb::DescriptorVersion()
+uint16_t UnitOnUsb::DescriptorVersion(uint16_t expected)
 {
     uint16_t bcd = 0;
     TestSupport::WaitFor(
@@ -79,7 +79,7 @@ uint16_t UnitOnUsb::DescriptorVersion()
             if (manager->GetDeviceDescriptor(identifier, descriptor) != 0)
                 return false;
             bcd = descriptor.bcdDevice;
-            return true;
+            return expected == 0 || bcd == expected;
         },
         std::chrono::milliseconds(20000));
     return bcd;

@@ -50,7 +50,10 @@ public:
     bool FindUnit();
     // The bcdDevice of the unit once it is listed again in its run-time mode;
     // 0 when it is not within 20 s.
-    uint16_t DescriptorVersion();
+    // The version the unit's USB descriptor gives; with `expected`, once it
+    // gives that one (a unit restarting still lists its old descriptor for a
+    // moment), or the last one read after the wait.
+    uint16_t DescriptorVersion(uint16_t expected = 0);
     // The text after "key " in the first such line of the unit's reply to
     // command; empty when there is none.
     std::string Reply(const std::string& command, const std::string& key) const;
