@@ -73,6 +73,18 @@ MidiAssignmentRowStyle MidiAssignmentRowStyle::Read(const XmlNode* node, const s
     return s;
 }
 
+void MidiAssignementWidgetBase::MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode)
+{
+    const MidiAssignmentInfo row = mManager->GetMidiAssignment(mCC, mChannel, false);
+    const int32_t rowParam = row.assigned ? row.paramId : -1;
+    const MidiAssignmentInfo other = mManager->GetMidiAssignment(cc, channel, lookupEditMode);
+    if (other.assigned && other.paramId != -1)
+        mManager->SetMIDICCAssigned(other.paramId, -1, -1, mEditMode);
+    mManager->SetMIDICCAssigned(rowParam, -1, -1, mEditMode);
+    mManager->SetMIDICCAssigned(rowParam, cc, channel, mEditMode);
+    mManager->SetMIDICCMinMax(row.min, row.max, cc, channel, mEditMode);
+}
+
 // ------------------------------------------------------------ channel selector
 
 MidiAssignementChannel::MidiAssignementChannel(const std::string& name, IMidiAssignmentManager* manager, int32_t cc,
@@ -99,16 +111,8 @@ void MidiAssignementChannel::OnChannelChosen(int32_t newChannel)
 {
     if (newChannel == mChannel || mManager == nullptr)
         return;
-    const MidiAssignmentInfo row = mManager->GetMidiAssignment(mCC, mChannel, false);
-    const int32_t rowParam = row.assigned ? row.paramId : -1;
-    const MidiAssignmentInfo other = mManager->GetMidiAssignment(mCC, newChannel, mEditMode);
-    const int32_t cc = mCC;
     mUpdating = true;
-    if (other.assigned && other.paramId != -1)
-        mManager->SetMIDICCAssigned(other.paramId, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, cc, newChannel, mEditMode);
-    mManager->SetMIDICCMinMax(row.min, row.max, cc, newChannel, mEditMode);
+    MoveAssignmentTo(mCC, newChannel, mEditMode);
     mChannel = newChannel;
     mUpdating = false;
 }
@@ -176,16 +180,8 @@ void MidiAssignementCC::OnCCChosen(int32_t newCC)
 {
     if (newCC == mCC || mManager == nullptr)
         return;
-    const MidiAssignmentInfo row = mManager->GetMidiAssignment(mCC, mChannel, false);
-    const int32_t rowParam = row.assigned ? row.paramId : -1;
-    const MidiAssignmentInfo other = mManager->GetMidiAssignment(newCC, mChannel, false);
-    const int32_t channel = mChannel;
     mUpdating = true;
-    if (other.assigned && other.paramId != -1)
-        mManager->SetMIDICCAssigned(other.paramId, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, newCC, channel, mEditMode);
-    mManager->SetMIDICCMinMax(row.min, row.max, newCC, channel, mEditMode);
+    MoveAssignmentTo(newCC, mChannel, false);
     mCC = newCC;
     mShownText = std::to_string(newCC);
     GetEditor().setText(juce::String(mShownText), false);

@@ -68,6 +68,11 @@ public:
     bool IsUpdating() const { return mUpdating; }
 
 protected:
+    // Moves the row's assignment to (cc, channel), taking the controller
+    // over from the parameter that held it (looked up as `lookupEditMode`
+    // says) and keeping the row's range.
+    void MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode);
+
     IMidiAssignmentManager* mManager;
     int32_t mCC;
     int32_t mChannel;
