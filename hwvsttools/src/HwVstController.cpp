@@ -124,6 +124,7 @@ Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* c
 Steinberg::tresult PLUGIN_API HwVstController::terminate()
 {
     mTerminating = true;
+    StopMessageThreadWork();
     stopTimer(kSettleTimer);
     stopTimer(kUnsyncTimer);
     // The link ends before the instance leaves the manager: the last instance

@@ -149,6 +149,9 @@ void QuirvelController::OnPresetValuesLoaded(uint32_t slot)
 
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()
 {
+    // A load step still posted to the message thread reloads the samples
+    // of the actions cleared below.
+    StopMessageThreadWork();
     // The limiters and the actions let go of their parameters before the
     // slots release them.
     if (mActionHost)

@@ -435,10 +435,11 @@ void BaseController::ReleaseEngineSide()
     mProcessorsManager.reset();
 }
 
-tresult BaseController::terminate()
+void BaseController::StopMessageThreadWork()
 {
-    CLog::Log("exit", kLogDebug, "BaseController::terminate");
     mTerminating.exchange(true);
+    if (mMessageThreadWorkStopped.exchange(true))
+        return;
     // When the module runs its own message thread, the host's thread tears
     // the controller down while that thread may still carry changes posted
     // to it (by initialize, the hardware link, the host). The changes posted
@@ -446,13 +447,19 @@ tresult BaseController::terminate()
     // runs on the message thread beside the teardown.
     WaitForPostedHostCalls();
     // A preset's second load step posted to the message thread would notify
-    // listeners that the teardown below takes apart: none runs from here on
-    // (switched off where no message is being handled).
+    // listeners and reload samples that the teardown takes apart: none runs
+    // from here on (switched off where no message is being handled).
     if (mPresetManager && !RunAwayFromMessageThread([this] { mPresetManager->StopPostedSteps(); }))
     {
         mPresetManager->StopPostedSteps();
         CLog::Log("internal", kLogError, "message thread busy: a preset load step may still run at terminate");
     }
+}
+
+tresult BaseController::terminate()
+{
+    CLog::Log("exit", kLogDebug, "BaseController::terminate");
+    StopMessageThreadWork();
     if (mMessageListener != nullptr)
         mMessageListener->Close();
     // The data manager's timer delivers the engine's values on the message

@@ -755,9 +755,15 @@ protected:
     void FlushParameterChanges(Steinberg::Vst::ProcessData& data);
     static void LimitOutputs(Steinberg::Vst::ProcessData& data);
     void ReleaseEngineSide();
+    // The first step of terminate, for derived controllers to take before
+    // they tear down anything the message thread's posted work uses: lets
+    // the posted host calls through and stops posted preset load steps.
+    // Taken once; terminate takes it again harmlessly.
+    void StopMessageThreadWork();
 
     bool mInitialised = false;
     std::atomic<bool> mTerminating{false};
+    std::atomic<bool> mMessageThreadWorkStopped{false};
     std::string mDescriptionFilePath;
     std::string mMidiControllersFilePath;
     std::string mActionsFilePath;
