@@ -267,6 +267,12 @@ public:
     int32_t GetEditedSlot() const { return mEditedSlot; }
     bool IsModified() const { return mModified; }
     void SetModified(bool modified) { mModified = modified; }
+    // The part chosen for editing and keyboard control, as part / 3 (0..1).
+    float GetPartSelection() const { return mPartSelection; }
+    void SetPartSelection(float value) { mPartSelection = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
+    // When set, presets may be added to the "Factory" bank.
+    bool CanWriteFactoryPresets() const { return mCanWriteFactoryPresets; }
+    void SetCanWriteFactoryPresets(bool allowed) { mCanWriteFactoryPresets = allowed; }
     IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
     void SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> wrapper);
     PresetLoader* GetPresetLoader() const { return mLoader.get(); }
@@ -296,6 +302,8 @@ protected:
     std::unique_ptr<PresetLoader> mLoader;
     PresetData mCurrentPreset;
     bool mModified = false;
+    float mPartSelection = 0.0f;
+    bool mCanWriteFactoryPresets = false;
     std::wstring mCurrentPath;
     int32_t mCurrentSlot = 0;
     int32_t mEditedSlot = 0;

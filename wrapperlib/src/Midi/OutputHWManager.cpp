@@ -140,8 +140,21 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
     if (IsTSE3())
     {
-        ShowScreen(BuildTypedScreen(31, {{1, name}, {2, second}, {3, std::string(1, '\0')}}),
-                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
+        // The loaded preset on display: the LEDs follow, at most every 100 ms.
+        if (IsTimerRunning(kTimerLEDs))
+            mLEDsPending = true;
+        else
+        {
+            RefreshLEDs();
+            StartTimer(kTimerLEDs, kLEDsMs);
+        }
+        const int32_t selected = mHost->GetBrowserSelectedPart();
+        std::map<int, std::string> lines{{1, name}, {2, second}, {3, std::string(1, '\0')}};
+        if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
+            lines = {{1, name}, {2, "Controlling Part " + std::to_string(mControlledPart - 1)}, {3, "\t"}};
+        ShowScreen(BuildTypedScreen(31, lines),
+                   selected != 0 ? BuildTitledTextPayload(42, mPartActionText) : BuildTitledTextPayload(0, ""),
+                   TSE3ButtonsPayload());
         return;
     }
     // The loaded preset: its name marked with "*".
@@ -297,6 +310,12 @@ void OutputHWManager::UndoHistoryChanged()
 {
     UpdateUndoRedoLED(false, false);
     UpdateUndoRedoLED(true, false);
+    // The first edit after a load lights the save button.
+    if (!mPresetDirty && mHost != nullptr && mHost->IsPresetModified())
+    {
+        mPresetDirty = true;
+        UpdateSaveLED(false);
+    }
 }
 
 // ------------------------------------------------------------ soft connect
@@ -305,6 +324,9 @@ void OutputHWManager::SendSoftConnect(bool on)
 {
     CLog::Log("controllers", kLogDebug, "active=", on ? 1 : 0);
     WriteInternal("HardwareSendSoftConnect", ParamValue(on ? 1.0f : 0.0f));
+    // A keyboard that let go of the instance may have closed the port.
+    if (!on && mHost != nullptr)
+        mHost->ReopenOutputPort();
 }
 
 void OutputHWManager::OnSoftConnect()
@@ -470,9 +492,263 @@ void OutputHWManager::RemoveSlotOnCurrentPreset(int32_t part)
         mHost->RemovePart(part);
 }
 
+// ------------------------------------------------------------ LEDs of parts and saving
+
+std::optional<float> OutputHWManager::ValueOf(const std::string& name) const
+{
+    if (mHost == nullptr)
+        return std::nullopt;
+    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    if (!id)
+        return std::nullopt;
+    return mHost->GetParamValue(*id);
+}
+
+int32_t OutputHWManager::SelectedManagerPart() const
+{
+    if (mHost == nullptr)
+        return 0;
+    return std::clamp(static_cast<int32_t>(std::floor(mHost->GetPartSelection() * 3.0f)), 0, 2);
+}
+
+void OutputHWManager::UpdatePartLEDState()
+{
+    if (!IsTSE3())
+        return;
+    const auto id = LedParam("HardwarePartLEDControl", 7, "Part button LED States");
+    if (!id)
+        return;
+    int32_t state = 0;
+    if (mTSE3.IsEditing())
+    {
+        const int32_t selected = mHost->GetBrowserSelectedPart();
+        state = selected == 1 ? 5 : (selected == 2 ? 6 : 4);
+    }
+    else if (mHost->IsTwoPartPreset())
+        state = SelectedManagerPart() + 1;
+    mControlledPart = state;
+    mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * (1.0f / 7.0f)));
+}
+
+void OutputHWManager::RefreshLEDs()
+{
+    if (!IsTSE3())
+        return;
+    UpdatePartLEDState();
+    for (int32_t i = 0; i < 4; ++i)
+        SetHardwareScreenButtonLEDState(i, mTSE3.GetButtons()[static_cast<size_t>(i)].led);
+}
+
+void OutputHWManager::UpdateSaveLED(bool pressed)
+{
+    if (!IsModel("Tastrel mk3"))
+        return;
+    const std::optional<uint32_t> id = mHost->FindInternalParam("HardwareSaveLEDControl");
+    if (!id)
+        return;
+    int32_t state = 0;
+    if (mHost->CanSaveLoadedPreset() && mPresetDirty &&
+        (mHost->IsPresetModified() || mHost->CanWriteFactoryPresets()))
+        state = pressed ? 2 : 1;
+    mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.5f));
+}
+
+void OutputHWManager::UpdateOctaveTransposeLEDColors()
+{
+    if (!IsModel("Tastrel mk3"))
+        return;
+    const std::optional<float> shortcuts = ValueOf("ControlPartShortcuts");
+    if (!shortcuts || *shortcuts <= 0.5f)
+        return;
+    const std::string slot = mPartTwoActive != 0 ? "Slot2_" : "Slot1_";
+    struct Pair
+    {
+        std::string param, minus, plus;
+    };
+    const Pair pairs[] = {{slot + "TransposeOctave", "HWOctaveMinusLEDColor", "HWOctavePlusLEDColor"},
+                          {slot + "Transpose", "HWTransposeMinusLEDColor", "HWTransposePlusLEDColor"}};
+    for (const Pair& pair : pairs)
+    {
+        const std::optional<uint32_t> id = mHost->FindInternalParam(pair.param);
+        if (!id)
+            continue;
+        const int32_t items = mHost->GetItemCount(*id);
+        int32_t zero = -1;
+        for (int32_t i = 0; i < items && zero < 0; ++i)
+            if (mHost->GetItemText(*id, i) == "0")
+                zero = i;
+        if (zero < 0)
+            continue;
+        const int32_t current = std::clamp(
+            static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * static_cast<float>(items))), 0, items - 1);
+        for (const bool minus : {true, false})
+        {
+            const std::optional<uint32_t> colour = mHost->FindInternalParam(minus ? pair.minus : pair.plus);
+            if (!colour)
+                continue;
+            const int32_t colours = mHost->GetItemCount(*colour);
+            if (colours <= 0)
+                continue;
+            const bool limit = minus ? current < zero : current > zero;
+            mHost->WriteParam(*colour, ParamValue(static_cast<float>(2 * (limit ? 1 : 0) + mPartTwoActive) /
+                                                  static_cast<float>(colours)));
+        }
+    }
+}
+
+// ------------------------------------------------------------ parts
+
+void OutputHWManager::ShowPartRanges(int32_t item, bool editing)
+{
+    if (!IsTSE3())
+        return;
+    static const char* const kNames[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
+    std::array<int32_t, 4> notes{};
+    bool all = true;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const std::optional<float> v = ValueOf(kNames[i]);
+        all = all && v.has_value();
+        notes[i] = v ? std::clamp(static_cast<int32_t>(std::floor(*v * 128.0f)), 0, 127) : 0;
+    }
+    std::string first;
+    if (all)
+    {
+        static const char* const kItems[] = {"Part 1 Start: ", "Part 1 Stop: ", "Part 2 Start: ", "Part 2 Stop: "};
+        if (mRangeEditing)
+            first = kItems[std::clamp(mRangeItem, 0, 3)] + NoteName(notes[static_cast<size_t>(std::clamp(mRangeItem, 0, 3))]);
+        else if (notes[2] == notes[1] + 1)
+            first = "Split Point: " + NoteName(notes[1]);
+        else if (notes[0] == notes[3] + 1)
+            first = "Split Point: " + NoteName(notes[0]);
+        else
+            first = "Multi Part";
+    }
+    std::map<int, std::string> lines{{1, first}};
+    for (int line = 2; line <= 5; ++line)
+        lines[line] = std::string(1, Byte(notes[static_cast<size_t>(line - 2)]));
+    lines[6] = std::string(1, Byte(item));
+    lines[7] = std::string(1, Byte(editing ? 1 : 0));
+    ShowScreen(BuildTypedScreen(29, lines), BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
+    mRangeItem = item;
+    mRangeEditing = editing;
+    UpdatePartLEDState();
+}
+
+void OutputHWManager::ShowPartEditScreen(int32_t part, const std::string& title, const std::string& value)
+{
+    ShowScreen(BuildTypedScreen(30, {{1, title}, {2, value}}),
+               BuildTitledTextPayload(0, "Editing part " + std::to_string(part)), TSE3ButtonsPayload());
+}
+
+void OutputHWManager::ShowPartOctave(int32_t part)
+{
+    if (!IsTSE3() || (part != 1 && part != 2))
+        return;
+    const std::optional<float> v = ValueOf("Slot" + std::to_string(part) + "_TransposeOctave");
+    const int32_t octave = v ? static_cast<int32_t>(std::floor(*v * 8.0f)) - 4 : 0;
+    ShowPartEditScreen(part, "Octave", std::to_string(octave));
+}
+
+void OutputHWManager::ShowPartMidiChannel(int32_t part)
+{
+    if (!IsTSE3() || (part != 1 && part != 2))
+        return;
+    const std::optional<uint32_t> id = mHost->FindInternalParam("Slot" + std::to_string(part) + "_MidiChannel");
+    std::string text = "0";
+    if (id)
+    {
+        const int32_t index = static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * 16.0f));
+        text = index >= 0 && index < mHost->GetItemCount(*id) ? mHost->GetItemText(*id, index) : std::to_string(index);
+    }
+    ShowPartEditScreen(part, "Midi Ch.", text);
+}
+
+void OutputHWManager::ShowPartMidiChannelText(int32_t part, const std::string& text)
+{
+    if (IsTSE3())
+        ShowPartEditScreen(part, "Midi Ch.", text);
+}
+
+void OutputHWManager::ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose,
+                                                float value)
+{
+    (void)value;  // the value travels only to keyboards with a screen description
+    DisplayText("Part " + std::to_string(part) + (transpose ? " Transp" : " Oct") + ":\n" + valueText, true);
+}
+
+void OutputHWManager::ShowRemovePart2()
+{
+    if (IsTSE3())
+        ShowScreen(BuildTypedScreen(26, {{1, "Remove Part 2 ?"}, {3, "\n"}}), std::string(), TSE3ButtonsPayload());
+}
+
+void OutputHWManager::OnPartSelectionChanged()
+{
+    if (!IsTSE3())
+        return;
+    const int32_t part = SelectedManagerPart();
+    UpdatePartLEDState();
+    mPresetDirty = mHost->IsPresetModified();
+    if ((part == 1 || part == 2) && mHost->GetBrowserSelectedPart() == 0 && mHost->IsTwoPartPreset())
+    {
+        mTSE3.GoTo(TSE3Browser::kControllingPart);
+        DisplayPresetTexts(mPresetTexts);
+        DisplayTwoLines("Controlling P" + std::to_string(part), "Long press to edit");
+        return;
+    }
+    DisplayPresetTexts(mPresetTexts);
+}
+
+bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
+{
+    if (mHost == nullptr)
+        return false;
+    if (part == 0)
+    {
+        DisplayPresetTexts(mPresetTexts);
+        return false;
+    }
+    const int32_t selected = mHost->GetBrowserSelectedPart();
+    mPartActionText =
+        (mHost->LoadedPresetHasPart(selected) ? "Replacing Part " : "Adding Part ") + std::to_string(selected);
+    return IsTSE3() && mTSE3.GoTo(TSE3Browser::kAddingOrReplacingPart);
+}
+
+void OutputHWManager::SelectPart(int32_t part)
+{
+    if (mHost == nullptr)
+        return;
+    mHost->SelectBrowserPart(part);
+    mHost->SetPartSelection(static_cast<float>(part) / 3.0f);
+}
+
+void OutputHWManager::SelectPartFromHardware(int32_t part)
+{
+    if (mHost != nullptr && mHost->SelectMappingPartFromHardware(part))
+        mHost->SelectBrowserPart(0);
+}
+
+void OutputHWManager::OnPartSelectedFromHardware()
+{
+    if (mHost != nullptr && !mHost->GetControllerName().empty())
+        mHost->SlotSelectedFromHardware();
+    UpdatePartLEDState();
+}
+
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {
     return mOwner.mHost != nullptr ? mOwner.mHost->GetBrowserSelectedPart() : 0;
+}
+
+bool OutputHWManager::TSE3Actions::LoadedPresetHoldsBothParts() const
+{
+    return mOwner.mHost != nullptr && mOwner.mHost->IsTwoPartPreset();
+}
+
+int32_t OutputHWManager::TSE3Actions::GetControlledPart() const
+{
+    return LoadedPresetHoldsBothParts() ? mOwner.SelectedManagerPart() : 0;
 }
 
 bool OutputHWManager::TSE3Actions::IsPlaylistActive() const
@@ -596,6 +872,11 @@ void OutputHWManager::OnTimer(int32_t id)
         if (mScreenPending)
             SendScreen();
         mScreenPending = false;
+        break;
+    case kTimerLEDs:
+        if (mLEDsPending)
+            RefreshLEDs();
+        mLEDsPending = false;
         break;
     case kTimerDelayedLoad:
         if (mHost != nullptr)

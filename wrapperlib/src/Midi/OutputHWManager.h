@@ -93,6 +93,31 @@ public:
         virtual void RemovePart(int32_t part) { (void)part; }
         // The option bits of the current controller's definition.
         virtual int32_t GetControllerFlags() const { return 0; }
+
+        // ---- parts, LEDs and the port ----
+        // The normalised value and an item's text of a parameter found above.
+        virtual float GetParamValue(uint32_t id) const { return (void)id, 0.0f; }
+        virtual std::string GetItemText(uint32_t id, int32_t index) const { return (void)id, (void)index, std::string(); }
+        // The preset manager's part selection (part / 3).
+        virtual float GetPartSelection() const { return 0.0f; }
+        virtual void SetPartSelection(float value) { (void)value; }
+        // The loaded preset holds both parts; its part N holds an instrument.
+        virtual bool IsTwoPartPreset() const { return false; }
+        virtual bool LoadedPresetHasPart(int32_t part) const { return (void)part, false; }
+        // What the save LED reads of the preset manager.
+        virtual bool CanSaveLoadedPreset() const { return false; }
+        virtual bool IsPresetModified() const { return false; }
+        virtual bool CanWriteFactoryPresets() const { return false; }
+        // Selects a part (0 none) in the preset browser.
+        virtual void SelectBrowserPart(int32_t part) { (void)part; }
+        // The parameter mapping selects a part from a keyboard event; false
+        // without a mapping.
+        virtual bool SelectMappingPartFromHardware(int32_t part) { return (void)part, false; }
+        // The parameter mapping hears that slot 0 was selected on the keyboard.
+        virtual void SlotSelectedFromHardware() {}
+        // The output port is opened again when it is closed (not in the
+        // maker's stand-alone host).
+        virtual void ReopenOutputPort() {}
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -103,6 +128,7 @@ public:
         kTimerRefresh2 = 2,
         kTimerLiked = 5,
         kTimerScreen = 6,
+        kTimerLEDs = 7,
         kTimerDelayedLoad = 8,
         kTimerParamLock = 9,
         kTimerCount = 10,
@@ -111,6 +137,7 @@ public:
     static constexpr int64_t kParamLockMs = 200;
     static constexpr int64_t kRestoreMs = 2000;
     static constexpr int64_t kDelayedLoadMs = 300;
+    static constexpr int64_t kLEDsMs = 100;
     static constexpr size_t kNameWidth = 14;
 
     OutputHWManager() = default;
@@ -128,9 +155,10 @@ public:
     virtual bool OfferValidate(bool pressed);
     virtual void ScreenButton(int32_t index, bool pressed);
     virtual void BackButton(bool pressed) { (void)pressed; }
-    virtual void SetSaveLight(bool on) { (void)on; }
+    virtual void SetSaveLight(bool on) { UpdateSaveLED(on); }
     virtual void SetUndoLight(bool redo, bool on);
-    virtual void SelectPart(int32_t part) { (void)part; }
+    // Selects a part (0 none) in the preset browser and the preset manager.
+    virtual void SelectPart(int32_t part);
     virtual void ShowSplitScreen(int32_t part) { (void)part; }
     virtual void DisplayTwoLines(const std::string& first, const std::string& second);
     // The split-point prompt, shown only when the keyboard is ready.
@@ -183,6 +211,44 @@ public:
     void SetHardwareScreenButtonLEDState(int32_t index, int32_t state);
     void UpdateUndoRedoLED(bool undo, bool pressed);
 
+    // The part LED (a "Tastrel Essential mk3": 0 none, 1-3 the controlled
+    // part + 1 of a two-part preset, 4 editing, 5 and 6 editing part 1 or 2),
+    // then the screen buttons' LEDs as the keyboard's states keep them.
+    void UpdatePartLEDState();
+    void RefreshLEDs();
+    int32_t GetControlledPartLED() const { return mControlledPart; }
+    // The save LED of a "Tastrel mk3": 0 cannot save, 1 a change to save,
+    // 2 pressed.
+    void UpdateSaveLED(bool pressed);
+    // The colours of the octave and transpose buttons of a "Tastrel mk3"
+    // with part shortcuts: lit differently at either end of the range.
+    void UpdateOctaveTransposeLEDColors();
+    void SetPresetDirty(bool dirty) { mPresetDirty = dirty; }
+    bool IsPresetDirty() const { return mPresetDirty; }
+    void SetPartTwoActive(int32_t active) { mPartTwoActive = active; }
+
+    // ------------------------------------------------ parts
+    // The key ranges of both parts (item 0-3: part 1 start, stop, part 2
+    // start, stop) and whether one is being edited.
+    void ShowPartRanges(int32_t item, bool editing);
+    void RefreshPartRanges() { ShowPartRanges(mRangeItem, mRangeEditing); }
+    int32_t GetRangeItem() const { return mRangeItem; }
+    bool IsRangeEditing() const { return mRangeEditing; }
+    void ShowPartOctave(int32_t part);
+    void ShowPartMidiChannel(int32_t part);
+    void ShowPartMidiChannelText(int32_t part, const std::string& text);
+    // "Part N Oct:" or "Part N Transp:" and the value text (every model).
+    void ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose, float value);
+    void ShowRemovePart2();
+    // The part chosen on the keyboard changed.
+    void OnPartSelectionChanged();
+    // "Adding Part N" or "Replacing Part N"; true when the keyboard's state
+    // changed to it.
+    bool ShowAddOrReplacePart(int32_t part);
+    const std::string& GetPartActionText() const { return mPartActionText; }
+    void SelectPartFromHardware(int32_t part);
+    void OnPartSelectedFromHardware();
+
     // ------------------------------------------------ browsing
     // Steps the preset browser's selection and shows it; with loadLater the
     // selection is loaded 300 ms after the last step.
@@ -234,6 +300,12 @@ private:
     void OnTimer(int32_t id);
     int64_t Now() const;
     bool IsTSE3() const { return IsModel("Tastrel Essential mk3"); }
+    // The value of a parameter found by name; none when absent.
+    std::optional<float> ValueOf(const std::string& name) const;
+    // The part of the preset manager's part selection (0-2).
+    int32_t SelectedManagerPart() const;
+    // A "Tastrel Essential mk3" part screen with the "Editing part N" header.
+    void ShowPartEditScreen(int32_t part, const std::string& title, const std::string& value);
     void WriteInternal(const std::string& name, const ParamValue& value);
     // The id of an LED parameter with exactly that item count (logged when
     // the count differs).
@@ -260,6 +332,15 @@ private:
         void BrowseFilter(int32_t delta, float value) override;
         void ValidateFilter(bool pressed) override;
         void RemovePart2() override { mOwner.RemoveSlotOnCurrentPreset(2); }
+        bool LoadedPresetHoldsBothParts() const override;
+        int32_t GetControlledPart() const override;
+        void SelectPartFromHardware(int32_t part) override { mOwner.SelectPartFromHardware(part); }
+        void OnPartSelectedFromHardware() override { mOwner.OnPartSelectedFromHardware(); }
+        void ShowPartRanges(int32_t item, bool editing) override { mOwner.ShowPartRanges(item, editing); }
+        void ShowPartOctave(int32_t part) override { mOwner.ShowPartOctave(part); }
+        void ShowPartMidiChannel(int32_t part) override { mOwner.ShowPartMidiChannel(part); }
+        void ShowRemovePart2() override { mOwner.ShowRemovePart2(); }
+        void ResetSelectedPart() override { mOwner.SelectPart(0); }
 
     private:
         OutputHWManager& mOwner;
@@ -281,6 +362,13 @@ private:
     int32_t mRedoLEDState = -1;
     std::vector<std::string> mPresetTexts;
     bool mBrowsingMode = false;
+    bool mPresetDirty = false;
+    bool mLEDsPending = false;
+    int32_t mPartTwoActive = 0;
+    int32_t mControlledPart = 0;
+    int32_t mRangeItem = 0;
+    bool mRangeEditing = false;
+    std::string mPartActionText;
     int32_t mFilterCategory = 0;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};

@@ -759,6 +759,63 @@ public:
             database->LoadPresetFromPath(3, part, std::string(), 0);
     }
 
+    float GetParamValue(uint32_t id) const override { return mController.GetFloatParamValue(id); }
+    std::string GetItemText(uint32_t id, int32_t index) const override
+    {
+        const BaseParameter* p = mController.FindParamInterface(id);
+        if (p == nullptr || index < 0 || static_cast<size_t>(index) >= p->GetItemCount())
+            return {};
+        return p->GetItemNames()[static_cast<size_t>(index)];
+    }
+    float GetPartSelection() const override
+    {
+        return mController.mPresetManager ? mController.mPresetManager->GetPartSelection() : 0.0f;
+    }
+    void SetPartSelection(float value) override
+    {
+        if (mController.mPresetManager)
+            mController.mPresetManager->SetPartSelection(value);
+    }
+    bool IsTwoPartPreset() const override { return mController.IsCurrentPresetMulti(); }
+    bool LoadedPresetHasPart(int32_t part) const override
+    {
+        return mController.mPresetManager && (part == 1 || part == 2) &&
+               mController.mPresetManager->GetCurrentPreset().GetSlotInstrumentId(static_cast<unsigned>(part)) != 0;
+    }
+    bool CanSaveLoadedPreset() const override
+    {
+        return mController.mPresetManager && mController.mPresetManager->CanSaveCurrentPreset();
+    }
+    bool IsPresetModified() const override
+    {
+        return mController.mPresetManager && mController.mPresetManager->IsModified();
+    }
+    bool CanWriteFactoryPresets() const override
+    {
+        return mController.mPresetManager && mController.mPresetManager->CanWriteFactoryPresets();
+    }
+    void SelectBrowserPart(int32_t part) override
+    {
+        if (auto* browser = Browser())
+            browser->SelectPart(part);
+    }
+    bool SelectMappingPartFromHardware(int32_t part) override
+    {
+        if (part < 0)
+            return false;
+        mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, static_cast<uint32_t>(part));
+        return true;
+    }
+    void SlotSelectedFromHardware() override { mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, 0); }
+    void ReopenOutputPort() override
+    {
+        if (!mController.mOutputMidi || mController.IsStandaloneHost() || mController.mOutputMidi->HasOpenPort())
+            return;
+        const std::string name = mController.mOutputMidi->GetCurrentControllerName();
+        if (!name.empty())
+            mController.mOutputMidi->OpenControllerPort(name);
+    }
+
 private:
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {
@@ -818,6 +875,9 @@ void BaseController::ShowLoadedPresetOnKeyboard()
     }
     if (!mOutputHW || !mOutputHW->IsBound() || !mPresetManager)
         return;
+    // A preset just loaded has nothing to save yet.
+    mOutputHW->SetPresetDirty(false);
+    mOutputHW->UpdateSaveLED(false);
     mOutputHW->DisplayPresetTexts(mPresetManager->GetPresetBrowserController().GetCurrentPresetDisplayTexts());
 }
 
@@ -1782,6 +1842,9 @@ int32_t BaseController::NextMappingPage()
         browser.SelectPart(position);
         ParamValue value(static_cast<float>(position) * 0.33333334f);
         SetParamValue(kInternal, *tab, value);
+        mPresetManager->SetPartSelection(value.GetFloat());
+        if (mOutputHW)
+            mOutputHW->OnPartSelectionChanged();
         return 0;
     }
     mParamMappingMgr.SelectSlotFromHardwareEvent(static_cast<uint32_t>(page), static_cast<uint32_t>(position));

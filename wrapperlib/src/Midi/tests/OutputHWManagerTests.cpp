@@ -37,7 +37,69 @@ struct KeyboardHost : OutputHWManager::Host
         {"HardwareDisplayLEDControl2", {111, 3, 4}},  // a count that does not fit
         {"HardwareUndoLEDControl", {120, 3, 4}},
         {"HardwareRedoLEDControl", {121, 1, 4}},
+        {"HardwarePartLEDControl", {130, 7, 4}},
+        {"HardwareSaveLEDControl", {131, 3, 4}},
+        {"Slot1_LowNote", {140, 0, 4}},
+        {"Slot1_HighNote", {141, 0, 4}},
+        {"Slot2_LowNote", {142, 0, 4}},
+        {"Slot2_HighNote", {143, 0, 4}},
+        {"Slot1_TransposeOctave", {144, 5, 4}},
+        {"Slot2_TransposeOctave", {145, 5, 4}},
+        {"Slot1_MidiChannel", {146, 3, 4}},
+        {"ControlPartShortcuts", {150, 2, 4}},
+        {"HWOctaveMinusLEDColor", {151, 4, 4}},
+        {"HWOctavePlusLEDColor", {152, 4, 4}},
     };
+    // Parameter values and item texts by id.
+    std::map<uint32_t, float> values;
+    std::map<uint32_t, std::vector<std::string>> itemTexts = {
+        {144, {"-2", "-1", "0", "1", "2"}},
+        {145, {"-2", "-1", "+0", "1", "2"}},  // no item "0"
+        {146, {"Omni", "Ch 1", "Ch 2"}},
+    };
+    float partSelection = 0.0f;
+    bool twoParts = false;
+    std::vector<int32_t> filledParts;
+    bool canSave = true, modified = false, factoryWrites = false;
+    bool mappingTakesParts = true;
+    float GetParamValue(uint32_t id) const override
+    {
+        auto it = values.find(id);
+        return it == values.end() ? 0.0f : it->second;
+    }
+    std::string GetItemText(uint32_t id, int32_t index) const override
+    {
+        auto it = itemTexts.find(id);
+        if (it == itemTexts.end() || index < 0 || index >= static_cast<int32_t>(it->second.size()))
+            return {};
+        return it->second[static_cast<size_t>(index)];
+    }
+    float GetPartSelection() const override { return partSelection; }
+    void SetPartSelection(float value) override
+    {
+        partSelection = value;
+        calls.push_back("part selection " + std::to_string(static_cast<int>(value * 3.0f + 0.5f)));
+    }
+    bool IsTwoPartPreset() const override { return twoParts; }
+    bool LoadedPresetHasPart(int32_t part) const override
+    {
+        return std::find(filledParts.begin(), filledParts.end(), part) != filledParts.end();
+    }
+    bool CanSaveLoadedPreset() const override { return canSave; }
+    bool IsPresetModified() const override { return modified; }
+    bool CanWriteFactoryPresets() const override { return factoryWrites; }
+    void SelectBrowserPart(int32_t part) override
+    {
+        selectedPart = part;
+        calls.push_back("browser part " + std::to_string(part));
+    }
+    bool SelectMappingPartFromHardware(int32_t part) override
+    {
+        calls.push_back("mapping part " + std::to_string(part));
+        return mappingTakesParts;
+    }
+    void SlotSelectedFromHardware() override { calls.push_back("slot from hardware"); }
+    void ReopenOutputPort() override { calls.push_back("reopen port"); }
     std::string controller = "Tastrel Essential mk3";
     std::vector<std::pair<uint32_t, ParamValue>> writes;
     bool canUndo = true;
@@ -365,6 +427,260 @@ TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
     mKeyboard.OnSoftConnect();
     mKeyboard.SendSoftConnect(false);
     EXPECT_EQ(mHost.Floats(101), (std::vector<float>{1.0f, 0.0f}));
+}
+
+// A key-range value that reads back as the note.
+float Note(int note) { return (static_cast<float>(note) + 0.5f) / 128.0f; }
+
+TEST_F(OutputHWManagerTest, PartRangeScreensNameTheSplitOrTheEditedItem)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<int, 4> notes;  // part 1 start, stop, part 2 start, stop
+        int32_t item;
+        bool editing;
+        std::string first;         // line 1, from the state before the call
+    };
+    const std::vector<Case> cases = {
+        {"part 2 right above part 1", {0, 59, 60, 127}, 0, false, "Split Point: B2"},
+        {"part 1 right above part 2", {60, 127, 0, 59}, 1, true, "Split Point: C3"},
+        {"now editing item 1", {60, 127, 0, 59}, 3, true, "Part 1 Stop: G8"},
+        {"then item 3", {60, 127, 0, 59}, 0, false, "Part 2 Stop: B2"},
+        {"overlapping", {0, 80, 40, 127}, 0, false, "Multi Part"},
+    };
+    int64_t t = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < 4; ++i)
+            mHost.values[static_cast<uint32_t>(140 + i)] = Note(c.notes[i]);
+        At(t += 100);
+        mHost.writes.clear();
+        mKeyboard.ShowPartRanges(c.item, c.editing);
+        const std::vector<std::string> parts = mHost.Displays();
+        ASSERT_EQ(parts.size(), 3u);
+        std::string expected = Raw({29, 1}) + c.first + Raw({0});
+        for (int line = 2; line <= 5; ++line)
+            expected += Raw({line, c.notes[static_cast<size_t>(line - 2)], 0});
+        expected += Raw({6, c.item, 0, 7, c.editing ? 1 : 0, 0});
+        EXPECT_EQ(Hex(MidiBytes(parts[0].begin(), parts[0].end())), Hex(MidiBytes(expected.begin(), expected.end())));
+        EXPECT_EQ(mKeyboard.GetRangeItem(), c.item);
+        EXPECT_EQ(mKeyboard.IsRangeEditing(), c.editing);
+    }
+    // A missing range parameter leaves line 1 empty; other models get nothing.
+    mHost.params.erase("Slot2_HighNote");
+    At(t += 100);
+    mHost.writes.clear();
+    mKeyboard.ShowPartRanges(0, false);
+    EXPECT_EQ(mHost.Displays().at(0).substr(0, 3), Raw({29, 1, 0}));
+    mHost.controller = "Pocklet 3";
+    mHost.writes.clear();
+    mKeyboard.ShowPartRanges(0, false);
+    EXPECT_TRUE(mHost.Displays().empty());
+}
+
+TEST_F(OutputHWManagerTest, PartOctaveAndMidiChannelScreens)
+{
+    mHost.values[144] = 6.0f / 8.0f;    // floor(6) - 4 = octave 2
+    mHost.values[146] = 1.5f / 16.0f;   // index 1: an item
+    mKeyboard.ShowPartOctave(1);
+    EXPECT_EQ(mHost.Displays().at(0), Raw({30, 1}) + "Octave" + Raw({0, 2}) + "2" + Raw({0}));
+    EXPECT_EQ(mHost.Displays().at(1), Raw({1, 1, 0, 0, 2}) + "Editing part 1" + Raw({0}));
+    At(100);
+    mHost.writes.clear();
+    mKeyboard.ShowPartMidiChannel(1);
+    EXPECT_EQ(mHost.Displays().at(0), Raw({30, 1}) + "Midi Ch." + Raw({0, 2}) + "Ch 1" + Raw({0}));
+    At(200);
+    mHost.writes.clear();
+    mHost.values[146] = 9.5f / 16.0f;   // index 9: past the items, shown as the number
+    mKeyboard.ShowPartMidiChannel(1);
+    EXPECT_EQ(mHost.Displays().at(0), Raw({30, 1}) + "Midi Ch." + Raw({0, 2}) + "9" + Raw({0}));
+    // An absent octave parameter shows 0; the generic octave message on
+    // every model.
+    mHost.params.erase("Slot1_TransposeOctave");
+    At(300);
+    mHost.writes.clear();
+    mKeyboard.ShowPartOctave(1);
+    EXPECT_EQ(mHost.Displays().at(0), Raw({30, 1}) + "Octave" + Raw({0, 2}) + "0" + Raw({0}));
+    mHost.controller = "Pocklet 3";
+    mHost.writes.clear();
+    mKeyboard.ShowPartOctaveOrTranspose(2, "+3", true, 0.6f);
+    EXPECT_EQ(mHost.Displays().at(0), "Part 2 Transp:\n+3");
+    EXPECT_EQ(mKeyboard.GetCurrentText(), "Part 2 Transp:\n+3");
+}
+
+TEST_F(OutputHWManagerTest, ThePartLedFollowsEditingAndTheControlledPart)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        int32_t browserPart;
+        bool twoParts;
+        float partSelection;
+        int32_t led;
+    };
+    const std::vector<Case> cases = {
+        {"editing, no part chosen", TSE3Browser::kEditingParts, 0, true, 0.0f, 4},
+        {"editing part 1", TSE3Browser::kEditingPart1, 1, true, 0.0f, 5},
+        {"editing part 2", TSE3Browser::kEditingPart2, 2, true, 0.0f, 6},
+        {"two parts, part 2 controlled", TSE3Browser::kBrowsingPresets, 0, true, 2.0f / 3.0f, 3},
+        {"two parts, none controlled", TSE3Browser::kBrowsingPresets, 0, true, 0.0f, 1},
+        {"one part", TSE3Browser::kBrowsingPresets, 0, false, 2.0f / 3.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mKeyboard.GetTSE3Browser().GoTo(c.state);
+        mHost.selectedPart = c.browserPart;
+        mHost.twoParts = c.twoParts;
+        mHost.partSelection = c.partSelection;
+        mHost.writes.clear();
+        mKeyboard.UpdatePartLEDState();
+        EXPECT_EQ(mHost.Floats(130), (std::vector<float>{static_cast<float>(c.led) * (1.0f / 7.0f)}));
+        EXPECT_EQ(mKeyboard.GetControlledPartLED(), c.led);
+    }
+    // Another item count: logged, nothing written.
+    mHost.params["HardwarePartLEDControl"].items = 6;
+    LogCapture capture;
+    mHost.writes.clear();
+    mKeyboard.UpdatePartLEDState();
+    EXPECT_TRUE(mHost.Floats(130).empty());
+    EXPECT_TRUE(capture.Contains("OutputHWManager Part button LED States don't match with parameter values items nb "
+                                 "for HardwarePartLEDControl"));
+}
+
+TEST_F(OutputHWManagerTest, TheSaveLedLightsOnlyForAChangeThatCanBeSaved)
+{
+    struct Case
+    {
+        const char* what;
+        std::string controller;
+        bool canSave, dirty, modified, factory, pressed;
+        std::vector<float> written;
+    };
+    const std::vector<Case> cases = {
+        {"modified", "Tastrel mk3", true, true, true, false, false, {0.5f}},
+        {"pressed", "Tastrel mk3", true, true, true, false, true, {1.0f}},
+        {"factory writes allowed", "Tastrel mk3", true, true, false, true, false, {0.5f}},
+        {"not changed since the load", "Tastrel mk3", true, false, true, false, false, {0.0f}},
+        {"cannot save", "Tastrel mk3", false, true, true, true, true, {0.0f}},
+        {"another model", "Tastrel Essential mk3", true, true, true, false, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.controller = c.controller;
+        mHost.canSave = c.canSave;
+        mHost.modified = c.modified;
+        mHost.factoryWrites = c.factory;
+        mKeyboard.SetPresetDirty(c.dirty);
+        mHost.writes.clear();
+        mKeyboard.UpdateSaveLED(c.pressed);
+        EXPECT_EQ(mHost.Floats(131), c.written);
+    }
+    // The first edit after a load (the undo history grows on a modified
+    // preset) lights the button; a later one writes nothing more.
+    mHost.controller = "Tastrel mk3";
+    mHost.canSave = true;
+    mHost.modified = true;
+    mHost.factoryWrites = false;
+    mKeyboard.SetPresetDirty(false);
+    mHost.writes.clear();
+    mKeyboard.UndoHistoryChanged();
+    mKeyboard.UndoHistoryChanged();
+    EXPECT_TRUE(mKeyboard.IsPresetDirty());
+    EXPECT_EQ(mHost.Floats(131), (std::vector<float>{0.5f}));
+}
+
+TEST_F(OutputHWManagerTest, OctaveColoursMarkTheEndsOfTheRange)
+{
+    mHost.controller = "Tastrel mk3";
+    mHost.values[150] = 1.0f;
+    struct Case
+    {
+        const char* what;
+        float octave;
+        int32_t partTwo;
+        std::vector<float> minus, plus;
+    };
+    const std::vector<Case> cases = {
+        {"below 0", 0.1f, 0, {0.5f}, {0.0f}},
+        {"at 0", 0.5f, 0, {0.0f}, {0.0f}},
+        {"above 0", 0.9f, 0, {0.0f}, {0.5f}},
+        {"part 2 held: its parameter has no item 0", 0.1f, 1, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.values[144] = c.octave;
+        mHost.values[145] = c.octave;
+        mKeyboard.SetPartTwoActive(c.partTwo);
+        mHost.writes.clear();
+        mKeyboard.UpdateOctaveTransposeLEDColors();
+        EXPECT_EQ(mHost.Floats(151), c.minus);
+        EXPECT_EQ(mHost.Floats(152), c.plus);
+    }
+    // Without part shortcuts nothing is written.
+    mKeyboard.SetPartTwoActive(0);
+    mHost.values[150] = 0.0f;
+    mHost.writes.clear();
+    mKeyboard.UpdateOctaveTransposeLEDColors();
+    EXPECT_TRUE(mHost.Floats(151).empty());
+}
+
+TEST_F(OutputHWManagerTest, PartsAreSelectedAddedAndReplaced)
+{
+    // Adding or replacing the part chosen in the browser.
+    mHost.selectedPart = 2;
+    EXPECT_TRUE(mKeyboard.ShowAddOrReplacePart(2));
+    EXPECT_EQ(mKeyboard.GetPartActionText(), "Adding Part 2");
+    EXPECT_EQ(mKeyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kAddingOrReplacingPart);
+    mHost.filledParts = {2};
+    EXPECT_FALSE(mKeyboard.ShowAddOrReplacePart(2));  // already in that state
+    EXPECT_EQ(mKeyboard.GetPartActionText(), "Replacing Part 2");
+    EXPECT_FALSE(mKeyboard.ShowAddOrReplacePart(0));
+    EXPECT_EQ(mKeyboard.GetPartActionText(), "Replacing Part 2");
+
+    // A selection goes to the browser and the preset manager; the keyboard's
+    // own selection goes through the mapping, which resets the browser's.
+    mHost.calls.clear();
+    mKeyboard.SelectPart(1);
+    mKeyboard.SelectPartFromHardware(2);
+    mHost.mappingTakesParts = false;
+    mKeyboard.SelectPartFromHardware(1);
+    mKeyboard.OnPartSelectedFromHardware();
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"browser part 1", "part selection 1", "mapping part 2",
+                                                     "browser part 0", "mapping part 1", "slot from hardware"}));
+
+    // The controlled part of a two-part preset chosen on the keyboard.
+    mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kBrowsingPresets);
+    mKeyboard.DisplayPresetTexts({"Split Keys", "Keys"});
+    mHost.twoParts = true;
+    mHost.selectedPart = 0;
+    mHost.partSelection = 1.0f / 3.0f;
+    mHost.modified = true;
+    At(500);
+    mHost.writes.clear();
+    mKeyboard.OnPartSelectionChanged();
+    EXPECT_EQ(mKeyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kControllingPart);
+    EXPECT_TRUE(mKeyboard.IsPresetDirty());
+    EXPECT_EQ(mHost.Floats(130).at(0), 2.0f / 7.0f);
+    EXPECT_EQ(mKeyboard.GetCurrentText(),
+              Raw({23, 1}) + "Controlling P1" + Raw({0, 2}) + "Long press to edit" + Raw({0, 3, 0}));
+    const std::vector<std::string> shown = mHost.Displays();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], Raw({31, 1}) + "Split Keys" + Raw({0, 2}) + "Controlling Part 1" + Raw({0, 3}) + "\t" +
+                            Raw({0}));
+}
+
+TEST_F(OutputHWManagerTest, ASoftDisconnectOpensThePortAgain)
+{
+    mKeyboard.SendSoftConnect(true);
+    EXPECT_TRUE(mHost.calls.empty());
+    mKeyboard.SendSoftConnect(false);
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"reopen port"}));
 }
 
 TEST_F(OutputHWManagerTest, AFailingBrowserStopsNoKeyboardEvent)
