@@ -91,6 +91,15 @@ IKeyboardBrowseTree* PresetBrowserController::GetBrowseTree() const
     return browser != nullptr ? browser->GetBrowseTree() : nullptr;
 }
 
+bool PresetBrowserController::HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t part)
+{
+    (void)selectedSlot;
+    if (part > 2)
+        return false;
+    const PresetData& preset = mManager.GetCurrentPreset();
+    return part == 0 || (part <= preset.mChildren.size() && preset.mChildren[part - 1].mInstrumentId != 0);
+}
+
 int32_t PresetBrowserController::GetShownResultIndex() const
 {
     if (const IKeyboardBrowseTree* tree = GetBrowseTree())

@@ -171,6 +171,15 @@ public:
     // The part of a multi that the browser edits (0 the whole preset).
     virtual void SelectPart(int32_t part) { mSelectedPart = part; }
     int32_t GetSelectedPart() const { return mSelectedPart; }
+    // A part button of the keyboard asks for part `part` (0 the whole
+    // preset) while `selectedSlot` is controlled: taken when the loaded
+    // preset holds that part.
+    virtual bool HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t part);
+    // The slot (0 the whole preset, 1 or 2 a part) the keyboard's mappings
+    // control, chosen here or told after a preset load.
+    virtual void SelectSlot(uint32_t slot) { mSelectedSlot = slot; }
+    void SetSelectedSlot(uint32_t slot) { mSelectedSlot = slot; }
+    uint32_t GetSelectedSlot() const { return mSelectedSlot; }
     // The texts the keyboard shows for the current preset (name, then pack)
     // and the browser's own display of them.
     virtual std::vector<std::string> GetCurrentPresetDisplayTexts() const;
@@ -364,6 +373,7 @@ protected:
     int32_t mViewKind = 0;
     int32_t mShownIndex = -1;
     int32_t mSelectedPart = 0;
+    uint32_t mSelectedSlot = 0;
     std::vector<std::string> mDisplayTexts;
     std::string mMidiControllerName;
     int32_t mBrowserMode = 0;

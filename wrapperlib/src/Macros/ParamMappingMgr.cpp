@@ -91,11 +91,11 @@ ParamMappingMgr::ParamMappingMgr(IMappingController* controller, IMidiAssignment
     : mController(controller), mMidiAssignmentManager(midiAssignmentManager),
       mParamDescProxy(paramDescProxy != nullptr ? paramDescProxy : &mOwnProxy)
 {
-    // No preset browser or controller keyboard answers yet.
-    static IMappingSlotPeers standIn;
-    mSlotPeers = &standIn;
+    SetSlotPeers(nullptr);
     mBaseValues.reserve(100);
 }
+
+void ParamMappingMgr::SetSlotPeers(IMappingSlotPeers* peers) { mSlotPeers = peers != nullptr ? peers : &mBrowserPeers; }
 
 ParamMappingMgr::~ParamMappingMgr() = default;
 

@@ -104,8 +104,9 @@ struct PresetLoadFlags
 };
 
 // The preset browser and the controller keyboard as the slot selection sees
-// them. Until they are built the manager uses this base, which accepts no
-// hardware part selection and does nothing else.
+// them. This base accepts no hardware part selection and does nothing else;
+// the manager's own peers are its preset manager's browser controller and
+// its part display.
 class IMappingSlotPeers
 {
 public:
@@ -169,6 +170,11 @@ public:
     bool InitializeSlot(uint32_t slot, int32_t instrumentId);
     void SwapSlotMappings(uint32_t slot);
     void Terminate();
+    // The browser and keyboard that answer the slot selection (none: the
+    // manager's own). Given peers outlive their use here.
+    void SetSlotPeers(IMappingSlotPeers* peers);
+    // What shows the selected slot on the controller keyboard.
+    void SetPartDisplay(std::function<void(uint32_t slot)> display) { mPartDisplay = std::move(display); }
     bool ResetSlot(uint32_t slot, bool keepMacroValues);
 
     // ---- scans ----
@@ -355,6 +361,21 @@ public:
     // that waits for one it posted to the message thread.
     std::atomic<uint32_t> mSlotSelections{0};
     IMappingSlotPeers* mSlotPeers;
+    // The preset manager's browser controller takes the slot calls.
+    class BrowserPeers final : public IMappingSlotPeers
+    {
+    public:
+        explicit BrowserPeers(ParamMappingMgr& owner) : mOwner(owner) {}
+        bool HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t partIndex) override;
+        void SelectBrowserSlot(uint32_t slot) override;
+        void SetBrowserSelectedSlot(uint32_t slot) override;
+        void UpdatePartDisplay() override;
+
+    private:
+        ParamMappingMgr& mOwner;
+    };
+    BrowserPeers mBrowserPeers{*this};
+    std::function<void(uint32_t)> mPartDisplay;
     bool mBothPartButtonsHeld = false;
     bool mKeyPressedWhileHeld = false;
     std::vector<int32_t> mHeldKeys;

@@ -13,6 +13,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "basictools/Log.h"
 
@@ -64,6 +65,41 @@ void ParamMappingMgr::RequireBrowserController() const
 {
     if (mPresetManager != nullptr && mPresetManager->FindPresetBrowserController() == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+}
+
+// ---- the browser and keyboard peers ----------------------------------------------
+
+namespace {
+
+JuceKorvaneLib::PresetBrowserController* BrowserOf(JuceKorvaneLib::IPresetManager* manager)
+{
+    return manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+}
+
+} // namespace
+
+bool ParamMappingMgr::BrowserPeers::HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t partIndex)
+{
+    auto* browser = BrowserOf(mOwner.mPresetManager);
+    return browser != nullptr && browser->HandleHardwarePartSelection(selectedSlot, partIndex);
+}
+
+void ParamMappingMgr::BrowserPeers::SelectBrowserSlot(uint32_t slot)
+{
+    if (auto* browser = BrowserOf(mOwner.mPresetManager))
+        browser->SelectSlot(slot);
+}
+
+void ParamMappingMgr::BrowserPeers::SetBrowserSelectedSlot(uint32_t slot)
+{
+    if (auto* browser = BrowserOf(mOwner.mPresetManager))
+        browser->SetSelectedSlot(slot);
+}
+
+void ParamMappingMgr::BrowserPeers::UpdatePartDisplay()
+{
+    if (mOwner.mPartDisplay)
+        mOwner.mPartDisplay(mOwner.mSelectedSlot);
 }
 
 // ---- writers of the reserved control parameters ----------------------------------

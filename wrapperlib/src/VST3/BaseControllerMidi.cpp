@@ -938,6 +938,13 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
         mKeyboardLink = std::make_unique<KeyboardLink>(*this);
     if (!mOutputHW)
         SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
+    // The keyboard shows the part the mappings control.
+    mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
+        if (mPresetManager)
+            mPresetManager->SetPartSelection(static_cast<float>(slot) / 3.0f);
+        if (mOutputHW)
+            mOutputHW->OnPartSelectionChanged();
+    });
 }
 
 // ------------------------------------------------------------ the reactions

@@ -426,6 +426,40 @@ TEST_F(Assignment, PartButtons)
     mgr->mPresetManager = nullptr;
 }
 
+TEST_F(Assignment, APartButtonSelectsOnlyAPartTheLoadedPresetHolds)
+{
+    // The manager's own peers: the preset manager's browser controller and
+    // the part display.
+    std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
+        std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    mgr->mPresetManager = presets.get();
+    std::vector<uint32_t> shown;
+    mgr->SetPartDisplay([&shown](uint32_t slot) { shown.push_back(slot); });
+    const int32_t b1 = Id(in.buttons);
+    auto press = [&](int32_t button) {
+        Set(b1 + button, 1.0f, 2);
+        Set(b1 + button, 0.0f, 2);
+    };
+    // A preset without parts: part button 2 is refused.
+    press(1);
+    EXPECT_EQ(mgr->mSelectedSlot, 0u);
+    EXPECT_TRUE(shown.empty());
+    // With part 1 filled it is taken: the slot changes, the browser hears
+    // it and the keyboard shows it; part 2 stays refused while empty.
+    JuceKorvaneLib::PresetDataId part1;
+    part1.mInstrumentId = 66;
+    presets->GetCurrentPreset().mChildren = {part1, JuceKorvaneLib::PresetDataId{}};
+    press(1);
+    EXPECT_EQ(mgr->mSelectedSlot, 1u);
+    EXPECT_EQ(presets->FindPresetBrowserController()->GetSelectedSlot(), 1u);
+    EXPECT_EQ(shown, (std::vector<uint32_t>{1}));
+    press(2);
+    EXPECT_EQ(mgr->mSelectedSlot, 1u);
+    mgr->SetPartDisplay(nullptr);
+    mgr->mPresetManager = nullptr;
+}
+
 TEST_F(Assignment, BaseValuesReachOtherThreadsAsASnapshot)
 {
     mgr->SelectMacro(0);
