@@ -433,6 +433,9 @@ void UpdateManager::ProcessFinishedInstalls()
             thread.PopFinished(inst);
             return;
         }
+        // Taken out of the ring before it is looked up: an installer of an
+        // unknown product would otherwise hold up every one behind it.
+        thread.PopFinished(inst);
         const ProductKey key = inst->productKey;
         auto it = products.find(key);
         if (it == products.end())
@@ -441,7 +444,6 @@ void UpdateManager::ProcessFinishedInstalls()
                       " to process completed installer");
             return;
         }
-        thread.PopFinished(inst);
         const bool uninstall = inst->status == kStatusUninstallComplete;
         CLog::Log(kCatUpdateManager, kLogNotice, uninstall ? "Uninstallation of" : "Installation of ",
                   it->second.name, uninstall ? inst->uninstallerPath.string() : std::string(),

@@ -556,4 +556,36 @@ TEST_F(Manager, DumpProductsListsEveryProductAtDebugLevel)
     CLog::GetInstance().SetCategoryLevel("update_manager", kLogDebug);
 }
 
+TEST_F(Manager, AnInstallerOfAnUnknownProductHoldsUpNoOther)
+{
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    server.Set("/files/setup.sh", HttpsReply::File(script));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                    script.size())});
+    UpdateManager m("", server.BaseUrl(), {});
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    ASSERT_TRUE(m.LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable));
+    // Handed back first: an installer whose product the table does not hold
+    // (nothing to run).
+    Installer stray;
+    stray.productKey = {"gone", "soft"};
+    stray.status = kStatusUpToDate;
+    stray.installerPath = "stray";
+    ASSERT_TRUE(InstallThread::GetInstance().Push(&stray));
+    ASSERT_TRUE(m.LaunchInstall(key, true, "", "", ""));
+    EventLog events(m);
+    for (int i = 0; i < 3000 && (events.events.empty() || events.events.back().rfind("finished", 0) != 0); ++i)
+    {
+        m.UpdateStates();
+        m.ProcessFinishedInstalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back(), "finished ok");
+    EXPECT_EQ(log.CountAt("error", " Could not find product information for gone to process completed installer"), 1);
+    EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
+}
+
 } // namespace
