@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <variant>
@@ -586,6 +587,46 @@ TEST_F(Manager, AnInstallerOfAnUnknownProductHoldsUpNoOther)
     EXPECT_EQ(events.events.back(), "finished ok");
     EXPECT_EQ(log.CountAt("error", " Could not find product information for gone to process completed installer"), 1);
     EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
+}
+
+TEST_F(Manager, DestroyingTheManagerEndsTheInstallThreadOnceItsRunIsOver)
+{
+    // The installer waits for "go" once it has started.
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "started" + "'\nwhile [ ! -e '" + dir / "go" +
+                               "' ]; do sleep 0.05; done\ntouch '" + dir / "ended" + "'\n";
+    server.Set("/files/setup.sh", HttpsReply::File(script));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                    script.size())});
+    auto m = std::make_unique<UpdateManager>("", server.BaseUrl(), std::map<std::string, std::string>{});
+    const ProductKey key{"QV", "soft"};
+    m->AddProduct(Model("QV"));
+    ASSERT_TRUE(m->LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(*m, key, kStatusInstallerAvailable));
+    ASSERT_TRUE(m->LaunchInstall(key, true, "", "", ""));
+    m->UpdateStates();
+    for (int i = 0; i < 3000 && !sfs::exists(dir / "started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(sfs::exists(dir / "started"));
+    ASSERT_TRUE(InstallThread::Exists());
+
+    std::atomic<bool> endedWhenDestroyed{false};
+    std::thread destroyer([&] {
+        m.reset();
+        endedWhenDestroyed = sfs::exists(dir / "ended");
+    });
+    dir.Write("go", "");
+    destroyer.join();
+    EXPECT_TRUE(endedWhenDestroyed.load());
+    EXPECT_FALSE(InstallThread::Exists());
+
+    // The next use makes a new install thread, which runs.
+    Installer nothingToRun;
+    nothingToRun.status = kStatusUpToDate;
+    ASSERT_TRUE(InstallThread::GetInstance().Push(&nothingToRun));
+    Installer* back = nullptr;
+    for (int i = 0; i < 3000 && !InstallThread::GetInstance().PopFinished(back); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(back, &nothingToRun);
 }
 
 } // namespace
