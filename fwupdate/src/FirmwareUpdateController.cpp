@@ -603,12 +603,7 @@ void FirmwareUpdateController::RefreshLatestVersion()
     std::string latest;
     {
         std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
-        UpdateManager::ProductModel model;
-        model.id = key.first;
-        model.type = key.second;
-        model.name = key.first;
-        model.installedVersion = VersionToString(GetCurrentVersion());
-        mUpdateManager->AddProduct(model);
+        mUpdateManager->AddProduct(key, VersionToString(GetCurrentVersion()), "");
         if (mUpdateManager->HasProduct(key))
             latest = mUpdateManager->GetProduct(key).latestVersion;
         else

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include <openssl/asn1.h>
 #include <openssl/x509.h>
@@ -41,6 +43,13 @@ bool& Installed()
 {
     static bool installed = false;
     return installed;
+}
+
+// The PEM files whose certificates the installed context trusts.
+std::set<std::string>& TrustedFiles()
+{
+    static std::set<std::string> files;
+    return files;
 }
 
 std::string FormatAsn1Time(const ASN1_TIME* t)
@@ -130,6 +139,7 @@ SSLContextInitializer::SSLContextInitializer()
             try
             {
                 LoadTrustedCertificates(*context, caFile);
+                TrustedFiles().insert(caFile);
             }
             catch (const Poco::Exception& e)
             {
@@ -158,6 +168,27 @@ bool SSLContextInitializer::ContextInstalled()
 {
     std::lock_guard<std::mutex> lock(SetUpLock());
     return Installed();
+}
+
+bool SSLContextInitializer::TrustCertificatesOf(const std::string& pemFile)
+{
+    std::lock_guard<std::mutex> lock(SetUpLock());
+    if (!Installed() || pemFile.empty())
+        return false;
+    if (TrustedFiles().count(pemFile) != 0)
+        return true;
+    try
+    {
+        LoadTrustedCertificates(*Poco::Net::SSLManager::instance().defaultClientContext(), pemFile);
+    }
+    catch (const Poco::Exception& e)
+    {
+        CLog::Log(kCatInit, kLogError, "TLS: cannot read the trusted certificates of ", pemFile, ": ",
+                  e.displayText());
+        return false;
+    }
+    TrustedFiles().insert(pemFile);
+    return true;
 }
 
 const char* SSLContextInitializer::CipherList() { return kCipherList; }

@@ -5,6 +5,8 @@
 // MD5, RC4 or 3DES suites. Trusted roots: the system's, and the certificates
 // of the PEM file named by the setting kTrustedCaFileSetting when it is set
 // (loaded into the context in memory).
+#include <string>
+
 #include <Poco/Crypto/OpenSSLInitializer.h>
 #include <Poco/Net/InvalidCertificateHandler.h>
 #include <Poco/Net/PrivateKeyPassphraseHandler.h>
@@ -36,6 +38,11 @@ public:
 
     // True once a context has been installed in this process.
     static bool ContextInstalled();
+    // Adds the certificates of a PEM file to the trusted roots of the
+    // installed context, each file once (for a CA file named by a settings
+    // file rather than by kTrustedCaFileSetting). False when no context is
+    // installed or the file cannot be read (logged).
+    static bool TrustCertificatesOf(const std::string& pemFile);
     // The cipher list of the context.
     static const char* CipherList();
 };

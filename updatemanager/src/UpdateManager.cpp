@@ -21,6 +21,10 @@ namespace pt = boost::property_tree;
 
 namespace {
 
+// The folder of the component information files, in a product's folder and
+// in the maker's shared folder.
+constexpr const char* kComponentInfoFolder = "Install";
+
 // A name that stays inside the folder it is joined to.
 bool IsPlainFileName(const std::string& name)
 {
@@ -255,16 +259,17 @@ void UpdateManager::BuildComponentInstallers(ProductEntry& entry)
     const std::string shared = SharedFolder();
     for (const auto& c : entry.components)
     {
-        // The kind is the service's text: it names a file only when plain.
-        const std::string infoName = "Install\\" + c.kind + ".info";
+        // "Install/<kind>.info"; the kind is the service's text: it names a
+        // file only when plain.
+        const std::string infoName = c.kind + ".info";
         fs::path info;
         bool isShared = false;
         if (IsPlainFileName(infoName))
         {
-            info = productFolder / infoName;
-            if (productFolder.empty() || !fs::exists(info))
+            info = productFolder.empty() ? fs::path() : productFolder / kComponentInfoFolder / infoName;
+            if (info.empty() || !fs::exists(info))
             {
-                info = shared.empty() ? fs::path() : fs::path(shared) / infoName;
+                info = shared.empty() ? fs::path() : fs::path(shared) / kComponentInfoFolder / infoName;
                 isShared = !info.empty() && fs::exists(info);
             }
         }
@@ -428,6 +433,9 @@ void UpdateManager::ProcessFinishedInstalls()
             thread.PopFinished(inst);
             return;
         }
+        // Taken out of the ring before it is looked up: an installer of an
+        // unknown product would otherwise hold up every one behind it.
+        thread.PopFinished(inst);
         const ProductKey key = inst->productKey;
         auto it = products.find(key);
         if (it == products.end())
@@ -436,7 +444,6 @@ void UpdateManager::ProcessFinishedInstalls()
                       " to process completed installer");
             return;
         }
-        thread.PopFinished(inst);
         const bool uninstall = inst->status == kStatusUninstallComplete;
         CLog::Log(kCatUpdateManager, kLogNotice, uninstall ? "Uninstallation of" : "Installation of ",
                   it->second.name, uninstall ? inst->uninstallerPath.string() : std::string(),
@@ -505,6 +512,10 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
     }
     ProductEntry& e = it->second;
     Installer& inst = e.installer;
+    // A failed download is noted before the status is recomputed from disk
+    // (which turns it into "paused" while part of the file is there): what
+    // it left is deleted, never resumed.
+    const bool failed = inst.status == kStatusDownloadError;
     inst.ComputeStatus(e.installedVersion, e.latestVersion);
     uint32_t status = inst.status;
     const bool patch = inst.IsPatchInstall();
@@ -531,7 +542,7 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
     }
 
     const bool restart = (flags & kDownloadRestart) != 0;
-    if (status == kStatusDownloadError || restart)
+    if (failed || status == kStatusDownloadError || restart)
     {
         CancelDownload(resolved);
         status = inst.status;

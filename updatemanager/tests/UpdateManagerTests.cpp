@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <variant>
@@ -273,6 +274,359 @@ TEST_F(Manager, PatchRequestsShareTheBytesAlreadyDownloaded)
     ASSERT_EQ(e.downloader->mDownloads.size(), 2u);
     EXPECT_EQ(e.downloader->mDownloads[0].mStartingPosition, 3000);
     EXPECT_EQ(e.downloader->mDownloads[1].mStartingPosition, 2000);
+}
+
+TEST_F(Manager, OnePassByStatusAndDownloaderState)
+{
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of("x"), 1)});
+    UpdateManager m("", server.BaseUrl(), {});
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    ProductEntry& e = m.GetProduct(key);
+    EventLog events(m);
+    using Events = std::vector<std::string>;
+    struct Case
+    {
+        uint32_t status;
+        int32_t downloader;
+        int passes;
+        uint32_t after;
+        Events raised;
+    };
+    const Case cases[] = {
+        {kStatusDownloadInProgress, kDownloadIdle, 1, kStatusDownloadInProgress, {}},
+        {kStatusDownloadInProgress, kDownloadDownloading, 2, kStatusDownloadInProgress, {"progress", "progress"}},
+        {kStatusDownloadInProgress, kDownloadInterrupted, 1, kStatusDownloadInterrupted, {"interrupted", "changed QV"}},
+        {kStatusDownloadInProgress, kDownloadPaused, 1, kStatusDownloadPaused, {"progress", "changed QV"}},
+        {kStatusDownloadInProgress, kDownloadFailed, 1, kStatusDownloadError, {"changed QV"}},
+        // Re-examined on disk, where nothing of the release lies.
+        {kStatusDownloadPaused, kDownloadIdle, 1, kStatusUpdateNeeded, {"changed QV"}},
+        {kStatusDownloadInterrupted, kDownloadIdle, 1, kStatusUpdateNeeded, {"changed QV"}},
+        {kStatusInstallerAvailable, kDownloadIdle, 1, kStatusUpdateNeeded, {"changed QV"}},
+        // Told on every pass until the product is refreshed.
+        {kStatusInstallComplete, kDownloadIdle, 2, kStatusInstallComplete, {"changed QV", "changed QV"}},
+        {kStatusUninstallComplete, kDownloadIdle, 2, kStatusUninstallComplete, {"changed QV", "changed QV"}},
+        // The other states wait for a command or for the install thread.
+        {kStatusUnknown, kDownloadIdle, 1, kStatusUnknown, {}},
+        {kStatusUpToDate, kDownloadIdle, 1, kStatusUpToDate, {}},
+        {kStatusUpdateNeeded, kDownloadDownloading, 1, kStatusUpdateNeeded, {}},
+        {kStatusWaitingForOtherDownloads, kDownloadIdle, 1, kStatusWaitingForOtherDownloads, {}},
+        {kStatusDownloadError, kDownloadFailed, 1, kStatusDownloadError, {}},
+        {kStatusInstallInProgress, kDownloadIdle, 1, kStatusInstallInProgress, {}},
+        {kStatusInstallError, kDownloadIdle, 1, kStatusInstallError, {}},
+        {kStatusUninstallInProgress, kDownloadIdle, 1, kStatusUninstallInProgress, {}},
+        {kStatusError, kDownloadIdle, 1, kStatusError, {}},
+    };
+    for (const auto& c : cases)
+    {
+        e.installer.status = c.status;
+        e.downloader->mStatus = c.downloader;
+        events.events.clear();
+        const int switches = log.Count("State for product QV (soft) switch from ");
+        for (int i = 0; i < c.passes; ++i)
+            m.UpdateStates();
+        const std::string what = std::string(ProductStatusText(c.status)) + " / downloader " +
+                                 std::to_string(c.downloader);
+        EXPECT_EQ(e.installer.status, c.after) << what;
+        EXPECT_EQ(events.events, c.raised) << what;
+        const std::string line = std::string("switch from ") + ProductStatusText(c.status) + " to " +
+                                 ProductStatusText(c.after);
+        EXPECT_EQ(log.Count("State for product QV (soft) switch from ") - switches, c.after != c.status ? 1 : 0)
+            << what;
+        if (c.after != c.status)
+        {
+            EXPECT_TRUE(log.Contains(line)) << what;
+        }
+    }
+    e.downloader->mStatus = kDownloadIdle;
+}
+
+TEST_F(Manager, AnAvailableInstallerIsHandedToTheInstallThreadOnce)
+{
+    // The installer counts its runs.
+    const std::string script = "#!/bin/sh\necho run >> '" + dir / "runs" + "'\n";
+    server.Set("/files/setup.sh", HttpsReply::File(script));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                    script.size())});
+    UpdateManager m("", server.BaseUrl(), {});
+    EventLog events(m);
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    ASSERT_TRUE(m.LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable));
+    // Passes over an available installer do not start it.
+    for (int i = 0; i < 5; ++i)
+        m.UpdateStates();
+    EXPECT_EQ(m.GetProduct(key).installer.status, kStatusInstallerAvailable);
+    EXPECT_FALSE(sfs::exists(dir / "runs"));
+    ASSERT_TRUE(m.LaunchInstall(key, true, "", "", ""));
+    events.events.clear();
+    for (int i = 0; i < 3000 && (events.events.empty() || events.events.back().rfind("finished", 0) != 0); ++i)
+    {
+        m.UpdateStates();
+        m.ProcessFinishedInstalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back(), "finished ok");
+    // More passes after the install change nothing.
+    for (int i = 0; i < 5; ++i)
+    {
+        m.UpdateStates();
+        m.ProcessFinishedInstalls();
+    }
+    EXPECT_EQ(ReadBytes(dir / "runs"), "run\n");
+    EXPECT_EQ(log.Count("switch from installer start to install in progress"), 1);
+    EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
+}
+
+TEST_F(Manager, ARestartOrAFailedDownloadStartsAgainFromNothing)
+{
+    // Parts on disk longer than the downloader's resume overlap, so that a
+    // kept part would be resumed with a Range request.
+    const std::string release = PatternBytes(3 * BackgroundDownloader::kResumeOverlap);
+    server.Set("/files/setup.sh", HttpsReply::File(release));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(release),
+                                    release.size())});
+    UpdateManager m("", server.BaseUrl(), {});
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    Installer& inst = m.GetProduct(key).installer;
+    const std::string file = inst.installerPath.string();
+    const std::string confirm = ConfirmPathFor(file).string();
+    ASSERT_TRUE(m.LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable));
+    ASSERT_TRUE(sfs::exists(confirm));
+    // A confirmed release is not downloaded again without the restart flag.
+    EXPECT_FALSE(m.LaunchDownload(key, 0, "", ""));
+    EXPECT_EQ(log.CountAt("warning", "but status is installer available"), 1);
+    EXPECT_TRUE(sfs::exists(confirm));
+
+    struct Case
+    {
+        const char* what;
+        uint32_t status;
+        int32_t flags;
+        std::string onDisk; // "" keeps the confirmed release
+    };
+    const Case cases[] = {
+        {"restart of a confirmed release", kStatusInstallerAvailable, kDownloadRestart, ""},
+        // What the failed download left would be resumed if it were kept.
+        {"after a failed download", kStatusDownloadError, 0, std::string(2 * BackgroundDownloader::kResumeOverlap, 'j')},
+        {"restart of a part on disk", kStatusDownloadPaused, kDownloadRestart, std::string(2 * BackgroundDownloader::kResumeOverlap, 'k')},
+    };
+    for (const auto& c : cases)
+    {
+        if (!c.onDisk.empty())
+        {
+            dir.Write(sfs::relative(file, dir.path).string(), c.onDisk);
+            sfs::remove(confirm);
+        }
+        inst.status = c.status;
+        const std::size_t before = server.Requests().size();
+        ASSERT_TRUE(m.LaunchDownload(key, c.flags, "", "")) << c.what;
+        EXPECT_FALSE(sfs::exists(confirm)) << c.what;
+        ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable)) << c.what;
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.what;
+        EXPECT_EQ(requests.back().target, "/files/setup.sh") << c.what;
+        EXPECT_EQ(requests.back().headers.count("range"), 0u) << c.what;
+        EXPECT_EQ(ReadBytes(file), release) << c.what;
+    }
+}
+
+TEST_F(Manager, ComponentInformationFilesGiveTheInstalledHashes)
+{
+    ScopedEnv programData("KORVANE_PROGRAMDATA", (dir.path / "pd").c_str());
+    const std::string shared = "pd/Korvane/Shared/Install/";
+    dir.Write("product/Install/own.info", "first line\nh-own-installed\r\n");
+    dir.Write("product/Install/both.info", "x\nh-both-product\n");
+    dir.Write(shared + "both.info", "x\nh-both-shared\n");
+    dir.Write(shared + "common.info", "x\r\nh-common\r\n");
+    dir.Write("product/Install/short.info", "only one line\n");
+    // A kind that is not a plain name reads nothing, wherever it points.
+    dir.Write("product/evil.info", "x\nh-evil\n");
+    std::string components;
+    for (const char* kind : {"own", "both", "common", "short", "none", "../evil"})
+        components += std::string(components.empty() ? "" : ",") + R"({"name":"c-)" + kind + R"(","permalink":")" +
+                      server.BaseUrl() + "/files/" + (kind[0] == '.' ? std::string("evil") : std::string(kind)) +
+                      R"(.bin","checksum":"c","hash":"h-)" + kind + R"(","kind":")" + kind + R"(","size":10})";
+    server.Set("/api/resources/soft/P/linux/latest",
+               HttpsReply::File(R"({"resources":[{"product_sku":"P","name":"P","permalink":"https://x/p.sh",)"
+                                R"("version":"2.0","resources_site_link":"s","checksum":"c","components":[)" +
+                                components + "]}]}"));
+    UpdateManager m("", server.BaseUrl(), {});
+    ProductModel model = Model("P");
+    model.prefsPath = dir / "product/prefs.xml";
+    m.AddProduct(model);
+    const auto& list = m.GetProduct({"P", "soft"}).installer.components;
+    struct Case
+    {
+        const char* kind;
+        std::string installedHash;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"own", "h-own-installed", false}, {"both", "h-both-product", false}, {"common", "h-common", true},
+        {"short", "", false},              {"none", "", false},               {"../evil", "", false},
+    };
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        EXPECT_EQ(list[i].kind, cases[i].kind);
+        EXPECT_EQ(list[i].installedHash, cases[i].installedHash) << cases[i].kind;
+        EXPECT_EQ(list[i].shared, cases[i].shared) << cases[i].kind;
+        EXPECT_EQ(list[i].localPath.filename().string(),
+                  (cases[i].kind[0] == '.' ? std::string("evil") : std::string(cases[i].kind)) + ".bin");
+    }
+}
+
+TEST_F(Manager, ComponentDownloadsThatCannotStart)
+{
+    ScopedEnv programData("KORVANE_PROGRAMDATA", (dir.path / "pd").c_str());
+    // Both components are installed already (their information files hold
+    // the release's hashes).
+    dir.Write("product/Install/ka.info", "x\nha\n");
+    dir.Write("product/Install/kb.info", "x\nhb\n");
+    const std::string body =
+        R"({"resources":[{"product_sku":"P","name":"P","permalink":"https://x/p.sh","version":"2.0","resources_site_link":"s","checksum":"c",)"
+        R"("components":[{"name":"a","permalink":")" + server.BaseUrl() + R"(/files/a.bin","checksum":"ca","hash":"ha","kind":"ka","size":3000},)"
+        R"({"name":"b","permalink":")" + server.BaseUrl() + R"(/files/b.bin","checksum":"cb","hash":"hb","kind":"kb","size":4000}]}]})";
+    server.Set("/api/resources/soft/P/linux/latest", HttpsReply::File(body));
+    UpdateManager m("", server.BaseUrl(), {});
+    ProductModel model = Model("P");
+    model.prefsPath = dir / "product/prefs.xml";
+    m.AddProduct(model);
+    const ProductKey key{"P", "soft"};
+    Installer& inst = m.GetProduct(key).installer;
+    ASSERT_TRUE(inst.IsPatchInstall());
+    EXPECT_FALSE(m.LaunchDownload(key, 0, "", ""));
+    EXPECT_EQ(log.CountAt("error", "Can't start downloading components for product Product P: no components to install."), 1);
+    EXPECT_NE(inst.status, kStatusDownloadInProgress);
+
+    // By name or kind, when the product is not downloaded as a patch.
+    inst.components.clear();
+    struct Case
+    {
+        const char* kind;
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "missing", "Component missing not found for product Product P"},
+        {"kz", "", "Component kz not found for product Product P"},
+        {"", "a", "Component a installer not found for product Product P"},
+    };
+    for (const auto& c : cases)
+    {
+        const uint32_t status = inst.status;
+        EXPECT_FALSE(m.LaunchDownload(key, 0, c.kind, c.name)) << c.error;
+        EXPECT_EQ(log.CountAt("error", c.error), 1) << c.error;
+        EXPECT_EQ(inst.status, status) << c.error;
+    }
+    EXPECT_TRUE(server.Requests().size() == 1u); // the service's reply only
+}
+
+TEST_F(Manager, DumpProductsListsEveryProductAtDebugLevel)
+{
+    Publish("soft", "A;B", {Resource("A", "3.0", "https://x/a.sh", "c", 1), Resource("B", "1.0", "https://x/b.sh", "c", 1)});
+    UpdateManager m("", server.BaseUrl(), {});
+    m.ProcessProductInfo({Model("A"), Model("B")});
+    const std::size_t before = log.Lines().size();
+    m.DumpProducts();
+    const auto lines = log.Lines();
+    std::string dump;
+    for (std::size_t i = before; i < lines.size(); ++i)
+        dump += lines[i];
+    const std::string folder = dir / "Downloads/Korvane Updater";
+    EXPECT_NE(dump.find("  Local computed data:"), std::string::npos);
+    // Table order; installers not yet set up show their first state.
+    const std::string a = "Data for Product A:\n  URL:            https://x/a.sh\n  SKU:            A\n"
+                          "  Type:           soft\n  Local version:  1.0.0\n  Latest Version: 3.0\n"
+                          "  Installer File: \n  Status:         error";
+    EXPECT_NE(dump.find(a), std::string::npos) << dump;
+    EXPECT_LT(dump.find("Data for Product A:"), dump.find("Data for Product B:"));
+    m.AddProduct(Model("B"));
+    EXPECT_TRUE(log.Contains("  Installer File: " + folder + "/b.sh\n  Status:         up-to-date"));
+
+    // Nothing below debug level.
+    CLog::GetInstance().SetCategoryLevel("update_manager", kLogInfo);
+    const std::size_t quiet = log.Lines().size();
+    m.DumpProducts();
+    EXPECT_EQ(log.Lines().size(), quiet);
+    CLog::GetInstance().SetCategoryLevel("update_manager", kLogDebug);
+}
+
+TEST_F(Manager, AnInstallerOfAnUnknownProductHoldsUpNoOther)
+{
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    server.Set("/files/setup.sh", HttpsReply::File(script));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                    script.size())});
+    UpdateManager m("", server.BaseUrl(), {});
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    ASSERT_TRUE(m.LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable));
+    // Handed back first: an installer whose product the table does not hold
+    // (nothing to run).
+    Installer stray;
+    stray.productKey = {"gone", "soft"};
+    stray.status = kStatusUpToDate;
+    stray.installerPath = "stray";
+    ASSERT_TRUE(InstallThread::GetInstance().Push(&stray));
+    ASSERT_TRUE(m.LaunchInstall(key, true, "", "", ""));
+    EventLog events(m);
+    for (int i = 0; i < 3000 && (events.events.empty() || events.events.back().rfind("finished", 0) != 0); ++i)
+    {
+        m.UpdateStates();
+        m.ProcessFinishedInstalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back(), "finished ok");
+    EXPECT_EQ(log.CountAt("error", " Could not find product information for gone to process completed installer"), 1);
+    EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
+}
+
+TEST_F(Manager, DestroyingTheManagerEndsTheInstallThreadOnceItsRunIsOver)
+{
+    // The installer waits for "go" once it has started.
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "started" + "'\nwhile [ ! -e '" + dir / "go" +
+                               "' ]; do sleep 0.05; done\ntouch '" + dir / "ended" + "'\n";
+    server.Set("/files/setup.sh", HttpsReply::File(script));
+    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                    script.size())});
+    auto m = std::make_unique<UpdateManager>("", server.BaseUrl(), std::map<std::string, std::string>{});
+    const ProductKey key{"QV", "soft"};
+    m->AddProduct(Model("QV"));
+    ASSERT_TRUE(m->LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(*m, key, kStatusInstallerAvailable));
+    ASSERT_TRUE(m->LaunchInstall(key, true, "", "", ""));
+    m->UpdateStates();
+    for (int i = 0; i < 3000 && !sfs::exists(dir / "started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(sfs::exists(dir / "started"));
+    ASSERT_TRUE(InstallThread::Exists());
+
+    std::atomic<bool> endedWhenDestroyed{false};
+    std::thread destroyer([&] {
+        m.reset();
+        endedWhenDestroyed = sfs::exists(dir / "ended");
+    });
+    dir.Write("go", "");
+    destroyer.join();
+    EXPECT_TRUE(endedWhenDestroyed.load());
+    EXPECT_FALSE(InstallThread::Exists());
+
+    // The next use makes a new install thread, which runs.
+    Installer nothingToRun;
+    nothingToRun.status = kStatusUpToDate;
+    ASSERT_TRUE(InstallThread::GetInstance().Push(&nothingToRun));
+    Installer* back = nullptr;
+    for (int i = 0; i < 3000 && !InstallThread::GetInstance().PopFinished(back); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(back, &nothingToRun);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "updatemanager/ServiceSettings.h"
+
 namespace Korvane::Updater {
 
 inline constexpr const char* kDisableAutoUpdateArgument = "--disable-auto-update";
@@ -38,19 +40,11 @@ std::string QuotedForLog(const std::vector<std::string>& args);
 // started with "--disable-auto-update" after its own arguments.
 std::vector<std::string> FinalRelaunch(const std::vector<std::string>& relaunch, bool updateSucceeded);
 
-// Settings file beside the program, "updater.settings": one "name = value"
-// a line, "#" starts a comment. Names read:
-//   service_address    the update service's base address (no request without one)
-//   affinity_parameter the request header that carries "--affinity"
-//   ca_file            a PEM file of extra trusted certificates
-struct Settings
-{
-    std::string serviceAddress;
-    std::string affinityParameter = "X-Korvane-Affinity";
-    std::string caFile;
-};
-inline constexpr const char* kSettingsFileName = "updater.settings";
-Settings ReadSettings(const std::string& path);
+// The settings file beside the program ("updater.settings", see
+// updatemanager/ServiceSettings.h).
+using Settings = UpdateManager::ServiceSettings;
+inline constexpr const char* kSettingsFileName = UpdateManager::kServiceSettingsFileName;
+inline Settings ReadSettings(const std::string& path) { return UpdateManager::ReadServiceSettings(path); }
 // The folder of the running program.
 std::string ProgramFolder();
 // X errors go to standard error instead of ending the program.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "MultiInstanceManagerImpl.h"
+#include "PluginUpdateService.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -51,6 +52,8 @@ QuirvelController::QuirvelController()
 {
     SetPresetConverter(std::make_unique<QuirvelPresetHwVstConverter>(this, *this));
     mHardwarePresetState = std::make_unique<HardwarePresetState>();
+    // The plug-in update status asks the update service.
+    HwVstTools::UseUpdateServiceForPluginStatus();
 }
 
 QuirvelController::~QuirvelController()
