@@ -30,6 +30,7 @@
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
 #include "platform/LocalIpc.h"
+#include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
@@ -977,6 +978,106 @@ TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
         const juce::Image now = Settled(kPageArea);
         EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave;
     }
+}
+
+// The pitch of a render from its spectrum: the frequency from 80 Hz to 1 kHz
+// whose first six harmonics hold the most power, averaged over Hann windows
+// of both channels from `from` on.
+double SpectralPitch(const testhost::Channels& audio, std::size_t from, double rate)
+{
+    constexpr int kOrder = 14;
+    const Korvane::Platform::RealFft fft(kOrder);
+    const std::size_t n = fft.Size();
+    std::vector<float> frame(n), spectrum(fft.OutputSize());
+    std::vector<double> power(n / 2 + 1, 0.0);
+    for (std::size_t start = from; start + n <= audio[0].size(); start += n / 2) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+            frame[i] = static_cast<float>(w * 0.5 * (audio[0][start + i] + audio[1][start + i]));
+        }
+        fft.Forward(frame.data(), spectrum.data());
+        for (std::size_t k = 0; k <= n / 2; ++k)
+            power[k] += static_cast<double>(spectrum[2 * k]) * spectrum[2 * k] +
+                        static_cast<double>(spectrum[2 * k + 1]) * spectrum[2 * k + 1];
+    }
+    const double binHz = rate / static_cast<double>(n);
+    double best = 0.0, bestScore = 0.0;
+    for (double f = 80.0; f <= 1000.0; f += 0.25) {
+        double score = 0.0;
+        for (int h = 1; h <= 6; ++h) {
+            const auto k = static_cast<std::size_t>(std::lround(h * f / binHz));
+            score += std::max({power[k - 1], power[k], power[k + 1]});
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// A note drawn with the pointer in the sequencer's steps roll is the step's
+// first note, by its pitch, and plays once the sequencer runs: silent before,
+// then sounding at the drawn note's pitch.
+TEST_F(ProductEditor, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // The sequencer on, one step long (its first length), so that its step
+    // repeats.
+    ASSERT_EQ(Ask("set Seq_Mode 2").rfind("\"Seq_Mode\" -> ", 0), 0u);
+    ASSERT_EQ(Ask("set Seq_Length 0").rfind("\"Seq_Length\" -> ", 0), 0u);
+    const juce::Image chord = ShowPage(3, kSizes[1], Settled(kPageArea));
+    // At 100 %: the "Steps" view's button; in the roll, which shows G4 in
+    // its top row at first, the first step's cell of A4, 8 pixels a row.
+    const juce::Point<int> stepsTab{476 + 57, 102 + 174 + 12};
+    const juce::Point<int> a4{12 + 40 + 8, 102 + 230 + (79 - 69) * 8 + 4};
+    const juce::Rectangle<int> roll{52, 102 + 230, 1024, 170};
+    const auto click = [&](juce::Point<int> at) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+    };
+    juce::Image steps;
+    for (int attempt = 0; attempt < 3 && (!steps.isValid() || Same(steps, chord, roll)); ++attempt) {
+        click(stepsTab);
+        steps = Settled(kPageArea);
+    }
+    Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
+    for (const std::string& line : LogLines("| error   |"))
+        ADD_FAILURE() << line;
+    ASSERT_FALSE(Same(steps, chord, roll)) << "the steps view did not show";
+
+    const auto value = [&](const std::string& name) {
+        const std::string reply = Ask("get " + name);
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2)));
+    };
+    ASSERT_EQ(value("StepState_S0"), 0);
+    for (int attempt = 0; attempt < 3 && value("StepState_S0") != 1; ++attempt) {
+        click(a4);
+        for (int wait = 0; wait < 20 && value("StepState_S0") != 1; ++wait)
+            testhost::PumpMessages(50);
+    }
+    ASSERT_EQ(value("StepState_S0"), 1) << "the click drew no note";
+    EXPECT_EQ(value("Pitch_S0_I0"), 69);
+    EXPECT_EQ(value("Pitch_S0_I1"), 128) << "a second note in the step";
+    // Lengths count half steps from one: the second of their values.
+    EXPECT_EQ(value("Length_S0_I0"), 1) << "not one step long";
+    EXPECT_GT(value("Velo_S0_I0"), 0);
+    x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-note.png");
+
+    const testhost::Channels stopped = testhost::RenderJuce(*instance, 24000, 256);
+    EXPECT_LT(testhost::Peak(stopped, 4800), 1e-3f) << "the note sounds while the sequencer stands";
+    ASSERT_EQ(Ask("set Seq_IsRunning 1n").rfind("\"Seq_IsRunning\" -> ", 0), 0u);
+    const testhost::Channels running = testhost::RenderJuce(*instance, 96000, 256);
+    EXPECT_GT(testhost::Rms(running, 9600), 1e-3) << "the sequencer played nothing";
+    EXPECT_NEAR(SpectralPitch(running, 9600, 48000.0), 440.0, 440.0 * 0.01) << "not the drawn note";
 }
 
 // The main menu's "Mode" switches the editor between the two units' skins:
