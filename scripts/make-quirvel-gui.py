@@ -729,6 +729,17 @@ def sequencer_steps(pg):
         lines_color="00000000", steps_color="C_ACCENT", edited_note_color="C_TEXT_BRIGHT",
         track_length_color="C_TEXT", playback_line_color="C_VALUE", col_inactive_color="90101014"),
         step_roles(pg), faders))
+    # The sequence, dragged out of the editor as a MIDI file while held.
+    ex = x0 + 8 + ruler_w + roll_w + 14
+    pg.add('<label %s/>' % a(title="Sequence Export Label", x=ex, y=y0 + 22, w=x0 + w0 - 8 - ex, h=14,
+                              text="Sequence", predefined_style="control-label-left"))
+    pg.add('<sequence-exporter %s export-file-prefix="QuirvelSequence">%s</sequence-exporter>' % (
+        a(title="Sequence Export", x=ex, y=y0 + 38, w=x0 + w0 - 8 - ex, h=40, text="Drag MIDI",
+          predefined_style="push", text_color_hover="C_TEXT_BRIGHT"),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                (("SeqExportRequest", "export-sequence"), ("SeqExportData", "exported-sequence-param-data")))))
+    pg.add('<label %s/>' % a(title="Sequence Export Hint", x=ex, y=y0 + 82, w=x0 + w0 - 8 - ex, h=44,
+                              text="Hold and drag into a track.", predefined_style="hint", text_multiline=1))
     pg.add('</label>')
 
 

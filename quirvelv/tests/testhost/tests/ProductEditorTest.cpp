@@ -1016,10 +1016,77 @@ double SpectralPitch(const testhost::Channels& audio, std::size_t from, double r
     return best;
 }
 
+// The sequencer page's steps view, at 100 %: its button, and in its roll,
+// which shows G4 in its top row at first, 8 pixels a row and 16 a step.
+const juce::Point<int> kStepsTab{476 + 57, 102 + 174 + 12};
+const juce::Rectangle<int> kStepsRoll{52, 102 + 230, 1024, 170};
+juce::Point<int> StepCell(int step, int note)
+{
+    return {52 + step * 16 + 8, 102 + 230 + (79 - note) * 8 + 4};
+}
+// The sequence export, held to drag the sequence out.
+const juce::Point<int> kSequenceExport{1090 + 51, 102 + 246 + 20};
+
+class ProductEditorSteps : public ProductEditor {
+protected:
+    void Click(juce::Point<int> at)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+    }
+    // Shows the sequencer page's steps view; the build logged no error.
+    void ShowSteps()
+    {
+        const juce::Image chord = ShowPage(3, kSizes[1], Settled(kPageArea));
+        juce::Image steps;
+        for (int attempt = 0; attempt < 3 && (!steps.isValid() || Same(steps, chord, kStepsRoll)); ++attempt) {
+            Click(kStepsTab);
+            steps = Settled(kPageArea);
+        }
+        Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
+        for (const std::string& line : LogLines("| error   |"))
+            ADD_FAILURE() << line;
+        ASSERT_FALSE(Same(steps, chord, kStepsRoll)) << "the steps view did not show";
+    }
+    // A stepped parameter's value index, as the console gives it.
+    int Value(const std::string& name)
+    {
+        const std::string reply = Ask("get " + name);
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2)));
+    }
+    // Draws a note with a click on its cell: the step is on afterwards.
+    void Draw(int step, int note)
+    {
+        const std::string on = "StepState_S" + std::to_string(step);
+        ASSERT_EQ(Value(on), 0);
+        for (int attempt = 0; attempt < 3 && Value(on) != 1; ++attempt) {
+            Click(StepCell(step, note));
+            for (int wait = 0; wait < 20 && Value(on) != 1; ++wait)
+                testhost::PumpMessages(50);
+        }
+        ASSERT_EQ(Value(on), 1) << "the click drew no note";
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    }
+    // Runs the message loop, the export held, until `file` exists (some
+    // seconds at most).
+    void PumpUntilWritten(const fs::path& file)
+    {
+        for (int attempt = 0; attempt < 100 && !fs::exists(file); ++attempt) {
+            x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
+            testhost::PumpMessages(100);
+        }
+    }
+};
+
 // A note drawn with the pointer in the sequencer's steps roll is the step's
 // first note, by its pitch, and plays once the sequencer runs: silent before,
 // then sounding at the drawn note's pitch.
-TEST_F(ProductEditor, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
+TEST_F(ProductEditorSteps, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
@@ -1028,48 +1095,13 @@ TEST_F(ProductEditor, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
     // repeats.
     ASSERT_EQ(Ask("set Seq_Mode 2").rfind("\"Seq_Mode\" -> ", 0), 0u);
     ASSERT_EQ(Ask("set Seq_Length 0").rfind("\"Seq_Length\" -> ", 0), 0u);
-    const juce::Image chord = ShowPage(3, kSizes[1], Settled(kPageArea));
-    // At 100 %: the "Steps" view's button; in the roll, which shows G4 in
-    // its top row at first, the first step's cell of A4, 8 pixels a row.
-    const juce::Point<int> stepsTab{476 + 57, 102 + 174 + 12};
-    const juce::Point<int> a4{12 + 40 + 8, 102 + 230 + (79 - 69) * 8 + 4};
-    const juce::Rectangle<int> roll{52, 102 + 230, 1024, 170};
-    const auto click = [&](juce::Point<int> at) {
-        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-        testhost::PumpMessages(100);
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), at);
-    };
-    juce::Image steps;
-    for (int attempt = 0; attempt < 3 && (!steps.isValid() || Same(steps, chord, roll)); ++attempt) {
-        click(stepsTab);
-        steps = Settled(kPageArea);
-    }
-    Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
-    for (const std::string& line : LogLines("| error   |"))
-        ADD_FAILURE() << line;
-    ASSERT_FALSE(Same(steps, chord, roll)) << "the steps view did not show";
-
-    const auto value = [&](const std::string& name) {
-        const std::string reply = Ask("get " + name);
-        const std::size_t colon = reply.find(": ");
-        return colon == std::string::npos ? -1 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2)));
-    };
-    ASSERT_EQ(value("StepState_S0"), 0);
-    for (int attempt = 0; attempt < 3 && value("StepState_S0") != 1; ++attempt) {
-        click(a4);
-        for (int wait = 0; wait < 20 && value("StepState_S0") != 1; ++wait)
-            testhost::PumpMessages(50);
-    }
-    ASSERT_EQ(value("StepState_S0"), 1) << "the click drew no note";
-    EXPECT_EQ(value("Pitch_S0_I0"), 69);
-    EXPECT_EQ(value("Pitch_S0_I1"), 128) << "a second note in the step";
+    ASSERT_NO_FATAL_FAILURE(ShowSteps());
+    ASSERT_NO_FATAL_FAILURE(Draw(0, 69));
+    EXPECT_EQ(Value("Pitch_S0_I0"), 69);
+    EXPECT_EQ(Value("Pitch_S0_I1"), 128) << "a second note in the step";
     // Lengths count half steps from one: the second of their values.
-    EXPECT_EQ(value("Length_S0_I0"), 1) << "not one step long";
-    EXPECT_GT(value("Velo_S0_I0"), 0);
-    x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    EXPECT_EQ(Value("Length_S0_I0"), 1) << "not one step long";
+    EXPECT_GT(Value("Velo_S0_I0"), 0);
     Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-note.png");
 
     const testhost::Channels stopped = testhost::RenderJuce(*instance, 24000, 256);
@@ -1078,6 +1110,69 @@ TEST_F(ProductEditor, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
     const testhost::Channels running = testhost::RenderJuce(*instance, 96000, 256);
     EXPECT_GT(testhost::Rms(running, 9600), 1e-3) << "the sequencer played nothing";
     EXPECT_NEAR(SpectralPitch(running, 9600, 48000.0), 440.0, 440.0 * 0.01) << "not the drawn note";
+}
+
+// The sequence export held with the pointer writes the MIDI file it offers
+// to drag out: read back, it holds the drawn notes, each from its step to the
+// next (960 ticks a quarter note, 1/16 steps), with the velocity of its step,
+// and nothing of the steps past the sequence's length.
+TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // Four steps of a sixteenth.
+    ASSERT_EQ(Ask("set Seq_Length 3").rfind("\"Seq_Length\" -> ", 0), 0u);
+    ASSERT_EQ(Ask("set Seq_TimeDiv 10").rfind("\"Seq_TimeDiv\" -> ", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ShowSteps());
+    ASSERT_NO_FATAL_FAILURE(Draw(0, 69));
+    ASSERT_NO_FATAL_FAILURE(Draw(2, 64));
+    ASSERT_NO_FATAL_FAILURE(Draw(3, 76));
+    // Past the sequence's four steps: drawn, never played nor exported.
+    ASSERT_NO_FATAL_FAILURE(Draw(5, 72));
+    const int velocity = Value("Velo_S0_I0");
+
+    const fs::path file = fs::path(bundle) / "Contents" / "Resources" / "tmp" / "ExportMidi" / "QuirvelSequence.mid";
+    std::error_code ec;
+    fs::remove(file, ec);
+    x.MoveTo(x.ToScreen(window->GetWindow(), kSequenceExport.x, kSequenceExport.y));
+    testhost::PumpMessages(100);
+    x.Button(true);
+    PumpUntilWritten(file);
+    x.Button(false);
+    x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
+    testhost::PumpMessages(200);
+    ASSERT_TRUE(fs::exists(file)) << "no file written at " << file;
+
+    juce::MidiFile midi;
+    juce::FileInputStream in(juce::File(file.string()));
+    ASSERT_TRUE(in.openedOk());
+    ASSERT_TRUE(midi.readFrom(in));
+    EXPECT_EQ(midi.getTimeFormat(), 960);
+    ASSERT_EQ(midi.getNumTracks(), 1);
+    struct Note {
+        int note, velocity;
+        double on, off;
+    };
+    std::vector<Note> notes;
+    juce::MidiMessageSequence track(*midi.getTrack(0));
+    track.updateMatchedPairs();
+    for (int i = 0; i < track.getNumEvents(); ++i) {
+        const juce::MidiMessageSequence::MidiEventHolder* e = track.getEventPointer(i);
+        if (e->message.isNoteOn())
+            notes.push_back({e->message.getNoteNumber(), e->message.getVelocity(), e->message.getTimeStamp(),
+                             e->noteOffObject != nullptr ? e->noteOffObject->message.getTimeStamp() : -1.0});
+    }
+    const std::vector<Note> expected = {
+        {69, velocity, 0.0, 240.0}, {64, velocity, 480.0, 720.0}, {76, velocity, 720.0, 960.0}};
+    ASSERT_EQ(notes.size(), expected.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].note, expected[i].note);
+        EXPECT_EQ(notes[i].velocity, expected[i].velocity);
+        EXPECT_EQ(notes[i].on, expected[i].on);
+        EXPECT_EQ(notes[i].off, expected[i].off);
+    }
 }
 
 // The main menu's "Mode" switches the editor between the two units' skins:
