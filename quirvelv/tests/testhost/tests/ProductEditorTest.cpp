@@ -1024,6 +1024,9 @@ juce::Point<int> StepCell(int step, int note)
 {
     return {52 + step * 16 + 8, 102 + 230 + (79 - note) * 8 + 4};
 }
+// The velocity lane under the roll: its top, and its height.
+constexpr int kVelocityLaneTop = 102 + 406;
+constexpr int kVelocityLaneHeight = 62;
 // The sequence export, held to drag the sequence out.
 const juce::Point<int> kSequenceExport{1090 + 51, 102 + 246 + 20};
 
@@ -1072,6 +1075,23 @@ protected:
         ASSERT_EQ(Value(on), 1) << "the click drew no note";
         x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
     }
+    // Drags with the pointer from `from` to `to` in ten moves.
+    void Drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), from.x, from.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(100);
+        for (int i = 1; i <= 10; ++i) {
+            const juce::Point<int> at = from + (to - from) * i / 10;
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.WakeWindowsAt(window->GetWindow(), from);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), to);
+        testhost::PumpMessages(100);
+    }
     // Runs the message loop, the export held, until `file` exists (some
     // seconds at most).
     void PumpUntilWritten(const fs::path& file)
@@ -1114,8 +1134,9 @@ TEST_F(ProductEditorSteps, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
 
 // The sequence export held with the pointer writes the MIDI file it offers
 // to drag out: read back, it holds the drawn notes, each from its step to the
-// next (960 ticks a quarter note, 1/16 steps), with the velocity of its step,
-// and nothing of the steps past the sequence's length.
+// next (960 ticks a quarter note, 1/16 steps), with the velocity of its note
+// (one lowered in the velocity lane), and nothing of the steps past the
+// sequence's length.
 TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -1130,7 +1151,19 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
     ASSERT_NO_FATAL_FAILURE(Draw(3, 76));
     // Past the sequence's four steps: drawn, never played nor exported.
     ASSERT_NO_FATAL_FAILURE(Draw(5, 72));
-    const int velocity = Value("Velo_S0_I0");
+    const int velocity = Value("Velo_S2_I0");
+    // The first note's fader in the velocity lane, dragged down from its
+    // thumb, lowers its velocity alone.
+    const int thumb = kVelocityLaneTop + kVelocityLaneHeight * (127 - velocity) / 127;
+    int lowered = Value("Velo_S0_I0");
+    for (int attempt = 0; attempt < 3 && lowered >= velocity; ++attempt) {
+        Drag({52 + 8, thumb}, {52 + 8, thumb + 30});
+        lowered = Value("Velo_S0_I0");
+    }
+    EXPECT_LT(lowered, velocity) << "the velocity lane did not lower the note's velocity";
+    EXPECT_EQ(Value("Velo_S3_I0"), velocity);
+    x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-notes.png");
 
     const fs::path file = fs::path(bundle) / "Contents" / "Resources" / "tmp" / "ExportMidi" / "QuirvelSequence.mid";
     std::error_code ec;
@@ -1164,7 +1197,7 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
                              e->noteOffObject != nullptr ? e->noteOffObject->message.getTimeStamp() : -1.0});
     }
     const std::vector<Note> expected = {
-        {69, velocity, 0.0, 240.0}, {64, velocity, 480.0, 720.0}, {76, velocity, 720.0, 960.0}};
+        {69, lowered, 0.0, 240.0}, {64, velocity, 480.0, 720.0}, {76, velocity, 720.0, 960.0}};
     ASSERT_EQ(notes.size(), expected.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE(i);
