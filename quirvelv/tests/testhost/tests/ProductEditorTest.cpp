@@ -3,7 +3,8 @@
 // largest size): every page shown by a click on its tab, the build's log
 // free of errors and of components built as plain stand-ins, the skins' own
 // colours, the stored skin brought back by the host's state, the output
-// meters gone with their instance, the on-screen keyboard played, and
+// meters gone with their instance, the on-screen keyboard played, notes
+// drawn in the sequencer's steps played and dragged out as a MIDI file, and
 // pictures of the pages for reviewers in the build tree's
 // "artefacts/screens/". Besides,
 // the GUI files bind every parameter a host sees and every setting of the
