@@ -609,6 +609,15 @@ def page_sequencer():
     pg.add('<quirvel_modulationroll %s>%s%s</quirvel_modulationroll>' % (
         a(title="Modulation Lanes", x=rx, y=ry, w=rw, h=rh),
         "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in fixed), "".join(sliders)))
+    # The lower half shows one of two views, picked with the buttons under
+    # the sequencer's knobs: the transport and the chord (first), or the
+    # steps' notes.
+    pg.add('<label %s/>' % a(title="Sequencer View Label", x=358, y=158, w=232, h=14, text="Lower View",
+                              predefined_style="control-label-left"))
+    for i, (tab, text) in enumerate((("Sequencer Tab Chord", "Chord & Transport"), ("Sequencer Tab Steps", "Steps"))):
+        pg.add('<button %s/>' % a(title=tab, x=358 + i * 118, y=174, w=114, h=24, text=text, predefined_style="tab"))
+    pg.add('<label %s>' % a(title="Sequencer Chord View", x=0, y=0, w=PAGE_W, h=PAGE_H, intercept_mouse=0,
+                             allow_click_on_children=1))
     pg.section("Transport and Lanes", 4, 208, 400, 266, [
         ("Seq_Record", "Record", "button"), ("Seq_Record_Overdub", "Overdub", "button"),
         ("Seq_KeyPlayback", "Key Play", "button"), ("Seq_AutoPlay", "Auto Play", "button"),
@@ -643,7 +652,95 @@ def page_sequencer():
         name = "Kbd_User_Scale_Note_%s" % ("Last" if i == 11 else i)
         pg.bound.append(name)
         pg.add('<template:button %s/>' % a(QP=name, QL=note, QX=414 + i * 40, QY=414, QW=38))
+    pg.add('</label>')
+    sequencer_steps(pg)
+    pg.actions.append('<tabbed_group title="Sequencer Views"><controller control="Sequencer Tab Chord" '
+                      'component="Sequencer Chord View"/><controller control="Sequencer Tab Steps" '
+                      'component="Sequencer Steps View"/><default idx="0"/></tabbed_group>')
     return pg
+
+
+# The steps' notes: 64 steps of six notes each, every note a pitch, a length
+# in half steps and a velocity, and each step on while it holds a note.
+STEPS, NOTES = 64, 6
+STEP_W, ROW_H = 16, 8
+
+
+def step_roles(roll):
+    """The parameters a roll of the steps binds, by the role each plays."""
+    roles = [("Seq_IsRunning", "IsRunning"), ("Seq_CurentStep", "PositionPointerCurrentStep"),
+             ("Seq_CurentPositionInStep", "PositionPointerInStep")]
+    for engine, role in (("Pitch", "Pitch"), ("Length", "Length"), ("Velo", "Velocity")):
+        roles += [("%s_S%d_I%d" % (engine, s, n), "%s_S%d_I%d" % (role, s, n))
+                  for s in range(STEPS) for n in range(NOTES)]
+    roles += [("StepState_S%d" % s, "StepState_S%d" % s) for s in range(STEPS)]
+    roles += [("Seq_Length", "TrackLength"), ("Seq_Mode", "OnOff")]
+    for q, _ in roles:
+        if q not in PARAMS:
+            raise SystemExit("no parameter " + q)
+        roll.bound.append(q)
+    return "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles)
+
+
+def sequencer_steps(pg):
+    """The rezir roll of the steps, a keyboard beside it, both scrolled
+    together over the 128 pitches, and the notes' velocities under it."""
+    x0, y0, w0, h0 = 4, 208, 1192, 266
+    roll_w, roll_h = STEPS * STEP_W, 128 * ROW_H
+    ruler_w = 40
+    view_h = 170
+    pg.add('<label %s>' % a(title="Sequencer Steps View", x=0, y=0, w=PAGE_W, h=PAGE_H, intercept_mouse=0,
+                             allow_click_on_children=1))
+    pg.add('<label %s/>' % a(title="Sequencer Section Steps", x=x0, y=y0, w=w0, h=h0, predefined_style="section"))
+    pg.add('<label %s/>' % a(title="Sequencer Heading Steps", x=x0 + 8, y=y0 + 2, w=600, h=18,
+                              text="STEPS", predefined_style="heading"))
+    pg.add('<label %s/>' % a(title="Steps Hint", x=x0 + 8 + ruler_w + 380, y=y0 + 2, w=roll_w - 380, h=18,
+                              text="Click to add a note, right click to remove it, drag its edges to resize it.",
+                              predefined_style="hint"))
+    roles = step_roles(pg)
+    # The middle octaves in view at first: the rows from G4 down.
+    top = (127 - 79) * ROW_H
+    roll = '<pianoroll %s>%s</pianoroll>' % (a(
+        title="Steps Roll", param_type="float", x=ruler_w, y=0, w=roll_w, h=roll_h, rows_count=128,
+        steps_count=STEPS, max_steps_per_column=NOTES, length_in_half_steps=1, new_step_length=1,
+        show_param2_as_velocity=1, param2_default_val=0.8, enable_del_key=1, color_key_rows=1,
+        color_key_rows_offset=4, bg_dark="C_BG", bg_light="C_PANEL", lines_color="C_EDGE", steps_color="C_ACCENT",
+        edited_note_color="C_TEXT_BRIGHT", track_length_color="C_TEXT", playback_line_color="C_VALUE",
+        col_inactive_color="90101014"), roles)
+    ruler = '<pianoruler %s/>' % a(title="Steps Keyboard", x=0, y=0, w=ruler_w, h=roll_h, zoomable_comp="Steps View",
+                                   nb_notes=128, max_zoom=1, white_keys_color="C_TEXT", black_keys_color="C_BG",
+                                   text_color="C_DIM", border_color="C_EDGE", fontsize=9)
+    pg.add('<zoomablecomponent %s attached_comp="Steps Content"><label %s>%s%s</label></zoomablecomponent>' % (
+        a(title="Steps View", x=x0 + 8, y=y0 + 22, w=ruler_w + roll_w + 10, h=view_h, zooming=0, scroll_x_on_drag=0, show_scrollbar="vertical", v_scrollbar_autohide=0, scrollbar_width=10,
+          scrollbar_color="C_DIM", scrollbar_bg_color="C_TRACK", default_scroll_y=top, use_keyboard=0),
+        a(title="Steps Content", x=0, y=0, w=ruler_w + roll_w, h=roll_h, check_bounds=0), ruler, roll))
+    # The velocity lane: one fader per note, as wide as the note is long,
+    # shown while its note is.
+    lane_y, lane_h = y0 + 22 + view_h + 6, h0 - 22 - view_h - 12
+    pg.add('<label %s/>' % a(title="Steps Velocity Label", x=x0 + 8, y=lane_y, w=ruler_w - 2, h=lane_h,
+                              text="Velo", predefined_style="control-label"))
+    faders = "".join('<slider %s/>' % a(
+        title="Steps Velocity_Slider_S%d_I%d" % (s, n), param="Velo_S%d_I%d" % (s, n), type="fader",
+        x=s * STEP_W, y=0, w=STEP_W, h=lane_h, fader_size=4, fader_color="C_ACCENT", bg_color="00000000")
+        for s in range(STEPS) for n in range(NOTES))
+    pg.add('<velocityroll %s>%s%s</velocityroll>' % (a(
+        title="Steps Velocity", x=x0 + 8 + ruler_w, y=lane_y, w=roll_w, h=lane_h, steps_count=STEPS,
+        max_steps_per_column=NOTES, length_in_half_steps=1, bg_dark="C_BG", bg_light="C_PANEL",
+        lines_color="00000000", steps_color="C_ACCENT", edited_note_color="C_TEXT_BRIGHT",
+        track_length_color="C_TEXT", playback_line_color="C_VALUE", col_inactive_color="90101014"),
+        step_roles(pg), faders))
+    # The sequence, dragged out of the editor as a MIDI file while held.
+    ex = x0 + 8 + ruler_w + roll_w + 14
+    pg.add('<label %s/>' % a(title="Sequence Export Label", x=ex, y=y0 + 22, w=x0 + w0 - 8 - ex, h=14,
+                              text="Sequence", predefined_style="control-label-left"))
+    pg.add('<sequence-exporter %s export-file-prefix="QuirvelSequence">%s</sequence-exporter>' % (
+        a(title="Sequence Export", x=ex, y=y0 + 38, w=x0 + w0 - 8 - ex, h=40, text="Drag MIDI",
+          predefined_style="push", text_color_hover="C_TEXT_BRIGHT"),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
+                (("SeqExportRequest", "export-sequence"), ("SeqExportData", "exported-sequence-param-data")))))
+    pg.add('<label %s/>' % a(title="Sequence Export Hint", x=ex, y=y0 + 82, w=x0 + w0 - 8 - ex, h=44,
+                              text="Hold and drag into a track.", predefined_style="hint", text_multiline=1))
+    pg.add('</label>')
 
 
 def page_effects():

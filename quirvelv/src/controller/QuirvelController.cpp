@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "MultiInstanceManagerImpl.h"
@@ -14,6 +15,7 @@
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "SequenceExport.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
 #include "UnitFirmwareVersion.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
@@ -124,6 +126,14 @@ void QuirvelController::InitSwFwParamIds()
                              "Korvane::Quirvel::QuirvelController::InitSwFwParamIds", __LINE__);
         *member = *id;
         RegisterController(static_cast<int32_t>(*id), &mWatchedParams);
+    }
+    const auto request = findSwParamId("SeqExportRequest");
+    const auto data = findSwParamId("SeqExportData");
+    if (request && data)
+    {
+        seqExportRequestParamId = *request;
+        seqExportDataParamId = *data;
+        RegisterController(static_cast<int32_t>(*request), &mWatchedParams);
     }
 }
 
@@ -512,8 +522,44 @@ std::string QuirvelController::CurrentParamText(uint32_t id)
     return std::string(text, std::find(text, text + size, '\0'));
 }
 
+void QuirvelController::AnswerSequenceExport()
+{
+    const int32_t instrument = GetSlotInstrumentId(0);
+    const auto& table = WrapperLib::InstrumentParamDescArray::Get();
+    // A stepped parameter's value index, from its normalized value over its
+    // `last` + 1 values.
+    const auto index = [&](const std::string& name, int last) {
+        const auto id = table.GetParamIdFromName(instrument, name);
+        if (!id)
+            return 0;
+        return static_cast<int>(std::lround(BaseController::GetFloatParamValue(*id) * static_cast<float>(last)));
+    };
+    SequenceSnapshot snapshot;
+    for (int s = 0; s < kSequenceSteps; ++s)
+    {
+        const std::string step = "_S" + std::to_string(s);
+        SequenceStep& st = snapshot.steps[static_cast<std::size_t>(s)];
+        st.on = index("StepState" + step, 1) == 1;
+        for (int n = 0; n < kSequenceNotesPerStep; ++n)
+        {
+            const std::string slot = step + "_I" + std::to_string(n);
+            st.notes[static_cast<std::size_t>(n)] = {index("Pitch" + slot, 128), index("Velo" + slot, 127),
+                                                     1 + index("Length" + slot, 127)};
+        }
+    }
+    snapshot.length = 1 + index("Seq_Length", 63);
+    snapshot.division = index("Seq_TimeDiv", 14);
+    snapshot.gatePercent = 1 + index("Seq_Gate", 98);
+    const std::vector<uint8_t> records = BuildSequenceRecords(snapshot);
+    ParamValue value;
+    value.SetData(records.data(), records.size());
+    SetParamValue(HwVstTools::kSourceInternal, seqExportDataParamId, value);
+}
+
 void QuirvelController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
 {
+    if (id == seqExportRequestParamId && value.IsFloat() && value.GetFloat() >= 0.5f)
+        AnswerSequenceExport();
     const bool watched = id == osc1TypeParamId || id == osc1WavetablePathParamId || id == osc1SamplePathParamId ||
                          id == audioFileNameParamId;
     if (!watched || !IsLinkReady())

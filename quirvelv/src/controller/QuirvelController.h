@@ -221,6 +221,10 @@ public:
     uint32_t osc1WavetablePathParamId = 0xFFFFFFFFu;
     uint32_t osc1SamplePathParamId = 0xFFFFFFFFu;
     uint32_t audioFileNameParamId = 0xFFFFFFFFu;
+    // The editor's sequence export: its request, and the sequence the
+    // controller answers it with.
+    uint32_t seqExportRequestParamId = 0xFFFFFFFFu;
+    uint32_t seqExportDataParamId = 0xFFFFFFFFu;
 
     // Sent on the message thread after each hardware content scan.
     boost::signals2::signal<void()> HardwareContentChanged;
@@ -242,6 +246,9 @@ private:
     // True (and the lock released) when the link is synchronised and the
     // unit's application runs; false when the state lock is busy.
     bool IsLinkReady();
+    // Writes the sequence of the steps' parameters into the export's data
+    // parameter.
+    void AnswerSequenceExport();
     void StartStateRequest(bool checkTwice);
     void ApplyModelSkin(int32_t model);
     void OnConnectionTableShown(const HwVstTools::ConnectionTable& table) override;

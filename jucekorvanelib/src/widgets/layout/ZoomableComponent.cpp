@@ -355,12 +355,17 @@ void ZoomableComponent::InitAfterAllGUILoaded()
 void ZoomableComponent::UpdateChildrenBounds()
 {
     const float scale = GetScaleFactor();
+    // The base layout puts the content back at its own place, unscrolled,
+    // and the viewport's new bounds clamp it: the viewport reports both as
+    // scrolls, but the position to restore is the one from before.
+    const juce::Point<float> scrolled = mScrollProportion;
     if (!mResizeOnlyOnScaleChange || scale != mLastScale)
         SmartComponent::UpdateChildrenBounds();
     mLastScale = scale;
     UpdateDrawableBounds();
     mViewport->setBounds(0, 0, getWidth(), getHeight());
     ApplyScrollBarThickness(static_cast<int>(scale * mScrollBarWidth));
+    mScrollProportion = scrolled;
     if (mForceScrollToEnd)
         SetViewProportions(getWidth(), getHeight());
     else

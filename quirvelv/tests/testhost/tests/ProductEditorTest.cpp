@@ -3,7 +3,8 @@
 // largest size): every page shown by a click on its tab, the build's log
 // free of errors and of components built as plain stand-ins, the skins' own
 // colours, the stored skin brought back by the host's state, the output
-// meters gone with their instance, the on-screen keyboard played, and
+// meters gone with their instance, the on-screen keyboard played, notes
+// drawn in the sequencer's steps played and dragged out as a MIDI file, and
 // pictures of the pages for reviewers in the build tree's
 // "artefacts/screens/". Besides,
 // the GUI files bind every parameter a host sees and every setting of the
@@ -30,6 +31,7 @@
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
 #include "platform/LocalIpc.h"
+#include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
@@ -976,6 +978,234 @@ TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
         ASSERT_EQ(octave, step.octave);
         const juce::Image now = Settled(kPageArea);
         EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave;
+    }
+}
+
+// The pitch of a render from its spectrum: the frequency from 80 Hz to 1 kHz
+// whose first six harmonics hold the most power, averaged over Hann windows
+// of both channels from `from` on.
+double SpectralPitch(const testhost::Channels& audio, std::size_t from, double rate)
+{
+    constexpr int kOrder = 14;
+    const Korvane::Platform::RealFft fft(kOrder);
+    const std::size_t n = fft.Size();
+    std::vector<float> frame(n), spectrum(fft.OutputSize());
+    std::vector<double> power(n / 2 + 1, 0.0);
+    for (std::size_t start = from; start + n <= audio[0].size(); start += n / 2) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+            frame[i] = static_cast<float>(w * 0.5 * (audio[0][start + i] + audio[1][start + i]));
+        }
+        fft.Forward(frame.data(), spectrum.data());
+        for (std::size_t k = 0; k <= n / 2; ++k)
+            power[k] += static_cast<double>(spectrum[2 * k]) * spectrum[2 * k] +
+                        static_cast<double>(spectrum[2 * k + 1]) * spectrum[2 * k + 1];
+    }
+    const double binHz = rate / static_cast<double>(n);
+    double best = 0.0, bestScore = 0.0;
+    for (double f = 80.0; f <= 1000.0; f += 0.25) {
+        double score = 0.0;
+        for (int h = 1; h <= 6; ++h) {
+            const auto k = static_cast<std::size_t>(std::lround(h * f / binHz));
+            score += std::max({power[k - 1], power[k], power[k + 1]});
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// The sequencer page's steps view, at 100 %: its button, and in its roll,
+// which shows G4 in its top row at first, 8 pixels a row and 16 a step.
+const juce::Point<int> kStepsTab{476 + 57, 102 + 174 + 12};
+const juce::Rectangle<int> kStepsRoll{52, 102 + 230, 1024, 170};
+juce::Point<int> StepCell(int step, int note)
+{
+    return {52 + step * 16 + 8, 102 + 230 + (79 - note) * 8 + 4};
+}
+// The velocity lane under the roll: its top, and its height.
+constexpr int kVelocityLaneTop = 102 + 406;
+constexpr int kVelocityLaneHeight = 62;
+// The sequence export, held to drag the sequence out.
+const juce::Point<int> kSequenceExport{1090 + 51, 102 + 246 + 20};
+
+class ProductEditorSteps : public ProductEditor {
+protected:
+    void Click(juce::Point<int> at)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+    }
+    // Shows the sequencer page's steps view; the build logged no error.
+    void ShowSteps()
+    {
+        const juce::Image chord = ShowPage(3, kSizes[1], Settled(kPageArea));
+        juce::Image steps;
+        for (int attempt = 0; attempt < 3 && (!steps.isValid() || Same(steps, chord, kStepsRoll)); ++attempt) {
+            Click(kStepsTab);
+            steps = Settled(kPageArea);
+        }
+        Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
+        for (const std::string& line : LogLines("| error   |"))
+            ADD_FAILURE() << line;
+        ASSERT_FALSE(Same(steps, chord, kStepsRoll)) << "the steps view did not show";
+    }
+    // A stepped parameter's value index, as the console gives it.
+    int Value(const std::string& name)
+    {
+        const std::string reply = Ask("get " + name);
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2)));
+    }
+    // Draws a note with a click on its cell: the step is on afterwards.
+    void Draw(int step, int note)
+    {
+        const std::string on = "StepState_S" + std::to_string(step);
+        ASSERT_EQ(Value(on), 0);
+        for (int attempt = 0; attempt < 3 && Value(on) != 1; ++attempt) {
+            Click(StepCell(step, note));
+            for (int wait = 0; wait < 20 && Value(on) != 1; ++wait)
+                testhost::PumpMessages(50);
+        }
+        ASSERT_EQ(Value(on), 1) << "the click drew no note";
+        x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    }
+    // Drags with the pointer from `from` to `to` in ten moves.
+    void Drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), from.x, from.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(100);
+        for (int i = 1; i <= 10; ++i) {
+            const juce::Point<int> at = from + (to - from) * i / 10;
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.WakeWindowsAt(window->GetWindow(), from);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), to);
+        testhost::PumpMessages(100);
+    }
+    // Runs the message loop, the export held, until `file` exists (some
+    // seconds at most).
+    void PumpUntilWritten(const fs::path& file)
+    {
+        for (int attempt = 0; attempt < 100 && !fs::exists(file); ++attempt) {
+            x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
+            testhost::PumpMessages(100);
+        }
+    }
+};
+
+// A note drawn with the pointer in the sequencer's steps roll is the step's
+// first note, by its pitch, and plays once the sequencer runs: silent before,
+// then sounding at the drawn note's pitch.
+TEST_F(ProductEditorSteps, ANoteDrawnInTheStepsRollPlaysWhenTheSequencerRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // The sequencer on, one step long (its first length), so that its step
+    // repeats.
+    ASSERT_EQ(Ask("set Seq_Mode 2").rfind("\"Seq_Mode\" -> ", 0), 0u);
+    ASSERT_EQ(Ask("set Seq_Length 0").rfind("\"Seq_Length\" -> ", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ShowSteps());
+    ASSERT_NO_FATAL_FAILURE(Draw(0, 69));
+    EXPECT_EQ(Value("Pitch_S0_I0"), 69);
+    EXPECT_EQ(Value("Pitch_S0_I1"), 128) << "a second note in the step";
+    // Lengths count half steps from one: the second of their values.
+    EXPECT_EQ(Value("Length_S0_I0"), 1) << "not one step long";
+    EXPECT_GT(Value("Velo_S0_I0"), 0);
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-note.png");
+
+    const testhost::Channels stopped = testhost::RenderJuce(*instance, 24000, 256);
+    EXPECT_LT(testhost::Peak(stopped, 4800), 1e-3f) << "the note sounds while the sequencer stands";
+    ASSERT_EQ(Ask("set Seq_IsRunning 1n").rfind("\"Seq_IsRunning\" -> ", 0), 0u);
+    const testhost::Channels running = testhost::RenderJuce(*instance, 96000, 256);
+    EXPECT_GT(testhost::Rms(running, 9600), 1e-3) << "the sequencer played nothing";
+    EXPECT_NEAR(SpectralPitch(running, 9600, 48000.0), 440.0, 440.0 * 0.01) << "not the drawn note";
+}
+
+// The sequence export held with the pointer writes the MIDI file it offers
+// to drag out: read back, it holds the drawn notes, each from its step to the
+// next (960 ticks a quarter note, 1/16 steps), with the velocity of its note
+// (one lowered in the velocity lane), and nothing of the steps past the
+// sequence's length.
+TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    // Four steps of a sixteenth.
+    ASSERT_EQ(Ask("set Seq_Length 3").rfind("\"Seq_Length\" -> ", 0), 0u);
+    ASSERT_EQ(Ask("set Seq_TimeDiv 10").rfind("\"Seq_TimeDiv\" -> ", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ShowSteps());
+    ASSERT_NO_FATAL_FAILURE(Draw(0, 69));
+    ASSERT_NO_FATAL_FAILURE(Draw(2, 64));
+    ASSERT_NO_FATAL_FAILURE(Draw(3, 76));
+    // Past the sequence's four steps: drawn, never played nor exported.
+    ASSERT_NO_FATAL_FAILURE(Draw(5, 72));
+    const int velocity = Value("Velo_S2_I0");
+    // The first note's fader in the velocity lane, dragged down from its
+    // thumb, lowers its velocity alone.
+    const int thumb = kVelocityLaneTop + kVelocityLaneHeight * (127 - velocity) / 127;
+    int lowered = Value("Velo_S0_I0");
+    for (int attempt = 0; attempt < 3 && lowered >= velocity; ++attempt) {
+        Drag({52 + 8, thumb}, {52 + 8, thumb + 30});
+        lowered = Value("Velo_S0_I0");
+    }
+    EXPECT_LT(lowered, velocity) << "the velocity lane did not lower the note's velocity";
+    EXPECT_EQ(Value("Velo_S3_I0"), velocity);
+    x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-notes.png");
+
+    const fs::path file = fs::path(bundle) / "Contents" / "Resources" / "tmp" / "ExportMidi" / "QuirvelSequence.mid";
+    std::error_code ec;
+    fs::remove(file, ec);
+    x.MoveTo(x.ToScreen(window->GetWindow(), kSequenceExport.x, kSequenceExport.y));
+    testhost::PumpMessages(100);
+    x.Button(true);
+    PumpUntilWritten(file);
+    x.Button(false);
+    x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
+    testhost::PumpMessages(200);
+    ASSERT_TRUE(fs::exists(file)) << "no file written at " << file;
+
+    juce::MidiFile midi;
+    juce::FileInputStream in(juce::File(file.string()));
+    ASSERT_TRUE(in.openedOk());
+    ASSERT_TRUE(midi.readFrom(in));
+    EXPECT_EQ(midi.getTimeFormat(), 960);
+    ASSERT_EQ(midi.getNumTracks(), 1);
+    struct Note {
+        int note, velocity;
+        double on, off;
+    };
+    std::vector<Note> notes;
+    juce::MidiMessageSequence track(*midi.getTrack(0));
+    track.updateMatchedPairs();
+    for (int i = 0; i < track.getNumEvents(); ++i) {
+        const juce::MidiMessageSequence::MidiEventHolder* e = track.getEventPointer(i);
+        if (e->message.isNoteOn())
+            notes.push_back({e->message.getNoteNumber(), e->message.getVelocity(), e->message.getTimeStamp(),
+                             e->noteOffObject != nullptr ? e->noteOffObject->message.getTimeStamp() : -1.0});
+    }
+    const std::vector<Note> expected = {
+        {69, lowered, 0.0, 240.0}, {64, velocity, 480.0, 720.0}, {76, velocity, 720.0, 960.0}};
+    ASSERT_EQ(notes.size(), expected.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].note, expected[i].note);
+        EXPECT_EQ(notes[i].velocity, expected[i].velocity);
+        EXPECT_EQ(notes[i].on, expected[i].on);
+        EXPECT_EQ(notes[i].off, expected[i].off);
     }
 }
 
