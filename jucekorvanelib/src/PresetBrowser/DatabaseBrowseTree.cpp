@@ -7,6 +7,8 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -102,6 +104,14 @@ void DatabaseBrowserController::BuildBrowseTree()
     for (const PresetTag& tag : mModel.GetTags(true))
         favorites->Add(tag.displayName, SearchFilters::kTagList, nullptr, nullptr);
     mBrowseRoot.children.push_back(std::move(favorites));
+    if (IPlaylistController* playlists = GetPlaylistController()) {
+        const std::vector<std::string> names = playlists->GetPlaylistNames();
+        if (!names.empty()) {
+            Visitable* node = mBrowseRoot.Add("My Playlists", SearchFilters::kPlaylists, nullptr, nullptr);
+            for (const std::string& name : names)
+                node->Add(name, SearchFilters::kPlaylist, nullptr, nullptr);
+        }
+    }
     if (Shown(mCharacteristics)) {
         Visitable* node = mBrowseRoot.Add("Characteristics", SearchFilters::kCharacteristics, &mCharacteristics,
                                           mBrowseButtons.styles);
@@ -128,9 +138,22 @@ void DatabaseBrowserController::Announce(const std::string& text) const
         mAnnouncer(text);
 }
 
+BrowseDisplay DatabaseBrowserController::PlaylistDisplay() const
+{
+    BrowseDisplay display;
+    if (const IPlaylistController* playlists = FindPlaylists()) {
+        const auto [song, item] = playlists->GetCurrentSongAndItemNames();
+        display.value = item;
+        display.title = song;
+    }
+    return display;
+}
+
 BrowseDisplay DatabaseBrowserController::GetDisplay() const
 {
     BrowseDisplay display;
+    if (IsPlaylistActive())
+        return PlaylistDisplay();
     if (mBrowseCurrent == nullptr)
         return display;
     display.title = mBrowseCurrent->name;
@@ -312,6 +335,10 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
         StepPreset(0, 0.0f);
         if (mKeyboardHooks.browsingEnded)
             mKeyboardHooks.browsingEnded();
+        // A playlist chosen in the tree opens.
+        if (child->kind == SearchFilters::kPlaylist)
+            if (IPlaylistController* playlists = GetPlaylistController())
+                playlists->OpenPlaylist(text);
     } else {
         if (child->resetSelectionOnEntry)
             child->selection = child->IsFed() ? child->controller->GetNextShownIndex(-1, 1, true) : 0;
@@ -416,6 +443,19 @@ BrowseDisplay DatabaseBrowserController::Turn(int32_t steps, float fraction, boo
         mStepRemainder += 1.0f;
         --steps;
     }
+    if (IsPlaylistActive()) {
+        IPlaylistController* playlists = GetPlaylistController();
+        if (playlists == nullptr || steps == 0)
+            return PlaylistDisplay();
+        // One song, or a leaf: the items; else the songs.
+        if (playlists->GetSongCount() <= 1 || mBrowseCurrent == nullptr || mBrowseCurrent->children.empty())
+            playlists->StepItem(steps < 1 ? -1 : 1);
+        else
+            playlists->StepSong(steps > 0 ? 1 : -1);
+        const BrowseDisplay display = PlaylistDisplay();
+        Announce(display.title);
+        return display;
+    }
     MoveSelection(steps, 1, flag);
     if (steps != 0)
         OnKeyboardTurn();
@@ -427,6 +467,11 @@ BrowseDisplay DatabaseBrowserController::Turn(int32_t steps, float fraction, boo
 BrowseDisplay DatabaseBrowserController::Press(int32_t code, bool flag)
 {
     (void)code;
+    if (IsPlaylistActive()) {
+        if (IPlaylistController* playlists = GetPlaylistController())
+            playlists->LoadCurrentItem();
+        return PlaylistDisplay();
+    }
     Enter(1, flag);
     BrowseDisplay display = GetDisplay();
     if (mKeyboardOptions.loadOnPress && mBrowseCurrent != nullptr && mBrowseCurrent->name != kRootName &&
@@ -440,6 +485,9 @@ BrowseDisplay DatabaseBrowserController::Press(int32_t code, bool flag)
 void DatabaseBrowserController::StartBrowsing()
 {
     mStepRemainder = 0.0f;
+    if (IsPlaylistActive() && !mKeyboardBrowsing)
+        if (IPlaylistController* playlists = GetPlaylistController())
+            playlists->EnsureCurrentItem();
     mKeyboardBrowsing = true;
     GoBack(true);
     const BrowseDisplay display = GetDisplay();

@@ -361,7 +361,9 @@ public:
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
     void AnnounceBrowsing(const std::string& category, const std::string& item);
-    // No playlist controller in this browser yet.
+    // The browser shows a playlist (its playlist view is open): keyboard
+    // browsing steps the playlist's songs and items. No view of this
+    // browser opens one yet.
     virtual bool IsPlaylistActive() const { return false; }
 
     // ---- name lookups ----
@@ -403,6 +405,7 @@ public:
     std::vector<std::string> GetInstrumentKeys() const override;
     // The playlists of the preset manager's browser controller, if any.
     IPlaylistController* GetPlaylistController() override;
+    IPlaylistController* FindPlaylists() const;
     bool LoadPreset(int32_t index) override;
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override;
     bool PresetExists(const std::string& name) override { return PresetNameExists(name); }
@@ -442,6 +445,8 @@ public:
     bool IsKeyboardBrowsing() const override { return mKeyboardBrowsing; }
     bool IsAtPresetLevel() const override { return mBrowseCurrent != nullptr && mBrowseCurrent->children.empty(); }
     BrowseDisplay GetDisplay() const override;
+    // In playlist mode: the current item under its song's name.
+    BrowseDisplay PlaylistDisplay() const;
     void SetCurrentFilterCategory(int32_t category) override;
     bool SelectHardwareCategory(int32_t current, int32_t requested) override;
     virtual void BrowseSoundBanks() { SetCurrentFilterCategory(SearchFilters::kSoundBanks); }

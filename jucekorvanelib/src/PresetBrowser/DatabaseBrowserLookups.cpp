@@ -906,7 +906,9 @@ std::vector<std::string> DatabaseBrowserController::GetInstrumentKeys() const
     return mModel.GetProductKeys();
 }
 
-IPlaylistController* DatabaseBrowserController::GetPlaylistController()
+IPlaylistController* DatabaseBrowserController::GetPlaylistController() { return FindPlaylists(); }
+
+IPlaylistController* DatabaseBrowserController::FindPlaylists() const
 {
     PresetBrowserController* browser = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
     return browser != nullptr ? browser->GetPlaylistController() : nullptr;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -37,6 +39,21 @@ public:
     // Loads the item numbered `number` from the current song on; false when
     // the number leads past the end of the open playlist.
     virtual bool SelectSongItem(int32_t number) { return (void)number, false; }
+
+    // ---- browsing from a controller keyboard ----
+    // The names of the playlists, in the list's order.
+    virtual std::vector<std::string> GetPlaylistNames() const { return {}; }
+    // Opens the playlist of that name.
+    virtual void OpenPlaylist(const std::string& name) { (void)name; }
+    virtual int32_t GetSongCount() const { return 0; }
+    // Steps the current item, or the current song, by one either way.
+    virtual void StepItem(int32_t delta) { (void)delta; }
+    virtual void StepSong(int32_t delta) { (void)delta; }
+    // Makes the first item current when none is.
+    virtual void EnsureCurrentItem() {}
+    virtual void LoadCurrentItem() {}
+    // The current song's name and the current item's name.
+    virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -328,6 +328,15 @@ bool PlaylistController::SelectSongItem(int32_t number)
     return LoadPresetByNumber(number);
 }
 
+std::vector<std::string> PlaylistController::GetPlaylistNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(GetPlaylists().size());
+    for (const PlaylistEntry& entry : GetPlaylists())
+        names.push_back(entry.name);
+    return names;
+}
+
 void PlaylistController::LoadSelectedItem()
 {
     if (IsPresetRow(mSelectedItem))

@@ -39,6 +39,18 @@ public:
     bool SelectSongItem(int32_t number) override;
     bool PasteCopiedElements(int32_t targetRow, const std::string& playlist);
 
+    std::vector<std::string> GetPlaylistNames() const override;
+    void OpenPlaylist(const std::string& name) override { SetCurrentPlaylist(name); }
+    int32_t GetSongCount() const override { return static_cast<int32_t>(GetSongList().size()); }
+    void StepItem(int32_t delta) override { delta < 0 ? SelectPreviousPreset() : SelectNextPreset(); }
+    void StepSong(int32_t delta) override { delta < 0 ? SelectPreviousSong() : SelectNextSong(); }
+    void EnsureCurrentItem() override { SelectFirstIfNoCurrentPreset(); }
+    void LoadCurrentItem() override { LoadSelectedItem(); }
+    std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override
+    {
+        return GetCurrentSongAndPresetNames();
+    }
+
     virtual void AddPresetFilesToPlaylist(const std::vector<std::string>& paths, const std::string& playlist);
     virtual void AddPresetFileToSong(const std::filesystem::path& path, const std::string& playlist,
                                      const std::string& song);

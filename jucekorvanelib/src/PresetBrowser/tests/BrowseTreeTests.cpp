@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 namespace {
 
@@ -230,6 +232,73 @@ TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstM
         EXPECT_EQ(controller->GetVariationsController().GetSelectedItems(), c.variations);
         EXPECT_EQ(LastRequestedName(), c.loaded);
     }
+}
+
+// Playlists as the keyboard walks them: recorded steps over two songs.
+struct RecordingPlaylists : IPlaylistController
+{
+    std::string GetPlaylistFileExtension() const override { return ".kplst"; }
+    bool ImportPlaylist(const std::filesystem::path&) override { return false; }
+    std::vector<std::string> GetPlaylistNames() const override { return {"Gig", "Rehearsal"}; }
+    void OpenPlaylist(const std::string& name) override { calls.push_back("open " + name); }
+    int32_t GetSongCount() const override { return songs; }
+    void StepItem(int32_t delta) override { calls.push_back("item " + std::to_string(delta)); }
+    void StepSong(int32_t delta) override { calls.push_back("song " + std::to_string(delta)); }
+    void EnsureCurrentItem() override { calls.push_back("ensure"); }
+    void LoadCurrentItem() override { calls.push_back("load"); }
+    std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override { return {"Opener", "pad warm"}; }
+    int32_t songs = 2;
+    std::vector<std::string> calls;
+};
+
+// A browser whose playlist view is open or not.
+class PlaylistBrowser : public DatabaseBrowserController
+{
+public:
+    using DatabaseBrowserController::DatabaseBrowserController;
+    bool IsPlaylistActive() const override { return active; }
+    bool active = false;
+};
+
+TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
+{
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    auto playlists = std::make_shared<RecordingPlaylists>();
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    PlaylistBrowser tree(*model, nullptr, &manager);
+    tree.InitFilters();
+    tree.UpdatePresetList(true, false);
+    tree.UpdateSmartFilledControllers(false);
+    tree.BuildBrowseTree();
+    const Visitable* node = nullptr;
+    for (const auto& child : tree.GetBrowseRoot().children)
+        if (child->kind == SearchFilters::kPlaylists)
+            node = child.get();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->name, "My Playlists");
+    ASSERT_EQ(node->children.size(), 2U);
+    EXPECT_EQ(node->children[1]->name, "Rehearsal");
+    EXPECT_EQ(node->children[1]->kind, SearchFilters::kPlaylist);
+
+    // Choosing a playlist in the tree opens it.
+    tree.SetCurrentFilterCategory(SearchFilters::kPlaylists);
+    tree.Turn(1, 0.0f, true);
+    tree.Press(0, true);
+    EXPECT_EQ(playlists->calls, (std::vector<std::string>{"open Rehearsal"}));
+
+    // With the playlist open, the encoder steps its songs, or its items when
+    // it holds one song; a press loads the current item.
+    playlists->calls.clear();
+    tree.active = true;
+    tree.StopBrowsing(false);
+    tree.StartBrowsing();
+    const BrowseDisplay shown = tree.Turn(0, 0.0f, true);
+    EXPECT_EQ(shown, (BrowseDisplay{"pad warm", "Opener", "", false}));
+    tree.Turn(-1, 0.0f, true);
+    playlists->songs = 1;
+    tree.Turn(1, 0.0f, true);
+    tree.Press(0, true);
+    EXPECT_EQ(playlists->calls, (std::vector<std::string>{"ensure", "song -1", "item 1", "load"}));
 }
 
 }  // namespace
