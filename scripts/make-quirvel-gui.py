@@ -604,11 +604,14 @@ def page_modulation():
         "".join('<modulation_drag_source %s/>' % a(
             title="Matrix Row %s" % src, source_index=r, x=4, y=r * step, w=70, h=DOT, text=src,
             predefined_style="matrix-source") for r, src in enumerate(MX_SOURCES))))
-    # A click on a source, or the start of its drag, shows its routes.
+    # A click on a source, or the start of its drag, shows its routes under
+    # its name.
     for r, src in enumerate(MX_SOURCES):
         for signal in ("MouseUpVoid", "StartDragging"):
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal, dest="Matrix Routes",
                                                    slot="SetSourceIndex(%d)" % r))
+            pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal,
+                                                   dest="Matrix Routes Heading", slot="SetText('%s to')" % src))
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         for c in range(4):
@@ -629,8 +632,8 @@ def page_modulation():
     # The routes of the source last clicked, one row per destination it
     # modulates: its name, its amount and a button that clears it.
     px, py, pw = gx + 13 * step + 14, gy - 34, 1196 - 6 - (gx + 13 * step + 14)
-    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text="Routes",
-                              predefined_style="control-label-left"))
+    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text="%s to" % MX_SOURCES[0],
+                              predefined_style="control-label-left", text_color="C_ACCENT"))
     # A flex container measures its rows in units of the largest size (150 %):
     # a row 38 high at 100 % is 57 high here, and its parts' heights follow.
     u = 1.5
@@ -640,10 +643,11 @@ def page_modulation():
         # The matrix has no switch per cell: the panel's on/off part is a
         # point that shows nothing.
         a(title="Matrix Routes Dest OnOff", x=0, y=0, w=1, h=1 * u, intercept_mouse=0),
-        a(title="Matrix Routes Dest Name", x=0, y=0, w=pw, h=14 * u, text_color="C_TEXT", fontsize=10, text_justify=33,
+        a(title="Matrix Routes Dest Name", x=0, y=0, w=pw, h=14 * u, text_color="C_TEXT", fontsize=12, text_justify=33,
           intercept_mouse=0),
         a(title="Matrix Routes Dest Amount", param="Mx_Cell_0", x=0, y=14 * u, w=24, h=24 * u, predefined_style="dot"),
-        a(title="Matrix Routes Dest Clear", x=pw - 22, y=18 * u, w=20, h=18 * u, text="x", predefined_style="push"))
+        a(title="Matrix Routes Dest Clear", x=pw - 22, y=18 * u, w=20, h=18 * u, text="x", predefined_style="push",
+          fontsize=14))
     pg.add('<source-panel %s>%s%s</source-panel>' % (
         # Its height is the room for its rows; it takes that of its rows.
         a(title="Matrix Routes", x=px, y=py + 16, w=pw, h=gy + 7 * step - py - 16, source_index=0, nb_dest=len(MX_CELL_DESTS),

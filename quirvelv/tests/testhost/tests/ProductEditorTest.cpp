@@ -979,6 +979,8 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     Korvane::TestSupport::SaveArtefactPng(hovering, "screens/qv-37-100-modulation-dragging.png");
     x.Button(false);
     x.WakeWindowsAt(window->GetWindow(), knob);
+    // As a hand does: a little further over the knob, then away.
+    moveTo(knob + juce::Point<int>(3, 3));
     moveTo({600, 700});
 
     for (int attempt = 0; attempt < 60 && std::abs(amount->getValue() - 0.625f) > 1e-3f; ++attempt)
