@@ -135,6 +135,8 @@ class Page:
         # The controls that take a matrix source dropped on them, with their
         # destination index among the matrix cells.
         self.drops = {}
+        # Decimals of a value line where the parameter's own are too few.
+        self.precision = {}
 
     def dest(self, name, x, y, w, h):
         """A hidden button over the control of `name` when the matrix can modulate it."""
@@ -203,7 +205,8 @@ class Page:
                 self.add('<textslider %s/>' % a(
                     title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
                     mapping_min=info["min"] or 0, mapping_max=info["max"] or 1,
-                    precision_displayed=info["precision"] or (2 if info["max"] is None else 0), display_mapping=1,
+                    precision_displayed=self.precision.get(name) or info["precision"] or (2 if info["max"] is None else 0),
+                    display_mapping=1,
                     **extra))
             return KNOB_W, KNOB_H
         if k == "toggle":
@@ -533,6 +536,8 @@ def page_modulation():
         "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in (
             ("Mx_Cell_0", "first-cell"), ("Mx_Dot_0", "first-fixed-amount"), ("Mx_AssignDot_0", "first-assign-amount"),
             ("GUI_Mx_ColId_0", "first-column")))))
+    # The LFO rates start below one hertz.
+    pg.precision.update({"LFO1_Rate": 2, "LFO2_Rate": 2})
     # The knobs of this page that a matrix source can be dropped on.
     for name in ("LFO1_Rate", "LFO2_Rate", "MxDst_LFO1_Amp", "MxDst_LFO2_Amp", "MxDst_CycEnv_Amp", "Macro1_Value",
                  "Macro2_Value"):
