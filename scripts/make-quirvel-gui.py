@@ -609,8 +609,11 @@ def page_modulation():
         "".join('<modulation_drag_source %s/>' % a(
             title="Matrix Row %s" % src, source_index=r, x=4, y=r * step, w=70, h=DOT, text=src,
             predefined_style="matrix-source") for r, src in enumerate(MX_SOURCES))))
-    # A click on a source, or the start of its drag, shows its routes under
+    # The routes of the first source once the cells hold the matrix; a
+    # click on a source, or the start of its drag, shows its routes under
     # its name.
+    pg.actions.append('<connect %s/>' % a(src="Matrix Cells", signal="Synced", dest="Matrix Routes",
+                                           slot="SetSourceIndex(0)"))
     for r, src in enumerate(MX_SOURCES):
         for signal in ("MouseUpVoid", "StartDragging"):
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal, dest="Matrix Routes",

@@ -77,7 +77,14 @@ QuirvelMatrixCells::QuirvelMatrixCells(const std::string& name,
       mTakenFor(mLayout.nbColumns, -1)
 {
     setInterceptsMouseClicks(false, false);
+    RegisterSignal<void()>("Synced", &mSynced);
     Sync();
+}
+
+void QuirvelMatrixCells::InitAsynchronouslyAtTheEnd()
+{
+    Sync();
+    mSynced();
 }
 
 int QuirvelMatrixCells::CellId(uint32_t source, uint32_t destination) const

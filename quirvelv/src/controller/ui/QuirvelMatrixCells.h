@@ -15,9 +15,13 @@
 //   column gets a free column (destination "None", its amounts back at the
 //   centre first), which goes back to "None" once all its amounts return to
 //   the centre, unless its destination was chosen in the meantime.
+// Once the whole editor is built, the signal "Synced" says that the cells
+// hold the matrix, so that their views can show it.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -44,6 +48,7 @@ public:
                        Layout layout);
 
     void UpdateViewFromModel(int paramId) override;
+    void InitAsynchronouslyAtTheEnd() override;
     // Every cell from the matrix.
     void Sync();
 
@@ -68,6 +73,7 @@ private:
     // not taken that way.
     std::vector<int> mTakenFor;
     bool mWriting = false;
+    boost::signals2::signal<void()> mSynced;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -927,16 +927,20 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
 // amount (+25 %) in the free assignable column that it takes: the host reads
 // the amount ("Mx_AssignDot_18": LFO 1 on the first column) and the
 // column's destination ("GUI_Mx_ColId_0" on "LFO2 Rate"), and the engine's
-// own column follows. The routes panel then lists LFO 1's new destination.
+// own column follows. The routes panel shows the first source's routes
+// from the start (the envelope on the cutoff, set before the editor opened)
+// and then lists LFO 1's new destination.
 TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     std::map<std::string, juce::AudioProcessorParameter*> byName;
     for (auto* p : instance->getParameters())
         byName[p->getName(100).toStdString()] = p;
     ASSERT_EQ(byName.count("Mx AssignDot 18"), 1u);
+    ASSERT_EQ(byName.count("Mx Dot 3"), 1u);
+    byName["Mx Dot 3"]->setValueNotifyingHost(0.9f);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     juce::AudioProcessorParameter* amount = byName["Mx AssignDot 18"];
     ASSERT_NEAR(amount->getValue(), 0.5f, 1e-4f) << "LFO 1 modulates the first column already";
     const auto plain = [&](const std::string& reply) {
@@ -955,6 +959,7 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     const juce::Point<int> knob{310 + 33, 102 + 72 + 38};
     const juce::Rectangle<int> routeName{1114, 102 + 50, 60, 14}, routeAmount{1114, 102 + 64, 24, 24};
     const juce::Image modulation = ShowPage(2, kSizes[1], Settled(kPageArea));
+    EXPECT_GT(Colours(modulation, routeAmount), 2u) << "the envelope's route to the cutoff is not shown";
     const auto moveTo = [&](juce::Point<int> at) {
         x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
         x.WakeWindowsAt(window->GetWindow(), at);
