@@ -664,14 +664,15 @@ def page_modulation():
             ("Mx_Cell_0", "first-amount"), ("Mx_Cell_Dests", "dest-names"), ("PresetLoading", "preset-loading"),
             ("Mx_Cell_0", "__internal-param-getter__"))), row))
     # The quick edit beside a knob a source is dragged onto or that the
-    # pointer rests on: one amount per source that modulates it.
+    # pointer rests on: one amount per source that modulates it. Its sizes
+    # are in units of the largest size (150 %): knobs 36 high at 100 %.
     knobs = "".join('<softknob %s/>' % a(title="%s Amount %d" % (QUICK_EDIT, n), param="Mx_Cell_0", x=0, y=0, w=36,
                                           h=36, predefined_style="dot") for n in range(1, len(MX_SOURCES) + 1))
     pg.add('<source-editor-with-matrix %s><multiple_params %s/><smartcomponent %s>%s</smartcomponent>'
            '</source-editor-with-matrix>' % (
                a(title=QUICK_EDIT, x=0, y=0, w=200, h=60, nb_src=len(MX_SOURCES), nb_dest=len(MX_CELL_DESTS),
-                 src_colors=",".join(MX_SOURCE_COLOURS), src_tooltips=",".join(MX_SOURCES), knob_size=36,
-                 space_between_knobs=6, margin=6, bg_margin=6, max_knob_per_row=4, fade_in_ms=80, fade_out_ms=120),
+                 src_colors=",".join(MX_SOURCE_COLOURS), src_tooltips=",".join(MX_SOURCES), knob_size=54,
+                 space_between_knobs=9, margin=9, bg_margin=9, max_knob_per_row=4, fade_in_ms=80, fade_out_ms=120),
                a(param="Mx_Cell_0", title="first-amount"),
                a(title=QUICK_EDIT + " Background", x=0, y=0, w=200, h=60, bg_color="C_PANEL", border_color="C_EDGE",
                  border_thickness=1, rounded_corners_size=6),
