@@ -923,7 +923,8 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
 
 // A matrix source dragged from its row onto a knob of the modulation page
 // modulates the knob's parameter: while the source hovers the knob the
-// quick edit shows beside it, and the drop leaves the new modulation's
+// quick edit shows beside it, a knob it only passes over keeps nothing, and
+// the drop leaves the new modulation's
 // amount (+25 %) in the free assignable column that it takes: the host reads
 // the amount ("Mx_AssignDot_18": LFO 1 on the first column) and the
 // column's destination ("GUI_Mx_ColId_0" on "LFO2 Rate"), and the engine's
@@ -973,8 +974,15 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     for (int step = 1; step <= 8; ++step)
         moveTo({source.x + step * 2, source.y});
     testhost::PumpMessages(300);
+    // On its way it rests on LFO 1's rate knob, which it leaves again: the
+    // column it took there for the moment is free again for the drop.
+    const juce::Point<int> passed{10 + 33, 102 + 72 + 38};
     for (int step = 1; step <= 12; ++step)
-        moveTo(source + (knob - source) * step / 12);
+        moveTo(source + (passed - source) * step / 12);
+    for (int attempt = 0; attempt < 6; ++attempt)
+        moveTo(passed + juce::Point<int>(attempt % 2, 0));
+    for (int step = 1; step <= 12; ++step)
+        moveTo(passed + (knob - passed) * step / 12);
     juce::Image hovering;
     for (int attempt = 0; attempt < 20; ++attempt) {
         moveTo(knob + juce::Point<int>(attempt % 2, 0));
@@ -1004,6 +1012,7 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
         engine = Ask("get Mx_ColId_0");
     }
     EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+    EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_1")), 0.0) << "a knob the source only passed over kept a column";
 
     const juce::Image dropped = Settled(kPageArea);
     Korvane::TestSupport::SaveArtefactPng(dropped, "screens/qv-37-100-modulation-dropped.png");
